@@ -80,6 +80,15 @@ DateTime dateValue(const Value &value)
     return parsed.value_or(DateTime::epoch());
 }
 
+namespace {
+// The date under key, read without copying the stored value.
+DateTime dateAt(const RecordMap &map, const QString &key)
+{
+    const Value *v = map.find(key);
+    return v ? dateValue(*v) : DateTime::epoch();
+}
+}
+
 DateTime paymentDate(const RecordMap &payment) { return dateValue(payment.value(QStringLiteral("paymentDate"))); }
 
 int comparePayments(const RecordMap &a, const RecordMap &b)
@@ -161,10 +170,10 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         QList<SortKey> keys;
         keys.reserve(stored.size());
         for (qsizetype i = 0; i < stored.size(); ++i)
-            keys.append({dateValue(stored.at(i).value(paymentDateKey)), i, std::nullopt});
+            keys.append({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
         const auto createdOf = [&](const SortKey &k) {
             if (!k.created)
-                k.created = dateValue(stored.at(k.index).value(createdAtKey)).microsecondsSinceEpoch();
+                k.created = dateAt(stored.at(k.index), createdAtKey).microsecondsSinceEpoch();
             return *k.created;
         };
         std::stable_sort(keys.begin(), keys.end(), [&](const SortKey &a, const SortKey &b) {
