@@ -1,0 +1,51 @@
+// The accounts seam: the signed-in user and the operations on logins. The
+// embedded default keeps local accounts in SQLite; the cloud implementation
+// speaks to Firebase Authentication. Failures are raised as Failure with
+// Domain::Auth and the codes of Firebase Authentication ("user-not-found",
+// "wrong-password", "email-already-in-use", "invalid-email",
+// "weak-password", ...).
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <optional>
+
+struct AuthUser {
+    QString uid;
+    std::optional<QString> email;
+    std::optional<QString> displayName;
+    friend bool operator==(const AuthUser &, const AuthUser &) = default;
+};
+
+class AccountsBackend : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual std::optional<AuthUser> currentUser() const = 0;
+
+    virtual QCoro::Task<void> signIn(QString email, QString password) = 0;
+    // Creates the login and signs it in.
+    virtual QCoro::Task<void> signUp(QString email, QString password) = 0;
+    virtual QCoro::Task<void> sendPasswordResetEmail(QString email) = 0;
+    virtual QCoro::Task<void> signOut() = 0;
+    // Checks the current user's credentials again.
+    virtual QCoro::Task<void> reauthenticate(QString email, QString password) = 0;
+    virtual QCoro::Task<void> updatePassword(QString newPassword) = 0;
+    virtual QCoro::Task<void> updateDisplayName(QString displayName) = 0;
+    virtual QCoro::Task<void> deleteCurrentUser() = 0;
+    // Creates another person's login without touching the current session
+    // and returns its user id.
+    virtual QCoro::Task<QString> createUserApart(QString email, QString password) = 0;
+    // Removes a login created apart, when a later step of its provisioning
+    // failed.
+    virtual QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) = 0;
+    // The current user's identity token for the cloud services.
+    virtual QCoro::Task<QString> idToken() = 0;
+
+Q_SIGNALS:
+    // Every change of the signed-in account: sign-in, sign-out, deletion,
+    // and once after start-up when the remembered account is known.
+    void authStateChanged();
+};

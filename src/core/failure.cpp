@@ -1,0 +1,11 @@
+#include "failure.h"
+
+#include "records.h"
+#include "value.h"
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *f = dynamic_cast<const Failure *>(&e))
+        return f->text();
+    return QString::fromUtf8(e.what());
+}

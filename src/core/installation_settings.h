@@ -1,0 +1,65 @@
+// Settings fixed at installation: an INI file read through QSettings from
+// the standard configuration locations. Secrets are never logged or shown;
+// describe() masks them.
+#pragma once
+
+#include <QString>
+
+struct InstallationSettings {
+    // Cloud project. With no project id the embedded default serves.
+    QString apiKey;
+    QString appId;
+    QString messagingSenderId;
+    QString projectId;
+    QString storageBucket;
+    QString firestoreBaseUrl;
+    QString authBaseUrl;
+    QString secureTokenBaseUrl;
+
+    // Object store.
+    QString storageEndpointHost;
+    QString storageAccessKeyId;
+    QString storageSecretAccessKey;
+    QString documentsBucket = QStringLiteral("brivane-business-docs");
+
+    // Image host.
+    QString imageHostBaseUrl;
+    QString imageHostApiKey;
+
+    // Assistant and website worker.
+    QString chatBaseUrl;
+    QString chatApiKey;
+    QString websiteWorkerBaseUrl;
+    QString publishingDomain;
+    QString hostingDefaultDomain;
+
+    // Company.
+    QString supportPhone;
+    QString operatorEnterpriseId;
+    QString fallbackEmail;
+    // The initial password of provisioned logins (eight digits).
+    QString initialPassword;
+
+    // Embedded default: where its data lives (the standard application
+    // data location when empty).
+    QString embeddedDataDir;
+
+    bool usesCloud() const { return !projectId.trimmed().isEmpty(); }
+
+    // Reads the settings file. The path of the file that was read, or of
+    // the user's file when none exists, goes to settingsFile.
+    static InstallationSettings load(QString *settingsFile = nullptr);
+    static InstallationSettings fromFile(const QString &path);
+
+    // The embedded default's data folder, created when missing.
+    QString dataDirectory() const;
+
+    // For an embedded installation without an initial password: generates
+    // eight random digits once and keeps them in the settings file at path,
+    // readable by its owner only. Returns false when the file cannot be
+    // written.
+    bool ensureInitialPassword(const QString &path);
+
+    // A one-line summary for the log, secrets masked.
+    QString describe() const;
+};

@@ -1,0 +1,39 @@
+// The object storage seam: document files under keys in one bucket. The
+// embedded default keeps them in a folder; the cloud implementation is an
+// S3-compatible store. Failures are raised as Failure with Domain::Storage.
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class ObjectStorage {
+public:
+    virtual ~ObjectStorage() = default;
+    virtual QCoro::Task<void> put(QString key, QByteArray data) = 0;
+    // Writes the object's bytes into the local file at path.
+    virtual QCoro::Task<void> download(QString key, QString path) = 0;
+    virtual QCoro::Task<void> remove(QString key) = 0;
+    // An address from which the object can be opened now. Its path is
+    // "/" + bucket + "/" + key, so the key can be derived from it again.
+    virtual QCoro::Task<QString> downloadAddress(QString key) = 0;
+    // An address a local program can open: a fresh presigned address on the
+    // cloud store, the local file on the embedded one.
+    virtual QCoro::Task<QString> openableAddress(QString key) = 0;
+};
+
+// The object key of a stored address: the path split at "/", the first
+// part empty, the second the bucket; fewer than three parts give the text
+// unchanged; else the parts from the third on joined with "/", not decoded.
+QString objectKeyFromAddress(const QString &address);
+
+// The image seam: logos and photos. The embedded default keeps them in a
+// folder and gives a local file address; the cloud implementation uploads
+// them to the image host. Returns no address on any failure.
+class ImageHost {
+public:
+    virtual ~ImageHost() = default;
+    virtual QCoro::Task<std::optional<QString>> uploadImage(QByteArray bytes) = 0;
+};
