@@ -40,6 +40,8 @@ void ValueMap::insert(const QString &key, const Value &value)
     m_entries.append({key, value});
 }
 
+void ValueMap::appendDistinct(const QString &key, Value &&value) { m_entries.emplaceBack(key, std::move(value)); }
+
 bool ValueMap::remove(const QString &key)
 {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {

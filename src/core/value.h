@@ -51,6 +51,11 @@ public:
     QStringList keys() const;
     const QList<Entry> &entries() const { return m_entries; }
 
+    // For readers that know the keys are distinct (a decoder of data this
+    // program wrote): appends without looking for the key.
+    void reserve(qsizetype n) { m_entries.reserve(n); }
+    void appendDistinct(const QString &key, Value &&value);
+
     auto begin() const { return m_entries.cbegin(); }
     auto end() const { return m_entries.cend(); }
 

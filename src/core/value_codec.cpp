@@ -75,12 +75,16 @@ void putValue(QByteArray &out, const Value &v)
     throw Failure::database(QStringLiteral("data-loss"), QStringLiteral("A stored document is damaged and cannot be read."));
 }
 
-// Keys repeat across documents ("amount", "paymentDate", ...): the reader
-// hands out one shared string per distinct short key.
-class KeyCache {
+// Keys repeat across documents ("amount", "paymentDate", ...) and so do
+// many short texts (founder ids, descriptions, statuses): the reader hands
+// out one shared string per distinct short text it meets.
+class StringCache {
 public:
     QString get(const char16_t *data, qsizetype n)
     {
+        static const QString empty = QStringLiteral("");
+        if (n == 0)
+            return empty;
         if (n > 40)
             return QString(reinterpret_cast<const QChar *>(data), n);
         quint32 h = 2166136261u;
@@ -159,9 +163,7 @@ private:
     {
         qsizetype n;
         const char16_t *data = stringData(n);
-        QString s(n, Qt::Uninitialized);
-        std::memcpy(static_cast<void *>(s.data()), data, size_t(n) * 2);
-        return s;
+        return m_strings.get(data, n);
     }
 
     ValueMap readMapBody(int depth)
@@ -170,11 +172,12 @@ private:
         if (count > quint64(end - p))
             corrupt();
         ValueMap m;
+        m.reserve(qsizetype(count));
         for (quint64 i = 0; i < count; ++i) {
             qsizetype n;
             const char16_t *key = stringData(n);
-            QString k = m_keys.get(key, n);
-            m.insert(k, value(depth + 1));
+            // The writer never repeats a key within a map.
+            m.appendDistinct(m_strings.get(key, n), value(depth + 1));
         }
         return m;
     }
@@ -210,7 +213,7 @@ private:
         }
     }
 
-    KeyCache m_keys;
+    StringCache m_strings;
 };
 
 void jsonString(QString &out, const QString &s)

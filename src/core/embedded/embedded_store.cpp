@@ -58,8 +58,12 @@ EmbeddedStore::EmbeddedStore(const QString &path) : m_path(path)
         m_db.close();
         fail(QStringLiteral("The data file %1 is damaged (%2); it was left untouched.").arg(path, why));
     }
+    check.finish(); // ends the read, which would keep the journal mode from changing
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // Read pages through a memory map and keep more of them cached.
+    exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    exec(QStringLiteral("PRAGMA cache_size=-32768"));
     migrate();
 }
 

@@ -1,0 +1,37 @@
+// The services of one run over the backends that the installation settings
+// choose. With no cloud project configured the embedded default serves: the
+// database file, the accounts and the stored files live under the data
+// folder. The shared services are created on first use and live for the run.
+#pragma once
+
+#include "auth_service.h"
+#include "backends.h"
+#include "firestore_service.h"
+
+#include <memory>
+
+class EmbeddedStore;
+
+class AppServices {
+public:
+    // Opens the backends. Raises Failure with a clear message when they
+    // cannot be opened (a damaged data file, an unusable cloud setting).
+    static std::unique_ptr<AppServices> open(InstallationSettings settings, const QString &settingsFile);
+    ~AppServices();
+
+    Backends &backends() { return m_backends; }
+    AuthService &auth();
+    FirestoreService &firestore();
+
+private:
+    AppServices() = default;
+
+    Backends m_backends;
+    std::unique_ptr<EmbeddedStore> m_store;
+    std::unique_ptr<DocumentDatabase> m_database;
+    std::unique_ptr<AccountsBackend> m_accounts;
+    std::unique_ptr<ObjectStorage> m_storage;
+    std::unique_ptr<ImageHost> m_images;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<FirestoreService> m_firestore;
+};
