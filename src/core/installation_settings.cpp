@@ -25,6 +25,12 @@ void read(QSettings &s, InstallationSettings &out)
     get("cloud/authBaseUrl", out.authBaseUrl);
     get("cloud/secureTokenBaseUrl", out.secureTokenBaseUrl);
     get("storage/endpointHost", out.storageEndpointHost);
+    if (s.contains(QStringLiteral("storage/endpointPort")))
+        out.storageEndpointPort = s.value(QStringLiteral("storage/endpointPort")).toInt();
+    if (s.contains(QStringLiteral("storage/useTls")))
+        out.storageUseTls = s.value(QStringLiteral("storage/useTls")).toBool();
+    if (s.contains(QStringLiteral("cloud/requestTimeoutMs")))
+        out.requestTimeoutMs = s.value(QStringLiteral("cloud/requestTimeoutMs")).toInt();
     get("storage/accessKeyId", out.storageAccessKeyId);
     get("storage/secretAccessKey", out.storageSecretAccessKey);
     get("storage/bucket", out.documentsBucket);

@@ -12,12 +12,18 @@ struct InstallationSettings {
     QString messagingSenderId;
     QString projectId;
     QString storageBucket;
+    // Service addresses; empty means the public Google address.
     QString firestoreBaseUrl;
     QString authBaseUrl;
     QString secureTokenBaseUrl;
+    // Time-out of every cloud request, in milliseconds.
+    int requestTimeoutMs = 30000;
 
-    // Object store.
+    // Object store: HTTPS on port 443 unless the settings say otherwise
+    // (tests point it at a local server).
     QString storageEndpointHost;
+    int storageEndpointPort = 443;
+    bool storageUseTls = true;
     QString storageAccessKeyId;
     QString storageSecretAccessKey;
     QString documentsBucket = QStringLiteral("brivane-business-docs");

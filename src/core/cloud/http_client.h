@@ -1,0 +1,55 @@
+// A small HTTP client over QNetworkAccessManager for the cloud backends:
+// one coroutine per request, a time-out on every request, and failure texts
+// that never carry the request's address (its query may hold a key) nor its
+// headers (they may hold a token).
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include <utility>
+
+struct HttpResponse {
+    int status = 0;                 // 0 when no answer came back
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool timedOut = false;
+
+    bool answered() const { return status > 0; }
+    QByteArray header(const QByteArray &name) const;
+    // A short English description of a transport failure ("timed out",
+    // "connection refused", ...), without the address.
+    QString transportError() const;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int timeoutMs = 30000;
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(QNetworkAccessManager *manager = nullptr);
+    ~HttpClient();
+
+    // Never raises for an HTTP status or a transport failure: the response
+    // tells. The body is read whole.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    QNetworkAccessManager &manager() { return *m_manager; }
+
+private:
+    QNetworkAccessManager *m_manager;
+    bool m_owned;
+};
+
+// The address with its query removed, for log lines.
+QString redactedUrl(const QUrl &url);
