@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+// A note on the coroutines below: a lambda given to an awaited call is first
+// stored in a named std::function. GCC 12 destroys a lambda temporary in an
+// awaited call's arguments twice, which frees its captures too early.
+
 namespace {
 
 const QString kEnterprises = QStringLiteral("Entreprises");
@@ -298,13 +302,14 @@ QCoro::Task<void> FirestoreService::modifyEnterpriseDocuments(QString enterprise
                                                              std::function<RecordList(RecordList)> change)
 {
     try {
-        co_await m_db.runTransaction([this, enterpriseId, change](Transaction &tx) -> QCoro::Task<void> {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [this, enterpriseId, change](Transaction &tx) -> QCoro::Task<void> {
             const DocumentSnapshot doc = co_await tx.get(kEnterprises, enterpriseId);
             const RecordList documents = change(mapElements(doc.data.value(QStringLiteral("documents"))));
             tx.update(kEnterprises, enterpriseId,
                       ValueMap{{QStringLiteral("documents"), listValue(documents)},
                                {QStringLiteral("updatedAt"), now()}});
-        });
+        };
+        co_await m_db.runTransaction(body);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to update documents: ") + textOf(e));
     }
@@ -345,23 +350,25 @@ QCoro::Task<void> FirestoreService::rewriteEmployees(std::function<RecordList(Re
     const QString id = enterprise->id;
     // Read again inside the transaction, so that a change made meanwhile by
     // someone else is kept.
-    co_await m_db.runTransaction([this, id, change](Transaction &tx) -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>(Transaction &)> body = [this, id, change](Transaction &tx) -> QCoro::Task<void> {
         const DocumentSnapshot doc = co_await tx.get(kEnterprises, id);
         if (!doc.exists)
             throw Failure(QStringLiteral("Enterprise not found"));
         const RecordList employees = change(mapElements(doc.data.value(QStringLiteral("employees"))));
         tx.update(kEnterprises, id,
                   ValueMap{{QStringLiteral("employees"), listValue(employees)}, {QStringLiteral("updatedAt"), now()}});
-    });
+    };
+    co_await m_db.runTransaction(body);
 }
 
 QCoro::Task<void> FirestoreService::addEmployee(Employee employee)
 {
     try {
-        co_await rewriteEmployees([employee](RecordList list) {
+        const std::function<RecordList(RecordList)> change = [employee](RecordList list) {
             list.append(employeeElement(employee, false));
             return list;
-        });
+        };
+        co_await rewriteEmployees(change);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to add employee: ") + textOf(e));
     }
@@ -371,7 +378,7 @@ QCoro::Task<void> FirestoreService::addEmployee(Employee employee)
 QCoro::Task<void> FirestoreService::updateEmployee(Employee employee)
 {
     try {
-        co_await rewriteEmployees([employee](RecordList list) {
+        const std::function<RecordList(RecordList)> change = [employee](RecordList list) {
             for (ValueMap &element : list) {
                 if (element.value(QStringLiteral("id")) == Value(employee.id)) {
                     element = employeeElement(employee, true);
@@ -379,7 +386,8 @@ QCoro::Task<void> FirestoreService::updateEmployee(Employee employee)
                 }
             }
             throw Failure(QStringLiteral("Employee not found"));
-        });
+        };
+        co_await rewriteEmployees(change);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to update employee: ") + textOf(e));
     }
@@ -389,10 +397,11 @@ QCoro::Task<void> FirestoreService::updateEmployee(Employee employee)
 QCoro::Task<void> FirestoreService::deleteEmployee(QString employeeId)
 {
     try {
-        co_await rewriteEmployees([employeeId](RecordList list) {
+        const std::function<RecordList(RecordList)> change = [employeeId](RecordList list) {
             list.removeIf([&](const ValueMap &m) { return m.value(QStringLiteral("id")) == Value(employeeId); });
             return list;
-        });
+        };
+        co_await rewriteEmployees(change);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to delete employee: ") + textOf(e));
     }
@@ -412,12 +421,14 @@ QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optio
             throw Failure(QStringLiteral("Enterprise not found"));
         const QString id = owned.first().id;
         const Clock *clock = m_backends.clock;
-        co_await m_db.runTransaction([=](Transaction &tx) -> QCoro::Task<void> {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [=](Transaction &tx) -> QCoro::Task<void> {
             const DocumentSnapshot doc = co_await tx.get(kEnterprises, id);
             if (!doc.exists)
                 throw Failure(QStringLiteral("Enterprise not found"));
             const Value stored = doc.data.value(QStringLiteral("employees"));
             ValueList employees = stored.isNull() ? ValueList{} : stored.toList();
+            for (const Value &element : std::as_const(employees))
+                element.toMap(); // every element must be a map
             qsizetype index = -1;
             for (qsizetype i = 0; i < employees.size(); ++i) {
                 if (employees.at(i).toMap().value(QStringLiteral("id")) == Value(employeeId)) {
@@ -444,7 +455,8 @@ QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optio
             employees[index] = element;
             tx.update(kEnterprises, id,
                       ValueMap{{QStringLiteral("employees"), employees}, {QStringLiteral("updatedAt"), at.toIso8601()}});
-        });
+        };
+        co_await m_db.runTransaction(body);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to record payment: ") + textOf(e));
     }
@@ -503,10 +515,11 @@ ValueMap partnerWithLinks(const Partner &partner, const DocumentSnapshot &stored
 QCoro::Task<void> FirestoreService::updatePartner(Partner partner)
 {
     try {
-        co_await m_db.runTransaction([this, partner](Transaction &tx) -> QCoro::Task<void> {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [this, partner](Transaction &tx) -> QCoro::Task<void> {
             const DocumentSnapshot stored = co_await tx.get(kPartners, partner.id);
             tx.update(kPartners, partner.id, partnerWithLinks(partner, stored));
-        });
+        };
+        co_await m_db.runTransaction(body);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to update partner: ") + textOf(e));
     }
@@ -516,14 +529,15 @@ QCoro::Task<void> FirestoreService::updatePartner(Partner partner)
 QCoro::Task<void> FirestoreService::modifyPartner(QString partnerId, std::function<Partner(Partner)> change)
 {
     try {
-        co_await m_db.runTransaction([this, partnerId, change](Transaction &tx) -> QCoro::Task<void> {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [this, partnerId, change](Transaction &tx) -> QCoro::Task<void> {
             const DocumentSnapshot stored = co_await tx.get(kPartners, partnerId);
             if (!stored.exists)
                 throw Failure::database(QStringLiteral("not-found"),
                                         QStringLiteral("Some requested document was not found: %1/%2").arg(kPartners, partnerId));
             const Partner changedPartner = change(Partner::fromMap(stored.data, partnerId, *m_backends.clock));
             tx.update(kPartners, partnerId, partnerWithLinks(changedPartner, stored));
-        });
+        };
+        co_await m_db.runTransaction(body);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to update partner: ") + textOf(e));
     }

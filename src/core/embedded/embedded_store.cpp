@@ -59,6 +59,19 @@ EmbeddedStore::EmbeddedStore(const QString &path) : m_path(path)
         fail(QStringLiteral("The data file %1 is damaged (%2); it was left untouched.").arg(path, why));
     }
     check.finish(); // ends the read, which would keep the journal mode from changing
+    // A file from a newer version is refused before anything in it changes.
+    QSqlQuery version(m_db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, version.lastError().text()));
+    if (version.value(0).toInt() > kSchemaVersion) {
+        const int found = version.value(0).toInt();
+        version.finish();
+        m_db.close();
+        fail(QStringLiteral("The data file %1 was written by a newer version of the program (schema %2).")
+                 .arg(path)
+                 .arg(found));
+    }
+    version.finish();
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // Read pages through a memory map and keep more of them cached.

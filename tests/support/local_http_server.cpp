@@ -1,0 +1,74 @@
+#include "local_http_server.h"
+
+#include <QTcpSocket>
+
+LocalHttpServer::LocalHttpServer(Handler handler) : m_handler(std::move(handler))
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            auto *buffer = new QByteArray;
+            connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+                delete buffer;
+                socket->deleteLater();
+            });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+                if (headerEnd < 0)
+                    return;
+                RecordedRequest request;
+                const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                request.method = first.value(0);
+                request.target = first.value(1);
+                qsizetype length = 0;
+                for (qsizetype i = 1; i < lines.size(); ++i) {
+                    const qsizetype colon = lines[i].indexOf(':');
+                    if (colon < 0)
+                        continue;
+                    const QByteArray name = lines[i].left(colon).trimmed().toLower();
+                    const QByteArray value = lines[i].mid(colon + 1).trimmed();
+                    request.headers.insert(name, value);
+                    if (name == "content-length")
+                        length = value.toLongLong();
+                }
+                if (buffer->size() < headerEnd + 4 + length)
+                    return;
+                request.body = buffer->mid(headerEnd + 4, length);
+                buffer->remove(0, headerEnd + 4 + length);
+                requests.append(request);
+                const CannedAnswer answer = m_handler ? m_handler(request) : CannedAnswer{404, "text/plain", "no handler"};
+                switch (answer.mode) {
+                case CannedAnswer::Mode::Silent:
+                    return; // never answers
+                case CannedAnswer::Mode::Close:
+                    socket->disconnectFromHost();
+                    return;
+                default:
+                    break;
+                }
+                QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+                reply += "Content-Type: " + answer.contentType + "\r\n";
+                reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+                reply += "Connection: close\r\n\r\n";
+                if (answer.mode == CannedAnswer::Mode::Truncated)
+                    reply += answer.body.left(answer.body.size() / 2);
+                else
+                    reply += answer.body;
+                socket->write(reply);
+                socket->flush();
+                socket->disconnectFromHost();
+            });
+        }
+    });
+}
+
+quint16 LocalHttpServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}

@@ -1,0 +1,51 @@
+// A loopback HTTP server for the cloud backends' tests: it records each
+// request and answers with what the test's handler says, including answers
+// that misbehave (a truncated body, a closed connection, no answer at all).
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target; // path and query as sent
+    QHash<QByteArray, QByteArray> headers; // lower-cased names
+    QByteArray body;
+    QUrl url() const { return QUrl(QString::fromLatin1(target)); }
+};
+
+struct CannedAnswer {
+    enum class Mode { Normal, Truncated, Close, Silent };
+    int status = 200;
+    QByteArray contentType = "application/json; charset=UTF-8";
+    QByteArray body;
+    Mode mode = Mode::Normal;
+
+    static CannedAnswer json(int status, const QByteArray &body) { return {status, "application/json; charset=UTF-8", body}; }
+};
+
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<CannedAnswer(const RecordedRequest &)>;
+
+    explicit LocalHttpServer(Handler handler = {});
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    QList<RecordedRequest> requests;
+
+    // A port on 127.0.0.1 where nothing listens.
+    static quint16 closedPort();
+
+private:
+    void serve(QTcpSocket *socket);
+    QTcpServer m_server;
+    Handler m_handler;
+};
