@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QMessageBox>
 
 int main(int argc, char *argv[])
@@ -16,11 +17,17 @@ int main(int argc, char *argv[])
     std::unique_ptr<AppServices> services;
     try {
         services = AppServices::open(settings, settingsFile);
+        if (settings.usesCloud())
+            qDebug().noquote() << QStringLiteral("Firebase initialized successfully");
     } catch (const std::exception &e) {
-        // A data file that cannot be used is reported and left as it is.
-        QMessageBox::critical(nullptr, QStringLiteral("Brivane Vedureve"),
-                              QStringLiteral("Impossible d'ouvrir les données de l'application.\n\n%1").arg(errorText(e)));
-        return 1;
+        if (!settings.usesCloud()) {
+            // A data file that cannot be used is reported and left as it is.
+            QMessageBox::critical(nullptr, QStringLiteral("Brivane Vedureve"),
+                                  QStringLiteral("Impossible d'ouvrir les données de l'application.\n\n%1").arg(errorText(e)));
+            return 1;
+        }
+        qDebug().noquote() << QStringLiteral("Firebase not initialized: ") + errorText(e);
+        qDebug().noquote() << QStringLiteral("App will run in demo mode without authentication");
     }
 
     MainWindow window;

@@ -2,6 +2,11 @@
 
 #include "embedded_store.h"
 #include "failure.h"
+#include "firebase_accounts.h"
+#include "firestore_rest_database.h"
+#include "imgbb_image_host.h"
+#include "s3_object_storage.h"
+#include "token_store.h"
 #include "folder_image_host.h"
 #include "folder_storage.h"
 #include "local_accounts.h"
@@ -13,19 +18,30 @@
 std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, const QString &settingsFile)
 {
     std::unique_ptr<AppServices> services(new AppServices);
-    if (settings.usesCloud())
-        throw Failure(QStringLiteral("The cloud backends are not available in this build."));
-
-    if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
-        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1").arg(settingsFile);
-
     const QString dataDir = settings.dataDirectory();
-    services->m_store = std::make_unique<EmbeddedStore>(EmbeddedStore::defaultPath(dataDir));
-    services->m_database = std::make_unique<SqliteDocumentDatabase>(*services->m_store);
-    services->m_accounts = std::make_unique<LocalAccounts>(*services->m_store, QDir(dataDir).filePath(QStringLiteral("outbox")));
-    const QString storageDir = QDir(dataDir).filePath(QStringLiteral("storage"));
-    services->m_storage = std::make_unique<FolderStorage>(storageDir, settings.documentsBucket);
-    services->m_images = std::make_unique<FolderImageHost>(storageDir);
+
+    if (settings.usesCloud()) {
+        const QString missing = missingCloudOptions(settings);
+        if (!missing.isEmpty())
+            throw Failure(QStringLiteral("The cloud project's options are incomplete: %1").arg(missing));
+        services->m_tokens = std::make_unique<KeychainTokenStore>(settings.projectId, dataDir);
+        auto accounts = std::make_unique<FirebaseAccounts>(settings, *services->m_tokens, Clock::system());
+        services->m_database = std::make_unique<FirestoreRestDatabase>(settings, *accounts);
+        services->m_accounts = std::move(accounts);
+        services->m_storage = std::make_unique<S3ObjectStorage>(settings);
+        services->m_images = std::make_unique<ImgBBImageHost>(settings);
+    } else {
+        if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
+            qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
+                                        .arg(settingsFile);
+        services->m_store = std::make_unique<EmbeddedStore>(EmbeddedStore::defaultPath(dataDir));
+        services->m_database = std::make_unique<SqliteDocumentDatabase>(*services->m_store);
+        services->m_accounts =
+            std::make_unique<LocalAccounts>(*services->m_store, QDir(dataDir).filePath(QStringLiteral("outbox")));
+        const QString storageDir = QDir(dataDir).filePath(QStringLiteral("storage"));
+        services->m_storage = std::make_unique<FolderStorage>(storageDir, settings.documentsBucket);
+        services->m_images = std::make_unique<FolderImageHost>(storageDir);
+    }
 
     Backends &b = services->m_backends;
     b.settings = settings;
@@ -36,6 +52,20 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
     Backends::setCurrent(&b);
     qInfo().noquote() << QStringLiteral("Data services: ") + settings.describe();
     return services;
+}
+
+QString AppServices::missingCloudOptions(const InstallationSettings &settings)
+{
+    QStringList missing;
+    if (settings.apiKey.trimmed().isEmpty())
+        missing << QStringLiteral("apiKey");
+    if (settings.appId.trimmed().isEmpty())
+        missing << QStringLiteral("appId");
+    if (settings.messagingSenderId.trimmed().isEmpty())
+        missing << QStringLiteral("messagingSenderId");
+    if (settings.projectId.trimmed().isEmpty())
+        missing << QStringLiteral("projectId");
+    return missing.join(QStringLiteral(", "));
 }
 
 AppServices::~AppServices()

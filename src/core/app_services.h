@@ -15,8 +15,12 @@ class EmbeddedStore;
 class AppServices {
 public:
     // Opens the backends. Raises Failure with a clear message when they
-    // cannot be opened (a damaged data file, an unusable cloud setting).
+    // cannot be opened: a damaged data file, or cloud settings that miss a
+    // required option (the caller then runs in demo mode).
     static std::unique_ptr<AppServices> open(InstallationSettings settings, const QString &settingsFile);
+
+    // The options the cloud project needs; empty when they are all there.
+    static QString missingCloudOptions(const InstallationSettings &settings);
     ~AppServices();
 
     Backends &backends() { return m_backends; }
@@ -28,6 +32,7 @@ private:
 
     Backends m_backends;
     std::unique_ptr<EmbeddedStore> m_store;
+    std::unique_ptr<class TokenStore> m_tokens;
     std::unique_ptr<DocumentDatabase> m_database;
     std::unique_ptr<AccountsBackend> m_accounts;
     std::unique_ptr<ObjectStorage> m_storage;

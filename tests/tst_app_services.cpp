@@ -1,0 +1,81 @@
+// Opening the services of a run from the installation settings: the
+// embedded default in a data folder, a damaged data file, incomplete and
+// complete cloud options, and the initial password of provisioned logins.
+#include "app_services.h"
+#include "firebase_accounts.h"
+#include "local_accounts.h"
+#include "test_backends.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+class TestAppServices : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void embeddedDefault()
+    {
+        QTemporaryDir dir;
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        const QString settingsFile = dir.filePath("settings.ini");
+        auto services = AppServices::open(settings, settingsFile);
+        QVERIFY(dynamic_cast<LocalAccounts *>(services->backends().accounts));
+        QCOMPARE(&Backends::current(), &services->backends());
+        QVERIFY(QFile::exists(dir.filePath("brivane.sqlite")));
+
+        // The initial password: eight digits, kept in a file only its owner
+        // reads, and the same on the next start.
+        const QString password = services->backends().settings.initialPassword;
+        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(password).hasMatch(), qPrintable(password));
+        QCOMPARE(QFile::permissions(settingsFile) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        services.reset();
+        QCOMPARE(InstallationSettings::fromFile(settingsFile).initialPassword, password);
+        auto again = AppServices::open(InstallationSettings::fromFile(settingsFile), settingsFile);
+        QCOMPARE(again->backends().settings.initialPassword, password);
+        QVERIFY(!settings.describe().contains(password));
+    }
+
+    void damagedDataFileIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("brivane.sqlite");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray garbage("SQLite format 3\0 but not really a database at all", 49);
+        f.write(garbage.repeated(100));
+        f.close();
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        settings.initialPassword = "12345678";
+        QVERIFY_THROWS_EXCEPTION(Failure, AppServices::open(settings, dir.filePath("settings.ini")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), garbage.repeated(100));
+    }
+
+    void cloudOptions()
+    {
+        QTemporaryDir dir;
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        settings.projectId = "demo-brivane";
+        QString failure;
+        try {
+            AppServices::open(settings, dir.filePath("settings.ini"));
+        } catch (const Failure &f) {
+            failure = f.text();
+        }
+        QCOMPARE(failure, QStringLiteral("The cloud project's options are incomplete: apiKey, appId, messagingSenderId"));
+
+        settings.apiKey = "AIzaSy-not-a-real-key-000000000000000000";
+        settings.appId = "1:123:web:abc";
+        settings.messagingSenderId = "123";
+        settings.authBaseUrl = "http://127.0.0.1:1/identitytoolkit.googleapis.com";
+        auto services = AppServices::open(settings, dir.filePath("settings.ini"));
+        QVERIFY(dynamic_cast<FirebaseAccounts *>(services->backends().accounts));
+        QVERIFY(!services->backends().settings.describe().contains(settings.apiKey));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppServices)
+#include "tst_app_services.moc"
