@@ -56,14 +56,31 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     else
         reply = m_manager->sendCustomRequest(req, request.method, request.body);
 
+    HttpResponse response;
+    if (QIODevice *sink = request.sink) {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, &response] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray chunk = reply->readAll();
+            if (status >= 300)
+                response.body += chunk;
+            else if (!response.sinkFailed && sink->write(chunk) != chunk.size())
+                response.sinkFailed = true;
+        });
+    }
+
     co_await reply;
 
-    HttpResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.error = reply->error();
     response.timedOut = reply->error() == QNetworkReply::OperationCanceledError
                         || reply->error() == QNetworkReply::TimeoutError;
-    response.body = reply->readAll();
+    const QByteArray rest = reply->readAll();
+    if (request.sink && response.status > 0 && response.status < 300) {
+        if (!response.sinkFailed && request.sink->write(rest) != rest.size())
+            response.sinkFailed = true;
+    } else {
+        response.body += rest;
+    }
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append({pair.first, pair.second});
     reply->deleteLater();

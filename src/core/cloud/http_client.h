@@ -19,6 +19,7 @@ struct HttpResponse {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     bool timedOut = false;
+    bool sinkFailed = false; // writing into the request's sink failed
 
     bool answered() const { return status > 0; }
     QByteArray header(const QByteArray &name) const;
@@ -33,6 +34,9 @@ struct HttpRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int timeoutMs = 30000;
+    // When set, the body of a successful answer (status below 300) is
+    // written here as it arrives instead of being kept in memory.
+    QIODevice *sink = nullptr;
 };
 
 class HttpClient {

@@ -244,6 +244,7 @@ HttpRequest S3ObjectStorage::signedRequest(const Call &call) const
 QCoro::Task<HttpResponse> S3ObjectStorage::send(Call call)
 {
     HttpRequest request = signedRequest(call);
+    request.sink = call.sink;
     const QString where = QString::fromLatin1(call.method) + u' ' + redactedUrl(request.url);
     HttpResponse response = co_await m_http.send(std::move(request));
 
@@ -396,16 +397,22 @@ QCoro::Task<void> S3ObjectStorage::download(QString key, QString path)
         fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
     const QString region = co_await bucketRegion(m_settings.documentsBucket);
 
+    // The object's bytes go to the file as they arrive; the file takes its
+    // place only once the whole object came.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
     Call call;
     call.method = "GET";
     call.key = key;
     call.region = region;
+    call.sink = &file;
     const HttpResponse response = co_await send(call);
-    if (response.status != 200)
+    if (response.status != 200) {
+        file.cancelWriting();
         fail("unknown", unexpectedStatus(200, response.status));
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit())
+    }
+    if (response.sinkFailed || !file.commit())
         fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
 }
 

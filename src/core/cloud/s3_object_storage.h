@@ -65,6 +65,7 @@ private:
         QList<std::pair<QString, QString>> query;
         QByteArray body;
         QString region;
+        QIODevice *sink = nullptr; // receives the body of a successful answer
     };
 
     void checkSettings() const;
