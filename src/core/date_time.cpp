@@ -266,8 +266,46 @@ struct Cursor {
 
 static std::optional<DateTime> parseAfterYear(Cursor c, int year);
 
+namespace {
+// The form this program writes, read without the general reader:
+// yyyy-MM-ddTHH:mm:ss, then optionally "." and 3 or 6 digits, then
+// optionally "Z".
+std::optional<std::optional<DateTime>> parseWrittenForm(const QString &text)
+{
+    const qsizetype n = text.size();
+    const bool utc = n > 0 && text.at(n - 1) == u'Z';
+    const qsizetype body = utc ? n - 1 : n;
+    if (body != 19 && body != 23 && body != 26)
+        return std::nullopt;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    static constexpr char shape[] = "dddd-dd-ddTdd:dd:dd.dddddd";
+    for (qsizetype i = 0; i < body; ++i) {
+        if (shape[i] == 'd') {
+            if (p[i] < u'0' || p[i] > u'9')
+                return std::nullopt;
+        } else if (p[i] != char16_t(shape[i])) {
+            return std::nullopt;
+        }
+    }
+    const auto num = [p](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (p[i] - u'0');
+        return v;
+    };
+    const int ms = body >= 23 ? num(20, 3) : 0;
+    const int us = body == 26 ? num(23, 3) : 0;
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
+    if (h == 24)
+        return std::nullopt; // the general reader handles the end of the day
+    return utc ? DateTime::utcFields(y, mo, d, h, mi, sec, ms, us) : DateTime::local(y, mo, d, h, mi, sec, ms, us);
+}
+} // namespace
+
 std::optional<DateTime> DateTime::parse(const QString &text)
 {
+    if (const auto written = parseWrittenForm(text))
+        return *written;
     Cursor c{text.constData(), text.constData() + text.size()};
     int sign = 1;
     if (c.accept('-'))

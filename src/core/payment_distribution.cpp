@@ -163,11 +163,12 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
     const QString paymentDateKey = QStringLiteral("paymentDate");
     const QString createdAtKey = QStringLiteral("createdAt");
 
+    QList<SortKey> keys; // reused from partner to partner
     for (const Partner &partner : partners) {
         const RecordList &stored = partner.payments;
         // Sort a copy of the payments by date, then creation; each date is
         // read once rather than at every comparison.
-        QList<SortKey> keys;
+        keys.clear();
         keys.reserve(stored.size());
         for (qsizetype i = 0; i < stored.size(); ++i)
             keys.append({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
@@ -176,11 +177,24 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
                 k.created = dateAt(stored.at(k.index), createdAtKey).microsecondsSinceEpoch();
             return *k.created;
         };
-        std::stable_sort(keys.begin(), keys.end(), [&](const SortKey &a, const SortKey &b) {
+        const auto before = [&](const SortKey &a, const SortKey &b) {
             const qint64 da = a.date.microsecondsSinceEpoch();
             const qint64 db = b.date.microsecondsSinceEpoch();
             return da != db ? da < db : createdOf(a) < createdOf(b);
-        });
+        };
+        if (keys.size() <= 64) {
+            // A partner has a few dozen payments at most: an insertion sort,
+            // stable and without the buffer of a merge sort.
+            for (qsizetype i = 1; i < keys.size(); ++i) {
+                SortKey key = std::move(keys[i]);
+                qsizetype j = i;
+                for (; j > 0 && before(key, keys[j - 1]); --j)
+                    keys[j] = std::move(keys[j - 1]);
+                keys[j] = std::move(key);
+            }
+        } else {
+            std::stable_sort(keys.begin(), keys.end(), before);
+        }
 
         const Employee *manager = nullptr;
         if (partner.projectManagerId)
