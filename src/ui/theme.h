@@ -1,0 +1,52 @@
+// The look shared by every page: the Inter typeface, the accent green, the
+// Material icons drawn by name, and the floating notices ("snack bars").
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QString>
+
+namespace theme {
+
+inline const QColor kAccent(0x10, 0xB9, 0x81);
+inline const QColor kBackground(0xF8, 0xFA, 0xFC);
+inline const QColor kText(0x0F, 0x17, 0x2A);
+inline const QColor kMutedText(0x64, 0x74, 0x8B);
+inline const QColor kBorder(0xE2, 0xE8, 0xF0);
+inline const QColor kError(0xEF, 0x44, 0x44);
+
+// Loads Inter and the Material icons font and makes Inter the font of the
+// application. Returns false when a font is missing.
+bool install();
+
+// Inter at a pixel size and weight.
+QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// The font of the Material icons. An icon is drawn by writing its name in
+// this font (the font turns names into glyphs). The set has no rounded
+// variant: "home_rounded" is drawn as "home".
+QFont iconFont(int pixelSize);
+QString iconText(const QString &name);
+QIcon icon(const QString &name, int pixelSize, const QColor &color = kAccent);
+
+// A label that shows one icon.
+class IconLabel : public QLabel {
+    Q_OBJECT
+public:
+    IconLabel(const QString &name, int pixelSize, const QColor &color = kAccent, QWidget *parent = nullptr);
+    void setIcon(const QString &name);
+    void setColor(const QColor &color);
+
+private:
+    int m_size;
+};
+
+// Shows a notice at the bottom of the window that holds anchor; it goes
+// away after durationMs. Green for success, red for failure, dark for
+// information.
+enum class Notice { Success, Error, Info };
+void showSnackBar(QWidget *anchor, const QString &text, Notice kind = Notice::Info, int durationMs = 3000);
+
+} // namespace theme

@@ -1,0 +1,31 @@
+// What the pages of a run share: the services, and the page stack of the
+// one window (pages pushed above the main page and closed again). Tests
+// build their own over temporary backends.
+#pragma once
+
+#include "application_config_service.h"
+#include "auth_service.h"
+#include "backends.h"
+#include "firestore_service.h"
+
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+struct UiContext {
+    Backends *backends = nullptr;
+    AuthService *auth = nullptr;
+    FirestoreService *firestore = nullptr;
+    ApplicationConfigService *applicationConfig = nullptr;
+
+    // Shows page above the main page; the page closes itself with popPage.
+    std::function<void(QWidget *page)> pushPage;
+    std::function<void()> popPage;
+    // Opens an address in an external application; false when it cannot.
+    std::function<bool(const QUrl &)> openExternal;
+    // Builds the assistant page, pushed by the frame's assistant button and
+    // by the search results that lead to it.
+    std::function<QWidget *()> makeAssistantPage;
+};
