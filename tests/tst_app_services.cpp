@@ -6,6 +6,9 @@
 #include "local_accounts.h"
 #include "test_backends.h"
 
+#include "task_utils.h"
+
+#include <QCoroTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -13,6 +16,8 @@
 class TestAppServices : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void demoModeFailsEveryAction();
+    void timeLimit();
     void embeddedDefault()
     {
         QTemporaryDir dir;
@@ -76,6 +81,33 @@ private Q_SLOTS:
         QVERIFY(!services->backends().settings.describe().contains(settings.apiKey));
     }
 };
+
+namespace {
+QCoro::Task<int> answerAfter(int ms, bool fail)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    if (fail)
+        throw Failure(QStringLiteral("lookup failed"));
+    co_return 42;
+}
+} // namespace
+
+void TestAppServices::demoModeFailsEveryAction()
+{
+    auto services = AppServices::openDemo(InstallationSettings{});
+    QVERIFY(!services->auth().isSignedIn());
+    QCOMPARE(failureOf(services->auth().signInWithEmailAndPassword("a@b.co", "secret1")),
+             QStringLiteral("An error occurred: The cloud project is not connected (demo mode)."));
+    QVERIFY(await(services->firestore().getPartners("ent1")).isEmpty());
+}
+
+void TestAppServices::timeLimit()
+{
+    using namespace std::chrono_literals;
+    QCOMPARE(await(withTimeout(answerAfter(10, false), 2000ms)), std::optional<int>(42));
+    QCOMPARE(await(withTimeout(answerAfter(500, false), 30ms)), std::nullopt);
+    QCOMPARE(failureOf(withTimeout(answerAfter(10, true), 2000ms)), QStringLiteral("lookup failed"));
+}
 
 QTEST_GUILESS_MAIN(TestAppServices)
 #include "tst_app_services.moc"

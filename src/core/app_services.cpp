@@ -7,6 +7,7 @@
 #include "imgbb_image_host.h"
 #include "s3_object_storage.h"
 #include "token_store.h"
+#include "unavailable_backends.h"
 #include "folder_image_host.h"
 #include "folder_storage.h"
 #include "local_accounts.h"
@@ -52,6 +53,25 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
     Backends::setCurrent(&b);
     qInfo().noquote() << QStringLiteral("Data services: ") + settings.describe();
     return services;
+}
+
+std::unique_ptr<AppServices> AppServices::openDemo(InstallationSettings settings)
+{
+    std::unique_ptr<AppServices> services(new AppServices);
+    services->m_database = std::make_unique<UnavailableDatabase>();
+    services->m_accounts = std::make_unique<UnavailableAccounts>();
+    Backends &b = services->m_backends;
+    b.settings = settings;
+    b.database = services->m_database.get();
+    b.accounts = services->m_accounts.get();
+    return services;
+}
+
+ApplicationConfigService &AppServices::applicationConfig()
+{
+    if (!m_applicationConfig)
+        m_applicationConfig = std::make_unique<ApplicationConfigService>(m_backends);
+    return *m_applicationConfig;
 }
 
 QString AppServices::missingCloudOptions(const InstallationSettings &settings)

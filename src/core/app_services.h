@@ -4,6 +4,7 @@
 // folder. The shared services are created on first use and live for the run.
 #pragma once
 
+#include "application_config_service.h"
 #include "auth_service.h"
 #include "backends.h"
 #include "firestore_service.h"
@@ -19,6 +20,10 @@ public:
     // required option (the caller then runs in demo mode).
     static std::unique_ptr<AppServices> open(InstallationSettings settings, const QString &settingsFile);
 
+    // Services over backends that fail every operation: the demo mode of a
+    // run whose cloud project could not be connected.
+    static std::unique_ptr<AppServices> openDemo(InstallationSettings settings);
+
     // The options the cloud project needs; empty when they are all there.
     static QString missingCloudOptions(const InstallationSettings &settings);
     ~AppServices();
@@ -26,6 +31,7 @@ public:
     Backends &backends() { return m_backends; }
     AuthService &auth();
     FirestoreService &firestore();
+    ApplicationConfigService &applicationConfig();
 
 private:
     AppServices() = default;
@@ -39,4 +45,5 @@ private:
     std::unique_ptr<ImageHost> m_images;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<FirestoreService> m_firestore;
+    std::unique_ptr<ApplicationConfigService> m_applicationConfig;
 };
