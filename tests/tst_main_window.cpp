@@ -1,17 +1,40 @@
-// The program's window opens with its title.
+// The window: its title, the demo-mode screen without services, and the
+// stack of pages pushed above the main page, which close back to it as it
+// was.
+#include "auth_wrapper.h"
+#include "home_page.h"
 #include "main_window.h"
 
+#include <QPushButton>
 #include <QTest>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void opensWithTitle()
+    void opensWithTitleOnTheDemoScreen()
     {
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("Brivane Vedureve"));
+        QVERIFY(qobject_cast<DemoModeScreen *>(w.gate()->currentScreen()));
+    }
+
+    void pagesAboveTheMainPageCloseBack()
+    {
+        UiContext ctx;
+        MainWindow w(&ctx, false);
+        QWidget *gate = w.topPage();
+        ctx.pushPage(makePlaceholderRoute(ctx, QStringLiteral("Assistant IA")));
+        QCOMPARE(w.pageCount(), 2);
+        QVERIFY(w.topPage() != gate);
+        auto *close = w.topPage()->findChild<QPushButton *>();
+        QVERIFY(close);
+        close->click();
+        QCOMPARE(w.pageCount(), 1);
+        QCOMPARE(w.topPage(), gate); // the same page, not a new one
+        w.popPage();                  // never below the main page
+        QCOMPARE(w.pageCount(), 1);
     }
 };
 

@@ -1,9 +1,12 @@
 #include "app_services.h"
 #include "failure.h"
+#include "home_page.h"
 #include "main_window.h"
+#include "theme.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QMessageBox>
 
 int main(int argc, char *argv[])
@@ -11,10 +14,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
+    theme::install();
 
     QString settingsFile;
     const InstallationSettings settings = InstallationSettings::load(&settingsFile);
     std::unique_ptr<AppServices> services;
+    bool connected = true;
     try {
         services = AppServices::open(settings, settingsFile);
         if (settings.usesCloud())
@@ -28,9 +33,20 @@ int main(int argc, char *argv[])
         }
         qDebug().noquote() << QStringLiteral("Firebase not initialized: ") + errorText(e);
         qDebug().noquote() << QStringLiteral("App will run in demo mode without authentication");
+        services = AppServices::openDemo(settings);
+        connected = false;
     }
 
-    MainWindow window;
+    UiContext ctx;
+    ctx.backends = &services->backends();
+    ctx.auth = &services->auth();
+    ctx.firestore = &services->firestore();
+    ctx.applicationConfig = &services->applicationConfig();
+    UiContext *context = &ctx;
+    ctx.makeAssistantPage = [context] { return makePlaceholderRoute(*context, QStringLiteral("Assistant IA")); };
+    ctx.openExternal = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+    MainWindow window(&ctx, connected);
     window.show();
     return app.exec();
 }

@@ -77,3 +77,5 @@ private:
     Backends &m_backends;
     DocumentDatabase &m_db;
 };
+
+Q_DECLARE_METATYPE(ApplicationConfig)

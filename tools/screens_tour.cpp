@@ -1,0 +1,155 @@
+// Drives the program through its first screens on a temporary embedded data
+// folder and saves a screenshot of each: sign-in, sign-up, the main page in
+// partner and enterprise mode, a section, the search results and the
+// demo-mode screen. Run by scripts/screenshots under xvfb-run.
+#include "app_services.h"
+#include "auth_wrapper.h"
+#include "desktop_layout.h"
+#include "feature_search.h"
+#include "home_page.h"
+#include "login_page.h"
+#include "main_window.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString g_out;
+MainWindow *g_window = nullptr;
+
+QCoro::Task<void> pause(int ms) { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); }
+
+void shoot(const QString &name)
+{
+    const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
+    g_window->grab().save(path);
+    qInfo().noquote() << "saved" << path;
+}
+
+template <typename T>
+T *screen()
+{
+    return qobject_cast<T *>(g_window->gate()->currentScreen());
+}
+
+QCoro::Task<bool> waitFor(std::function<bool()> ready, int ms = 8000)
+{
+    for (int waited = 0; waited < ms; waited += 100) {
+        if (ready())
+            co_return true;
+        co_await pause(100);
+    }
+    co_return false;
+}
+
+QCoro::Task<void> signIn(const QString &email, const QString &password)
+{
+    const std::function<bool()> loginShown = [] { return screen<LoginPage>() != nullptr; };
+    co_await waitFor(loginShown);
+    LoginPageModel *login = screen<LoginPage>()->model();
+    login->setEmail(email);
+    login->setPassword(password);
+    co_await login->submit();
+}
+
+QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
+{
+    co_await pause(1500);
+    shoot(QStringLiteral("01-sign-in"));
+
+    LoginPageModel *login = screen<LoginPage>()->model();
+    login->toggleMode();
+    co_await pause(600);
+    shoot(QStringLiteral("02-sign-up"));
+
+    // A new enterprise signs up: a self-registered account is a partner
+    // account.
+    login->setEnterpriseName(QStringLiteral("Kora Services"));
+    login->setEmail(QStringLiteral("gerant@kora.test"));
+    login->setPassword(QStringLiteral("motdepasse1"));
+    login->setConfirmation(QStringLiteral("motdepasse1"));
+    co_await login->submit();
+    const std::function<bool()> homeShown = [] { return screen<HomePage>() != nullptr; };
+    co_await waitFor(homeShown);
+    co_await pause(1500);
+    shoot(QStringLiteral("03-after-sign-up"));
+
+    // A founder of that enterprise, provisioned, signs in: enterprise mode.
+    const auto enterprise = co_await ctx.firestore->getEnterpriseData();
+    co_await services.auth().createFounderAccount(QStringLiteral("fondateur@kora.test"), enterprise->id);
+    co_await services.auth().signOut();
+    co_await signIn(QStringLiteral("fondateur@kora.test"), services.backends().settings.initialPassword);
+    co_await waitFor(homeShown);
+    co_await pause(1500);
+    shoot(QStringLiteral("04-enterprise-home"));
+
+    HomePage *home = screen<HomePage>();
+    home->model().navigate(QStringLiteral("partners"));
+    co_await pause(900);
+    shoot(QStringLiteral("05-section-partners"));
+
+    if (auto *search = home->frame()->findChild<QLineEdit *>()) {
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("partenaires"));
+        co_await pause(900);
+        shoot(QStringLiteral("06-search-results"));
+        search->clear();
+    }
+
+    // A partner company provisioned by the founder signs in: partner mode.
+    co_await services.auth().createPartnerAccount(QStringLiteral("Boutique Awa"), std::nullopt, QStringLiteral("Mode et accessoires"),
+                                                  QStringLiteral("awa@boutique.test"), std::nullopt, QStringLiteral("Commerce"));
+    co_await services.auth().signOut();
+    co_await signIn(QStringLiteral("awa@boutique.test"), services.backends().settings.initialPassword);
+    co_await waitFor(homeShown);
+    co_await pause(1500);
+    shoot(QStringLiteral("07-partner-home"));
+    qApp->quit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
+    QApplication::setOrganizationName(QStringLiteral("Brivane"));
+    theme::install();
+    const QStringList args = app.arguments();
+    g_out = args.value(1, QStringLiteral("screenshots"));
+    QDir().mkpath(g_out);
+    const bool demo = args.contains(QStringLiteral("--demo"));
+
+    QString settingsFile;
+    InstallationSettings settings = InstallationSettings::load(&settingsFile);
+    std::unique_ptr<AppServices> services =
+        demo ? AppServices::openDemo(settings) : AppServices::open(settings, settingsFile);
+    UiContext ctx;
+    ctx.backends = &services->backends();
+    ctx.auth = &services->auth();
+    ctx.firestore = &services->firestore();
+    ctx.applicationConfig = &services->applicationConfig();
+    UiContext *context = &ctx;
+    ctx.makeAssistantPage = [context] { return makePlaceholderRoute(*context, QStringLiteral("Assistant IA")); };
+    ctx.openExternal = [](const QUrl &) { return true; };
+
+    MainWindow window(&ctx, !demo);
+    g_window = &window;
+    window.resize(1280, 800);
+    window.show();
+    if (demo) {
+        QTimer::singleShot(1200, [] {
+            shoot(QStringLiteral("08-demo-mode"));
+            qApp->quit();
+        });
+    } else {
+        tour(*services, ctx);
+    }
+    return app.exec();
+}
