@@ -9,8 +9,15 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 
+#include <unistd.h>
+
 int main(int argc, char *argv[])
 {
+    // The embedded web view of the applications shares the GL contexts, and
+    // its browser engine refuses to start as root without this flag.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));

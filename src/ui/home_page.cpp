@@ -1,5 +1,6 @@
 #include "home_page.h"
 
+#include "application_page.h"
 #include "desktop_layout.h"
 #include "page_loading_shimmer.h"
 #include "theme.h"
@@ -148,8 +149,6 @@ QWidget *makePlaceholderRoute(UiContext &ctx, const QString &title)
 
 void HomePage::openApplication(const ApplicationConfig &application)
 {
-    // The full-screen application page comes with the application viewer;
-    // until then the application is named on a page of its own.
     if (m_ctx.pushPage)
-        m_ctx.pushPage(makePlaceholderRoute(m_ctx, application.name));
+        m_ctx.pushPage(new ApplicationFullscreenPage(m_ctx, application, m_model.enterprise(), m_model.partnerMode()));
 }

@@ -28,4 +28,7 @@ struct UiContext {
     // Builds the assistant page, pushed by the frame's assistant button and
     // by the search results that lead to it.
     std::function<QWidget *()> makeAssistantPage;
+    // Builds the viewer of a configured application; it reports through
+    // onLoading whether a page of the application is loading.
+    std::function<QWidget *(const ApplicationConfig &, std::function<void(bool)> onLoading)> makeApplicationViewer;
 };
