@@ -2,6 +2,8 @@
 // values the frame shows, the application items and the set-up timer, and
 // that only the newest load changes the page.
 #include "database_decorator.h"
+#include "desktop_layout.h"
+#include "home_page.h"
 #include "home_page_model.h"
 #include "test_backends.h"
 
@@ -59,7 +61,30 @@ private Q_SLOTS:
     void setupLockAndTimer();
     void longWaitsGoInSteps();
     void onlyTheNewestLoadCounts();
+    void sectionsShareTheFrameUntilALoad();
 };
+
+void TestHomePage::sectionsShareTheFrameUntilALoad()
+{
+    Fixture f;
+    f.signedIn("owner");
+    HomePage page(f.ctx, false);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(!page.model().loading());
+    QPointer<DesktopLayout> frame = page.frame();
+    QVERIFY(frame);
+    page.model().navigate("partners");
+    QCOMPARE(page.frame(), frame.data()); // the same frame shows the new section
+    QCOMPARE(frame->model().args().currentSectionId, QStringLiteral("partners"));
+    QVERIFY(frame->page()->objectName().endsWith("partners"));
+    // Widgets added to a shown parent appear on the next turn of the loop.
+    QTRY_VERIFY(frame->page()->isVisible());
+    QTRY_VERIFY(frame->entryWidget("partners") && frame->entryWidget("partners")->isVisible());
+    await(page.model().load()); // a completed load starts the frame afresh
+    QVERIFY(page.frame() != frame.data());
+    QCOMPARE(page.frame()->model().args().currentSectionId, QStringLiteral("partners"));
+}
 
 void TestHomePage::enterpriseRules_data()
 {

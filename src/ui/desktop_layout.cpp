@@ -662,8 +662,11 @@ public:
 
     void setSidebar(QWidget *sidebar)
     {
+        if (m_sidebar && m_sidebar != sidebar)
+            m_sidebar->deleteLater();
         m_sidebar = sidebar;
         sidebar->setParent(this);
+        sidebar->show();
         place();
     }
     void setOffset(qreal offset)
@@ -805,6 +808,7 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     row->addWidget(host);
 
     auto *column = new QVBoxLayout;
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildTopBar());
@@ -1055,6 +1059,23 @@ QWidget *DesktopLayout::buildTopBar()
     m_profileButton = profile;
     layout->addWidget(profile);
     return bar;
+}
+
+void DesktopLayout::showSection(QWidget *page, DesktopLayoutArgs args)
+{
+    m_model = DesktopLayoutModel(std::move(args));
+    m_entries.clear();
+    static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar());
+    if (m_page) {
+        m_column->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_page = page;
+    if (page) {
+        page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_column->addWidget(page, 1);
+        page->show();
+    }
 }
 
 QWidget *DesktopLayout::entryWidget(const QString &id) const

@@ -85,6 +85,7 @@ class FeatureSearchField;
 class RefreshButton;
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
+class QVBoxLayout;
 
 class DesktopLayout : public QWidget {
     Q_OBJECT
@@ -100,6 +101,9 @@ public:
     std::function<QCoro::Task<void>()> onRefresh;
 
     const DesktopLayoutModel &model() const { return m_model; }
+    // Shows another section in the same frame: the new page under the top
+    // bar and the sidebar redrawn for the new values, without the entrance.
+    void showSection(QWidget *page, DesktopLayoutArgs args);
     QWidget *page() const { return m_page; }
 
     // The refreshing flag: set from a press of the refresh button for
@@ -142,6 +146,7 @@ private:
     DesktopLayoutModel m_model;
     UiContext &m_ctx;
     QPointer<QWidget> m_page;
+    QVBoxLayout *m_column = nullptr;
     bool m_refreshing = false;
 
     QWidget *m_body = nullptr;

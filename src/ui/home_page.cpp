@@ -79,8 +79,13 @@ QWidget *HomePage::sectionPage()
 
 void HomePage::rebuild()
 {
-    // The frame is built anew with the values of the model; a completed
-    // load (a new refresh key) also gives the section's page a fresh start.
+    // A completed load (a new refresh key) builds the frame anew, so that it
+    // and the section's page start afresh; otherwise the frame stays and
+    // shows the new section.
+    if (m_frame && m_frameKey == m_model.refreshKey()) {
+        m_frame->showSection(sectionPage(), m_model.frameArgs());
+        return;
+    }
     if (m_frame) {
         layout()->removeWidget(m_frame);
         m_frame->deleteLater();
