@@ -6,6 +6,7 @@
 // tokens.
 #include "auth_service.h"
 #include "firebase_accounts.h"
+#include "local_http_server.h"
 #include "local_accounts.h"
 #include "test_backends.h"
 #include "token_store.h"
@@ -13,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -75,16 +74,12 @@ InstallationSettings settingsFor(const QString &base, int timeoutMs = 3000)
 // A local address where nothing listens.
 QString closedPortBase()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    return QStringLiteral("http://127.0.0.1:%1").arg(LocalHttpServer::closedPort());
 }
 
-// An HTTP server that answers each request with the next scripted reply
-// (the last one serves again), one request per connection.
-class ScriptedServer : public QObject {
+// A loopback server that answers the n-th request with the n-th reply of
+// its script (the last one again once the script is used up).
+class ScriptedServer : public LocalHttpServer {
 public:
     struct Reply {
         int status = 200;
@@ -97,46 +92,20 @@ public:
     QList<QByteArray> requests; // the request line of each request served
 
     ScriptedServer()
+        : LocalHttpServer([this](const RecordedRequest &r) {
+              requests.append(r.method + ' ' + r.target + " HTTP/1.1");
+              const Reply reply = replies.isEmpty() ? Reply{} : replies.at(qMin(requests.size(), replies.size()) - 1);
+              CannedAnswer canned{reply.status, reply.contentType, reply.body};
+              if (reply.silent)
+                  canned.mode = CannedAnswer::Mode::Silent;
+              else if (reply.cutShort)
+                  canned.mode = CannedAnswer::Mode::CutShort;
+              return canned;
+          })
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                accept(socket);
-        });
-        m_server.listen(QHostAddress::LocalHost);
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    void accept(QTcpSocket *socket)
-    {
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            qsizetype length = 0;
-            for (const QByteArray &line : buffer->left(end).split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (buffer->size() < end + 4 + length)
-                return;
-            requests.append(buffer->left(buffer->indexOf("\r\n")));
-            buffer->clear();
-            const Reply reply = replies.isEmpty() ? Reply{} : replies.at(qMin(requests.size(), replies.size()) - 1);
-            if (reply.silent)
-                return;
-            const qsizetype announced = reply.body.size() + (reply.cutShort ? 100 : 0);
-            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: "
-                          + reply.contentType + "\r\nContent-Length: " + QByteArray::number(announced)
-                          + "\r\nConnection: close\r\n\r\n" + reply.body);
-            socket->disconnectFromHost();
-        });
-    }
-
-    QTcpServer m_server;
+    QString base() const { return baseUrl(); }
 };
 
 ScriptedServer::Reply json(int status, const QByteArray &body)

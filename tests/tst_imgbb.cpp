@@ -2,12 +2,11 @@
 // how it reads (or refuses) each kind of answer.
 #include "backends.h"
 #include "imgbb_image_host.h"
+#include "local_http_server.h"
 #include "r2_service.h"
 
 #include "test_backends.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <functional>
@@ -17,12 +16,7 @@ namespace {
 
 const QString kApiKey = QStringLiteral("5e4d3c2b1a09f8e7d6c5b4a3928170f6");
 
-struct PeerRequest {
-    QByteArray method;
-    QByteArray target;
-    QHash<QByteArray, QByteArray> headers; // lower-cased names
-    QByteArray body;
-};
+using PeerRequest = RecordedRequest;
 
 struct PeerAnswer {
     int status = 200;
@@ -31,58 +25,18 @@ struct PeerAnswer {
     bool silent = false;
 };
 
-// A loopback HTTP/1.1 server answering each request with a fixed answer.
-class Peer : public QObject {
+// A loopback server answering every request with the same answer.
+class Peer : public LocalHttpServer {
 public:
-    explicit Peer(PeerAnswer answer) : m_answer(std::move(answer))
+    explicit Peer(PeerAnswer answer)
+        : LocalHttpServer([answer](const RecordedRequest &) {
+              CannedAnswer canned{answer.status, answer.contentType, answer.body};
+              if (answer.silent)
+                  canned.mode = CannedAnswer::Mode::Silent;
+              return canned;
+          })
     {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                auto buffer = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    serve(socket, *buffer);
-                });
-            }
-        });
     }
-
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    QList<PeerRequest> requests;
-
-private:
-    void serve(QTcpSocket *socket, QByteArray &buffer)
-    {
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        PeerRequest request;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.target = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-        }
-        const qsizetype length = request.headers.value("content-length").toLongLong();
-        if (buffer.size() < end + 4 + length)
-            return;
-        request.body = buffer.mid(end + 4, length);
-        buffer.remove(0, end + 4 + length);
-        requests.append(request);
-        if (m_answer.silent)
-            return;
-        socket->write("HTTP/1.1 " + QByteArray::number(m_answer.status) + " Answer\r\nContent-Type: "
-                      + m_answer.contentType + "\r\nContent-Length: " + QByteArray::number(m_answer.body.size())
-                      + "\r\n\r\n" + m_answer.body);
-    }
-
-    QTcpServer m_server;
-    PeerAnswer m_answer;
 };
 
 InstallationSettings settingsFor(const QString &baseUrl, int timeoutMs = 5000)
@@ -211,10 +165,7 @@ void ImgBBTest::noAnswerGivesNone()
     ImgBBImageHost waiting(settingsFor(silent.baseUrl(), 300));
     QCOMPARE(await(waiting.uploadImage("x")), std::nullopt);
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LocalHttpServer::closedPort());
     ImgBBImageHost refused(settingsFor(closed));
     QCOMPARE(await(refused.uploadImage("x")), std::nullopt);
 }

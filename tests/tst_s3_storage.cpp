@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "http_client.h"
 #include "r2_service.h"
+#include "local_http_server.h"
 #include "s3_object_storage.h"
 
 #include "test_backends.h"
@@ -14,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -58,28 +57,28 @@ struct PeerAnswer {
     Mode mode = Mode::Normal;
 };
 
-// A loopback HTTP/1.1 server that keeps its connections open and answers
-// each request with what the handler returns.
-class Peer : public QObject {
+// A loopback server answering each request with what the handler returns.
+class Peer : public LocalHttpServer {
 public:
     using Handler = std::function<PeerAnswer(const PeerRequest &)>;
 
-    explicit Peer(Handler handler) : m_handler(std::move(handler))
+    explicit Peer(Handler handler)
+        : LocalHttpServer([this, handler](const RecordedRequest &r) {
+              const PeerRequest request{r.method, r.target, r.headers, r.body};
+              requests.append(request);
+              const PeerAnswer answer = handler(request);
+              CannedAnswer canned{answer.status, QByteArray(), answer.body};
+              canned.headers = answer.headers;
+              if (answer.mode == PeerAnswer::Mode::CutShort)
+                  canned.mode = CannedAnswer::Mode::CutShort;
+              else if (answer.mode == PeerAnswer::Mode::Silent)
+                  canned.mode = CannedAnswer::Mode::Silent;
+              return canned;
+          })
     {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                auto buffer = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    serve(socket, *buffer);
-                });
-            }
-        });
     }
 
-    quint16 port() const { return m_server.serverPort(); }
+    // The requests as this test reads them (hides the server's own list).
     QList<PeerRequest> requests;
 
     QList<PeerRequest> requestsWith(const QByteArray &queryName) const
@@ -91,50 +90,6 @@ public:
         }
         return out;
     }
-
-private:
-    void serve(QTcpSocket *socket, QByteArray &buffer)
-    {
-        for (;;) {
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            PeerRequest request;
-            const QList<QByteArray> lines = buffer.left(end).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = first.value(0);
-            request.target = first.value(1);
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                if (colon > 0)
-                    request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-            }
-            const qsizetype length = request.headers.value("content-length").toLongLong();
-            if (buffer.size() < end + 4 + length)
-                return;
-            request.body = buffer.mid(end + 4, length);
-            buffer.remove(0, end + 4 + length);
-            requests.append(request);
-
-            const PeerAnswer answer = m_handler(request);
-            if (answer.mode == PeerAnswer::Mode::Silent)
-                continue;
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n";
-            for (const auto &h : answer.headers)
-                out += h.first + ": " + h.second + "\r\n";
-            const qsizetype announced = answer.body.size() + (answer.mode == PeerAnswer::Mode::CutShort ? 100 : 0);
-            out += "Content-Length: " + QByteArray::number(announced) + "\r\n\r\n" + answer.body;
-            socket->write(out);
-            if (answer.mode == PeerAnswer::Mode::CutShort) {
-                socket->flush();
-                socket->disconnectFromHost();
-                return;
-            }
-        }
-    }
-
-    QTcpServer m_server;
-    Handler m_handler;
 };
 
 PeerAnswer xml(int status, const QByteArray &body)
@@ -183,14 +138,7 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+quint16 closedPort() { return LocalHttpServer::closedPort(); }
 
 const QString kKey = QStringLiteral("DocumentsOfficiels/P1/1700000000000.pdf");
 

@@ -131,12 +131,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<AppServices> services =
         demo ? AppServices::openDemo(settings) : AppServices::open(settings, settingsFile);
     UiContext ctx;
-    ctx.backends = &services->backends();
-    ctx.auth = &services->auth();
-    ctx.firestore = &services->firestore();
-    ctx.applicationConfig = &services->applicationConfig();
-    UiContext *context = &ctx;
-    ctx.makeAssistantPage = [context] { return makePlaceholderRoute(*context, QStringLiteral("Assistant IA")); };
+    connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &) { return true; };
 
     MainWindow window(&ctx, !demo);

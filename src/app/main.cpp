@@ -1,6 +1,5 @@
 #include "app_services.h"
 #include "failure.h"
-#include "home_page.h"
 #include "main_window.h"
 #include "theme.h"
 
@@ -45,12 +44,7 @@ int main(int argc, char *argv[])
     }
 
     UiContext ctx;
-    ctx.backends = &services->backends();
-    ctx.auth = &services->auth();
-    ctx.firestore = &services->firestore();
-    ctx.applicationConfig = &services->applicationConfig();
-    UiContext *context = &ctx;
-    ctx.makeAssistantPage = [context] { return makePlaceholderRoute(*context, QStringLiteral("Assistant IA")); };
+    connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     MainWindow window(&ctx, connected);

@@ -30,6 +30,17 @@ bool isAuthError(const std::exception &e)
     }
 }
 
+// Inside a catch: an accounts error becomes its sentence; any other error
+// becomes prefix + its text, or passes on unchanged when there is no prefix.
+[[noreturn]] void raiseAccountsError(const std::exception &e, const QString &prefix = QString())
+{
+    if (const Failure *f = asFailure(e); f && f->isAuthError())
+        throw Failure(AuthService::errorMessage(*f));
+    if (prefix.isEmpty())
+        throw;
+    throw Failure(prefix + errorText(e));
+}
+
 } // namespace
 
 AuthService::AuthService(Backends &backends, QObject *parent)
@@ -86,51 +97,40 @@ QCoro::Task<bool> AuthService::isPartnerAccount()
 
 QCoro::Task<void> AuthService::signInWithEmailAndPassword(QString email, QString password)
 {
-    std::exception_ptr failure;
-    QString other;
     try {
         co_await m_accounts.signIn(email, password);
-        co_return;
     } catch (const std::exception &e) {
         if (isAuthError(e))
-            failure = std::current_exception();
-        else
-            other = errorText(e);
-    }
-    if (failure)
-        raiseMapped(failure);
-    if (other.contains(QLatin1String("keychain"))) {
-        qDebug().noquote() << QStringLiteral("Keychain error during sign in, but authentication may have succeeded");
-        if (m_accounts.currentUser()) {
-            qDebug().noquote() << QStringLiteral("User is signed in despite keychain error");
-            co_return;
+            raiseAccountsError(e);
+        const QString text = errorText(e);
+        bool signedInAnyway = false;
+        if (text.contains(QLatin1String("keychain"))) {
+            qDebug().noquote() << QStringLiteral("Keychain error during sign in, but authentication may have succeeded");
+            signedInAnyway = m_accounts.currentUser().has_value();
+            if (signedInAnyway)
+                qDebug().noquote() << QStringLiteral("User is signed in despite keychain error");
         }
+        if (!signedInAnyway)
+            throw Failure(QStringLiteral("An error occurred: ") + text);
     }
-    throw Failure(QStringLiteral("An error occurred: ") + other);
 }
 
 QCoro::Task<void> AuthService::signUpWithEmailAndPassword(QString email, QString password)
 {
-    std::exception_ptr failure;
     try {
         co_await m_accounts.signUp(email, password);
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception &e) {
+        raiseAccountsError(e);
     }
-    if (failure)
-        raiseMapped(failure);
 }
 
 QCoro::Task<void> AuthService::resetPassword(QString email)
 {
-    std::exception_ptr failure;
     try {
         co_await m_accounts.sendPasswordResetEmail(email);
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception &e) {
+        raiseAccountsError(e);
     }
-    if (failure)
-        raiseMapped(failure);
 }
 
 QCoro::Task<void> AuthService::signOut()
@@ -145,8 +145,6 @@ QCoro::Task<void> AuthService::signOut()
 
 QCoro::Task<void> AuthService::changePassword(QString currentPassword, QString newPassword)
 {
-    std::exception_ptr failure;
-    QString other;
     try {
         const auto user = m_accounts.currentUser();
         if (!user)
@@ -155,16 +153,9 @@ QCoro::Task<void> AuthService::changePassword(QString currentPassword, QString n
             throw Failure(QStringLiteral("The signed-in account has no e-mail address"));
         co_await m_accounts.reauthenticate(*user->email, currentPassword);
         co_await m_accounts.updatePassword(newPassword);
-        co_return;
     } catch (const std::exception &e) {
-        if (isAuthError(e))
-            failure = std::current_exception();
-        else
-            other = errorText(e);
+        raiseAccountsError(e, QStringLiteral("Failed to change password: "));
     }
-    if (failure)
-        raiseMapped(failure);
-    throw Failure(QStringLiteral("Failed to change password: ") + other);
 }
 
 QCoro::Task<void> AuthService::updateProfile(QString displayName)
@@ -180,21 +171,12 @@ QCoro::Task<void> AuthService::updateProfile(QString displayName)
 
 QCoro::Task<void> AuthService::deleteAccount()
 {
-    std::exception_ptr failure;
-    QString other;
     try {
         if (m_accounts.currentUser())
             co_await m_accounts.deleteCurrentUser();
-        co_return;
     } catch (const std::exception &e) {
-        if (isAuthError(e))
-            failure = std::current_exception();
-        else
-            other = errorText(e);
+        raiseAccountsError(e, QStringLiteral("Failed to delete account: "));
     }
-    if (failure)
-        raiseMapped(failure);
-    throw Failure(QStringLiteral("Failed to delete account: ") + other);
 }
 
 QCoro::Task<std::optional<QString>> AuthService::createFounderAccount(QString email, QString enterpriseId)

@@ -1,8 +1,5 @@
 #include "failure.h"
 
-#include "records.h"
-#include "value.h"
-
 QString errorText(const std::exception &e)
 {
     if (const auto *f = dynamic_cast<const Failure *>(&e))

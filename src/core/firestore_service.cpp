@@ -110,49 +110,35 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
     // 1. The enterprise the user owns. A refusal ends the lookup; another
     // error only skips the step; a stored document that cannot be read
     // ends it with nothing.
-    {
-        std::optional<QList<DocumentSnapshot>> owned;
-        std::optional<Failure> refusal;
+    // In each step a refusal ends the lookup; any other error is logged and
+    // only skips the step.
+    std::optional<QList<DocumentSnapshot>> owned;
+    try {
+        owned = co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), uid).limitTo(1));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Owner enterprise lookup skipped: ") + textOf(e);
+        if (isDenied(e))
+            throw;
+    }
+    if (owned && !owned->isEmpty()) {
         try {
-            owned = co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), uid).limitTo(1));
-        } catch (const std::exception &e) {
-            qDebug().noquote() << QStringLiteral("Owner enterprise lookup skipped: ") + textOf(e);
-            if (isDenied(e))
-                refusal = dynamic_cast<const Failure &>(e);
-        }
-        if (refusal)
-            throw *refusal;
-        if (owned && !owned->isEmpty()) {
-            try {
-                co_return EnterpriseData::fromMap(owned->first().data, owned->first().id);
-            } catch (const std::exception &) {
-                co_return std::nullopt;
-            }
+            co_return EnterpriseData::fromMap(owned->first().data, owned->first().id);
+        } catch (const std::exception &) {
+            co_return std::nullopt;
         }
     }
 
     // 2. The enterprise named by the user's profile.
-    {
-        std::optional<EnterpriseData> found;
-        std::optional<Failure> refusal;
-        try {
-            const DocumentSnapshot profile = co_await m_db.get(kUsers, uid);
-            if (profile.exists) {
-                if (const auto id = nonEmptyText(profile.data, QStringLiteral("entrepriseId"))) {
-                    const DocumentSnapshot ent = co_await m_db.get(kEnterprises, *id);
-                    if (ent.exists)
-                        found = EnterpriseData::fromMap(ent.data, ent.id);
-                }
-            }
-        } catch (const std::exception &e) {
-            qDebug().noquote() << QStringLiteral("User profile lookup skipped: ") + textOf(e);
-            if (isDenied(e))
-                refusal = dynamic_cast<const Failure &>(e);
+    try {
+        const DocumentSnapshot profile = co_await m_db.get(kUsers, uid);
+        if (profile.exists) {
+            if (auto found = co_await enterpriseOfProfile(profile.data))
+                co_return found;
         }
-        if (refusal)
-            throw *refusal;
-        if (found)
-            co_return found;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("User profile lookup skipped: ") + textOf(e);
+        if (isDenied(e))
+            throw;
     }
 
     // 3. A profile that carries the user's e-mail: a founder's pending
@@ -161,8 +147,6 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
     // finds nothing.
     if (user->email && !user->email->isEmpty()) {
         const QString email = *user->email;
-        std::optional<EnterpriseData> found;
-        std::optional<Failure> refusal;
         try {
             std::optional<ValueMap> profile;
             const auto byEmail = co_await m_db.query(Query(kUsers).where(QStringLiteral("email"), email).limitTo(1));
@@ -174,23 +158,27 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
                     profile = pending.data;
             }
             if (profile) {
-                if (const auto id = nonEmptyText(*profile, QStringLiteral("entrepriseId"))) {
-                    const DocumentSnapshot ent = co_await m_db.get(kEnterprises, *id);
-                    if (ent.exists)
-                        found = EnterpriseData::fromMap(ent.data, ent.id);
-                }
+                if (auto found = co_await enterpriseOfProfile(*profile))
+                    co_return found;
             }
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("Founder enterprise lookup skipped: ") + textOf(e);
             if (isDenied(e))
-                refusal = dynamic_cast<const Failure &>(e);
+                throw;
         }
-        if (refusal)
-            throw *refusal;
-        if (found)
-            co_return found;
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<EnterpriseData>> FirestoreService::enterpriseOfProfile(ValueMap profile)
+{
+    const auto id = nonEmptyText(profile, QStringLiteral("entrepriseId"));
+    if (!id)
+        co_return std::nullopt;
+    const DocumentSnapshot enterprise = co_await m_db.get(kEnterprises, *id);
+    if (!enterprise.exists)
+        co_return std::nullopt;
+    co_return EnterpriseData::fromMap(enterprise.data, enterprise.id);
 }
 
 QCoro::Task<bool> FirestoreService::hasEnterpriseConfigured()
@@ -496,7 +484,7 @@ ValueMap partnerWithLinks(const Partner &partner, const DocumentSnapshot &stored
 {
     ValueMap map = partner.toMap();
     if (stored.exists) {
-        for (const QString key : {QStringLiteral("partnerEnterpriseId"), QStringLiteral("partnerUid")}) {
+        for (const QString &key : {QStringLiteral("partnerEnterpriseId"), QStringLiteral("partnerUid")}) {
             if (map.value(key).isNull())
                 map.insert(key, stored.data.value(key));
         }

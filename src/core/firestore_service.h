@@ -102,6 +102,8 @@ private:
     // transaction, after finding the signed-in user's enterprise.
     QCoro::Task<void> rewriteEmployees(std::function<RecordList(RecordList)> change);
     QString now() const;
+    // The enterprise named by a user profile's "entrepriseId", if it exists.
+    QCoro::Task<std::optional<EnterpriseData>> enterpriseOfProfile(ValueMap profile);
 
     Backends &m_backends;
     DocumentDatabase &m_db;

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class AppServices;
 class QWidget;
 
 struct UiContext {
@@ -32,3 +33,8 @@ struct UiContext {
     // onLoading whether a page of the application is loading.
     std::function<QWidget *(const ApplicationConfig &, std::function<void(bool)> onLoading)> makeApplicationViewer;
 };
+
+// Fills ctx with the shared services of the run and the pages that stand in
+// for those still to come. ctx must stay where it is: its builders refer to
+// it. The page stack and openExternal are left to the caller.
+void connectServices(UiContext &ctx, AppServices &services);

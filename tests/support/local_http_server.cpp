@@ -49,8 +49,13 @@ LocalHttpServer::LocalHttpServer(Handler handler) : m_handler(std::move(handler)
                     break;
                 }
                 QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
-                reply += "Content-Type: " + answer.contentType + "\r\n";
-                reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+                if (!answer.contentType.isEmpty())
+                    reply += "Content-Type: " + answer.contentType + "\r\n";
+                for (const auto &h : answer.headers)
+                    reply += h.first + ": " + h.second + "\r\n";
+                const qsizetype announced =
+                    answer.body.size() + (answer.mode == CannedAnswer::Mode::CutShort ? 100 : 0);
+                reply += "Content-Length: " + QByteArray::number(announced) + "\r\n";
                 reply += "Connection: close\r\n\r\n";
                 if (answer.mode == CannedAnswer::Mode::Truncated)
                     reply += answer.body.left(answer.body.size() / 2);

@@ -21,11 +21,14 @@ struct RecordedRequest {
 };
 
 struct CannedAnswer {
-    enum class Mode { Normal, Truncated, Close, Silent };
+    // Truncated sends half the body it announces; CutShort sends the body
+    // but announces 100 bytes more; both then hang up.
+    enum class Mode { Normal, Truncated, CutShort, Close, Silent };
     int status = 200;
-    QByteArray contentType = "application/json; charset=UTF-8";
+    QByteArray contentType = "application/json; charset=UTF-8"; // empty: no header
     QByteArray body;
     Mode mode = Mode::Normal;
+    QList<std::pair<QByteArray, QByteArray>> headers;
 
     static CannedAnswer json(int status, const QByteArray &body) { return {status, "application/json; charset=UTF-8", body}; }
 };

@@ -391,13 +391,13 @@ QCoro::Task<void> FirebaseAccounts::restore()
         Q_EMIT authStateChanged();
 }
 
-QCoro::Task<void> FirebaseAccounts::signIn(QString email, QString password)
+QCoro::Task<void> FirebaseAccounts::startPasswordSession(QString method, QString email, QString password, PasswordUse use)
 {
     QJsonObject body;
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
     body.insert(QStringLiteral("returnSecureToken"), true);
-    const Answer answer = co_await callAccounts(QStringLiteral("signInWithPassword"), body, PasswordUse::Existing);
+    const Answer answer = co_await callAccounts(method, body, use);
     if (answer.failure)
         raise(*answer.failure);
     const Session session = sessionFrom(answer.json);
@@ -408,21 +408,14 @@ QCoro::Task<void> FirebaseAccounts::signIn(QString email, QString password)
         Q_EMIT authStateChanged();
 }
 
+QCoro::Task<void> FirebaseAccounts::signIn(QString email, QString password)
+{
+    co_await startPasswordSession(QStringLiteral("signInWithPassword"), email, password, PasswordUse::Existing);
+}
+
 QCoro::Task<void> FirebaseAccounts::signUp(QString email, QString password)
 {
-    QJsonObject body;
-    body.insert(QStringLiteral("email"), email);
-    body.insert(QStringLiteral("password"), password);
-    body.insert(QStringLiteral("returnSecureToken"), true);
-    const Answer answer = co_await callAccounts(QStringLiteral("signUp"), body, PasswordUse::New);
-    if (answer.failure)
-        raise(*answer.failure);
-    const Session session = sessionFrom(answer.json);
-    startSession(session);
-    const QPointer<FirebaseAccounts> self(this);
-    co_await m_tokens.save(session.tokens.refreshToken);
-    if (self)
-        Q_EMIT authStateChanged();
+    co_await startPasswordSession(QStringLiteral("signUp"), email, password, PasswordUse::New);
 }
 
 QCoro::Task<void> FirebaseAccounts::sendPasswordResetEmail(QString email)

@@ -88,6 +88,9 @@ private:
     // Never raises.
     QCoro::Task<Answer> exchange(QUrl url, QByteArray contentType, QByteArray body, PasswordUse use);
     QCoro::Task<Answer> callAccounts(QString method, QJsonObject body, PasswordUse use);
+    // Signs in or up with an e-mail and a password, keeps the session and
+    // its refresh token, and announces the change.
+    QCoro::Task<void> startPasswordSession(QString method, QString email, QString password, PasswordUse use);
     QCoro::Task<Answer> callTokenEndpoint(QString refreshToken);
     // A request made with the session's tokens: a refusal that means the
     // session is over (tokens revoked, account deleted or disabled) ends
