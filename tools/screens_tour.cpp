@@ -2,14 +2,14 @@
 // folder and saves a screenshot of each: sign-in, sign-up, the main page in
 // partner and enterprise mode, a section, the search results and the
 // demo-mode screen. Run by scripts/screenshots under xvfb-run.
-#include "app_services.h"
-#include "auth_wrapper.h"
-#include "desktop_layout.h"
-#include "feature_search.h"
-#include "home_page.h"
-#include "login_page.h"
-#include "main_window.h"
-#include "theme.h"
+#include "services/app_services.h"
+#include "shell/auth_wrapper.h"
+#include "shell/desktop_layout.h"
+#include "shell/feature_search.h"
+#include "shell/home_page.h"
+#include "shell/login_page.h"
+#include "shell/main_window.h"
+#include "kit/theme.h"
 
 #include <QApplication>
 #include <QCoroTimer>

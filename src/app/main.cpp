@@ -1,7 +1,7 @@
-#include "app_services.h"
-#include "failure.h"
-#include "main_window.h"
-#include "theme.h"
+#include "services/app_services.h"
+#include "base/failure.h"
+#include "shell/main_window.h"
+#include "kit/theme.h"
 
 #include <QApplication>
 #include <QDebug>

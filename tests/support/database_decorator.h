@@ -3,8 +3,8 @@
 // results that arrive out of order, and of refusals.
 #pragma once
 
-#include "document_database.h"
-#include "failure.h"
+#include "backends/document_database.h"
+#include "base/failure.h"
 
 #include <QCoroTimer>
 

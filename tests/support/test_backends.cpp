@@ -1,6 +1,6 @@
-#include "test_backends.h"
+#include "support/test_backends.h"
 
-#include "failure.h"
+#include "base/failure.h"
 
 #include <QMutex>
 

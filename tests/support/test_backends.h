@@ -3,10 +3,10 @@
 // test chooses.
 #pragma once
 
-#include "backends.h"
-#include "embedded_store.h"
-#include "failure.h"
-#include "sqlite_document_database.h"
+#include "backends/backends.h"
+#include "backends/embedded/embedded_store.h"
+#include "base/failure.h"
+#include "backends/embedded/sqlite_document_database.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>

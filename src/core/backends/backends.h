@@ -1,0 +1,27 @@
+// The backends that serve the services of a run: the document database, the
+// accounts, the object store and the image host, with the installation
+// settings and the clock. main() builds them once from the settings (the
+// embedded default when no cloud project is configured); tests build their
+// own over temporary folders.
+#pragma once
+
+#include "backends/accounts_backend.h"
+#include "base/clock.h"
+#include "backends/document_database.h"
+#include "base/installation_settings.h"
+#include "backends/object_storage.h"
+
+#include <memory>
+
+struct Backends {
+    InstallationSettings settings;
+    const Clock *clock = &Clock::system();
+    DocumentDatabase *database = nullptr;
+    AccountsBackend *accounts = nullptr;
+    ObjectStorage *storage = nullptr;
+    ImageHost *images = nullptr;
+
+    // The backends of this run, used by the static storage operations.
+    static Backends &current();
+    static void setCurrent(Backends *backends);
+};

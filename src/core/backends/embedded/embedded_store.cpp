@@ -1,0 +1,157 @@
+#include "backends/embedded/embedded_store.h"
+
+#include "base/failure.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUuid>
+
+namespace {
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw Failure::database(QStringLiteral("unavailable"), message);
+}
+
+bool looksLikeSqlite(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
+}
+
+} // namespace
+
+QString EmbeddedStore::defaultPath(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("brivane.sqlite"));
+}
+
+EmbeddedStore::EmbeddedStore(const QString &path) : m_path(path)
+{
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (!info.isFile() || !info.isReadable())
+            fail(QStringLiteral("The data file %1 cannot be read.").arg(path));
+        if (!looksLikeSqlite(path))
+            fail(QStringLiteral("The data file %1 is not a database of this program; it was left untouched.").arg(path));
+    } else if (!QDir().mkpath(info.absolutePath())) {
+        fail(QStringLiteral("The data folder %1 cannot be created.").arg(info.absolutePath()));
+    }
+
+    m_connection = QStringLiteral("bv-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!m_db.open())
+        fail(QStringLiteral("The data file %1 cannot be opened: %2").arg(path, m_db.lastError().text()));
+
+    QSqlQuery check(m_db);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next()
+        || check.value(0).toString() != QLatin1String("ok")) {
+        const QString why = check.lastError().isValid() ? check.lastError().text() : check.value(0).toString();
+        m_db.close();
+        fail(QStringLiteral("The data file %1 is damaged (%2); it was left untouched.").arg(path, why));
+    }
+    check.finish(); // ends the read, which would keep the journal mode from changing
+    // A file from a newer version is refused before anything in it changes.
+    QSqlQuery version(m_db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, version.lastError().text()));
+    if (version.value(0).toInt() > kSchemaVersion) {
+        const int found = version.value(0).toInt();
+        version.finish();
+        m_db.close();
+        fail(QStringLiteral("The data file %1 was written by a newer version of the program (schema %2).")
+                 .arg(path)
+                 .arg(found));
+    }
+    version.finish();
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // Read pages through a memory map and keep more of them cached.
+    exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    migrate();
+}
+
+EmbeddedStore::~EmbeddedStore()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlQuery EmbeddedStore::prepare(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql))
+        fail(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+    return q;
+}
+
+void EmbeddedStore::exec(QSqlQuery &query)
+{
+    if (!query.exec())
+        fail(QStringLiteral("Database error: %1").arg(query.lastError().text()));
+}
+
+void EmbeddedStore::exec(const QString &sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        fail(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+}
+
+void EmbeddedStore::begin() { exec(QStringLiteral("BEGIN IMMEDIATE")); }
+void EmbeddedStore::commit() { exec(QStringLiteral("COMMIT")); }
+
+void EmbeddedStore::rollback()
+{
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+void EmbeddedStore::migrate()
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(m_path, q.lastError().text()));
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version > kSchemaVersion)
+        fail(QStringLiteral("The data file %1 was written by a newer version of the program (schema %2).")
+                 .arg(m_path)
+                 .arg(version));
+    if (version == kSchemaVersion)
+        return;
+
+    begin();
+    try {
+        if (version < 1) {
+            exec(QStringLiteral("CREATE TABLE documents ("
+                                " collection TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
+                                " version INTEGER NOT NULL, PRIMARY KEY (collection, id)) WITHOUT ROWID"));
+            // Top-level scalar fields and array elements, for the equality
+            // and array-contains filters of queries.
+            exec(QStringLiteral("CREATE TABLE document_fields ("
+                                " collection TEXT NOT NULL, id TEXT NOT NULL, field TEXT NOT NULL, value TEXT NOT NULL)"));
+            exec(QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value)"));
+            exec(QStringLiteral("CREATE INDEX document_fields_owner ON document_fields (collection, id)"));
+            exec(QStringLiteral("CREATE TABLE accounts ("
+                                " uid TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
+                                " display_name TEXT, created_at TEXT NOT NULL)"));
+            exec(QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)"));
+        }
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}

@@ -1,0 +1,47 @@
+#include "backends/embedded/folder_image_host.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <chrono>
+
+namespace {
+
+QString extensionOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n")))
+        return QStringLiteral("png");
+    if (bytes.startsWith(QByteArrayLiteral("\xff\xd8\xff")))
+        return QStringLiteral("jpg");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QStringLiteral("gif");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("webp");
+    return QStringLiteral("img");
+}
+
+} // namespace
+
+FolderImageHost::FolderImageHost(QString rootDir, const Clock &clock) : m_rootDir(std::move(rootDir)), m_clock(clock) {}
+
+QString FolderImageHost::imagesDir() const { return QDir(m_rootDir).absoluteFilePath(QStringLiteral("images")); }
+
+QCoro::Task<std::optional<QString>> FolderImageHost::uploadImage(QByteArray bytes)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    const QString folder = imagesDir();
+    if (!QDir().mkpath(folder))
+        co_return std::nullopt;
+    const QString name = QStringLiteral("%1-%2.%3")
+                             .arg(m_clock.now().millisecondsSinceEpoch())
+                             .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
+                             .arg(extensionOf(bytes));
+    const QString path = QDir(folder).filePath(name);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        co_return std::nullopt;
+    co_return QUrl::fromLocalFile(path).toString();
+}

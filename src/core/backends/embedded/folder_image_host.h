@@ -1,0 +1,24 @@
+// The embedded default's image host: logos and photos are kept as files
+// under rootDir/images and given by their local file address.
+#pragma once
+
+#include "base/clock.h"
+#include "backends/object_storage.h"
+
+#include <QString>
+
+class FolderImageHost : public ImageHost {
+public:
+    explicit FolderImageHost(QString rootDir, const Clock &clock = Clock::system());
+
+    // Stores the bytes as images/<milliseconds>-<random>.<ext>, the
+    // extension guessed from the first bytes (png, jpg, gif, webp, else img),
+    // and returns the file's address; nothing on any failure.
+    QCoro::Task<std::optional<QString>> uploadImage(QByteArray bytes) override;
+
+    QString imagesDir() const;
+
+private:
+    QString m_rootDir;
+    const Clock &m_clock;
+};

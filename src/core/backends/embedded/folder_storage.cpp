@@ -1,0 +1,136 @@
+#include "backends/embedded/folder_storage.h"
+
+#include "base/failure.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+
+namespace {
+
+QCoro::Task<void> nextTurn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+[[noreturn]] void fail(const char *code, const QString &message)
+{
+    throw Failure::storage(QString::fromLatin1(code), message);
+}
+
+[[noreturn]] void failNotFound(const QString &key)
+{
+    fail("not-found", QStringLiteral("Object '%1' does not exist.").arg(key));
+}
+
+void checkKey(const QString &key)
+{
+    const auto reject = [&key](const QString &why) {
+        fail("invalid-argument", QStringLiteral("Invalid object key '%1': %2.").arg(key, why));
+    };
+    if (key.isEmpty())
+        reject(QStringLiteral("the key is empty"));
+    if (key.startsWith(u'/') || QDir::isAbsolutePath(key))
+        reject(QStringLiteral("the key is an absolute path"));
+    if (key.contains(u'\\'))
+        reject(QStringLiteral("the key holds a backslash"));
+    if (key.contains(QChar(0)))
+        reject(QStringLiteral("the key holds a null character"));
+    if (key.contains(QLatin1String("..")))
+        reject(QStringLiteral("the key holds \"..\""));
+    for (const QString &part : key.split(u'/')) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            reject(QStringLiteral("the key has an empty or \".\" part"));
+    }
+}
+
+} // namespace
+
+FolderStorage::FolderStorage(QString rootDir, QString bucket) : m_rootDir(std::move(rootDir)), m_bucket(std::move(bucket))
+{
+}
+
+QString FolderStorage::bucketDir() const { return QDir(m_rootDir).absoluteFilePath(m_bucket); }
+
+QString FolderStorage::filePath(const QString &key) const
+{
+    checkKey(key);
+    return bucketDir() + u'/' + key;
+}
+
+QCoro::Task<void> FolderStorage::put(QString key, QByteArray data)
+{
+    co_await nextTurn();
+    const QString path = filePath(key);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
+}
+
+QCoro::Task<void> FolderStorage::download(QString key, QString path)
+{
+    co_await nextTurn();
+    const QString source = filePath(key);
+    if (!QFileInfo(source).isFile())
+        failNotFound(key);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(256 * 1024);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
+        if (out.write(chunk) != chunk.size())
+            break;
+    }
+    if (!out.commit())
+        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+}
+
+QCoro::Task<void> FolderStorage::remove(QString key)
+{
+    co_await nextTurn();
+    const QString path = filePath(key);
+    if (!QFileInfo(path).isFile())
+        co_return;
+    QFile file(path);
+    if (!file.remove())
+        fail("unknown", QStringLiteral("Object '%1' cannot be removed: %2").arg(key, file.errorString()));
+}
+
+QCoro::Task<QString> FolderStorage::downloadAddress(QString key)
+{
+    co_await nextTurn();
+    checkKey(key);
+    QStringList parts;
+    for (const QString &part : key.split(u'/'))
+        parts.append(QString::fromLatin1(QUrl::toPercentEncoding(part)));
+    const QString address = QStringLiteral("bvstore://local/") + QString::fromLatin1(QUrl::toPercentEncoding(m_bucket))
+        + u'/' + parts.join(u'/');
+    co_return address;
+}
+
+QCoro::Task<QString> FolderStorage::openableAddress(QString key)
+{
+    co_await nextTurn();
+    const QString path = filePath(key);
+    if (!QFileInfo(path).isFile())
+        failNotFound(key);
+    co_return QUrl::fromLocalFile(path).toString();
+}

@@ -1,0 +1,472 @@
+#include "backends/embedded/local_accounts.h"
+
+#include "base/failure.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QTimer>
+#include <QVariant>
+
+#include <sodium.h>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+const QString kSessionKey = QStringLiteral("session.uid");
+
+// Hashes of a random password nobody knows, one per cost. Checking a
+// password against them when the e-mail is unknown makes that failure take
+// as long as a wrong password.
+const char kDummyHashInteractive[] =
+    "$argon2id$v=19$m=65536,t=2,p=1$lha2bTgaq2vNtWu/UBnnjA$hQ1LdzAZKuoz1fsHgn2RaNoTdNa8xxqSpsdUCdWAJLA";
+const char kDummyHashFast[] =
+    "$argon2id$v=19$m=8,t=1,p=1$JY4Kp0Q1R3FQBy/BKba58g$nYWOybu512BXqyJhjjOdnMJD9Wuvla11sSLOV7qeX70";
+
+// Each operation completes on a later turn of the event loop, as the cloud
+// backend would, so callers never depend on an immediate answer.
+QCoro::Task<void> nextTurn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+[[noreturn]] void fail(const char *code, const QString &message)
+{
+    throw Failure::auth(QString::fromLatin1(code), message);
+}
+
+[[noreturn]] void failInvalidEmail() { fail("invalid-email", QStringLiteral("The email address is badly formatted.")); }
+[[noreturn]] void failWeakPassword() { fail("weak-password", QStringLiteral("Password should be at least 6 characters")); }
+[[noreturn]] void failWrongPassword()
+{
+    fail("wrong-password", QStringLiteral("The password is invalid or the user does not have a password."));
+}
+[[noreturn]] void failUserNotFound()
+{
+    fail("user-not-found", QStringLiteral("There is no user record corresponding to this identifier. "
+                                          "The user may have been deleted."));
+}
+[[noreturn]] void failNoCurrentUser() { fail("no-current-user", QStringLiteral("No user is currently signed in.")); }
+[[noreturn]] void failUserMismatch()
+{
+    fail("user-mismatch",
+         QStringLiteral("The supplied credentials do not correspond to the previously signed in user."));
+}
+
+// Runs a piece of database work; a failure of the database becomes the
+// accounts' "internal-error". The database's messages never hold the bound
+// values, so no secret can leak through them.
+template<typename F>
+auto guarded(F &&work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const Failure &e) {
+        if (e.domain() == Failure::Domain::Database)
+            fail("internal-error", e.message());
+        throw;
+    }
+}
+
+QString normalizedEmail(const QString &email) { return email.trimmed().toLower(); }
+
+bool isValidEmail(const QString &normalized)
+{
+    static const QRegularExpression shape(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+    return shape.match(normalized).hasMatch();
+}
+
+bool isWeakPassword(const QString &password) { return password.size() < 6; }
+
+QString randomText(int length)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString out;
+    out.reserve(length);
+    for (int i = 0; i < length; ++i)
+        out.append(QLatin1Char(alphabet[randombytes_uniform(sizeof(alphabet) - 1)]));
+    return out;
+}
+
+QString newToken()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), size_t(bytes.size()));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// Runs the work of a password hash on a later turn of the event loop. The
+// program starts no threads of its own: an interactive hash is a pause of a
+// few tenths of a second at sign-in.
+template<typename R>
+QCoro::Task<R> onNextTurn(std::function<R()> work)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return work();
+}
+
+} // namespace
+
+LocalAccounts::LocalAccounts(EmbeddedStore &store, QString outboxDir, const Clock &clock, QObject *parent)
+    : AccountsBackend(parent), m_store(store), m_outboxDir(std::move(outboxDir)), m_clock(clock)
+{
+    static const bool sodiumReady = sodium_init() >= 0;
+    if (!sodiumReady)
+        fail("internal-error", QStringLiteral("The cryptography library cannot be initialised."));
+    restoreSession();
+    QTimer::singleShot(0, this, [this] { Q_EMIT authStateChanged(); });
+}
+
+void LocalAccounts::restoreSession()
+{
+    try {
+        QSqlQuery q = m_store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+        q.addBindValue(kSessionKey);
+        m_store.exec(q);
+        if (!q.next())
+            return;
+        const QString uid = q.value(0).toString();
+        q.finish();
+        if (const auto account = accountByUid(uid)) {
+            m_current = AuthUser{account->uid, account->email, account->displayName};
+            m_token = newToken();
+        } else {
+            QSqlQuery forget = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
+            forget.addBindValue(kSessionKey);
+            m_store.exec(forget);
+        }
+    } catch (const Failure &e) {
+        qWarning().noquote() << "Accounts: the remembered session cannot be restored:" << e.message();
+        m_current.reset();
+        m_token.clear();
+    }
+}
+
+std::optional<LocalAccounts::Account> LocalAccounts::accountByUid(const QString &uid)
+{
+    QSqlQuery q = m_store.prepare(
+        QStringLiteral("SELECT uid, email, password_hash, display_name FROM accounts WHERE uid = ?"));
+    q.addBindValue(uid);
+    m_store.exec(q);
+    if (!q.next())
+        return std::nullopt;
+    Account a{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), std::nullopt};
+    if (!q.value(3).isNull())
+        a.displayName = q.value(3).toString();
+    return a;
+}
+
+std::optional<LocalAccounts::Account> LocalAccounts::accountByEmail(const QString &email)
+{
+    QSqlQuery q = m_store.prepare(QStringLiteral("SELECT uid FROM accounts WHERE email = ?"));
+    q.addBindValue(email);
+    m_store.exec(q);
+    if (!q.next())
+        return std::nullopt;
+    const QString uid = q.value(0).toString();
+    q.finish();
+    return accountByUid(uid);
+}
+
+QCoro::Task<QString> LocalAccounts::hashPassword(QString password)
+{
+    const QByteArray utf8 = password.toUtf8();
+    const bool fast = m_cost == HashCost::Fast;
+    std::function<QByteArray()> work = [utf8, fast]() -> QByteArray {
+        char out[crypto_pwhash_STRBYTES];
+        const int rc = crypto_pwhash_str(out, utf8.constData(), size_t(utf8.size()),
+                                         fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                         fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
+        return rc == 0 ? QByteArray(out) : QByteArray();
+    };
+    const QByteArray hash = co_await onNextTurn<QByteArray>(std::move(work));
+    if (hash.isEmpty())
+        fail("internal-error", QStringLiteral("The password could not be protected (out of memory)."));
+    co_return QString::fromLatin1(hash);
+}
+
+QCoro::Task<bool> LocalAccounts::verifyPassword(QString hash, QString password)
+{
+    const QByteArray storedHash = hash.toLatin1();
+    const QByteArray utf8 = password.toUtf8();
+    std::function<bool()> work = [storedHash, utf8]() {
+        return crypto_pwhash_str_verify(storedHash.constData(), utf8.constData(), size_t(utf8.size())) == 0;
+    };
+    const bool matches = co_await onNextTurn<bool>(std::move(work));
+    co_return matches;
+}
+
+QCoro::Task<LocalAccounts::Account> LocalAccounts::createAccount(QString email, QString password)
+{
+    const QString normalized = normalizedEmail(email);
+    if (!isValidEmail(normalized))
+        failInvalidEmail();
+    if (isWeakPassword(password))
+        failWeakPassword();
+    const auto inUse = [] {
+        fail("email-already-in-use", QStringLiteral("The email address is already in use by another account."));
+    };
+    // Checked before the costly hash, and again by the unique column.
+    if (guarded([&] { return accountByEmail(normalized); }))
+        inUse();
+
+    const QString hash = co_await hashPassword(password);
+    Account account{randomText(28), normalized, hash, std::nullopt};
+    const bool inserted = guarded([&] {
+        QSqlQuery q = m_store.prepare(QStringLiteral(
+            "INSERT INTO accounts (uid, email, password_hash, display_name, created_at) VALUES (?, ?, ?, NULL, ?)"));
+        q.addBindValue(account.uid);
+        q.addBindValue(account.email);
+        q.addBindValue(account.passwordHash);
+        q.addBindValue(m_clock.now().toUtc().toIso8601());
+        if (q.exec())
+            return true;
+        if (accountByEmail(normalized))
+            return false;
+        fail("internal-error", QStringLiteral("Database error: %1").arg(q.lastError().text()));
+    });
+    if (!inserted)
+        inUse();
+    co_return account;
+}
+
+void LocalAccounts::startSession(const Account &account)
+{
+    guarded([&] {
+        QSqlQuery q = m_store.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
+        q.addBindValue(kSessionKey);
+        q.addBindValue(account.uid);
+        m_store.exec(q);
+    });
+    m_current = AuthUser{account.uid, account.email, account.displayName};
+    m_token = newToken();
+}
+
+void LocalAccounts::endSession()
+{
+    guarded([&] {
+        QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
+        q.addBindValue(kSessionKey);
+        m_store.exec(q);
+    });
+    m_current.reset();
+    m_token.clear();
+}
+
+QCoro::Task<void> LocalAccounts::signIn(QString email, QString password)
+{
+    co_await nextTurn();
+    const QString normalized = normalizedEmail(email);
+    if (!isValidEmail(normalized))
+        failInvalidEmail();
+    if (password.isEmpty())
+        failWrongPassword();
+    const auto account = guarded([&] { return accountByEmail(normalized); });
+    if (!account) {
+        const QString dummy = QString::fromLatin1(m_cost == HashCost::Fast ? kDummyHashFast : kDummyHashInteractive);
+        co_await verifyPassword(dummy, password);
+        failUserNotFound();
+    }
+    const bool matches = co_await verifyPassword(account->passwordHash, password);
+    if (!matches)
+        failWrongPassword();
+    startSession(*account);
+    Q_EMIT authStateChanged();
+}
+
+QCoro::Task<void> LocalAccounts::signUp(QString email, QString password)
+{
+    co_await nextTurn();
+    const Account account = co_await createAccount(email, password);
+    startSession(account);
+    Q_EMIT authStateChanged();
+}
+
+QCoro::Task<void> LocalAccounts::sendPasswordResetEmail(QString email)
+{
+    co_await nextTurn();
+    const QString normalized = normalizedEmail(email);
+    if (!isValidEmail(normalized))
+        failInvalidEmail();
+    const auto account = guarded([&] { return accountByEmail(normalized); });
+    if (!account)
+        failUserNotFound();
+    const QString path = writeResetMessage(*account);
+    qInfo().noquote() << "Accounts: password reset message written to" << QDir::toNativeSeparators(path);
+}
+
+QString LocalAccounts::writeResetMessage(const Account &account)
+{
+    if (!QDir().mkpath(m_outboxDir))
+        fail("internal-error", QStringLiteral("The outbox folder %1 cannot be created.").arg(m_outboxDir));
+
+    const DateTime now = m_clock.now();
+    const QString stamp = now.toQDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    const QDir outbox(m_outboxDir);
+    QString path = outbox.filePath(QStringLiteral("reset-%1-%2.txt").arg(stamp, account.uid));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = outbox.filePath(QStringLiteral("reset-%1-%2-%3.txt").arg(stamp, account.uid).arg(n));
+
+    const QString text =
+        QStringLiteral("To: %1\n"
+                       "Subject: Réinitialisation de votre mot de passe\n"
+                       "Date: %2\n"
+                       "\n"
+                       "Bonjour,\n"
+                       "\n"
+                       "Une réinitialisation du mot de passe a été demandée pour le compte %1 "
+                       "de Brivane Vedureve.\n"
+                       "\n"
+                       "Cette installation n'envoie pas de courriels : ce message a été conservé dans "
+                       "la boîte d'envoi de l'application et ne contient pas de lien de réinitialisation. "
+                       "Pour retrouver l'accès à votre compte, adressez-vous à l'administrateur de "
+                       "votre installation.\n"
+                       "\n"
+                       "Si vous n'êtes pas à l'origine de cette demande, ignorez ce message : votre mot de "
+                       "passe actuel reste valable.\n"
+                       "\n"
+                       "Brivane Vedureve\n")
+            .arg(account.email, now.toIso8601());
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        fail("internal-error",
+             QStringLiteral("The password reset message cannot be written to %1: %2").arg(path, file.errorString()));
+    return path;
+}
+
+QCoro::Task<void> LocalAccounts::signOut()
+{
+    co_await nextTurn();
+    endSession();
+    Q_EMIT authStateChanged();
+}
+
+QCoro::Task<void> LocalAccounts::reauthenticate(QString email, QString password)
+{
+    co_await nextTurn();
+    if (!m_current)
+        failNoCurrentUser();
+    const QString normalized = normalizedEmail(email);
+    if (!isValidEmail(normalized))
+        failInvalidEmail();
+    if (normalized != m_current->email.value_or(QString()))
+        failUserMismatch();
+    if (password.isEmpty())
+        failWrongPassword();
+    const QString uid = m_current->uid;
+    const auto account = guarded([&] { return accountByUid(uid); });
+    if (!account)
+        failUserNotFound();
+    const bool matches = co_await verifyPassword(account->passwordHash, password);
+    if (!matches)
+        failWrongPassword();
+}
+
+QCoro::Task<void> LocalAccounts::updatePassword(QString newPassword)
+{
+    co_await nextTurn();
+    if (!m_current)
+        failNoCurrentUser();
+    if (isWeakPassword(newPassword))
+        failWeakPassword();
+    const QString uid = m_current->uid;
+    const QString hash = co_await hashPassword(newPassword);
+    const int changed = guarded([&] {
+        QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE uid = ?"));
+        q.addBindValue(hash);
+        q.addBindValue(uid);
+        m_store.exec(q);
+        return q.numRowsAffected();
+    });
+    if (changed == 0)
+        failUserNotFound();
+}
+
+QCoro::Task<void> LocalAccounts::updateDisplayName(QString displayName)
+{
+    co_await nextTurn();
+    if (!m_current)
+        failNoCurrentUser();
+    const std::optional<QString> name = displayName.isEmpty() ? std::nullopt : std::optional(displayName);
+    guarded([&] {
+        QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET display_name = ? WHERE uid = ?"));
+        q.addBindValue(name ? QVariant(*name) : QVariant(QMetaType::fromType<QString>()));
+        q.addBindValue(m_current->uid);
+        m_store.exec(q);
+    });
+    m_current->displayName = name;
+}
+
+QCoro::Task<void> LocalAccounts::deleteCurrentUser()
+{
+    co_await nextTurn();
+    if (!m_current)
+        failNoCurrentUser();
+    const QString uid = m_current->uid;
+    guarded([&] {
+        m_store.begin();
+        try {
+            QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM accounts WHERE uid = ?"));
+            q.addBindValue(uid);
+            m_store.exec(q);
+            QSqlQuery forget = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
+            forget.addBindValue(kSessionKey);
+            m_store.exec(forget);
+            m_store.commit();
+        } catch (...) {
+            m_store.rollback();
+            throw;
+        }
+    });
+    m_current.reset();
+    m_token.clear();
+    Q_EMIT authStateChanged();
+}
+
+QCoro::Task<QString> LocalAccounts::createUserApart(QString email, QString password)
+{
+    co_await nextTurn();
+    const Account account = co_await createAccount(email, password);
+    co_return account.uid;
+}
+
+QCoro::Task<void> LocalAccounts::deleteUserApart(QString uid, QString email, QString password)
+{
+    co_await nextTurn();
+    const auto account = guarded([&] { return accountByUid(uid); });
+    if (!account)
+        failUserNotFound();
+    if (normalizedEmail(email) != account->email)
+        failUserMismatch();
+    if (password.isEmpty())
+        failWrongPassword();
+    const bool matches = co_await verifyPassword(account->passwordHash, password);
+    if (!matches)
+        failWrongPassword();
+    guarded([&] {
+        QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM accounts WHERE uid = ?"));
+        q.addBindValue(uid);
+        m_store.exec(q);
+    });
+    if (m_current && m_current->uid == uid) {
+        endSession();
+        Q_EMIT authStateChanged();
+    }
+}
+
+QCoro::Task<QString> LocalAccounts::idToken()
+{
+    co_await nextTurn();
+    if (!m_current)
+        failNoCurrentUser();
+    // A copy: QCoro moves from an lvalue given to co_return.
+    const QString token = m_token;
+    co_return token;
+}

@@ -1,0 +1,78 @@
+// The embedded default's accounts: logins kept in the `accounts` table of
+// the data file, passwords stored as Argon2id hashes (libsodium), the
+// signed-in account remembered in the `settings` table between runs.
+// Failures carry the codes of Firebase Authentication so that the services
+// treat both backends alike. There is no mail service: a password reset
+// request leaves a text message in an outbox folder.
+//
+// Passwords, hashes and identity tokens never appear in a log line or in
+// the text of a failure.
+#pragma once
+
+#include "backends/accounts_backend.h"
+#include "base/clock.h"
+#include "backends/embedded/embedded_store.h"
+
+class LocalAccounts : public AccountsBackend {
+    Q_OBJECT
+public:
+    // The work spent on each password hash. Interactive is the production
+    // setting; Fast is for tests only.
+    enum class HashCost { Interactive, Fast };
+
+    // Restores the remembered account when it still exists and announces
+    // the starting state through authStateChanged on the next turn of the
+    // event loop. Reset messages are written into outboxDir.
+    LocalAccounts(EmbeddedStore &store, QString outboxDir, const Clock &clock = Clock::system(),
+                  QObject *parent = nullptr);
+
+    void setHashCost(HashCost cost) { m_cost = cost; }
+    HashCost hashCost() const { return m_cost; }
+    QString outboxDir() const { return m_outboxDir; }
+
+    std::optional<AuthUser> currentUser() const override { return m_current; }
+
+    QCoro::Task<void> signIn(QString email, QString password) override;
+    QCoro::Task<void> signUp(QString email, QString password) override;
+    // Writes the reset message for the account into the outbox folder.
+    QCoro::Task<void> sendPasswordResetEmail(QString email) override;
+    QCoro::Task<void> signOut() override;
+    QCoro::Task<void> reauthenticate(QString email, QString password) override;
+    QCoro::Task<void> updatePassword(QString newPassword) override;
+    // An empty name clears it.
+    QCoro::Task<void> updateDisplayName(QString displayName) override;
+    QCoro::Task<void> deleteCurrentUser() override;
+    QCoro::Task<QString> createUserApart(QString email, QString password) override;
+    // Removing the signed-in account this way also ends its session, so
+    // that the session never names a missing account.
+    QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) override;
+    // A random token made at each sign-in and kept in memory only.
+    QCoro::Task<QString> idToken() override;
+
+
+private:
+    struct Account {
+        QString uid;
+        QString email;
+        QString passwordHash;
+        std::optional<QString> displayName;
+    };
+
+    std::optional<Account> accountByUid(const QString &uid);
+    std::optional<Account> accountByEmail(const QString &email);
+    // Validates, hashes and inserts; returns the new account.
+    QCoro::Task<Account> createAccount(QString email, QString password);
+    QCoro::Task<QString> hashPassword(QString password);
+    QCoro::Task<bool> verifyPassword(QString hash, QString password);
+    void startSession(const Account &account);
+    void endSession();
+    void restoreSession();
+    QString writeResetMessage(const Account &account);
+
+    EmbeddedStore &m_store;
+    QString m_outboxDir;
+    const Clock &m_clock;
+    HashCost m_cost = HashCost::Interactive;
+    std::optional<AuthUser> m_current;
+    QString m_token;
+};

@@ -1,0 +1,438 @@
+#include "backends/embedded/sqlite_document_database.h"
+
+#include "base/failure.h"
+#include "base/value_codec.h"
+
+#include <QCoroTimer>
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// Each operation completes on a later turn of the event loop, as a network
+// backend would, so callers never depend on an immediate answer.
+QCoro::Task<void> nextTurn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+// The text under which a scalar value is indexed; numbers by value so that
+// 5 and 5.0 match. Lists, maps and timestamps are not indexed as scalars.
+std::optional<QString> indexText(const Value &v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null: return QStringLiteral("z");
+    case Value::Kind::Bool: return v.toBool() ? QStringLiteral("b1") : QStringLiteral("b0");
+    case Value::Kind::Int:
+    case Value::Kind::Double: {
+        const double d = v.toNumber();
+        if (std::isnan(d))
+            return QStringLiteral("nnan");
+        return QStringLiteral("n") + QString::number(d, 'g', 17);
+    }
+    case Value::Kind::Text: return QStringLiteral("s") + v.toText();
+    default: return std::nullopt;
+    }
+}
+
+int kindRank(const Value &v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null: return 0;
+    case Value::Kind::Bool: return 1;
+    case Value::Kind::Int:
+    case Value::Kind::Double: return 2;
+    case Value::Kind::Timestamp: return 3;
+    case Value::Kind::Text: return 4;
+    case Value::Kind::List: return 5;
+    case Value::Kind::Map: return 6;
+    }
+    return 7;
+}
+
+bool matches(const ValueMap &data, const QueryFilter &f)
+{
+    const Value *v = data.find(f.field);
+    if (!v)
+        return false;
+    if (f.op == QueryFilter::Op::Equal)
+        return *v == f.value;
+    const ValueList *list = v->listIf();
+    return list && list->contains(f.value);
+}
+
+[[noreturn]] void notFound(const QString &collection, const QString &id)
+{
+    throw Failure::database(QStringLiteral("not-found"),
+                            QStringLiteral("Some requested document was not found: %1/%2").arg(collection, id));
+}
+
+} // namespace
+
+int compareStoredValues(const Value &a, const Value &b)
+{
+    const int ra = kindRank(a), rb = kindRank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (a.kind()) {
+    case Value::Kind::Null: return 0;
+    case Value::Kind::Bool: return int(a.toBool()) - int(b.toBool());
+    case Value::Kind::Int:
+    case Value::Kind::Double: {
+        const double x = a.toNumber(), y = b.toNumber();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case Value::Kind::Timestamp: {
+        const Timestamp &x = a.toTimestamp(), &y = b.toTimestamp();
+        if (x.seconds != y.seconds)
+            return x.seconds < y.seconds ? -1 : 1;
+        return x.nanoseconds < y.nanoseconds ? -1 : (x.nanoseconds > y.nanoseconds ? 1 : 0);
+    }
+    case Value::Kind::Text: {
+        const int c = QString::compare(a.toText(), b.toText(), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case Value::Kind::List: {
+        const ValueList &x = a.toList(), &y = b.toList();
+        for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
+            if (const int c = compareStoredValues(x.at(i), y.at(i)))
+                return c;
+        }
+        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    }
+    case Value::Kind::Map: {
+        const auto &x = a.toMap().entries(), &y = b.toMap().entries();
+        for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
+            if (const int c = QString::compare(x.at(i).first, y.at(i).first))
+                return c < 0 ? -1 : 1;
+            if (const int c = compareStoredValues(x.at(i).second, y.at(i).second))
+                return c;
+        }
+        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
+class SqliteTransaction : public Transaction {
+public:
+    explicit SqliteTransaction(SqliteDocumentDatabase &db) : m_db(db) {}
+
+    QCoro::Task<DocumentSnapshot> get(const QString &collection, const QString &id) override
+    {
+        co_await nextTurn();
+        const auto stored = m_db.load(collection, id);
+        m_reads.append({collection, id, stored.exists ? stored.version : 0});
+        co_return DocumentSnapshot{id, stored.exists, stored.data};
+    }
+
+    void set(const QString &collection, const QString &id, const ValueMap &data) override
+    {
+        m_writes.append({collection, id, data, false});
+    }
+
+    void update(const QString &collection, const QString &id, const ValueMap &fields) override
+    {
+        m_writes.append({collection, id, fields, true});
+    }
+
+    // Applies the writes when nothing read has changed; false when it has.
+    bool commit()
+    {
+        EmbeddedStore &store = m_db.m_store;
+        store.begin();
+        try {
+            for (const Read &r : m_reads) {
+                const auto now = m_db.load(r.collection, r.id, false);
+                if ((now.exists ? now.version : 0) != r.version) {
+                    store.rollback();
+                    return false;
+                }
+            }
+            for (const Write &w : m_writes) {
+                if (w.isUpdate) {
+                    auto stored = m_db.load(w.collection, w.id);
+                    if (!stored.exists)
+                        notFound(w.collection, w.id);
+                    for (const auto &e : w.data)
+                        stored.data.insert(e.first, e.second);
+                    m_db.write(w.collection, w.id, stored.data);
+                } else {
+                    m_db.write(w.collection, w.id, w.data);
+                }
+            }
+            store.commit();
+            return true;
+        } catch (...) {
+            store.rollback();
+            throw;
+        }
+    }
+
+private:
+    struct Read {
+        QString collection, id;
+        qint64 version;
+    };
+    struct Write {
+        QString collection, id;
+        ValueMap data;
+        bool isUpdate;
+    };
+    SqliteDocumentDatabase &m_db;
+    QList<Read> m_reads;
+    QList<Write> m_writes;
+};
+
+SqliteDocumentDatabase::SqliteDocumentDatabase(EmbeddedStore &store) : m_store(store)
+{
+    QSqlQuery q = m_store.prepare(QStringLiteral("SELECT MAX(version) FROM documents"));
+    m_store.exec(q);
+    if (q.next())
+        m_lastVersion = q.value(0).toLongLong();
+}
+
+SqliteDocumentDatabase::Stored SqliteDocumentDatabase::load(const QString &collection, const QString &id, bool withData)
+{
+    QSqlQuery q = m_store.prepare(withData ? QStringLiteral("SELECT version, data FROM documents WHERE collection = ? AND id = ?")
+                                           : QStringLiteral("SELECT version FROM documents WHERE collection = ? AND id = ?"));
+    q.addBindValue(collection);
+    q.addBindValue(id);
+    m_store.exec(q);
+    Stored s;
+    if (q.next()) {
+        s.exists = true;
+        s.version = q.value(0).toLongLong();
+        if (withData)
+            s.data = codec::decode(q.value(1).toByteArray());
+    }
+    return s;
+}
+
+void SqliteDocumentDatabase::write(const QString &collection, const QString &id, const ValueMap &data)
+{
+    m_lastVersion = std::max(m_lastVersion + 1, load(collection, id, false).version + 1);
+    QSqlQuery put = m_store.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO documents (collection, id, data, version) VALUES (?, ?, ?, ?)"));
+    put.addBindValue(collection);
+    put.addBindValue(id);
+    put.addBindValue(codec::encode(data));
+    put.addBindValue(m_lastVersion);
+    m_store.exec(put);
+
+    QSqlQuery clear = m_store.prepare(QStringLiteral("DELETE FROM document_fields WHERE collection = ? AND id = ?"));
+    clear.addBindValue(collection);
+    clear.addBindValue(id);
+    m_store.exec(clear);
+
+    QVariantList cols, ids, fields, values;
+    const auto addRow = [&](const QString &field, const QString &value) {
+        cols << collection;
+        ids << id;
+        fields << field;
+        values << value;
+    };
+    for (const auto &e : data) {
+        if (const auto text = indexText(e.second)) {
+            addRow(e.first, *text);
+        } else if (const ValueList *list = e.second.listIf()) {
+            for (const Value &element : *list) {
+                if (const auto t = indexText(element))
+                    addRow(e.first + QStringLiteral("[]"), *t);
+            }
+        }
+    }
+    if (!cols.isEmpty()) {
+        QSqlQuery idx = m_store.prepare(
+            QStringLiteral("INSERT INTO document_fields (collection, id, field, value) VALUES (?, ?, ?, ?)"));
+        idx.addBindValue(cols);
+        idx.addBindValue(ids);
+        idx.addBindValue(fields);
+        idx.addBindValue(values);
+        if (!idx.execBatch())
+            m_store.exec(idx); // reports the error
+    }
+}
+
+void SqliteDocumentDatabase::erase(const QString &collection, const QString &id)
+{
+    for (const char *sql : {"DELETE FROM documents WHERE collection = ? AND id = ?",
+                            "DELETE FROM document_fields WHERE collection = ? AND id = ?"}) {
+        QSqlQuery q = m_store.prepare(QLatin1String(sql));
+        q.addBindValue(collection);
+        q.addBindValue(id);
+        m_store.exec(q);
+    }
+}
+
+QCoro::Task<DocumentSnapshot> SqliteDocumentDatabase::get(QString collection, QString id)
+{
+    co_await nextTurn();
+    const Stored s = load(collection, id);
+    co_return DocumentSnapshot{id, s.exists, s.data};
+}
+
+QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::getAll(QString collection, QStringList ids)
+{
+    co_await nextTurn();
+    QList<DocumentSnapshot> out;
+    out.reserve(ids.size());
+    for (const QString &id : std::as_const(ids)) {
+        const Stored s = load(collection, id);
+        out.append({id, s.exists, s.data});
+    }
+    co_return out;
+}
+
+QCoro::Task<void> SqliteDocumentDatabase::set(QString collection, QString id, ValueMap data, bool merge)
+{
+    co_await nextTurn();
+    m_store.begin();
+    try {
+        if (merge) {
+            Stored s = load(collection, id);
+            for (const auto &e : data)
+                s.data.insert(e.first, e.second);
+            write(collection, id, s.data);
+        } else {
+            write(collection, id, data);
+        }
+        m_store.commit();
+    } catch (...) {
+        m_store.rollback();
+        throw;
+    }
+}
+
+QCoro::Task<void> SqliteDocumentDatabase::update(QString collection, QString id, ValueMap fields)
+{
+    co_await nextTurn();
+    m_store.begin();
+    try {
+        Stored s = load(collection, id);
+        if (!s.exists)
+            notFound(collection, id);
+        for (const auto &e : fields)
+            s.data.insert(e.first, e.second);
+        write(collection, id, s.data);
+        m_store.commit();
+    } catch (...) {
+        m_store.rollback();
+        throw;
+    }
+}
+
+QCoro::Task<QString> SqliteDocumentDatabase::add(QString collection, ValueMap data)
+{
+    co_await nextTurn();
+    QString id;
+    do {
+        id = newDocumentId();
+    } while (load(collection, id, false).exists);
+    m_store.begin();
+    try {
+        write(collection, id, data);
+        m_store.commit();
+    } catch (...) {
+        m_store.rollback();
+        throw;
+    }
+    co_return id;
+}
+
+QCoro::Task<void> SqliteDocumentDatabase::remove(QString collection, QString id)
+{
+    co_await nextTurn();
+    m_store.begin();
+    try {
+        erase(collection, id);
+        m_store.commit();
+    } catch (...) {
+        m_store.rollback();
+        throw;
+    }
+}
+
+QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
+{
+    // The first filter that the index can serve narrows the documents read;
+    // every filter is then checked on the decoded data.
+    QSqlQuery q(m_store.db());
+    bool narrowed = false;
+    for (const QueryFilter &f : query.filters) {
+        const auto text = indexText(f.value);
+        if (!text)
+            continue;
+        q = m_store.prepare(QStringLiteral(
+            "SELECT d.id, d.data FROM document_fields f JOIN documents d ON d.collection = f.collection AND d.id = f.id"
+            " WHERE f.collection = ? AND f.field = ? AND f.value = ?"));
+        q.addBindValue(query.collection);
+        q.addBindValue(f.op == QueryFilter::Op::Equal ? f.field : f.field + QStringLiteral("[]"));
+        q.addBindValue(*text);
+        narrowed = true;
+        break;
+    }
+    if (!narrowed) {
+        q = m_store.prepare(QStringLiteral("SELECT id, data FROM documents WHERE collection = ?"));
+        q.addBindValue(query.collection);
+    }
+    q.setForwardOnly(true);
+    m_store.exec(q);
+    QList<DocumentSnapshot> out;
+    QSet<QString> seen; // an array may hold the same element twice
+    while (q.next()) {
+        const QString id = q.value(0).toString();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        DocumentSnapshot s{id, true, codec::decode(q.value(1).toByteArray())};
+        bool ok = true;
+        for (const QueryFilter &f : query.filters) {
+            if (!matches(s.data, f)) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            out.append(std::move(s));
+    }
+    return out;
+}
+
+QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::query(Query query)
+{
+    co_await nextTurn();
+    QList<DocumentSnapshot> docs = candidates(query);
+    if (!query.orderByDescending.isEmpty()) {
+        const QString field = query.orderByDescending;
+        docs.removeIf([&](const DocumentSnapshot &d) { return !d.data.contains(field); });
+        std::stable_sort(docs.begin(), docs.end(), [&](const DocumentSnapshot &a, const DocumentSnapshot &b) {
+            const int c = compareStoredValues(*a.data.find(field), *b.data.find(field));
+            return c != 0 ? c > 0 : a.id > b.id;
+        });
+    } else {
+        std::sort(docs.begin(), docs.end(),
+                  [](const DocumentSnapshot &a, const DocumentSnapshot &b) { return a.id < b.id; });
+    }
+    if (query.limit > 0 && docs.size() > query.limit)
+        docs.resize(query.limit);
+    co_return docs;
+}
+
+QCoro::Task<void> SqliteDocumentDatabase::runTransaction(std::function<QCoro::Task<void>(Transaction &)> body)
+{
+    for (int attempt = 0; attempt < kTransactionAttempts; ++attempt) {
+        SqliteTransaction transaction(*this);
+        co_await body(transaction);
+        if (transaction.commit())
+            co_return;
+        co_await nextTurn();
+    }
+    throw Failure::database(QStringLiteral("aborted"),
+                            QStringLiteral("Too much contention on these documents. Please try again."));
+}

@@ -1,0 +1,424 @@
+#include "base/date_time.h"
+
+#include <QDebug>
+#include <QTimeZone>
+
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+constexpr qint64 kUsPerSecond = 1000000;
+constexpr qint64 kUsPerDay = 86400 * kUsPerSecond;
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+qint64 daysFromCivil(qint64 y, int m, int d)
+{
+    y -= m <= 2;
+    const qint64 era = floorDiv(y, 400);
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(qint64 z, int &y, int &m, int &d)
+{
+    z += 719468;
+    const qint64 era = floorDiv(z, 146097);
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2));
+}
+
+bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+bool fieldsValid(int year, int month, int day, int hour, int minute, int second, int ms, int us)
+{
+    return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour >= 0
+           && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && ms >= 0
+           && ms <= 999 && us >= 0 && us <= 999;
+}
+
+// Local wall-clock minute to UTC offset, computed through the system's time
+// zone data and remembered: zone transitions fall on whole minutes, so the
+// offset is constant within one local minute. Each thread keeps a small
+// direct-mapped table of the minutes it has seen.
+qint64 computeOffsetForLocalWall(qint64 minuteKey)
+{
+    int y, m, d;
+    civilFromDays(floorDiv(minuteKey, 1440), y, m, d);
+    const int minuteOfDay = int(floorMod(minuteKey, 1440));
+    const QDateTime local(QDate(y, m, d), QTime(minuteOfDay / 60, minuteOfDay % 60), Qt::LocalTime);
+    if (local.isValid())
+        return local.offsetFromUtc();
+    // A wall time skipped by a change to summer time: take the offset in
+    // force at the start of that day, as the system's mktime does.
+    const QDateTime before(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
+    return before.isValid() ? before.offsetFromUtc() : 0;
+}
+
+qint64 computeOffsetForInstant(qint64 minuteKey)
+{
+    return QDateTime::fromMSecsSinceEpoch(minuteKey * 60000, Qt::LocalTime).offsetFromUtc();
+}
+
+struct OffsetTable {
+    static constexpr int kSize = 4096;
+    qint64 keys[kSize];
+    qint64 offsets[kSize];
+    std::unordered_map<qint64, qint64> known; // behind the fast table
+    OffsetTable()
+    {
+        for (qint64 &k : keys)
+            k = std::numeric_limits<qint64>::min();
+    }
+    template <typename Compute>
+    qint64 lookup(qint64 minuteKey, Compute compute)
+    {
+        // Dates often share their time of day, so their minute keys differ by
+        // multiples of 1440; Fibonacci hashing spreads them over the table.
+        const int slot = int((quint64(minuteKey) * 0x9E3779B97F4A7C15ull) >> 52);
+        if (keys[slot] != minuteKey) {
+            auto it = known.find(minuteKey);
+            if (it == known.end()) {
+                if (known.size() > 500000)
+                    known.clear();
+                it = known.emplace(minuteKey, compute(minuteKey)).first;
+            }
+            offsets[slot] = it->second;
+            keys[slot] = minuteKey;
+        }
+        return offsets[slot];
+    }
+};
+
+qint64 offsetForLocalWall(qint64 wallUs)
+{
+    static thread_local OffsetTable table;
+    return table.lookup(floorDiv(wallUs, 60 * kUsPerSecond), computeOffsetForLocalWall);
+}
+
+qint64 offsetForInstant(qint64 us)
+{
+    static thread_local OffsetTable table;
+    return table.lookup(floorDiv(us, 60 * kUsPerSecond), computeOffsetForInstant);
+}
+
+qint64 wallMicros(int year, int month, int day, int hour, int minute, int second, int ms, int us)
+{
+    return daysFromCivil(year, month, day) * kUsPerDay
+           + ((qint64(hour) * 60 + minute) * 60 + second) * kUsPerSecond + qint64(ms) * 1000 + us;
+}
+
+} // namespace
+
+DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 us, bool utc)
+{
+    DateTime dt;
+    dt.m_us = us;
+    dt.m_utc = utc;
+    return dt;
+}
+
+std::optional<DateTime> DateTime::local(int year, int month, int day, int hour, int minute, int second,
+                                        int ms, int us)
+{
+    if (!fieldsValid(year, month, day, hour, minute, second, ms, us))
+        return std::nullopt;
+    const qint64 wall = wallMicros(year, month, day, hour, minute, second, ms, us);
+    return fromMicrosecondsSinceEpoch(wall - offsetForLocalWall(wall) * kUsPerSecond, false);
+}
+
+std::optional<DateTime> DateTime::utcFields(int year, int month, int day, int hour, int minute, int second,
+                                            int ms, int us)
+{
+    if (!fieldsValid(year, month, day, hour, minute, second, ms, us))
+        return std::nullopt;
+    return fromMicrosecondsSinceEpoch(wallMicros(year, month, day, hour, minute, second, ms, us), true);
+}
+
+DateTime DateTime::fromQDateTime(const QDateTime &dt)
+{
+    return fromMicrosecondsSinceEpoch(dt.toMSecsSinceEpoch() * 1000, dt.timeSpec() == Qt::UTC);
+}
+
+qint64 DateTime::millisecondsSinceEpoch() const { return floorDiv(m_us, 1000); }
+
+DateTime::Fields DateTime::fields() const
+{
+    qint64 wall = m_us;
+    if (!m_utc)
+        wall += offsetForInstant(m_us) * kUsPerSecond;
+    const qint64 days = floorDiv(wall, kUsPerDay);
+    qint64 rest = wall - days * kUsPerDay;
+    Fields f{};
+    civilFromDays(days, f.year, f.month, f.day);
+    f.hour = int(rest / (3600 * kUsPerSecond));
+    rest %= 3600 * kUsPerSecond;
+    f.minute = int(rest / (60 * kUsPerSecond));
+    rest %= 60 * kUsPerSecond;
+    f.second = int(rest / kUsPerSecond);
+    rest %= kUsPerSecond;
+    f.millisecond = int(rest / 1000);
+    f.microsecond = int(rest % 1000);
+    f.weekday = int(floorMod(days + 3, 7)) + 1; // 1 = Monday, 1970-01-01 was a Thursday
+    return f;
+}
+
+DateTime DateTime::addDays(int days) const
+{
+    if (m_utc)
+        return addMicroseconds(qint64(days) * kUsPerDay);
+    const Fields f = fields();
+    int y, m, d;
+    civilFromDays(daysFromCivil(f.year, f.month, f.day) + days, y, m, d);
+    return local(y, m, d, f.hour, f.minute, f.second, f.millisecond, f.microsecond).value_or(addMicroseconds(qint64(days) * kUsPerDay));
+}
+
+QDateTime DateTime::toQDateTime() const
+{
+    return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch(), m_utc ? Qt::UTC : Qt::LocalTime);
+}
+
+static QString pad(qint64 v, int width)
+{
+    return QString::number(v).rightJustified(width, u'0');
+}
+
+QString DateTime::toIso8601() const
+{
+    const Fields f = fields();
+    QString year;
+    if (f.year >= 0 && f.year <= 9999)
+        year = pad(f.year, 4);
+    else
+        year = (f.year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(std::abs(f.year), 6);
+    QString s = year + u'-' + pad(f.month, 2) + u'-' + pad(f.day, 2) + u'T' + pad(f.hour, 2) + u':'
+                + pad(f.minute, 2) + u':' + pad(f.second, 2) + u'.' + pad(f.millisecond, 3);
+    if (f.microsecond != 0)
+        s += pad(f.microsecond, 3);
+    if (m_utc)
+        s += u'Z';
+    return s;
+}
+
+namespace {
+
+// A tiny cursor over the text: the reader accepts exactly
+//   [+-]?\d{4,6} -? \d\d -? \d\d
+//   ( [ T] \d\d ( :? \d\d ( :? \d\d ([.,]\d+)? )? )?
+//     ( ' '? [zZ] | ' '? [-+] \d\d ( :? \d\d )? )? )?
+struct Cursor {
+    const QChar *p;
+    const QChar *end;
+    bool atEnd() const { return p == end; }
+    bool peek(char c) const { return p != end && *p == QLatin1Char(c); }
+    bool accept(char c)
+    {
+        if (peek(c)) {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+    bool isDigit(qsizetype ahead = 0) const
+    {
+        return end - p > ahead && p[ahead].unicode() >= '0' && p[ahead].unicode() <= '9';
+    }
+    int digits(int n)
+    {
+        int v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v * 10 + (p++->unicode() - '0');
+        return v;
+    }
+    bool twoDigits(int &out)
+    {
+        if (!isDigit(0) || !isDigit(1))
+            return false;
+        out = digits(2);
+        return true;
+    }
+};
+
+} // namespace
+
+static std::optional<DateTime> parseAfterYear(Cursor c, int year);
+
+namespace {
+// The form this program writes, read without the general reader:
+// yyyy-MM-ddTHH:mm:ss, then optionally "." and 3 or 6 digits, then
+// optionally "Z".
+std::optional<std::optional<DateTime>> parseWrittenForm(const QString &text)
+{
+    const qsizetype n = text.size();
+    const bool utc = n > 0 && text.at(n - 1) == u'Z';
+    const qsizetype body = utc ? n - 1 : n;
+    if (body != 19 && body != 23 && body != 26)
+        return std::nullopt;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    static constexpr char shape[] = "dddd-dd-ddTdd:dd:dd.dddddd";
+    for (qsizetype i = 0; i < body; ++i) {
+        if (shape[i] == 'd') {
+            if (p[i] < u'0' || p[i] > u'9')
+                return std::nullopt;
+        } else if (p[i] != char16_t(shape[i])) {
+            return std::nullopt;
+        }
+    }
+    const auto num = [p](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (p[i] - u'0');
+        return v;
+    };
+    const int ms = body >= 23 ? num(20, 3) : 0;
+    const int us = body == 26 ? num(23, 3) : 0;
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
+    if (h == 24)
+        return std::nullopt; // the general reader handles the end of the day
+    return utc ? DateTime::utcFields(y, mo, d, h, mi, sec, ms, us) : DateTime::local(y, mo, d, h, mi, sec, ms, us);
+}
+} // namespace
+
+std::optional<DateTime> DateTime::parse(const QString &text)
+{
+    if (const auto written = parseWrittenForm(text))
+        return *written;
+    Cursor c{text.constData(), text.constData() + text.size()};
+    int sign = 1;
+    if (c.accept('-'))
+        sign = -1;
+    else
+        c.accept('+');
+    qsizetype run = 0;
+    while (c.isDigit(run))
+        ++run;
+    // The year takes four to six digits; like a greedy pattern that backs
+    // off, try the longest first so that a basic form such as 20240115 still
+    // leaves its month and day.
+    for (int yearDigits = int(std::min<qsizetype>(run, 6)); yearDigits >= 4; --yearDigits) {
+        Cursor rest = c;
+        const int year = sign * rest.digits(yearDigits);
+        if (auto result = parseAfterYear(rest, year))
+            return result;
+    }
+    return std::nullopt;
+}
+
+static std::optional<DateTime> parseAfterYear(Cursor c, int year)
+{
+    int month, day;
+    c.accept('-');
+    if (!c.twoDigits(month))
+        return std::nullopt;
+    c.accept('-');
+    if (!c.twoDigits(day))
+        return std::nullopt;
+
+    int hour = 0, minute = 0, second = 0, ms = 0, us = 0;
+    bool hasZone = false;
+    int offsetMinutes = 0;
+    if (!c.atEnd()) {
+        if (!c.accept('T') && !c.accept(' '))
+            return std::nullopt;
+        if (!c.twoDigits(hour))
+            return std::nullopt;
+        const QChar *mark = c.p;
+        bool colon = c.accept(':');
+        if (c.isDigit(0) && c.isDigit(1)) {
+            c.twoDigits(minute);
+            mark = c.p;
+            colon = c.accept(':');
+            if (c.isDigit(0) && c.isDigit(1)) {
+                c.twoDigits(second);
+                if ((c.peek('.') || c.peek(',')) && c.isDigit(1)) {
+                    ++c.p;
+                    int n = 0;
+                    int fraction = 0;
+                    while (c.isDigit(0)) {
+                        if (n < 6)
+                            fraction = fraction * 10 + (c.p->unicode() - '0');
+                        ++c.p;
+                        ++n;
+                    }
+                    for (; n < 6; ++n)
+                        fraction *= 10;
+                    ms = fraction / 1000;
+                    us = fraction % 1000;
+                }
+            } else if (colon) {
+                c.p = mark;
+            }
+        } else if (colon) {
+            c.p = mark;
+        }
+        // Zone.
+        const QChar *zoneStart = c.p;
+        c.accept(' ');
+        if (c.accept('Z') || c.accept('z')) {
+            hasZone = true;
+        } else if (c.peek('+') || c.peek('-')) {
+            const int zsign = c.accept('-') ? -1 : (c.accept('+'), 1);
+            int zh = 0, zm = 0;
+            if (!c.twoDigits(zh))
+                return std::nullopt;
+            const QChar *m2 = c.p;
+            const bool zcolon = c.accept(':');
+            if (!c.twoDigits(zm)) {
+                if (zcolon)
+                    c.p = m2;
+                zm = 0;
+            }
+            hasZone = true;
+            offsetMinutes = zsign * (zh * 60 + zm);
+        } else {
+            c.p = zoneStart;
+        }
+        if (!c.atEnd())
+            return std::nullopt;
+    }
+    if (hour == 24 && minute == 0 && second == 0 && ms == 0 && us == 0) {
+        // 24:00 is the end of the day, that is midnight of the next day.
+        const auto midnight = hasZone ? DateTime::utcFields(year, month, day) : DateTime::local(year, month, day);
+        if (!midnight)
+            return std::nullopt;
+        if (hasZone)
+            return midnight->addMicroseconds(kUsPerDay - qint64(offsetMinutes) * 60 * kUsPerSecond);
+        return midnight->addDays(1);
+    }
+    if (!hasZone)
+        return DateTime::local(year, month, day, hour, minute, second, ms, us);
+    if (!fieldsValid(year, month, day, hour, minute, second, ms, us))
+        return std::nullopt;
+    const qint64 wall = wallMicros(year, month, day, hour, minute, second, ms, us);
+    return DateTime::fromMicrosecondsSinceEpoch(wall - qint64(offsetMinutes) * 60 * kUsPerSecond, true);
+}
+
+QDebug operator<<(QDebug d, const DateTime &dt)
+{
+    QDebugStateSaver saver(d);
+    d.nospace() << "DateTime(" << dt.toIso8601() << ')';
+    return d;
+}

@@ -1,0 +1,95 @@
+#include "base/formatting.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+
+QString toFixed(double x, int places)
+{
+    if (std::isnan(x))
+        return QStringLiteral("NaN");
+    if (std::isinf(x))
+        return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    // The exact decimal expansion of a double has at most 1074 fractional
+    // digits; printing it whole lets the rounding below look at the true
+    // value instead of an already rounded one.
+    static thread_local char buf[1500];
+    const int n = std::snprintf(buf, sizeof buf, "%.1080f", std::fabs(x));
+    QByteArray digits(buf, n);
+    const qsizetype point = digits.indexOf('.');
+    QByteArray intPart = digits.left(point);
+    QByteArray frac = digits.mid(point + 1);
+    const bool roundUp = frac.size() > places && frac.at(places) >= '5';
+    frac.truncate(places);
+    QByteArray all = intPart + frac;
+    if (roundUp) {
+        qsizetype i = all.size() - 1;
+        while (i >= 0 && all[i] == '9') {
+            all[i] = '0';
+            --i;
+        }
+        if (i < 0)
+            all.prepend('1');
+        else
+            all[i] = char(all[i] + 1);
+    }
+    QByteArray out = places > 0 ? all.left(all.size() - places) + '.' + all.right(places) : all;
+    bool allZero = true;
+    for (char c : all) {
+        if (c != '0') {
+            allZero = false;
+            break;
+        }
+    }
+    // A negative value that rounds to zero keeps its sign, as "-0.0" would.
+    if (std::signbit(x) && !(allZero && x == 0.0))
+        out.prepend('-');
+    return QString::fromLatin1(out);
+}
+
+QString compactAmount(double value)
+{
+    const double x = value;
+    const QString sign = x < 0 ? QStringLiteral("-") : QString();
+    const double m = x == 0 ? 0.0 : std::fabs(x);
+    if (m < 999)
+        return sign + toFixed(m, 0);
+    double s;
+    const char *suffix;
+    if (m < 1000000) {
+        s = m / 1000;
+        suffix = "k";
+    } else if (m < 1000000000) {
+        s = m / 1000000;
+        suffix = "M";
+    } else {
+        s = m / 1000000000;
+        suffix = "B";
+    }
+    return sign + toFixed(s, s < 10 ? 1 : 0) + QLatin1String(suffix);
+}
+
+QString formatWholeFrancs(double value)
+{
+    static const QLocale french(QLocale::French, QLocale::France);
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    const double rounded = std::round(value); // halves away from zero
+    const QString digits = french.toString(qint64(std::fabs(rounded)));
+    return rounded < 0 ? u'-' + digits : digits;
+}
+
+static QString two(int v) { return QString::number(v).rightJustified(2, u'0'); }
+
+QString formatDate(const DateTime &date)
+{
+    const auto f = date.fields();
+    return two(f.day) + u'/' + two(f.month) + u'/' + QString::number(f.year);
+}
+
+QString formatDateUnpadded(const DateTime &date)
+{
+    const auto f = date.fields();
+    return QString::number(f.day) + u'/' + QString::number(f.month) + u'/' + QString::number(f.year);
+}

@@ -1,0 +1,27 @@
+// Amount and date texts shared by the pages and the reports.
+#pragma once
+
+#include "base/date_time.h"
+
+#include <QString>
+
+// Writes x with a fixed count of decimal places from its exact binary value:
+// rounded to the nearest, a value exactly halfway going up (away from zero);
+// a point as separator, no grouping, no point for zero places.
+QString toFixed(double x, int places);
+
+// A sum of francs in a few characters with a magnitude suffix: below 999 a
+// whole number, then "k", "M" and "B" with one decimal while the scaled value
+// is below 10. A minus sign when negative; no currency.
+QString compactAmount(double value);
+
+// Whole francs with French digit grouping (pattern "#,##0" in fr_FR; the
+// group separator is the narrow no-break space U+202F). No currency.
+QString formatWholeFrancs(double value);
+
+// day/month/year with two-digit day and month (05/03/2024), in the date's
+// own calendar fields.
+QString formatDate(const DateTime &date);
+
+// day/month/year without leading zeros (5/3/2024).
+QString formatDateUnpadded(const DateTime &date);

@@ -1,8 +1,0 @@
-#include "failure.h"
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *f = dynamic_cast<const Failure *>(&e))
-        return f->text();
-    return QString::fromUtf8(e.what());
-}

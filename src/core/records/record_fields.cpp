@@ -1,0 +1,130 @@
+#include "records/record_fields.h"
+
+ConversionError::ConversionError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+namespace fields {
+
+void wrongKind(const QString &key, const Value &value, const char *wanted)
+{
+    throw ConversionError(QStringLiteral("\"%1\": type '%2' is not a subtype of type '%3'")
+                              .arg(key, describeKind(value), QLatin1String(wanted)));
+}
+
+void missing(const QString &key)
+{
+    throw ConversionError(QStringLiteral("\"%1\": missing required value").arg(key));
+}
+
+QString requiredText(const ValueMap &map, const QString &key)
+{
+    const Value *v = present(map, key);
+    if (!v)
+        missing(key);
+    if (const QString *s = v->textIf())
+        return *s;
+    wrongKind(key, *v, "String");
+}
+
+std::optional<QString> optionalText(const ValueMap &map, const QString &key)
+{
+    const Value *v = present(map, key);
+    if (!v)
+        return std::nullopt;
+    if (const QString *s = v->textIf())
+        return *s;
+    wrongKind(key, *v, "String?");
+}
+
+QString textOr(const ValueMap &map, const QString &key, const QString &fallback)
+{
+    return optionalText(map, key).value_or(fallback);
+}
+
+std::optional<double> optionalNumber(const ValueMap &map, const QString &key)
+{
+    const Value *v = present(map, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isNumber())
+        wrongKind(key, *v, "num?");
+    return v->toNumber();
+}
+
+double numberOr(const ValueMap &map, const QString &key, double fallback)
+{
+    return optionalNumber(map, key).value_or(fallback);
+}
+
+bool flagOr(const ValueMap &map, const QString &key, bool fallback)
+{
+    const Value *v = present(map, key);
+    if (!v)
+        return fallback;
+    if (!v->isBool())
+        wrongKind(key, *v, "bool?");
+    return v->toBool();
+}
+
+DateTime strictDate(const ValueMap &map, const QString &key)
+{
+    const Value *v = present(map, key);
+    if (!v)
+        missing(key);
+    const QString *s = v->textIf();
+    if (!s)
+        wrongKind(key, *v, "String");
+    const auto parsed = DateTime::parse(*s);
+    if (!parsed)
+        throw ConversionError(QStringLiteral("\"%1\": invalid date format %2").arg(key, *s));
+    return *parsed;
+}
+
+std::optional<DateTime> optionalStrictDate(const ValueMap &map, const QString &key)
+{
+    if (!present(map, key))
+        return std::nullopt;
+    return strictDate(map, key);
+}
+
+std::optional<DateTime> lenientDate(const ValueMap &map, const QString &key)
+{
+    const Value *v = present(map, key);
+    if (!v)
+        return std::nullopt;
+    const QString *s = v->textIf();
+    return s ? DateTime::parse(*s) : std::nullopt;
+}
+
+RecordList mapList(const ValueMap &map, const QString &key)
+{
+    const Value *v = present(map, key);
+    if (!v)
+        return {};
+    const ValueList *list = v->listIf();
+    if (!list)
+        wrongKind(key, *v, "List<dynamic>?");
+    RecordList out;
+    out.reserve(list->size());
+    for (const Value &element : *list) {
+        const ValueMap *m = element.mapIf();
+        if (!m)
+            wrongKind(key, element, "Map<String, dynamic>");
+        out.append(*m);
+    }
+    return out;
+}
+
+Value optionalValue(const std::optional<QString> &v) { return v ? Value(*v) : Value(); }
+Value optionalValue(const std::optional<double> &v) { return v ? Value(*v) : Value(); }
+Value optionalDate(const std::optional<DateTime> &v) { return v ? Value(v->toIso8601()) : Value(); }
+
+Value recordListValue(const RecordList &list)
+{
+    ValueList out;
+    out.reserve(list.size());
+    for (const ValueMap &m : list)
+        out.append(Value(m));
+    return Value(out);
+}
+
+} // namespace fields

@@ -1,0 +1,293 @@
+#include "rules/payment_distribution.h"
+
+#include "base/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace distribution {
+
+QList<std::pair<QString, double>> PaymentDistribution::founderParts() const
+{
+    QList<std::pair<QString, double>> parts;
+    parts.reserve(founderIds.size());
+    for (const QString &id : founderIds)
+        parts.append({id, founderPart});
+    return parts;
+}
+
+double PaymentDistribution::founderPartsSum() const
+{
+    double sum = 0;
+    for (qsizetype i = 0; i < founderIds.size(); ++i)
+        sum += founderPart;
+    return sum;
+}
+
+double PaymentDistribution::people() const { return (realization + founderPartsSum()) + introduction; }
+
+Totals Totals::add(const PaymentDistribution &p) const
+{
+    Totals t = *this;
+    t.received += p.amount;
+    t.realization += p.realization;
+    t.founders += p.founderPartsSum();
+    t.introduction += p.introduction;
+    t.people += p.people();
+    t.productShare += p.productShare;
+    return t;
+}
+
+Totals Totals::withEnterpriseFund(double value) const
+{
+    Totals t = *this;
+    t.enterpriseFund = value;
+    return t;
+}
+
+double PartnerDistribution::total() const
+{
+    double sum = 0;
+    for (const auto &p : payments)
+        sum += p.amount;
+    return sum;
+}
+
+bool PartnerDistribution::hasIssue() const
+{
+    return std::any_of(payments.begin(), payments.end(), [](const PaymentDistribution &p) { return !p.valid; });
+}
+
+FounderShare FounderShare::unknown(const QString &id)
+{
+    FounderShare share;
+    share.founder.id = id;
+    share.founder.fullName = id;
+    share.founder.createdAt = DateTime::epoch();
+    share.founder.updatedAt = DateTime::epoch();
+    return share;
+}
+
+bool isBrivaneFounder(const Employee &employee)
+{
+    return trimText(employee.fullName).toLower() == QLatin1String("brivane");
+}
+
+DateTime dateValue(const Value &value)
+{
+    const QString *text = value.textIf();
+    const auto parsed = DateTime::parse(text ? *text : value.textForm());
+    return parsed.value_or(DateTime::epoch());
+}
+
+namespace {
+// The date under key, read without copying the stored value.
+DateTime dateAt(const RecordMap &map, const QString &key)
+{
+    const Value *v = map.find(key);
+    return v ? dateValue(*v) : DateTime::epoch();
+}
+}
+
+DateTime paymentDate(const RecordMap &payment) { return dateValue(payment.value(QStringLiteral("paymentDate"))); }
+
+int comparePayments(const RecordMap &a, const RecordMap &b)
+{
+    const int byDate = paymentDate(a).compareTo(paymentDate(b));
+    if (byDate != 0)
+        return byDate;
+    return dateValue(a.value(QStringLiteral("createdAt"))).compareTo(dateValue(b.value(QStringLiteral("createdAt"))));
+}
+
+namespace {
+
+double paymentAmount(const RecordMap &payment)
+{
+    const Value *v = payment.find(QStringLiteral("amount"));
+    if (!v || v->isNull())
+        return 0.0;
+    if (!v->isNumber())
+        throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'num?'").arg(describeKind(*v)));
+    return std::fabs(v->toNumber());
+}
+
+struct SortKey {
+    DateTime date;
+    qsizetype index;
+    // The creation date is read only when two payment dates are equal.
+    mutable std::optional<qint64> created;
+};
+
+} // namespace
+
+Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
+                      const QList<Employee> &founders)
+{
+    QHash<QString, const Employee *> byId;
+    byId.reserve(employees.size());
+    for (const Employee &e : employees)
+        byId.insert(e.id, &e); // a later duplicate wins
+
+    // Running founder totals, one slot per founder id (product founders
+    // included), in founder order.
+    QHash<QString, int> slotOf;
+    QList<double> running;
+    const auto slotFor = [&](const QString &id) {
+        auto it = slotOf.constFind(id);
+        if (it != slotOf.constEnd())
+            return it.value();
+        const int slot = int(running.size());
+        slotOf.insert(id, slot);
+        running.append(0.0);
+        return slot;
+    };
+    for (const Employee &f : founders)
+        slotFor(f.id);
+
+    QStringList eligibleIds;
+    QList<int> eligibleSlots;
+    QHash<QString, bool> productFounderIds;
+    for (const Employee &f : founders) {
+        if (isBrivaneFounder(f)) {
+            productFounderIds.insert(f.id, true);
+        } else {
+            eligibleIds.append(f.id);
+            eligibleSlots.append(slotOf.value(f.id));
+        }
+    }
+    const int n = int(eligibleIds.size());
+
+    Calculation result;
+    result.partners.reserve(partners.size());
+    Totals totals;
+    const QString paymentDateKey = QStringLiteral("paymentDate");
+    const QString createdAtKey = QStringLiteral("createdAt");
+
+    QList<SortKey> keys; // reused from partner to partner
+    for (const Partner &partner : partners) {
+        const RecordList &stored = partner.payments;
+        // Sort a copy of the payments by date, then creation; each date is
+        // read once rather than at every comparison.
+        keys.clear();
+        keys.reserve(stored.size());
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            keys.append({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
+        const auto createdOf = [&](const SortKey &k) {
+            if (!k.created)
+                k.created = dateAt(stored.at(k.index), createdAtKey).microsecondsSinceEpoch();
+            return *k.created;
+        };
+        const auto before = [&](const SortKey &a, const SortKey &b) {
+            const qint64 da = a.date.microsecondsSinceEpoch();
+            const qint64 db = b.date.microsecondsSinceEpoch();
+            return da != db ? da < db : createdOf(a) < createdOf(b);
+        };
+        if (keys.size() <= 64) {
+            // A partner has a few dozen payments at most: an insertion sort,
+            // stable and without the buffer of a merge sort.
+            for (qsizetype i = 1; i < keys.size(); ++i) {
+                SortKey key = std::move(keys[i]);
+                qsizetype j = i;
+                for (; j > 0 && before(key, keys[j - 1]); --j)
+                    keys[j] = std::move(keys[j - 1]);
+                keys[j] = std::move(key);
+            }
+        } else {
+            std::stable_sort(keys.begin(), keys.end(), before);
+        }
+
+        const Employee *manager = nullptr;
+        if (partner.projectManagerId)
+            manager = byId.value(*partner.projectManagerId, nullptr);
+        const int managerSlot =
+            manager && manager->isMember && !isBrivaneFounder(*manager) ? slotFor(manager->id) : -1;
+
+        int introducerSlot = -1;
+        if (partner.referrerIsFounder && partner.referrerFounderId && eligibleIds.contains(*partner.referrerFounderId))
+            introducerSlot = slotOf.value(*partner.referrerFounderId);
+        const bool introducingFounder = introducerSlot >= 0;
+        const bool referrerIsProductFounder =
+            partner.referrerFounderId && productFounderIds.contains(*partner.referrerFounderId);
+        const bool outsideNameBlank = !partner.referrerName || trimText(*partner.referrerName).isEmpty();
+        const QString managerName = manager ? manager->fullName : kNoManagerName;
+
+        PartnerDistribution pd{partner, {}};
+        pd.payments.reserve(keys.size());
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            const RecordMap &payment = stored.at(keys.at(k).index);
+            const double a = paymentAmount(payment);
+            const double founderPart = a * 0.05;
+
+            double i = a * 0.05;
+            if (!introducingFounder && outsideNameBlank)
+                i = 0;
+            else if (referrerIsProductFounder)
+                i = 0;
+            else if (!introducingFounder && k > 0)
+                i = 0;
+
+            const int p = 80 - 5 * n - (i > 0 ? 5 : 0);
+            const bool valid = p >= 0;
+
+            for (int slot : std::as_const(eligibleSlots))
+                running[slot] += founderPart;
+            if (introducingFounder)
+                running[introducerSlot] += i;
+            const double r = a * 0.2;
+            if (managerSlot >= 0)
+                running[managerSlot] += r;
+
+            PaymentDistribution split;
+            split.date = keys.at(k).date;
+            split.amount = a;
+            split.realization = r;
+            split.managerName = managerName;
+            split.introduction = i;
+            split.introducerName = partner.referrerName;
+            split.founderIds = eligibleIds;
+            split.founderPart = founderPart;
+            split.productShare = valid ? p * a / 100 : 0.0;
+            split.valid = valid;
+            totals = totals.add(split);
+            pd.payments.append(std::move(split));
+        }
+        result.partners.append(std::move(pd));
+    }
+
+    double shareTotal = 0.0;
+    for (const Employee &f : founders)
+        shareTotal += f.sharePercentage.value_or(0.0);
+    const bool sharesComplete = std::fabs(shareTotal - 100.0) < kShareTotalTolerance;
+
+    double enterpriseFund = 0.0;
+    result.founders.reserve(founders.size());
+    for (const Employee &f : founders) {
+        FounderShare share;
+        share.founder = f;
+        share.percent = f.sharePercentage.value_or(0.0);
+        share.productPart = sharesComplete ? totals.productShare * share.percent / 100 : 0.0;
+        if (isBrivaneFounder(f)) {
+            share.operatingCompanyPart = 0.05 * share.productPart;
+            share.enterpriseFundPart = share.productPart - share.operatingCompanyPart;
+        }
+        share.direct = running.at(slotOf.value(f.id));
+        enterpriseFund += share.enterpriseFundPart;
+        result.founders.append(share);
+    }
+
+    result.totals = totals.withEnterpriseFund(enterpriseFund);
+    result.shareTotal = shareTotal;
+    return result;
+}
+
+} // namespace distribution
+
+double calculateEnterpriseFund(const QList<Partner> &partners, const QList<Employee> &employees)
+{
+    QList<Employee> founders;
+    for (const Employee &e : employees) {
+        if (e.isMember)
+            founders.append(e);
+    }
+    return distribution::calculate(partners, employees, founders).totals.enterpriseFund;
+}

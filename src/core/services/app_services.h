@@ -1,0 +1,49 @@
+// The services of one run over the backends that the installation settings
+// choose. With no cloud project configured the embedded default serves: the
+// database file, the accounts and the stored files live under the data
+// folder. The shared services are created on first use and live for the run.
+#pragma once
+
+#include "services/application_config_service.h"
+#include "services/auth_service.h"
+#include "backends/backends.h"
+#include "services/firestore_service.h"
+
+#include <memory>
+
+class EmbeddedStore;
+
+class AppServices {
+public:
+    // Opens the backends. Raises Failure with a clear message when they
+    // cannot be opened: a damaged data file, or cloud settings that miss a
+    // required option (the caller then runs in demo mode).
+    static std::unique_ptr<AppServices> open(InstallationSettings settings, const QString &settingsFile);
+
+    // Services over backends that fail every operation: the demo mode of a
+    // run whose cloud project could not be connected.
+    static std::unique_ptr<AppServices> openDemo(InstallationSettings settings);
+
+    // The options the cloud project needs; empty when they are all there.
+    static QString missingCloudOptions(const InstallationSettings &settings);
+    ~AppServices();
+
+    Backends &backends() { return m_backends; }
+    AuthService &auth();
+    FirestoreService &firestore();
+    ApplicationConfigService &applicationConfig();
+
+private:
+    AppServices() = default;
+
+    Backends m_backends;
+    std::unique_ptr<EmbeddedStore> m_store;
+    std::unique_ptr<class TokenStore> m_tokens;
+    std::unique_ptr<DocumentDatabase> m_database;
+    std::unique_ptr<AccountsBackend> m_accounts;
+    std::unique_ptr<ObjectStorage> m_storage;
+    std::unique_ptr<ImageHost> m_images;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<FirestoreService> m_firestore;
+    std::unique_ptr<ApplicationConfigService> m_applicationConfig;
+};

@@ -1,0 +1,295 @@
+#include "services/auth_service.h"
+
+#include "base/failure.h"
+#include "base/text.h"
+
+#include <QDebug>
+
+namespace {
+
+const QString kUsers = QStringLiteral("Utilisateurs");
+const QString kEnterprises = QStringLiteral("Entreprises");
+
+const Failure *asFailure(const std::exception &e) { return dynamic_cast<const Failure *>(&e); }
+
+bool isAuthError(const std::exception &e)
+{
+    const Failure *f = asFailure(e);
+    return f && f->isAuthError();
+}
+
+// Re-raises an accounts error as its sentence and any other error as it is.
+[[noreturn]] void raiseMapped(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure &f) {
+        if (f.isAuthError())
+            throw Failure(AuthService::errorMessage(f));
+        throw;
+    }
+}
+
+// Inside a catch: an accounts error becomes its sentence; any other error
+// becomes prefix + its text, or passes on unchanged when there is no prefix.
+[[noreturn]] void raiseAccountsError(const std::exception &e, const QString &prefix = QString())
+{
+    if (const Failure *f = asFailure(e); f && f->isAuthError())
+        throw Failure(AuthService::errorMessage(*f));
+    if (prefix.isEmpty())
+        throw;
+    throw Failure(prefix + errorText(e));
+}
+
+} // namespace
+
+AuthService::AuthService(Backends &backends, QObject *parent)
+    : QObject(parent), m_backends(backends), m_accounts(*backends.accounts),
+      m_firestore(std::make_unique<FirestoreService>(backends))
+{
+    connect(&m_accounts, &AccountsBackend::authStateChanged, this, &AuthService::changed);
+}
+
+std::optional<AuthUser> AuthService::currentUser() const { return m_accounts.currentUser(); }
+
+QString AuthService::errorMessage(const Failure &error)
+{
+    static const QList<std::pair<QString, QString>> table{
+        {QStringLiteral("user-not-found"), QStringLiteral("No user found with this email.")},
+        {QStringLiteral("wrong-password"), QStringLiteral("Incorrect password provided.")},
+        {QStringLiteral("email-already-in-use"), QStringLiteral("An account already exists with this email.")},
+        {QStringLiteral("invalid-email"), QStringLiteral("The email address is not valid.")},
+        {QStringLiteral("weak-password"), QStringLiteral("The password is too weak.")},
+        {QStringLiteral("user-disabled"), QStringLiteral("This user account has been disabled.")},
+        {QStringLiteral("too-many-requests"), QStringLiteral("Too many attempts. Try again later.")},
+        {QStringLiteral("operation-not-allowed"), QStringLiteral("Email/password accounts are not enabled.")},
+    };
+    for (const auto &row : table) {
+        if (row.first == error.code())
+            return row.second;
+    }
+    const QString message = error.message();
+    return QStringLiteral("An error occurred: ") + (message.isNull() ? QStringLiteral("null") : message);
+}
+
+QString AuthService::initialPassword() const
+{
+    const QString password = m_backends.settings.initialPassword;
+    if (password.isEmpty())
+        throw Failure(QStringLiteral("The initial password of new accounts is not configured."));
+    return password;
+}
+
+QCoro::Task<bool> AuthService::hasEnterpriseConfigured()
+{
+    co_return co_await m_firestore->hasEnterpriseConfigured();
+}
+
+QCoro::Task<bool> AuthService::isPartnerAccount()
+{
+    try {
+        co_return co_await m_firestore->isCurrentUserPartner();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Error checking partner account: ") + errorText(e);
+    }
+    co_return false;
+}
+
+QCoro::Task<void> AuthService::signInWithEmailAndPassword(QString email, QString password)
+{
+    try {
+        co_await m_accounts.signIn(email, password);
+    } catch (const std::exception &e) {
+        if (isAuthError(e))
+            raiseAccountsError(e);
+        const QString text = errorText(e);
+        bool signedInAnyway = false;
+        if (text.contains(QLatin1String("keychain"))) {
+            qDebug().noquote() << QStringLiteral("Keychain error during sign in, but authentication may have succeeded");
+            signedInAnyway = m_accounts.currentUser().has_value();
+            if (signedInAnyway)
+                qDebug().noquote() << QStringLiteral("User is signed in despite keychain error");
+        }
+        if (!signedInAnyway)
+            throw Failure(QStringLiteral("An error occurred: ") + text);
+    }
+}
+
+QCoro::Task<void> AuthService::signUpWithEmailAndPassword(QString email, QString password)
+{
+    try {
+        co_await m_accounts.signUp(email, password);
+    } catch (const std::exception &e) {
+        raiseAccountsError(e);
+    }
+}
+
+QCoro::Task<void> AuthService::resetPassword(QString email)
+{
+    try {
+        co_await m_accounts.sendPasswordResetEmail(email);
+    } catch (const std::exception &e) {
+        raiseAccountsError(e);
+    }
+}
+
+QCoro::Task<void> AuthService::signOut()
+{
+    try {
+        co_await m_accounts.signOut();
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to sign out: ") + errorText(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> AuthService::changePassword(QString currentPassword, QString newPassword)
+{
+    try {
+        const auto user = m_accounts.currentUser();
+        if (!user)
+            throw Failure(QStringLiteral("No user logged in"));
+        if (!user->email)
+            throw Failure(QStringLiteral("The signed-in account has no e-mail address"));
+        co_await m_accounts.reauthenticate(*user->email, currentPassword);
+        co_await m_accounts.updatePassword(newPassword);
+    } catch (const std::exception &e) {
+        raiseAccountsError(e, QStringLiteral("Failed to change password: "));
+    }
+}
+
+QCoro::Task<void> AuthService::updateProfile(QString displayName)
+{
+    try {
+        if (m_accounts.currentUser())
+            co_await m_accounts.updateDisplayName(displayName);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update profile: ") + errorText(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> AuthService::deleteAccount()
+{
+    try {
+        if (m_accounts.currentUser())
+            co_await m_accounts.deleteCurrentUser();
+    } catch (const std::exception &e) {
+        raiseAccountsError(e, QStringLiteral("Failed to delete account: "));
+    }
+}
+
+QCoro::Task<std::optional<QString>> AuthService::createFounderAccount(QString email, QString enterpriseId)
+{
+    const QString trimmed = trimText(email);
+    const QString stamp = m_backends.clock->now().toIso8601();
+    QString uid;
+    std::exception_ptr failure;
+    bool alreadyInUse = false;
+    try {
+        const QString password = initialPassword();
+        uid = co_await m_accounts.createUserApart(trimmed, password);
+        const ValueMap profile{
+            {QStringLiteral("email"), trimmed},
+            {QStringLiteral("entrepriseId"), enterpriseId},
+            {QStringLiteral("role"), QStringLiteral("founder")},
+            {QStringLiteral("createdAt"), stamp},
+        };
+        co_await m_backends.database->set(kUsers, uid, profile);
+        co_return uid;
+    } catch (const Failure &f) {
+        if (f.isAuthError() && f.code() == QLatin1String("email-already-in-use") && uid.isEmpty())
+            alreadyInUse = true;
+        else
+            failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alreadyInUse) {
+        const ValueMap pending{
+            {QStringLiteral("email"), trimmed},
+            {QStringLiteral("entrepriseId"), enterpriseId},
+            {QStringLiteral("role"), QStringLiteral("founder")},
+            {QStringLiteral("pendingUid"), true},
+            {QStringLiteral("createdAt"), stamp},
+        };
+        co_await m_backends.database->set(kUsers, trimmed.toLower(), pending);
+        co_return std::nullopt;
+    }
+    // A login created before the failing step is removed again, so that a
+    // new attempt does not find the e-mail taken.
+    if (!uid.isEmpty()) {
+        try {
+            co_await m_accounts.deleteUserApart(uid, trimmed, initialPassword());
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Could not remove the founder login after a failure: ") + errorText(e);
+        }
+    }
+    raiseMapped(failure);
+}
+
+QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyName, std::optional<DateTime> createdAt,
+                                                              QString description, QString email,
+                                                              std::optional<QString> logoUrl, QString sector)
+{
+    const QString normalized = trimText(email).toLower();
+    const auto user = m_accounts.currentUser();
+    const auto enterprise = co_await m_firestore->getEnterpriseData();
+    if (!user || !enterprise)
+        throw Failure(QStringLiteral("Impossible de déterminer l’entreprise gestionnaire."));
+
+    QString uid;
+    QString enterpriseId;
+    std::exception_ptr failure;
+    try {
+        const QString password = initialPassword();
+        uid = co_await m_accounts.createUserApart(normalized, password);
+        const QString stamp = m_backends.clock->now().toIso8601();
+        const ValueMap enterpriseDoc{
+            {QStringLiteral("userId"), uid},
+            {QStringLiteral("provisionedByUid"), user->uid},
+            {QStringLiteral("provisionedByEnterpriseId"), enterprise->id},
+            {QStringLiteral("name"), trimText(companyName)},
+            {QStringLiteral("sector"), trimText(sector)},
+            {QStringLiteral("selectedModules"), ValueList{}},
+            {QStringLiteral("createdAt"), createdAt ? createdAt->toIso8601() : stamp},
+            {QStringLiteral("updatedAt"), stamp},
+            {QStringLiteral("description"), trimText(description)},
+            {QStringLiteral("slogan"), Value()},
+            {QStringLiteral("logoUrl"), logoUrl ? Value(*logoUrl) : Value()},
+            {QStringLiteral("brandingColors"), Value()},
+            {QStringLiteral("employees"), ValueList{}},
+            {QStringLiteral("documents"), ValueList{}},
+        };
+        enterpriseId = co_await m_backends.database->add(kEnterprises, enterpriseDoc);
+        const ValueMap profile{
+            {QStringLiteral("email"), normalized},
+            {QStringLiteral("entrepriseId"), enterpriseId},
+            {QStringLiteral("provisionedByUid"), user->uid},
+            {QStringLiteral("provisionedByEnterpriseId"), enterprise->id},
+            {QStringLiteral("role"), QStringLiteral("partner")},
+            {QStringLiteral("createdAt"), stamp},
+        };
+        co_await m_backends.database->set(kUsers, uid, profile);
+        co_return PartnerAccount{uid, enterpriseId};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Undo what was created before the failing step: the enterprise
+    // document, then the login, so that a new attempt can succeed.
+    if (!enterpriseId.isEmpty()) {
+        try {
+            co_await m_backends.database->remove(kEnterprises, enterpriseId);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Could not remove the partner enterprise after a failure: ") + errorText(e);
+        }
+    }
+    if (!uid.isEmpty()) {
+        try {
+            co_await m_accounts.deleteUserApart(uid, normalized, initialPassword());
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Could not remove the partner login after a failure: ") + errorText(e);
+        }
+    }
+    raiseMapped(failure);
+}

@@ -1,0 +1,61 @@
+// The door to the accounts: who is signed in, sign-in, sign-up, password
+// reset and change, display name, deletion, and the logins provisioned for
+// founders and partner companies while the current user stays signed in.
+// Errors are raised as Failure whose text is a fixed English sentence.
+#pragma once
+
+#include "backends/backends.h"
+#include "base/failure.h"
+#include "services/firestore_service.h"
+
+#include <QObject>
+
+#include <memory>
+
+struct PartnerAccount {
+    QString uid;
+    QString enterpriseId;
+};
+
+class AuthService : public QObject {
+    Q_OBJECT
+public:
+    explicit AuthService(Backends &backends, QObject *parent = nullptr);
+
+    bool isSignedIn() const { return currentUser().has_value(); }
+    std::optional<AuthUser> currentUser() const;
+
+    QCoro::Task<bool> hasEnterpriseConfigured();
+    QCoro::Task<bool> isPartnerAccount();
+
+    QCoro::Task<void> signInWithEmailAndPassword(QString email, QString password);
+    QCoro::Task<void> signUpWithEmailAndPassword(QString email, QString password);
+    QCoro::Task<void> resetPassword(QString email);
+    QCoro::Task<void> signOut();
+    QCoro::Task<void> changePassword(QString currentPassword, QString newPassword);
+    QCoro::Task<void> updateProfile(QString displayName);
+    QCoro::Task<void> deleteAccount();
+
+    // A founder's login; no id when the e-mail already has a login (a
+    // pending profile is written under the lower-cased e-mail instead).
+    QCoro::Task<std::optional<QString>> createFounderAccount(QString email, QString enterpriseId);
+    QCoro::Task<PartnerAccount> createPartnerAccount(QString companyName, std::optional<DateTime> createdAt,
+                                                     QString description, QString email,
+                                                     std::optional<QString> logoUrl, QString sector);
+
+    // The sentence shown for an accounts error.
+    static QString errorMessage(const Failure &error);
+
+    // The service's own data service, used for its checks.
+    FirestoreService &firestore() { return *m_firestore; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString initialPassword() const;
+
+    Backends &m_backends;
+    AccountsBackend &m_accounts;
+    std::unique_ptr<FirestoreService> m_firestore;
+};

@@ -1,0 +1,763 @@
+#include "services/firestore_service.h"
+
+#include "base/failure.h"
+#include "base/text.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+// A note on the coroutines below: a lambda given to an awaited call is first
+// stored in a named std::function. GCC 12 destroys a lambda temporary in an
+// awaited call's arguments twice, which frees its captures too early.
+
+namespace {
+
+const QString kEnterprises = QStringLiteral("Entreprises");
+const QString kUsers = QStringLiteral("Utilisateurs");
+const QString kPartners = QStringLiteral("Partenaires");
+const QString kExpenses = QStringLiteral("Depenses");
+const QString kReports = QStringLiteral("Rapports");
+
+QString textOf(const std::exception &e) { return errorText(e); }
+
+bool isDenied(const std::exception &e)
+{
+    const auto *f = dynamic_cast<const Failure *>(&e);
+    return f && f->isPermissionDenied();
+}
+
+// The non-empty text under key, or nothing; a present value of another kind
+// fails the step that reads it.
+std::optional<QString> nonEmptyText(const ValueMap &map, const QString &key)
+{
+    const Value *v = map.find(key);
+    if (!v || v->isNull())
+        return std::nullopt;
+    if (!v->isText())
+        throw TypeError(QStringLiteral("\"%1\": type '%2' is not a subtype of type 'String?'").arg(key, describeKind(*v)));
+    return v->toText().isEmpty() ? std::nullopt : std::optional<QString>(v->toText());
+}
+
+// The array's map elements, in stored order; other elements are dropped.
+RecordList mapElements(const Value &value)
+{
+    RecordList out;
+    if (const ValueList *list = value.listIf()) {
+        for (const Value &e : *list) {
+            if (const ValueMap *m = e.mapIf())
+                out.append(*m);
+        }
+    }
+    return out;
+}
+
+Value listValue(const RecordList &list)
+{
+    ValueList out;
+    out.reserve(list.size());
+    for (const ValueMap &m : list)
+        out.append(m);
+    return out;
+}
+
+// The stored array element of an employee: "id" first, then its stored
+// keys, with "documents" after "profilePhoto" when asked.
+ValueMap employeeElement(const Employee &e, bool withDocuments)
+{
+    ValueMap element{{QStringLiteral("id"), e.id}};
+    for (const auto &entry : e.toMap()) {
+        if (withDocuments && entry.first == QLatin1String("createdAt"))
+            element.insert(QStringLiteral("documents"), listValue(e.documents));
+        element.insert(entry.first, entry.second);
+    }
+    return element;
+}
+
+template <typename T>
+QList<T> convertAll(const QList<DocumentSnapshot> &docs, const std::function<T(const DocumentSnapshot &)> &convert)
+{
+    QList<T> out;
+    out.reserve(docs.size());
+    for (const DocumentSnapshot &d : docs)
+        out.append(convert(d));
+    return out;
+}
+
+} // namespace
+
+FirestoreService::FirestoreService(Backends &backends, QObject *parent)
+    : QObject(parent), m_backends(backends), m_db(*backends.database)
+{
+}
+
+std::optional<AuthUser> FirestoreService::currentUser() const
+{
+    return m_backends.accounts ? m_backends.accounts->currentUser() : std::nullopt;
+}
+
+QString FirestoreService::now() const { return m_backends.clock->now().toIso8601(); }
+
+// ---------------------------------------------------------------- enterprise
+
+QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
+{
+    const auto user = currentUser();
+    if (!user || user->uid.isEmpty())
+        co_return std::nullopt;
+    const QString uid = user->uid;
+
+    // 1. The enterprise the user owns. A refusal ends the lookup; another
+    // error only skips the step; a stored document that cannot be read
+    // ends it with nothing.
+    // In each step a refusal ends the lookup; any other error is logged and
+    // only skips the step.
+    std::optional<QList<DocumentSnapshot>> owned;
+    try {
+        owned = co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), uid).limitTo(1));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Owner enterprise lookup skipped: ") + textOf(e);
+        if (isDenied(e))
+            throw;
+    }
+    if (owned && !owned->isEmpty()) {
+        try {
+            co_return EnterpriseData::fromMap(owned->first().data, owned->first().id);
+        } catch (const std::exception &) {
+            co_return std::nullopt;
+        }
+    }
+
+    // 2. The enterprise named by the user's profile.
+    try {
+        const DocumentSnapshot profile = co_await m_db.get(kUsers, uid);
+        if (profile.exists) {
+            if (auto found = co_await enterpriseOfProfile(profile.data))
+                co_return found;
+        }
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("User profile lookup skipped: ") + textOf(e);
+        if (isDenied(e))
+            throw;
+    }
+
+    // 3. A profile that carries the user's e-mail: a founder's pending
+    // profile. It is keyed by the lower-cased e-mail while its "email" keeps
+    // the case it was typed with, so the key is tried when the exact e-mail
+    // finds nothing.
+    if (user->email && !user->email->isEmpty()) {
+        const QString email = *user->email;
+        try {
+            std::optional<ValueMap> profile;
+            const auto byEmail = co_await m_db.query(Query(kUsers).where(QStringLiteral("email"), email).limitTo(1));
+            if (!byEmail.isEmpty()) {
+                profile = byEmail.first().data;
+            } else {
+                const DocumentSnapshot pending = co_await m_db.get(kUsers, trimText(email).toLower());
+                if (pending.exists)
+                    profile = pending.data;
+            }
+            if (profile) {
+                if (auto found = co_await enterpriseOfProfile(*profile))
+                    co_return found;
+            }
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("Founder enterprise lookup skipped: ") + textOf(e);
+            if (isDenied(e))
+                throw;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<EnterpriseData>> FirestoreService::enterpriseOfProfile(ValueMap profile)
+{
+    const auto id = nonEmptyText(profile, QStringLiteral("entrepriseId"));
+    if (!id)
+        co_return std::nullopt;
+    const DocumentSnapshot enterprise = co_await m_db.get(kEnterprises, *id);
+    if (!enterprise.exists)
+        co_return std::nullopt;
+    co_return EnterpriseData::fromMap(enterprise.data, enterprise.id);
+}
+
+QCoro::Task<bool> FirestoreService::hasEnterpriseConfigured()
+{
+    const auto enterprise = co_await getEnterpriseData();
+    co_return enterprise && !enterprise->name.isEmpty();
+}
+
+QCoro::Task<bool> FirestoreService::isCurrentUserPartner()
+{
+    const auto user = currentUser();
+    if (!user)
+        co_return false;
+    try {
+        const DocumentSnapshot profile = co_await m_db.get(kUsers, user->uid);
+        if (profile.exists && profile.data.contains(QStringLiteral("role")))
+            co_return profile.data.value(QStringLiteral("role")) == Value(QStringLiteral("partner"));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Partner role lookup skipped: ") + textOf(e);
+    }
+    try {
+        const auto enterprise = co_await getEnterpriseData();
+        if (!enterprise)
+            co_return false;
+        const auto partners =
+            co_await m_db.query(Query(kPartners).where(QStringLiteral("partnerUid"), user->uid).limitTo(1));
+        co_return !partners.isEmpty();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Error checking partner enterprise: ") + textOf(e);
+    }
+    co_return false;
+}
+
+QCoro::Task<void> FirestoreService::createEnterpriseForUser(QString userId, QString email, QString enterpriseName)
+{
+    try {
+        const QString stamp = now();
+        // Braced lists are built outside the awaited expressions: GCC 12
+        // cannot keep an initializer list alive across a suspension.
+        const ValueMap enterprise{
+            {QStringLiteral("userId"), userId},
+            {QStringLiteral("name"), trimText(enterpriseName)},
+            {QStringLiteral("sector"), QString()},
+            {QStringLiteral("selectedModules"), ValueList{}},
+            {QStringLiteral("createdAt"), stamp},
+            {QStringLiteral("updatedAt"), stamp},
+            {QStringLiteral("description"), Value()},
+            {QStringLiteral("slogan"), Value()},
+            {QStringLiteral("logoUrl"), Value()},
+            {QStringLiteral("brandingColors"), Value()},
+            {QStringLiteral("employees"), ValueList{}},
+        };
+        const QString id = co_await m_db.add(kEnterprises, enterprise);
+        const ValueMap profile{
+            {QStringLiteral("email"), trimText(email).toLower()},
+            {QStringLiteral("entrepriseId"), id},
+            {QStringLiteral("role"), QStringLiteral("partner")},
+            {QStringLiteral("createdAt"), stamp},
+        };
+        co_await m_db.set(kUsers, userId, profile, true);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to create enterprise: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirestoreService::updateEnterpriseInfo(QString name, std::optional<QString> description,
+                                                         std::optional<QString> slogan, std::optional<QString> logoUrl,
+                                                         std::optional<QStringList> brandingColors,
+                                                         std::optional<DateTime> createdAt)
+{
+    try {
+        const auto user = currentUser();
+        if (!user)
+            throw Failure(QStringLiteral("User not authenticated"));
+        const auto owned =
+            co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), user->uid).limitTo(1));
+        if (owned.isEmpty())
+            throw Failure(QStringLiteral("Enterprise not found"));
+        ValueMap fields{{QStringLiteral("name"), name}, {QStringLiteral("updatedAt"), now()}};
+        if (description)
+            fields.insert(QStringLiteral("description"), *description);
+        if (slogan)
+            fields.insert(QStringLiteral("slogan"), *slogan);
+        if (logoUrl)
+            fields.insert(QStringLiteral("logoUrl"), *logoUrl);
+        if (brandingColors)
+            fields.insert(QStringLiteral("brandingColors"), Value(*brandingColors));
+        if (createdAt)
+            fields.insert(QStringLiteral("createdAt"), createdAt->toIso8601());
+        co_await m_db.update(kEnterprises, owned.first().id, fields);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update enterprise info: ") + textOf(e));
+    }
+}
+
+QCoro::Task<void> FirestoreService::updateEnterpriseDocuments(QString enterpriseId, RecordList documents)
+{
+    try {
+        const ValueMap fields{{QStringLiteral("documents"), listValue(documents)}, {QStringLiteral("updatedAt"), now()}};
+        co_await m_db.update(kEnterprises, enterpriseId, fields);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update documents: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirestoreService::modifyEnterpriseDocuments(QString enterpriseId,
+                                                             std::function<RecordList(RecordList)> change)
+{
+    try {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [this, enterpriseId, change](Transaction &tx) -> QCoro::Task<void> {
+            const DocumentSnapshot doc = co_await tx.get(kEnterprises, enterpriseId);
+            const RecordList documents = change(mapElements(doc.data.value(QStringLiteral("documents"))));
+            tx.update(kEnterprises, enterpriseId,
+                      ValueMap{{QStringLiteral("documents"), listValue(documents)},
+                               {QStringLiteral("updatedAt"), now()}});
+        };
+        co_await m_db.runTransaction(body);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update documents: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+// ----------------------------------------------------------------- employees
+
+QCoro::Task<QList<Employee>> FirestoreService::getEmployees(QString enterpriseId)
+{
+    try {
+        const DocumentSnapshot doc = co_await m_db.get(kEnterprises, enterpriseId);
+        if (!doc.exists)
+            co_return {};
+        QList<Employee> out;
+        const Value employees = doc.data.value(QStringLiteral("employees"));
+        if (employees.isNull())
+            co_return {};
+        for (const Value &element : employees.toList()) {
+            const ValueMap &m = element.toMap();
+            const Value id = m.value(QStringLiteral("id"));
+            out.append(Employee::fromMap(m, id.toText()));
+        }
+        co_return out;
+    } catch (const std::exception &) {
+        co_return {};
+    }
+}
+
+QCoro::Task<void> FirestoreService::rewriteEmployees(std::function<RecordList(RecordList)> change)
+{
+    const auto user = currentUser();
+    if (!user)
+        throw Failure(QStringLiteral("User not authenticated"));
+    const auto enterprise = co_await getEnterpriseData();
+    if (!enterprise)
+        throw Failure(QStringLiteral("Enterprise not found"));
+    const QString id = enterprise->id;
+    // Read again inside the transaction, so that a change made meanwhile by
+    // someone else is kept.
+    const std::function<QCoro::Task<void>(Transaction &)> body = [this, id, change](Transaction &tx) -> QCoro::Task<void> {
+        const DocumentSnapshot doc = co_await tx.get(kEnterprises, id);
+        if (!doc.exists)
+            throw Failure(QStringLiteral("Enterprise not found"));
+        const RecordList employees = change(mapElements(doc.data.value(QStringLiteral("employees"))));
+        tx.update(kEnterprises, id,
+                  ValueMap{{QStringLiteral("employees"), listValue(employees)}, {QStringLiteral("updatedAt"), now()}});
+    };
+    co_await m_db.runTransaction(body);
+}
+
+QCoro::Task<void> FirestoreService::addEmployee(Employee employee)
+{
+    try {
+        const std::function<RecordList(RecordList)> change = [employee](RecordList list) {
+            list.append(employeeElement(employee, false));
+            return list;
+        };
+        co_await rewriteEmployees(change);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to add employee: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirestoreService::updateEmployee(Employee employee)
+{
+    try {
+        const std::function<RecordList(RecordList)> change = [employee](RecordList list) {
+            for (ValueMap &element : list) {
+                if (element.value(QStringLiteral("id")) == Value(employee.id)) {
+                    element = employeeElement(employee, true);
+                    return list;
+                }
+            }
+            throw Failure(QStringLiteral("Employee not found"));
+        };
+        co_await rewriteEmployees(change);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update employee: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirestoreService::deleteEmployee(QString employeeId)
+{
+    try {
+        const std::function<RecordList(RecordList)> change = [employeeId](RecordList list) {
+            list.removeIf([&](const ValueMap &m) { return m.value(QStringLiteral("id")) == Value(employeeId); });
+            return list;
+        };
+        co_await rewriteEmployees(change);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to delete employee: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optional<QString> notes,
+                                                  DateTime paymentDate, double amount)
+{
+    try {
+        const auto user = currentUser();
+        if (!user)
+            throw Failure(QStringLiteral("User not authenticated"));
+        const auto owned =
+            co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), user->uid).limitTo(1));
+        if (owned.isEmpty())
+            throw Failure(QStringLiteral("Enterprise not found"));
+        const QString id = owned.first().id;
+        const Clock *clock = m_backends.clock;
+        const std::function<QCoro::Task<void>(Transaction &)> body = [=](Transaction &tx) -> QCoro::Task<void> {
+            const DocumentSnapshot doc = co_await tx.get(kEnterprises, id);
+            if (!doc.exists)
+                throw Failure(QStringLiteral("Enterprise not found"));
+            const Value stored = doc.data.value(QStringLiteral("employees"));
+            ValueList employees = stored.isNull() ? ValueList{} : stored.toList();
+            for (const Value &element : std::as_const(employees))
+                element.toMap(); // every element must be a map
+            qsizetype index = -1;
+            for (qsizetype i = 0; i < employees.size(); ++i) {
+                if (employees.at(i).toMap().value(QStringLiteral("id")) == Value(employeeId)) {
+                    index = i;
+                    break;
+                }
+            }
+            if (index < 0)
+                throw Failure(QStringLiteral("Employee not found"));
+            ValueMap element = employees.at(index).toMap();
+            const Value paymentsValue = element.value(QStringLiteral("payments"));
+            ValueList payments = paymentsValue.isNull() ? ValueList{} : paymentsValue.toList();
+            const DateTime at = clock->now();
+            payments.append(ValueMap{
+                {QStringLiteral("id"), QString::number(at.millisecondsSinceEpoch())},
+                {QStringLiteral("amount"), -amount},
+                {QStringLiteral("notes"), notes ? Value(*notes) : Value()},
+                {QStringLiteral("isManual"), true},
+                {QStringLiteral("paymentDate"), paymentDate.toIso8601()},
+                {QStringLiteral("createdAt"), at.toIso8601()},
+            });
+            element.insert(QStringLiteral("payments"), payments);
+            element.insert(QStringLiteral("updatedAt"), at.toIso8601());
+            employees[index] = element;
+            tx.update(kEnterprises, id,
+                      ValueMap{{QStringLiteral("employees"), employees}, {QStringLiteral("updatedAt"), at.toIso8601()}});
+        };
+        co_await m_db.runTransaction(body);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to record payment: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+// ------------------------------------------------- partners, expenses, reports
+
+QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
+{
+    try {
+        const auto docs = co_await m_db.query(
+            Query(kPartners).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt")));
+        const Clock &clock = *m_backends.clock;
+        co_return convertAll<Partner>(docs, [&](const DocumentSnapshot &d) { return Partner::fromMap(d.data, d.id, clock); });
+    } catch (const std::exception &) {
+        co_return {};
+    }
+}
+
+QCoro::Task<QString> FirestoreService::createPartner(Partner partner)
+{
+    QString id;
+    try {
+        id = co_await m_db.add(kPartners, partner.toMap());
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to create partner: ") + textOf(e));
+    }
+    Q_EMIT changed();
+    co_return id;
+}
+
+namespace {
+// The partner's stored form, keeping the stored links when the record has
+// lost them.
+ValueMap partnerWithLinks(const Partner &partner, const DocumentSnapshot &stored)
+{
+    ValueMap map = partner.toMap();
+    if (stored.exists) {
+        for (const QString &key : {QStringLiteral("partnerEnterpriseId"), QStringLiteral("partnerUid")}) {
+            if (map.value(key).isNull())
+                map.insert(key, stored.data.value(key));
+        }
+    }
+    const auto shown = [&](const QString &key) {
+        const Value v = map.value(key);
+        return v.isNull() ? QStringLiteral("null") : v.textForm();
+    };
+    qDebug().noquote() << QStringLiteral("[PARTNER_WRITE] update ") + partner.id
+                              + QStringLiteral(": partnerEnterpriseId=") + shown(QStringLiteral("partnerEnterpriseId"))
+                              + QStringLiteral(", partnerUid=") + shown(QStringLiteral("partnerUid"));
+    return map;
+}
+} // namespace
+
+QCoro::Task<void> FirestoreService::updatePartner(Partner partner)
+{
+    try {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [this, partner](Transaction &tx) -> QCoro::Task<void> {
+            const DocumentSnapshot stored = co_await tx.get(kPartners, partner.id);
+            tx.update(kPartners, partner.id, partnerWithLinks(partner, stored));
+        };
+        co_await m_db.runTransaction(body);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update partner: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirestoreService::modifyPartner(QString partnerId, std::function<Partner(Partner)> change)
+{
+    try {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [this, partnerId, change](Transaction &tx) -> QCoro::Task<void> {
+            const DocumentSnapshot stored = co_await tx.get(kPartners, partnerId);
+            if (!stored.exists)
+                throw Failure::database(QStringLiteral("not-found"),
+                                        QStringLiteral("Some requested document was not found: %1/%2").arg(kPartners, partnerId));
+            const Partner changedPartner = change(Partner::fromMap(stored.data, partnerId, *m_backends.clock));
+            tx.update(kPartners, partnerId, partnerWithLinks(changedPartner, stored));
+        };
+        co_await m_db.runTransaction(body);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update partner: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+#define BV_SIMPLE_WRITE(prefix, call)                                                                                 \
+    try {                                                                                                             \
+        call;                                                                                                         \
+    } catch (const std::exception &e) {                                                                               \
+        throw Failure(QStringLiteral(prefix) + textOf(e));                                                            \
+    }                                                                                                                 \
+    Q_EMIT changed();
+
+QCoro::Task<void> FirestoreService::deletePartner(QString partnerId)
+{
+    BV_SIMPLE_WRITE("Failed to delete partner: ", co_await m_db.remove(kPartners, partnerId))
+}
+
+QCoro::Task<QList<Expense>> FirestoreService::getExpenses(QString enterpriseId)
+{
+    try {
+        const auto docs = co_await m_db.query(Query(kExpenses)
+                                                  .where(QStringLiteral("enterpriseId"), enterpriseId)
+                                                  .orderDescending(QStringLiteral("expenseDate")));
+        const Clock &clock = *m_backends.clock;
+        co_return convertAll<Expense>(docs, [&](const DocumentSnapshot &d) { return Expense::fromMap(d.data, d.id, clock); });
+    } catch (const std::exception &) {
+        co_return {};
+    }
+}
+
+QCoro::Task<QString> FirestoreService::createExpense(Expense expense)
+{
+    QString id;
+    BV_SIMPLE_WRITE("Failed to create expense: ", id = co_await m_db.add(kExpenses, expense.toMap()))
+    co_return id;
+}
+
+QCoro::Task<void> FirestoreService::updateExpense(Expense expense)
+{
+    BV_SIMPLE_WRITE("Failed to update expense: ", co_await m_db.update(kExpenses, expense.id, expense.toMap()))
+}
+
+QCoro::Task<void> FirestoreService::deleteExpense(QString expenseId)
+{
+    BV_SIMPLE_WRITE("Failed to delete expense: ", co_await m_db.remove(kExpenses, expenseId))
+}
+
+QCoro::Task<QList<Report>> FirestoreService::getReports(QString enterpriseId)
+{
+    try {
+        const auto docs = co_await m_db.query(
+            Query(kReports).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt")));
+        co_return convertAll<Report>(docs, [](const DocumentSnapshot &d) { return Report::fromMap(d.data, d.id); });
+    } catch (const std::exception &) {
+        co_return {};
+    }
+}
+
+QCoro::Task<QString> FirestoreService::createReport(Report report)
+{
+    QString id;
+    BV_SIMPLE_WRITE("Failed to create report: ", id = co_await m_db.add(kReports, report.toMap()))
+    co_return id;
+}
+
+QCoro::Task<void> FirestoreService::deleteReport(QString reportId)
+{
+    BV_SIMPLE_WRITE("Failed to delete report: ", co_await m_db.remove(kReports, reportId))
+}
+
+#undef BV_SIMPLE_WRITE
+
+// ------------------------------------------------------------- partner links
+
+QCoro::Task<std::optional<Partner>> FirestoreService::getPartnerForEnterprise(QString enterpriseId)
+{
+    const auto user = currentUser();
+    if (!user)
+        co_return std::nullopt;
+    qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] lookup: enterpriseId=") + enterpriseId
+                              + QStringLiteral(", uid=") + user->uid;
+    try {
+        const DocumentSnapshot profile = co_await m_db.get(kUsers, user->uid);
+        const auto shown = [&](const QString &key) {
+            const Value v = profile.data.value(key);
+            return v.isNull() ? QStringLiteral("null") : v.textForm();
+        };
+        qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] user profile: exists=")
+                                  + (profile.exists ? QStringLiteral("true") : QStringLiteral("false"))
+                                  + QStringLiteral(", role=") + shown(QStringLiteral("role"))
+                                  + QStringLiteral(", entrepriseId=") + shown(QStringLiteral("entrepriseId"));
+        if (profile.data.value(QStringLiteral("entrepriseId")) != Value(enterpriseId)) {
+            qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] user enterprise does not match loaded enterprise");
+            co_return std::nullopt;
+        }
+        const auto docs = co_await m_db.query(
+            Query(kPartners).where(QStringLiteral("partnerEnterpriseId"), enterpriseId).limitTo(1));
+        if (docs.isEmpty()) {
+            qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] no partner document linked to current user enterprise");
+            co_return std::nullopt;
+        }
+        qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] lookup by current user enterprise matched: ")
+                                  + docs.first().id;
+        co_return Partner::fromMap(docs.first().data, docs.first().id, *m_backends.clock);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] current-user lookup denied/failed: ") + textOf(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<EnterpriseData>> FirestoreService::getPartnerLinkedEnterprises()
+{
+    const auto partners = co_await m_db.query(Query(kPartners));
+    const QString operatorId = m_backends.settings.operatorEnterpriseId;
+    QStringList ids;
+    for (const DocumentSnapshot &p : partners) {
+        const Value v = p.data.value(QStringLiteral("partnerEnterpriseId"));
+        const QString id = v.isNull() ? QString() : v.toText();
+        if (!id.isEmpty() && id != operatorId && !ids.contains(id))
+            ids.append(id);
+    }
+    const auto docs = co_await m_db.getAll(kEnterprises, ids);
+    QList<EnterpriseData> out;
+    for (const DocumentSnapshot &d : docs) {
+        if (d.exists)
+            out.append(EnterpriseData::fromMap(d.data, d.id));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const EnterpriseData &a, const EnterpriseData &b) {
+        return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+    });
+    co_return out;
+}
+
+QCoro::Task<QList<AvailablePartnerCompany>> FirestoreService::getAvailablePartnerCompanies(QString currentEnterpriseId,
+                                                                                           QSet<QString> excludedIds)
+{
+    try {
+        const auto enterprises = co_await m_db.query(Query(kEnterprises));
+        const auto users = co_await m_db.query(Query(kUsers));
+        QHash<QString, ValueMap> profiles;
+        for (const DocumentSnapshot &u : users)
+            profiles.insert(u.id, u.data);
+        const auto text = [](const ValueMap &m, const QString &key) {
+            const Value v = m.value(key);
+            return v.isNull() ? QString() : trimText(v.toText());
+        };
+        QList<AvailablePartnerCompany> out;
+        for (const DocumentSnapshot &e : enterprises) {
+            if (e.id == currentEnterpriseId || excludedIds.contains(e.id))
+                continue;
+            const Value userIdValue = e.data.value(QStringLiteral("userId"));
+            const QString userId = userIdValue.isNull() ? QString() : userIdValue.toText();
+            if (userId.isEmpty() || !profiles.contains(userId))
+                continue;
+            const QString name = text(e.data, QStringLiteral("name"));
+            if (name.isEmpty())
+                continue;
+            const ValueMap &profile = profiles[userId];
+            AvailablePartnerCompany c;
+            c.id = e.id;
+            c.userId = userId;
+            const Value display = profile.value(QStringLiteral("displayName"));
+            c.displayName = !display.isNull() ? trimText(display.toText()) : text(profile, QStringLiteral("name"));
+            c.name = name;
+            c.email = text(profile, QStringLiteral("email"));
+            c.contact = text(profile, QStringLiteral("contact"));
+            c.roleName = text(profile, QStringLiteral("roleName"));
+            c.sector = text(e.data, QStringLiteral("sector"));
+            c.description = text(e.data, QStringLiteral("description"));
+            const Value logo = e.data.value(QStringLiteral("logoUrl"));
+            if (!logo.isNull())
+                c.logoUrl = logo.toText();
+            if (const QString *created = e.data.value(QStringLiteral("createdAt")).textIf())
+                c.createdAt = DateTime::parse(*created);
+            out.append(c);
+        }
+        std::stable_sort(out.begin(), out.end(), [](const AvailablePartnerCompany &a, const AvailablePartnerCompany &b) {
+            return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+        });
+        co_return out;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Error loading available partner companies: ") + textOf(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<AccessPreferences> FirestoreService::getAIAccessPreferences()
+{
+    const AccessPreferences fallback{{QStringLiteral("enterprise"), true}};
+    try {
+        const auto enterprise = co_await getEnterpriseData();
+        if (!enterprise)
+            co_return fallback;
+        const DocumentSnapshot doc = co_await m_db.get(kEnterprises, enterprise->id);
+        const ValueMap *stored = doc.data.value(QStringLiteral("aiAccessPreferences")).mapIf();
+        if (!stored)
+            co_return fallback;
+        AccessPreferences prefs;
+        std::optional<bool> contracts;
+        bool hasConfiguration = false;
+        for (const auto &e : *stored) {
+            if (!e.second.isBool())
+                continue;
+            if (e.first == QLatin1String("contracts")) {
+                contracts = e.second.toBool();
+                continue;
+            }
+            if (e.first == QLatin1String("configuration"))
+                hasConfiguration = true;
+            prefs.append({e.first, e.second.toBool()});
+        }
+        if (!hasConfiguration && contracts)
+            prefs.append({QStringLiteral("configuration"), *contracts});
+        co_return prefs;
+    } catch (const std::exception &) {
+    }
+    co_return fallback;
+}
+
+QCoro::Task<void> FirestoreService::updateAIAccessPreferences(AccessPreferences preferences)
+{
+    try {
+        const auto enterprise = co_await getEnterpriseData();
+        if (!enterprise)
+            co_return;
+        ValueMap stored;
+        for (const auto &p : preferences)
+            stored.insert(p.first, p.second);
+        const ValueMap fields{{QStringLiteral("aiAccessPreferences"), stored}, {QStringLiteral("updatedAt"), now()}};
+        co_await m_db.update(kEnterprises, enterprise->id, fields);
+    } catch (const std::exception &) {
+    }
+}

@@ -1,0 +1,110 @@
+// The data service: every read and write of the enterprise's records goes
+// through it. It announces a change (changed()) after the writes that say
+// so; reads never announce.
+#pragma once
+
+#include "backends/backends.h"
+#include "records/enterprise_data.h"
+#include "records/records.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+// An existing enterprise with its owner's profile, that may be linked as a
+// partner; never stored.
+struct AvailablePartnerCompany {
+    QString id;
+    QString userId;
+    QString displayName;
+    QString name;
+    QString email;
+    QString contact;
+    QString roleName;
+    QString sector;
+    QString description;
+    std::optional<QString> logoUrl;
+    std::optional<DateTime> createdAt;
+};
+
+using AccessPreferences = QList<std::pair<QString, bool>>; // category -> allowed, in stored order
+
+class FirestoreService : public QObject {
+    Q_OBJECT
+public:
+    explicit FirestoreService(Backends &backends, QObject *parent = nullptr);
+
+    std::optional<AuthUser> currentUser() const;
+
+    // Enterprise and lookups.
+    QCoro::Task<std::optional<EnterpriseData>> getEnterpriseData();
+    QCoro::Task<bool> hasEnterpriseConfigured();
+    QCoro::Task<bool> isCurrentUserPartner();
+    QCoro::Task<void> createEnterpriseForUser(QString userId, QString email, QString enterpriseName);
+    QCoro::Task<void> updateEnterpriseInfo(QString name, std::optional<QString> description = std::nullopt,
+                                           std::optional<QString> slogan = std::nullopt,
+                                           std::optional<QString> logoUrl = std::nullopt,
+                                           std::optional<QStringList> brandingColors = std::nullopt,
+                                           std::optional<DateTime> createdAt = std::nullopt);
+    QCoro::Task<void> updateEnterpriseDocuments(QString enterpriseId, RecordList documents);
+    // The same write as a change of the stored list, read and written in one
+    // transaction so that a concurrent change is not lost.
+    QCoro::Task<void> modifyEnterpriseDocuments(QString enterpriseId, std::function<RecordList(RecordList)> change);
+
+    // Employees and founders: elements of the enterprise's "employees".
+    QCoro::Task<QList<Employee>> getEmployees(QString enterpriseId);
+    QCoro::Task<void> addEmployee(Employee employee);
+    QCoro::Task<void> updateEmployee(Employee employee);
+    QCoro::Task<void> deleteEmployee(QString employeeId);
+    QCoro::Task<void> recordPayment(QString employeeId, std::optional<QString> notes, DateTime paymentDate, double amount);
+
+    // Partners, expenses, reports.
+    QCoro::Task<QList<Partner>> getPartners(QString enterpriseId);
+    QCoro::Task<QString> createPartner(Partner partner);
+    QCoro::Task<void> updatePartner(Partner partner);
+    // Applies change to the partner as stored, in one transaction, then
+    // writes it as updatePartner does.
+    QCoro::Task<void> modifyPartner(QString partnerId, std::function<Partner(Partner)> change);
+    QCoro::Task<void> deletePartner(QString partnerId);
+    QCoro::Task<QList<Expense>> getExpenses(QString enterpriseId);
+    QCoro::Task<QString> createExpense(Expense expense);
+    QCoro::Task<void> updateExpense(Expense expense);
+    QCoro::Task<void> deleteExpense(QString expenseId);
+    QCoro::Task<QList<Report>> getReports(QString enterpriseId);
+    QCoro::Task<QString> createReport(Report report);
+    QCoro::Task<void> deleteReport(QString reportId);
+
+    // Partner links and the assistant's access preferences.
+    QCoro::Task<std::optional<Partner>> getPartnerForEnterprise(QString enterpriseId);
+    QCoro::Task<QList<EnterpriseData>> getPartnerLinkedEnterprises();
+    QCoro::Task<QList<AvailablePartnerCompany>> getAvailablePartnerCompanies(QString currentEnterpriseId,
+                                                                              QSet<QString> excludedIds);
+    QCoro::Task<AccessPreferences> getAIAccessPreferences();
+    QCoro::Task<void> updateAIAccessPreferences(AccessPreferences preferences);
+
+    // The assistant's data text: one block per authorised category.
+    QCoro::Task<QString> getAllAuthorizedDataForAI(AccessPreferences authorizations);
+    QCoro::Task<QString> getEnterpriseDataForAI();
+    QCoro::Task<QString> getEmployeesDataForAI();
+    QCoro::Task<QString> getPartnersDataForAI();
+    QCoro::Task<QString> getExpensesDataForAI();
+    QCoro::Task<QString> getReportsDataForAI();
+    QCoro::Task<QString> getConfigurationDataForAI();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    // Rewrites the enterprise's employee list through change, in a
+    // transaction, after finding the signed-in user's enterprise.
+    QCoro::Task<void> rewriteEmployees(std::function<RecordList(RecordList)> change);
+    QString now() const;
+    // The enterprise named by a user profile's "entrepriseId", if it exists.
+    QCoro::Task<std::optional<EnterpriseData>> enterpriseOfProfile(ValueMap profile);
+
+    Backends &m_backends;
+    DocumentDatabase &m_db;
+};

@@ -1,0 +1,168 @@
+#include "services/notification_service.h"
+
+#include "records/enterprise_data.h"
+#include "base/failure.h"
+#include "records/record_fields.h"
+
+namespace {
+
+const QString kNotifications = QStringLiteral("notifications");
+
+QStringList textList(const ValueMap &map, const QString &key)
+{
+    const Value *v = fields::present(map, key);
+    if (!v)
+        return {};
+    const ValueList *list = v->listIf();
+    if (!list)
+        fields::wrongKind(key, *v, "List<dynamic>?");
+    QStringList out;
+    out.reserve(list->size());
+    for (const Value &element : *list) {
+        const QString *s = element.textIf();
+        if (!s)
+            fields::wrongKind(key, element, "String");
+        out.append(*s);
+    }
+    return out;
+}
+
+std::optional<DateTime> timestampDate(const ValueMap &map, const QString &key)
+{
+    const Value *v = fields::present(map, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isTimestamp())
+        fields::wrongKind(key, *v, "Timestamp");
+    return timestampToDateTime(v->toTimestamp());
+}
+
+QList<NotificationMessage> messagesOf(const QList<DocumentSnapshot> &docs)
+{
+    QList<NotificationMessage> out;
+    out.reserve(docs.size());
+    for (const DocumentSnapshot &d : docs)
+        out.append(NotificationMessage::fromFirestore(d));
+    return out;
+}
+
+} // namespace
+
+Timestamp dateTimeToTimestamp(const DateTime &dt)
+{
+    const qint64 us = dt.microsecondsSinceEpoch();
+    qint64 seconds = us / 1000000;
+    qint64 rest = us % 1000000;
+    if (rest < 0) {
+        rest += 1000000;
+        --seconds;
+    }
+    return Timestamp{seconds, qint32(rest * 1000)};
+}
+
+NotificationMessage NotificationMessage::fromFirestore(const DocumentSnapshot &doc)
+{
+    if (!doc.exists)
+        throw ConversionError(QStringLiteral("notifications/%1: no such document").arg(doc.id));
+    return fromMap(doc.data, doc.id);
+}
+
+NotificationMessage NotificationMessage::fromMap(const ValueMap &map, const QString &id)
+{
+    using namespace fields;
+    NotificationMessage m;
+    m.id = id;
+    m.title = textOr(map, QStringLiteral("title"), QString());
+    m.description = textOr(map, QStringLiteral("description"), QString());
+    m.imageUrl = optionalText(map, QStringLiteral("imageUrl"));
+    m.attachments = textList(map, QStringLiteral("attachments"));
+    m.targetPartnerIds = textList(map, QStringLiteral("targetPartnerIds"));
+    m.sendToAllEmployees = flagOr(map, QStringLiteral("sendToAllEmployees"), false);
+    m.sendToOwner = flagOr(map, QStringLiteral("sendToOwner"), false);
+    m.senderId = textOr(map, QStringLiteral("senderId"), QString());
+    m.senderName = textOr(map, QStringLiteral("senderName"), QString());
+    const auto created = timestampDate(map, QStringLiteral("createdAt"));
+    if (!created)
+        missing(QStringLiteral("createdAt"));
+    m.createdAt = *created;
+    m.updatedAt = timestampDate(map, QStringLiteral("updatedAt"));
+    m.isActive = flagOr(map, QStringLiteral("isActive"), true);
+    return m;
+}
+
+ValueMap NotificationMessage::toMap() const
+{
+    return ValueMap{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("imageUrl"), fields::optionalValue(imageUrl)},
+        {QStringLiteral("attachments"), Value(attachments)},
+        {QStringLiteral("targetPartnerIds"), Value(targetPartnerIds)},
+        {QStringLiteral("sendToAllEmployees"), sendToAllEmployees},
+        {QStringLiteral("sendToOwner"), sendToOwner},
+        {QStringLiteral("senderId"), senderId},
+        {QStringLiteral("senderName"), senderName},
+        {QStringLiteral("createdAt"), dateTimeToTimestamp(createdAt)},
+        {QStringLiteral("updatedAt"), updatedAt ? Value(dateTimeToTimestamp(*updatedAt)) : Value()},
+        {QStringLiteral("isActive"), isActive},
+    };
+}
+
+NotificationService::NotificationService(Backends &backends) : m_backends(backends), m_db(*backends.database) {}
+
+QCoro::Task<QList<NotificationMessage>> NotificationService::getAllMessages()
+{
+    try {
+        Query query(kNotifications);
+        query.orderDescending(QStringLiteral("createdAt"));
+        const auto docs = co_await m_db.query(query);
+        co_return messagesOf(docs);
+    } catch (const std::exception &e) {
+        throw Failure::exception(QStringLiteral("Erreur lors de la récupération des messages: ") + errorText(e));
+    }
+}
+
+QCoro::Task<QList<NotificationMessage>> NotificationService::getMessagesForPartner(QString partnerId)
+{
+    try {
+        Query query(kNotifications);
+        query.whereArrayContains(QStringLiteral("targetPartnerIds"), partnerId)
+            .where(QStringLiteral("isActive"), true)
+            .orderDescending(QStringLiteral("createdAt"));
+        const auto docs = co_await m_db.query(query);
+        co_return messagesOf(docs);
+    } catch (const std::exception &e) {
+        throw Failure::exception(QStringLiteral("Erreur lors de la récupération des messages: ") + errorText(e));
+    }
+}
+
+QCoro::Task<QString> NotificationService::createMessage(NotificationMessage message)
+{
+    try {
+        const ValueMap data = message.toMap();
+        co_return co_await m_db.add(kNotifications, data);
+    } catch (const std::exception &e) {
+        throw Failure::exception(QStringLiteral("Erreur lors de la création du message: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> NotificationService::updateMessage(NotificationMessage message)
+{
+    try {
+        ValueMap data = message.toMap();
+        data.insert(QStringLiteral("updatedAt"), dateTimeToTimestamp(m_backends.clock->now()));
+        co_await m_db.update(kNotifications, message.id, data);
+    } catch (const std::exception &e) {
+        throw Failure::exception(QStringLiteral("Erreur lors de la mise à jour du message: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> NotificationService::deleteMessage(QString messageId)
+{
+    try {
+        const ValueMap fields{{QStringLiteral("isActive"), false}};
+        co_await m_db.update(kNotifications, messageId, fields);
+    } catch (const std::exception &e) {
+        throw Failure::exception(QStringLiteral("Erreur lors de la suppression du message: ") + errorText(e));
+    }
+}

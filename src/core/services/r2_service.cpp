@@ -1,0 +1,105 @@
+#include "services/r2_service.h"
+
+#include "backends/backends.h"
+#include "base/failure.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+ObjectStorage &storage()
+{
+    ObjectStorage *s = Backends::current().storage;
+    if (!s)
+        throw Failure(QStringLiteral("No object store is configured"));
+    return *s;
+}
+} // namespace
+
+QString R2Service::extensionOf(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot <= 0 ? QString() : fileName.mid(dot);
+}
+
+QString R2Service::newObjectKey(const QString &ownerId, const QString &fileName, const DateTime &now)
+{
+    static QHash<QString, qint64> lastUsed;
+    const QString extension = extensionOf(fileName);
+    const QString slot = ownerId + u'/' + extension;
+    qint64 ms = now.millisecondsSinceEpoch();
+    const auto it = lastUsed.constFind(slot);
+    if (it != lastUsed.constEnd() && ms <= it.value())
+        ms = it.value() + 1;
+    lastUsed.insert(slot, ms);
+    return QStringLiteral("DocumentsOfficiels/") + ownerId + u'/' + QString::number(ms) + extension;
+}
+
+QCoro::Task<std::optional<QString>> R2Service::uploadFile(QString ownerId, QString filePath, QString fileName)
+{
+    try {
+        ObjectStorage &store = storage();
+        const QString key = newObjectKey(ownerId, fileName, Backends::current().clock->now());
+        QFile file(filePath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        co_await store.put(key, bytes);
+        co_return co_await store.downloadAddress(key);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Error uploading file to R2: ") + errorText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> R2Service::downloadFile(QString objectKey, QString localPath)
+{
+    try {
+        ObjectStorage &store = storage();
+        QDir().mkpath(QFileInfo(localPath).absolutePath());
+        co_await store.download(objectKey, localPath);
+        co_return localPath;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Error downloading file from R2: ") + errorText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> R2Service::deleteFile(QString objectKey)
+{
+    try {
+        co_await storage().remove(objectKey);
+        co_return true;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Error deleting file from R2: ") + errorText(e);
+    }
+    co_return false;
+}
+
+QString R2Service::getObjectKeyFromUrl(const QString &url) { return objectKeyFromAddress(url); }
+
+QCoro::Task<std::optional<QString>> R2Service::openableAddress(QString storedUrl)
+{
+    try {
+        co_return co_await storage().openableAddress(getObjectKeyFromUrl(storedUrl));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Error opening file from R2: ") + errorText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ImgBBService::uploadImageFromBytes(QByteArray bytes)
+{
+    ImageHost *host = Backends::current().images;
+    if (!host)
+        co_return std::nullopt;
+    try {
+        co_return co_await host->uploadImage(bytes);
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}

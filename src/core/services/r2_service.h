@@ -1,0 +1,36 @@
+// Document files: stored under "DocumentsOfficiels/<owner id>/<ms><ext>" in
+// the object store of the run (a folder on the embedded default), with the
+// address that the document records keep. The operations never raise: they
+// log an English line and return no address, no file or false.
+#pragma once
+
+#include "base/date_time.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class R2Service {
+public:
+    static QCoro::Task<std::optional<QString>> uploadFile(QString ownerId, QString filePath, QString fileName);
+    static QCoro::Task<std::optional<QString>> downloadFile(QString objectKey, QString localPath);
+    static QCoro::Task<bool> deleteFile(QString objectKey);
+    static QString getObjectKeyFromUrl(const QString &url);
+    // An address to open a stored document now, whatever the age of the
+    // address kept in its record: the key is derived from it again.
+    static QCoro::Task<std::optional<QString>> openableAddress(QString storedUrl);
+
+    // The extension of a file name, dot included; empty without a dot or
+    // when the only dot is the first character.
+    static QString extensionOf(const QString &fileName);
+    // A key unused by this run for the owner and extension: the time in
+    // milliseconds, moved on when an earlier upload already took it.
+    static QString newObjectKey(const QString &ownerId, const QString &fileName, const DateTime &now);
+};
+
+class ImgBBService {
+public:
+    // The image's address, or none on any failure (nothing is logged).
+    static QCoro::Task<std::optional<QString>> uploadImageFromBytes(QByteArray bytes);
+};

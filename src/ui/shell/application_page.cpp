@@ -1,0 +1,199 @@
+#include "shell/application_page.h"
+
+#include "kit/theme.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+ApplicationPageModel::ApplicationPageModel(UiContext &ctx, ApplicationConfig application,
+                                           std::optional<EnterpriseData> enterprise, bool partnerMode, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_application(std::move(application)), m_enterprise(std::move(enterprise)),
+      m_partnerMode(partnerMode)
+{
+}
+
+void ApplicationPageModel::setViewerLoading(bool loading)
+{
+    if (loading == m_viewerLoading)
+        return;
+    m_viewerLoading = loading;
+    Q_EMIT changed();
+}
+
+QString ApplicationPageModel::supportText() const
+{
+    const auto user = m_ctx.auth ? m_ctx.auth->currentUser() : std::nullopt;
+    QString name;
+    if (user && user->displayName && !user->displayName->isEmpty())
+        name = *user->displayName;
+    else if (m_enterprise && !m_enterprise->name.isEmpty())
+        name = m_enterprise->name;
+    else
+        name = QStringLiteral("Admin");
+    const QString company = m_enterprise ? m_enterprise->name : name;
+    const QString email = user && user->email ? *user->email : QStringLiteral("non renseignée");
+    return QStringLiteral("Bonjour, je suis ") + name + QStringLiteral(" de ") + company
+           + QStringLiteral(". Mon adresse e-mail est ") + email
+           + QStringLiteral(". Je souhaite obtenir de l'aide concernant mon espace partenaire.");
+}
+
+QUrl ApplicationPageModel::supportChatUrl() const
+{
+    QString number = m_ctx.backends ? m_ctx.backends->settings.supportPhone.trimmed() : QString();
+    number.remove(u' ');
+    number.remove(u'+');
+    const QByteArray text = QUrl::toPercentEncoding(supportText(), QByteArrayLiteral("!~*'()"));
+    return QUrl::fromEncoded(QByteArrayLiteral("https://wa.me/") + number.toUtf8() + QByteArrayLiteral("?text=") + text,
+                             QUrl::StrictMode);
+}
+
+namespace {
+
+QPushButton *squareButton(const QString &icon, QWidget *parent)
+{
+    auto *b = new QPushButton(parent);
+    b->setFixedSize(48, 48);
+    b->setIcon(theme::icon(icon, 22, theme::kMutedText));
+    b->setIconSize(QSize(22, 22));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E2E8F0; }"));
+    return b;
+}
+
+QPushButton *gradientButton(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
+{
+    auto *b = new QPushButton(parent);
+    b->setFixedHeight(48);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                                    " stop:0 #10B981, stop:1 #059669); color: white; padding: 0 14px; }"));
+    auto *row = new QHBoxLayout(b);
+    row->setContentsMargins(10, 4, 12, 4);
+    row->setSpacing(10);
+    auto *badge = new theme::IconLabel(icon, 20, theme::kAccent, b);
+    badge->setFixedSize(30, 30);
+    badge->setStyleSheet(QStringLiteral("background: white; color: #10B981;"));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *t = new QLabel(title, b);
+    t->setFont(theme::font(14, QFont::Bold));
+    t->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    auto *s = new QLabel(subtitle, b);
+    s->setFont(theme::font(11, QFont::Medium));
+    s->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); background: transparent;"));
+    texts->addWidget(t);
+    texts->addWidget(s);
+    row->addWidget(badge);
+    row->addLayout(texts);
+    b->setMinimumWidth(210);
+    return b;
+}
+
+} // namespace
+
+ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, ApplicationConfig application,
+                                                     std::optional<EnterpriseData> enterprise, bool partnerMode,
+                                                     QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_model(ctx, std::move(application), std::move(enterprise), partnerMode)
+{
+    setObjectName(QStringLiteral("applicationPage"));
+    setStyleSheet(QStringLiteral("QWidget#applicationPage { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setFixedHeight(80);
+    bar->setStyleSheet(QStringLiteral("QWidget#topBar { background: white; border-bottom: 1px solid #E2E8F0; }"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 24, 0);
+    row->setSpacing(12);
+    m_leftBlock = new QWidget(bar);
+    m_leftBlock->setFixedSize(280, 80);
+    row->addWidget(m_leftBlock);
+
+    if (partnerMode) {
+        auto *support = gradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
+                                       QStringLiteral("Un humain vous répondra"), bar);
+        connect(support, &QPushButton::clicked, this, [this] {
+            if (m_ctx.openExternal)
+                m_ctx.openExternal(m_model.supportChatUrl());
+        });
+        m_support = support;
+        row->addWidget(support);
+    } else {
+        auto *assistant = gradientButton(QStringLiteral("auto_awesome"), QStringLiteral("Brivane AI"),
+                                         QStringLiteral("Assistant Intelligent"), bar);
+        connect(assistant, &QPushButton::clicked, this, [this] {
+            if (m_ctx.pushPage && m_ctx.makeAssistantPage)
+                m_ctx.pushPage(m_ctx.makeAssistantPage());
+        });
+        m_assistant = assistant;
+        row->addWidget(assistant);
+    }
+    row->addStretch();
+
+    auto *close = squareButton(QStringLiteral("close"), bar);
+    close->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; border: none; }"));
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (m_ctx.popPage)
+            m_ctx.popPage();
+    });
+    m_close = close;
+    row->addWidget(close);
+
+    m_search = new QLineEdit(bar);
+    m_search->setPlaceholderText(QStringLiteral("Rechercher..."));
+    m_search->setFixedSize(380, 48);
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(theme::icon(QStringLiteral("search"), 20, theme::kMutedText), QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 0 10px; }"));
+    row->addWidget(m_search);
+    row->addWidget(squareButton(QStringLiteral("notifications_none"), bar));
+    row->addWidget(squareButton(QStringLiteral("account_circle"), bar));
+    column->addWidget(bar);
+
+    QPointer<ApplicationFullscreenPage> self(this);
+    const std::function<void(bool)> onLoading = [self](bool loading) {
+        if (self)
+            self->m_model.setViewerLoading(loading);
+    };
+    QWidget *viewer = m_ctx.makeApplicationViewer ? m_ctx.makeApplicationViewer(m_model.application(), onLoading)
+                                                   : makeWebApplicationViewer(m_model.application(), onLoading);
+    viewer->setParent(this);
+    column->addWidget(viewer, 1);
+
+    connect(&m_model, &ApplicationPageModel::changed, this, &ApplicationFullscreenPage::refreshLook);
+    refreshLook();
+}
+
+void ApplicationFullscreenPage::refreshLook()
+{
+    // White while the application loads, black once it is shown.
+    m_leftBlock->setStyleSheet(m_model.viewerLoading() ? QStringLiteral("background: white;")
+                                                       : QStringLiteral("background: black;"));
+}
+
+QWidget *makeWebApplicationViewer(const ApplicationConfig &application, std::function<void(bool)> onLoading)
+{
+    auto *view = new QWebEngineView;
+    QString address = application.url.trimmed();
+    if (!address.contains(QLatin1String("://")))
+        address.prepend(QStringLiteral("https://"));
+    const QUrl url(address);
+    QObject::connect(view, &QWebEngineView::loadStarted, view, [onLoading] { onLoading(true); });
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [onLoading](bool) { onLoading(false); });
+    if (!url.isValid()) {
+        onLoading(false);
+        return view;
+    }
+    view->load(url);
+    return view;
+}

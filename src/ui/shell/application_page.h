@@ -1,0 +1,65 @@
+// A configured application over the whole window, outside the desktop
+// frame: a top bar and the application's viewer under it.
+#pragma once
+
+#include "shell/ui_context.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+class ApplicationPageModel : public QObject {
+    Q_OBJECT
+public:
+    ApplicationPageModel(UiContext &ctx, ApplicationConfig application, std::optional<EnterpriseData> enterprise,
+                         bool partnerMode, QObject *parent = nullptr);
+
+    const ApplicationConfig &application() const { return m_application; }
+    bool partnerMode() const { return m_partnerMode; }
+    // The last loading state the viewer reported; true until its first report.
+    bool viewerLoading() const { return m_viewerLoading; }
+    void setViewerLoading(bool loading);
+
+    // The text and the address of the support chat (partner mode).
+    QString supportText() const;
+    QUrl supportChatUrl() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    UiContext &m_ctx;
+    ApplicationConfig m_application;
+    std::optional<EnterpriseData> m_enterprise;
+    bool m_partnerMode;
+    bool m_viewerLoading = true;
+};
+
+class ApplicationFullscreenPage : public QWidget {
+    Q_OBJECT
+public:
+    ApplicationFullscreenPage(UiContext &ctx, ApplicationConfig application, std::optional<EnterpriseData> enterprise,
+                              bool partnerMode, QWidget *parent = nullptr);
+    ApplicationPageModel &model() { return m_model; }
+    QWidget *leftBlock() const { return m_leftBlock; }
+    QWidget *assistantButton() const { return m_assistant; }
+    QWidget *supportButton() const { return m_support; }
+    QWidget *closeButton() const { return m_close; }
+    QLineEdit *searchField() const { return m_search; }
+
+private:
+    void refreshLook();
+
+    UiContext &m_ctx;
+    ApplicationPageModel m_model;
+    QWidget *m_leftBlock = nullptr;
+    QWidget *m_assistant = nullptr;
+    QWidget *m_support = nullptr;
+    QWidget *m_close = nullptr;
+    QLineEdit *m_search = nullptr;
+};
+
+// The viewer used by the program: the application's address in an
+// embedded web view ("https://" added to an address without a web scheme).
+QWidget *makeWebApplicationViewer(const ApplicationConfig &application, std::function<void(bool)> onLoading);

@@ -1,0 +1,157 @@
+#include "shell/auth_wrapper.h"
+
+#include "base/failure.h"
+#include "shell/home_page.h"
+#include "shell/login_page.h"
+#include "kit/page_loading_shimmer.h"
+#include "base/task_utils.h"
+#include "kit/theme.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+AuthGateModel::AuthGateModel(UiContext *ctx, bool connected, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_connected(connected && ctx && ctx->auth)
+{
+    if (!m_connected) {
+        m_screen = Screen::Demo;
+        return;
+    }
+    connect(m_ctx->auth, &AuthService::changed, this, [this] { decide(); });
+}
+
+void AuthGateModel::show(Screen screen, const QString &message)
+{
+    if (m_screen == screen && m_loginMessage == message)
+        return;
+    m_screen = screen;
+    m_loginMessage = message;
+    Q_EMIT screenChanged();
+}
+
+void AuthGateModel::setSignUpInProgress(bool inProgress)
+{
+    if (m_signUpInProgress == inProgress)
+        return;
+    m_signUpInProgress = inProgress;
+    if (!inProgress && m_connected)
+        decide();
+}
+
+QCoro::Task<void> AuthGateModel::decide()
+{
+    if (!m_connected)
+        co_return;
+    QPointer<AuthGateModel> self(this);
+    const quint64 generation = ++m_generation;
+    const auto current = [self, generation] { return self && self->m_generation == generation; };
+
+    if (!m_ctx->auth->isSignedIn()) {
+        show(Screen::Login);
+        co_return;
+    }
+    // A sign-up still creating its enterprise keeps its page (and its busy
+    // state); the gate decides once the enterprise exists.
+    if (m_signUpInProgress)
+        co_return;
+    show(Screen::Loading);
+
+    std::optional<bool> configured;
+    bool failed = false;
+    try {
+        configured = co_await withTimeout(m_ctx->auth->hasEnterpriseConfigured(), m_limit);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Enterprise check failed: ") + errorText(e);
+        failed = true;
+    }
+    if (!current())
+        co_return;
+    // A check that did not finish in time is a failed check, not a no.
+    if (failed || !configured) {
+        show(Screen::Login, refusedMessage());
+        co_return;
+    }
+    if (!*configured) {
+        show(Screen::Login, noEnterpriseMessage());
+        co_return;
+    }
+    const bool partner = co_await m_ctx->auth->isPartnerAccount();
+    if (!current())
+        co_return;
+    // A home screen shown before is created afresh.
+    m_screen = Screen::Loading;
+    show(partner ? Screen::PartnerHome : Screen::Home);
+}
+
+AuthWrapper::AuthWrapper(UiContext *ctx, bool connected, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_model(ctx, connected)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_model, &AuthGateModel::screenChanged, this, &AuthWrapper::rebuild);
+    rebuild();
+    if (connected && ctx && ctx->auth)
+        m_model.decide();
+}
+
+void AuthWrapper::rebuild()
+{
+    const auto screen = m_model.screen();
+    // The sign-in page already shown stays, and takes a new message.
+    if (screen == AuthGateModel::Screen::Login && m_shown == screen && m_current) {
+        if (auto *login = qobject_cast<LoginPage *>(m_current.data()); login && !m_model.loginMessage().isEmpty())
+            login->model()->showRefusal(m_model.loginMessage());
+        return;
+    }
+    QWidget *next = nullptr;
+    switch (screen) {
+    case AuthGateModel::Screen::Demo: next = new DemoModeScreen(m_ctx, this); break;
+    case AuthGateModel::Screen::Login: {
+        const QString message = m_model.loginMessage();
+        auto *login = new LoginPage(*m_ctx, message.isEmpty() ? std::nullopt : std::optional<QString>(message), this);
+        connect(login->model(), &LoginPageModel::signUpInProgressChanged, &m_model,
+                [this, login] { m_model.setSignUpInProgress(login->model()->signUpInProgress()); });
+        next = login;
+        break;
+    }
+    case AuthGateModel::Screen::Loading: next = new PageLoadingShimmer(4, 5, this); break;
+    case AuthGateModel::Screen::Home: next = new HomePage(*m_ctx, false, this); break;
+    case AuthGateModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
+    }
+    if (m_current) {
+        layout()->removeWidget(m_current);
+        m_current->deleteLater();
+    }
+    m_current = next;
+    m_shown = screen;
+    layout()->addWidget(next);
+}
+
+DemoModeScreen::DemoModeScreen(UiContext *ctx, QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(12);
+    auto *warning = new theme::IconLabel(QStringLiteral("warning"), 64, QColor(0xF5, 0x9E, 0x0B), this);
+    auto *title = new QLabel(QStringLiteral("Demo Mode"), this);
+    title->setFont(theme::font(24, QFont::Bold));
+    auto *subtitle = new QLabel(QStringLiteral("Firebase not configured"), this);
+    subtitle->setStyleSheet(QStringLiteral("color: #64748B;"));
+    auto *hint = new QLabel(QStringLiteral("Configure Firebase following FIREBASE_SETUP.md to enable authentication"), this);
+    hint->setStyleSheet(QStringLiteral("color: #64748B;"));
+    hint->setAlignment(Qt::AlignCenter);
+    auto *button = new QPushButton(QStringLiteral("Continue to Login UI"), this);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; padding: 10px 22px; font-weight: 600; }"));
+    for (QWidget *w : {static_cast<QWidget *>(warning), static_cast<QWidget *>(title), static_cast<QWidget *>(subtitle),
+                       static_cast<QWidget *>(hint), static_cast<QWidget *>(button)})
+        column->addWidget(w, 0, Qt::AlignHCenter);
+    connect(button, &QPushButton::clicked, this, [ctx, this] {
+        // The sign-in page above the demo screen; every action on it fails.
+        if (ctx && ctx->pushPage)
+            ctx->pushPage(new LoginPage(*ctx, std::nullopt));
+    });
+    Q_UNUSED(this);
+}

@@ -1,0 +1,80 @@
+// The start-up gate: each time the signed-in account changes it decides
+// which screen fills the window: the demo-mode screen, the sign-in page,
+// the loading skeleton, or the main page in enterprise or partner mode.
+#pragma once
+
+#include "shell/ui_context.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+
+class AuthGateModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Screen { Demo, Login, Loading, Home, PartnerHome };
+
+    // With connected false the gate shows the demo-mode screen and nothing
+    // else; ctx may then be null.
+    AuthGateModel(UiContext *ctx, bool connected, QObject *parent = nullptr);
+
+    Screen screen() const { return m_screen; }
+    // The message for the sign-in page; empty for none.
+    QString loginMessage() const { return m_loginMessage; }
+
+    // While a sign-up creates its enterprise the gate waits, so that it
+    // does not refuse a brand-new account.
+    void setSignUpInProgress(bool inProgress);
+
+    // The time the enterprise check may take.
+    void setCheckTimeLimit(std::chrono::milliseconds limit) { m_limit = limit; }
+
+    // Runs the checks again; only the newest run changes the screen.
+    QCoro::Task<void> decide();
+
+    static QString refusedMessage() { return QStringLiteral("Impossible de vérifier votre entreprise. Connexion refusée."); }
+    static QString noEnterpriseMessage()
+    {
+        return QStringLiteral("Vous ne travaillez dans aucune entreprise utilisant Brivane Vedureve.");
+    }
+
+Q_SIGNALS:
+    void screenChanged();
+
+private:
+    void show(Screen screen, const QString &message = QString());
+
+    UiContext *m_ctx;
+    bool m_connected;
+    bool m_signUpInProgress = false;
+    std::chrono::milliseconds m_limit{5000};
+    quint64 m_generation = 0;
+    Screen m_screen = Screen::Loading;
+    QString m_loginMessage;
+};
+
+// The gate's view: it holds the screen the model asks for.
+class AuthWrapper : public QWidget {
+    Q_OBJECT
+public:
+    AuthWrapper(UiContext *ctx, bool connected, QWidget *parent = nullptr);
+    AuthGateModel &model() { return m_model; }
+    QWidget *currentScreen() const { return m_current; }
+
+private:
+    void rebuild();
+
+    UiContext *m_ctx;
+    AuthGateModel m_model;
+    QPointer<QWidget> m_current;
+    std::optional<AuthGateModel::Screen> m_shown;
+};
+
+// The only screen of a run whose cloud project could not be connected.
+class DemoModeScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DemoModeScreen(UiContext *ctx, QWidget *parent = nullptr);
+};

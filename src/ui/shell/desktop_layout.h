@@ -1,0 +1,176 @@
+// The window frame around every section of the main page: the black
+// sidebar with the navigation entries and the user row, and the white top
+// bar with the assistant or support button, the feature search, the refresh
+// button, the bell and the profile button.
+//
+// The frame calls no data service. Everything it shows comes from its
+// arguments; it acts through the three callbacks of the main page, by
+// pushing the assistant page and by opening the support chat address.
+#pragma once
+
+#include "shell/ui_context.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// One sidebar entry.
+struct NavigationItem {
+    QString icon;
+    QString label;
+    QString id;
+    bool locked = false;
+    QStringList keywords; // read by the feature search only
+};
+
+struct DesktopLayoutArgs {
+    QString currentSectionId;
+    QString displayName;
+    QString email;
+    std::optional<QString> enterpriseName; // none while no enterprise is loaded
+    std::optional<QString> logoUrl;
+    bool partnerMode = false;
+    bool isOwner = false;
+    bool showWebsite = false;
+    bool setupLocked = false;               // partner mode: placeholders stand for the applications
+    QList<NavigationItem> applicationItems; // partner mode: one entry per application
+    QStringList partnerNavigationOrder;     // partner mode: ids in the enterprise's order
+};
+
+// What the frame shows, worked out from its arguments alone.
+class DesktopLayoutModel {
+public:
+    explicit DesktopLayoutModel(DesktopLayoutArgs args = {});
+
+    const DesktopLayoutArgs &args() const { return m_args; }
+    bool partnerMode() const { return m_args.partnerMode; }
+
+    // The sidebar entries, in order.
+    QList<NavigationItem> navigationItems() const;
+    // The partner's applications in the enterprise's navigation order: ids
+    // of the order first (each once, unknown ids skipped), then the rest in
+    // the order given. Of two items with one id the later one counts, in the
+    // place of the earlier.
+    static QList<NavigationItem> orderApplications(const QList<NavigationItem> &items, const QStringList &order);
+
+    // True for the entry drawn as selected (at most one).
+    bool isSelected(const NavigationItem &item) const { return item.id == m_args.currentSectionId; }
+    // Partner mode under the set-up lock: placeholder rows follow the entries.
+    bool showsSetupPlaceholders() const { return m_args.partnerMode && m_args.setupLocked; }
+    static constexpr int kPlaceholderRows = 7;
+
+    bool showsNotificationBell() const { return !m_args.partnerMode; }
+
+    // The user row: the enterprise's name, else the display name; the letter
+    // of the avatar; the logo address when there is a non-empty one.
+    QString userRowText() const;
+    QString avatarLetter() const;
+    std::optional<QString> logoAddress() const;
+
+    // Partner mode's support chat: the prefilled message and the WhatsApp
+    // address of the support number (with its leading plus sign).
+    QString supportMessage() const;
+    QUrl supportChatUrl(const QString &supportPhone) const;
+
+private:
+    DesktopLayoutArgs m_args;
+};
+
+class FeatureSearchField;
+class RefreshButton;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+class QVBoxLayout;
+
+class DesktopLayout : public QWidget {
+    Q_OBJECT
+public:
+    DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &ctx, QWidget *parent = nullptr);
+    ~DesktopLayout() override;
+
+    // Asks the main page to show a section.
+    std::function<void(QString)> onNavigate;
+    // Asks the main page to log out (it confirms first).
+    std::function<void()> onLogout;
+    // Asks the main page to reload; the task raises when the reload fails.
+    std::function<QCoro::Task<void>()> onRefresh;
+
+    const DesktopLayoutModel &model() const { return m_model; }
+    // Shows another section in the same frame: the new page under the top
+    // bar and the sidebar redrawn for the new values, without the entrance.
+    void showSection(QWidget *page, DesktopLayoutArgs args);
+    QWidget *page() const { return m_page; }
+
+    // The refreshing flag: set from a press of the refresh button for
+    // kRefreshHoldMs, during which further presses are ignored.
+    bool isRefreshing() const { return m_refreshing; }
+    static constexpr int kRefreshHoldMs = 800;
+    static QString refreshSucceededText() { return QStringLiteral("Interface actualisée avec succès"); }
+    static QString refreshFailedPrefix() { return QStringLiteral("Échec de l'actualisation : "); }
+
+    // Controls, for the main page's tests and for tests of the frame.
+    RefreshButton *refreshButton() const { return m_refreshButton; }
+    FeatureSearchField *searchField() const { return m_search; }
+    QWidget *entryWidget(const QString &id) const;
+    QWidget *notificationButton() const { return m_bellButton; }
+    QWidget *profileButton() const { return m_profileButton; }
+    QWidget *assistantButton() const { return m_assistantButton; }
+    QWidget *supportButton() const { return m_supportButton; }
+    QWidget *logoutButton() const { return m_logoutButton; }
+    QWidget *setupPlaceholders() const { return m_placeholders; }
+    // True while the user row shows the letter avatar (no logo, or one that
+    // could not be loaded).
+    bool showsLetterAvatar() const;
+    bool isAnimating() const;
+
+    // What the buttons and the search results do.
+    void handleRefresh();
+    void openAssistant();
+    void openSupportChat();
+    void chooseSearchResult(const QString &route);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *buildSidebar();
+    QWidget *buildTopBar();
+    void endRefreshHold();
+
+    DesktopLayoutModel m_model;
+    UiContext &m_ctx;
+    QPointer<QWidget> m_page;
+    QVBoxLayout *m_column = nullptr;
+    bool m_refreshing = false;
+
+    QWidget *m_body = nullptr;
+    QWidget *m_sidebarHost = nullptr;
+    QWidget *m_sidebar = nullptr;
+    QWidget *m_placeholders = nullptr;
+    QWidget *m_avatar = nullptr;
+    QWidget *m_logoutButton = nullptr;
+    QWidget *m_assistantButton = nullptr;
+    QWidget *m_supportButton = nullptr;
+    QWidget *m_bellButton = nullptr;
+    QWidget *m_profileButton = nullptr;
+    RefreshButton *m_refreshButton = nullptr;
+    FeatureSearchField *m_search = nullptr;
+    QList<QWidget *> m_entries;
+
+    // The entrance (fade and sidebar slide), the 4 s highlight of the
+    // assistant button and the placeholders, and the sidebar's widening.
+    QVariantAnimation *m_entrance = nullptr;
+    QVariantAnimation *m_shimmer = nullptr;
+    QVariantAnimation *m_sidebarWidth = nullptr;
+    QGraphicsOpacityEffect *m_fade = nullptr;
+    qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
+    qreal m_widthFactor = 1.0; // 1 to 1.02 under the pointer
+    qreal m_shimmerPhase = -1; // -1 to 1
+    bool m_entrancePlayed = false;
+};

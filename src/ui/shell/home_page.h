@@ -1,0 +1,49 @@
+// The main page: the page of the current section inside the desktop frame,
+// in enterprise or partner mode. Its logic is HomePageModel.
+#pragma once
+
+#include "shell/home_page_model.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class DesktopLayout;
+
+class HomePage : public QWidget {
+    Q_OBJECT
+public:
+    HomePage(UiContext &ctx, bool partnerMode, QWidget *parent = nullptr);
+    HomePageModel &model() { return m_model; }
+    DesktopLayout *frame() const { return m_frame; }
+
+    // The page that the router gives for the current section.
+    QWidget *sectionPage();
+
+    // Asks "Confirmer la déconnexion" and signs out on "Se déconnecter".
+    QCoro::Task<void> logout();
+
+private:
+    void rebuild();
+    void openApplication(const ApplicationConfig &application);
+
+    UiContext &m_ctx;
+    HomePageModel m_model;
+    QPointer<DesktopLayout> m_frame;
+    quint64 m_frameKey = 0;
+};
+
+// A page pushed above the main page for a page that comes later: it names
+// it and closes back to the main page.
+QWidget *makePlaceholderRoute(UiContext &ctx, const QString &title);
+
+// Stands for a section whose page comes later: it names the section.
+class SectionPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    SectionPlaceholder(const QString &sectionId, const QString &title, QWidget *parent = nullptr);
+    QString sectionId() const { return m_sectionId; }
+    static QString titleFor(const QString &sectionId, bool partnerMode);
+
+private:
+    QString m_sectionId;
+};

@@ -1,0 +1,28 @@
+// The program's one window: the start-up gate at the bottom of a stack of
+// pages; pages pushed above it (the assistant, a full-screen application)
+// close back to it without a reload.
+#pragma once
+
+#include "shell/ui_context.h"
+
+#include <QMainWindow>
+
+class QStackedWidget;
+class AuthWrapper;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // ctx may be null (a window without services, for tests of the frame).
+    explicit MainWindow(UiContext *ctx = nullptr, bool connected = false, QWidget *parent = nullptr);
+
+    void pushPage(QWidget *page);
+    void popPage();
+    int pageCount() const;
+    QWidget *topPage() const;
+    AuthWrapper *gate() const { return m_gate; }
+
+private:
+    QStackedWidget *m_stack;
+    AuthWrapper *m_gate = nullptr;
+};

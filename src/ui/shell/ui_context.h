@@ -1,0 +1,40 @@
+// What the pages of a run share: the services, and the page stack of the
+// one window (pages pushed above the main page and closed again). Tests
+// build their own over temporary backends.
+#pragma once
+
+#include "services/application_config_service.h"
+#include "services/auth_service.h"
+#include "backends/backends.h"
+#include "services/firestore_service.h"
+
+#include <QUrl>
+
+#include <functional>
+
+class AppServices;
+class QWidget;
+
+struct UiContext {
+    Backends *backends = nullptr;
+    AuthService *auth = nullptr;
+    FirestoreService *firestore = nullptr;
+    ApplicationConfigService *applicationConfig = nullptr;
+
+    // Shows page above the main page; the page closes itself with popPage.
+    std::function<void(QWidget *page)> pushPage;
+    std::function<void()> popPage;
+    // Opens an address in an external application; false when it cannot.
+    std::function<bool(const QUrl &)> openExternal;
+    // Builds the assistant page, pushed by the frame's assistant button and
+    // by the search results that lead to it.
+    std::function<QWidget *()> makeAssistantPage;
+    // Builds the viewer of a configured application; it reports through
+    // onLoading whether a page of the application is loading.
+    std::function<QWidget *(const ApplicationConfig &, std::function<void(bool)> onLoading)> makeApplicationViewer;
+};
+
+// Fills ctx with the shared services of the run and the pages that stand in
+// for those still to come. ctx must stay where it is: its builders refer to
+// it. The page stack and openExternal are left to the caller.
+void connectServices(UiContext &ctx, AppServices &services);

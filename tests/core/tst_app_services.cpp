@@ -1,0 +1,113 @@
+// Opening the services of a run from the installation settings: the
+// embedded default in a data folder, a damaged data file, incomplete and
+// complete cloud options, and the initial password of provisioned logins.
+#include "services/app_services.h"
+#include "backends/cloud/firebase_accounts.h"
+#include "backends/embedded/local_accounts.h"
+#include "support/test_backends.h"
+
+#include "base/task_utils.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+class TestAppServices : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void demoModeFailsEveryAction();
+    void timeLimit();
+    void embeddedDefault()
+    {
+        QTemporaryDir dir;
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        const QString settingsFile = dir.filePath("settings.ini");
+        auto services = AppServices::open(settings, settingsFile);
+        QVERIFY(dynamic_cast<LocalAccounts *>(services->backends().accounts));
+        QCOMPARE(&Backends::current(), &services->backends());
+        QVERIFY(QFile::exists(dir.filePath("brivane.sqlite")));
+
+        // The initial password: eight digits, kept in a file only its owner
+        // reads, and the same on the next start.
+        const QString password = services->backends().settings.initialPassword;
+        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(password).hasMatch(), qPrintable(password));
+        QCOMPARE(QFile::permissions(settingsFile) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        services.reset();
+        QCOMPARE(InstallationSettings::fromFile(settingsFile).initialPassword, password);
+        auto again = AppServices::open(InstallationSettings::fromFile(settingsFile), settingsFile);
+        QCOMPARE(again->backends().settings.initialPassword, password);
+        QVERIFY(!settings.describe().contains(password));
+    }
+
+    void damagedDataFileIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("brivane.sqlite");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray garbage("SQLite format 3\0 but not really a database at all", 49);
+        f.write(garbage.repeated(100));
+        f.close();
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        settings.initialPassword = "12345678";
+        QVERIFY_THROWS_EXCEPTION(Failure, AppServices::open(settings, dir.filePath("settings.ini")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), garbage.repeated(100));
+    }
+
+    void cloudOptions()
+    {
+        QTemporaryDir dir;
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        settings.projectId = "demo-brivane";
+        QString failure;
+        try {
+            AppServices::open(settings, dir.filePath("settings.ini"));
+        } catch (const Failure &f) {
+            failure = f.text();
+        }
+        QCOMPARE(failure, QStringLiteral("The cloud project's options are incomplete: apiKey, appId, messagingSenderId"));
+
+        settings.apiKey = "AIzaSy-not-a-real-key-000000000000000000";
+        settings.appId = "1:123:web:abc";
+        settings.messagingSenderId = "123";
+        settings.authBaseUrl = "http://127.0.0.1:1/identitytoolkit.googleapis.com";
+        auto services = AppServices::open(settings, dir.filePath("settings.ini"));
+        QVERIFY(dynamic_cast<FirebaseAccounts *>(services->backends().accounts));
+        QVERIFY(!services->backends().settings.describe().contains(settings.apiKey));
+    }
+};
+
+namespace {
+QCoro::Task<int> answerAfter(int ms, bool fail)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    if (fail)
+        throw Failure(QStringLiteral("lookup failed"));
+    co_return 42;
+}
+} // namespace
+
+void TestAppServices::demoModeFailsEveryAction()
+{
+    auto services = AppServices::openDemo(InstallationSettings{});
+    QVERIFY(!services->auth().isSignedIn());
+    QCOMPARE(failureOf(services->auth().signInWithEmailAndPassword("a@b.co", "secret1")),
+             QStringLiteral("An error occurred: The cloud project is not connected (demo mode)."));
+    QVERIFY(await(services->firestore().getPartners("ent1")).isEmpty());
+}
+
+void TestAppServices::timeLimit()
+{
+    using namespace std::chrono_literals;
+    QCOMPARE(await(withTimeout(answerAfter(10, false), 2000ms)), std::optional<int>(42));
+    QCOMPARE(await(withTimeout(answerAfter(500, false), 30ms)), std::nullopt);
+    QCOMPARE(failureOf(withTimeout(answerAfter(10, true), 2000ms)), QStringLiteral("lookup failed"));
+}
+
+QTEST_GUILESS_MAIN(TestAppServices)
+#include "tst_app_services.moc"

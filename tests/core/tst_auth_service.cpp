@@ -1,0 +1,268 @@
+// The accounts service over the embedded accounts: messages of the accounts
+// errors, password change, profile announcements and the provisioning of
+// founder and partner logins while the current user stays signed in.
+#include "services/auth_service.h"
+#include "backends/embedded/local_accounts.h"
+#include "support/test_backends.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Fails the writes of one collection, to break a provisioning midway.
+class FailingWrites : public DocumentDatabase {
+public:
+    FailingWrites(DocumentDatabase &inner, QString collection) : m_inner(inner), m_collection(std::move(collection)) {}
+    bool failing = true;
+
+    QCoro::Task<DocumentSnapshot> get(QString c, QString id) override { return m_inner.get(c, id); }
+    QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override { return m_inner.getAll(c, ids); }
+    QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
+    {
+        if (failing && c == m_collection)
+            throw Failure::database(QStringLiteral("unavailable"), QStringLiteral("The service is currently unavailable."));
+        co_await m_inner.set(c, id, data, merge);
+    }
+    QCoro::Task<void> update(QString c, QString id, ValueMap f) override { return m_inner.update(c, id, f); }
+    QCoro::Task<QString> add(QString c, ValueMap data) override { return m_inner.add(c, data); }
+    QCoro::Task<void> remove(QString c, QString id) override { return m_inner.remove(c, id); }
+    QCoro::Task<QList<DocumentSnapshot>> query(Query q) override { return m_inner.query(q); }
+    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
+    {
+        return m_inner.runTransaction(body);
+    }
+
+private:
+    DocumentDatabase &m_inner;
+    QString m_collection;
+};
+
+// Accounts whose sign-in fails with a keychain error after signing in.
+class KeychainAccounts : public StubAccounts {
+public:
+    bool signsIn = true;
+    QCoro::Task<void> signIn(QString, QString) override
+    {
+        if (signsIn)
+            user = AuthUser{QStringLiteral("u1"), QStringLiteral("a@b.co"), std::nullopt};
+        throw Failure(QStringLiteral("Unable to store the session in the keychain"));
+        co_return;
+    }
+};
+
+struct Fixture {
+    TestBackends t;
+    std::unique_ptr<LocalAccounts> accounts;
+    std::unique_ptr<AuthService> auth;
+
+    Fixture()
+    {
+        accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
+        accounts->setHashCost(LocalAccounts::HashCost::Fast);
+        t.backends.accounts = accounts.get();
+        t.backends.settings.initialPassword = QStringLiteral("48213570");
+        auth = std::make_unique<AuthService>(t.backends);
+    }
+
+    // An owner signed in with an enterprise of its own.
+    QString ownerWithEnterprise()
+    {
+        await(auth->signUpWithEmailAndPassword(QStringLiteral("owner@brivane.test"), QStringLiteral("secret1")));
+        const QString uid = accounts->currentUser()->uid;
+        await(auth->firestore().createEnterpriseForUser(uid, QStringLiteral("owner@brivane.test"), QStringLiteral("Brivane")));
+        return uid;
+    }
+};
+
+} // namespace
+
+class TestAuthService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void accountErrorsAreSentences_data();
+    void accountErrorsAreSentences();
+    void keychainErrorAfterSignIn();
+    void changePassword();
+    void profileChangeIsAnnounced();
+    void founderAccounts();
+    void partnerAccount();
+    void partnerAccountUndoneOnFailure();
+    void deleteAccountKeepsDocuments();
+};
+
+void TestAuthService::accountErrorsAreSentences_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown e-mail") << "signin" << "nobody@brivane.test" << "secret1" << "No user found with this email.";
+    QTest::newRow("wrong password") << "signin" << "Known@Brivane.test" << "wrong99" << "Incorrect password provided.";
+    QTest::newRow("e-mail taken, other case") << "signup" << "KNOWN@brivane.test" << "secret1"
+                                              << "An account already exists with this email.";
+    QTest::newRow("invalid e-mail") << "signup" << "pas-une-adresse" << "secret1" << "The email address is not valid.";
+    QTest::newRow("weak password") << "signup" << "new@brivane.test" << "12345" << "The password is too weak.";
+    QTest::newRow("reset, unknown e-mail") << "reset" << "nobody@brivane.test" << "" << "No user found with this email.";
+}
+
+void TestAuthService::accountErrorsAreSentences()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    Fixture f;
+    await(f.auth->signUpWithEmailAndPassword(QStringLiteral("known@brivane.test"), QStringLiteral("secret1")));
+    await(f.auth->signOut());
+    QString failure;
+    if (action == "signin")
+        failure = failureOf(f.auth->signInWithEmailAndPassword(email, password));
+    else if (action == "signup")
+        failure = failureOf(f.auth->signUpWithEmailAndPassword(email, password));
+    else
+        failure = failureOf(f.auth->resetPassword(email));
+    QCOMPARE(failure, message);
+    QVERIFY(!f.auth->isSignedIn());
+
+    // A code outside the table shows the service's own message.
+    QCOMPARE(AuthService::errorMessage(Failure::auth("invalid-credential", "The supplied auth credential is incorrect.")),
+             QStringLiteral("An error occurred: The supplied auth credential is incorrect."));
+}
+
+void TestAuthService::keychainErrorAfterSignIn()
+{
+    TestBackends t;
+    KeychainAccounts accounts;
+    t.backends.accounts = &accounts;
+    AuthService auth(t.backends);
+    QCOMPARE(failureOf(auth.signInWithEmailAndPassword("a@b.co", "secret1")), QString());
+    QVERIFY(auth.isSignedIn());
+    accounts.user.reset();
+    accounts.signsIn = false;
+    QCOMPARE(failureOf(auth.signInWithEmailAndPassword("a@b.co", "secret1")),
+             QStringLiteral("An error occurred: Unable to store the session in the keychain"));
+}
+
+void TestAuthService::changePassword()
+{
+    Fixture f;
+    QCOMPARE(failureOf(f.auth->changePassword("secret1", "secret2")),
+             QStringLiteral("Failed to change password: No user logged in"));
+    await(f.auth->signUpWithEmailAndPassword("awa@brivane.test", "secret1"));
+    QCOMPARE(failureOf(f.auth->changePassword("wrong99", "secret2")), QStringLiteral("Incorrect password provided."));
+    QCOMPARE(failureOf(f.auth->changePassword("secret1", "123")), QStringLiteral("The password is too weak."));
+    QCOMPARE(failureOf(f.auth->changePassword("secret1", "secret2")), QString());
+    await(f.auth->signOut());
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", "secret1")),
+             QStringLiteral("Incorrect password provided."));
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", "secret2")), QString());
+}
+
+void TestAuthService::profileChangeIsAnnounced()
+{
+    Fixture f;
+    QSignalSpy spy(f.auth.get(), &AuthService::changed);
+    QTRY_VERIFY(spy.count() >= 1); // the first state of the session
+    spy.clear();
+    await(f.auth->updateProfile("Awa"));
+    QCOMPARE(spy.count(), 1); // announced with nobody signed in too
+    await(f.auth->signUpWithEmailAndPassword("awa@brivane.test", "secret1"));
+    spy.clear();
+    await(f.auth->updateProfile("Awa Diop"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(f.auth->currentUser()->displayName, std::optional<QString>("Awa Diop"));
+}
+
+void TestAuthService::founderAccounts()
+{
+    Fixture f;
+    const QString owner = f.ownerWithEnterprise();
+    QSignalSpy spy(f.auth.get(), &AuthService::changed);
+
+    const auto uid = await(f.auth->createFounderAccount("  moussa@brivane.test ", "ent1"));
+    QVERIFY(uid.has_value());
+    QCOMPARE(f.auth->currentUser()->uid, owner);
+    QCOMPARE(spy.count(), 0);
+    const ValueMap profile = f.t.read("Utilisateurs", *uid);
+    QCOMPARE(profile.keys(), (QStringList{"email", "entrepriseId", "role", "createdAt"}));
+    QCOMPARE(profile.value("role"), Value("founder"));
+    QCOMPARE(profile.value("email"), Value("moussa@brivane.test"));
+
+    // An e-mail that already has a login gets a pending profile under the
+    // lower-cased e-mail, its case kept inside.
+    const auto none = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent2"));
+    QVERIFY(!none.has_value());
+    const ValueMap pending = f.t.read("Utilisateurs", "moussa@brivane.test");
+    QCOMPARE(pending.value("email"), Value("Moussa@Brivane.test"));
+    QCOMPARE(pending.value("pendingUid"), Value(true));
+    QCOMPARE(pending.value("entrepriseId"), Value("ent2"));
+    QCOMPARE(f.auth->currentUser()->uid, owner);
+
+    // The new founder signs in with the initial password.
+    await(f.auth->signOut());
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("moussa@brivane.test", "48213570")), QString());
+}
+
+void TestAuthService::partnerAccount()
+{
+    Fixture f;
+    await(f.auth->signUpWithEmailAndPassword("alone@brivane.test", "secret1"));
+    QCOMPARE(failureOf(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, "")),
+             QStringLiteral("Impossible de déterminer l’entreprise gestionnaire."));
+    await(f.auth->signOut());
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("kora@client.test", "48213570")),
+             QStringLiteral("No user found with this email."));
+
+    Fixture g;
+    const QString owner = g.ownerWithEnterprise();
+    const PartnerAccount account = await(g.auth->createPartnerAccount(
+        " Kora SARL ", DateTime::local(2020, 5, 1), " Boutique ", " Kora@Client.test ", QStringLiteral("https://i/logo.png"), " Commerce "));
+    QCOMPARE(g.auth->currentUser()->uid, owner);
+    const ValueMap enterprise = g.t.read("Entreprises", account.enterpriseId);
+    QCOMPARE(enterprise.keys(), (QStringList{"userId", "provisionedByUid", "provisionedByEnterpriseId", "name", "sector",
+                                             "selectedModules", "createdAt", "updatedAt", "description", "slogan",
+                                             "logoUrl", "brandingColors", "employees", "documents"}));
+    QCOMPARE(enterprise.value("userId"), Value(account.uid));
+    QCOMPARE(enterprise.value("name"), Value("Kora SARL"));
+    QCOMPARE(enterprise.value("createdAt"), Value("2020-05-01T00:00:00.000"));
+    const ValueMap profile = g.t.read("Utilisateurs", account.uid);
+    QCOMPARE(profile.keys(), (QStringList{"email", "entrepriseId", "provisionedByUid", "provisionedByEnterpriseId",
+                                          "role", "createdAt"}));
+    QCOMPARE(profile.value("email"), Value("kora@client.test"));
+    QCOMPARE(profile.value("role"), Value("partner"));
+    QCOMPARE(profile.value("createdAt"), enterprise.value("updatedAt"));
+}
+
+void TestAuthService::partnerAccountUndoneOnFailure()
+{
+    Fixture f;
+    f.ownerWithEnterprise();
+    FailingWrites failing(*f.t.database, "Utilisateurs");
+    f.t.backends.database = &failing;
+    const QString failure =
+        failureOf(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, ""));
+    QCOMPARE(failure, QStringLiteral("The service is currently unavailable."));
+    // Neither the login nor the enterprise document stayed behind, so a
+    // second attempt succeeds.
+    const auto orphans = await(f.t.database->query(Query("Entreprises").where("name", "Kora")));
+    QVERIFY(orphans.isEmpty());
+    failing.failing = false;
+    QCOMPARE(failureOf(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, "")),
+             QString());
+}
+
+void TestAuthService::deleteAccountKeepsDocuments()
+{
+    Fixture f;
+    const QString uid = f.ownerWithEnterprise();
+    await(f.auth->deleteAccount());
+    QVERIFY(!f.auth->isSignedIn());
+    QVERIFY(!f.t.read("Utilisateurs", uid).isEmpty());
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("owner@brivane.test", "secret1")),
+             QStringLiteral("No user found with this email."));
+    QCOMPARE(failureOf(f.auth->deleteAccount()), QString()); // nobody signed in: nothing to do
+}
+
+QTEST_GUILESS_MAIN(TestAuthService)
+#include "tst_auth_service.moc"

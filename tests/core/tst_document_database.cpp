@@ -1,0 +1,367 @@
+// The embedded document database: document writes, queries, transactions and
+// the checks made when its data file is opened.
+#include "support/test_backends.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+// A query as a row of a table (Query itself has no default value).
+struct QueryCase {
+    Query query{QString()};
+};
+
+
+QStringList idsOf(const QList<DocumentSnapshot> &docs)
+{
+    QStringList ids;
+    for (const DocumentSnapshot &d : docs)
+        ids.append(d.id);
+    return ids;
+}
+
+// The code of the Failure that run raises, or "none".
+template <typename F>
+QString failureCode(F run)
+{
+    try {
+        run();
+    } catch (const Failure &f) {
+        return f.code();
+    }
+    return QStringLiteral("none");
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QueryCase)
+
+class TestDocumentDatabase : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void setGetAndMerge();
+    void updateNeedsTheDocument();
+    void addAndRemove();
+    void queries_data();
+    void queries();
+    void indexFollowsRewritesAndRemovals();
+    void transactionRetriesAfterAConcurrentWrite();
+    void transactionIsAllOrNothing();
+    void transactionGivesUpWhenAlwaysOutrun();
+    void reopenedFileKeepsItsDocuments();
+    void damagedFileIsRefusedAndUntouched_data();
+    void damagedFileIsRefusedAndUntouched();
+    void newerSchemaIsRefused();
+};
+
+void TestDocumentDatabase::setGetAndMerge()
+{
+    TestBackends t;
+    const ValueMap stored{
+        {"name", "Brivane"},
+        {"count", 5},
+        {"amount", -25000.0},
+        {"active", true},
+        {"logo", nullptr},
+        {"at", Timestamp{1704067200, 500000000}},
+        {"tags", ValueList{"a", 1, ValueMap{{"k", "v"}}}},
+        {"inner", ValueMap{{"z", 1}, {"a", 2}}},
+    };
+    t.put("c", "doc", stored);
+    const DocumentSnapshot snap = await(t.database->get("c", "doc"));
+    QVERIFY(snap.exists);
+    QCOMPARE(snap.id, QStringLiteral("doc"));
+    QCOMPARE(snap.data, stored); // keys in stored order, nested maps included
+    QVERIFY(snap.data.value("count").isInt());
+    QVERIFY(snap.data.value("amount").isDouble());
+
+    // Merge replaces the given keys in place, adds new ones, keeps the rest.
+    await(t.database->set("c", "doc", ValueMap{{"count", 6}, {"extra", "x"}}, true));
+    QCOMPARE(t.read("c", "doc").keys(),
+             (QStringList{"name", "count", "amount", "active", "logo", "at", "tags", "inner", "extra"}));
+    QCOMPARE(t.read("c", "doc").value("count"), Value(6));
+    // Merge into a missing document creates it.
+    await(t.database->set("c", "new", ValueMap{{"a", 1}}, true));
+    QCOMPARE(t.read("c", "new"), (ValueMap{{"a", 1}}));
+    // A plain set replaces the whole document.
+    await(t.database->set("c", "doc", ValueMap{{"only", 1}}));
+    QCOMPARE(t.read("c", "doc"), (ValueMap{{"only", 1}}));
+
+    const auto many = await(t.database->getAll("c", {"new", "missing", "doc"}));
+    QCOMPARE(idsOf(many), (QStringList{"new", "missing", "doc"}));
+    QCOMPARE(many.at(0).exists, true);
+    QCOMPARE(many.at(1).exists, false);
+    QVERIFY(many.at(1).data.isEmpty());
+    // The same id in another collection is another document.
+    QVERIFY(!await(t.database->get("autre", "doc")).exists);
+}
+
+void TestDocumentDatabase::updateNeedsTheDocument()
+{
+    TestBackends t;
+    t.put("c", "doc", ValueMap{{"a", 1}, {"b", 2}});
+    await(t.database->update("c", "doc", ValueMap{{"b", 3}, {"c", 4}}));
+    QCOMPARE(t.read("c", "doc"), (ValueMap{{"a", 1}, {"b", 3}, {"c", 4}}));
+
+    QCOMPARE(failureCode([&] { await(t.database->update("c", "missing", ValueMap{{"a", 1}})); }),
+             QStringLiteral("not-found"));
+    QVERIFY(!await(t.database->get("c", "missing")).exists);
+}
+
+void TestDocumentDatabase::addAndRemove()
+{
+    TestBackends t;
+    const QString first = await(t.database->add("c", ValueMap{{"n", 1}}));
+    const QString second = await(t.database->add("c", ValueMap{{"n", 2}}));
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9]{20}$"));
+    QVERIFY2(shape.match(first).hasMatch(), qPrintable(first));
+    QVERIFY(shape.match(second).hasMatch());
+    QVERIFY(first != second);
+    QCOMPARE(t.read("c", first), (ValueMap{{"n", 1}}));
+
+    await(t.database->remove("c", first));
+    QVERIFY(!await(t.database->get("c", first)).exists);
+    QVERIFY(await(t.database->get("c", second)).exists);
+    // Removing what is not there is not an error.
+    await(t.database->remove("c", first));
+}
+
+void TestDocumentDatabase::queries_data()
+{
+    QTest::addColumn<QueryCase>("query");
+    QTest::addColumn<QStringList>("ids");
+
+    QTest::newRow("5 finds 5 and 5.0") << QueryCase{Query("c").where("n", 5)} << QStringList{"a", "b"};
+    QTest::newRow("5.0 finds 5 and 5.0") << QueryCase{Query("c").where("n", 5.0)} << QStringList{"a", "b"};
+    QTest::newRow("text 5 is not a number") << QueryCase{Query("c").where("n", "5")} << QStringList{"d"};
+    QTest::newRow("null") << QueryCase{Query("c").where("n", nullptr)} << QStringList{"e"};
+    QTest::newRow("no match") << QueryCase{Query("c").where("owner", "u3")} << QStringList{};
+    QTest::newRow("equal to a list") << QueryCase{Query("c").where("tags", ValueList{"y"})} << QStringList{"b"};
+    QTest::newRow("array-contains, text field left out")
+        << QueryCase{Query("c").whereArrayContains("tags", "x")} << QStringList{"a"};
+    QTest::newRow("array-contains number") << QueryCase{Query("c").whereArrayContains("tags", 7.0)} << QStringList{"d"};
+    QTest::newRow("two filters")
+        << QueryCase{Query("c").where("owner", "u1").whereArrayContains("tags", "y")} << QStringList{"a", "b"};
+    QTest::newRow("descending, documents without the field left out")
+        << QueryCase{Query("c").where("owner", "u1").orderDescending("at")} << QStringList{"b", "a"};
+    QTest::newRow("descending then limit")
+        << QueryCase{Query("c").where("owner", "u1").orderDescending("at").limitTo(1)} << QStringList{"b"};
+    QTest::newRow("descending across kinds")
+        << QueryCase{Query("c").orderDescending("m")} << QStringList{"b", "d", "a", "c", "e"};
+    QTest::newRow("limit without order") << QueryCase{Query("c").limitTo(2)} << QStringList{"a", "b"};
+}
+
+void TestDocumentDatabase::queries()
+{
+    QFETCH(QueryCase, query);
+    QFETCH(QStringList, ids);
+    TestBackends t;
+    t.put("c", "c", ValueMap{{"n", 6}, {"tags", "x"}, {"owner", "u2"}, {"at", "2024-04-01"}, {"m", false}});
+    t.put("c", "a", ValueMap{{"n", 5}, {"tags", ValueList{"x", "y"}}, {"owner", "u1"}, {"at", "2024-03-01"}, {"m", 10}});
+    t.put("c", "b", ValueMap{{"n", 5.0}, {"tags", ValueList{"y"}}, {"owner", "u1"}, {"at", "2024-05-01"}, {"m", "b"}});
+    t.put("c", "d", ValueMap{{"n", "5"}, {"tags", ValueList{7}}, {"owner", "u1"}, {"m", Timestamp{1, 0}}});
+    t.put("c", "e", ValueMap{{"n", nullptr}, {"m", nullptr}});
+    t.put("autre", "a2", ValueMap{{"n", 5}, {"owner", "u1"}, {"tags", ValueList{"x", "y"}}});
+    QCOMPARE(idsOf(await(t.database->query(query.query))), ids);
+}
+
+void TestDocumentDatabase::indexFollowsRewritesAndRemovals()
+{
+    TestBackends t;
+    t.put("c", "a", ValueMap{{"owner", "u1"}, {"tags", ValueList{"x"}}});
+    t.put("c", "b", ValueMap{{"owner", "u1"}, {"tags", ValueList{"x"}}});
+    await(t.database->set("c", "a", ValueMap{{"owner", "u2"}, {"tags", ValueList{"z"}}}));
+    await(t.database->update("c", "b", ValueMap{{"owner", "u2"}}));
+    QCOMPARE(idsOf(await(t.database->query(Query("c").where("owner", "u1")))), QStringList{});
+    QCOMPARE(idsOf(await(t.database->query(Query("c").where("owner", "u2")))), (QStringList{"a", "b"}));
+    QCOMPARE(idsOf(await(t.database->query(Query("c").whereArrayContains("tags", "x")))), QStringList{"b"});
+    await(t.database->remove("c", "b"));
+    QCOMPARE(idsOf(await(t.database->query(Query("c").where("owner", "u2")))), QStringList{"a"});
+}
+
+void TestDocumentDatabase::transactionRetriesAfterAConcurrentWrite()
+{
+    TestBackends t;
+    t.put("c", "counter", ValueMap{{"n", 1}, {"label", "x"}});
+    int runs = 0;
+    await(t.database->runTransaction([&](Transaction &tx) -> QCoro::Task<void> {
+        ++runs;
+        const DocumentSnapshot snap = co_await tx.get("c", "counter");
+        const qint64 n = snap.data.value("n").toInt();
+        if (runs == 1) {
+            // Someone else changes the document between the read and the commit.
+            const ValueMap outside{{"n", 10}};
+            co_await t.database->update("c", "counter", outside);
+        }
+        const ValueMap fields{{"n", n + 1}};
+        tx.update("c", "counter", fields);
+    }));
+    QCOMPARE(runs, 2);
+    QCOMPARE(t.read("c", "counter"), (ValueMap{{"n", 11}, {"label", "x"}}));
+
+    // A document read as missing that appears meanwhile counts as a change.
+    runs = 0;
+    await(t.database->runTransaction([&](Transaction &tx) -> QCoro::Task<void> {
+        ++runs;
+        const DocumentSnapshot snap = co_await tx.get("c", "fresh");
+        if (runs == 1) {
+            const ValueMap outside{{"by", "other"}};
+            co_await t.database->set("c", "fresh", outside);
+        }
+        const ValueMap mine{{"by", "tx"}, {"sawExisting", snap.exists}};
+        tx.set("c", "fresh", mine);
+    }));
+    QCOMPARE(runs, 2);
+    QCOMPARE(t.read("c", "fresh"), (ValueMap{{"by", "tx"}, {"sawExisting", true}}));
+}
+
+void TestDocumentDatabase::transactionIsAllOrNothing()
+{
+    TestBackends t;
+    t.put("c", "kept", ValueMap{{"n", 1}});
+    // An update of a missing document fails the commit; the other write of
+    // the transaction is not applied either.
+    const QString code = failureCode([&] {
+        await(t.database->runTransaction([&](Transaction &tx) -> QCoro::Task<void> {
+            co_await tx.get("c", "kept");
+            const ValueMap two{{"n", 2}};
+            tx.set("c", "kept", two);
+            tx.update("c", "missing", two);
+        }));
+    });
+    QCOMPARE(code, QStringLiteral("not-found"));
+    QCOMPARE(t.read("c", "kept"), (ValueMap{{"n", 1}}));
+
+    // An error raised by the body passes through at once, without a retry.
+    int runs = 0;
+    QVERIFY_THROWS_EXCEPTION(Failure, await(t.database->runTransaction([&](Transaction &tx) -> QCoro::Task<void> {
+        ++runs;
+        co_await tx.get("c", "kept");
+        const ValueMap three{{"n", 3}};
+        tx.set("c", "kept", three);
+        throw Failure(QStringLiteral("Employee not found"));
+    })));
+    QCOMPARE(runs, 1);
+    QCOMPARE(t.read("c", "kept"), (ValueMap{{"n", 1}}));
+}
+
+void TestDocumentDatabase::transactionGivesUpWhenAlwaysOutrun()
+{
+    TestBackends t;
+    t.put("c", "hot", ValueMap{{"n", 0}});
+    int runs = 0;
+    const QString code = failureCode([&] {
+        await(t.database->runTransaction([&](Transaction &tx) -> QCoro::Task<void> {
+            ++runs;
+            co_await tx.get("c", "hot");
+            const ValueMap outside{{"n", runs}};
+            co_await t.database->set("c", "hot", outside);
+            const ValueMap mine{{"n", -1}};
+            tx.set("c", "hot", mine);
+        }));
+    });
+    QCOMPARE(code, QStringLiteral("aborted"));
+    QCOMPARE(runs, SqliteDocumentDatabase::kTransactionAttempts);
+    QCOMPARE(t.read("c", "hot").value("n"), Value(runs));
+}
+
+void TestDocumentDatabase::reopenedFileKeepsItsDocuments()
+{
+    QTemporaryDir dir;
+    const QString path = EmbeddedStore::defaultPath(dir.path());
+    {
+        EmbeddedStore store(path);
+        SqliteDocumentDatabase db(store);
+        await(db.set("c", "a", ValueMap{{"owner", "u1"}, {"n", 1}}));
+    }
+    EmbeddedStore store(path);
+    SqliteDocumentDatabase db(store);
+    QCOMPARE(await(db.get("c", "a")).data, (ValueMap{{"owner", "u1"}, {"n", 1}}));
+    QCOMPARE(idsOf(await(db.query(Query("c").where("owner", "u1")))), QStringList{"a"});
+    // Writes after reopening still count as changes for a transaction.
+    int runs = 0;
+    await(db.runTransaction([&](Transaction &tx) -> QCoro::Task<void> {
+        ++runs;
+        const DocumentSnapshot snap = co_await tx.get("c", "a");
+        if (runs == 1) {
+            const ValueMap outside{{"n", 5}};
+            co_await db.update("c", "a", outside);
+        }
+        const ValueMap fields{{"n", snap.data.value("n").toInt() + 1}};
+        tx.update("c", "a", fields);
+    }));
+    QCOMPARE(runs, 2);
+    QCOMPARE(await(db.get("c", "a")).data.value("n"), Value(6));
+}
+
+void TestDocumentDatabase::damagedFileIsRefusedAndUntouched_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray garbage;
+    for (int i = 0; i < 8192; ++i)
+        garbage.append(char((i * 37 + 11) % 251));
+    QTest::newRow("not a database") << garbage;
+    QTest::newRow("database header, damaged pages")
+        << QByteArray("SQLite format 3\0", 16) + QByteArray("\x10\x00\x01\x01", 4) + garbage;
+}
+
+void TestDocumentDatabase::damagedFileIsRefusedAndUntouched()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = EmbeddedStore::defaultPath(dir.path());
+    writeFile(path, bytes);
+    QVERIFY_THROWS_EXCEPTION(Failure, EmbeddedStore store(path));
+    QCOMPARE(readFile(path), bytes);
+}
+
+void TestDocumentDatabase::newerSchemaIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = EmbeddedStore::defaultPath(dir.path());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE future (x INTEGER)")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 99")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    const QByteArray before = readFile(path);
+    QVERIFY(!before.isEmpty());
+    bool refused = false;
+    try {
+        EmbeddedStore store(path);
+    } catch (const Failure &f) {
+        refused = true;
+        QVERIFY2(f.message().contains(QStringLiteral("newer")), qPrintable(f.message()));
+    }
+    QVERIFY(refused);
+    QCOMPARE(readFile(path), before);
+}
+
+QTEST_GUILESS_MAIN(TestDocumentDatabase)
+#include "tst_document_database.moc"

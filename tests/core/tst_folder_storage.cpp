@@ -1,0 +1,219 @@
+// The embedded object store and image host: files under a data folder,
+// keys that cannot leave it, and the addresses handed to the services.
+#include "base/clock.h"
+#include "base/failure.h"
+#include "backends/embedded/folder_image_host.h"
+#include "backends/embedded/folder_storage.h"
+
+#include "support/test_backends.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+
+// The code of the storage failure a task ends with; empty when it succeeds.
+template<typename T>
+QString codeOf(QCoro::Task<T> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const Failure &f) {
+        if (f.domain() != Failure::Domain::Storage)
+            return QStringLiteral("not a storage failure: ") + f.code();
+        return f.code();
+    }
+    return QString();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+const QString kBucket = QStringLiteral("brivane-business-docs");
+const QString kKey = QStringLiteral("DocumentsOfficiels/P1/1700000000000.pdf");
+
+} // namespace
+
+class TestFolderStorage : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString root() const { return m_dir->filePath(QStringLiteral("data")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void putDownloadRemoveRoundTrip()
+    {
+        FolderStorage storage(root(), kBucket);
+        const QByteArray pdf = QByteArray("%PDF-1.7\n\0\xff binary", 19);
+        QCOMPARE(codeOf(storage.put(kKey, pdf)), QString());
+        const QString stored = root() + u'/' + kBucket + u'/' + kKey;
+        QCOMPARE(readFile(stored), pdf);
+
+        // The copy goes into folders that do not exist yet.
+        const QString copy = m_dir->filePath(QStringLiteral("export/sub/copy.pdf"));
+        QCOMPARE(codeOf(storage.download(kKey, copy)), QString());
+        QCOMPARE(readFile(copy), pdf);
+
+        // A second put replaces the object, and a download the copy.
+        const QByteArray other("%PDF-1.7 second version");
+        QCOMPARE(codeOf(storage.put(kKey, other)), QString());
+        QCOMPARE(codeOf(storage.download(kKey, copy)), QString());
+        QCOMPARE(readFile(copy), other);
+
+        QCOMPARE(codeOf(storage.remove(kKey)), QString());
+        QVERIFY(!QFile::exists(stored));
+        QCOMPARE(codeOf(storage.download(kKey, copy)), QStringLiteral("not-found"));
+        QCOMPARE(readFile(copy), other); // a failed download leaves the file alone
+    }
+
+    void missingObjects()
+    {
+        FolderStorage storage(root(), kBucket);
+        QCOMPARE(codeOf(storage.remove(QStringLiteral("Nothing/here.pdf"))), QString());
+        const QString target = m_dir->filePath(QStringLiteral("never.pdf"));
+        QCOMPARE(codeOf(storage.download(QStringLiteral("Nothing/here.pdf"), target)), QStringLiteral("not-found"));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(codeOf(storage.openableAddress(QStringLiteral("Nothing/here.pdf"))), QStringLiteral("not-found"));
+        // A folder is not an object.
+        QCOMPARE(codeOf(storage.put(kKey, "x")), QString());
+        QCOMPARE(codeOf(storage.download(QStringLiteral("DocumentsOfficiels/P1"), target)), QStringLiteral("not-found"));
+    }
+
+    void keysCannotLeaveTheBucket_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("absolute") << "/etc/passwd";
+        QTest::newRow("parent") << "../outside.pdf";
+        QTest::newRow("parent inside") << "a/../../outside.pdf";
+        QTest::newRow("only parent") << "..";
+        QTest::newRow("dots in a name") << "a..b";
+        QTest::newRow("backslash") << "a\\b.pdf";
+        QTest::newRow("current") << "./a.pdf";
+        QTest::newRow("current inside") << "a/./b.pdf";
+        QTest::newRow("empty part") << "a//b.pdf";
+        QTest::newRow("trailing slash") << "a/";
+    }
+
+    void keysCannotLeaveTheBucket()
+    {
+        QFETCH(QString, key);
+        // The bucket sits two levels down so that "../" still lands inside
+        // the temporary folder, where a stray file would show.
+        FolderStorage storage(root() + QStringLiteral("/inner"), kBucket);
+        const QString target = m_dir->filePath(QStringLiteral("target.pdf"));
+        QCOMPARE(codeOf(storage.put(key, "escaped")), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(storage.download(key, target)), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(storage.remove(key)), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(storage.downloadAddress(key)), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(storage.openableAddress(key)), QStringLiteral("invalid-argument"));
+
+        QDirIterator files(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(!files.hasNext(), qPrintable(files.hasNext() ? files.next() : QString()));
+    }
+
+    void downloadAddressGivesTheKeyBack_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("official document")
+            << kKey << "bvstore://local/brivane-business-docs/DocumentsOfficiels/P1/1700000000000.pdf";
+        QTest::newRow("single part") << "logo.png" << "bvstore://local/brivane-business-docs/logo.png";
+        QTest::newRow("blank and accent") << "Devis/Été 2024.pdf"
+                                          << "bvstore://local/brivane-business-docs/Devis/%C3%89t%C3%A9%202024.pdf";
+        QTest::newRow("reserved characters") << "a#b/c?d.pdf"
+                                             << "bvstore://local/brivane-business-docs/a%23b/c%3Fd.pdf";
+    }
+
+    void downloadAddressGivesTheKeyBack()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, address);
+        FolderStorage storage(root(), kBucket);
+        const QString actual = await(storage.downloadAddress(key));
+        QCOMPARE(actual, address);
+        // The derived key is not decoded: ordinary keys come back equal,
+        // the others as their encoded parts.
+        const QString derived = objectKeyFromAddress(actual);
+        QCOMPARE(QUrl::fromPercentEncoding(derived.toUtf8()), key);
+        if (QUrl::toPercentEncoding(key, "/") == key.toUtf8())
+            QCOMPARE(derived, key);
+    }
+
+    void openableAddressIsTheLocalFile()
+    {
+        FolderStorage storage(root(), kBucket);
+        const QString key = QStringLiteral("Devis/Été 2024.pdf");
+        QCOMPARE(codeOf(storage.put(key, "devis")), QString());
+        const QUrl url(await(storage.openableAddress(key)));
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(readFile(url.toLocalFile()), QByteArray("devis"));
+    }
+
+    void imageHostKeepsTheBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "png";
+        QTest::newRow("jpeg") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 10) << "jpg";
+        QTest::newRow("gif") << QByteArray("GIF89a\x01\0\x01\0", 10) << "gif";
+        QTest::newRow("webp") << QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16) << "webp";
+        QTest::newRow("riff but not webp") << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << "img";
+        QTest::newRow("unknown") << QByteArray("hello") << "img";
+        QTest::newRow("empty") << QByteArray() << "img";
+    }
+
+    void imageHostKeepsTheBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, extension);
+        const FixedClock clock(DateTime::fromMillisecondsSinceEpoch(1700000000123));
+        FolderImageHost host(root(), clock);
+
+        const auto first = await(host.uploadImage(bytes));
+        const auto second = await(host.uploadImage(bytes));
+        QVERIFY(first && second);
+        QVERIFY(*first != *second);
+        const QUrl url(*first);
+        QVERIFY(url.isLocalFile());
+        const QFileInfo file(url.toLocalFile());
+        QCOMPARE(file.absolutePath(), QDir(root()).absoluteFilePath(QStringLiteral("images")));
+        QVERIFY2(QRegularExpression(QStringLiteral("^1700000000123-[0-9a-f]{8}\\.") + extension + u'$')
+                     .match(file.fileName())
+                     .hasMatch(),
+                 qPrintable(file.fileName()));
+        QCOMPARE(readFile(file.filePath()), bytes);
+    }
+
+    void imageHostFailureGivesNoAddress()
+    {
+        // The data folder is a file, so no images folder can be made.
+        QFile blocker(root());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        FolderImageHost host(root());
+        QCOMPARE(await(host.uploadImage("GIF89a")), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderStorage)
+#include "tst_folder_storage.moc"

@@ -1,0 +1,194 @@
+// Stored values, the ISO-8601 reader and writer, trimming and typed numbers.
+#include "base/date_time.h"
+#include "base/text.h"
+#include "base/value.h"
+
+#include <QTest>
+
+class TestValues : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mapKeepsInsertionOrder();
+    void checkedReadsRejectOtherKinds();
+    void isoReader_data();
+    void isoReader();
+    void isoRoundTripToTheMicrosecond_data();
+    void isoRoundTripToTheMicrosecond();
+    void localTimeAcrossSummerTime();
+    void trimming_data();
+    void trimming();
+    void typedNumbers_data();
+    void typedNumbers();
+};
+
+void TestValues::mapKeepsInsertionOrder()
+{
+    ValueMap m{{"zeta", 1}, {"alpha", 2}, {"mid", 3}};
+    m.insert("alpha", "replaced");
+    m.insert("beta", nullptr);
+    QCOMPARE(m.keys(), (QStringList{"zeta", "alpha", "mid", "beta"}));
+    QCOMPARE(m.value("alpha"), Value("replaced"));
+    QVERIFY(m.contains("beta"));
+    QVERIFY(m.value("beta").isNull());
+    QVERIFY(m.value("missing").isNull());
+    QVERIFY(!m.contains("missing"));
+    QVERIFY(m.remove("zeta"));
+    QCOMPARE(m.keys(), (QStringList{"alpha", "mid", "beta"}));
+    // Whole and floating-point numbers compare by value.
+    QCOMPARE(Value(5), Value(5.0));
+    QVERIFY(Value("5") != Value(5));
+}
+
+void TestValues::checkedReadsRejectOtherKinds()
+{
+    QCOMPARE(Value(150000).toNumber(), 150000.0);
+    QVERIFY_THROWS_EXCEPTION(TypeError, Value("150000").toNumber());
+    QVERIFY_THROWS_EXCEPTION(TypeError, Value(42).toText());
+    QVERIFY_THROWS_EXCEPTION(TypeError, Value(ValueMap{}).toList());
+    QVERIFY_THROWS_EXCEPTION(TypeError, Value(1).toDouble());
+    QCOMPARE(Value(3.0).textForm(), QStringLiteral("3.0"));
+    QCOMPARE(Value(20240115).textForm(), QStringLiteral("20240115"));
+}
+
+void TestValues::isoReader_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("written"); // empty: does not parse
+    QTest::newRow("date alone") << "2024-01-15" << "2024-01-15T00:00:00.000";
+    QTest::newRow("basic date") << "20240115" << "2024-01-15T00:00:00.000";
+    QTest::newRow("minutes only") << "2024-01-15T10:30" << "2024-01-15T10:30:00.000";
+    QTest::newRow("blank separator") << "2024-01-15 10:30:45" << "2024-01-15T10:30:45.000";
+    QTest::newRow("basic date-time") << "20240115T103045" << "2024-01-15T10:30:45.000";
+    QTest::newRow("microseconds") << "2024-01-15T10:30:45.123456" << "2024-01-15T10:30:45.123456";
+    QTest::newRow("seven digits cut") << "2024-01-15T10:30:45.1234567" << "2024-01-15T10:30:45.123456";
+    QTest::newRow("comma fraction") << "2024-01-15T10:30:45,5" << "2024-01-15T10:30:45.500";
+    QTest::newRow("Z") << "2024-01-15T10:30:45Z" << "2024-01-15T10:30:45.000Z";
+    QTest::newRow("lower z") << "2024-01-15T10:30:45z" << "2024-01-15T10:30:45.000Z";
+    QTest::newRow("offset") << "2024-01-15T10:30:45+01:00" << "2024-01-15T09:30:45.000Z";
+    QTest::newRow("basic offset") << "2024-01-15T10:30:45-0230" << "2024-01-15T13:00:45.000Z";
+    QTest::newRow("hour offset blank") << "2024-01-15T10:30:45 +01" << "2024-01-15T09:30:45.000Z";
+    QTest::newRow("six digit year") << "+002024-01-15" << "2024-01-15T00:00:00.000";
+    QTest::newRow("leap day") << "2024-02-29" << "2024-02-29T00:00:00.000";
+    QTest::newRow("written form") << "2023-11-05T08:09:10.011Z" << "2023-11-05T08:09:10.011Z";
+    QTest::newRow("month 13") << "2024-13-01" << "";
+    QTest::newRow("30 February") << "2024-02-30" << "";
+    QTest::newRow("29 February 2023") << "2023-02-29" << "";
+    QTest::newRow("hour 25") << "2024-01-15T25:00" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("words") << "hier" << "";
+    QTest::newRow("single-digit month") << "2024-1-5" << "";
+    QTest::newRow("dangling T") << "2024-01-15T" << "";
+    QTest::newRow("zone without time") << "2024-01-15Z" << "";
+    QTest::newRow("leading blank") << " 2024-01-15" << "";
+    QTest::newRow("trailing garbage") << "2024-01-15T10:00:00abc" << "";
+}
+
+void TestValues::isoReader()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, written);
+    const auto parsed = DateTime::parse(input);
+    if (written.isEmpty()) {
+        QVERIFY2(!parsed, qPrintable(input));
+        return;
+    }
+    QVERIFY2(parsed.has_value(), qPrintable(input));
+    QCOMPARE(parsed->toIso8601(), written);
+    QCOMPARE(parsed->isUtc(), written.endsWith(u'Z'));
+}
+
+void TestValues::isoRoundTripToTheMicrosecond_data()
+{
+    QTest::addColumn<qint64>("us");
+    QTest::addColumn<bool>("utc");
+    QTest::newRow("local with micros") << Q_INT64_C(1718451045123456) << false;
+    QTest::newRow("utc with micros") << Q_INT64_C(1718451045123456) << true;
+    QTest::newRow("local whole ms") << Q_INT64_C(1700000000123000) << false;
+    QTest::newRow("before the epoch") << Q_INT64_C(-86399999999) << true;
+    QTest::newRow("winter local") << Q_INT64_C(1705314645000001) << false;
+}
+
+void TestValues::isoRoundTripToTheMicrosecond()
+{
+    QFETCH(qint64, us);
+    QFETCH(bool, utc);
+    const DateTime dt = DateTime::fromMicrosecondsSinceEpoch(us, utc);
+    const QString text = dt.toIso8601();
+    QCOMPARE(text.endsWith(u'Z'), utc);
+    const auto back = DateTime::parse(text);
+    QVERIFY(back.has_value());
+    QCOMPARE(back->microsecondsSinceEpoch(), us);
+    QCOMPARE(back->isUtc(), utc);
+    // Three fraction digits exactly when the microseconds are zero.
+    const qsizetype point = text.indexOf(u'.');
+    const qsizetype digits = text.size() - point - 1 - (utc ? 1 : 0);
+    QCOMPARE(digits, us % 1000 == 0 ? 3 : 6);
+}
+
+void TestValues::localTimeAcrossSummerTime()
+{
+    // Europe/Paris: UTC+1 in January, UTC+2 in July.
+    const auto winter = DateTime::parse("2024-01-15T12:00:00");
+    const auto summer = DateTime::parse("2024-07-15T12:00:00");
+    QCOMPARE(winter->toUtc().toIso8601(), QStringLiteral("2024-01-15T11:00:00.000Z"));
+    QCOMPARE(summer->toUtc().toIso8601(), QStringLiteral("2024-07-15T10:00:00.000Z"));
+    QCOMPARE(summer->millisecondsSinceEpoch(),
+             QDateTime(QDate(2024, 7, 15), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch());
+    // Days added to a local date keep the wall-clock time.
+    QCOMPARE(DateTime::parse("2024-03-30T12:00:00")->addDays(1).toIso8601(),
+             QStringLiteral("2024-03-31T12:00:00.000"));
+}
+
+void TestValues::trimming_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("trimmed");
+    QTest::newRow("blanks") << "  Awa  " << "Awa";
+    QTest::newRow("byte-order mark") << QString(QChar(0xFEFF)) + "Awa" << "Awa";
+    QTest::newRow("narrow no-break space") << QString(QChar(0x202F)) + "Awa" + QChar(0x00A0) << "Awa";
+    QTest::newRow("inner blanks kept") << "\tA  B\n" << "A  B";
+    QTest::newRow("only blanks") << " \u3000 " << "";
+}
+
+void TestValues::trimming()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, trimmed);
+    QCOMPARE(trimText(input), trimmed);
+}
+
+void TestValues::typedNumbers_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("whole") << "150000" << true << 150000.0;
+    QTest::newRow("decimal point") << "1500.50" << true << 1500.5;
+    QTest::newRow("blanks around") << " 42 " << true << 42.0;
+    QTest::newRow("negative") << "-3" << true << -3.0;
+    QTest::newRow("exponent") << "1e3" << true << 1000.0;
+    QTest::newRow("comma") << "1500,50" << false << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("Infinity") << "Infinity" << false << 0.0;
+    QTest::newRow("overflow") << "1e400" << false << 0.0;
+    QTest::newRow("hex") << "0x10" << false << 0.0;
+    QTest::newRow("grouped") << "1 000" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("point alone") << "." << false << 0.0;
+}
+
+void TestValues::typedNumbers()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    const auto parsed = parseDecimal(input);
+    QCOMPARE(parsed.has_value(), ok);
+    if (ok)
+        QCOMPARE(*parsed, value);
+    QCOMPARE(parseDecimalAcceptingComma("1500,50").value_or(-1), 1500.5);
+}
+
+QTEST_GUILESS_MAIN(TestValues)
+#include "tst_values.moc"

@@ -1,0 +1,156 @@
+// The start-up gate's decisions: who sees the sign-in page (and with which
+// message), the loading skeleton, or which home screen.
+#include "shell/auth_wrapper.h"
+#include "support/database_decorator.h"
+#include "support/test_backends.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using Screen = AuthGateModel::Screen;
+
+namespace {
+
+struct Fixture {
+    TestBackends t;
+    DatabaseDecorator db{*t.database};
+    std::unique_ptr<AuthService> auth;
+    UiContext ctx;
+
+    Fixture()
+    {
+        t.backends.database = &db;
+        auth = std::make_unique<AuthService>(t.backends);
+        ctx.backends = &t.backends;
+        ctx.auth = auth.get();
+    }
+
+    void enterprise(const QString &owner, const Value &name)
+    {
+        t.put("Entreprises", "ent1", ValueMap{{"userId", owner}, {"name", name}});
+    }
+};
+
+// Decides once and waits for the decision to settle.
+Screen decided(AuthGateModel &gate)
+{
+    await(gate.decide());
+    return gate.screen();
+}
+
+} // namespace
+
+class TestAuthGate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void outcomes_data();
+    void outcomes();
+    void checkTimeLimitIsARefusal();
+    void waitsForASignUp();
+    void onlyTheNewestCheckCounts();
+    void demoMode();
+};
+
+void TestAuthGate::outcomes_data()
+{
+    QTest::addColumn<QString>("user");     // empty: nobody signed in
+    QTest::addColumn<Value>("name");       // null: no enterprise
+    QTest::addColumn<Value>("role");       // null: no profile role
+    QTest::addColumn<bool>("refused");     // the enterprise lookup is refused
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QString>("message");
+    const QString none = AuthGateModel::noEnterpriseMessage();
+    const QString refused = AuthGateModel::refusedMessage();
+    QTest::newRow("no account") << "" << Value("Brivane") << Value() << false << int(Screen::Login) << "";
+    QTest::newRow("no enterprise") << "u1" << Value() << Value() << false << int(Screen::Login) << none;
+    QTest::newRow("empty name") << "u1" << Value("") << Value() << false << int(Screen::Login) << none;
+    QTest::newRow("partner role") << "u1" << Value("Kora") << Value("partner") << false << int(Screen::PartnerHome) << "";
+    QTest::newRow("founder role") << "u1" << Value("Brivane") << Value("founder") << false << int(Screen::Home) << "";
+    QTest::newRow("no role, no partner record") << "u1" << Value("Brivane") << Value() << false << int(Screen::Home) << "";
+    QTest::newRow("failed check") << "u1" << Value("Brivane") << Value() << true << int(Screen::Login) << refused;
+}
+
+void TestAuthGate::outcomes()
+{
+    QFETCH(QString, user);
+    QFETCH(Value, name);
+    QFETCH(Value, role);
+    QFETCH(bool, refused);
+    QFETCH(int, screen);
+    QFETCH(QString, message);
+    Fixture f;
+    if (!name.isNull())
+        f.enterprise("u1", name);
+    if (!role.isNull())
+        f.t.put("Utilisateurs", "u1", ValueMap{{"role", role}});
+    if (refused)
+        f.db.refusalFor = [](const QString &c) {
+            return c == "Entreprises" ? std::optional(Failure::database("permission-denied", "Missing or insufficient permissions."))
+                                      : std::nullopt;
+        };
+    if (!user.isEmpty())
+        f.t.accounts.user = AuthUser{user, QStringLiteral("u1@brivane.test"), std::nullopt};
+    AuthGateModel gate(&f.ctx, true);
+    QCOMPARE(int(decided(gate)), screen);
+    QCOMPARE(gate.loginMessage(), message);
+}
+
+void TestAuthGate::checkTimeLimitIsARefusal()
+{
+    Fixture f;
+    f.enterprise("u1", "Brivane");
+    f.t.accounts.user = AuthUser{"u1", std::nullopt, std::nullopt};
+    f.db.delayFor = [](const QString &) { return 300; };
+    AuthGateModel gate(&f.ctx, true);
+    gate.setCheckTimeLimit(std::chrono::milliseconds(50));
+    QCOMPARE(decided(gate), Screen::Login);
+    // A check that did not finish is not a "no".
+    QCOMPARE(gate.loginMessage(), AuthGateModel::refusedMessage());
+}
+
+void TestAuthGate::waitsForASignUp()
+{
+    Fixture f;
+    AuthGateModel gate(&f.ctx, true);
+    QCOMPARE(decided(gate), Screen::Login);
+    gate.setSignUpInProgress(true);
+    // The new login is signed in before its enterprise exists: the sign-up
+    // page stays, nobody is refused.
+    f.t.accounts.user = AuthUser{"u1", std::nullopt, std::nullopt};
+    QCOMPARE(decided(gate), Screen::Login);
+    QCOMPARE(gate.loginMessage(), QString());
+    f.enterprise("u1", "Kora");
+    f.t.put("Utilisateurs", "u1", ValueMap{{"role", "partner"}});
+    QSignalSpy spy(&gate, &AuthGateModel::screenChanged);
+    gate.setSignUpInProgress(false);
+    QTRY_COMPARE(gate.screen(), Screen::PartnerHome);
+}
+
+void TestAuthGate::onlyTheNewestCheckCounts()
+{
+    Fixture f;
+    f.enterprise("u1", "Brivane");
+    f.t.accounts.user = AuthUser{"u1", std::nullopt, std::nullopt};
+    // The first check is slow and would find no enterprise; the second is
+    // quick and finds one. The slow one ends last and must change nothing.
+    int calls = 0;
+    f.db.delayFor = [&](const QString &c) { return c == "Entreprises" && ++calls == 1 ? 300 : 0; };
+    AuthGateModel gate(&f.ctx, true);
+    auto first = gate.decide();
+    await(gate.decide());
+    QCOMPARE(gate.screen(), Screen::Home);
+    f.enterprise("u1", ""); // the slow check reads after this: it would find no enterprise
+    await(std::move(first));
+    QCOMPARE(gate.screen(), Screen::Home);
+}
+
+void TestAuthGate::demoMode()
+{
+    AuthGateModel gate(nullptr, false);
+    QCOMPARE(gate.screen(), Screen::Demo);
+    await(gate.decide());
+    QCOMPARE(gate.screen(), Screen::Demo);
+}
+
+QTEST_MAIN(TestAuthGate)
+#include "tst_auth_gate.moc"

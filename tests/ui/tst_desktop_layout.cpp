@@ -1,0 +1,641 @@
+// The desktop frame: its sidebar entries in both modes, the clicks it hands
+// to the main page, the refresh flow and its notices, the support chat
+// address; and the two shared views it uses, the refresh button and the
+// loading skeleton.
+#include "shell/desktop_layout.h"
+#include "base/failure.h"
+#include "kit/page_loading_shimmer.h"
+#include "kit/refresh_button.h"
+#include "support/test_backends.h"
+
+#include <QAbstractButton>
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(DesktopLayoutArgs)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+NavigationItem app(const QString &id, const QString &name, bool blocked = false)
+{
+    NavigationItem item;
+    item.id = QStringLiteral("app_") + id;
+    item.label = blocked ? name + QStringLiteral(" • Bloquée") : name;
+    item.icon = blocked ? QStringLiteral("lock_rounded") : QStringLiteral("apps");
+    item.locked = blocked;
+    return item;
+}
+
+DesktopLayoutArgs enterpriseArgs(bool owner = true, bool website = false)
+{
+    DesktopLayoutArgs args;
+    args.currentSectionId = QStringLiteral("dashboard");
+    args.displayName = QStringLiteral("Awa Koné");
+    args.email = QStringLiteral("awa@example.com");
+    args.enterpriseName = QStringLiteral("Koné Services");
+    args.isOwner = owner;
+    args.showWebsite = website;
+    return args;
+}
+
+DesktopLayoutArgs partnerArgs()
+{
+    DesktopLayoutArgs args;
+    args.partnerMode = true;
+    args.currentSectionId = QStringLiteral("configuration");
+    args.displayName = QStringLiteral("Jean Yao");
+    args.email = QStringLiteral("jean@client.ci");
+    args.enterpriseName = QStringLiteral("Client & Fils");
+    return args;
+}
+
+QStringList labels(const QList<NavigationItem> &items)
+{
+    QStringList out;
+    for (const NavigationItem &i : items)
+        out << i.label;
+    return out;
+}
+
+QStringList ids(const QList<NavigationItem> &items)
+{
+    QStringList out;
+    for (const NavigationItem &i : items)
+        out << i.id;
+    return out;
+}
+
+QStringList snackTexts(QWidget *window)
+{
+    QStringList out;
+    for (QLabel *bar : window->findChildren<QLabel *>(QStringLiteral("snackBar")))
+        out << bar->text();
+    return out;
+}
+
+// A reload that the test finishes, succeeds or fails, when it chooses.
+class ManualReload : public QObject {
+    Q_OBJECT
+public:
+    int started = 0;
+    bool done = false;
+    QString failure;
+
+    QCoro::Task<void> run()
+    {
+        ++started;
+        done = false;
+        failure.clear();
+        if (!done)
+            co_await qCoro(this, &ManualReload::finished);
+        if (!failure.isEmpty())
+            throw Failure(failure);
+    }
+    void succeed()
+    {
+        done = true;
+        Q_EMIT finished();
+    }
+    void fail(const QString &message)
+    {
+        failure = message;
+        done = true;
+        Q_EMIT finished();
+    }
+
+Q_SIGNALS:
+    void finished();
+};
+
+// A frame shown in its own window, with a context that records what the
+// frame asks of the window.
+struct Frame {
+    Backends backends;
+    UiContext ctx;
+    QList<QWidget *> pushed;
+    QList<QUrl> opened;
+    QStringList navigations;
+    int logouts = 0;
+    std::unique_ptr<DesktopLayout> layout;
+
+    explicit Frame(const DesktopLayoutArgs &args)
+    {
+        backends.settings.supportPhone = QStringLiteral("+2250700000000");
+        ctx.backends = &backends;
+        ctx.pushPage = [this](QWidget *page) { pushed << page; };
+        ctx.popPage = [] {};
+        ctx.openExternal = [this](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        ctx.makeAssistantPage = [] { return new QLabel(QStringLiteral("assistant")); };
+        layout = std::make_unique<DesktopLayout>(new QLabel(QStringLiteral("page")), args, ctx);
+        layout->onNavigate = [this](const QString &id) { navigations << id; };
+        layout->onLogout = [this] { ++logouts; };
+        layout->resize(1280, 800);
+        layout->show();
+    }
+    ~Frame()
+    {
+        layout.reset();
+        qDeleteAll(pushed);
+    }
+
+    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+};
+
+} // namespace
+
+class TestDesktopLayout : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // ------------------------------------------------------------ sidebar entries
+
+    void entriesPerMode_data()
+    {
+        QTest::addColumn<DesktopLayoutArgs>("args");
+        QTest::addColumn<QStringList>("expectedIds");
+        QTest::addColumn<QStringList>("lockedIds");
+
+        const QStringList enterprise{"dashboard", "partners", "configs", "notifications", "employees",
+                                     "founder", "billing", "reports", "distributions", "profil"};
+        QTest::newRow("enterprise owner, no partners") << enterpriseArgs(true, false) << enterprise << QStringList();
+        QStringList withSite = enterprise;
+        withSite.insert(3, QStringLiteral("website"));
+        QTest::newRow("enterprise with partners: website fourth") << enterpriseArgs(true, true) << withSite << QStringList();
+        QTest::newRow("enterprise non-owner") << enterpriseArgs(false, false) << enterprise
+                                              << QStringList{"reports", "distributions"};
+
+        // Enterprise mode ignores the applications, their order and the lock.
+        DesktopLayoutArgs ignored = enterpriseArgs(true, false);
+        ignored.applicationItems = {app("a", "Caisse")};
+        ignored.partnerNavigationOrder = {"app_a"};
+        ignored.setupLocked = true;
+        QTest::newRow("enterprise ignores partner arguments") << ignored << enterprise << QStringList();
+
+        DesktopLayoutArgs noPartner = partnerArgs();
+        noPartner.applicationItems = {app("a", "Caisse"), app("b", "Stock", true)};
+        QTest::newRow("partner without partner record")
+            << noPartner << QStringList{"profil", "configuration", "app_a", "app_b"} << QStringList{"app_b"};
+
+        DesktopLayoutArgs site = partnerArgs();
+        site.showWebsite = true;
+        site.applicationItems = {app("a", "Caisse")};
+        QTest::newRow("partner with website") << site << QStringList{"profil", "configuration", "website", "app_a"}
+                                              << QStringList();
+    }
+
+    void entriesPerMode()
+    {
+        QFETCH(DesktopLayoutArgs, args);
+        QFETCH(QStringList, expectedIds);
+        QFETCH(QStringList, lockedIds);
+        const QList<NavigationItem> items = DesktopLayoutModel(args).navigationItems();
+        QCOMPARE(ids(items), expectedIds);
+        QStringList locked;
+        for (const NavigationItem &i : items) {
+            if (i.locked)
+                locked << i.id;
+        }
+        QCOMPARE(locked, lockedIds);
+    }
+
+    void fixedEntriesCarryTheirLabelsIconsAndKeywords()
+    {
+        const QList<NavigationItem> owner = DesktopLayoutModel(enterpriseArgs(true, true)).navigationItems();
+        QCOMPARE(labels(owner),
+                 (QStringList{"Dashboard", "Partenaires", "Configs", QStringLiteral("Site de l\u2019entreprise"), "Notifications",
+                              QStringLiteral("Employés"), "Fondateurs", QStringLiteral("Dépenses"), "Rapports", "Distributions",
+                              "Profile d'entreprise"}));
+        QCOMPARE(owner.at(2).keywords, (QStringList{"configuration", "admin", "administration", "pages"}));
+        QCOMPARE(owner.at(3).keywords, (QStringList{"vitrine", "site internet", "domaine"}));
+        QCOMPARE(owner.at(4).keywords, (QStringList{"messages", "annonces", "alertes"}));
+        QCOMPARE(owner.at(8).icon, QStringLiteral("bar_chart"));
+
+        const QList<NavigationItem> member = DesktopLayoutModel(enterpriseArgs(false)).navigationItems();
+        QCOMPARE(member.at(7).label, QStringLiteral("Rapports • Bloqués"));
+        QCOMPARE(member.at(8).label, QStringLiteral("Distributions • Bloquées"));
+        QCOMPARE(member.at(7).icon, QStringLiteral("lock_outline"));
+        QCOMPARE(member.at(8).icon, QStringLiteral("lock_outline"));
+
+        DesktopLayoutArgs partner = partnerArgs();
+        partner.showWebsite = true;
+        const QList<NavigationItem> p = DesktopLayoutModel(partner).navigationItems();
+        QCOMPARE(p.at(1).keywords, (QStringList{"admin", "administration", "configs", "pages"}));
+        QVERIFY(p.at(2).keywords.isEmpty()); // the partner's website entry has none
+    }
+
+    void partnerApplicationOrder_data()
+    {
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty order keeps the given order") << QStringList() << QStringList{"app_a", "app_b", "app_c"};
+        QTest::newRow("listed first, unknown and repeated ids skipped")
+            << QStringList{"app_b", "app_zz", "app_b"} << QStringList{"app_b", "app_a", "app_c"};
+        QTest::newRow("fixed ids never move") << QStringList{"profil", "app_c", "configuration"}
+                                              << QStringList{"app_c", "app_a", "app_b"};
+        QTest::newRow("whole order") << QStringList{"app_c", "app_b", "app_a"} << QStringList{"app_c", "app_b", "app_a"};
+    }
+
+    void partnerApplicationOrder()
+    {
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, expected);
+        DesktopLayoutArgs args = partnerArgs();
+        args.applicationItems = {app("a", "A"), app("b", "B"), app("c", "C")};
+        args.partnerNavigationOrder = order;
+        const QList<NavigationItem> items = DesktopLayoutModel(args).navigationItems();
+        QCOMPARE(ids(items), (QStringList{"profil", "configuration"} + expected));
+    }
+
+    void duplicateApplicationIdsKeepTheLaterItemInTheEarlierPlace()
+    {
+        const QList<NavigationItem> ordered = DesktopLayoutModel::orderApplications(
+            {app("a", "Ancien"), app("b", "B"), app("a", "Nouveau")}, {QStringLiteral("app_b")});
+        QCOMPARE(labels(ordered), (QStringList{"B", "Nouveau"}));
+    }
+
+    void setupLockShowsSevenPlaceholdersInPartnerModeOnly()
+    {
+        DesktopLayoutArgs locked = partnerArgs();
+        locked.setupLocked = true;
+        QVERIFY(DesktopLayoutModel(locked).showsSetupPlaceholders());
+        QCOMPARE(DesktopLayoutModel::kPlaceholderRows, 7);
+        Frame frame(locked);
+        QVERIFY(frame.layout->setupPlaceholders());
+        QCOMPARE(frame.layout->setupPlaceholders()->property("rows").toInt(), 7);
+        QCOMPARE(ids(frame.layout->model().navigationItems()), (QStringList{"profil", "configuration"}));
+
+        Frame open(partnerArgs());
+        QVERIFY(!open.layout->setupPlaceholders());
+        DesktopLayoutArgs enterprise = enterpriseArgs();
+        enterprise.setupLocked = true;
+        QVERIFY(!DesktopLayoutModel(enterprise).showsSetupPlaceholders());
+    }
+
+    void selectedEntryFollowsTheCurrentSection()
+    {
+        Frame frame(enterpriseArgs());
+        int selected = 0;
+        for (QWidget *w : frame.layout->findChildren<QWidget *>(QStringLiteral("navEntry")))
+            selected += w->property("selected").toBool();
+        QCOMPARE(selected, 1);
+        QVERIFY(frame.layout->entryWidget(QStringLiteral("dashboard"))->property("selected").toBool());
+
+        // The partner's message board has no entry: nothing is selected.
+        DesktopLayoutArgs board = partnerArgs();
+        board.currentSectionId = QStringLiteral("notifications");
+        Frame partner(board);
+        for (QWidget *w : partner.layout->findChildren<QWidget *>(QStringLiteral("navEntry")))
+            QVERIFY(!w->property("selected").toBool());
+    }
+
+    // ------------------------------------------------------------ clicks
+
+    void clicksReachTheMainPage()
+    {
+        Frame frame(enterpriseArgs(true));
+        frame.click(frame.layout->entryWidget(QStringLiteral("partners")));
+        frame.click(frame.layout->entryWidget(QStringLiteral("dashboard"))); // the current section again
+        frame.click(frame.layout->notificationButton());
+        frame.click(frame.layout->profileButton());
+        frame.click(frame.layout->entryWidget(QStringLiteral("reports")));
+        QCOMPARE(frame.navigations, (QStringList{"partners", "dashboard", "notifications", "profil", "reports"}));
+        frame.click(frame.layout->logoutButton());
+        QCOMPARE(frame.logouts, 1);
+    }
+
+    void lockedEntriesDoNothing()
+    {
+        DesktopLayoutArgs args = partnerArgs();
+        args.applicationItems = {app("a", "Caisse", true)};
+        Frame partner(args);
+        partner.click(partner.layout->entryWidget(QStringLiteral("app_a")));
+        QVERIFY(partner.layout->entryWidget(QStringLiteral("app_a"))->property("locked").toBool());
+
+        Frame member(enterpriseArgs(false));
+        member.click(member.layout->entryWidget(QStringLiteral("reports")));
+        member.click(member.layout->entryWidget(QStringLiteral("distributions")));
+        QVERIFY(partner.navigations.isEmpty());
+        QVERIFY(member.navigations.isEmpty());
+    }
+
+    void topBarPerMode()
+    {
+        Frame enterprise(enterpriseArgs());
+        QVERIFY(enterprise.layout->notificationButton());
+        QVERIFY(enterprise.layout->notificationButton()->property("badge").toBool());
+        QVERIFY(enterprise.layout->assistantButton());
+        QVERIFY(!enterprise.layout->supportButton());
+        enterprise.click(enterprise.layout->assistantButton());
+        QCOMPARE(enterprise.pushed.size(), 1);
+        QCOMPARE(qobject_cast<QLabel *>(enterprise.pushed.first())->text(), QStringLiteral("assistant"));
+        QVERIFY(enterprise.navigations.isEmpty());
+
+        Frame partner(partnerArgs());
+        QVERIFY(!partner.layout->notificationButton());
+        QVERIFY(!partner.layout->assistantButton());
+        partner.click(partner.layout->profileButton());
+        QCOMPARE(partner.navigations, QStringList{"profil"});
+        partner.click(partner.layout->supportButton());
+        QCOMPARE(partner.opened.size(), 1);
+        QVERIFY(partner.pushed.isEmpty());
+    }
+
+    void supportChatAddress_data()
+    {
+        QTest::addColumn<std::optional<QString>>("enterprise");
+        QTest::addColumn<QString>("expectedMessage");
+        QTest::newRow("with enterprise") << std::optional<QString>(QStringLiteral("Client & Fils"))
+                                         << QStringLiteral("Bonjour, je suis Jean Yao de Client & Fils. Mon adresse e-mail est "
+                                                           "jean@client.ci. Je souhaite obtenir de l\u2019aide concernant mon "
+                                                           "espace partenaire.");
+        QTest::newRow("no enterprise loaded") << std::optional<QString>()
+                                              << QStringLiteral("Bonjour, je suis Jean Yao de mon entreprise. Mon adresse e-mail "
+                                                                "est jean@client.ci. Je souhaite obtenir de l\u2019aide concernant "
+                                                                "mon espace partenaire.");
+    }
+
+    void supportChatAddress()
+    {
+        QFETCH(std::optional<QString>, enterprise);
+        QFETCH(QString, expectedMessage);
+        DesktopLayoutArgs args = partnerArgs();
+        args.enterpriseName = enterprise;
+        const DesktopLayoutModel model(args);
+        QCOMPARE(model.supportMessage(), expectedMessage);
+
+        const QUrl url = model.supportChatUrl(QStringLiteral("+2250700000000"));
+        const QByteArray encoded = url.toEncoded();
+        QVERIFY2(encoded.startsWith("https://wa.me/+2250700000000?text="), encoded.constData());
+        const QByteArray text = encoded.mid(encoded.indexOf("?text=") + 6);
+        // UTF-8 percent-encoding as a URI component: spaces, "&", "@" and the
+        // typographic apostrophe are encoded; "." and "-" stay.
+        QVERIFY(text.contains("Bonjour%2C%20je%20suis%20Jean%20Yao"));
+        QVERIFY(text.contains("e-mail"));
+        QVERIFY(text.contains("%40client.ci."));
+        QVERIFY(text.contains("l%E2%80%99aide"));
+        QVERIFY(!text.contains(' '));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(text)), expectedMessage);
+    }
+
+    void supportButtonOpensTheConfiguredNumber()
+    {
+        Frame frame(partnerArgs());
+        frame.layout->openSupportChat();
+        QCOMPARE(frame.opened.size(), 1);
+        QCOMPARE(frame.opened.first(), frame.layout->model().supportChatUrl(QStringLiteral("+2250700000000")));
+        QVERIFY(frame.opened.first().toEncoded().contains("%E2%80%99"));
+    }
+
+    void userRowAndAvatar_data()
+    {
+        QTest::addColumn<std::optional<QString>>("enterprise");
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("enterprise name") << std::optional<QString>(QStringLiteral("zénith sarl")) << QStringLiteral("Awa")
+                                         << QStringLiteral("zénith sarl") << QStringLiteral("Z");
+        QTest::newRow("no enterprise: display name") << std::optional<QString>() << QStringLiteral("émile")
+                                                     << QStringLiteral("émile") << QStringLiteral("É");
+        QTest::newRow("empty text: A") << std::optional<QString>(QString()) << QStringLiteral("Awa") << QString()
+                                       << QStringLiteral("A");
+    }
+
+    void userRowAndAvatar()
+    {
+        QFETCH(std::optional<QString>, enterprise);
+        QFETCH(QString, displayName);
+        QFETCH(QString, text);
+        QFETCH(QString, letter);
+        DesktopLayoutArgs args = enterpriseArgs();
+        args.enterpriseName = enterprise;
+        args.displayName = displayName;
+        const DesktopLayoutModel model(args);
+        QCOMPARE(model.userRowText(), text);
+        QCOMPARE(model.avatarLetter(), letter);
+    }
+
+    void logoReplacesTheLetterOnlyWhenItLoads()
+    {
+        QTemporaryDir dir;
+        const QString logoPath = dir.filePath(QStringLiteral("logo.png"));
+        QImage logo(32, 32, QImage::Format_ARGB32);
+        logo.fill(Qt::red);
+        QVERIFY(logo.save(logoPath));
+
+        for (const std::optional<QString> &address :
+             {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("  ")),
+              std::optional<QString>(dir.filePath(QStringLiteral("missing.png")))}) {
+            DesktopLayoutArgs args = enterpriseArgs();
+            args.logoUrl = address;
+            Frame frame(args);
+            QVERIFY2(frame.layout->showsLetterAvatar(), qPrintable(address.value_or(QStringLiteral("<none>"))));
+        }
+        DesktopLayoutArgs args = enterpriseArgs();
+        args.logoUrl = QUrl::fromLocalFile(logoPath).toString();
+        Frame frame(args);
+        QVERIFY(!frame.layout->showsLetterAvatar());
+    }
+
+    // ------------------------------------------------------------ refresh
+
+    void refreshHoldsForItsDelayAndIgnoresPresses()
+    {
+        Frame frame(enterpriseArgs());
+        ManualReload reload;
+        frame.layout->onRefresh = [&reload] { return reload.run(); };
+        RefreshButton *button = frame.layout->refreshButton();
+        QCOMPARE(button->toolTip(), QStringLiteral("Actualiser la page"));
+        QCOMPARE(button->size(), QSize(48, 48));
+
+        frame.click(button);
+        QCOMPARE(reload.started, 1);
+        QVERIFY(frame.layout->isRefreshing());
+        QVERIFY(button->isBusy());
+        QVERIFY(button->isTurning());
+        frame.click(button);
+        frame.layout->handleRefresh();
+        QCOMPARE(reload.started, 1);
+
+        // The hold ends after its delay even though the reload still runs;
+        // a press then starts another reload.
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.layout->isRefreshing(), 2000);
+        QVERIFY(!button->isBusy());
+        QVERIFY(snackTexts(frame.layout.get()).isEmpty());
+        frame.click(button);
+        QCOMPARE(reload.started, 2);
+        reload.succeed();
+    }
+
+    void refreshNoticeFollowsTheOutcome_data()
+    {
+        QTest::addColumn<int>("finishAfterMs");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fast success") << 50 << QString() << QStringLiteral("Interface actualisée avec succès");
+        QTest::newRow("slow success") << 1300 << QString() << QStringLiteral("Interface actualisée avec succès");
+        QTest::newRow("fast failure") << 50 << QStringLiteral("Failed to read enterprise: offline")
+                                      << QStringLiteral("Échec de l'actualisation : Failed to read enterprise: offline");
+        QTest::newRow("slow failure") << 1300 << QStringLiteral("timeout")
+                                      << QStringLiteral("Échec de l'actualisation : timeout");
+    }
+
+    void refreshNoticeFollowsTheOutcome()
+    {
+        QFETCH(int, finishAfterMs);
+        QFETCH(QString, failure);
+        QFETCH(QString, expected);
+        Frame frame(enterpriseArgs());
+        ManualReload reload;
+        frame.layout->onRefresh = [&reload] { return reload.run(); };
+        QElapsedTimer clock;
+        clock.start();
+        frame.layout->handleRefresh();
+        QTimer::singleShot(finishAfterMs, &reload, [&] {
+            if (failure.isEmpty())
+                reload.succeed();
+            else
+                reload.fail(failure);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!snackTexts(frame.layout.get()).isEmpty(), 3000);
+        // Never before the hold has ended, nor before the reload has.
+        QVERIFY(clock.elapsed() >= qMax(DesktopLayout::kRefreshHoldMs, finishAfterMs));
+        QCOMPARE(snackTexts(frame.layout.get()), QStringList{expected});
+        QVERIFY(!frame.layout->isRefreshing());
+    }
+
+    void reloadThatReplacesTheFrameStillReportsToTheWindow()
+    {
+        // The main page replaces the frame when its reload completes; the
+        // notice then shows in the window the frame was in.
+        QWidget window;
+        window.resize(1280, 800);
+        Frame frame(enterpriseArgs());
+        frame.layout->setParent(&window);
+        frame.layout->show();
+        window.show();
+        ManualReload reload;
+        frame.layout->onRefresh = [&reload] { return reload.run(); };
+        frame.layout->handleRefresh();
+        reload.succeed();
+        frame.layout.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(snackTexts(&window), QStringList{QStringLiteral("Interface actualisée avec succès")}, 2000);
+    }
+
+    // ------------------------------------------------------------ refresh button
+
+    void refreshButtonStates()
+    {
+        int presses = 0;
+        RefreshButton button([&presses] { ++presses; }, false, QStringLiteral("Actualiser les données"), 44);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QCOMPARE(button.size(), QSize(44, 44));
+        QCOMPARE(button.toolTip(), QStringLiteral("Actualiser les données"));
+        QCOMPARE(button.cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(!button.isTurning());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(presses, 1);
+
+        button.setBusy(true);
+        QVERIFY(button.isTurning());
+        QCOMPARE(button.cursor().shape(), Qt::WaitCursor);
+        QTest::mousePress(&button, Qt::LeftButton);
+        QVERIFY(!button.isDown()); // no splash
+        QTest::mouseRelease(&button, Qt::LeftButton);
+        button.click();
+        QTest::keyClick(&button, Qt::Key_Space);
+        QCOMPARE(presses, 1);
+
+        // Idle again at any point of a turn: upright at once.
+        QTRY_VERIFY(button.turn() > 0.05);
+        button.setBusy(false);
+        QCOMPARE(button.turn(), 0.0);
+        QVERIFY(!button.isTurning());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(presses, 2);
+    }
+
+    void refreshButtonCreatedBusyDoesNotTurnUntilToggled()
+    {
+        int presses = 0;
+        RefreshButton button([&presses] { ++presses; }, true, QStringLiteral("Actualiser la page"), 48);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(button.isBusy());
+        QCOMPARE(button.cursor().shape(), Qt::WaitCursor);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(presses, 0);
+        QTest::qWait(100);
+        QVERIFY(!button.isTurning());
+        QCOMPARE(button.turn(), 0.0);
+        button.setBusy(true); // unchanged: still no turn
+        QVERIFY(!button.isTurning());
+
+        button.setBusy(false);
+        button.setBusy(true);
+        QVERIFY(button.isTurning());
+        // Closing the button stops its turning.
+        button.close();
+        QVERIFY(!button.isTurning());
+    }
+
+    // ------------------------------------------------------------ animations end with their widgets
+
+    void animationsStopWhenClosed()
+    {
+        Frame frame(enterpriseArgs());
+        QVERIFY(frame.layout->isAnimating());
+        frame.layout->close();
+        QVERIFY(!frame.layout->isAnimating());
+
+        PageLoadingShimmer shimmer;
+        shimmer.show();
+        QVERIFY(shimmer.isAnimating());
+        const qreal before = shimmer.highlightPhase();
+        QTRY_VERIFY(shimmer.highlightPhase() != before);
+        shimmer.close();
+        QVERIFY(!shimmer.isAnimating());
+    }
+
+    // ------------------------------------------------------------ loading skeleton
+
+    void shimmerShowsHeaderFourCardsAndFiveRows()
+    {
+        PageLoadingShimmer shimmer;
+        shimmer.resize(1000, 800);
+        shimmer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shimmer));
+        QCOMPARE(shimmer.cardCount(), 4);
+        QCOMPARE(shimmer.rowCount(), 5);
+
+        auto *header = shimmer.findChild<QWidget *>(QStringLiteral("_header"));
+        QVERIFY(header);
+        QCOMPARE(header->height(), 126);
+        const QList<QWidget *> cards = shimmer.findChildren<QWidget *>(QStringLiteral("shimmerCard"));
+        QCOMPARE(cards.size(), 4);
+        for (QWidget *card : cards) {
+            QCOMPARE(card->height(), 112);
+            QVERIFY(qAbs(card->width() - cards.first()->width()) <= 1);
+        }
+        const QList<QWidget *> rows = shimmer.findChildren<QWidget *>(QStringLiteral("shimmerRow"));
+        QCOMPARE(rows.size(), 5);
+        for (QWidget *row : rows)
+            QCOMPARE(row->height(), 42);
+        // Top to bottom: header, cards, content.
+        auto *content = shimmer.findChild<QWidget *>(QStringLiteral("_content"));
+        QVERIFY(header->mapTo(&shimmer, QPoint()).y() < cards.first()->mapTo(&shimmer, QPoint()).y());
+        QVERIFY(cards.first()->mapTo(&shimmer, QPoint()).y() < content->mapTo(&shimmer, QPoint()).y());
+    }
+};
+
+QTEST_MAIN(TestDesktopLayout)
+#include "tst_desktop_layout.moc"

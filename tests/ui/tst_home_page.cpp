@@ -1,0 +1,236 @@
+// The main page's rules: which sections a user may open in each mode, the
+// values the frame shows, the application items and the set-up timer, and
+// that only the newest load changes the page.
+#include "support/database_decorator.h"
+#include "shell/desktop_layout.h"
+#include "shell/home_page.h"
+#include "shell/home_page_model.h"
+#include "support/test_backends.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct Fixture {
+    TestBackends t;
+    DatabaseDecorator db{*t.database};
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<ApplicationConfigService> apps;
+    UiContext ctx;
+
+    Fixture()
+    {
+        t.backends.database = &db;
+        t.backends.settings.fallbackEmail = QStringLiteral("contact@brivane.test");
+        auth = std::make_unique<AuthService>(t.backends);
+        apps = std::make_unique<ApplicationConfigService>(t.backends);
+        ctx.backends = &t.backends;
+        ctx.auth = auth.get();
+        ctx.firestore = &auth->firestore();
+        ctx.applicationConfig = apps.get();
+    }
+
+    // An enterprise owned by "owner", signed in as uid.
+    void signedIn(const QString &uid, const ValueMap &extra = {})
+    {
+        ValueMap ent{{"userId", "owner"}, {"name", "Brivane"}};
+        for (const auto &e : extra)
+            ent.insert(e.first, e.second);
+        t.put("Entreprises", "ent1", ent);
+        t.put("Utilisateurs", uid, ValueMap{{"entrepriseId", "ent1"}});
+        t.accounts.user = AuthUser{uid, std::nullopt, std::nullopt};
+    }
+
+    void application(const QString &id, const QString &name, bool blocked)
+    {
+        t.put("EnterpriseApplications", id,
+              ValueMap{{"enterpriseId", "ent1"}, {"name", name}, {"url", "https://app.test"}, {"isBlocked", blocked}});
+    }
+};
+
+} // namespace
+
+class TestHomePage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void enterpriseRules_data();
+    void enterpriseRules();
+    void partnerRules();
+    void frameValues();
+    void setupLockAndTimer();
+    void longWaitsGoInSteps();
+    void onlyTheNewestLoadCounts();
+    void sectionsShareTheFrameUntilALoad();
+};
+
+void TestHomePage::sectionsShareTheFrameUntilALoad()
+{
+    Fixture f;
+    f.signedIn("owner");
+    HomePage page(f.ctx, false);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(!page.model().loading());
+    QPointer<DesktopLayout> frame = page.frame();
+    QVERIFY(frame);
+    page.model().navigate("partners");
+    QCOMPARE(page.frame(), frame.data()); // the same frame shows the new section
+    QCOMPARE(frame->model().args().currentSectionId, QStringLiteral("partners"));
+    QVERIFY(frame->page()->objectName().endsWith("partners"));
+    // Widgets added to a shown parent appear on the next turn of the loop.
+    QTRY_VERIFY(frame->page()->isVisible());
+    QTRY_VERIFY(frame->entryWidget("partners") && frame->entryWidget("partners")->isVisible());
+    await(page.model().load()); // a completed load starts the frame afresh
+    QVERIFY(page.frame() != frame.data());
+    QCOMPARE(page.frame()->model().args().currentSectionId, QStringLiteral("partners"));
+}
+
+void TestHomePage::enterpriseRules_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("owner opens reports") << "owner" << "reports" << "reports";
+    QTest::newRow("owner opens distributions") << "owner" << "distributions" << "distributions";
+    QTest::newRow("founder refused reports") << "founder" << "reports" << "dashboard";
+    QTest::newRow("founder refused distributions") << "founder" << "distributions" << "dashboard";
+    QTest::newRow("founder opens partners") << "founder" << "partners" << "partners";
+    QTest::newRow("application id kept") << "owner" << "app_x" << "app_x";
+}
+
+void TestHomePage::enterpriseRules()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, request);
+    QFETCH(QString, section);
+    Fixture f;
+    f.signedIn(user);
+    HomePageModel model(f.ctx, false, f.t.clock);
+    await(model.load());
+    QCOMPARE(model.sectionId(), QStringLiteral("dashboard"));
+    model.navigate(request);
+    QCOMPARE(model.sectionId(), section);
+}
+
+void TestHomePage::partnerRules()
+{
+    Fixture f;
+    f.signedIn("owner", ValueMap{{"partnerLandingPage", "notifications"}});
+    f.application("a1", "Caisse", false);
+    f.application("a2", "Stock", true);
+    HomePageModel model(f.ctx, true, f.t.clock);
+    QCOMPARE(model.sectionId(), QStringLiteral("configuration"));
+    await(model.load());
+    // The landing page is shown after a load, but cannot be chosen.
+    QCOMPARE(model.sectionId(), QStringLiteral("notifications"));
+    model.navigate("website");
+    QCOMPARE(model.sectionId(), QStringLiteral("website"));
+    for (const QString refused : {"notifications", "dashboard", "partners"}) {
+        model.navigate(refused);
+        QCOMPARE(model.sectionId(), QStringLiteral("website"));
+    }
+    QSignalSpy opened(&model, &HomePageModel::applicationRequested);
+    model.navigate("app_a2"); // blocked
+    model.navigate("app_zz"); // unknown
+    QCOMPARE(opened.count(), 0);
+    model.navigate("app_a1");
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.first().first().value<ApplicationConfig>().id, QStringLiteral("a1"));
+    QCOMPARE(model.sectionId(), QStringLiteral("website"));
+
+    const QList<NavigationItem> items = model.applicationItems();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(0).id, QStringLiteral("app_a1"));
+    QCOMPARE(items.at(1).label, QStringLiteral("Stock • Bloquée"));
+    QVERIFY(items.at(1).locked);
+
+    // A change of the applications updates the items without a load.
+    const quint64 key = model.refreshKey();
+    f.application("a3", "Agenda", false);
+    Q_EMIT f.apps->changed();
+    QTRY_COMPARE(model.applicationItems().size(), 3);
+    QCOMPARE(model.refreshKey(), key);
+    QVERIFY(!model.loading());
+}
+
+void TestHomePage::frameValues()
+{
+    Fixture f;
+    f.signedIn("founder");
+    HomePageModel model(f.ctx, false, f.t.clock);
+    await(model.load());
+    QCOMPARE(model.displayName(), QStringLiteral("Brivane")); // no display name: the enterprise's
+    QCOMPARE(model.email(), QStringLiteral("contact@brivane.test")); // no e-mail: the fallback
+    QVERIFY(!model.isOwner());
+    QVERIFY(!model.showWebsite()); // no partners yet
+    f.t.put("Partenaires", "p1", ValueMap{{"enterpriseId", "ent1"}, {"createdAt", "2024-01-01T00:00:00.000"}});
+    await(model.load());
+    QVERIFY(model.showWebsite());
+
+    f.t.put("Entreprises", "ent1", ValueMap{{"userId", "owner"}, {"name", ""}});
+    await(model.load());
+    QCOMPARE(model.displayName(), QStringLiteral("Admin"));
+    f.t.accounts.user->displayName = QStringLiteral("Awa");
+    QCOMPARE(model.displayName(), QStringLiteral("Awa"));
+}
+
+void TestHomePage::setupLockAndTimer()
+{
+    Fixture f;
+    f.signedIn("owner");
+    f.application("a1", "Caisse", false);
+    const DateTime goLive = f.t.clock.now().addMilliseconds(150);
+    f.t.put("Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "ent1"}, {"targetDate", goLive.toIso8601()}});
+    HomePageModel model(f.ctx, true, f.t.clock);
+    QVERIFY(model.setupLocked()); // while loading
+    await(model.load());
+    QVERIFY(model.partner().has_value());
+    QVERIFY(model.setupLocked());
+    QVERIFY(model.applicationItems().isEmpty());
+    QVERIFY(model.setupTimerActive());
+    QSignalSpy rebuilt(&model, &HomePageModel::changed);
+    f.t.clock.advanceMilliseconds(200);
+    QVERIFY(rebuilt.wait(2000));
+    QVERIFY(!model.setupLocked());
+    QCOMPARE(model.applicationItems().size(), 1);
+
+    // A date already passed arms nothing.
+    model.schedulePartnerSetupRefresh(f.t.clock.now().addMilliseconds(-1));
+    QVERIFY(!model.setupTimerActive());
+}
+
+void TestHomePage::longWaitsGoInSteps()
+{
+    Fixture f;
+    HomePageModel model(f.ctx, true, f.t.clock);
+    // 60 days: beyond what one timer can wait.
+    model.schedulePartnerSetupRefresh(f.t.clock.now().addDays(60));
+    QVERIFY(model.setupTimerActive());
+    QCOMPARE(qint64(model.setupTimerInterval()), HomePageModel::kLongestTimerStepMs);
+    model.schedulePartnerSetupRefresh(f.t.clock.now().addDays(3));
+    QCOMPARE(qint64(model.setupTimerInterval()), qint64(3) * 24 * 3600 * 1000);
+    HomePageModel enterprise(f.ctx, false, f.t.clock);
+    enterprise.schedulePartnerSetupRefresh(f.t.clock.now().addDays(3));
+    QVERIFY(!enterprise.setupTimerActive());
+}
+
+void TestHomePage::onlyTheNewestLoadCounts()
+{
+    Fixture f;
+    f.signedIn("owner");
+    int calls = 0;
+    f.db.delayFor = [&](const QString &c) { return c == "Entreprises" && ++calls == 1 ? 300 : 0; };
+    HomePageModel model(f.ctx, false, f.t.clock);
+    auto slow = model.load();
+    await(model.load());
+    QCOMPARE(model.enterprise()->name, QStringLiteral("Brivane"));
+    // The slow load reads after this change and ends last: it must not win.
+    f.t.put("Entreprises", "ent1", ValueMap{{"userId", "owner"}, {"name", "Ancien nom"}});
+    await(std::move(slow));
+    QCOMPARE(model.enterprise()->name, QStringLiteral("Brivane"));
+    QVERIFY(!model.loading());
+}
+
+QTEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"

@@ -1,0 +1,649 @@
+// The sign-in and sign-up page over the embedded accounts: field rules, the
+// notices of the account errors and of the reset link, the gate's refusal,
+// the sign-up that creates its enterprise before the gate may decide (and
+// takes its login out again when that fails), the layout switch and the
+// typing cycle of the branded panel.
+#include "services/auth_service.h"
+#include "services/firestore_service.h"
+#include "backends/embedded/local_accounts.h"
+#include "shell/login_page.h"
+#include "support/test_backends.h"
+#include "kit/theme.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kKnown = QStringLiteral("known@brivane.test");
+const QString kLonely = QStringLiteral("lonely@brivane.test");
+const QString kPassword = QStringLiteral("secret1");
+
+// Refuses every write to one collection, as a database that is down would.
+class RefusingWrites : public DocumentDatabase {
+public:
+    RefusingWrites(DocumentDatabase &inner, QString collection) : m_inner(inner), m_collection(std::move(collection)) {}
+
+    QCoro::Task<DocumentSnapshot> get(QString c, QString id) override { return m_inner.get(c, id); }
+    QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override { return m_inner.getAll(c, ids); }
+    QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
+    {
+        refuse(c);
+        return m_inner.set(c, id, data, merge);
+    }
+    QCoro::Task<void> update(QString c, QString id, ValueMap f) override
+    {
+        refuse(c);
+        return m_inner.update(c, id, f);
+    }
+    QCoro::Task<QString> add(QString c, ValueMap data) override
+    {
+        refuse(c);
+        return m_inner.add(c, data);
+    }
+    QCoro::Task<void> remove(QString c, QString id) override { return m_inner.remove(c, id); }
+    QCoro::Task<QList<DocumentSnapshot>> query(Query q) override { return m_inner.query(q); }
+    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
+    {
+        return m_inner.runTransaction(body);
+    }
+
+private:
+    void refuse(const QString &c) const
+    {
+        if (c == m_collection)
+            throw Failure::database(QStringLiteral("unavailable"), QStringLiteral("The service is currently unavailable."));
+    }
+    DocumentDatabase &m_inner;
+    QString m_collection;
+};
+
+// The services of a run over the embedded backends: the accounts service
+// with its own data service, and the shared data service the page writes
+// the new enterprise through (optionally over a refusing database).
+struct Fixture {
+    TestBackends t;
+    std::unique_ptr<LocalAccounts> accounts;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<RefusingWrites> refusing;
+    Backends sharedBackends;
+    std::unique_ptr<FirestoreService> shared;
+    UiContext ctx;
+
+    explicit Fixture(const QString &refusedCollection = QString())
+    {
+        accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
+        accounts->setHashCost(LocalAccounts::HashCost::Fast);
+        t.backends.accounts = accounts.get();
+        auth = std::make_unique<AuthService>(t.backends);
+        sharedBackends = t.backends;
+        if (!refusedCollection.isEmpty()) {
+            refusing = std::make_unique<RefusingWrites>(*t.database, refusedCollection);
+            sharedBackends.database = refusing.get();
+        }
+        shared = std::make_unique<FirestoreService>(sharedBackends);
+        ctx.backends = &t.backends;
+        ctx.auth = auth.get();
+        ctx.firestore = shared.get();
+    }
+
+    // A login, with or without an enterprise of its own, left signed out.
+    void addAccount(const QString &email, bool withEnterprise)
+    {
+        await(auth->signUpWithEmailAndPassword(email, kPassword));
+        if (withEnterprise)
+            await(auth->firestore().createEnterpriseForUser(accounts->currentUser()->uid, email, QStringLiteral("Brivane")));
+        await(auth->signOut());
+    }
+
+    void fill(LoginPageModel &m, bool signUp, const QString &name, const QString &email, const QString &password,
+              const QString &confirmation)
+    {
+        if (signUp != m.isSignUp())
+            m.toggleMode();
+        m.setEnterpriseName(name);
+        m.setEmail(email);
+        m.setPassword(password);
+        m.setConfirmation(confirmation);
+    }
+};
+
+QStringList noticeTexts(QWidget *window)
+{
+    QStringList texts;
+    for (QWidget *notice : window->findChildren<QWidget *>(QStringLiteral("loginNotice")))
+        for (QLabel *label : notice->findChildren<QLabel *>())
+            if (!label->text().isEmpty() && label->font().family() != theme::iconFont(10).family())
+                texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+class TestLoginPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { theme::install(); }
+
+    void fieldRules_data();
+    void fieldRules();
+    void accountErrorsShowTheirTextAlone_data();
+    void accountErrorsShowTheirTextAlone();
+    void signInReportsAccountKind();
+    void signUpCreatesEnterpriseBeforeGateDecides();
+    void failedEnterpriseCreationRemovesLogin();
+    void pageClosedDuringSignUp();
+    void demoModeReportsEveryAction();
+    void resetNotices_data();
+    void resetNotices();
+    void messageSignsOutAfterFirstFrame_data();
+    void messageSignsOutAfterFirstFrame();
+    void modeSwitchKeepsTypedFields();
+    void busyDisablesSubmitAndReset();
+    void layoutSwitchesAt900_data();
+    void layoutSwitchesAt900();
+    void typingCycleWrapsAfterTenthSentence();
+    void typingStopsWithPage();
+};
+
+void TestLoginPage::fieldRules_data()
+{
+    QTest::addColumn<bool>("signUp");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QStringList>("messages"); // name, e-mail, password, confirmation
+    const QString ok;
+    const QString email = QStringLiteral("jean@mail.example.com");
+
+    QTest::newRow("sign-in, nothing typed")
+        << false << ok << ok << ok << ok
+        << QStringList{ok, "Veuillez entrer votre email", "Veuillez entrer votre mot de passe", ok};
+    QTest::newRow("one character after the last dot")
+        << false << ok << "jean@mail.c" << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("four characters after the last dot")
+        << false << ok << "jean@mail.abcd" << kPassword << ok << QStringList{ok, ok, ok, ok};
+    QTest::newRow("five characters after the last dot")
+        << false << ok << "jean@mail.abcde" << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("trailing blank")
+        << false << ok << email + " " << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("accented letter")
+        << false << ok << "josé@mail.com" << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("no dot after the at sign")
+        << false << ok << "jean@mail" << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("dots, hyphens and underscores")
+        << false << ok << "jean.paul-x_y@sub-domain.mail.co" << kPassword << ok << QStringList{ok, ok, ok, ok};
+    QTest::newRow("sign-in, five-character password")
+        << false << ok << email << "12345" << ok
+        << QStringList{ok, ok, "Le mot de passe doit contenir au moins 6 caractères", ok};
+    QTest::newRow("sign-up, blank name, no confirmation")
+        << true << "   " << email << kPassword << ok
+        << QStringList{"Veuillez entrer le nom de votre entreprise", ok, ok, "Veuillez confirmer votre mot de passe"};
+    QTest::newRow("sign-up, confirmation differs")
+        << true << "Taldrin LLC" << email << kPassword << "secret2"
+        << QStringList{ok, ok, ok, "Les mots de passe ne correspondent pas"};
+    QTest::newRow("sign-up, all valid")
+        << true << "Taldrin LLC" << email << kPassword << kPassword << QStringList{ok, ok, ok, ok};
+}
+
+// Each message sits under its field; a request goes out only when every
+// shown field passes.
+void TestLoginPage::fieldRules()
+{
+    QFETCH(bool, signUp);
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QStringList, messages);
+    Fixture f;
+    LoginPageModel m(f.ctx);
+    f.fill(m, signUp, name, email, password, confirmation);
+    bool sent = false;
+    connect(&m, &LoginPageModel::changed, &m, [&] { sent = sent || m.isBusy(); });
+
+    await(m.submit());
+
+    const QStringList shown{m.enterpriseNameError(), m.emailError(), m.passwordError(), m.confirmationError()};
+    QCOMPARE(shown, messages);
+    QCOMPARE(sent, std::all_of(messages.cbegin(), messages.cend(), [](const QString &s) { return s.isEmpty(); }));
+}
+
+void TestLoginPage::accountErrorsShowTheirTextAlone_data()
+{
+    QTest::addColumn<bool>("signUp");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown e-mail") << false << "nobody@brivane.test" << kPassword << "No user found with this email.";
+    QTest::newRow("wrong password") << false << kKnown << "wrong99" << "Incorrect password provided.";
+    QTest::newRow("login without enterprise") << false << kLonely << kPassword << LoginPageModel::kNoEnterpriseMessage;
+    QTest::newRow("sign-up, e-mail taken") << true << kKnown << kPassword << "An account already exists with this email.";
+}
+
+void TestLoginPage::accountErrorsShowTheirTextAlone()
+{
+    QFETCH(bool, signUp);
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, error);
+    Fixture f;
+    f.addAccount(kKnown, true);
+    f.addAccount(kLonely, false);
+    LoginPageModel m(f.ctx);
+    f.fill(m, signUp, QStringLiteral("Taldrin LLC"), email, password, password);
+    QSignalSpy errors(&m, &LoginPageModel::errorNotice);
+    QSignalSpy successes(&m, &LoginPageModel::successNotice);
+    QSignalSpy signedIn(&m, &LoginPageModel::signedIn);
+
+    await(m.submit());
+
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), error);
+    QCOMPARE(m.lastError(), error);
+    QCOMPARE(successes.size(), 0);
+    QCOMPARE(signedIn.size(), 0);
+    QVERIFY(!m.isBusy());
+    QVERIFY(!m.signUpInProgress());
+    QVERIFY(!f.auth->isSignedIn());
+}
+
+void TestLoginPage::signInReportsAccountKind()
+{
+    Fixture f;
+    f.addAccount(kKnown, true);
+    LoginPageModel m(f.ctx);
+    f.fill(m, false, QString(), kKnown, kPassword, QString());
+    QSignalSpy successes(&m, &LoginPageModel::successNotice);
+    QSignalSpy signedIn(&m, &LoginPageModel::signedIn);
+
+    await(m.submit());
+
+    QVERIFY(f.auth->isSignedIn());
+    QCOMPARE(successes.size(), 1);
+    QCOMPARE(successes.at(0).at(0).toString(), QStringLiteral("Signed in successfully!"));
+    QCOMPARE(signedIn.size(), 1);
+    QCOMPARE(signedIn.at(0).at(0).toBool(), true); // a self-registered enterprise is a partner account
+    QVERIFY(!m.isBusy());
+}
+
+// The sign-up's own authentication event reaches the gate while the
+// enterprise is still being written: the flag must be up then, and come
+// down only once the enterprise and the profile exist.
+void TestLoginPage::signUpCreatesEnterpriseBeforeGateDecides()
+{
+    Fixture f;
+    LoginPageModel m(f.ctx);
+    f.fill(m, true, QStringLiteral("  Taldrin LLC "), QStringLiteral("Jean@Brivane.test"), kPassword, kPassword);
+    QList<bool> flagAtAnnouncements;
+    connect(f.auth.get(), &AuthService::changed, &m, [&] { flagAtAnnouncements << m.signUpInProgress(); });
+    bool enterpriseWrittenBeforeFlagDropped = false;
+    bool enterpriseWritten = false;
+    connect(f.shared.get(), &FirestoreService::changed, &m, [&] { enterpriseWritten = true; });
+    QSignalSpy flag(&m, &LoginPageModel::signUpInProgressChanged);
+    connect(&m, &LoginPageModel::signUpInProgressChanged, &m, [&](bool on) {
+        if (!on)
+            enterpriseWrittenBeforeFlagDropped = enterpriseWritten;
+    });
+    QSignalSpy successes(&m, &LoginPageModel::successNotice);
+    QSignalSpy signedIn(&m, &LoginPageModel::signedIn);
+
+    await(m.submit());
+
+    QCOMPARE(flag.size(), 2);
+    QCOMPARE(flag.at(0).at(0).toBool(), true);
+    QCOMPARE(flag.at(1).at(0).toBool(), false);
+    QVERIFY(!flagAtAnnouncements.isEmpty());
+    QVERIFY(!flagAtAnnouncements.contains(false));
+    QVERIFY(enterpriseWrittenBeforeFlagDropped);
+
+    QVERIFY(f.auth->isSignedIn());
+    const auto enterprise = await(f.auth->firestore().getEnterpriseData());
+    QVERIFY(enterprise.has_value());
+    QCOMPARE(enterprise->name, QStringLiteral("Taldrin LLC"));
+    const QString uid = f.auth->currentUser()->uid;
+    const ValueMap profile = f.t.read(QStringLiteral("Utilisateurs"), uid);
+    QCOMPARE(profile.value(QStringLiteral("role")).toText(), QStringLiteral("partner"));
+    QCOMPARE(profile.value(QStringLiteral("email")).toText(), QStringLiteral("jean@brivane.test"));
+    QVERIFY(await(f.auth->hasEnterpriseConfigured()));
+    QVERIFY(await(f.auth->isPartnerAccount()));
+
+    QCOMPARE(successes.size(), 1);
+    QCOMPARE(successes.at(0).at(0).toString(), QStringLiteral("Compte et entreprise créés avec succès."));
+    QCOMPARE(signedIn.size(), 1);
+    QCOMPARE(signedIn.at(0).at(0).toBool(), true);
+    QVERIFY(!m.isBusy());
+}
+
+void TestLoginPage::failedEnterpriseCreationRemovesLogin()
+{
+    Fixture f(QStringLiteral("Entreprises"));
+    LoginPageModel m(f.ctx);
+    f.fill(m, true, QStringLiteral("Taldrin LLC"), kKnown, kPassword, kPassword);
+    QList<bool> flagAtAnnouncements;
+    connect(f.auth.get(), &AuthService::changed, &m, [&] { flagAtAnnouncements << m.signUpInProgress(); });
+    QSignalSpy errors(&m, &LoginPageModel::errorNotice);
+    QSignalSpy signedIn(&m, &LoginPageModel::signedIn);
+
+    await(m.submit());
+
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("Failed to create enterprise: The service is currently unavailable."));
+    QCOMPARE(signedIn.size(), 0);
+    QVERIFY(!f.auth->isSignedIn());
+    // Sign-up and removal were both announced while the flag was up.
+    QVERIFY(flagAtAnnouncements.size() >= 2);
+    QVERIFY(!flagAtAnnouncements.contains(false));
+    QVERIFY(!m.signUpInProgress());
+    QVERIFY(!m.isBusy());
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword(kKnown, kPassword)),
+             QStringLiteral("No user found with this email."));
+}
+
+// The gate may close the page as soon as the new login is announced: the
+// sign-up still creates the enterprise, and nothing touches the page.
+void TestLoginPage::pageClosedDuringSignUp()
+{
+    Fixture f;
+    auto *page = new LoginPage(f.ctx);
+    QPointer<LoginPage> alive(page);
+    f.fill(*page->model(), true, QStringLiteral("Taldrin LLC"), kKnown, kPassword, kPassword);
+    connect(f.auth.get(), &AuthService::changed, page, [page] { QTimer::singleShot(0, [page] { delete page; }); });
+
+    await(page->model()->submit());
+
+    QVERIFY(alive.isNull());
+    QVERIFY(f.auth->isSignedIn());
+    const auto enterprise = await(f.auth->firestore().getEnterpriseData());
+    QVERIFY(enterprise.has_value());
+    QCOMPARE(enterprise->name, QStringLiteral("Taldrin LLC"));
+}
+
+// Without services (demo mode) every action ends in an error notice.
+void TestLoginPage::demoModeReportsEveryAction()
+{
+    UiContext none;
+    LoginPageModel m(none);
+    QSignalSpy errors(&m, &LoginPageModel::errorNotice);
+    m.setEmail(kKnown);
+    m.setPassword(kPassword);
+    m.setConfirmation(kPassword);
+    m.setEnterpriseName(QStringLiteral("Taldrin LLC"));
+
+    await(m.submit());
+    m.toggleMode();
+    await(m.submit());
+    await(m.resetPassword());
+
+    QCOMPARE(errors.size(), 3);
+    const QString unavailable = errors.at(0).at(0).toString();
+    QVERIFY(!unavailable.isEmpty());
+    QCOMPARE(errors.at(1).at(0).toString(), unavailable);
+    QCOMPARE(errors.at(2).at(0).toString(), QStringLiteral("Password reset failed. Please try again."));
+    QVERIFY(!m.isBusy());
+    QVERIFY(!m.signUpInProgress());
+}
+
+void TestLoginPage::resetNotices_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("empty e-mail") << QString() << false << "Please enter your email first";
+    QTest::newRow("blanks only") << "   " << false << "Please enter your email first";
+    QTest::newRow("known, typed with blanks") << "  " + kKnown + " " << true << "Password reset email sent!";
+    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << false << "Password reset failed. Please try again.";
+}
+
+void TestLoginPage::resetNotices()
+{
+    QFETCH(QString, email);
+    QFETCH(bool, success);
+    QFETCH(QString, notice);
+    Fixture f;
+    f.addAccount(kKnown, true);
+    LoginPageModel m(f.ctx);
+    m.setEmail(email); // the password is empty: the field rules do not apply here
+    QSignalSpy errors(&m, &LoginPageModel::errorNotice);
+    QSignalSpy successes(&m, &LoginPageModel::successNotice);
+
+    await(m.resetPassword());
+
+    QSignalSpy &expected = success ? successes : errors;
+    QCOMPARE(errors.size() + successes.size(), 1);
+    QCOMPARE(expected.size(), 1);
+    QCOMPARE(expected.at(0).at(0).toString(), notice);
+    QVERIFY(m.passwordError().isEmpty());
+    QVERIFY(!m.isBusy());
+    QCOMPARE(QDir(f.accounts->outboxDir()).entryList(QDir::Files).size(), success ? 1 : 0);
+}
+
+void TestLoginPage::messageSignsOutAfterFirstFrame_data()
+{
+    QTest::addColumn<std::optional<QString>>("message");
+    QTest::newRow("check refused") << std::optional<QString>(LoginPageModel::kCannotVerifyMessage);
+    QTest::newRow("no enterprise") << std::optional<QString>(LoginPageModel::kNoEnterpriseMessage);
+    QTest::newRow("no message") << std::optional<QString>();
+}
+
+void TestLoginPage::messageSignsOutAfterFirstFrame()
+{
+    QFETCH(std::optional<QString>, message);
+    Fixture f;
+    f.addAccount(kKnown, true);
+    await(f.auth->signInWithEmailAndPassword(kKnown, kPassword));
+
+    LoginPage page(f.ctx, message);
+    page.resize(1280, 800);
+    QVERIFY(f.auth->isSignedIn()); // nothing happens before the page is shown
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    if (message) {
+        QTRY_VERIFY(!f.auth->isSignedIn());
+        QCOMPARE(noticeTexts(&page), QStringList{*message});
+        QCOMPARE(page.model()->lastError(), *message);
+    } else {
+        QTest::qWait(50);
+        QVERIFY(f.auth->isSignedIn());
+        QVERIFY(noticeTexts(&page).isEmpty());
+    }
+}
+
+void TestLoginPage::modeSwitchKeepsTypedFields()
+{
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto edit = [&](const QString &name) {
+        for (QLineEdit *e : page.findChildren<QLineEdit *>())
+            if (e->accessibleName() == name)
+                return e;
+        return static_cast<QLineEdit *>(nullptr);
+    };
+    QLineEdit *email = edit(QStringLiteral("Adresse Email"));
+    QLineEdit *password = edit(QStringLiteral("Mot de passe"));
+    QLineEdit *name = edit(QStringLiteral("Nom de l’entreprise"));
+    QLineEdit *confirmation = edit(QStringLiteral("Confirmer le mot de passe"));
+    QVERIFY(email && password && name && confirmation);
+    QVERIFY(!name->isVisible() && !confirmation->isVisible());
+
+    QTest::keyClicks(email, kKnown);
+    QTest::keyClicks(password, QStringLiteral("abc"));
+    QCOMPARE(page.model()->email(), kKnown);
+    await(page.model()->submit());
+    const QString tooShort = QStringLiteral("Le mot de passe doit contenir au moins 6 caractères");
+    auto shownMessages = [&] {
+        QStringList texts;
+        for (QLabel *l : page.findChildren<QLabel *>())
+            if (l->isVisible() && l->text() == tooShort)
+                texts << l->text();
+        return texts;
+    };
+    QCOMPARE(shownMessages(), QStringList{tooShort});
+
+    QPushButton *toggle = nullptr;
+    for (QPushButton *b : page.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("S'inscrire"))
+            toggle = b;
+    QVERIFY(toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+
+    QVERIFY(page.model()->isSignUp());
+    QVERIFY(name->isVisible() && confirmation->isVisible());
+    QCOMPARE(email->text(), kKnown);
+    QCOMPARE(password->text(), QStringLiteral("abc"));
+    QCOMPARE(toggle->text(), QStringLiteral("Se connecter"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Créer un compte"));
+    QVERIFY(shownMessages().isEmpty()); // the messages go with the old form
+
+    QTest::keyClicks(name, QStringLiteral("Taldrin"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(name->text(), QStringLiteral("Taldrin"));
+    QCOMPARE(page.model()->enterpriseName(), QStringLiteral("Taldrin"));
+}
+
+void TestLoginPage::busyDisablesSubmitAndReset()
+{
+    Fixture f;
+    f.addAccount(kKnown, true);
+    LoginPage page(f.ctx);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *submit = page.findChild<QPushButton *>(QStringLiteral("submitButton"));
+    QPushButton *forgot = nullptr;
+    for (QPushButton *b : page.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Mot de passe oublié?"))
+            forgot = b;
+    QVERIFY(submit && forgot);
+    QCOMPARE(submit->text(), QStringLiteral("Se connecter"));
+
+    struct Seen {
+        bool submitEnabled;
+        bool forgotEnabled;
+        QString text;
+    };
+    QList<Seen> whileBusy;
+    connect(page.model(), &LoginPageModel::changed, &page, [&] {
+        if (page.model()->isBusy())
+            whileBusy << Seen{submit->isEnabled(), forgot->isEnabled(), submit->text()};
+    });
+    page.model()->setEmail(kKnown);
+    page.model()->setPassword(kPassword);
+    await(page.model()->submit());
+
+    QCOMPARE(whileBusy.size(), 1);
+    QVERIFY(!whileBusy.at(0).submitEnabled);
+    QVERIFY(!whileBusy.at(0).forgotEnabled);
+    QVERIFY(whileBusy.at(0).text.isEmpty()); // the spinner takes the text's place
+    QVERIFY(submit->isEnabled() && forgot->isEnabled());
+    QCOMPARE(submit->text(), QStringLiteral("Se connecter"));
+}
+
+void TestLoginPage::layoutSwitchesAt900_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("1280") << 1280 << true;
+    QTest::newRow("900") << 900 << true;
+    QTest::newRow("899") << 899 << false;
+    QTest::newRow("800") << 800 << false;
+}
+
+void TestLoginPage::layoutSwitchesAt900()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wide);
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.resize(width, 800);
+    QTRY_COMPARE(page.isWideLayout(), wide);
+    QTest::qWait(20);
+
+    auto *brand = page.findChild<QWidget *>(QStringLiteral("brandPanel"));
+    auto *form = page.findChild<QWidget *>(QStringLiteral("formArea"));
+    QVERIFY(brand && form);
+    const QRect panel(brand->mapTo(&page, QPoint()), brand->size());
+    const QRect area(form->mapTo(&page, QPoint()), form->size());
+    if (wide) {
+        QVERIFY(qAbs(panel.width() - width / 2) <= 1);
+        QCOMPARE(panel.height(), 800);
+        QCOMPARE(area.y(), panel.y());
+        QVERIFY(area.x() > panel.right());
+    } else {
+        const int viewport = page.findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)->viewport()->width();
+        QCOMPARE(panel.width(), viewport);
+        QCOMPARE(panel.height(), 310);
+        QVERIFY(area.y() > panel.bottom());
+        QCOMPARE(area.width(), viewport);
+    }
+}
+
+void TestLoginPage::typingCycleWrapsAfterTenthSentence()
+{
+    TypingCycle cycle;
+    const QStringList &sentences = TypingCycle::sentences();
+    QCOMPARE(sentences.size(), 10);
+    cycle.start();
+    QCOMPARE(cycle.shownText(), sentences.first().left(1));
+
+    QStringList completed;
+    QSet<int> delays;
+    bool wrapped = false;
+    for (int guard = 0; !wrapped && guard < 100000; ++guard) {
+        const int before = cycle.textIndex();
+        delays << cycle.timer()->interval();
+        if (cycle.timer()->interval() == TypingCycle::kHoldDelayMs)
+            completed << cycle.shownText();
+        cycle.step();
+        wrapped = before == 9 && cycle.textIndex() == 0;
+    }
+    QVERIFY(wrapped);
+    QCOMPARE(completed, sentences);
+    QCOMPARE(cycle.shownText(), QString());
+    QCOMPARE(cycle.timer()->interval(), TypingCycle::kNextSentenceDelayMs);
+    QCOMPARE(delays, (QSet<int>{30, 3000, 15, 500}));
+    cycle.step();
+    QCOMPARE(cycle.shownText(), sentences.first().left(1));
+}
+
+void TestLoginPage::typingStopsWithPage()
+{
+    Fixture f;
+    auto *page = new LoginPage(f.ctx);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QPointer<QTimer> timer = page->model()->typing().timer();
+    QTRY_VERIFY(page->model()->typing().shownText().size() > 2);
+    QVERIFY(timer->isActive());
+
+    page->hide();
+    QVERIFY(!timer->isActive());
+    const QString paused = page->model()->typing().shownText();
+    QTest::qWait(100);
+    QCOMPARE(page->model()->typing().shownText(), paused);
+    page->show();
+    QVERIFY(timer->isActive());
+
+    delete page;
+    QVERIFY(timer.isNull());
+    QTest::qWait(100); // no step runs on a page that is gone
+}
+
+QTEST_MAIN(TestLoginPage)
+#include "tst_login_page.moc"
