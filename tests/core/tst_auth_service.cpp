@@ -10,6 +10,9 @@
 
 namespace {
 
+const QString kRejectedCredential =
+    QStringLiteral("An error occurred: The supplied auth credential is incorrect, malformed or has expired.");
+
 // Fails the writes of one collection, to break a provisioning midway.
 class FailingWrites : public DocumentDatabase {
 public:
@@ -65,7 +68,18 @@ struct Fixture {
         auth = std::make_unique<AuthService>(t.backends);
     }
 
-    // An owner signed in with an enterprise of its own.
+    // A member in enterprise mode: the owner of "ent1", an enterprise made
+    // outside the program (no profile, hence no role).
+    QString memberOfEnt1()
+    {
+        await(auth->signUpWithEmailAndPassword(QStringLiteral("owner@brivane.test"), QStringLiteral("secret1")));
+        const QString uid = accounts->currentUser()->uid;
+        t.put("Entreprises", "ent1", ValueMap{{"userId", uid}, {"name", "Brivane"}});
+        return uid;
+    }
+
+    // An owner signed in with an enterprise of its own (a sign-up: partner
+    // mode).
     QString ownerWithEnterprise()
     {
         await(auth->signUpWithEmailAndPassword(QStringLiteral("owner@brivane.test"), QStringLiteral("secret1")));
@@ -88,6 +102,7 @@ private Q_SLOTS:
     void founderAccounts();
     void partnerAccount();
     void partnerAccountUndoneOnFailure();
+    void provisioningRefusedOutsideOwnEnterprise();
     void deleteAccountKeepsDocuments();
 };
 
@@ -97,13 +112,13 @@ void TestAuthService::accountErrorsAreSentences_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown e-mail") << "signin" << "nobody@brivane.test" << "secret1" << "No user found with this email.";
-    QTest::newRow("wrong password") << "signin" << "Known@Brivane.test" << "wrong99" << "Incorrect password provided.";
+    QTest::newRow("unknown e-mail") << "signin" << "nobody@brivane.test" << "secret1" << kRejectedCredential;
+    QTest::newRow("wrong password") << "signin" << "Known@Brivane.test" << "wrong99" << kRejectedCredential;
     QTest::newRow("e-mail taken, other case") << "signup" << "KNOWN@brivane.test" << "secret1"
                                               << "An account already exists with this email.";
     QTest::newRow("invalid e-mail") << "signup" << "pas-une-adresse" << "secret1" << "The email address is not valid.";
     QTest::newRow("weak password") << "signup" << "new@brivane.test" << "12345" << "The password is too weak.";
-    QTest::newRow("reset, unknown e-mail") << "reset" << "nobody@brivane.test" << "" << "No user found with this email.";
+    QTest::newRow("reset, unknown e-mail") << "reset" << "nobody@brivane.test" << "" << "";
 }
 
 void TestAuthService::accountErrorsAreSentences()
@@ -154,8 +169,7 @@ void TestAuthService::changePassword()
     QCOMPARE(failureOf(f.auth->changePassword("secret1", "123")), QStringLiteral("The password is too weak."));
     QCOMPARE(failureOf(f.auth->changePassword("secret1", "secret2")), QString());
     await(f.auth->signOut());
-    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", "secret1")),
-             QStringLiteral("Incorrect password provided."));
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", "secret1")), kRejectedCredential);
     QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", "secret2")), QString());
 }
 
@@ -177,7 +191,7 @@ void TestAuthService::profileChangeIsAnnounced()
 void TestAuthService::founderAccounts()
 {
     Fixture f;
-    const QString owner = f.ownerWithEnterprise();
+    const QString owner = f.memberOfEnt1();
     QSignalSpy spy(f.auth.get(), &AuthService::changed);
 
     const auto uid = await(f.auth->createFounderAccount("  moussa@brivane.test ", "ent1"));
@@ -191,12 +205,12 @@ void TestAuthService::founderAccounts()
 
     // An e-mail that already has a login gets a pending profile under the
     // lower-cased e-mail, its case kept inside.
-    const auto none = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent2"));
+    const auto none = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent1"));
     QVERIFY(!none.has_value());
     const ValueMap pending = f.t.read("Utilisateurs", "moussa@brivane.test");
     QCOMPARE(pending.value("email"), Value("Moussa@Brivane.test"));
     QCOMPARE(pending.value("pendingUid"), Value(true));
-    QCOMPARE(pending.value("entrepriseId"), Value("ent2"));
+    QCOMPARE(pending.value("entrepriseId"), Value("ent1"));
     QCOMPARE(f.auth->currentUser()->uid, owner);
 
     // The new founder signs in with the initial password.
@@ -211,11 +225,10 @@ void TestAuthService::partnerAccount()
     QCOMPARE(failureOf(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, "")),
              QStringLiteral("Impossible de déterminer l’entreprise gestionnaire."));
     await(f.auth->signOut());
-    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("kora@client.test", "48213570")),
-             QStringLiteral("No user found with this email."));
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("kora@client.test", "48213570")), kRejectedCredential);
 
     Fixture g;
-    const QString owner = g.ownerWithEnterprise();
+    const QString owner = g.memberOfEnt1();
     const PartnerAccount account = await(g.auth->createPartnerAccount(
         " Kora SARL ", DateTime::local(2020, 5, 1), " Boutique ", " Kora@Client.test ", QStringLiteral("https://i/logo.png"), " Commerce "));
     QCOMPARE(g.auth->currentUser()->uid, owner);
@@ -237,7 +250,7 @@ void TestAuthService::partnerAccount()
 void TestAuthService::partnerAccountUndoneOnFailure()
 {
     Fixture f;
-    f.ownerWithEnterprise();
+    f.memberOfEnt1();
     FailingWrites failing(*f.t.database, "Utilisateurs");
     f.t.backends.database = &failing;
     const QString failure =
@@ -252,6 +265,31 @@ void TestAuthService::partnerAccountUndoneOnFailure()
              QString());
 }
 
+// Founders are added only to the caller's own enterprise, by a member in
+// enterprise mode, and partner logins only by such a member; a refused call
+// creates no login.
+void TestAuthService::provisioningRefusedOutsideOwnEnterprise()
+{
+    const QString refused = QStringLiteral("Missing or insufficient permissions.");
+    Fixture f;
+    f.memberOfEnt1();
+    f.t.put("Entreprises", "ent2", ValueMap{{"userId", "someone-else"}, {"name", "Autre"}});
+    QCOMPARE(failureOf(f.auth->createFounderAccount("intrus@brivane.test", "ent2")), refused);
+
+    Fixture g;
+    g.ownerWithEnterprise(); // a sign-up: partner mode
+    const auto enterprise = await(g.auth->firestore().getEnterpriseData());
+    QCOMPARE(failureOf(g.auth->createFounderAccount("intrus@brivane.test", enterprise->id)), refused);
+    QCOMPARE(failureOf(g.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, "")),
+             refused);
+
+    for (Fixture *x : {&f, &g}) {
+        await(x->auth->signOut());
+        QCOMPARE(failureOf(x->auth->signInWithEmailAndPassword("intrus@brivane.test", "48213570")), kRejectedCredential);
+        QCOMPARE(failureOf(x->auth->signInWithEmailAndPassword("kora@client.test", "48213570")), kRejectedCredential);
+    }
+}
+
 void TestAuthService::deleteAccountKeepsDocuments()
 {
     Fixture f;
@@ -259,8 +297,7 @@ void TestAuthService::deleteAccountKeepsDocuments()
     await(f.auth->deleteAccount());
     QVERIFY(!f.auth->isSignedIn());
     QVERIFY(!f.t.read("Utilisateurs", uid).isEmpty());
-    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("owner@brivane.test", "secret1")),
-             QStringLiteral("No user found with this email."));
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("owner@brivane.test", "secret1")), kRejectedCredential);
     QCOMPARE(failureOf(f.auth->deleteAccount()), QString()); // nobody signed in: nothing to do
 }
 

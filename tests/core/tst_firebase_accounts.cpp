@@ -559,7 +559,17 @@ private Q_SLOTS:
                 return failureOf(auth.resetPassword(address));
             return failureOf(auth.changePassword(password, newPassword));
         };
-        QCOMPARE(attempt(local, embedded.backends), sentence);
+        // The emulator answers as a project without e-mail enumeration
+        // protection; the embedded accounts answer as one with it: one
+        // sentence for an unknown address and a wrong password, and a reset
+        // that says nothing about the address.
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QString embeddedSentence = sentence;
+        if (tag == QLatin1String("wrong password") || tag == QLatin1String("unknown e-mail"))
+            embeddedSentence = QStringLiteral("An error occurred: The supplied auth credential is incorrect, malformed or has expired.");
+        else if (tag == QLatin1String("reset unknown"))
+            embeddedSentence = QString();
+        QCOMPARE(attempt(local, embedded.backends), embeddedSentence);
         QCOMPARE(attempt(*m_accounts, cloud.backends), sentence);
     }
 

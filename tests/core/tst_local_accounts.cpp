@@ -3,6 +3,7 @@
 #include "backends/embedded/embedded_store.h"
 #include "base/failure.h"
 #include "backends/embedded/local_accounts.h"
+#include "services/auth_service.h"
 #include "support/test_backends.h"
 
 #include <QCoroTask>
@@ -159,8 +160,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
 
-        QTest::newRow("sign-in wrong password") << "signIn" << kAlice << "not-the-one" << "wrong-password";
-        QTest::newRow("sign-in unknown e-mail") << "signIn" << "bob@example.com" << kAlicePassword << "user-not-found";
+        QTest::newRow("sign-in wrong password") << "signIn" << kAlice << "not-the-one" << "invalid-credential";
+        QTest::newRow("sign-in unknown e-mail") << "signIn" << "bob@example.com" << kAlicePassword << "invalid-credential";
         QTest::newRow("sign-in empty e-mail") << "signIn" << "" << kAlicePassword << "invalid-email";
         QTest::newRow("sign-in empty password") << "signIn" << kAlice << "" << "wrong-password";
         QTest::newRow("sign-in malformed e-mail") << "signIn" << "alice.example.com" << kAlicePassword << "invalid-email";
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QTest::newRow("apart taken") << "createUserApart" << "Alice@example.com" << "another1" << "email-already-in-use";
         QTest::newRow("apart weak") << "createUserApart" << "bob@example.com" << "abc" << "weak-password";
         QTest::newRow("apart invalid") << "createUserApart" << "bob@" << "secret1" << "invalid-email";
-        QTest::newRow("reset unknown") << "sendPasswordResetEmail" << "bob@example.com" << "" << "user-not-found";
+        QTest::newRow("reset unknown") << "sendPasswordResetEmail" << "bob@example.com" << "" << "";
         QTest::newRow("reset invalid") << "sendPasswordResetEmail" << "bob" << "" << "invalid-email";
     }
 
@@ -258,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(m_accounts->currentUser());
 
         QCOMPARE(codeOf(m_accounts->signOut()), QString());
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("wrong-password"));
+        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("invalid-credential"));
         QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("new-alice-secret"))), QString());
         // The other account kept its own password.
         QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))), QString());
@@ -289,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(codeOf(m_accounts->deleteCurrentUser()), QString());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("user-not-found"));
+        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("invalid-credential"));
         reopen();
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
 
@@ -327,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(later.count(), 0);
         QCOMPARE(m_accounts->currentUser(), alice);
         QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
-                 QStringLiteral("user-not-found"));
+                 QStringLiteral("invalid-credential"));
     }
 
     void idTokenIsFreshAtEachSignIn()
@@ -348,8 +349,9 @@ private Q_SLOTS:
         QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(QStringLiteral(" Alice@Example.com "))), QString());
         QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(kAlice)), QString());
 
+        // Written just after the answer.
+        QTRY_COMPARE(QDir(outbox()).entryList(QDir::Files).size(), 2);
         const QStringList files = QDir(outbox()).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(files.size(), 2);
         for (const QString &name : files) {
             QVERIFY2(name.startsWith(QLatin1String("reset-")) && name.contains(uid) && name.endsWith(QLatin1String(".txt")),
                      qPrintable(name));
@@ -366,6 +368,61 @@ private Q_SLOTS:
         QVERIFY(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
             return line.contains(QDir::toNativeSeparators(QDir(outbox()).filePath(files.first())));
         }));
+    }
+
+    // As a cloud project with e-mail enumeration protection: the same
+    // answer for a known and an unknown address, the message written only
+    // for the known one, after the answer.
+    void resetAnswersAlikeForKnownAndUnknown()
+    {
+        await(m_accounts->createUserApart(kAlice, kAlicePassword));
+        QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(kAlice)), QString());
+        QVERIFY(!QDir(outbox()).exists() || QDir(outbox()).isEmpty()); // the answer came first
+        QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(QStringLiteral("nobody@example.com"))), QString());
+        QTRY_COMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
+    }
+
+    void fiveFailuresRefuseTheAddressForFifteenMinutes()
+    {
+        FixedClock clock(*DateTime::local(2025, 3, 10, 9, 30));
+        m_accounts.reset();
+        m_accounts = std::make_unique<LocalAccounts>(*m_store, outbox(), clock);
+        m_accounts->setHashCost(LocalAccounts::HashCost::Fast);
+        await(m_accounts->createUserApart(kAlice, kAlicePassword));
+        const QString unknown = QStringLiteral("nobody@example.com");
+
+        // Failures further apart than fifteen minutes do not add up.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))), QStringLiteral("invalid-credential"));
+        clock.advanceMilliseconds(15 * 60 * 1000);
+        QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))), QStringLiteral("invalid-credential"));
+        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(m_accounts->signOut()), QString());
+
+        // Five failures within fifteen minutes: the sixth attempt is refused,
+        // even with the right password; an unknown address alike.
+        for (const QString &address : {kAlice, unknown}) {
+            for (int i = 0; i < 5; ++i) {
+                clock.advanceMilliseconds(60 * 1000);
+                QCOMPARE(codeOf(m_accounts->signIn(address, QStringLiteral("wrong-one"))),
+                         QStringLiteral("invalid-credential"));
+            }
+        }
+        QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral(" ALICE@example.com"), kAlicePassword)),
+                 QStringLiteral("too-many-requests"));
+        QCOMPARE(codeOf(m_accounts->signIn(unknown, kAlicePassword)), QStringLiteral("too-many-requests"));
+        QCOMPARE(m_accounts->currentUser(), std::nullopt);
+        QCOMPARE(AuthService::errorMessage(Failure::auth("too-many-requests", QString())),
+                 QStringLiteral("Too many attempts. Try again later."));
+
+        // Alice's last failure was five minutes before the unknown address's
+        // five: fifteen minutes after it, she signs in again.
+        clock.advanceMilliseconds(10 * 60 * 1000 - 1);
+        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("too-many-requests"));
+        clock.advanceMilliseconds(1);
+        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QString());
     }
 
     void databaseErrorsBecomeInternalErrors()
@@ -431,7 +488,7 @@ private Q_SLOTS:
         QVERIFY2(storedHash(accounts.currentUser()->uid).startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")),
                  "interactive Argon2id parameters");
         QCOMPARE(codeOf(accounts.signIn(QStringLiteral("nobody@example.com"), kAlicePassword)),
-                 QStringLiteral("user-not-found"));
+                 QStringLiteral("invalid-credential"));
         QCOMPARE(codeOf(accounts.signIn(kAlice, kAlicePassword)), QString());
     }
 };

@@ -22,6 +22,8 @@
 namespace {
 
 const QString kKnown = QStringLiteral("known@brivane.test");
+const QString kRejectedCredential =
+    QStringLiteral("An error occurred: The supplied auth credential is incorrect, malformed or has expired.");
 const QString kLonely = QStringLiteral("lonely@brivane.test");
 const QString kPassword = QStringLiteral("secret1");
 
@@ -222,8 +224,10 @@ void TestLoginPage::accountErrorsShowTheirTextAlone_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown e-mail") << false << "nobody@brivane.test" << kPassword << "No user found with this email.";
-    QTest::newRow("wrong password") << false << kKnown << "wrong99" << "Incorrect password provided.";
+    // One sentence for both, as a cloud project with e-mail enumeration
+    // protection answers.
+    QTest::newRow("unknown e-mail") << false << "nobody@brivane.test" << kPassword << kRejectedCredential;
+    QTest::newRow("wrong password") << false << kKnown << "wrong99" << kRejectedCredential;
     QTest::newRow("login without enterprise") << false << kLonely << kPassword << LoginPageModel::kNoEnterpriseMessage;
     QTest::newRow("sign-up, e-mail taken") << true << kKnown << kPassword << "An account already exists with this email.";
 }
@@ -344,8 +348,7 @@ void TestLoginPage::failedEnterpriseCreationRemovesLogin()
     QVERIFY(!flagAtAnnouncements.contains(false));
     QVERIFY(!m.signUpInProgress());
     QVERIFY(!m.isBusy());
-    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword(kKnown, kPassword)),
-             QStringLiteral("No user found with this email."));
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword(kKnown, kPassword)), kRejectedCredential);
 }
 
 // The gate may close the page as soon as the new login is announced: the
@@ -397,10 +400,12 @@ void TestLoginPage::resetNotices_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("empty e-mail") << QString() << false << "Please enter your email first";
-    QTest::newRow("blanks only") << "   " << false << "Please enter your email first";
-    QTest::newRow("known, typed with blanks") << "  " + kKnown + " " << true << "Password reset email sent!";
-    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << false << "Password reset failed. Please try again.";
+    QTest::addColumn<int>("written");
+    QTest::newRow("empty e-mail") << QString() << false << "Please enter your email first" << 0;
+    QTest::newRow("blanks only") << "   " << false << "Please enter your email first" << 0;
+    QTest::newRow("known, typed with blanks") << "  " + kKnown + " " << true << "Password reset email sent!" << 1;
+    // The same notice for an address without an account; no message.
+    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << true << "Password reset email sent!" << 0;
 }
 
 void TestLoginPage::resetNotices()
@@ -408,6 +413,7 @@ void TestLoginPage::resetNotices()
     QFETCH(QString, email);
     QFETCH(bool, success);
     QFETCH(QString, notice);
+    QFETCH(int, written);
     Fixture f;
     f.addAccount(kKnown, true);
     LoginPageModel m(f.ctx);
@@ -423,7 +429,8 @@ void TestLoginPage::resetNotices()
     QCOMPARE(expected.at(0).at(0).toString(), notice);
     QVERIFY(m.passwordError().isEmpty());
     QVERIFY(!m.isBusy());
-    QCOMPARE(QDir(f.accounts->outboxDir()).entryList(QDir::Files).size(), success ? 1 : 0);
+    QTest::qWait(20); // the message is written just after the answer
+    QCOMPARE(QDir(f.accounts->outboxDir()).entryList(QDir::Files).size(), written);
 }
 
 void TestLoginPage::messageSignsOutAfterFirstFrame_data()

@@ -92,6 +92,15 @@ bool InstallationSettings::ensureInitialPassword(const QString &path)
     for (int i = 0; i < 8; ++i)
         digits += QChar(u'0' + QRandomGenerator::system()->bounded(10));
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // The file is its owner's alone before the password goes in: created so
+    // when missing, narrowed when it exists (rewriting it keeps that).
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (QFile file(path); !file.exists()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            return false;
+    } else if (!QFile::setPermissions(path, ownerOnly)) {
+        return false;
+    }
     {
         QSettings s(path, QSettings::IniFormat);
         s.setValue(QStringLiteral("accounts/initialPassword"), digits);
@@ -99,7 +108,6 @@ bool InstallationSettings::ensureInitialPassword(const QString &path)
         if (s.status() != QSettings::NoError)
             return false;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     initialPassword = digits;
     return true;
 }

@@ -11,6 +11,8 @@
 #include "backends/embedded/folder_image_host.h"
 #include "backends/embedded/folder_storage.h"
 #include "backends/embedded/local_accounts.h"
+#include "backends/embedded/policed_database.h"
+#include "backends/embedded/private_files.h"
 #include "backends/embedded/sqlite_document_database.h"
 
 #include <QDebug>
@@ -35,11 +37,25 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
         if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
             qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
                                         .arg(settingsFile);
-        services->m_store = std::make_unique<EmbeddedStore>(EmbeddedStore::defaultPath(dataDir));
-        services->m_database = std::make_unique<SqliteDocumentDatabase>(*services->m_store);
-        services->m_accounts =
-            std::make_unique<LocalAccounts>(*services->m_store, QDir(dataDir).filePath(QStringLiteral("outbox")));
+        // The data folder, its database file and companions, the stored
+        // files and the outbox are readable by their owner only.
+        const QString dbPath = EmbeddedStore::defaultPath(dataDir);
         const QString storageDir = QDir(dataDir).filePath(QStringLiteral("storage"));
+        const QString outboxDir = QDir(dataDir).filePath(QStringLiteral("outbox"));
+        for (const QString &folder : {dataDir, storageDir, outboxDir}) {
+            if (!privatefiles::folder(folder))
+                qWarning().noquote() << QStringLiteral("The folder %1 cannot be kept to its owner").arg(folder);
+        }
+        privatefiles::file(dbPath);
+        privatefiles::narrowIfExists(dbPath + QStringLiteral("-wal"));
+        privatefiles::narrowIfExists(dbPath + QStringLiteral("-shm"));
+        services->m_store = std::make_unique<EmbeddedStore>(dbPath);
+        services->m_accounts = std::make_unique<LocalAccounts>(*services->m_store, outboxDir);
+        // Every read and write is checked against the access rules, as the
+        // cloud database checks them.
+        services->m_database =
+            std::make_unique<PolicedDatabase>(std::make_unique<SqliteDocumentDatabase>(*services->m_store),
+                                              *services->m_accounts, settings.operatorEnterpriseId);
         services->m_storage = std::make_unique<FolderStorage>(storageDir, settings.documentsBucket);
         services->m_images = std::make_unique<FolderImageHost>(storageDir);
     }

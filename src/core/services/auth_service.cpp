@@ -179,8 +179,22 @@ QCoro::Task<void> AuthService::deleteAccount()
     }
 }
 
+namespace {
+// A provisioning that the caller may not make, refused before any login
+// exists, with the database's own refusal.
+Failure provisioningRefused()
+{
+    return Failure::database(QStringLiteral("permission-denied"), QStringLiteral("Missing or insufficient permissions."));
+}
+} // namespace
+
 QCoro::Task<std::optional<QString>> AuthService::createFounderAccount(QString email, QString enterpriseId)
 {
+    // Only a member of that enterprise, in enterprise mode, adds its founders.
+    const auto own = co_await m_firestore->getEnterpriseData();
+    if (!own || own->id != enterpriseId || co_await m_firestore->isCurrentUserPartner())
+        throw provisioningRefused();
+
     const QString trimmed = trimText(email);
     const QString stamp = m_backends.clock->now().toIso8601();
     QString uid;
@@ -237,6 +251,9 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     const auto enterprise = co_await m_firestore->getEnterpriseData();
     if (!user || !enterprise)
         throw Failure(QStringLiteral("Impossible de déterminer l’entreprise gestionnaire."));
+    // Partner logins are made by the enterprise's people, not by a partner.
+    if (co_await m_firestore->isCurrentUserPartner())
+        throw provisioningRefused();
 
     QString uid;
     QString enterpriseId;

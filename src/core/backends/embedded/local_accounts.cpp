@@ -267,15 +267,20 @@ QCoro::Task<void> LocalAccounts::signIn(QString email, QString password)
         failInvalidEmail();
     if (password.isEmpty())
         failWrongPassword();
+    // As a cloud project with e-mail enumeration protection: an unknown
+    // address and a wrong password give one answer, and an address with too
+    // many failures is refused for a while.
+    if (m_throttle.refuses(normalized))
+        fail("too-many-requests", QStringLiteral("Access to this account has been temporarily disabled due to many "
+                                                 "failed login attempts. Try again later."));
     const auto account = guarded([&] { return accountByEmail(normalized); });
-    if (!account) {
-        const QString dummy = QString::fromLatin1(m_cost == HashCost::Fast ? kDummyHashFast : kDummyHashInteractive);
-        co_await verifyPassword(dummy, password);
-        failUserNotFound();
+    const QString dummy = QString::fromLatin1(m_cost == HashCost::Fast ? kDummyHashFast : kDummyHashInteractive);
+    const bool matches = co_await verifyPassword(account ? account->passwordHash : dummy, password);
+    if (!account || !matches) {
+        m_throttle.failed(normalized);
+        fail("invalid-credential", QStringLiteral("The supplied auth credential is incorrect, malformed or has expired."));
     }
-    const bool matches = co_await verifyPassword(account->passwordHash, password);
-    if (!matches)
-        failWrongPassword();
+    m_throttle.succeeded(normalized);
     startSession(*account);
     Q_EMIT authStateChanged();
 }
@@ -295,10 +300,18 @@ QCoro::Task<void> LocalAccounts::sendPasswordResetEmail(QString email)
     if (!isValidEmail(normalized))
         failInvalidEmail();
     const auto account = guarded([&] { return accountByEmail(normalized); });
-    if (!account)
-        failUserNotFound();
-    const QString path = writeResetMessage(*account);
-    qInfo().noquote() << "Accounts: password reset message written to" << QDir::toNativeSeparators(path);
+    // The message is written after the answer, so that a known and an
+    // unknown address take the same time; a failure to write it is logged.
+    if (account) {
+        QTimer::singleShot(0, this, [this, account = *account] {
+            try {
+                const QString path = writeResetMessage(account);
+                qInfo().noquote() << "Accounts: password reset message written to" << QDir::toNativeSeparators(path);
+            } catch (const Failure &e) {
+                qWarning().noquote() << "Accounts: the password reset message cannot be written:" << e.message();
+            }
+        });
+    }
 }
 
 QString LocalAccounts::writeResetMessage(const Account &account)

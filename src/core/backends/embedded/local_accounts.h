@@ -12,6 +12,7 @@
 #include "backends/accounts_backend.h"
 #include "base/clock.h"
 #include "backends/embedded/embedded_store.h"
+#include "backends/embedded/sign_in_throttle.h"
 
 class LocalAccounts : public AccountsBackend {
     Q_OBJECT
@@ -34,7 +35,8 @@ public:
 
     QCoro::Task<void> signIn(QString email, QString password) override;
     QCoro::Task<void> signUp(QString email, QString password) override;
-    // Writes the reset message for the account into the outbox folder.
+    // Writes the reset message for the account into the outbox folder. An
+    // unknown address gets the same answer, in the same time, and no message.
     QCoro::Task<void> sendPasswordResetEmail(QString email) override;
     QCoro::Task<void> signOut() override;
     QCoro::Task<void> reauthenticate(QString email, QString password) override;
@@ -75,4 +77,5 @@ private:
     HashCost m_cost = HashCost::Interactive;
     std::optional<AuthUser> m_current;
     QString m_token;
+    SignInThrottle m_throttle{m_clock};
 };

@@ -1,0 +1,303 @@
+#include "backends/embedded/policed_database.h"
+
+// As elsewhere in the data layer, a lambda given to an awaited call is first
+// stored in a named std::function, and braced lists are built outside the
+// awaited expressions (GCC 12 frees both too early otherwise).
+
+namespace {
+
+const QString kEnterprises = QStringLiteral("Entreprises");
+const QString kUsers = QStringLiteral("Utilisateurs");
+const QString kPartners = QStringLiteral("Partenaires");
+
+QString textOf(const ValueMap &map, const QString &key)
+{
+    const Value *v = map.find(key);
+    return v && v->isText() ? v->toText() : QString();
+}
+
+QList<acl::Filter> filtersOf(const Query &q)
+{
+    QList<acl::Filter> out;
+    for (const QueryFilter &f : q.filters)
+        out.append(acl::Filter{f.field, f.op == QueryFilter::Op::ArrayContains, f.value});
+    return out;
+}
+
+std::optional<ValueMap> stored(const DocumentSnapshot &s)
+{
+    return s.exists ? std::optional<ValueMap>(s.data) : std::nullopt;
+}
+
+} // namespace
+
+// Checks the reads of a transaction at once, and its writes when the body
+// has ended, before handing them to the transaction underneath.
+class PolicedTransaction : public Transaction {
+public:
+    PolicedTransaction(PolicedDatabase &db, Transaction &inner, acl::Identity who)
+        : m_db(db), m_inner(inner), m_who(std::move(who))
+    {
+    }
+
+    QCoro::Task<DocumentSnapshot> get(const QString &collection, const QString &id) override
+    {
+        const QString c = collection;
+        const QString i = id;
+        const DocumentSnapshot snapshot = co_await m_inner.get(c, i);
+        co_await m_db.check(m_who, acl::Request::get(c, i, stored(snapshot)));
+        co_return snapshot;
+    }
+    void set(const QString &collection, const QString &id, const ValueMap &data) override
+    {
+        m_writes.append({collection, id, data, false});
+    }
+    void update(const QString &collection, const QString &id, const ValueMap &fields) override
+    {
+        m_writes.append({collection, id, fields, true});
+    }
+
+    QCoro::Task<void> checkAndApply()
+    {
+        for (const Write &w : std::as_const(m_writes)) {
+            const DocumentSnapshot before = co_await m_inner.get(w.collection, w.id);
+            // An update of a missing document fails at the commit.
+            if (before.exists || !w.isUpdate)
+                co_await m_db.check(m_who,
+                                    PolicedDatabase::writeRequest(w.collection, w.id, before, w.data, w.isUpdate, false));
+        }
+        for (const Write &w : std::as_const(m_writes)) {
+            if (w.isUpdate)
+                m_inner.update(w.collection, w.id, w.data);
+            else
+                m_inner.set(w.collection, w.id, w.data);
+            m_db.wrote(w.collection);
+        }
+    }
+
+private:
+    struct Write {
+        QString collection;
+        QString id;
+        ValueMap data;
+        bool isUpdate;
+    };
+    PolicedDatabase &m_db;
+    Transaction &m_inner;
+    acl::Identity m_who;
+    QList<Write> m_writes;
+};
+
+PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, QString operatorEnterpriseId)
+    : m_inner(inner), m_accounts(accounts), m_operatorEnterpriseId(std::move(operatorEnterpriseId))
+{
+    QObject::connect(&m_accounts, &AccountsBackend::authStateChanged, &m_context, [this] { forget(); });
+}
+
+PolicedDatabase::PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, AccountsBackend &accounts,
+                                 QString operatorEnterpriseId)
+    : PolicedDatabase(*inner, accounts, std::move(operatorEnterpriseId))
+{
+    m_owned = std::move(inner);
+}
+
+PolicedDatabase::~PolicedDatabase() = default;
+
+Failure PolicedDatabase::refusal()
+{
+    return Failure::database(QStringLiteral("permission-denied"), QStringLiteral("Missing or insufficient permissions."));
+}
+
+void PolicedDatabase::forget()
+{
+    ++m_generation;
+    m_cached.reset();
+    m_cachedFor.reset();
+}
+
+void PolicedDatabase::wrote(const QString &collection)
+{
+    if (collection == kEnterprises || collection == kUsers || collection == kPartners)
+        forget();
+}
+
+QCoro::Task<acl::Identity> PolicedDatabase::identity()
+{
+    const auto user = m_accounts.currentUser();
+    if (!user || user->uid.isEmpty())
+        co_return acl::Identity{};
+    if (m_cached && m_cachedFor == user)
+        co_return *m_cached;
+    const quint64 generation = m_generation;
+    const acl::Identity who = co_await resolve(*user);
+    if (generation == m_generation && m_accounts.currentUser() == user) {
+        m_cached = who;
+        m_cachedFor = user;
+    }
+    co_return who;
+}
+
+// The lookups of the sign-in gate: the enterprise the account owns, else the
+// one its profile names, else the one named by a profile with its e-mail
+// (a pending founder's, keyed by the lower-cased e-mail); then its mode.
+QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
+{
+    acl::Identity who;
+    who.uid = user.uid;
+    who.email = user.email.value_or(QString());
+
+    Query ownerQuery(kEnterprises);
+    ownerQuery.where(QStringLiteral("userId"), who.uid).limitTo(1);
+    const auto owned = co_await m_inner.query(ownerQuery);
+    if (!owned.isEmpty()) {
+        who.enterpriseId = owned.first().id;
+        who.owner = true;
+    }
+
+    std::function<QCoro::Task<void>(ValueMap)> follow = [this, &who](ValueMap profile) -> QCoro::Task<void> {
+        const QString named = textOf(profile, QStringLiteral("entrepriseId"));
+        if (named.isEmpty())
+            co_return;
+        who.namedEnterpriseIds.insert(named);
+        if (who.enterpriseId.isEmpty() && (co_await m_inner.get(kEnterprises, named)).exists)
+            who.enterpriseId = named;
+    };
+
+    const DocumentSnapshot profile = co_await m_inner.get(kUsers, who.uid);
+    if (profile.exists)
+        co_await follow(profile.data);
+    if (!who.email.isEmpty()) {
+        Query emailQuery(kUsers);
+        emailQuery.where(QStringLiteral("email"), who.email).limitTo(1);
+        const auto byEmail = co_await m_inner.query(emailQuery);
+        if (!byEmail.isEmpty()) {
+            co_await follow(byEmail.first().data);
+        } else {
+            const DocumentSnapshot pending = co_await m_inner.get(kUsers, who.email.trimmed().toLower());
+            if (pending.exists)
+                co_await follow(pending.data);
+        }
+    }
+
+    if (profile.exists && profile.data.contains(QStringLiteral("role"))) {
+        who.partnerMode = profile.data.value(QStringLiteral("role")) == Value(QStringLiteral("partner"));
+    } else if (!who.enterpriseId.isEmpty()) {
+        Query partnerQuery(kPartners);
+        partnerQuery.where(QStringLiteral("partnerUid"), who.uid).limitTo(1);
+        who.partnerMode = !(co_await m_inner.query(partnerQuery)).isEmpty();
+    }
+    who.operatorMember = !who.partnerMode && !who.enterpriseId.isEmpty() && !m_operatorEnterpriseId.isEmpty()
+                         && who.enterpriseId == m_operatorEnterpriseId;
+    co_return who;
+}
+
+QCoro::Task<void> PolicedDatabase::check(acl::Identity who, acl::Request request)
+{
+    acl::Found found;
+    for (const acl::Lookup &l : acl::AccessPolicy::lookups(who, request)) {
+        if (found.contains(l.key()))
+            continue;
+        if (l.field.isEmpty()) {
+            found.insert(l.key(), stored(co_await m_inner.get(l.collection, l.id)));
+        } else {
+            Query q(l.collection);
+            q.where(l.field, l.value).limitTo(1);
+            const auto docs = co_await m_inner.query(q);
+            found.insert(l.key(), docs.isEmpty() ? std::nullopt : std::optional<ValueMap>(docs.first().data));
+        }
+    }
+    if (!acl::AccessPolicy::allows(who, request, found))
+        throw refusal();
+}
+
+acl::Request PolicedDatabase::writeRequest(const QString &collection, const QString &id,
+                                              const DocumentSnapshot &stored, const ValueMap &data, bool isUpdate,
+                                              bool merge)
+{
+    if (!stored.exists)
+        return acl::Request::create(collection, id, data);
+    ValueMap after = (isUpdate || merge) ? stored.data : ValueMap();
+    for (const auto &e : data)
+        after.insert(e.first, e.second);
+    QStringList written = data.keys();
+    if (!isUpdate && !merge) {
+        for (const QString &k : stored.data.keys()) {
+            if (!written.contains(k))
+                written.append(k);
+        }
+    }
+    return acl::Request::update(collection, id, stored.data, after, written);
+}
+
+QCoro::Task<DocumentSnapshot> PolicedDatabase::get(QString collection, QString id)
+{
+    const acl::Identity who = co_await identity();
+    const DocumentSnapshot snapshot = co_await m_inner.get(collection, id);
+    co_await check(who, acl::Request::get(collection, id, stored(snapshot)));
+    co_return snapshot;
+}
+
+QCoro::Task<QList<DocumentSnapshot>> PolicedDatabase::getAll(QString collection, QStringList ids)
+{
+    const acl::Identity who = co_await identity();
+    const QList<DocumentSnapshot> snapshots = co_await m_inner.getAll(collection, ids);
+    for (const DocumentSnapshot &s : snapshots)
+        co_await check(who, acl::Request::get(collection, s.id, stored(s)));
+    co_return snapshots;
+}
+
+QCoro::Task<void> PolicedDatabase::set(QString collection, QString id, ValueMap data, bool merge)
+{
+    const acl::Identity who = co_await identity();
+    const DocumentSnapshot before = co_await m_inner.get(collection, id);
+    co_await check(who, writeRequest(collection, id, before, data, false, merge));
+    co_await m_inner.set(collection, id, data, merge);
+    wrote(collection);
+}
+
+QCoro::Task<void> PolicedDatabase::update(QString collection, QString id, ValueMap fields)
+{
+    const acl::Identity who = co_await identity();
+    const DocumentSnapshot before = co_await m_inner.get(collection, id);
+    // A missing document: the database's own "not-found".
+    if (before.exists)
+        co_await check(who, writeRequest(collection, id, before, fields, true, false));
+    co_await m_inner.update(collection, id, fields);
+    wrote(collection);
+}
+
+QCoro::Task<QString> PolicedDatabase::add(QString collection, ValueMap data)
+{
+    const acl::Identity who = co_await identity();
+    co_await check(who, acl::Request::create(collection, QString(), data));
+    const QString id = co_await m_inner.add(collection, data);
+    wrote(collection);
+    co_return id;
+}
+
+QCoro::Task<void> PolicedDatabase::remove(QString collection, QString id)
+{
+    const acl::Identity who = co_await identity();
+    const DocumentSnapshot before = co_await m_inner.get(collection, id);
+    co_await check(who, acl::Request::remove(collection, id, stored(before)));
+    co_await m_inner.remove(collection, id);
+    wrote(collection);
+}
+
+QCoro::Task<QList<DocumentSnapshot>> PolicedDatabase::query(Query query)
+{
+    const acl::Identity who = co_await identity();
+    co_await check(who, acl::Request::query(query.collection, filtersOf(query)));
+    co_return co_await m_inner.query(query);
+}
+
+QCoro::Task<void> PolicedDatabase::runTransaction(std::function<QCoro::Task<void>(Transaction &)> body)
+{
+    const acl::Identity who = co_await identity();
+    const std::function<QCoro::Task<void>(Transaction &)> policed = [this, body, who](Transaction &tx) -> QCoro::Task<void> {
+        PolicedTransaction checked(*this, tx, who);
+        co_await body(checked);
+        co_await checked.checkAndApply();
+    };
+    co_await m_inner.runTransaction(policed);
+}

@@ -1,0 +1,513 @@
+#include "rules/access_policy.h"
+
+namespace acl {
+
+namespace {
+
+const QString kEnterprises = QStringLiteral("Entreprises");
+const QString kUsers = QStringLiteral("Utilisateurs");
+const QString kPartners = QStringLiteral("Partenaires");
+const QString kExpenses = QStringLiteral("Depenses");
+const QString kReports = QStringLiteral("Rapports");
+const QString kMessages = QStringLiteral("notifications");
+const QString kApplications = QStringLiteral("EnterpriseApplications");
+const QString kPages = QStringLiteral("EnterprisePages");
+
+using Op = Request::Op;
+
+QString text(const ValueMap &map, const QString &key)
+{
+    const Value *v = map.find(key);
+    return v && v->isText() ? v->toText() : QString();
+}
+
+QStringList textList(const ValueMap &map, const QString &key)
+{
+    QStringList out;
+    const Value *v = map.find(key);
+    if (const ValueList *list = v ? v->listIf() : nullptr) {
+        for (const Value &e : *list)
+            out.append(e.isText() ? e.toText() : QString());
+    }
+    return out;
+}
+
+// The query's filters are exactly these, in any order.
+bool filtersAre(const Request &r, const QList<Filter> &expected)
+{
+    if (r.filters.size() != expected.size())
+        return false;
+    for (const Filter &e : expected) {
+        bool found = false;
+        for (const Filter &f : r.filters)
+            found = found || (f.field == e.field && f.arrayContains == e.arrayContains && f.value == e.value);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The single equality filter on field, or nothing.
+std::optional<QString> onlyEquality(const Request &r, const QString &field)
+{
+    if (r.filters.size() != 1 || r.filters.first().arrayContains || r.filters.first().field != field
+        || !r.filters.first().value.isText())
+        return std::nullopt;
+    return r.filters.first().value.toText();
+}
+
+bool isE(const Identity &who, const QString &id) { return !who.enterpriseId.isEmpty() && id == who.enterpriseId; }
+
+// The keys whose stored value the write changes, "updatedAt" aside.
+QSet<QString> changedKeys(const Request &r)
+{
+    QSet<QString> out;
+    for (const QString &k : r.before.keys() + r.after.keys()) {
+        if (k != QLatin1String("updatedAt") && r.before.value(k) != r.after.value(k))
+            out.insert(k);
+    }
+    return out;
+}
+
+QString normalizedEmail(const QString &email) { return email.trimmed().toLower(); }
+
+Lookup byId(const QString &collection, const QString &id) { return Lookup{collection, id, QString(), Value()}; }
+Lookup firstWhere(const QString &collection, const QString &field, const QString &value)
+{
+    return Lookup{collection, QString(), field, value};
+}
+
+std::optional<ValueMap> foundDoc(const Found &found, const Lookup &l) { return found.value(l.key()); }
+
+// ------------------------------------------------------------ Entreprises
+
+const QSet<QString> &identityKeys()
+{
+    static const QSet<QString> keys{QStringLiteral("name"),     QStringLiteral("description"),
+                                    QStringLiteral("slogan"),   QStringLiteral("logoUrl"),
+                                    QStringLiteral("brandingColors"), QStringLiteral("createdAt"),
+                                    QStringLiteral("documents")};
+    return keys;
+}
+
+const QSet<QString> &websiteKeys()
+{
+    static const QSet<QString> keys{QStringLiteral("websiteSiteId"),         QStringLiteral("websiteSiteUrl"),
+                                    QStringLiteral("websiteUrl"),            QStringLiteral("websiteCustomDomain"),
+                                    QStringLiteral("websiteDomainRequested"), QStringLiteral("websiteDomainStatus"),
+                                    QStringLiteral("websiteProfile")};
+    return keys;
+}
+
+bool provisionedShape(const ValueMap &doc) { return doc.contains(QStringLiteral("provisionedByUid")) || doc.contains(QStringLiteral("provisionedByEnterpriseId")); }
+
+// A provisioned partner enterprise made by the caller for E, whose login
+// has no profile and no enterprise yet.
+bool provisionedByCaller(const Identity &who, const ValueMap &doc, const Found &found, bool checkFreshLogin)
+{
+    const QString login = text(doc, QStringLiteral("userId"));
+    if (!who.member() || login.isEmpty() || login == who.uid
+        || text(doc, QStringLiteral("provisionedByUid")) != who.uid
+        || text(doc, QStringLiteral("provisionedByEnterpriseId")) != who.enterpriseId)
+        return false;
+    if (foundDoc(found, byId(kUsers, login)))
+        return false;
+    return !checkFreshLogin || !foundDoc(found, firstWhere(kEnterprises, QStringLiteral("userId"), login));
+}
+
+bool enterprises(const Identity &who, const Request &r, const Found &found)
+{
+    switch (r.op) {
+    case Op::Get:
+        return isE(who, r.id) || who.namedEnterpriseIds.contains(r.id) || who.operatorMember;
+    case Op::Query:
+        if (const auto owner = onlyEquality(r, QStringLiteral("userId")))
+            return *owner == who.uid;
+        return r.filters.isEmpty() && who.operatorMember;
+    case Op::Create:
+        if (text(r.after, QStringLiteral("userId")) == who.uid)
+            return !provisionedShape(r.after); // a sign-up's own enterprise
+        return provisionedByCaller(who, r.after, found, true);
+    case Op::Update: {
+        if (!isE(who, r.id))
+            return false;
+        const bool withWebsiteProfile = r.written.contains(QStringLiteral("websiteProfile"));
+        for (const QString &k : changedKeys(r)) {
+            bool ok = false;
+            if (k == QLatin1String("employees") || k == QLatin1String("aiAccessPreferences"))
+                ok = who.member();
+            else if (websiteKeys().contains(k))
+                ok = true; // either mode, its own enterprise
+            else if (identityKeys().contains(k))
+                ok = who.owner
+                     || (withWebsiteProfile
+                         && (k == QLatin1String("description") || k == QLatin1String("slogan")
+                             || k == QLatin1String("logoUrl")));
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+    case Op::Delete:
+        // Undoing a provisioning whose profile could not be written.
+        return r.exists && provisionedByCaller(who, r.before, found, false);
+    }
+    return false;
+}
+
+// ----------------------------------------------------------- Utilisateurs
+
+bool users(const Identity &who, const Request &r, const Found &found)
+{
+    const QString pendingId = normalizedEmail(who.email);
+    switch (r.op) {
+    case Op::Get:
+        return r.id == who.uid || (!pendingId.isEmpty() && r.id == pendingId);
+    case Op::Query:
+        if (const auto email = onlyEquality(r, QStringLiteral("email")))
+            return !who.email.isEmpty() && *email == who.email;
+        return r.filters.isEmpty() && who.operatorMember;
+    case Op::Create:
+    case Op::Update: {
+        const QString role = text(r.after, QStringLiteral("role"));
+        const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
+        // Nothing changes a profile's role or enterprise once written.
+        if (r.exists
+            && (r.before.value(QStringLiteral("role")) != r.after.value(QStringLiteral("role"))
+                || r.before.value(QStringLiteral("entrepriseId")) != r.after.value(QStringLiteral("entrepriseId"))))
+            return false;
+        if (r.id == who.uid) {
+            // A sign-up's own profile: a partner of the enterprise it owns.
+            const auto named = foundDoc(found, byId(kEnterprises, enterprise));
+            return role == QLatin1String("partner") && named && text(*named, QStringLiteral("userId")) == who.uid;
+        }
+        if (!who.member())
+            return false;
+        if (role == QLatin1String("founder") && enterprise == who.enterpriseId) {
+            // A founder's profile, under its new login, or pending under its
+            // lower-cased e-mail.
+            if (r.after.value(QStringLiteral("pendingUid")) == Value(true))
+                return r.id == normalizedEmail(text(r.after, QStringLiteral("email")));
+            return !r.exists;
+        }
+        if (role == QLatin1String("partner") && !r.exists) {
+            const auto named = foundDoc(found, byId(kEnterprises, enterprise));
+            return named && text(*named, QStringLiteral("userId")) == r.id
+                   && text(*named, QStringLiteral("provisionedByUid")) == who.uid
+                   && text(*named, QStringLiteral("provisionedByEnterpriseId")) == who.enterpriseId;
+        }
+        return false;
+    }
+    case Op::Delete:
+        return false;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------ Partenaires
+
+// The links of a partner record to its own enterprise and login are
+// consistent: none, or an existing enterprise provisioned by E (the
+// operator may also link any existing enterprise) with its own login.
+bool linksAllowed(const Identity &who, const Request &r, const Found &found)
+{
+    const Value enterprise = r.after.value(QStringLiteral("partnerEnterpriseId"));
+    const Value login = r.after.value(QStringLiteral("partnerUid"));
+    if (r.exists && enterprise == r.before.value(QStringLiteral("partnerEnterpriseId"))
+        && login == r.before.value(QStringLiteral("partnerUid")))
+        return true;
+    // Once linked, a partner record keeps its links.
+    if (r.exists && (!r.before.value(QStringLiteral("partnerEnterpriseId")).isNull()
+                     || !r.before.value(QStringLiteral("partnerUid")).isNull()))
+        return false;
+    if (enterprise.isNull() || (enterprise.isText() && enterprise.toText().isEmpty()))
+        return login.isNull();
+    if (!enterprise.isText())
+        return false;
+    const auto linked = foundDoc(found, byId(kEnterprises, enterprise.toText()));
+    if (!linked)
+        return false;
+    if (!login.isNull() && login != linked->value(QStringLiteral("userId")))
+        return false;
+    return who.operatorMember || text(*linked, QStringLiteral("provisionedByEnterpriseId")) == who.enterpriseId;
+}
+
+bool partners(const Identity &who, const Request &r, const Found &found)
+{
+    const auto managedByE = [&](const ValueMap &doc) {
+        return who.member() && isE(who, text(doc, QStringLiteral("enterpriseId")));
+    };
+    switch (r.op) {
+    case Op::Get:
+        if (!r.exists)
+            return who.member();
+        return managedByE(r.before) || who.operatorMember
+               || (who.signedIn() && isE(who, text(r.before, QStringLiteral("partnerEnterpriseId"))))
+               || (who.signedIn() && text(r.before, QStringLiteral("partnerUid")) == who.uid);
+    case Op::Query:
+        if (const auto id = onlyEquality(r, QStringLiteral("enterpriseId")))
+            return who.member() && isE(who, *id);
+        if (const auto uid = onlyEquality(r, QStringLiteral("partnerUid")))
+            return who.signedIn() && *uid == who.uid;
+        if (const auto id = onlyEquality(r, QStringLiteral("partnerEnterpriseId")))
+            return isE(who, *id);
+        return r.filters.isEmpty() && who.operatorMember;
+    case Op::Create:
+        return managedByE(r.after) && linksAllowed(who, r, found);
+    case Op::Update:
+        return managedByE(r.before) && managedByE(r.after) && linksAllowed(who, r, found);
+    case Op::Delete:
+        return r.exists ? managedByE(r.before) : who.member();
+    }
+    return false;
+}
+
+// ------------------------------------------ Depenses, Rapports (enterprise)
+
+bool enterpriseRecords(const Identity &who, const Request &r, bool ownerWrites)
+{
+    const auto ofE = [&](const ValueMap &doc) { return isE(who, text(doc, QStringLiteral("enterpriseId"))); };
+    if (!who.member())
+        return false;
+    switch (r.op) {
+    case Op::Get:
+        return !r.exists || ofE(r.before);
+    case Op::Query:
+        if (const auto id = onlyEquality(r, QStringLiteral("enterpriseId")))
+            return isE(who, *id);
+        return false;
+    case Op::Create:
+        return ofE(r.after) && (!ownerWrites || who.owner);
+    case Op::Update:
+        return !ownerWrites && ofE(r.before) && ofE(r.after);
+    case Op::Delete:
+        return (!r.exists || ofE(r.before)) && (!ownerWrites || who.owner);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------- notifications
+
+// Each target a partner record that E manages. On an edit, the targets the
+// message already had stay allowed.
+bool targetsAllowed(const Identity &who, const Request &r, const Found &found)
+{
+    const QStringList before = textList(r.before, QStringLiteral("targetPartnerIds"));
+    for (const QString &target : textList(r.after, QStringLiteral("targetPartnerIds"))) {
+        if (before.contains(target))
+            continue;
+        const auto record = foundDoc(found, byId(kPartners, target));
+        if (!record || !isE(who, text(*record, QStringLiteral("enterpriseId"))))
+            return false;
+    }
+    return true;
+}
+
+bool messages(const Identity &who, const Request &r, const Found &found)
+{
+    switch (r.op) {
+    case Op::Get:
+        return who.operatorMember;
+    case Op::Query: {
+        if (r.filters.isEmpty())
+            return who.operatorMember;
+        for (const Filter &f : r.filters) {
+            if (f.arrayContains && f.field == QLatin1String("targetPartnerIds") && f.value.isText()) {
+                if (!filtersAre(r, {f, Filter{QStringLiteral("isActive"), false, true}}))
+                    return false;
+                // The partner's own record.
+                const auto record = foundDoc(found, byId(kPartners, f.value.toText()));
+                return who.partner() && record
+                       && (isE(who, text(*record, QStringLiteral("partnerEnterpriseId")))
+                           || text(*record, QStringLiteral("partnerUid")) == who.uid);
+            }
+        }
+        return false;
+    }
+    case Op::Create:
+        return who.operatorMember && text(r.after, QStringLiteral("senderId")) == who.uid
+               && targetsAllowed(who, r, found);
+    case Op::Update:
+        return who.operatorMember && r.exists
+               && (!r.written.contains(QStringLiteral("senderId"))
+                   || text(r.after, QStringLiteral("senderId")) == who.uid)
+               && r.before.value(QStringLiteral("createdAt")) == r.after.value(QStringLiteral("createdAt"))
+               && targetsAllowed(who, r, found);
+    case Op::Delete:
+        return false; // a message is withdrawn ("isActive" false), never removed
+    }
+    return false;
+}
+
+// ------------------------------------ EnterpriseApplications, EnterprisePages
+
+// The applications of enterprise x: its own members' (the operator's
+// people manage those of every enterprise they serve); a partner reads its
+// own.
+bool applicationsOf(const Identity &who, const QString &x, bool write)
+{
+    if (x.isEmpty())
+        return false;
+    return who.operatorMember || (who.member() && isE(who, x)) || (!write && who.partner() && isE(who, x));
+}
+
+bool applications(const Identity &who, const Request &r)
+{
+    const auto of = [](const ValueMap &doc) { return text(doc, QStringLiteral("enterpriseId")); };
+    switch (r.op) {
+    case Op::Get:
+        return r.exists ? applicationsOf(who, of(r.before), false) : who.member();
+    case Op::Query:
+        if (const auto id = onlyEquality(r, QStringLiteral("enterpriseId")))
+            return applicationsOf(who, *id, false);
+        return false;
+    case Op::Create:
+        return applicationsOf(who, of(r.after), true);
+    case Op::Update:
+        return applicationsOf(who, of(r.before), true) && of(r.after) == of(r.before);
+    case Op::Delete:
+        return r.exists ? applicationsOf(who, of(r.before), true) : who.member();
+    }
+    return false;
+}
+
+bool pages(const Identity &who, const Request &r)
+{
+    if (r.op != Op::Query)
+        return false;
+    const auto id = onlyEquality(r, QStringLiteral("enterpriseId"));
+    return id && !id->isEmpty() && (who.operatorMember || (who.member() && isE(who, *id)));
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ requests
+
+Request Request::get(QString collection, QString id, std::optional<ValueMap> stored)
+{
+    Request r;
+    r.op = Op::Get;
+    r.collection = std::move(collection);
+    r.id = std::move(id);
+    r.exists = stored.has_value();
+    r.before = stored.value_or(ValueMap());
+    return r;
+}
+
+Request Request::query(QString collection, QList<Filter> filters)
+{
+    Request r;
+    r.op = Op::Query;
+    r.collection = std::move(collection);
+    r.filters = std::move(filters);
+    return r;
+}
+
+Request Request::create(QString collection, QString id, ValueMap data)
+{
+    Request r;
+    r.op = Op::Create;
+    r.collection = std::move(collection);
+    r.id = std::move(id);
+    r.after = std::move(data);
+    return r;
+}
+
+Request Request::update(QString collection, QString id, ValueMap before, ValueMap after, QStringList written)
+{
+    Request r;
+    r.op = Op::Update;
+    r.collection = std::move(collection);
+    r.id = std::move(id);
+    r.exists = true;
+    r.before = std::move(before);
+    r.after = std::move(after);
+    r.written = std::move(written);
+    return r;
+}
+
+Request Request::remove(QString collection, QString id, std::optional<ValueMap> stored)
+{
+    Request r;
+    r.op = Op::Delete;
+    r.collection = std::move(collection);
+    r.id = std::move(id);
+    r.exists = stored.has_value();
+    r.before = stored.value_or(ValueMap());
+    return r;
+}
+
+QString Lookup::key() const
+{
+    if (field.isEmpty())
+        return QString(collection + u'/' + id);
+    return QString(collection + u'?' + field + u'=' + value.textForm());
+}
+
+// ------------------------------------------------------------------- policy
+
+QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
+{
+    QList<Lookup> out;
+    if (!who.signedIn())
+        return out;
+    const auto newTargets = [&] {
+        const QStringList before = textList(r.before, QStringLiteral("targetPartnerIds"));
+        for (const QString &t : textList(r.after, QStringLiteral("targetPartnerIds"))) {
+            if (!t.isEmpty() && !before.contains(t))
+                out.append(byId(kPartners, t));
+        }
+    };
+    if (r.collection == kEnterprises) {
+        const ValueMap &doc = r.op == Op::Delete ? r.before : r.after;
+        const QString login = text(doc, QStringLiteral("userId"));
+        if ((r.op == Op::Create || r.op == Op::Delete) && !login.isEmpty() && login != who.uid) {
+            out.append(byId(kUsers, login));
+            if (r.op == Op::Create)
+                out.append(firstWhere(kEnterprises, QStringLiteral("userId"), login));
+        }
+    } else if (r.collection == kUsers && (r.op == Op::Create || r.op == Op::Update)) {
+        const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
+        if (!enterprise.isEmpty())
+            out.append(byId(kEnterprises, enterprise));
+    } else if (r.collection == kPartners && (r.op == Op::Create || r.op == Op::Update)) {
+        const QString enterprise = text(r.after, QStringLiteral("partnerEnterpriseId"));
+        if (!enterprise.isEmpty())
+            out.append(byId(kEnterprises, enterprise));
+    } else if (r.collection == kMessages) {
+        if (r.op == Op::Query) {
+            for (const Filter &f : r.filters) {
+                if (f.arrayContains && f.field == QLatin1String("targetPartnerIds") && f.value.isText())
+                    out.append(byId(kPartners, f.value.toText()));
+            }
+        } else if (r.op == Op::Create || r.op == Op::Update) {
+            newTargets();
+        }
+    }
+    return out;
+}
+
+bool AccessPolicy::allows(const Identity &who, const Request &r, const Found &found)
+{
+    if (!who.signedIn())
+        return false;
+    if (r.collection == kEnterprises)
+        return enterprises(who, r, found);
+    if (r.collection == kUsers)
+        return users(who, r, found);
+    if (r.collection == kPartners)
+        return partners(who, r, found);
+    if (r.collection == kExpenses)
+        return enterpriseRecords(who, r, false);
+    if (r.collection == kReports)
+        return enterpriseRecords(who, r, true);
+    if (r.collection == kMessages)
+        return messages(who, r, found);
+    if (r.collection == kApplications)
+        return applications(who, r);
+    if (r.collection == kPages)
+        return pages(who, r);
+    return false;
+}
+
+} // namespace acl

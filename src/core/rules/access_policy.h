@@ -1,0 +1,84 @@
+// Who may read and write which stored records. The signed-in account is
+// known by its uid, its e-mail, its enterprise as the sign-in gate finds it
+// (the enterprise it owns, else the one its profile names, else the one a
+// profile with its e-mail names), and its mode (partner or enterprise).
+// Each request (a read of one document, a query with its filters, a
+// creation, an update with the document before and after, a deletion) is
+// allowed only when a page of that mode needs it; anything else is refused.
+//
+// The policy is pure: what it needs beyond the request (a partner record
+// named by a message's targets, the enterprise a profile names, ...) it
+// lists in lookups(), and the caller hands the documents found to allows().
+// firestore.rules states the same table for the cloud, in the same order.
+#pragma once
+
+#include "base/value.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace acl {
+
+// The signed-in account as the policy sees it.
+struct Identity {
+    QString uid;             // empty: nobody is signed in
+    QString email;           // as the account holds it
+    QString enterpriseId;    // E: empty when the account belongs to no enterprise
+    bool owner = false;      // E's "userId" is the account
+    bool partnerMode = false;
+    bool operatorMember = false; // enterprise mode, and E is the operator's enterprise
+    // Every enterprise id that the account's own profiles name (the gate
+    // reads them while it looks for E).
+    QSet<QString> namedEnterpriseIds;
+
+    bool signedIn() const { return !uid.isEmpty(); }
+    bool member() const { return signedIn() && !enterpriseId.isEmpty() && !partnerMode; }
+    bool partner() const { return signedIn() && !enterpriseId.isEmpty() && partnerMode; }
+};
+
+struct Filter {
+    QString field;
+    bool arrayContains = false; // else equality
+    Value value;
+};
+
+struct Request {
+    enum class Op { Get, Query, Create, Update, Delete };
+    Op op = Op::Get;
+    QString collection;
+    QString id;             // the document (Get, Create when chosen, Update, Delete)
+    QList<Filter> filters;  // Query
+    bool exists = false;    // the document was stored before (Get, Update, Delete)
+    ValueMap before;        // the stored document
+    ValueMap after;         // Create, Update: the document as it would be stored
+    QStringList written;    // Update: the keys the write names
+
+    static Request get(QString collection, QString id, std::optional<ValueMap> stored);
+    static Request query(QString collection, QList<Filter> filters);
+    static Request create(QString collection, QString id, ValueMap data);
+    static Request update(QString collection, QString id, ValueMap before, ValueMap after, QStringList written);
+    static Request remove(QString collection, QString id, std::optional<ValueMap> stored);
+};
+
+// One more document the policy reads: by id, or the first document whose
+// field equals value.
+struct Lookup {
+    QString collection;
+    QString id;
+    QString field;
+    Value value;
+    QString key() const;
+};
+
+using Found = QHash<QString, std::optional<ValueMap>>; // by Lookup::key()
+
+class AccessPolicy {
+public:
+    static QList<Lookup> lookups(const Identity &who, const Request &request);
+    static bool allows(const Identity &who, const Request &request, const Found &found = {});
+};
+
+} // namespace acl
