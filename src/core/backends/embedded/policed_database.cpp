@@ -126,8 +126,11 @@ QCoro::Task<acl::Identity> PolicedDatabase::identity()
     const auto user = m_accounts.currentUser();
     if (!user || user->uid.isEmpty())
         co_return acl::Identity{};
-    if (m_cached && m_cachedFor == user)
-        co_return *m_cached;
+    if (m_cached && m_cachedFor == user) {
+        // A copy: QCoro moves from an lvalue given to co_return.
+        const acl::Identity cached = *m_cached;
+        co_return cached;
+    }
     const quint64 generation = m_generation;
     const acl::Identity who = co_await resolve(*user);
     if (generation == m_generation && m_accounts.currentUser() == user) {

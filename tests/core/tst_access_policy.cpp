@@ -1,0 +1,287 @@
+// The access policy's table: each request, for five accounts in turn (the
+// operator's owner, a founder of the operator, the owner of a second
+// enterprise in enterprise mode, a partner account, a signed-in account
+// without an enterprise), allowed or refused.
+#include "rules/access_policy.h"
+
+#include <QTest>
+
+using namespace acl;
+
+namespace {
+
+struct Doc {
+    Lookup where;
+    std::optional<ValueMap> data;
+};
+
+// The enterprises: "op" the operator's, "other" a second one in enterprise
+// mode, "entP" a partner enterprise provisioned by the operator; "p1" the
+// operator's partner record of entP, "p2" a partner record of "other".
+const QList<std::pair<QChar, Identity>> &accounts()
+{
+    static const QList<std::pair<QChar, Identity>> list = [] {
+        Identity op{"u-op", "boss@op.test", "op", true, false, true, {}};
+        Identity founder{"u-f", "founder@op.test", "op", false, false, true, {"op"}};
+        Identity other{"u-o", "owner@other.test", "other", true, false, false, {}};
+        Identity partner{"u-p", "kora@client.test", "entP", true, true, false, {"entP"}};
+        Identity lonely{"u-l", "lonely@nowhere.test", "", false, false, false, {"gone"}};
+        return QList<std::pair<QChar, Identity>>{
+            {u'O', op}, {u'F', founder}, {u'X', other}, {u'P', partner}, {u'L', lonely}};
+    }();
+    return list;
+}
+
+// "$uid", "$E", "$email" stand for the account's own; "$owner" for E's
+// owner (the account when it owns E).
+QString sub(QString t, const Identity &w)
+{
+    return t.replace("$uid", w.uid)
+        .replace("$E", w.enterpriseId)
+        .replace("$email", w.email)
+        .replace("$owner", w.owner ? w.uid : QStringLiteral("u-boss"));
+}
+
+Value sub(const Value &v, const Identity &w)
+{
+    if (v.isText())
+        return sub(v.toText(), w);
+    if (const ValueList *list = v.listIf()) {
+        ValueList out;
+        for (const Value &e : *list)
+            out.append(sub(e, w));
+        return out;
+    }
+    if (const ValueMap *map = v.mapIf()) {
+        ValueMap out;
+        for (const auto &e : *map)
+            out.insert(e.first, sub(e.second, w));
+        return out;
+    }
+    return v;
+}
+
+ValueMap sub(const ValueMap &m, const Identity &w) { return sub(Value(m), w).toMap(); }
+
+Request forAccount(Request r, const Identity &w)
+{
+    r.id = sub(r.id, w);
+    for (Filter &f : r.filters)
+        f.value = sub(f.value, w);
+    r.before = sub(r.before, w);
+    r.after = sub(r.after, w);
+    return r;
+}
+
+Request update(const QString &c, const QString &id, const ValueMap &before, const ValueMap &fields)
+{
+    ValueMap after = before;
+    for (const auto &e : fields)
+        after.insert(e.first, e.second);
+    return Request::update(c, id, before, after, fields.keys());
+}
+
+Filter eq(const QString &field, const Value &v) { return Filter{field, false, v}; }
+Doc byId(const QString &c, const QString &id, std::optional<ValueMap> data) { return Doc{Lookup{c, id, {}, {}}, data}; }
+
+const ValueMap kP1{{"enterpriseId", "op"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-p"}, {"amount", 100000}};
+const ValueMap kP2{{"enterpriseId", "other"}, {"partnerEnterpriseId", "entQ"}, {"partnerUid", "u-q"}};
+const ValueMap kEntP{{"userId", "u-p"}, {"name", "Kora"}, {"provisionedByUid", "u-op"}, {"provisionedByEnterpriseId", "op"}};
+const ValueMap kMessage{{"senderId", "u-op"}, {"targetPartnerIds", ValueList{"p1"}}, {"createdAt", Timestamp{1, 0}},
+                        {"isActive", true}};
+
+} // namespace
+
+Q_DECLARE_METATYPE(acl::Request)
+Q_DECLARE_METATYPE(QList<Doc>)
+
+class TestAccessPolicy : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void table_data();
+    void table();
+    void nobodySignedInIsRefusedEverything();
+};
+
+void TestAccessPolicy::table_data()
+{
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QList<Doc>>("found");
+    QTest::addColumn<QString>("allowed"); // for O, F, X, P, L in turn
+
+    const QString E = "Entreprises", U = "Utilisateurs", P = "Partenaires", D = "Depenses", R = "Rapports",
+                  N = "notifications", A = "EnterpriseApplications", G = "EnterprisePages";
+    const ValueMap own{{"userId", "$owner"}, {"name", "Maison"}};
+    const auto row = [](const char *name, Request r, QList<Doc> found, const char *allowed) {
+        QTest::newRow(name) << r << found << QString::fromLatin1(allowed);
+    };
+
+    // Entreprises
+    row("enterprise: get own", Request::get(E, "$E", own), {}, "YYYYN");
+    row("enterprise: get the operator's", Request::get(E, "op", own), {}, "YYNNN");
+    row("enterprise: get a partner's", Request::get(E, "entP", kEntP), {}, "YYNYN");
+    row("enterprise: get one a profile names", Request::get(E, "gone", std::nullopt), {}, "YYNNY");
+    row("enterprise: query own", Request::query(E, {eq("userId", "$uid")}), {}, "YYYYY");
+    row("enterprise: query another owner", Request::query(E, {eq("userId", "u-z")}), {}, "NNNNN");
+    row("enterprise: query all", Request::query(E, {}), {}, "YYNNN");
+    row("enterprise: create own (sign-up)", Request::create(E, {}, ValueMap{{"userId", "$uid"}, {"name", "Neuve"}}), {}, "YYYYY");
+    row("enterprise: create own with provisioning marks",
+        Request::create(E, {}, ValueMap{{"userId", "$uid"}, {"provisionedByUid", "$uid"}, {"provisionedByEnterpriseId", "$E"}}),
+        {}, "NNNNN");
+    const ValueMap provisioned{{"userId", "new-login"}, {"provisionedByUid", "$uid"}, {"provisionedByEnterpriseId", "$E"}};
+    const QList<Doc> freshLogin{byId(U, "new-login", std::nullopt),
+                                Doc{Lookup{E, {}, "userId", "new-login"}, std::nullopt}};
+    row("enterprise: create provisioned", Request::create(E, {}, provisioned), freshLogin, "YYYNN");
+    row("enterprise: create provisioned for a login with a profile", Request::create(E, {}, provisioned),
+        {byId(U, "new-login", ValueMap{{"role", "partner"}}), freshLogin.last()}, "NNNNN");
+    row("enterprise: create provisioned for a login that owns one", Request::create(E, {}, provisioned),
+        {freshLogin.first(), Doc{Lookup{E, {}, "userId", "new-login"}, ValueMap{{"userId", "new-login"}}}}, "NNNNN");
+    row("enterprise: update own employees", update(E, "$E", own, {{"employees", ValueList{}}, {"updatedAt", "t"}}), {}, "YYYNN");
+    row("enterprise: update own name", update(E, "$E", own, {{"name", "Autre"}}), {}, "YNYYN");
+    row("enterprise: update own documents", update(E, "$E", own, {{"documents", ValueList{}}}), {}, "YNYYN");
+    row("enterprise: website profile with description",
+        update(E, "$E", own, {{"websiteProfile", ValueMap{}}, {"description", "Site"}}), {}, "YYYYN");
+    row("enterprise: description alone", update(E, "$E", own, {{"description", "Site"}}), {}, "YNYYN");
+    row("enterprise: assistant preferences", update(E, "$E", own, {{"aiAccessPreferences", ValueMap{}}}), {}, "YYYNN");
+    row("enterprise: change owner", update(E, "$E", own, {{"userId", "u-z"}}), {}, "NNNNN");
+    row("enterprise: rewrite unchanged owner", update(E, "$E", own, {{"userId", "$owner"}}), {}, "YYYYN");
+    row("enterprise: landing page", update(E, "$E", own, {{"partnerLandingPage", "notifications"}}), {}, "NNNNN");
+    row("enterprise: employees of the second", update(E, "other", own, {{"employees", ValueList{}}}), {}, "NNYNN");
+    row("enterprise: delete own", Request::remove(E, "$E", own), {}, "NNNNN");
+    row("enterprise: undo own provisioning", Request::remove(E, "entNew", provisioned), {byId(U, "new-login", std::nullopt)},
+        "YYYNN");
+
+    // Utilisateurs
+    row("profile: get own", Request::get(U, "$uid", std::nullopt), {}, "YYYYY");
+    row("profile: get pending under own e-mail", Request::get(U, "$email", std::nullopt), {}, "YYYYY");
+    row("profile: get another", Request::get(U, "u-z", ValueMap{}), {}, "NNNNN");
+    row("profile: query own e-mail", Request::query(U, {eq("email", "$email")}), {}, "YYYYY");
+    row("profile: query another e-mail", Request::query(U, {eq("email", "boss@op.test")}), {}, "YNNNN");
+    row("profile: query all", Request::query(U, {}), {}, "YYNNN");
+    row("profile: own sign-up profile",
+        Request::create(U, "$uid", ValueMap{{"email", "$email"}, {"entrepriseId", "$E"}, {"role", "partner"}}),
+        {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "YNYYN");
+    row("profile: own profile as founder",
+        Request::create(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "founder"}}),
+        {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
+    row("profile: founder of own enterprise",
+        Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {}, "YYYNN");
+    row("profile: founder of the second enterprise",
+        Request::create(U, "u-new", ValueMap{{"entrepriseId", "other"}, {"role", "founder"}}), {}, "NNYNN");
+    row("profile: pending founder",
+        Request::create(U, "m@b.t", ValueMap{{"email", "M@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}, {"pendingUid", true}}),
+        {}, "YYYNN");
+    row("profile: pending over another enterprise's",
+        update(U, "m@b.t", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "elsewhere"}, {"role", "founder"}, {"pendingUid", true}},
+               ValueMap{{"entrepriseId", "$E"}}),
+        {}, "NNNNN");
+    row("profile: own role changed",
+        update(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "partner"}}, ValueMap{{"role", "founder"}}),
+        {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
+    row("profile: provisioned partner",
+        Request::create(U, "new-login", ValueMap{{"entrepriseId", "entNew"}, {"role", "partner"}}),
+        {byId(E, "entNew", provisioned)}, "YYYNN");
+    row("profile: delete own", Request::remove(U, "$uid", ValueMap{}), {}, "NNNNN");
+
+    // Partenaires
+    row("partner: get the operator's record of entP", Request::get(P, "p1", kP1), {}, "YYNYN");
+    row("partner: get the second's record", Request::get(P, "p2", kP2), {}, "YYYNN");
+    row("partner: query the operator's", Request::query(P, {eq("enterpriseId", "op")}), {}, "YYNNN");
+    row("partner: query own managed", Request::query(P, {eq("enterpriseId", "$E")}), {}, "YYYNN");
+    row("partner: query own record", Request::query(P, {eq("partnerEnterpriseId", "$E")}), {}, "YYYYN");
+    row("partner: query by own login", Request::query(P, {eq("partnerUid", "$uid")}), {}, "YYYYY");
+    row("partner: query all", Request::query(P, {}), {}, "YYNNN");
+    row("partner: create unlinked", Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", Value()}}),
+        {}, "YYYNN");
+    row("partner: create for the operator", Request::create(P, {}, ValueMap{{"enterpriseId", "op"}}), {}, "YYNNN");
+    row("partner: create linked to entP",
+        Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-p"}}),
+        {byId(E, "entP", kEntP)}, "YYNNN");
+    row("partner: create linked to entP, another login",
+        Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-z"}}),
+        {byId(E, "entP", kEntP)}, "NNNNN");
+    row("partner: update the amount", update(P, "p1", kP1, {{"amount", 1}}), {}, "YYNNN");
+    row("partner: move to the second", update(P, "p1", kP1, {{"enterpriseId", "other"}}), {}, "NNNNN");
+    row("partner: relink", update(P, "p1", kP1, {{"partnerEnterpriseId", "entQ"}}), {byId(E, "entQ", ValueMap{})}, "NNNNN");
+    row("partner: delete", Request::remove(P, "p1", kP1), {}, "YYNNN");
+
+    // Depenses, Rapports
+    const ValueMap expense{{"enterpriseId", "op"}, {"amount", 5000}};
+    row("expense: query the operator's", Request::query(D, {eq("enterpriseId", "op")}), {}, "YYNNN");
+    row("expense: create own", Request::create(D, {}, ValueMap{{"enterpriseId", "$E"}}), {}, "YYYNN");
+    row("expense: update", update(D, "e1", expense, {{"amount", 1}}), {}, "YYNNN");
+    row("expense: move to the second", update(D, "e1", expense, {{"enterpriseId", "other"}}), {}, "NNNNN");
+    row("expense: delete", Request::remove(D, "e1", expense), {}, "YYNNN");
+    row("report: query own", Request::query(R, {eq("enterpriseId", "$E")}), {}, "YYYNN");
+    row("report: create own", Request::create(R, {}, ValueMap{{"enterpriseId", "$E"}}), {}, "YNYNN");
+    row("report: delete the operator's", Request::remove(R, "r1", ValueMap{{"enterpriseId", "op"}}), {}, "YNNNN");
+
+    // notifications
+    const Filter active = eq("isActive", true);
+    row("message: query all", Request::query(N, {}), {}, "YYNNN");
+    row("message: query own partner record's",
+        Request::query(N, {Filter{"targetPartnerIds", true, "p1"}, active}), {byId(P, "p1", kP1)}, "NNNYN");
+    row("message: query another partner record's",
+        Request::query(N, {Filter{"targetPartnerIds", true, "p2"}, active}), {byId(P, "p2", kP2)}, "NNNNN");
+    row("message: query own record's, withdrawn too",
+        Request::query(N, {Filter{"targetPartnerIds", true, "p1"}}), {byId(P, "p1", kP1)}, "NNNNN");
+    ValueMap newMessage = kMessage;
+    newMessage.insert("senderId", "$uid");
+    row("message: create to own partner", Request::create(N, {}, newMessage), {byId(P, "p1", kP1)}, "YYNNN");
+    newMessage.insert("targetPartnerIds", ValueList{"p2"});
+    row("message: create to the second's partner", Request::create(N, {}, newMessage), {byId(P, "p2", kP2)}, "NNNNN");
+    row("message: withdraw", update(N, "m1", kMessage, {{"isActive", false}}), {}, "YYNNN");
+    row("message: edit, creation date changed", update(N, "m1", kMessage, {{"createdAt", Timestamp{2, 0}}}), {}, "NNNNN");
+    row("message: delete", Request::remove(N, "m1", kMessage), {}, "NNNNN");
+
+    // EnterpriseApplications, EnterprisePages
+    const ValueMap app{{"enterpriseId", "entP"}, {"name", "Caisse"}};
+    row("application: query own", Request::query(A, {eq("enterpriseId", "$E")}), {}, "YYYYN");
+    row("application: query entP's", Request::query(A, {eq("enterpriseId", "entP")}), {}, "YYNYN");
+    row("application: create for entP", Request::create(A, {}, app), {}, "YYNNN");
+    row("application: create own", Request::create(A, {}, ValueMap{{"enterpriseId", "$E"}}), {}, "YYYNN");
+    row("application: move to the second", update(A, "a1", app, {{"enterpriseId", "other"}}), {}, "NNNNN");
+    row("application: delete entP's", Request::remove(A, "a1", app), {}, "YYNNN");
+    row("pages: query own", Request::query(G, {eq("enterpriseId", "$E")}), {}, "YYYNN");
+    row("pages: query entP's", Request::query(G, {eq("enterpriseId", "entP")}), {}, "YYNNN");
+    row("pages: write", Request::create(G, {}, ValueMap{{"enterpriseId", "$E"}}), {}, "NNNNN");
+    row("another collection", Request::get("Secrets", "s1", ValueMap{}), {}, "NNNNN");
+}
+
+void TestAccessPolicy::table()
+{
+    QFETCH(Request, request);
+    QFETCH(QList<Doc>, found);
+    QFETCH(QString, allowed);
+    QString actual;
+    for (const auto &[letter, who] : accounts()) {
+        const Request r = forAccount(request, who);
+        Found facts;
+        QStringList keys;
+        for (const Lookup &l : AccessPolicy::lookups(who, r))
+            keys << l.key();
+        for (const Doc &d : found) {
+            Lookup l = d.where;
+            l.id = sub(l.id, who);
+            if (l.field.isEmpty() && l.id.isEmpty())
+                continue; // an account without an enterprise
+            // The policy asks for every document the row supplies.
+            QVERIFY2(keys.contains(l.key()), qPrintable(l.key()));
+            facts.insert(l.key(), d.data ? std::optional<ValueMap>(sub(*d.data, who)) : std::nullopt);
+        }
+        actual += AccessPolicy::allows(who, r, facts) ? u'Y' : u'N';
+    }
+    QCOMPARE(actual, allowed);
+}
+
+void TestAccessPolicy::nobodySignedInIsRefusedEverything()
+{
+    const Identity nobody;
+    QVERIFY(!AccessPolicy::allows(nobody, Request::query("Entreprises", {eq("userId", "")})));
+    QVERIFY(!AccessPolicy::allows(nobody, Request::get("Utilisateurs", "", std::nullopt)));
+    QVERIFY(!AccessPolicy::allows(nobody, Request::create("Entreprises", {}, ValueMap{{"userId", ""}})));
+    QVERIFY(!AccessPolicy::allows(nobody, Request::query("Partenaires", {eq("partnerUid", "")})));
+}
+
+QTEST_GUILESS_MAIN(TestAccessPolicy)
+#include "tst_access_policy.moc"
