@@ -368,7 +368,13 @@ void TestEmbeddedAccess::firstStartKeepsFilesToTheirOwner()
         settings.embeddedDataDir = data;
         auto services = AppServices::open(settings, settingsFile);
         QVERIFY(dynamic_cast<PolicedDatabase *>(services->backends().database));
+        // A sign-up makes its enterprise and profile, and the gate then
+        // finds it as a partner account.
         await(services->auth().signUpWithEmailAndPassword("first@brivane.test", "secret1"));
+        const QString uid = services->auth().currentUser()->uid;
+        await(services->firestore().createEnterpriseForUser(uid, "first@brivane.test", "Première"));
+        QVERIFY(await(services->auth().hasEnterpriseConfigured()));
+        QVERIFY(await(services->auth().isPartnerAccount()));
         await(services->auth().resetPassword("first@brivane.test"));
         QTest::qWait(20);
         const auto mode = [](const QString &path) {
