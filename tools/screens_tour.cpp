@@ -2,6 +2,8 @@
 // folder and saves a screenshot of each: sign-in, sign-up, the main page in
 // partner and enterprise mode, a section, the search results and the
 // demo-mode screen. Run by scripts/screenshots under xvfb-run.
+#include "backends/embedded/embedded_store.h"
+#include "backends/embedded/sqlite_document_database.h"
 #include "services/app_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/desktop_layout.h"
@@ -80,12 +82,24 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
     co_await pause(1500);
     shoot(QStringLiteral("03-after-sign-up"));
 
-    // A founder of that enterprise, provisioned, signs in: enterprise mode.
-    const auto enterprise = co_await ctx.firestore->getEnterpriseData();
-    co_await services.auth().createFounderAccount(QStringLiteral("fondateur@kora.test"), enterprise->id);
+    // The operator's enterprise, made outside the program (no profile, so
+    // its owner works in enterprise mode), written straight into the data
+    // file; its owner signs in and adds a founder.
+    const QString ownerPassword = QStringLiteral("direction1");
+    const QString ownerUid =
+        co_await services.backends().accounts->createUserApart(QStringLiteral("direction@brivane.test"), ownerPassword);
+    {
+        EmbeddedStore store(EmbeddedStore::defaultPath(services.backends().settings.dataDirectory()));
+        SqliteDocumentDatabase raw(store);
+        const ValueMap operatorEnterprise{{QStringLiteral("userId"), ownerUid},
+                                          {QStringLiteral("name"), QStringLiteral("Brivane")},
+                                          {QStringLiteral("employees"), ValueList{}}};
+        co_await raw.set(QStringLiteral("Entreprises"), QStringLiteral("brivane"), operatorEnterprise);
+    }
     co_await services.auth().signOut();
-    co_await signIn(QStringLiteral("fondateur@kora.test"), services.backends().settings.initialPassword);
+    co_await signIn(QStringLiteral("direction@brivane.test"), ownerPassword);
     co_await waitFor(homeShown);
+    co_await services.auth().createFounderAccount(QStringLiteral("fondateur@brivane.test"), QStringLiteral("brivane"));
     co_await pause(1500);
     shoot(QStringLiteral("04-enterprise-home"));
 
@@ -102,7 +116,7 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
         search->clear();
     }
 
-    // A partner company provisioned by the founder signs in: partner mode.
+    // A partner company provisioned by the owner signs in: partner mode.
     co_await services.auth().createPartnerAccount(QStringLiteral("Boutique Awa"), std::nullopt, QStringLiteral("Mode et accessoires"),
                                                   QStringLiteral("awa@boutique.test"), std::nullopt, QStringLiteral("Commerce"));
     co_await services.auth().signOut();
