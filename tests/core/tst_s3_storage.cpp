@@ -382,7 +382,9 @@ void S3StorageTest::requestsAreSignedAndAddressedByPath()
     QCOMPARE(put.headers.value("host"), QByteArray("127.0.0.1:") + QByteArray::number(peer.port()));
     const QByteArray authorization = put.headers.value("authorization");
     QVERIFY(authorization.startsWith(QByteArray("AWS4-HMAC-SHA256 Credential=" + kPeerKeyId.toLatin1() + '/')));
-    QVERIFY(authorization.contains("SignedHeaders=host;x-amz-content-sha256;x-amz-date, Signature="));
+    // Create-only: a key another copy of the program took is not replaced.
+    QCOMPARE(put.headers.value("if-none-match"), QByteArray("*"));
+    QVERIFY(authorization.contains("SignedHeaders=host;if-none-match;x-amz-content-sha256;x-amz-date, Signature="));
 
     QCOMPARE(peer.requests[2].method, QByteArray("GET"));
     QCOMPARE(peer.requests[2].target, encodedPath);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStringList>
 #include <QUrl>
 
@@ -29,13 +30,17 @@ QCoro::Task<void> nextTurn()
     fail("not-found", QStringLiteral("Object '%1' does not exist.").arg(key));
 }
 
+[[noreturn]] void failTaken(const QString &key)
+{
+    fail("already-exists", QStringLiteral("Object '%1' already exists.").arg(key));
+}
+
 void checkKey(const QString &key)
 {
     const auto reject = [&key](const QString &why) {
         fail("invalid-argument", QStringLiteral("Invalid object key '%1': %2.").arg(key, why));
     };
-    if (key.isEmpty())
-        reject(QStringLiteral("the key is empty"));
+    checkObjectKey(key);
     if (key.startsWith(u'/') || QDir::isAbsolutePath(key))
         reject(QStringLiteral("the key is an absolute path"));
     if (key.contains(u'\\'))
@@ -71,9 +76,22 @@ QCoro::Task<void> FolderStorage::put(QString key, QByteArray data)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (QFileInfo::exists(path))
+        failTaken(key);
+    // The bytes go to a file of their own beside the object's, which then
+    // takes the object's name only if no other writer (another copy of the
+    // program on this folder) took it meanwhile: the rename never replaces.
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".upload-XXXXXX")));
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
         fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
+    file.setAutoRemove(false);
+    if (!file.rename(path)) {
+        const QString why = file.errorString();
+        QFile::remove(file.fileName());
+        if (QFileInfo::exists(path))
+            failTaken(key);
+        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, why));
+    }
 }
 
 QCoro::Task<void> FolderStorage::download(QString key, QString path)
@@ -110,7 +128,7 @@ QCoro::Task<void> FolderStorage::remove(QString key)
     if (!QFileInfo(path).isFile())
         co_return;
     QFile file(path);
-    if (!file.remove())
+    if (!file.remove() || QFileInfo::exists(path))
         fail("unknown", QStringLiteral("Object '%1' cannot be removed: %2").arg(key, file.errorString()));
 }
 
