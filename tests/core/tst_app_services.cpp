@@ -41,6 +41,38 @@ private Q_SLOTS:
         QVERIFY(!settings.describe().contains(password));
     }
 
+    void secondOpenOnOneFolderRefuses()
+    {
+        QTemporaryDir dir;
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        settings.initialPassword = "12345678";
+        const QString settingsFile = dir.filePath("settings.ini");
+        auto first = AppServices::open(settings, settingsFile);
+
+        QString code, text;
+        try {
+            AppServices::open(settings, settingsFile);
+        } catch (const Failure &f) {
+            code = f.code();
+            text = f.text();
+        }
+        QCOMPARE(code, QStringLiteral("already-open"));
+        QVERIFY2(text.startsWith(QStringLiteral("Brivane Vedureve est d\u00e9j\u00e0 ouvert sur ce dossier de donn\u00e9es")),
+                 qPrintable(text));
+        // The first run keeps its backends; once it ends the folder opens.
+        QCOMPARE(&Backends::current(), &first->backends());
+        first.reset();
+        QVERIFY(AppServices::open(settings, settingsFile));
+
+        // Another folder is another program's business.
+        QTemporaryDir other;
+        InstallationSettings elsewhere = settings;
+        elsewhere.embeddedDataDir = other.path();
+        auto one = AppServices::open(settings, settingsFile);
+        QVERIFY(AppServices::open(elsewhere, other.filePath("settings.ini")));
+    }
+
     void damagedDataFileIsLeftAlone()
     {
         QTemporaryDir dir;
