@@ -7,11 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QUrl>
 
 #include <chrono>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -33,6 +38,32 @@ QCoro::Task<void> nextTurn()
 [[noreturn]] void failTaken(const QString &key)
 {
     fail("already-exists", QStringLiteral("Object '%1' already exists.").arg(key));
+}
+
+enum class PlaceOutcome { Placed, Taken, Failed };
+
+// Gives the file at from the name to as well, unless to exists: a hard
+// link, which the system refuses atomically for a name already taken.
+// (QFile::rename falls back to copying over the target when the system's
+// rename is refused, so it is not used here.)
+PlaceOutcome placeWithoutReplacing(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return PlaceOutcome::Placed;
+    if (errno == EEXIST)
+        return PlaceOutcome::Taken;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return PlaceOutcome::Failed;
+#endif
+    // A file system without hard links: the check and the rename are two
+    // steps here.
+    if (QFileInfo::exists(to))
+        return PlaceOutcome::Taken;
+    QFile file(from);
+    if (!file.copy(to))
+        return QFileInfo::exists(to) ? PlaceOutcome::Taken : PlaceOutcome::Failed;
+    return PlaceOutcome::Placed;
 }
 
 void checkKey(const QString &key)
@@ -76,22 +107,25 @@ QCoro::Task<void> FolderStorage::put(QString key, QByteArray data)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
-    if (QFileInfo::exists(path))
-        failTaken(key);
     // The bytes go to a file of their own beside the object's, which then
     // takes the object's name only if no other writer (another copy of the
-    // program on this folder) took it meanwhile: the rename never replaces.
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".upload-XXXXXX")));
-    if (!file.open() || file.write(data) != data.size() || !file.flush())
+    // program on this folder) took it meanwhile: placing it never replaces.
+    QFile file(QDir(folder).filePath(QStringLiteral(".upload-%1")
+                                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
-    file.setAutoRemove(false);
-    if (!file.rename(path)) {
+    if (file.write(data) != data.size() || !file.flush()) {
         const QString why = file.errorString();
-        QFile::remove(file.fileName());
-        if (QFileInfo::exists(path))
-            failTaken(key);
+        file.remove();
         fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, why));
     }
+    file.close();
+    const PlaceOutcome placed = placeWithoutReplacing(file.fileName(), path);
+    file.remove();
+    if (placed == PlaceOutcome::Taken)
+        failTaken(key);
+    if (placed == PlaceOutcome::Failed)
+        fail("unknown", QStringLiteral("Object '%1' cannot be written.").arg(key));
 }
 
 QCoro::Task<void> FolderStorage::download(QString key, QString path)
