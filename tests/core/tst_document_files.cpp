@@ -65,14 +65,12 @@ class TestDocumentFiles : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_s3Host;
-    quint16 m_s3Port = 0;
-    QString m_s3Bucket;
+    S3rverBucket m_s3;
 
     std::unique_ptr<ObjectStorage> storeFor(const QString &kind)
     {
         if (kind == QLatin1String("s3rver"))
-            return std::make_unique<S3ObjectStorage>(s3Settings(m_s3Host, m_s3Port, m_s3Bucket));
+            return std::make_unique<S3ObjectStorage>(s3Settings(m_s3.host, m_s3.port, m_s3.name));
         return std::make_unique<FolderStorage>(m_dir.filePath(QStringLiteral("storage")), kBucket);
     }
 
@@ -92,30 +90,11 @@ private Q_SLOTS:
 void TestDocumentFiles::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString endpoint = qEnvironmentVariable("BV_TEST_S3_ENDPOINT");
-    if (endpoint.isEmpty())
-        return;
-    m_s3Host = endpoint.section(u':', 0, 0);
-    m_s3Port = quint16(endpoint.section(u':', 1, 1).toUInt());
-    m_s3Bucket = QStringLiteral("bv-files-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
-    HttpClient http;
-    HttpRequest create;
-    create.method = "PUT";
-    create.url = QUrl(QStringLiteral("http://%1:%2/%3").arg(m_s3Host).arg(m_s3Port).arg(m_s3Bucket));
-    const HttpResponse made = await(http.send(create));
-    QVERIFY2(made.status == 200, qPrintable(made.transportError()));
+    const QString failure = m_s3.create(QStringLiteral("bv-files-"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
-void TestDocumentFiles::cleanupTestCase()
-{
-    if (m_s3Port == 0)
-        return;
-    HttpClient http;
-    HttpRequest drop;
-    drop.method = "DELETE";
-    drop.url = QUrl(QStringLiteral("http://%1:%2/%3").arg(m_s3Host).arg(m_s3Port).arg(m_s3Bucket));
-    await(http.send(drop));
-}
+void TestDocumentFiles::cleanupTestCase() { m_s3.drop(); }
 
 void TestDocumentFiles::fileNamesRoundTrip_data()
 {
@@ -140,7 +119,7 @@ void TestDocumentFiles::fileNamesRoundTrip()
     QFETCH(QString, store);
     QFETCH(QString, fileName);
     QFETCH(QString, extension);
-    if (store == QLatin1String("s3rver") && m_s3Port == 0)
+    if (store == QLatin1String("s3rver") && !m_s3.available())
         QSKIP("BV_TEST_S3_ENDPOINT is not set");
 
     auto objects = storeFor(store);
