@@ -151,16 +151,23 @@ void TestSettings::silentRequestsEndWithinTheirBound()
         databases.push_back(std::make_unique<FirestoreRestDatabase>(settings, accounts));
         running.push_back(timedGet(databases.back().get()));
     }
-    QCOMPARE(bounds, (QList<int>{30000, 30000, 30000, 2000}));
+    // Settings made in code, unchecked: the client still keeps a time-out.
+    InstallationSettings unchecked = InstallationSettings::fromFile(dir.filePath(QStringLiteral("abc.ini")));
+    unchecked.requestTimeoutMs = 0;
+    bounds.append(30000);
+    databases.push_back(std::make_unique<FirestoreRestDatabase>(unchecked, accounts));
+    running.push_back(timedGet(databases.back().get()));
+
+    QCOMPARE(bounds, (QList<int>{30000, 30000, 30000, 2000, 30000}));
     for (size_t i = 0; i < running.size(); ++i) {
         const Timed timed = await(std::move(running[i]));
         const int bound = bounds.at(qsizetype(i));
         QVERIFY2(timed.failure.startsWith(QStringLiteral("unavailable: The request timed out.")),
                  qPrintable(timed.failure));
         QVERIFY2(timed.elapsedMs >= bound - 100 && timed.elapsedMs <= bound + 5000,
-                 qPrintable(QStringLiteral("%1: %2 ms").arg(texts.at(qsizetype(i))).arg(timed.elapsedMs)));
+                 qPrintable(QStringLiteral("request %1: %2 ms").arg(i).arg(timed.elapsedMs)));
     }
-    QCOMPARE(silent.requests.size(), 4);
+    QCOMPARE(silent.requests.size(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
