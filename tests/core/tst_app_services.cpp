@@ -10,6 +10,8 @@
 
 #include <QCoroTimer>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
 
@@ -71,6 +73,37 @@ private Q_SLOTS:
         elsewhere.embeddedDataDir = other.path();
         auto one = AppServices::open(settings, settingsFile);
         QVERIFY(AppServices::open(elsewhere, other.filePath("settings.ini")));
+    }
+
+    void lockOfAProgramThatDiedIsTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString lockPath = dir.filePath("brivane.lock");
+        // The lock file a program leaves when it is killed: its own lines,
+        // with the id of a process that has ended.
+        QByteArray lines;
+        {
+            QLockFile lock(lockPath);
+            QVERIFY(lock.tryLock(0));
+            QFile f(lockPath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            lines = f.readAll();
+        }
+        QProcess gone;
+        gone.start("sleep", {"0"});
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        lines = QByteArray::number(pid) + lines.mid(lines.indexOf('\n'));
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+        f.close();
+
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        settings.initialPassword = "12345678";
+        QVERIFY(AppServices::open(settings, dir.filePath("settings.ini")));
     }
 
     void damagedDataFileIsLeftAlone()
