@@ -41,6 +41,8 @@ CannedAnswer anything(const RecordedRequest &r)
         return {200, "application/xml", "<LocationConstraint></LocationConstraint>"};
     if (r.method == "GET" && r.target.contains("/documents/"))
         return CannedAnswer::json(404, R"({"error":{"code":404,"status":"NOT_FOUND"}})");
+    if (r.target.endsWith(":beginTransaction"))
+        return CannedAnswer::json(200, R"({"transaction":"dHgx"})");
     return CannedAnswer::json(200, "{}");
 }
 
@@ -116,6 +118,22 @@ void TestPlaces::documentIds()
     QCOMPARE(outcome(rest.update("Partenaires", id, ValueMap{{"name", "x"}})), expected);
     QCOMPARE(outcome(rest.remove("Partenaires", id)), expected);
     QCOMPARE(server.requests.size(), refused ? 0 : 6);
+
+    // In a transaction, a refused id ends it before any read or write of
+    // a document: it is rolled back.
+    server.requests.clear();
+    QCOMPARE(outcome(rest.runTransaction([id](Transaction &tx) -> QCoro::Task<void> {
+                 co_await tx.get("Partenaires", id);
+                 tx.set("Partenaires", id, ValueMap{{"name", "t"}});
+             })),
+             expected);
+    QStringList sent;
+    for (const RecordedRequest &r : std::as_const(server.requests))
+        sent << QString::fromLatin1(r.target).section(u':', -1);
+    if (refused)
+        QCOMPARE(sent, (QStringList{"beginTransaction", "rollback"}));
+    else
+        QCOMPARE(sent.last(), QStringLiteral("commit"));
 }
 
 void TestPlaces::objectKeys_data()
