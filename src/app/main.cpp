@@ -24,6 +24,8 @@ int main(int argc, char *argv[])
 
     QString settingsFile;
     const InstallationSettings settings = InstallationSettings::load(&settingsFile);
+    for (const QString &problem : settings.problems)
+        qWarning().noquote() << problem;
     std::unique_ptr<AppServices> services;
     bool connected = true;
     try {
@@ -31,6 +33,12 @@ int main(int argc, char *argv[])
         if (settings.usesCloud())
             qDebug().noquote() << QStringLiteral("Firebase initialized successfully");
     } catch (const std::exception &e) {
+        const auto *failure = dynamic_cast<const Failure *>(&e);
+        if (failure && failure->code() == QLatin1String("already-open")) {
+            // Another copy of the program works on this data folder.
+            QMessageBox::warning(nullptr, QStringLiteral("Brivane Vedureve"), failure->text());
+            return 1;
+        }
         if (!settings.usesCloud()) {
             // A data file that cannot be used is reported and left as it is.
             QMessageBox::critical(nullptr, QStringLiteral("Brivane Vedureve"),

@@ -10,6 +10,8 @@
 
 #include <QCoroTimer>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
 
@@ -39,6 +41,69 @@ private Q_SLOTS:
         auto again = AppServices::open(InstallationSettings::fromFile(settingsFile), settingsFile);
         QCOMPARE(again->backends().settings.initialPassword, password);
         QVERIFY(!settings.describe().contains(password));
+    }
+
+    void secondOpenOnOneFolderRefuses()
+    {
+        QTemporaryDir dir;
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        settings.initialPassword = "12345678";
+        const QString settingsFile = dir.filePath("settings.ini");
+        auto first = AppServices::open(settings, settingsFile);
+
+        QString code, text;
+        try {
+            AppServices::open(settings, settingsFile);
+        } catch (const Failure &f) {
+            code = f.code();
+            text = f.text();
+        }
+        QCOMPARE(code, QStringLiteral("already-open"));
+        QVERIFY2(text.startsWith(QStringLiteral("Brivane Vedureve est d\u00e9j\u00e0 ouvert sur ce dossier de donn\u00e9es")),
+                 qPrintable(text));
+        // The first run keeps its backends; once it ends the folder opens.
+        QCOMPARE(&Backends::current(), &first->backends());
+        first.reset();
+        QVERIFY(AppServices::open(settings, settingsFile));
+
+        // Another folder is another program's business.
+        QTemporaryDir other;
+        InstallationSettings elsewhere = settings;
+        elsewhere.embeddedDataDir = other.path();
+        auto one = AppServices::open(settings, settingsFile);
+        QVERIFY(AppServices::open(elsewhere, other.filePath("settings.ini")));
+    }
+
+    void lockOfAProgramThatDiedIsTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString lockPath = dir.filePath("brivane.lock");
+        // The lock file a program leaves when it is killed: its own lines,
+        // with the id of a process that has ended.
+        QByteArray lines;
+        {
+            QLockFile lock(lockPath);
+            QVERIFY(lock.tryLock(0));
+            QFile f(lockPath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            lines = f.readAll();
+        }
+        QProcess gone;
+        gone.start("sleep", {"0"});
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        lines = QByteArray::number(pid) + lines.mid(lines.indexOf('\n'));
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+        f.close();
+
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        settings.initialPassword = "12345678";
+        QVERIFY(AppServices::open(settings, dir.filePath("settings.ini")));
     }
 
     void damagedDataFileIsLeftAlone()

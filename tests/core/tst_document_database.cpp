@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -52,6 +53,32 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// Runs statements on an SQLite file through a connection of its own, as
+// another program (or an earlier version of this one) would.
+void runSql(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+// The bytes of an SQLite file made by the statements.
+QByteArray sqliteFile(const QStringList &statements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made.sqlite"));
+    runSql(path, statements);
+    return readFile(path);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QueryCase)
@@ -72,6 +99,7 @@ private Q_SLOTS:
     void damagedFileIsRefusedAndUntouched_data();
     void damagedFileIsRefusedAndUntouched();
     void newerSchemaIsRefused();
+    void earlierFilesOpenAndAreMarked();
 };
 
 void TestDocumentDatabase::setGetAndMerge()
@@ -323,6 +351,18 @@ void TestDocumentDatabase::damagedFileIsRefusedAndUntouched_data()
     QTest::newRow("not a database") << garbage;
     QTest::newRow("database header, damaged pages")
         << QByteArray("SQLite format 3\0", 16) + QByteArray("\x10\x00\x01\x01", 4) + garbage;
+    // Another program's database: refused, not given our tables, not
+    // switched to WAL.
+    QTest::newRow("foreign database")
+        << sqliteFile({QStringLiteral("CREATE TABLE clients (id INTEGER PRIMARY KEY, nom TEXT)"),
+                       QStringLiteral("INSERT INTO clients (nom) VALUES ('Awa')")});
+    QTest::newRow("foreign database with a table named like ours")
+        << sqliteFile({QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)")});
+    QTest::newRow("our tables beside a foreign one")
+        << sqliteFile({QStringLiteral("CREATE TABLE documents (x)"), QStringLiteral("CREATE TABLE clients (x)"),
+                       QStringLiteral("PRAGMA user_version = 1")});
+    QTest::newRow("marked by another program")
+        << sqliteFile({QStringLiteral("PRAGMA application_id = 1234"), QStringLiteral("PRAGMA user_version = 1")});
 }
 
 void TestDocumentDatabase::damagedFileIsRefusedAndUntouched()
@@ -333,6 +373,48 @@ void TestDocumentDatabase::damagedFileIsRefusedAndUntouched()
     writeFile(path, bytes);
     QVERIFY_THROWS_EXCEPTION(Failure, EmbeddedStore store(path));
     QCOMPARE(readFile(path), bytes);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void TestDocumentDatabase::earlierFilesOpenAndAreMarked()
+{
+    // A file of the version before the mark: our tables, schema 1, no
+    // application id. It opens with its documents and gets the mark.
+    QTemporaryDir dir;
+    const QString path = EmbeddedStore::defaultPath(dir.path());
+    {
+        EmbeddedStore store(path);
+        SqliteDocumentDatabase db(store);
+        await(db.set("c", "a", ValueMap{{"n", 1}}));
+    }
+    runSql(path, {QStringLiteral("PRAGMA application_id = 0")});
+    const auto mark = [](const QString &path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mark"));
+        db.setDatabaseName(path);
+        int id = -1;
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA application_id")) && q.next())
+                id = q.value(0).toInt();
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("mark"));
+        return id;
+    };
+    QCOMPARE(mark(path), 0);
+    {
+        EmbeddedStore store(path);
+        SqliteDocumentDatabase db(store);
+        QCOMPARE(await(db.get("c", "a")).data, (ValueMap{{"n", 1}}));
+    }
+    QCOMPARE(mark(path), 0x42564544);
+
+    // A new file is marked from the start.
+    QTemporaryDir other;
+    const QString fresh = EmbeddedStore::defaultPath(other.path());
+    { EmbeddedStore store(fresh); }
+    QCOMPARE(mark(fresh), 0x42564544);
 }
 
 void TestDocumentDatabase::newerSchemaIsRefused()
@@ -346,6 +428,7 @@ void TestDocumentDatabase::newerSchemaIsRefused()
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE future (x INTEGER)")));
         QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 99")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA application_id = %1").arg(0x42564544))); // a newer version's file
         q.finish();
         db.close();
     }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,16 +74,20 @@ private Q_SLOTS:
         QCOMPARE(codeOf(storage.download(kKey, copy)), QString());
         QCOMPARE(readFile(copy), pdf);
 
-        // A second put replaces the object, and a download the copy.
-        const QByteArray other("%PDF-1.7 second version");
-        QCOMPARE(codeOf(storage.put(kKey, other)), QString());
+        // A second put never replaces the object; a download replaces the
+        // copy.
+        QCOMPARE(codeOf(storage.put(kKey, "%PDF-1.7 second version")), QStringLiteral("already-exists"));
+        QCOMPARE(readFile(stored), pdf);
+        QFile::resize(copy, 3);
         QCOMPARE(codeOf(storage.download(kKey, copy)), QString());
-        QCOMPARE(readFile(copy), other);
+        QCOMPARE(readFile(copy), pdf);
+        QCOMPARE(QDir(QFileInfo(stored).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(stored).fileName()}); // no file of the refused write is left
 
         QCOMPARE(codeOf(storage.remove(kKey)), QString());
         QVERIFY(!QFile::exists(stored));
         QCOMPARE(codeOf(storage.download(kKey, copy)), QStringLiteral("not-found"));
-        QCOMPARE(readFile(copy), other); // a failed download leaves the file alone
+        QCOMPARE(readFile(copy), pdf); // a failed download leaves the file alone
     }
 
     void missingObjects()
@@ -151,12 +156,8 @@ private Q_SLOTS:
         FolderStorage storage(root(), kBucket);
         const QString actual = await(storage.downloadAddress(key));
         QCOMPARE(actual, address);
-        // The derived key is not decoded: ordinary keys come back equal,
-        // the others as their encoded parts.
-        const QString derived = objectKeyFromAddress(actual);
-        QCOMPARE(QUrl::fromPercentEncoding(derived.toUtf8()), key);
-        if (QUrl::toPercentEncoding(key, "/") == key.toUtf8())
-            QCOMPARE(derived, key);
+        // The address gives back the key it was made from.
+        QCOMPARE(objectKeyFromAddress(actual), key);
     }
 
     void openableAddressIsTheLocalFile()

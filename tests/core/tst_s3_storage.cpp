@@ -148,15 +148,13 @@ class S3StorageTest : public QObject {
     Q_OBJECT
 
 private:
-    QString m_s3Host;
-    quint16 m_s3Port = 0;
-    QString m_bucket;
+    S3rverBucket m_s3;
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    bool haveS3rver() const { return m_s3Port != 0; }
+    bool haveS3rver() const { return m_s3.available(); }
     std::unique_ptr<S3ObjectStorage> s3rverStore() const
     {
-        auto store = std::make_unique<S3ObjectStorage>(settingsFor(m_s3Port, m_bucket, kS3rverKeyId));
+        auto store = std::make_unique<S3ObjectStorage>(settingsFor(m_s3.port, m_s3.name, kS3rverKeyId));
         return store;
     }
 
@@ -192,33 +190,11 @@ private Q_SLOTS:
 
 void S3StorageTest::initTestCase()
 {
-    const QString endpoint = qEnvironmentVariable("BV_TEST_S3_ENDPOINT");
-    if (endpoint.isEmpty())
-        return;
-    m_s3Host = endpoint.section(u':', 0, 0);
-    m_s3Port = quint16(endpoint.section(u':', 1, 1).toUInt());
-    m_bucket = QStringLiteral("bv-test-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
-
-    HttpClient http;
-    HttpRequest create;
-    create.method = "PUT";
-    create.url = QUrl(QStringLiteral("http://%1:%2/%3").arg(m_s3Host).arg(m_s3Port).arg(m_bucket));
-    const HttpResponse made = await(http.send(create));
-    QVERIFY2(made.status == 200, qPrintable(QStringLiteral("s3rver did not create the bucket: %1 %2")
-                                                .arg(made.status)
-                                                .arg(made.transportError())));
+    const QString failure = m_s3.create(QStringLiteral("bv-test-"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
-void S3StorageTest::cleanupTestCase()
-{
-    if (!haveS3rver())
-        return;
-    HttpClient http;
-    HttpRequest drop;
-    drop.method = "DELETE";
-    drop.url = QUrl(QStringLiteral("http://%1:%2/%3").arg(m_s3Host).arg(m_s3Port).arg(m_bucket));
-    await(http.send(drop));
-}
+void S3StorageTest::cleanupTestCase() { m_s3.drop(); }
 
 void S3StorageTest::putDownloadRemove()
 {
@@ -308,14 +284,14 @@ void S3StorageTest::regionOfS3rverIsTheDefault()
     if (!haveS3rver())
         QSKIP("BV_TEST_S3_ENDPOINT is not set");
     // s3rver answers an empty LocationConstraint.
-    QCOMPARE(await(s3rverStore()->bucketRegion(m_bucket)), QStringLiteral("us-east-1"));
+    QCOMPARE(await(s3rverStore()->bucketRegion(m_s3.name)), QStringLiteral("us-east-1"));
 }
 
 void S3StorageTest::missingBucketFails()
 {
     if (!haveS3rver())
         QSKIP("BV_TEST_S3_ENDPOINT is not set");
-    S3ObjectStorage store(settingsFor(m_s3Port, m_bucket + QStringLiteral("-none"), kS3rverKeyId));
+    S3ObjectStorage store(settingsFor(m_s3.port, m_s3.name + QStringLiteral("-none"), kS3rverKeyId));
     const auto failure = failureOfTask(store.put(kKey, "x"));
     QVERIFY(failure);
     QCOMPARE(failure->code(), QStringLiteral("not-found"));
@@ -382,7 +358,9 @@ void S3StorageTest::requestsAreSignedAndAddressedByPath()
     QCOMPARE(put.headers.value("host"), QByteArray("127.0.0.1:") + QByteArray::number(peer.port()));
     const QByteArray authorization = put.headers.value("authorization");
     QVERIFY(authorization.startsWith(QByteArray("AWS4-HMAC-SHA256 Credential=" + kPeerKeyId.toLatin1() + '/')));
-    QVERIFY(authorization.contains("SignedHeaders=host;x-amz-content-sha256;x-amz-date, Signature="));
+    // Create-only: a key another copy of the program took is not replaced.
+    QCOMPARE(put.headers.value("if-none-match"), QByteArray("*"));
+    QVERIFY(authorization.contains("SignedHeaders=host;if-none-match;x-amz-content-sha256;x-amz-date, Signature="));
 
     QCOMPARE(peer.requests[2].method, QByteArray("GET"));
     QCOMPARE(peer.requests[2].target, encodedPath);

@@ -1,7 +1,10 @@
-// Stored values, the ISO-8601 reader and writer, trimming and typed numbers.
+// Stored values, the ISO-8601 reader and writer, trimming and typed numbers,
+// and the binary codec's limit on nesting.
 #include "base/date_time.h"
+#include "base/failure.h"
 #include "base/text.h"
 #include "base/value.h"
+#include "base/value_codec.h"
 
 #include <QTest>
 
@@ -9,6 +12,8 @@ class TestValues : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void mapKeepsInsertionOrder();
+    void codecWritesOnlyWhatItReads_data();
+    void codecWritesOnlyWhatItReads();
     void checkedReadsRejectOtherKinds();
     void isoReader_data();
     void isoReader();
@@ -188,6 +193,44 @@ void TestValues::typedNumbers()
     if (ok)
         QCOMPARE(*parsed, value);
     QCOMPARE(parseDecimalAcceptingComma("1500,50").value_or(-1), 1500.5);
+}
+
+void TestValues::codecWritesOnlyWhatItReads_data()
+{
+    QTest::addColumn<bool>("lists");
+    QTest::newRow("maps in maps") << false;
+    QTest::newRow("lists in lists") << true;
+}
+
+// A document whose one value is nested depth levels deep (depth 1: a
+// plain value of the document itself).
+static ValueMap nested(int depth, bool lists)
+{
+    Value v(QStringLiteral("leaf"));
+    for (int level = depth; level > 1; --level)
+        v = lists ? Value(ValueList{v}) : Value(ValueMap{{QStringLiteral("k"), v}});
+    return ValueMap{{QStringLiteral("v"), v}};
+}
+
+void TestValues::codecWritesOnlyWhatItReads()
+{
+    // Whatever the writer accepts, the reader gives back; deeper values are
+    // refused at write with a clear error instead of a document that no
+    // read can open again.
+    QFETCH(bool, lists);
+    for (int depth = 1; depth <= 70; ++depth) {
+        const ValueMap doc = nested(depth, lists);
+        try {
+            const QByteArray bytes = codec::encode(doc);
+            QVERIFY2(depth <= codec::kMaxDepth, qPrintable(QString::number(depth)));
+            QCOMPARE(codec::decode(bytes), doc);
+        } catch (const Failure &f) {
+            QVERIFY2(depth > codec::kMaxDepth, qPrintable(QString::number(depth)));
+            QCOMPARE(f.code(), QStringLiteral("invalid-argument"));
+            QCOMPARE(f.message(), QStringLiteral("A value nested more than 64 levels deep cannot be stored."));
+        }
+    }
+    QVERIFY_THROWS_EXCEPTION(Failure, codec::encode(nested(70, lists)));
 }
 
 QTEST_GUILESS_MAIN(TestValues)

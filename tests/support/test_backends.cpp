@@ -1,8 +1,10 @@
 #include "support/test_backends.h"
 
+#include "backends/cloud/http_client.h"
 #include "base/failure.h"
 
 #include <QMutex>
+#include <QRandomGenerator>
 
 namespace {
 QStringList g_lines;
@@ -42,4 +44,33 @@ bool LogCapture::contains(const QString &text) const
             return true;
     }
     return false;
+}
+
+QString S3rverBucket::create(const QString &prefix)
+{
+    const QString endpoint = qEnvironmentVariable("BV_TEST_S3_ENDPOINT");
+    if (endpoint.isEmpty())
+        return QString();
+    host = endpoint.section(u':', 0, 0);
+    port = quint16(endpoint.section(u':', 1, 1).toUInt());
+    name = prefix + QString::number(QRandomGenerator::global()->generate64(), 16);
+    HttpClient http;
+    HttpRequest make;
+    make.method = "PUT";
+    make.url = QUrl(QStringLiteral("http://%1:%2/%3").arg(host).arg(port).arg(name));
+    const HttpResponse made = await(http.send(make));
+    if (made.status == 200)
+        return QString();
+    return QStringLiteral("s3rver did not create the bucket: %1 %2").arg(made.status).arg(made.transportError());
+}
+
+void S3rverBucket::drop()
+{
+    if (!available())
+        return;
+    HttpClient http;
+    HttpRequest drop;
+    drop.method = "DELETE";
+    drop.url = QUrl(QStringLiteral("http://%1:%2/%3").arg(host).arg(port).arg(name));
+    await(http.send(drop));
 }

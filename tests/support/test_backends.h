@@ -128,3 +128,19 @@ public:
     QStringList lines() const;
     bool contains(const QString &text) const;
 };
+
+// A bucket of its own on the s3rver peer named by BV_TEST_S3_ENDPOINT
+// ("host:port"), so that tests running at once never share objects.
+// available() is false when the variable is not set.
+class S3rverBucket {
+public:
+    QString host;
+    quint16 port = 0;
+    QString name;
+
+    bool available() const { return port != 0; }
+    // Creates a bucket named prefix + random hex digits; the text of the
+    // failure, empty when it was created or there is no s3rver.
+    QString create(const QString &prefix);
+    void drop();
+};

@@ -92,3 +92,9 @@ public:
 
 // A new document id: 20 characters of letters and digits.
 QString newDocumentId();
+
+// Raises Failure (Domain::Database, "invalid-argument") for an id that
+// would name another place than one document of its collection: an id
+// holding "/" (a path into other collections) or an id "." or "..".
+// Every backend checks the ids it is given before it reads or sends.
+void checkDocumentId(const QString &id);

@@ -12,6 +12,8 @@
 class ObjectStorage {
 public:
     virtual ~ObjectStorage() = default;
+    // Creates the object; never replaces one: a key already taken raises
+    // "already-exists" and leaves the stored object as it was.
     virtual QCoro::Task<void> put(QString key, QByteArray data) = 0;
     // Writes the object's bytes into the local file at path.
     virtual QCoro::Task<void> download(QString key, QString path) = 0;
@@ -26,8 +28,15 @@ public:
 
 // The object key of a stored address: the path split at "/", the first
 // part empty, the second the bucket; fewer than three parts give the text
-// unchanged; else the parts from the third on joined with "/", not decoded.
+// unchanged; else the parts from the third on, each percent-decoded, joined
+// with "/". The addresses hold the key's parts escaped ("a b" as "a%20b"),
+// so this gives back the key the address was made from.
 QString objectKeyFromAddress(const QString &address);
+
+// Raises Failure (Domain::Storage, "invalid-argument") for a key that no
+// store may be asked for: an empty key, or one with a "." or ".." part,
+// which an address would resolve to another place (another bucket).
+void checkObjectKey(const QString &key);
 
 // The image seam: logos and photos. The embedded default keeps them in a
 // folder and gives a local file address; the cloud implementation uploads

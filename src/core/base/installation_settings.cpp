@@ -6,8 +6,49 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace {
+
+const QStringList kTrue{QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("on")};
+const QStringList kFalse{QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"), QStringLiteral("off")};
+
+// A value that does not read leaves the field as it was (the default, or
+// the value of the system-wide file) and is named in out.problems.
+void readWhole(QSettings &s, const char *key, int &field, qint64 min, qint64 max, const QString &what,
+               InstallationSettings &out)
+{
+    const QString name = QLatin1String(key);
+    if (!s.contains(name))
+        return;
+    const QString text = s.value(name).toString().trimmed();
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (ok && v >= min && v <= max) {
+        field = int(v);
+        return;
+    }
+    out.problems.append(QStringLiteral("The setting %1 = \"%2\" in %3 is not %4 from %5 to %6; %7 is used.")
+                            .arg(name, s.value(name).toString(), s.fileName(), what, QString::number(min),
+                                 QString::number(max), QString::number(field)));
+}
+
+void readSwitch(QSettings &s, const char *key, bool &field, InstallationSettings &out)
+{
+    const QString name = QLatin1String(key);
+    if (!s.contains(name))
+        return;
+    const QString text = s.value(name).toString().trimmed().toLower();
+    if (kTrue.contains(text)) {
+        field = true;
+    } else if (kFalse.contains(text)) {
+        field = false;
+    } else {
+        out.problems.append(QStringLiteral("The setting %1 = \"%2\" in %3 is neither true nor false; %4 is used.")
+                                .arg(name, s.value(name).toString(), s.fileName(),
+                                     field ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+}
 
 void read(QSettings &s, InstallationSettings &out)
 {
@@ -25,12 +66,10 @@ void read(QSettings &s, InstallationSettings &out)
     get("cloud/authBaseUrl", out.authBaseUrl);
     get("cloud/secureTokenBaseUrl", out.secureTokenBaseUrl);
     get("storage/endpointHost", out.storageEndpointHost);
-    if (s.contains(QStringLiteral("storage/endpointPort")))
-        out.storageEndpointPort = s.value(QStringLiteral("storage/endpointPort")).toInt();
-    if (s.contains(QStringLiteral("storage/useTls")))
-        out.storageUseTls = s.value(QStringLiteral("storage/useTls")).toBool();
-    if (s.contains(QStringLiteral("cloud/requestTimeoutMs")))
-        out.requestTimeoutMs = s.value(QStringLiteral("cloud/requestTimeoutMs")).toInt();
+    readWhole(s, "storage/endpointPort", out.storageEndpointPort, 1, 65535, QStringLiteral("a port number"), out);
+    readSwitch(s, "storage/useTls", out.storageUseTls, out);
+    readWhole(s, "cloud/requestTimeoutMs", out.requestTimeoutMs, InstallationSettings::kMinRequestTimeoutMs,
+              InstallationSettings::kMaxRequestTimeoutMs, QStringLiteral("a time-out in milliseconds"), out);
     get("storage/accessKeyId", out.storageAccessKeyId);
     get("storage/secretAccessKey", out.storageSecretAccessKey);
     get("storage/bucket", out.documentsBucket);
@@ -44,7 +83,16 @@ void read(QSettings &s, InstallationSettings &out)
     get("company/supportPhone", out.supportPhone);
     get("company/operatorEnterpriseId", out.operatorEnterpriseId);
     get("company/fallbackEmail", out.fallbackEmail);
-    get("accounts/initialPassword", out.initialPassword);
+    if (s.contains(QStringLiteral("accounts/initialPassword"))) {
+        // A secret: the message names the setting, never its value.
+        const QString password = s.value(QStringLiteral("accounts/initialPassword")).toString();
+        if (InstallationSettings::isInitialPassword(password))
+            out.initialPassword = password;
+        else
+            out.problems.append(
+                QStringLiteral("The setting accounts/initialPassword in %1 is not eight digits; it is not used.")
+                    .arg(s.fileName()));
+    }
     get("embedded/dataDir", out.embeddedDataDir);
 }
 
@@ -82,6 +130,17 @@ QString InstallationSettings::dataDirectory() const
         dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir);
     return dir;
+}
+
+bool InstallationSettings::isInitialPassword(const QString &text)
+{
+    if (text.size() != 8)
+        return false;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
 }
 
 bool InstallationSettings::ensureInitialPassword(const QString &path)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct InstallationSettings {
     // Cloud project. With no project id the embedded default serves.
@@ -16,7 +17,9 @@ struct InstallationSettings {
     QString firestoreBaseUrl;
     QString authBaseUrl;
     QString secureTokenBaseUrl;
-    // Time-out of every cloud request, in milliseconds.
+    // Time-out of every cloud request, in milliseconds: 1 s to 10 min.
+    static constexpr int kMinRequestTimeoutMs = 1000;
+    static constexpr int kMaxRequestTimeoutMs = 600000;
     int requestTimeoutMs = 30000;
 
     // Object store: HTTPS on port 443 unless the settings say otherwise
@@ -45,14 +48,22 @@ struct InstallationSettings {
     QString fallbackEmail;
     // The initial password of provisioned logins (eight digits).
     QString initialPassword;
+    static bool isInitialPassword(const QString &text);
 
     // Embedded default: where its data lives (the standard application
     // data location when empty).
     QString embeddedDataDir;
 
+    // The values of the files that did not read (a time-out, a port, a
+    // switch, an initial password), each named with what was used in its
+    // place; the program logs them at start-up.
+    QStringList problems;
+
     bool usesCloud() const { return !projectId.trimmed().isEmpty(); }
 
-    // Reads the settings file. The path of the file that was read, or of
+    // Reads the settings files and checks their values once; the values
+    // that do not read keep their defaults and are listed in problems.
+    // The path of the file that was read, or of
     // the user's file when none exists, goes to settingsFile.
     static InstallationSettings load(QString *settingsFile = nullptr);
     static InstallationSettings fromFile(const QString &path);

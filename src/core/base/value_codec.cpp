@@ -35,20 +35,25 @@ void putString(QByteArray &out, const QString &s)
     out.append(reinterpret_cast<const char *>(s.constData()), s.size() * 2);
 }
 
-void putValue(QByteArray &out, const Value &v);
+void putValue(QByteArray &out, const Value &v, int depth);
 
-void putMap(QByteArray &out, const ValueMap &m)
+// The values of the document's own map are at depth 1, those of a map or
+// list inside them at depth 2, and so on; the reader counts the same way.
+void putMap(QByteArray &out, const ValueMap &m, int depth)
 {
     out.append('M');
     putVarint(out, quint64(m.size()));
     for (const auto &e : m) {
         putString(out, e.first);
-        putValue(out, e.second);
+        putValue(out, e.second, depth + 1);
     }
 }
 
-void putValue(QByteArray &out, const Value &v)
+void putValue(QByteArray &out, const Value &v, int depth)
 {
+    if (depth > kMaxDepth)
+        throw Failure::database(QStringLiteral("invalid-argument"),
+                                QStringLiteral("A value nested more than %1 levels deep cannot be stored.").arg(kMaxDepth));
     switch (v.kind()) {
     case Value::Kind::Null: out.append('N'); break;
     case Value::Kind::Bool: out.append(v.toBool() ? 'T' : 'F'); break;
@@ -64,9 +69,9 @@ void putValue(QByteArray &out, const Value &v)
         out.append('L');
         putVarint(out, quint64(v.toList().size()));
         for (const Value &e : v.toList())
-            putValue(out, e);
+            putValue(out, e, depth + 1);
         break;
-    case Value::Kind::Map: putMap(out, v.toMap()); break;
+    case Value::Kind::Map: putMap(out, v.toMap(), depth); break;
     }
 }
 
@@ -184,7 +189,7 @@ private:
 
     Value value(int depth)
     {
-        if (depth > 64 || p == end)
+        if (depth > kMaxDepth || p == end)
             corrupt();
         switch (*p++) {
         case 'N': return Value();
@@ -292,7 +297,7 @@ QByteArray encode(const ValueMap &map)
     QByteArray out;
     out.reserve(256);
     out.append(kMagic, 3);
-    putMap(out, map);
+    putMap(out, map, 0);
     return out;
 }
 

@@ -9,6 +9,12 @@
 
 namespace codec {
 
+// How deep values may nest: the values of a document are at depth 1, the
+// elements of a list or map among them at depth 2, and so on.
+inline constexpr int kMaxDepth = 64;
+
+// Raises Failure ("invalid-argument") for a value nested deeper than
+// kMaxDepth, which the reader would refuse.
 QByteArray encode(const ValueMap &map);
 // Raises Failure ("data-loss") when the bytes are not a value written by
 // encode.

@@ -17,6 +17,28 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QLockFile>
+
+namespace {
+
+// One program per data folder: two copies on one database file and one
+// folder of documents would write over each other. The lock is released
+// when the run ends, and taken over when its program died.
+std::unique_ptr<QLockFile> lockDataFolder(const QString &dataDir)
+{
+    auto lock = std::make_unique<QLockFile>(QDir(dataDir).filePath(QStringLiteral("brivane.lock")));
+    lock->setStaleLockTime(0); // stale only when its program is gone
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        throw Failure(Failure::Domain::Plain, QStringLiteral("already-open"),
+                      QStringLiteral("Brivane Vedureve est déjà ouvert sur ce dossier de données (%1). "
+                                     "Fermez l'autre fenêtre du programme avant de le relancer.")
+                          .arg(QDir::toNativeSeparators(dataDir)));
+    throw Failure(QStringLiteral("The data folder %1 cannot be locked.").arg(dataDir));
+}
+
+} // namespace
 
 std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, const QString &settingsFile)
 {
@@ -34,6 +56,7 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
         services->m_storage = std::make_unique<S3ObjectStorage>(settings);
         services->m_images = std::make_unique<ImgBBImageHost>(settings);
     } else {
+        services->m_lock = lockDataFolder(dataDir);
         if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
             qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
                                         .arg(settingsFile);

@@ -12,12 +12,15 @@
 #include <memory>
 
 class EmbeddedStore;
+class QLockFile;
 
 class AppServices {
 public:
     // Opens the backends. Raises Failure with a clear message when they
     // cannot be opened: a damaged data file, or cloud settings that miss a
-    // required option (the caller then runs in demo mode).
+    // required option (the caller then runs in demo mode). The embedded
+    // default locks its data folder for the run; a folder that another
+    // program holds raises Failure "already-open" with a French message.
     static std::unique_ptr<AppServices> open(InstallationSettings settings, const QString &settingsFile);
 
     // Services over backends that fail every operation: the demo mode of a
@@ -37,6 +40,7 @@ private:
     AppServices() = default;
 
     Backends m_backends;
+    std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<EmbeddedStore> m_store;
     std::unique_ptr<class TokenStore> m_tokens;
     std::unique_ptr<DocumentDatabase> m_database;

@@ -42,13 +42,28 @@ QCoro::Task<std::optional<QString>> R2Service::uploadFile(QString ownerId, QStri
 {
     try {
         ObjectStorage &store = storage();
-        const QString key = newObjectKey(ownerId, fileName, Backends::current().clock->now());
+        const DateTime now = Backends::current().clock->now();
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))
             throw Failure(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
         const QByteArray bytes = file.readAll();
         file.close();
-        co_await store.put(key, bytes);
+        // The store never replaces an object: a key that another copy of
+        // the program took in the same millisecond moves the time on.
+        QString key = newObjectKey(ownerId, fileName, now);
+        for (int attempt = 1;; ++attempt) {
+            bool taken = false;
+            try {
+                co_await store.put(key, bytes);
+            } catch (const Failure &f) {
+                if (f.code() != QLatin1String("already-exists") || attempt >= kUploadAttempts)
+                    throw;
+                taken = true;
+            }
+            if (!taken)
+                break;
+            key = newObjectKey(ownerId, fileName, now);
+        }
         co_return co_await store.downloadAddress(key);
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Error uploading file to R2: ") + errorText(e);

@@ -15,6 +15,7 @@ class R2Service {
 public:
     static QCoro::Task<std::optional<QString>> uploadFile(QString ownerId, QString filePath, QString fileName);
     static QCoro::Task<std::optional<QString>> downloadFile(QString objectKey, QString localPath);
+    // True once the object is gone (a key that was already gone counts).
     static QCoro::Task<bool> deleteFile(QString objectKey);
     static QString getObjectKeyFromUrl(const QString &url);
     // An address to open a stored document now, whatever the age of the
@@ -27,6 +28,10 @@ public:
     // A key unused by this run for the owner and extension: the time in
     // milliseconds, moved on when an earlier upload already took it.
     static QString newObjectKey(const QString &ownerId, const QString &fileName, const DateTime &now);
+
+    // How many keys an upload tries when the store answers that the key is
+    // taken (by another copy of the program in the same millisecond).
+    static constexpr int kUploadAttempts = 100;
 };
 
 class ImgBBService {

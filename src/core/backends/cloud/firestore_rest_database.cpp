@@ -268,7 +268,14 @@ FirestoreRestDatabase::FirestoreRestDatabase(const InstallationSettings &setting
 
 QString FirestoreRestDatabase::documentName(const QString &collection, const QString &id) const
 {
+    checkDocumentId(id);
     return m_databaseName + QStringLiteral("/documents/") + collection + u'/' + id;
+}
+
+QUrl FirestoreRestDatabase::documentUrl(const QString &collection, const QString &id) const
+{
+    checkDocumentId(id);
+    return urlFor(collection + u'/' + id);
 }
 
 QUrl FirestoreRestDatabase::urlFor(const QString &path) const
@@ -311,7 +318,7 @@ QCoro::Task<QJsonDocument> FirestoreRestDatabase::call(QByteArray method, QUrl u
 
 QCoro::Task<DocumentSnapshot> FirestoreRestDatabase::get(QString collection, QString id)
 {
-    const QJsonDocument doc = co_await call("GET", urlFor(collection + u'/' + id), QJsonDocument(), true);
+    const QJsonDocument doc = co_await call("GET", documentUrl(collection, id), QJsonDocument(), true);
     if (doc.isNull())
         co_return DocumentSnapshot{id, false, {}};
     if (!doc.isObject())
@@ -346,7 +353,7 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::getAll(QString colle
 
 QCoro::Task<void> FirestoreRestDatabase::set(QString collection, QString id, ValueMap data, bool merge)
 {
-    QUrl url = urlFor(collection + u'/' + id);
+    QUrl url = documentUrl(collection, id);
     if (merge)
         url.setQuery(maskQuery(data));
     const QJsonObject body{{QStringLiteral("fields"), encodeFields(data)}};
@@ -355,7 +362,7 @@ QCoro::Task<void> FirestoreRestDatabase::set(QString collection, QString id, Val
 
 QCoro::Task<void> FirestoreRestDatabase::update(QString collection, QString id, ValueMap fields)
 {
-    QUrl url = urlFor(collection + u'/' + id);
+    QUrl url = documentUrl(collection, id);
     QUrlQuery query = maskQuery(fields);
     query.addQueryItem(QStringLiteral("currentDocument.exists"), QStringLiteral("true"));
     url.setQuery(query);
@@ -375,7 +382,7 @@ QCoro::Task<QString> FirestoreRestDatabase::add(QString collection, ValueMap dat
 
 QCoro::Task<void> FirestoreRestDatabase::remove(QString collection, QString id)
 {
-    co_await call("DELETE", urlFor(collection + u'/' + id), QJsonDocument());
+    co_await call("DELETE", documentUrl(collection, id), QJsonDocument());
 }
 
 QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::query(Query q)
@@ -420,7 +427,7 @@ public:
 
     QCoro::Task<DocumentSnapshot> get(const QString &collection, const QString &id) override
     {
-        QUrl url = m_db.urlFor(collection + u'/' + id);
+        QUrl url = m_db.documentUrl(collection, id);
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("transaction"), QString::fromLatin1(QUrl::toPercentEncoding(m_id)));
         url.setQuery(query);

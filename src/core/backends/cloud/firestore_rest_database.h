@@ -33,7 +33,8 @@ public:
 
     // The documents root: <base>/v1/projects/<project>/databases/(default)/documents
     QString documentsRoot() const { return m_root; }
-    // The full resource name of a document.
+    // The full resource name of a document; refuses an id that
+    // checkDocumentId refuses.
     QString documentName(const QString &collection, const QString &id) const;
 
 private:
@@ -44,6 +45,8 @@ private:
     // answer. 404 is returned as a null document when allowMissing.
     QCoro::Task<QJsonDocument> call(QByteArray method, QUrl url, QJsonDocument body, bool allowMissing = false);
     QUrl urlFor(const QString &path) const;
+    // The address of one document, its id checked first.
+    QUrl documentUrl(const QString &collection, const QString &id) const;
 
     InstallationSettings m_settings;
     AccountsBackend &m_accounts;

@@ -45,7 +45,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     QNetworkRequest req(request.url);
     for (const auto &h : request.headers)
         req.setRawHeader(h.first, h.second);
-    req.setTransferTimeout(request.timeoutMs);
+    // Never a request without a time-out: Qt reads 0 as none.
+    const bool bounded = request.timeoutMs > 0 && request.timeoutMs <= HttpRequest::kMaxTimeoutMs;
+    req.setTransferTimeout(bounded ? request.timeoutMs : HttpRequest::kDefaultTimeoutMs);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkReply *reply = nullptr;

@@ -33,7 +33,11 @@ struct HttpRequest {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int timeoutMs = 30000;
+    // Milliseconds without progress before the request is given up; a
+    // value of 0 or less, or over ten minutes, gives the default.
+    static constexpr int kDefaultTimeoutMs = 30000;
+    static constexpr int kMaxTimeoutMs = 600000;
+    int timeoutMs = kDefaultTimeoutMs;
     // When set, the body of a successful answer (status below 300) is
     // written here as it arrives instead of being kept in memory.
     QIODevice *sink = nullptr;

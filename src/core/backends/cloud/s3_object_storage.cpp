@@ -83,6 +83,7 @@ QString codeForStatus(int status)
     case 401:
     case 403: return QStringLiteral("permission-denied");
     case 400: return QStringLiteral("invalid-argument");
+    case 412: return QStringLiteral("already-exists");
     default: return QStringLiteral("unknown");
     }
 }
@@ -222,6 +223,7 @@ HttpRequest S3ObjectStorage::signedRequest(const Call &call) const
     request.headers.append({"host", host});
     request.headers.append({"x-amz-content-sha256", request.payloadHash});
     request.headers.append({"x-amz-date", date});
+    request.headers.append(call.headers);
 
     const sigv4::Credentials credentials{m_settings.storageAccessKeyId, m_settings.storageSecretAccessKey};
     const sigv4::Scope scope{call.region, kService};
@@ -301,8 +303,7 @@ QCoro::Task<QString> S3ObjectStorage::bucketRegion(QString bucket)
 QCoro::Task<void> S3ObjectStorage::put(QString key, QByteArray data)
 {
     checkSettings();
-    if (key.isEmpty())
-        fail("invalid-argument", QStringLiteral("The object key is empty."));
+    checkObjectKey(key);
     const QString region = co_await bucketRegion(m_settings.documentsBucket);
     if (m_partSize > 0 && data.size() > m_partSize)
         co_await putMultipart(key, data, region);
@@ -317,6 +318,7 @@ QCoro::Task<void> S3ObjectStorage::putSingle(QString key, QByteArray data, QStri
     call.key = key;
     call.body = data;
     call.region = region;
+    call.headers.append(std::pair<QByteArray, QByteArray>("if-none-match", "*"));
     co_await send(call);
 }
 
@@ -359,6 +361,7 @@ QCoro::Task<void> S3ObjectStorage::putMultipart(QString key, QByteArray data, QS
         complete.query.append({QStringLiteral("uploadId"), uploadId});
         complete.body = QStringLiteral("<CompleteMultipartUpload>%1</CompleteMultipartUpload>").arg(parts).toUtf8();
         complete.region = region;
+        complete.headers.append(std::pair<QByteArray, QByteArray>("if-none-match", "*"));
         const HttpResponse completed = co_await send(complete);
         // The store may answer 200 and still report an error in the body.
         const XmlAnswer done = readXml(completed.body);
@@ -392,6 +395,7 @@ QCoro::Task<void> S3ObjectStorage::putMultipart(QString key, QByteArray data, QS
 QCoro::Task<void> S3ObjectStorage::download(QString key, QString path)
 {
     checkSettings();
+    checkObjectKey(key);
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
@@ -419,6 +423,7 @@ QCoro::Task<void> S3ObjectStorage::download(QString key, QString path)
 QCoro::Task<void> S3ObjectStorage::remove(QString key)
 {
     checkSettings();
+    checkObjectKey(key);
     const QString region = co_await bucketRegion(m_settings.documentsBucket);
     Call call;
     call.method = "DELETE";
@@ -432,6 +437,7 @@ QCoro::Task<void> S3ObjectStorage::remove(QString key)
 QCoro::Task<QString> S3ObjectStorage::downloadAddress(QString key)
 {
     checkSettings();
+    checkObjectKey(key);
     const QString region = co_await bucketRegion(m_settings.documentsBucket);
     const QDateTime now = m_clock.now().toQDateTime();
 

@@ -43,6 +43,9 @@ public:
     static bool isValidBucketName(const QString &name);
     static bool isValidEndpoint(const QString &host);
 
+    // Sent with "If-None-Match: *" (on the completion of a multipart
+    // upload): a store that honours it answers 412 for a key already taken,
+    // raised as "already-exists".
     QCoro::Task<void> put(QString key, QByteArray data) override;
     QCoro::Task<void> download(QString key, QString path) override;
     QCoro::Task<void> remove(QString key) override;
@@ -65,6 +68,7 @@ private:
         QList<std::pair<QString, QString>> query;
         QByteArray body;
         QString region;
+        sigv4::Pairs headers; // signed with the others
         QIODevice *sink = nullptr; // receives the body of a successful answer
     };
 

@@ -25,6 +25,53 @@ bool looksLikeSqlite(const QString &path)
     return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
 }
 
+// The mark of this program's files: SQLite's application id ("BVED"). A
+// file without it is taken as ours only when it holds nothing yet, or only
+// our own tables with a schema version (files written before the mark);
+// such a file is marked. Anything else is refused before it changes.
+constexpr int kApplicationId = 0x42564544;
+
+void claimFile(QSqlDatabase &db, const QString &path)
+{
+    const auto refuse = [&db, &path] {
+        db.close();
+        fail(QStringLiteral("The data file %1 belongs to another program; it was left untouched.").arg(path));
+    };
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next())
+        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, q.lastError().text()));
+    const int mark = q.value(0).toInt();
+    q.finish();
+    if (mark == kApplicationId)
+        return;
+    if (mark != 0)
+        refuse();
+
+    static const QStringList ours{QStringLiteral("documents"), QStringLiteral("document_fields"),
+                                  QStringLiteral("accounts"), QStringLiteral("settings")};
+    QStringList found;
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger')"
+                               " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, q.lastError().text()));
+    while (q.next())
+        found.append(q.value(0).toString());
+    q.finish();
+    if (!found.isEmpty()) {
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, q.lastError().text()));
+        const int version = q.value(0).toInt();
+        q.finish();
+        for (const QString &name : std::as_const(found)) {
+            if (!ours.contains(name))
+                refuse();
+        }
+        if (version < 1)
+            refuse();
+    }
+    if (!q.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)))
+        fail(QStringLiteral("The data file %1 cannot be written: %2").arg(path, q.lastError().text()));
+}
+
 } // namespace
 
 QString EmbeddedStore::defaultPath(const QString &dataDir)
@@ -59,6 +106,7 @@ EmbeddedStore::EmbeddedStore(const QString &path) : m_path(path)
         fail(QStringLiteral("The data file %1 is damaged (%2); it was left untouched.").arg(path, why));
     }
     check.finish(); // ends the read, which would keep the journal mode from changing
+    claimFile(m_db, path);
     // A file from a newer version is refused before anything in it changes.
     QSqlQuery version(m_db);
     if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())

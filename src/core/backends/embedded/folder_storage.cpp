@@ -7,10 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QUrl>
 
 #include <chrono>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -29,13 +35,43 @@ QCoro::Task<void> nextTurn()
     fail("not-found", QStringLiteral("Object '%1' does not exist.").arg(key));
 }
 
+[[noreturn]] void failTaken(const QString &key)
+{
+    fail("already-exists", QStringLiteral("Object '%1' already exists.").arg(key));
+}
+
+enum class PlaceOutcome { Placed, Taken, Failed };
+
+// Gives the file at from the name to as well, unless to exists: a hard
+// link, which the system refuses atomically for a name already taken.
+// (QFile::rename falls back to copying over the target when the system's
+// rename is refused, so it is not used here.)
+PlaceOutcome placeWithoutReplacing(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return PlaceOutcome::Placed;
+    if (errno == EEXIST)
+        return PlaceOutcome::Taken;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return PlaceOutcome::Failed;
+#endif
+    // A file system without hard links: the check and the rename are two
+    // steps here.
+    if (QFileInfo::exists(to))
+        return PlaceOutcome::Taken;
+    QFile file(from);
+    if (!file.copy(to))
+        return QFileInfo::exists(to) ? PlaceOutcome::Taken : PlaceOutcome::Failed;
+    return PlaceOutcome::Placed;
+}
+
 void checkKey(const QString &key)
 {
     const auto reject = [&key](const QString &why) {
         fail("invalid-argument", QStringLiteral("Invalid object key '%1': %2.").arg(key, why));
     };
-    if (key.isEmpty())
-        reject(QStringLiteral("the key is empty"));
+    checkObjectKey(key);
     if (key.startsWith(u'/') || QDir::isAbsolutePath(key))
         reject(QStringLiteral("the key is an absolute path"));
     if (key.contains(u'\\'))
@@ -71,9 +107,25 @@ QCoro::Task<void> FolderStorage::put(QString key, QByteArray data)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    // The bytes go to a file of their own beside the object's, which then
+    // takes the object's name only if no other writer (another copy of the
+    // program on this folder) took it meanwhile: placing it never replaces.
+    QFile file(QDir(folder).filePath(QStringLiteral(".upload-%1")
+                                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
+    if (file.write(data) != data.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.remove();
+        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, why));
+    }
+    file.close();
+    const PlaceOutcome placed = placeWithoutReplacing(file.fileName(), path);
+    file.remove();
+    if (placed == PlaceOutcome::Taken)
+        failTaken(key);
+    if (placed == PlaceOutcome::Failed)
+        fail("unknown", QStringLiteral("Object '%1' cannot be written.").arg(key));
 }
 
 QCoro::Task<void> FolderStorage::download(QString key, QString path)
@@ -110,7 +162,7 @@ QCoro::Task<void> FolderStorage::remove(QString key)
     if (!QFileInfo(path).isFile())
         co_return;
     QFile file(path);
-    if (!file.remove())
+    if (!file.remove() || QFileInfo::exists(path))
         fail("unknown", QStringLiteral("Object '%1' cannot be removed: %2").arg(key, file.errorString()));
 }
 

@@ -199,6 +199,7 @@ SqliteDocumentDatabase::SqliteDocumentDatabase(EmbeddedStore &store) : m_store(s
 
 SqliteDocumentDatabase::Stored SqliteDocumentDatabase::load(const QString &collection, const QString &id, bool withData)
 {
+    checkDocumentId(id); // every read and write of one document passes here
     QSqlQuery q = m_store.prepare(withData ? QStringLiteral("SELECT version, data FROM documents WHERE collection = ? AND id = ?")
                                            : QStringLiteral("SELECT version FROM documents WHERE collection = ? AND id = ?"));
     q.addBindValue(collection);
@@ -261,6 +262,7 @@ void SqliteDocumentDatabase::write(const QString &collection, const QString &id,
 
 void SqliteDocumentDatabase::erase(const QString &collection, const QString &id)
 {
+    checkDocumentId(id);
     for (const char *sql : {"DELETE FROM documents WHERE collection = ? AND id = ?",
                             "DELETE FROM document_fields WHERE collection = ? AND id = ?"}) {
         QSqlQuery q = m_store.prepare(QLatin1String(sql));

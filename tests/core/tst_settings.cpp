@@ -1,0 +1,174 @@
+// The installation settings: read and checked once; a value that does not
+// read is named in a start-up message and its default is used, so that no
+// request of the run waits without a time-out.
+#include "backends/cloud/firestore_rest_database.h"
+#include "base/failure.h"
+#include "base/installation_settings.h"
+#include "support/local_http_server.h"
+#include "support/test_backends.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString settingsFile(const QTemporaryDir &dir, const QString &name, const QByteArray &lines)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(lines);
+    return path;
+}
+
+// The field of the settings that a key sets, as text.
+QString fieldOf(const InstallationSettings &s, const QString &key)
+{
+    if (key == QLatin1String("cloud/requestTimeoutMs"))
+        return QString::number(s.requestTimeoutMs);
+    if (key == QLatin1String("storage/endpointPort"))
+        return QString::number(s.storageEndpointPort);
+    if (key == QLatin1String("storage/useTls"))
+        return s.storageUseTls ? QStringLiteral("true") : QStringLiteral("false");
+    if (key == QLatin1String("accounts/initialPassword"))
+        return s.initialPassword;
+    return QStringLiteral("<unknown key>");
+}
+
+struct Timed {
+    qint64 elapsedMs = -1;
+    QString failure;
+};
+
+QCoro::Task<Timed> timedGet(FirestoreRestDatabase *db)
+{
+    Timed out;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        co_await db->get(QStringLiteral("Entreprises"), QStringLiteral("ent1"));
+    } catch (const Failure &f) {
+        out.failure = f.code() + QStringLiteral(": ") + f.message();
+    }
+    out.elapsedMs = timer.elapsed();
+    co_return out;
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void valuesAreChecked_data();
+    void valuesAreChecked();
+    void silentRequestsEndWithinTheirBound();
+};
+
+void TestSettings::valuesAreChecked_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("used");
+    QTest::addColumn<bool>("named");
+    const QString timeout = QStringLiteral("cloud/requestTimeoutMs");
+    QTest::newRow("time-out: letters") << timeout << "abc" << "30000" << true;
+    QTest::newRow("time-out: with a unit") << timeout << "30s" << "30000" << true;
+    QTest::newRow("time-out: negative") << timeout << "-5" << "30000" << true;
+    QTest::newRow("time-out: beyond a whole number") << timeout << "99999999999" << "30000" << true;
+    QTest::newRow("time-out: zero") << timeout << "0" << "30000" << true;
+    QTest::newRow("time-out: under a second") << timeout << "999" << "30000" << true;
+    QTest::newRow("time-out: over ten minutes") << timeout << "600001" << "30000" << true;
+    QTest::newRow("time-out: two seconds") << timeout << "2000" << "2000" << false;
+    QTest::newRow("time-out: ten minutes") << timeout << " 600000 " << "600000" << false;
+    const QString port = QStringLiteral("storage/endpointPort");
+    QTest::newRow("port: out of range") << port << "70000" << "443" << true;
+    QTest::newRow("port: letters") << port << "https" << "443" << true;
+    QTest::newRow("port: zero") << port << "0" << "443" << true;
+    QTest::newRow("port: a port") << port << "4569" << "4569" << false;
+    const QString tls = QStringLiteral("storage/useTls");
+    QTest::newRow("switch: neither") << tls << "peut-etre" << "true" << true;
+    QTest::newRow("switch: false") << tls << "false" << "false" << false;
+    QTest::newRow("switch: 0") << tls << "0" << "false" << false;
+    const QString password = QStringLiteral("accounts/initialPassword");
+    QTest::newRow("initial password: four digits") << password << "1234" << "" << true;
+    QTest::newRow("initial password: nine digits") << password << "123456789" << "" << true;
+    QTest::newRow("initial password: letters") << password << "abcdefgh" << "" << true;
+    QTest::newRow("initial password: eight digits") << password << "48213570" << "48213570" << false;
+}
+
+void TestSettings::valuesAreChecked()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, used);
+    QFETCH(bool, named);
+    QTemporaryDir dir;
+    const QString section = key.section(u'/', 0, 0);
+    const QString name = key.section(u'/', 1);
+    const QString path = settingsFile(dir, QStringLiteral("settings.ini"),
+                                      QStringLiteral("[%1]\n%2=%3\n").arg(section, name, text).toUtf8());
+
+    const InstallationSettings settings = InstallationSettings::fromFile(path);
+    QCOMPARE(fieldOf(settings, key), used);
+    QCOMPARE(settings.problems.size(), named ? 1 : 0);
+    if (named) {
+        const QString message = settings.problems.first();
+        QVERIFY2(message.contains(key) && message.contains(path), qPrintable(message));
+        // A secret is named, never shown.
+        QCOMPARE(message.contains(text), key != QLatin1String("accounts/initialPassword"));
+    }
+}
+
+void TestSettings::silentRequestsEndWithinTheirBound()
+{
+    // A server that takes every request and never answers. Each setting's
+    // request must end by its time-out: the default 30 s for the values
+    // that do not read, 2 s for "2000". The four run at once.
+    LocalHttpServer silent([](const RecordedRequest &) {
+        CannedAnswer never;
+        never.mode = CannedAnswer::Mode::Silent;
+        return never;
+    });
+    QTemporaryDir dir;
+    StubAccounts accounts;
+    const QStringList texts{QStringLiteral("abc"), QStringLiteral("-5"), QStringLiteral("99999999999"),
+                            QStringLiteral("2000")};
+    std::vector<std::unique_ptr<FirestoreRestDatabase>> databases;
+    std::vector<QCoro::Task<Timed>> running;
+    QList<int> bounds;
+    for (const QString &text : texts) {
+        const QString path = settingsFile(
+            dir, text + QStringLiteral(".ini"),
+            QStringLiteral("[cloud]\nprojectId=demo-brivane\nfirestoreBaseUrl=%1\nrequestTimeoutMs=%2\n")
+                .arg(silent.baseUrl(), text)
+                .toUtf8());
+        const InstallationSettings settings = InstallationSettings::fromFile(path);
+        bounds.append(settings.requestTimeoutMs);
+        databases.push_back(std::make_unique<FirestoreRestDatabase>(settings, accounts));
+        running.push_back(timedGet(databases.back().get()));
+    }
+    // Settings made in code, unchecked: the client still keeps a time-out.
+    InstallationSettings unchecked = InstallationSettings::fromFile(dir.filePath(QStringLiteral("abc.ini")));
+    unchecked.requestTimeoutMs = 0;
+    bounds.append(30000);
+    databases.push_back(std::make_unique<FirestoreRestDatabase>(unchecked, accounts));
+    running.push_back(timedGet(databases.back().get()));
+
+    QCOMPARE(bounds, (QList<int>{30000, 30000, 30000, 2000, 30000}));
+    for (size_t i = 0; i < running.size(); ++i) {
+        const Timed timed = await(std::move(running[i]));
+        const int bound = bounds.at(qsizetype(i));
+        QVERIFY2(timed.failure.startsWith(QStringLiteral("unavailable: The request timed out.")),
+                 qPrintable(timed.failure));
+        QVERIFY2(timed.elapsedMs >= bound - 100 && timed.elapsedMs <= bound + 5000,
+                 qPrintable(QStringLiteral("request %1: %2 ms").arg(i).arg(timed.elapsedMs)));
+    }
+    QCOMPARE(silent.requests.size(), 5);
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
