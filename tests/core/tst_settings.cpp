@@ -164,7 +164,9 @@ void TestSettings::silentRequestsEndWithinTheirBound()
         const int bound = bounds.at(qsizetype(i));
         QVERIFY2(timed.failure.startsWith(QStringLiteral("unavailable: The request timed out.")),
                  qPrintable(timed.failure));
-        QVERIFY2(timed.elapsedMs >= bound - 100 && timed.elapsedMs <= bound + 5000,
+        // Qt's transfer timer is coarse (up to 5 % early), so the lower
+        // bound leaves it that much.
+        QVERIFY2(timed.elapsedMs >= bound * 94 / 100 && timed.elapsedMs <= bound + 5000,
                  qPrintable(QStringLiteral("request %1: %2 ms").arg(i).arg(timed.elapsedMs)));
     }
     QCOMPARE(silent.requests.size(), 5);
