@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -233,8 +234,9 @@ void animateTo(QVariantAnimation *a, qreal from, qreal to)
 
 class NavEntry : public QWidget {
 public:
-    NavEntry(const NavigationItem &item, bool selected, int position, std::function<void(QString)> onTap, QWidget *parent = nullptr)
-        : QWidget(parent), m_item(item), m_selected(selected), m_onTap(std::move(onTap))
+    NavEntry(const NavigationItem &item, bool selected, int position, bool entrance, std::function<void(QString)> onTap,
+             QWidget *parent = nullptr)
+        : QWidget(parent), m_item(item), m_selected(selected), m_onTap(std::move(onTap)), m_entrancePlayed(!entrance)
     {
         setObjectName(QStringLiteral("navEntry"));
         setProperty("entryId", item.id);
@@ -262,6 +264,17 @@ public:
     {
         m_hoverAnimation->stop();
         m_entrance->stop();
+    }
+
+    bool entranceRunning() const { return m_entrance->state() == QAbstractAnimation::Running; }
+
+    void setSelected(bool selected)
+    {
+        if (m_selected == selected)
+            return;
+        m_selected = selected;
+        setProperty("selected", selected);
+        update();
     }
 
 protected:
@@ -375,7 +388,7 @@ private:
     QVariantAnimation *m_entrance;
     qreal m_hover = 0;
     qreal m_shown = 1;
-    bool m_entrancePlayed = false;
+    bool m_entrancePlayed;
 };
 
 // ---------------------------------------------------------------- set-up placeholders
@@ -662,8 +675,12 @@ public:
 
     void setSidebar(QWidget *sidebar)
     {
-        if (m_sidebar && m_sidebar != sidebar)
+        // The old sidebar may hold the entry whose click led here: it goes on
+        // the next turn of the loop, hidden from now on.
+        if (m_sidebar && m_sidebar != sidebar) {
+            m_sidebar->hide();
             m_sidebar->deleteLater();
+        }
         m_sidebar = sidebar;
         sidebar->setParent(this);
         sidebar->show();
@@ -781,6 +798,12 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     : QWidget(parent), m_model(std::move(args)), m_ctx(ctx), m_page(page)
 {
     setObjectName(QStringLiteral("desktopLayout"));
+    // Opaque: while the frame fades in, nothing of the screen it replaces
+    // shows through.
+    setAutoFillBackground(true);
+    QPalette framePalette = palette();
+    framePalette.setColor(QPalette::Window, theme::kBackground);
+    setPalette(framePalette);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -804,8 +827,9 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     row->setSpacing(0);
     auto *host = new SidebarHost;
     m_sidebarHost = host;
-    host->setSidebar(buildSidebar());
     row->addWidget(host);
+
+    host->setSidebar(buildSidebar(true));
 
     auto *column = new QVBoxLayout;
     m_column = column;
@@ -821,13 +845,11 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
         column->addStretch(1);
     row->addLayout(column, 1);
 
-    connect(m_shimmer, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_shimmerPhase = v.toReal();
-        if (m_assistantButton)
-            m_assistantButton->update();
-        if (m_placeholders)
-            m_placeholders->update();
-    });
+    // The highlight's phase lives in the frame; each widget that draws it
+    // follows the animation for as long as that widget lives.
+    connect(m_shimmer, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { m_shimmerPhase = v.toReal(); });
+    if (QWidget *assistant = m_assistantButton)
+        connect(m_shimmer, &QVariantAnimation::valueChanged, assistant, [assistant] { assistant->update(); });
 
     // Entrance: the frame fades in while the sidebar slides in from a tenth
     // of its width to the left.
@@ -866,8 +888,11 @@ DesktopLayout::~DesktopLayout()
     m_sidebarWidth->stop();
 }
 
-QWidget *DesktopLayout::buildSidebar()
+QWidget *DesktopLayout::buildSidebar(bool entrance)
 {
+    m_entries.clear();
+    m_placeholders = nullptr;
+    m_sidebarScroll = nullptr;
     auto *sidebar = new QWidget;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setAutoFillBackground(true);
@@ -927,7 +952,7 @@ QWidget *DesktopLayout::buildSidebar()
     entriesLayout->setSpacing(kEntrySpacing);
     const QList<NavigationItem> items = m_model.navigationItems();
     for (int i = 0; i < items.size(); ++i) {
-        auto *nav = new NavEntry(items.at(i), m_model.isSelected(items.at(i)), i, [this](const QString &id) {
+        auto *nav = new NavEntry(items.at(i), m_model.isSelected(items.at(i)), i, entrance, [this](const QString &id) {
             const auto navigate = onNavigate;
             if (navigate)
                 navigate(id);
@@ -937,8 +962,10 @@ QWidget *DesktopLayout::buildSidebar()
     }
     if (m_model.showsSetupPlaceholders()) {
         entriesLayout->addSpacing(kEntrySpacing);
-        m_placeholders = new SetupPlaceholders(&m_shimmerPhase);
-        entriesLayout->addWidget(m_placeholders);
+        auto *placeholders = new SetupPlaceholders(&m_shimmerPhase);
+        connect(m_shimmer, &QVariantAnimation::valueChanged, placeholders, [placeholders] { placeholders->update(); });
+        m_placeholders = placeholders;
+        entriesLayout->addWidget(placeholders);
         entriesLayout->addStretch(1);
         layout->addWidget(entries, 1);
     } else {
@@ -954,6 +981,7 @@ QWidget *DesktopLayout::buildSidebar()
             "border-radius: 3px; min-height: 24px; } QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
         scroll->setWidget(entries);
+        m_sidebarScroll = scroll;
         layout->addWidget(scroll, 1);
     }
 
@@ -1063,11 +1091,30 @@ QWidget *DesktopLayout::buildTopBar()
 
 void DesktopLayout::showSection(QWidget *page, DesktopLayoutArgs args)
 {
+    const DesktopLayoutModel previous = m_model;
     m_model = DesktopLayoutModel(std::move(args));
-    m_entries.clear();
-    static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar());
+    if (sidebarMatches(previous)) {
+        // The same entries: only the selection moves; the entries, their
+        // entrance and the scroll position stay as they are.
+        const QList<NavigationItem> items = m_model.navigationItems();
+        for (int i = 0; i < items.size() && i < m_entries.size(); ++i) {
+            if (m_entries.at(i))
+                static_cast<NavEntry *>(m_entries.at(i).data())->setSelected(m_model.isSelected(items.at(i)));
+        }
+    } else {
+        // Other entries (the partner's space went live, its applications
+        // changed): a new sidebar in place, without the entrance, scrolled
+        // as the old one was.
+        const int scrolled = m_sidebarScroll ? m_sidebarScroll->verticalScrollBar()->value() : 0;
+        static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar(false));
+        if (m_sidebarScroll) {
+            QPointer<QScrollArea> scroll = m_sidebarScroll.data();
+            QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
+        }
+    }
     if (m_page) {
         m_column->removeWidget(m_page);
+        m_page->hide();
         m_page->deleteLater();
     }
     m_page = page;
@@ -1078,21 +1125,51 @@ void DesktopLayout::showSection(QWidget *page, DesktopLayoutArgs args)
     }
 }
 
+bool DesktopLayout::sidebarMatches(const DesktopLayoutModel &previous) const
+{
+    const QList<NavigationItem> before = previous.navigationItems();
+    const QList<NavigationItem> now = m_model.navigationItems();
+    if (before.size() != now.size() || before.size() != m_entries.size())
+        return false;
+    for (int i = 0; i < now.size(); ++i) {
+        const NavigationItem &a = before.at(i);
+        const NavigationItem &b = now.at(i);
+        if (a.id != b.id || a.label != b.label || a.icon != b.icon || a.locked != b.locked || !m_entries.at(i))
+            return false;
+    }
+    return previous.showsSetupPlaceholders() == m_model.showsSetupPlaceholders()
+           && previous.userRowText() == m_model.userRowText() && previous.logoAddress() == m_model.logoAddress();
+}
+
 QWidget *DesktopLayout::entryWidget(const QString &id) const
 {
-    for (QWidget *w : m_entries) {
-        if (w->property("entryId").toString() == id)
+    for (const QPointer<QWidget> &w : m_entries) {
+        if (w && w->property("entryId").toString() == id)
             return w;
     }
     return nullptr;
 }
 
-bool DesktopLayout::showsLetterAvatar() const { return static_cast<Avatar *>(m_avatar)->showsLetter(); }
+bool DesktopLayout::showsLetterAvatar() const
+{
+    return m_avatar && static_cast<Avatar *>(m_avatar.data())->showsLetter();
+}
 
 bool DesktopLayout::isAnimating() const
 {
     return m_entrance->state() == QAbstractAnimation::Running || m_shimmer->state() == QAbstractAnimation::Running
            || m_sidebarWidth->state() == QAbstractAnimation::Running;
+}
+
+bool DesktopLayout::isAnimatingEntrance() const
+{
+    if (m_entrance->state() == QAbstractAnimation::Running)
+        return true;
+    for (const QPointer<QWidget> &w : m_entries) {
+        if (w && static_cast<NavEntry *>(w.data())->entranceRunning())
+            return true;
+    }
+    return false;
 }
 
 void DesktopLayout::handleRefresh()
