@@ -2,6 +2,7 @@
 #include "base/failure.h"
 #include "shell/main_window.h"
 #include "kit/theme.h"
+#include "password_prompt.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -12,6 +13,11 @@
 
 int main(int argc, char *argv[])
 {
+    // The administrator's password reset on the embedded default, in a
+    // terminal and without a window.
+    if (argc >= 2 && qstrcmp(argv[1], "--reset-password") == 0)
+        return runPasswordResetFromTerminal(argc, argv);
+
     // The embedded web view of the applications shares the GL contexts, and
     // its browser engine refuses to start as root without this flag.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

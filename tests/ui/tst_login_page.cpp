@@ -6,6 +6,7 @@
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
 #include "backends/embedded/local_accounts.h"
+#include "shell/auth_wrapper.h"
 #include "shell/login_page.h"
 #include "support/test_backends.h"
 #include "kit/theme.h"
@@ -78,6 +79,10 @@ struct Fixture {
 
     explicit Fixture(const QString &refusedCollection = QString())
     {
+        // An installation whose operator enterprise exists: sign-ups make
+        // partner accounts. The first-run test clears it.
+        t.backends.settings.operatorEnterpriseId = QStringLiteral("operator");
+        t.backends.settingsFile = t.dir.filePath(QStringLiteral("config/Brivane Vedureve.ini"));
         accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
         accounts->setHashCost(LocalAccounts::HashCost::Fast);
         t.backends.accounts = accounts.get();
@@ -137,6 +142,7 @@ private Q_SLOTS:
     void accountErrorsShowTheirTextAlone();
     void signInReportsAccountKind();
     void signUpCreatesEnterpriseBeforeGateDecides();
+    void firstSignUpCreatesTheOperatorEnterprise();
     void failedEnterpriseCreationRemovesLogin();
     void pageClosedDuringSignUp();
     void demoModeReportsEveryAction();
@@ -322,6 +328,46 @@ void TestLoginPage::signUpCreatesEnterpriseBeforeGateDecides()
     QVERIFY(!m.isBusy());
 }
 
+void TestLoginPage::firstSignUpCreatesTheOperatorEnterprise()
+{
+    Fixture f;
+    f.t.backends.settings.operatorEnterpriseId.clear(); // a fresh installation
+    AuthGateModel gate(&f.ctx, true);
+    LoginPageModel m(f.ctx);
+    m.toggleMode();
+    QTRY_COMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Operator);
+
+    f.fill(m, true, QStringLiteral("Brivane Services"), QStringLiteral("fondatrice@brivane.test"), kPassword, kPassword);
+    await(m.submit());
+    QVERIFY(m.lastError().isEmpty());
+    await(gate.decide());
+    QCOMPARE(gate.screen(), AuthGateModel::Screen::Home); // enterprise mode
+    const auto enterprise = await(f.auth->firestore().getEnterpriseData());
+    QVERIFY(enterprise);
+    QCOMPARE(enterprise->userId, f.auth->currentUser()->uid);
+    QVERIFY(!f.t.read(QStringLiteral("Utilisateurs"), enterprise->userId).contains(QStringLiteral("role")));
+    // Recorded in the user's settings file and in the settings of the run.
+    QCOMPARE(InstallationSettings::fromFile(f.t.backends.settingsFile).operatorEnterpriseId, enterprise->id);
+    QCOMPARE(f.t.backends.settings.operatorEnterpriseId, enterprise->id);
+    QTRY_COMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Partner);
+
+    // Every later sign-up is a partner account.
+    await(f.auth->signOut());
+    await(gate.decide());
+    f.fill(m, true, QStringLiteral("Boutique Awa"), QStringLiteral("awa@boutique.test"), kPassword, kPassword);
+    await(m.submit());
+    QVERIFY(m.lastError().isEmpty());
+    await(gate.decide());
+    QCOMPARE(gate.screen(), AuthGateModel::Screen::PartnerHome);
+    QCOMPARE(InstallationSettings::fromFile(f.t.backends.settingsFile).operatorEnterpriseId, enterprise->id);
+
+    // An installation that already holds enterprises, from before the
+    // setting existed, has its operator: partner sign-ups only.
+    f.t.backends.settings.operatorEnterpriseId.clear();
+    await(m.checkSignUpKind());
+    QCOMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Partner);
+}
+
 void TestLoginPage::failedEnterpriseCreationRemovesLogin()
 {
     Fixture f(QStringLiteral("Entreprises"));
@@ -395,20 +441,29 @@ void TestLoginPage::demoModeReportsEveryAction()
 void TestLoginPage::resetNotices_data()
 {
     QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("embedded");
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("empty e-mail") << QString() << false << "Please enter your email first";
-    QTest::newRow("blanks only") << "   " << false << "Please enter your email first";
-    QTest::newRow("known, typed with blanks") << "  " + kKnown + " " << true << "Password reset email sent!";
-    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << false << "Password reset failed. Please try again.";
+    QTest::newRow("empty e-mail") << QString() << false << false << "Please enter your email first";
+    QTest::newRow("blanks only") << "   " << false << false << "Please enter your email first";
+    QTest::newRow("known, typed with blanks") << "  " + kKnown + " " << false << true << "Password reset email sent!";
+    // With no mail service the notice says where the message is.
+    QTest::newRow("known, embedded outbox") << kKnown << true << true
+        << "Aucun courriel n'est envoyé par cette installation : le message de réinitialisation est dans le dossier "
+           "OUTBOX et indique comment choisir un nouveau mot de passe.";
+    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << true << false << "Password reset failed. Please try again.";
 }
 
 void TestLoginPage::resetNotices()
 {
     QFETCH(QString, email);
+    QFETCH(bool, embedded);
     QFETCH(bool, success);
     QFETCH(QString, notice);
     Fixture f;
+    if (embedded)
+        f.t.backends.outboxDir = f.accounts->outboxDir();
+    notice.replace(QStringLiteral("OUTBOX"), QDir::toNativeSeparators(f.accounts->outboxDir()));
     f.addAccount(kKnown, true);
     LoginPageModel m(f.ctx);
     m.setEmail(email); // the password is empty: the field rules do not apply here

@@ -20,6 +20,11 @@ struct Backends {
     AccountsBackend *accounts = nullptr;
     ObjectStorage *storage = nullptr;
     ImageHost *images = nullptr;
+    // The user's settings file, where the first run records the operator
+    // enterprise; and, on the embedded default, the folder that receives
+    // the password-reset messages (empty on the cloud).
+    QString settingsFile;
+    QString outboxDir;
 
     // The backends of this run, used by the static storage operations.
     static Backends &current();

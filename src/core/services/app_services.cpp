@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, const QString &settingsFile)
 {
@@ -50,6 +51,9 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
     b.accounts = services->m_accounts.get();
     b.storage = services->m_storage.get();
     b.images = services->m_images.get();
+    b.settingsFile = settingsFile;
+    if (!settings.usesCloud())
+        b.outboxDir = QDir(dataDir).filePath(QStringLiteral("outbox"));
     Backends::setCurrent(&b);
     qInfo().noquote() << QStringLiteral("Data services: ") + settings.describe();
     return services;
@@ -65,6 +69,16 @@ std::unique_ptr<AppServices> AppServices::openDemo(InstallationSettings settings
     b.database = services->m_database.get();
     b.accounts = services->m_accounts.get();
     return services;
+}
+
+QCoro::Task<void> AppServices::setLocalPassword(QString dataDir, QString email, QString password)
+{
+    const QString path = EmbeddedStore::defaultPath(dataDir);
+    if (!QFileInfo::exists(path))
+        throw Failure::auth(QStringLiteral("user-not-found"), QStringLiteral("No data file in %1.").arg(dataDir));
+    EmbeddedStore store(path);
+    LocalAccounts accounts(store, QDir(dataDir).filePath(QStringLiteral("outbox")));
+    co_await accounts.setPassword(email, password);
 }
 
 ApplicationConfigService &AppServices::applicationConfig()

@@ -24,6 +24,11 @@ public:
     // run whose cloud project could not be connected.
     static std::unique_ptr<AppServices> openDemo(InstallationSettings settings);
 
+    // Sets a local account's password in the embedded data folder dataDir
+    // (the command line's reset). Raises the accounts' failures; a folder
+    // without a data file has no account ("user-not-found").
+    static QCoro::Task<void> setLocalPassword(QString dataDir, QString email, QString password);
+
     // The options the cloud project needs; empty when they are all there.
     static QString missingCloudOptions(const InstallationSettings &settings);
     ~AppServices();
