@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVariantAnimation>
+#include "kit/gradient_button.h"
 #include <QTest>
 #include <QUrlQuery>
 
@@ -64,6 +66,19 @@ private Q_SLOTS:
         QVERIFY(partner.supportButton() && !partner.assistantButton());
         ApplicationFullscreenPage enterprise(f.ctx, Fixture::app(), Fixture::enterprise("Kora"), false);
         QVERIFY(enterprise.assistantButton() && !enterprise.supportButton());
+
+        // The assistant button sweeps, glows and tilts with the page's 4 s
+        // highlight while the page is shown; the support button stands still.
+        auto *assistant = qobject_cast<theme::GradientButton *>(enterprise.assistantButton());
+        QVERIFY(assistant && assistant->followsHighlight());
+        QVERIFY(!qobject_cast<theme::GradientButton *>(partner.supportButton())->followsHighlight());
+        QCOMPARE(enterprise.highlight()->duration(), 4000);
+        enterprise.show();
+        QCOMPARE(enterprise.highlight()->state(), QAbstractAnimation::Running);
+        const qreal before = assistant->phase();
+        QTRY_VERIFY(assistant->phase() != before);
+        enterprise.hide();
+        QCOMPARE(enterprise.highlight()->state(), QAbstractAnimation::Stopped);
     }
 
     void supportChatText()
@@ -75,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(page.model().supportText(),
                  QStringLiteral("Bonjour, je suis Kora de Kora. Mon adresse e-mail est non renseignée. "
                                 "Je souhaite obtenir de l'aide concernant mon espace partenaire."));
-        qobject_cast<QPushButton *>(page.supportButton())->click();
+        qobject_cast<QAbstractButton *>(page.supportButton())->click();
         QCOMPARE(f.opened.size(), 1);
         const QUrl url = f.opened.first();
         QCOMPARE(url.host(), QStringLiteral("wa.me"));

@@ -3,6 +3,8 @@
 // address; and the two shared views it uses, the refresh button and the
 // loading skeleton.
 #include "shell/desktop_layout.h"
+#include "shell/feature_search.h"
+#include "shell/main_window.h"
 #include "base/failure.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/refresh_button.h"
@@ -156,6 +158,43 @@ class TestDesktopLayout : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // ------------------------------------------------------------ the smallest window
+
+    void topBarFitsTheSmallestWindow_data()
+    {
+        QTest::addColumn<bool>("partner");
+        QTest::newRow("enterprise mode") << false;
+        QTest::newRow("partner mode") << true;
+    }
+
+    void topBarFitsTheSmallestWindow()
+    {
+        QFETCH(bool, partner);
+        Frame f(partner ? partnerArgs() : enterpriseArgs());
+        f.layout->resize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+        QTRY_COMPARE(f.layout->width(), MainWindow::kMinimumWidth);
+        QWidget *bar = f.layout->findChild<QWidget *>(QStringLiteral("topBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->width() <= MainWindow::kMinimumWidth - 280);
+        QList<QWidget *> controls;
+        for (QWidget *w : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                controls << w;
+        QVERIFY(controls.size() >= 4);
+        for (QWidget *w : controls) {
+            QVERIFY2(bar->rect().contains(w->geometry()), qPrintable(w->objectName()));
+            for (QWidget *other : controls)
+                QVERIFY2(w == other || !w->geometry().intersects(other->geometry()),
+                         qPrintable(w->objectName() + " / " + other->objectName()));
+        }
+        // The mode button keeps its whole width; the search field narrows.
+        QWidget *modeButton = partner ? f.layout->supportButton() : f.layout->assistantButton();
+        QCOMPARE(modeButton->width(), modeButton->sizeHint().width()); // never squeezed
+        QVERIFY(f.layout->searchField()->width() >= FeatureSearchField::kMinimumWidth);
+        f.layout->resize(1600, 900);
+        QTRY_COMPARE(f.layout->searchField()->width(), 380);
+    }
+
     // ------------------------------------------------------------ sidebar entries
 
     void entriesPerMode_data()

@@ -2,7 +2,9 @@
 
 #include "base/failure.h"
 #include "shell/feature_search.h"
+#include "kit/gradient_button.h"
 #include "kit/refresh_button.h"
+#include "kit/top_bar.h"
 #include "kit/theme.h"
 
 #include <QEasingCurve>
@@ -180,35 +182,8 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
                             a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
-void drawIcon(QPainter &p, const QString &name, const QRectF &box, const QColor &color)
-{
-    p.save();
-    p.setFont(theme::iconFont(qRound(box.height())));
-    p.setPen(color);
-    p.drawText(box, Qt::AlignCenter, theme::iconText(name));
-    p.restore();
-}
-
-// The brand mark: a green tile with a white "B" and a small spark.
-void drawBrandMark(QPainter &p, const QRectF &r)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, QColor(0x34, 0xD3, 0x99));
-    g.setColorAt(1, kAccentDark);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(r, r.width() * 0.22, r.width() * 0.22);
-    QFont f = theme::font(qMax(6, qRound(r.height() * 0.62)), QFont::Black);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(r.adjusted(0, -r.height() * 0.02, 0, 0), Qt::AlignCenter, QStringLiteral("B"));
-    const qreal d = r.width() * 0.16;
-    p.setBrush(QColor(0xD1, 0xFA, 0xE5));
-    p.drawEllipse(QRectF(r.right() - d * 1.6, r.top() + d * 0.6, d, d));
-    p.restore();
-}
+using theme::drawBrandMark;
+using theme::drawIcon;
 
 // Plays a 0-to-1 progress once, then holds it at 1.
 QVariantAnimation *progressAnimation(QObject *owner, int durationMs, const std::function<void(qreal)> &apply)
@@ -589,80 +564,6 @@ private:
     QVariantAnimation *m_hoverAnimation;
 };
 
-// The assistant button (enterprise mode) and the support button (partner
-// mode): an icon in a small white box, a title and a subtitle, a trailing
-// icon, on a green gradient; the assistant's gradient follows the frame's
-// highlight.
-class GradientButton : public QAbstractButton {
-public:
-    GradientButton(bool brandMark, const QString &boxIcon, const QString &title, const QString &subtitle,
-                   const QString &trailingIcon, const qreal *phase, QWidget *parent = nullptr)
-        : QAbstractButton(parent), m_brandMark(brandMark), m_boxIcon(boxIcon), m_title(title), m_subtitle(subtitle),
-          m_trailing(trailingIcon), m_phase(phase)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setText(title);
-        const int textWidth = qMax(QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(title),
-                                   QFontMetrics(theme::font(11, QFont::Medium)).horizontalAdvance(subtitle));
-        setFixedSize(10 + 32 + 12 + textWidth + 14 + 20 + 14, 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const QRectF box = QRectF(rect());
-        QLinearGradient base(box.topLeft(), box.topRight());
-        base.setColorAt(0, theme::kAccent);
-        base.setColorAt(1, kAccentDark);
-        p.setPen(Qt::NoPen);
-        p.setBrush(base);
-        p.drawRoundedRect(box, 12, 12);
-        if (m_phase) { // a light band sweeping across with the highlight
-            const qreal w = box.width();
-            const qreal centre = w * (0.5 + *m_phase);
-            QLinearGradient band(QPointF(centre - w * 0.35, 0), QPointF(centre + w * 0.35, box.height()));
-            band.setColorAt(0, alpha(Qt::white, 0));
-            band.setColorAt(0.5, alpha(Qt::white, 0.22));
-            band.setColorAt(1, alpha(Qt::white, 0));
-            p.setBrush(band);
-            p.drawRoundedRect(box, 12, 12);
-        }
-        if (underMouse() || isDown()) {
-            p.setBrush(alpha(Qt::black, isDown() ? 0.10 : 0.05));
-            p.drawRoundedRect(box, 12, 12);
-        }
-        const QRectF iconBox(10, (box.height() - 32) / 2, 32, 32);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(iconBox, 8, 8);
-        if (m_brandMark)
-            drawBrandMark(p, QRectF(iconBox.center().x() - 9, iconBox.center().y() - 9, 18, 18));
-        else
-            drawIcon(p, m_boxIcon, QRectF(iconBox.center().x() - 10, iconBox.center().y() - 10, 20, 20), theme::kAccent);
-
-        const qreal textLeft = iconBox.right() + 12;
-        p.setFont(theme::font(14, QFont::Bold));
-        p.setPen(Qt::white);
-        p.drawText(QRectF(textLeft, 6, box.width() - textLeft, 20), Qt::AlignLeft | Qt::AlignVCenter, m_title);
-        p.setFont(theme::font(11, QFont::Medium));
-        p.setPen(alpha(Qt::white, 0.85));
-        p.drawText(QRectF(textLeft, 25, box.width() - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter, m_subtitle);
-        drawIcon(p, m_trailing, QRectF(box.right() - 14 - 20, (box.height() - 20) / 2, 20, 20), Qt::white);
-    }
-
-private:
-    bool m_brandMark;
-    QString m_boxIcon;
-    QString m_title;
-    QString m_subtitle;
-    QString m_trailing;
-    const qreal *m_phase;
-};
-
 // ---------------------------------------------------------------- sidebar host
 
 // Holds the sidebar: it lets the sidebar slide in during the entrance and
@@ -725,24 +626,6 @@ private:
 
     QWidget *m_sidebar = nullptr;
     qreal m_offset = 0;
-};
-
-// The white top bar with a thin line under it.
-class TopBar : public QWidget {
-public:
-    explicit TopBar(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("topBar"));
-        setFixedHeight(80);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.fillRect(QRect(0, height() - 1, width(), 1), theme::kBorder);
-    }
 };
 
 // What a press of the refresh button leaves running: the 800 ms hold and
@@ -848,8 +731,6 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     // The highlight's phase lives in the frame; each widget that draws it
     // follows the animation for as long as that widget lives.
     connect(m_shimmer, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { m_shimmerPhase = v.toReal(); });
-    if (QWidget *assistant = m_assistantButton)
-        connect(m_shimmer, &QVariantAnimation::valueChanged, assistant, [assistant] { assistant->update(); });
 
     // Entrance: the frame fades in while the sidebar slides in from a tenth
     // of its width to the left.
@@ -1032,21 +913,23 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
 
 QWidget *DesktopLayout::buildTopBar()
 {
-    auto *bar = new TopBar;
+    auto *bar = new theme::TopBar;
     auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(24, 14, 24, 14);
+    // The mode button keeps room for its glow: its green starts 24 pixels in.
+    layout->setContentsMargins(24 - theme::GradientButton::kGlowMargin, 12, 24, 12);
     layout->setSpacing(12);
 
     if (m_model.partnerMode()) {
-        auto *support = new GradientButton(false, QStringLiteral("support_agent"), QStringLiteral("Assistance"),
-                                           QStringLiteral("Un humain vous répondra"), QStringLiteral("open_in_new"), nullptr);
+        auto *support = new theme::GradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
+                                                  QStringLiteral("Un humain vous répondra"), QStringLiteral("open_in_new"));
         support->setObjectName(QStringLiteral("supportButton"));
         connect(support, &QAbstractButton::clicked, this, [this] { openSupportChat(); });
         m_supportButton = support;
         layout->addWidget(support);
     } else {
-        auto *assistant = new GradientButton(true, QString(), QStringLiteral("Brivane AI"), QStringLiteral("Assistant Intelligent"),
-                                             QStringLiteral("auto_awesome"), &m_shimmerPhase);
+        auto *assistant = new theme::GradientButton(QString(), QStringLiteral("Brivane AI"),
+                                                    QStringLiteral("Assistant Intelligent"), QStringLiteral("auto_awesome"));
+        assistant->followHighlight(m_shimmer);
         assistant->setObjectName(QStringLiteral("assistantButton"));
         connect(assistant, &QAbstractButton::clicked, this, [this] { openAssistant(); });
         m_assistantButton = assistant;

@@ -8,7 +8,7 @@ MainWindow::MainWindow(UiContext *ctx, bool connected, QWidget *parent) : QMainW
 {
     setWindowTitle(QStringLiteral("Brivane Vedureve"));
     resize(1280, 800);
-    setMinimumSize(800, 600);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
     if (ctx) {

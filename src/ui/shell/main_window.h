@@ -16,6 +16,11 @@ public:
     // ctx may be null (a window without services, for tests of the frame).
     explicit MainWindow(UiContext *ctx = nullptr, bool connected = false, QWidget *parent = nullptr);
 
+    // The smallest window: the sidebar and a top bar whose controls all
+    // fit, in both modes, with the search field at its narrowest.
+    static constexpr int kMinimumWidth = 1024;
+    static constexpr int kMinimumHeight = 600;
+
     void pushPage(QWidget *page);
     void popPage();
     int pageCount() const;
