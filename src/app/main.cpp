@@ -1,6 +1,7 @@
 #include "services/app_services.h"
 #include "base/failure.h"
 #include "shell/main_window.h"
+#include "kit/startup_probe.h"
 #include "kit/theme.h"
 #include "password_prompt.h"
 
@@ -18,15 +19,20 @@ int main(int argc, char *argv[])
     if (argc >= 2 && qstrcmp(argv[1], "--reset-password") == 0)
         return runPasswordResetFromTerminal(argc, argv);
 
-    // The embedded web view of the applications shares the GL contexts, and
-    // its browser engine refuses to start as root without this flag.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser engine of the applications' web view (loaded when first
+    // needed) refuses to start as root without this flag.
     if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
     theme::install();
+    // The window is on screen first; the services open and the first
+    // screen is built while it shows.
+    MainWindow window(MainWindow::Gate::Later);
+    window.show();
+    StartupProbe::install(&window, false);
+    window.waitUntilExposed();
 
     QString settingsFile;
     const InstallationSettings settings = InstallationSettings::load(&settingsFile);
@@ -53,7 +59,7 @@ int main(int argc, char *argv[])
     connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
-    MainWindow window(&ctx, connected);
-    window.show();
+    window.startGate(&ctx, connected);
+    StartupProbe::markReady(&window);
     return app.exec();
 }

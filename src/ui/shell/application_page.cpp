@@ -3,6 +3,7 @@
 #include "kit/gradient_button.h"
 #include "kit/theme.h"
 #include "kit/top_bar.h"
+#include "kit/web_view.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWebEngineView>
 
 ApplicationPageModel::ApplicationPageModel(UiContext &ctx, ApplicationConfig application,
                                            std::optional<EnterpriseData> enterprise, bool partnerMode, QObject *parent)
@@ -181,17 +181,13 @@ void ApplicationFullscreenPage::refreshLook()
 
 QWidget *makeWebApplicationViewer(const ApplicationConfig &application, std::function<void(bool)> onLoading)
 {
-    auto *view = new QWebEngineView;
     QString address = application.url.trimmed();
     if (!address.contains(QLatin1String("://")))
         address.prepend(QStringLiteral("https://"));
     const QUrl url(address);
-    QObject::connect(view, &QWebEngineView::loadStarted, view, [onLoading] { onLoading(true); });
-    QObject::connect(view, &QWebEngineView::loadFinished, view, [onLoading](bool) { onLoading(false); });
     if (!url.isValid()) {
         onLoading(false);
-        return view;
+        return theme::makeWebView(QUrl(), [](bool) {});
     }
-    view->load(url);
-    return view;
+    return theme::makeWebView(url, onLoading);
 }
