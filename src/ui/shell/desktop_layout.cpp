@@ -9,7 +9,6 @@
 
 #include <QEasingCurve>
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImage>
@@ -628,6 +627,32 @@ private:
     qreal m_offset = 0;
 };
 
+// Covers the frame with its background colour during the entrance.
+class FadeVeil : public QWidget {
+public:
+    explicit FadeVeil(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("fadeVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setCover(qreal cover)
+    {
+        m_cover = qBound(0.0, cover, 1.0);
+        update();
+    }
+    qreal cover() const { return m_cover; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), alpha(theme::kBackground, m_cover));
+    }
+
+private:
+    qreal m_cover = 1;
+};
+
 // What a press of the refresh button leaves running: the 800 ms hold and
 // the reload. The notice waits for both, and goes to the window the frame
 // was in, since a completed reload replaces the frame.
@@ -734,21 +759,20 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
 
     // Entrance: the frame fades in while the sidebar slides in from a tenth
     // of its width to the left.
-    m_fade = new QGraphicsOpacityEffect(m_body);
-    m_fade->setOpacity(1.0);
+    // The fade is a veil of the background colour drawn over the frame and
+    // thinning out: everything under it paints opaquely, so nothing of the
+    // screen before can show through.
+    m_veil = new FadeVeil(this);
+    m_veil->hide();
     m_entrance = progressAnimation(this, 800, [this, host](qreal t) {
         m_slide = 1 - t;
-        if (m_fade)
-            m_fade->setOpacity(t);
+        static_cast<FadeVeil *>(m_veil)->setCover(1 - t);
         host->setOffset(-kSidebarWidth / 10.0 * m_slide);
     });
     connect(m_entrance, &QVariantAnimation::finished, this, [this, host] {
         m_slide = 0;
         host->setOffset(0);
-        if (m_fade) {
-            m_body->setGraphicsEffect(nullptr); // deletes the effect
-            m_fade = nullptr;
-        }
+        m_veil->hide();
     });
 
     // The sidebar widens to 102 % under the pointer.
@@ -1114,13 +1138,21 @@ void DesktopLayout::chooseSearchResult(const QString &route)
         navigate(route);
 }
 
+void DesktopLayout::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_veil->setGeometry(rect());
+}
+
 void DesktopLayout::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_entrancePlayed) {
         m_entrancePlayed = true;
-        m_body->setGraphicsEffect(m_fade);
-        m_fade->setOpacity(0);
+        static_cast<FadeVeil *>(m_veil)->setCover(1);
+        m_veil->setGeometry(rect());
+        m_veil->raise();
+        m_veil->show();
         m_entrance->start();
     }
     if (m_shimmer->state() != QAbstractAnimation::Running)
@@ -1133,10 +1165,7 @@ void DesktopLayout::hideEvent(QHideEvent *event)
         m_entrance->stop();
         m_slide = 0;
         static_cast<SidebarHost *>(m_sidebarHost)->setOffset(0);
-        if (m_fade) {
-            m_body->setGraphicsEffect(nullptr);
-            m_fade = nullptr;
-        }
+        m_veil->hide();
     }
     m_shimmer->stop();
     m_sidebarWidth->stop();

@@ -84,7 +84,6 @@ private:
 
 class FeatureSearchField;
 class RefreshButton;
-class QGraphicsOpacityEffect;
 
 class QVariantAnimation;
 class QVBoxLayout;
@@ -142,6 +141,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // The sidebar for the current values; its entries play their entrance
@@ -178,7 +178,7 @@ private:
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
     QVariantAnimation *m_sidebarWidth = nullptr;
-    QGraphicsOpacityEffect *m_fade = nullptr;
+    QWidget *m_veil = nullptr; // the entrance's fading cover
     qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
     qreal m_widthFactor = 1.0; // 1 to 1.02 under the pointer
     qreal m_shimmerPhase = -1; // -1 to 1
