@@ -432,6 +432,12 @@ private Q_SLOTS:
         QCOMPARE(frame.opened.size(), 1);
         QCOMPARE(frame.opened.first(), frame.layout->model().supportChatUrl(QStringLiteral("+2250700000000")));
         QVERIFY(frame.opened.first().toEncoded().contains("%E2%80%99"));
+
+        // Without a number the chat would reach nobody: a notice instead.
+        frame.backends.settings.supportPhone.clear();
+        frame.layout->openSupportChat();
+        QCOMPARE(frame.opened.size(), 1);
+        QCOMPARE(snackTexts(frame.layout.get()), QStringList{supportPhoneMissingText()});
     }
 
     void userRowAndAvatar_data()

@@ -103,7 +103,9 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
                                                   QStringLiteral("open_in_new"), bar);
         support->setObjectName(QStringLiteral("supportButton"));
         connect(support, &QAbstractButton::clicked, this, [this] {
-            if (m_ctx.openExternal)
+            if (!supportPhoneConfigured(m_ctx))
+                theme::showSnackBar(window(), supportPhoneMissingText(), theme::Notice::Error, 4000);
+            else if (m_ctx.openExternal)
                 m_ctx.openExternal(m_model.supportChatUrl());
         });
         m_support = support;

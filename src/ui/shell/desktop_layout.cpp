@@ -1121,7 +1121,11 @@ void DesktopLayout::openAssistant()
 
 void DesktopLayout::openSupportChat()
 {
-    const QString phone = m_ctx.backends ? m_ctx.backends->settings.supportPhone : QString();
+    if (!supportPhoneConfigured(m_ctx)) {
+        theme::showSnackBar(window(), supportPhoneMissingText(), theme::Notice::Error, 4000);
+        return;
+    }
+    const QString phone = m_ctx.backends->settings.supportPhone;
     // Whether the address could be opened is not checked.
     if (m_ctx.openExternal)
         m_ctx.openExternal(m_model.supportChatUrl(phone));

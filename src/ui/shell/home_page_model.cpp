@@ -105,7 +105,10 @@ QString HomePageModel::email() const
     const auto user = m_ctx.auth ? m_ctx.auth->currentUser() : std::nullopt;
     if (user && user->email)
         return *user->email;
-    return m_ctx.backends ? m_ctx.backends->settings.fallbackEmail : QString();
+    const QString fallback = m_ctx.backends ? m_ctx.backends->settings.fallbackEmail.trimmed() : QString();
+    // An installation without a fallback address says so rather than
+    // leaving a blank in the support message.
+    return fallback.isEmpty() ? QStringLiteral("non renseignée") : fallback;
 }
 
 bool HomePageModel::isOwner() const
