@@ -26,13 +26,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    theme::install();
-    // The window is on screen first; the services open and the first
-    // screen is built while it shows.
+    // The window is on screen first; the fonts load, the services open and
+    // the first screen is built while it shows.
     MainWindow window(MainWindow::Gate::Later);
     window.show();
     StartupProbe::install(&window, false);
     window.waitUntilExposed();
+    theme::install();
 
     QString settingsFile;
     const InstallationSettings settings = InstallationSettings::load(&settingsFile);
