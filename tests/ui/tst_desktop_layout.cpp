@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/refresh_button.h"
+#include "kit/theme.h"
 #include "support/test_backends.h"
 
 #include <QAbstractButton>
@@ -193,6 +194,22 @@ private Q_SLOTS:
         QVERIFY(f.layout->searchField()->width() >= FeatureSearchField::kMinimumWidth);
         f.layout->resize(1600, 900);
         QTRY_COMPARE(f.layout->searchField()->width(), 380);
+    }
+
+    // While the frame fades in, a veil of the background colour covers all
+    // of it above opaque widgets: nothing of the screen before shows through.
+    void entranceCoversTheWholeFrame()
+    {
+        Frame f(enterpriseArgs());
+        QWidget *veil = f.layout->findChild<QWidget *>(QStringLiteral("fadeVeil"));
+        QVERIFY(veil && veil->isVisible());
+        QVERIFY(f.layout->autoFillBackground());
+        QCOMPARE(veil->geometry(), f.layout->rect());
+        QCOMPARE(f.layout->children().last(), veil); // above every other child
+        const QImage start = f.layout->grab().toImage();
+        QCOMPARE(start.pixelColor(140, 400), theme::kBackground); // the sidebar is still covered
+        QTRY_VERIFY_WITH_TIMEOUT(!veil->isVisible(), 3000);
+        QVERIFY(f.layout->grab().toImage().pixelColor(140, 400) != theme::kBackground);
     }
 
     // ------------------------------------------------------------ sidebar entries
