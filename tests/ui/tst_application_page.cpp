@@ -1,5 +1,6 @@
 // The full-screen application page: the mode's button, the support chat
 // text, the left block following the viewer's reports, and closing back.
+#include "kit/gradient_button.h"
 #include "shell/application_page.h"
 #include "shell/main_window.h"
 #include "support/test_backends.h"
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVariantAnimation>
-#include "kit/gradient_button.h"
 #include <QTest>
 #include <QUrlQuery>
 
@@ -99,6 +99,32 @@ private Q_SLOTS:
 
         f.t.accounts.user = AuthUser{QStringLiteral("u1"), QStringLiteral("awa@kora.test"), QStringLiteral("Awa")};
         QVERIFY(page.model().supportText().startsWith(QStringLiteral("Bonjour, je suis Awa de Kora. Mon adresse e-mail est awa@kora.test.")));
+    }
+
+    // On the smallest window the top bar's controls stand side by side; the
+    // search field gives up width first.
+    void topBarFitsTheSmallestWindow()
+    {
+        Fixture f;
+        for (const bool partner : {false, true}) {
+            ApplicationFullscreenPage page(f.ctx, Fixture::app(), Fixture::enterprise("Kora"), partner);
+            page.resize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QWidget *bar = page.findChild<QWidget *>(QStringLiteral("topBar"));
+            QList<QWidget *> controls;
+            for (QWidget *w : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisible())
+                    controls << w;
+            for (QWidget *w : controls) {
+                QVERIFY(bar->rect().contains(w->geometry()));
+                for (QWidget *other : controls)
+                    QVERIFY(w == other || !w->geometry().intersects(other->geometry()));
+            }
+            QVERIFY(page.searchField()->width() >= 200);
+            page.resize(1600, 900);
+            QTRY_COMPARE(page.searchField()->width(), 380);
+        }
     }
 
     void leftBlockFollowsTheViewer()

@@ -123,7 +123,7 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
         m_assistant = assistant;
         row->addWidget(assistant);
     }
-    row->addStretch();
+    row->addStretch(1);
 
     auto *close = squareButton(QStringLiteral("close"), bar);
     close->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; border: none; }"));
@@ -137,11 +137,14 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
 
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(QStringLiteral("Rechercher..."));
-    m_search->setFixedSize(380, 48);
+    // 380 wide when there is room; on a narrow window it narrows first.
+    m_search->setFixedHeight(48);
+    m_search->setMinimumWidth(200);
+    m_search->setMaximumWidth(380);
     m_search->setClearButtonEnabled(true);
     m_search->addAction(theme::icon(QStringLiteral("search"), 20, theme::kMutedText), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 0 10px; }"));
-    row->addWidget(m_search);
+    row->addWidget(m_search, 1);
     row->addWidget(squareButton(QStringLiteral("notifications_none"), bar));
     row->addWidget(squareButton(QStringLiteral("account_circle"), bar));
     column->addWidget(bar);
