@@ -1,10 +1,14 @@
 // Drives the program through its first screens on a temporary embedded data
-// folder and saves a screenshot of each: sign-in, sign-up, the main page in
-// partner and enterprise mode, a section, the search results and the
-// demo-mode screen. Run by scripts/screenshots under xvfb-run.
+// folder and saves a screenshot of each, as the X server shows it: the
+// first run (sign-up of the operator's enterprise, enterprise mode), a
+// section, the search results, the smallest window in both modes, a reload
+// that fails, a partner whose space goes live with the window open, the
+// full-screen application page in both modes, and the demo-mode screen.
+// Run by scripts/screenshots under xvfb-run.
 #include "backends/embedded/embedded_store.h"
 #include "backends/embedded/sqlite_document_database.h"
 #include "services/app_services.h"
+#include "shell/application_page.h"
 #include "shell/auth_wrapper.h"
 #include "shell/desktop_layout.h"
 #include "shell/feature_search.h"
@@ -17,8 +21,11 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,10 +34,13 @@ MainWindow *g_window = nullptr;
 
 QCoro::Task<void> pause(int ms) { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); }
 
+// The window's pixels as the X server has them (not a fresh rendering).
 void shoot(const QString &name)
 {
     const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
-    g_window->grab().save(path);
+    QScreen *screen = g_window->screen();
+    const QPixmap shot = screen->grabWindow(g_window->winId());
+    (shot.isNull() ? g_window->grab() : shot).save(path);
     qInfo().noquote() << "saved" << path;
 }
 
@@ -42,12 +52,19 @@ T *screen()
 
 QCoro::Task<bool> waitFor(std::function<bool()> ready, int ms = 8000)
 {
-    for (int waited = 0; waited < ms; waited += 100) {
+    for (int waited = 0; waited < ms; waited += 50) {
         if (ready())
             co_return true;
-        co_await pause(100);
+        co_await pause(50);
     }
+    qWarning() << "timed out";
     co_return false;
+}
+
+QCoro::Task<void> resizeWindow(int w, int h)
+{
+    g_window->resize(w, h);
+    co_await pause(400);
 }
 
 QCoro::Task<void> signIn(const QString &email, const QString &password)
@@ -55,6 +72,8 @@ QCoro::Task<void> signIn(const QString &email, const QString &password)
     const std::function<bool()> loginShown = [] { return screen<LoginPage>() != nullptr; };
     co_await waitFor(loginShown);
     LoginPageModel *login = screen<LoginPage>()->model();
+    if (login->isSignUp())
+        login->toggleMode();
     login->setEmail(email);
     login->setPassword(password);
     co_await login->submit();
@@ -62,68 +81,125 @@ QCoro::Task<void> signIn(const QString &email, const QString &password)
 
 QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
 {
+    // The tour's own changes behind the program's back (a moved enterprise,
+    // a partner made outside the program) go straight into the data file,
+    // past the signed-in account's access rules.
+    EmbeddedStore rawStore(EmbeddedStore::defaultPath(services.backends().settings.dataDirectory()));
+    SqliteDocumentDatabase raw(rawStore);
+    DocumentDatabase &db = raw;
+    const std::function<bool()> homeShown = [] {
+        HomePage *home = screen<HomePage>();
+        return home && !home->model().loading();
+    };
     co_await pause(1500);
     shoot(QStringLiteral("01-sign-in"));
 
+    // A fresh installation: the sign-up form says it makes the operator's
+    // enterprise.
     LoginPageModel *login = screen<LoginPage>()->model();
     login->toggleMode();
-    co_await pause(600);
-    shoot(QStringLiteral("02-sign-up"));
+    co_await pause(800);
+    shoot(QStringLiteral("02-first-sign-up"));
 
-    // A new enterprise signs up: a self-registered account is a partner
-    // account.
     login->setEnterpriseName(QStringLiteral("Kora Services"));
     login->setEmail(QStringLiteral("gerant@kora.test"));
     login->setPassword(QStringLiteral("motdepasse1"));
     login->setConfirmation(QStringLiteral("motdepasse1"));
     co_await login->submit();
-    const std::function<bool()> homeShown = [] { return screen<HomePage>() != nullptr; };
     co_await waitFor(homeShown);
+    co_await pause(200);
+    shoot(QStringLiteral("03-first-run-fading-in")); // the frame's entrance, over nothing of the screen before
     co_await pause(1500);
-    shoot(QStringLiteral("03-after-sign-up"));
-
-    // The operator's enterprise, made outside the program (no profile, so
-    // its owner works in enterprise mode), written straight into the data
-    // file; its owner signs in and adds a founder.
-    const QString ownerPassword = QStringLiteral("direction1");
-    const QString ownerUid =
-        co_await services.backends().accounts->createUserApart(QStringLiteral("direction@brivane.test"), ownerPassword);
-    {
-        EmbeddedStore store(EmbeddedStore::defaultPath(services.backends().settings.dataDirectory()));
-        SqliteDocumentDatabase raw(store);
-        const ValueMap operatorEnterprise{{QStringLiteral("userId"), ownerUid},
-                                          {QStringLiteral("name"), QStringLiteral("Brivane")},
-                                          {QStringLiteral("employees"), ValueList{}}};
-        co_await raw.set(QStringLiteral("Entreprises"), QStringLiteral("brivane"), operatorEnterprise);
-    }
-    co_await services.auth().signOut();
-    co_await signIn(QStringLiteral("direction@brivane.test"), ownerPassword);
-    co_await waitFor(homeShown);
-    co_await services.auth().createFounderAccount(QStringLiteral("fondateur@brivane.test"), QStringLiteral("brivane"));
-    co_await pause(1500);
-    shoot(QStringLiteral("04-enterprise-home"));
+    shoot(QStringLiteral("04-first-run-enterprise-home"));
 
     HomePage *home = screen<HomePage>();
     home->model().navigate(QStringLiteral("partners"));
-    co_await pause(900);
+    co_await pause(500);
     shoot(QStringLiteral("05-section-partners"));
 
     if (auto *search = home->frame()->findChild<QLineEdit *>()) {
         search->setFocus();
-        QTest::keyClicks(search, QStringLiteral("partenaires"));
-        co_await pause(900);
+        QTest::keyClicks(search, QStringLiteral("rapport"));
+        co_await pause(700);
         shoot(QStringLiteral("06-search-results"));
         search->clear();
     }
 
-    // A partner company provisioned by the owner signs in: partner mode.
-    co_await services.auth().createPartnerAccount(QStringLiteral("Boutique Awa"), std::nullopt, QStringLiteral("Mode et accessoires"),
-                                                  QStringLiteral("awa@boutique.test"), std::nullopt, QStringLiteral("Commerce"));
+    co_await resizeWindow(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+    shoot(QStringLiteral("07-smallest-window-enterprise"));
+    co_await resizeWindow(1280, 800);
+
+    // A reload that fails: the account's enterprise is gone meanwhile.
+    const auto enterprise = co_await ctx.firestore->getEnterpriseData();
+    const QString uid = ctx.auth->currentUser()->uid;
+    ValueMap stored = (co_await db.get(QStringLiteral("Entreprises"), enterprise->id)).data;
+    ValueMap moved = stored;
+    moved.insert(QStringLiteral("userId"), QStringLiteral("someone-else"));
+    co_await db.set(QStringLiteral("Entreprises"), enterprise->id, moved);
+    const ValueMap profile = (co_await db.get(QStringLiteral("Utilisateurs"), uid)).data;
+    co_await db.set(QStringLiteral("Utilisateurs"), uid, ValueMap{});
+    home->frame()->handleRefresh();
+    co_await pause(1300);
+    shoot(QStringLiteral("08-reload-failed"));
+    co_await db.set(QStringLiteral("Entreprises"), enterprise->id, stored);
+    co_await db.set(QStringLiteral("Utilisateurs"), uid, profile);
+    co_await pause(3500);
+
+    // The full-screen application page, enterprise mode: the assistant
+    // button's sweep and glow.
+    ApplicationConfig app;
+    app.id = QStringLiteral("caisse");
+    app.name = QStringLiteral("Caisse");
+    app.url = QStringLiteral("data:text/html,<h1 style='font-family:sans-serif'>Caisse</h1>");
+    ctx.pushPage(new ApplicationFullscreenPage(ctx, app, enterprise, false));
+    co_await pause(2500);
+    shoot(QStringLiteral("09-application-page-enterprise"));
+    ctx.popPage();
+
+    // A partner company whose space goes live four seconds from now.
+    const PartnerAccount partner = co_await services.auth().createPartnerAccount(
+        QStringLiteral("Boutique Awa"), std::nullopt, QStringLiteral("Mode et accessoires"),
+        QStringLiteral("awa@boutique.test"), std::nullopt, QStringLiteral("Commerce"));
+    const ValueMap partnerRecord{
+        {QStringLiteral("enterpriseId"), enterprise->id},
+        {QStringLiteral("companyName"), QStringLiteral("Boutique Awa")},
+        {QStringLiteral("partnerEnterpriseId"), partner.enterpriseId},
+        {QStringLiteral("partnerUid"), partner.uid},
+        {QStringLiteral("createdAt"), Clock::system().now().toIso8601()},
+        {QStringLiteral("targetDate"), Clock::system().now().addMilliseconds(9000).toIso8601()},
+    };
+    co_await db.set(QStringLiteral("Partenaires"), QStringLiteral("awa"), partnerRecord);
+    const ValueMap application{{QStringLiteral("enterpriseId"), partner.enterpriseId},
+                               {QStringLiteral("name"), QStringLiteral("Caisse")},
+                               {QStringLiteral("url"), app.url}};
+    co_await db.set(QStringLiteral("EnterpriseApplications"), QStringLiteral("caisse"), application);
     co_await services.auth().signOut();
+    const std::function<bool()> loginShown = [] { return screen<LoginPage>() != nullptr; };
+    co_await waitFor(loginShown);
+    screen<LoginPage>()->model()->toggleMode();
+    co_await pause(800);
+    shoot(QStringLiteral("10-later-sign-up-is-partner"));
+
     co_await signIn(QStringLiteral("awa@boutique.test"), services.backends().settings.initialPassword);
     co_await waitFor(homeShown);
     co_await pause(1500);
-    shoot(QStringLiteral("07-partner-home"));
+    shoot(QStringLiteral("11-partner-setup-lock"));
+    co_await resizeWindow(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+    shoot(QStringLiteral("12-smallest-window-partner"));
+    co_await resizeWindow(1280, 800);
+    // The go-live instant passes with the window open.
+    const std::function<bool()> live = [] {
+        HomePage *h = screen<HomePage>();
+        return h && h->frame() && h->frame()->entryWidget(QStringLiteral("app_caisse"));
+    };
+    co_await waitFor(live, 12000);
+    co_await pause(600);
+    shoot(QStringLiteral("13-partner-live"));
+
+    ctx.pushPage(new ApplicationFullscreenPage(ctx, app, co_await ctx.firestore->getEnterpriseData(), true));
+    co_await pause(2500);
+    shoot(QStringLiteral("14-application-page-partner"));
+    ctx.popPage();
     qApp->quit();
 }
 
@@ -131,6 +207,8 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
 
 int main(int argc, char *argv[])
 {
+    if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
@@ -154,7 +232,7 @@ int main(int argc, char *argv[])
     window.show();
     if (demo) {
         QTimer::singleShot(1200, [] {
-            shoot(QStringLiteral("08-demo-mode"));
+            shoot(QStringLiteral("15-demo-mode"));
             qApp->quit();
         });
     } else {

@@ -1,7 +1,9 @@
 #include "services/app_services.h"
 #include "base/failure.h"
 #include "shell/main_window.h"
+#include "kit/startup_probe.h"
 #include "kit/theme.h"
+#include "password_prompt.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -12,14 +14,24 @@
 
 int main(int argc, char *argv[])
 {
-    // The embedded web view of the applications shares the GL contexts, and
-    // its browser engine refuses to start as root without this flag.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The administrator's password reset on the embedded default, in a
+    // terminal and without a window.
+    if (argc >= 2 && qstrcmp(argv[1], "--reset-password") == 0)
+        return runPasswordResetFromTerminal(argc, argv);
+
+    // The browser engine of the applications' web view (loaded when first
+    // needed) refuses to start as root without this flag.
     if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
+    // The window is on screen first; the fonts load, the services open and
+    // the first screen is built while it shows.
+    MainWindow window(MainWindow::Gate::Later);
+    window.show();
+    StartupProbe::install(&window, false);
+    window.waitUntilExposed();
     theme::install();
 
     QString settingsFile;
@@ -55,7 +67,7 @@ int main(int argc, char *argv[])
     connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
-    MainWindow window(&ctx, connected);
-    window.show();
+    window.startGate(&ctx, connected);
+    StartupProbe::markReady(&window);
     return app.exec();
 }

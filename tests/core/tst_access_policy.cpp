@@ -101,6 +101,7 @@ private Q_SLOTS:
     void table_data();
     void table();
     void nobodySignedInIsRefusedEverything();
+    void firstRunOwnerProfileWithoutRole();
 };
 
 void TestAccessPolicy::table_data()
@@ -161,6 +162,9 @@ void TestAccessPolicy::table_data()
     row("profile: own sign-up profile",
         Request::create(U, "$uid", ValueMap{{"email", "$email"}, {"entrepriseId", "$E"}, {"role", "partner"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "YNYYN");
+    row("profile: own profile without a role",
+        Request::create(U, "$uid", ValueMap{{"email", "$email"}, {"entrepriseId", "$E"}}),
+        {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
     row("profile: own profile as founder",
         Request::create(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "founder"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
@@ -281,6 +285,26 @@ void TestAccessPolicy::nobodySignedInIsRefusedEverything()
     QVERIFY(!AccessPolicy::allows(nobody, Request::get("Utilisateurs", "", std::nullopt)));
     QVERIFY(!AccessPolicy::allows(nobody, Request::create("Entreprises", {}, ValueMap{{"userId", ""}})));
     QVERIFY(!AccessPolicy::allows(nobody, Request::query("Partenaires", {eq("partnerUid", "")})));
+}
+
+// Before the installation names an operator enterprise, the first sign-up's
+// owner keeps a profile without a role (enterprise mode); only for the
+// enterprise it owns, and never once an operator is named.
+void TestAccessPolicy::firstRunOwnerProfileWithoutRole()
+{
+    Identity fresh;
+    fresh.uid = "u-first";
+    fresh.email = "first@kora.test";
+    fresh.enterpriseId = "ent1";
+    fresh.owner = true;
+    fresh.firstRun = true;
+    const Request own = Request::create("Utilisateurs", "u-first", ValueMap{{"email", "first@kora.test"}, {"entrepriseId", "ent1"}});
+    const Found owned{{Lookup{"Entreprises", "ent1", {}, {}}.key(), ValueMap{{"userId", "u-first"}}}};
+    const Found foreign{{Lookup{"Entreprises", "ent1", {}, {}}.key(), ValueMap{{"userId", "u-else"}}}};
+    QVERIFY(AccessPolicy::allows(fresh, own, owned));
+    QVERIFY(!AccessPolicy::allows(fresh, own, foreign));
+    fresh.firstRun = false;
+    QVERIFY(!AccessPolicy::allows(fresh, own, owned));
 }
 
 QTEST_GUILESS_MAIN(TestAccessPolicy)

@@ -360,7 +360,7 @@ private Q_SLOTS:
             const QString text = QString::fromUtf8(file.readAll());
             QVERIFY(text.contains(QStringLiteral("To: ") + kAlice));
             QVERIFY(text.contains(QStringLiteral("Réinitialisation de votre mot de passe")));
-            QVERIFY(text.contains(QStringLiteral("administrateur")));
+            QVERIFY(text.contains(QStringLiteral("--reset-password")));
             QVERIFY(!text.contains(kAlicePassword));
             QVERIFY(!text.contains(QLatin1String("$argon2")));
         }

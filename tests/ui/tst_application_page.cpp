@@ -1,5 +1,6 @@
 // The full-screen application page: the mode's button, the support chat
 // text, the left block following the viewer's reports, and closing back.
+#include "kit/gradient_button.h"
 #include "shell/application_page.h"
 #include "shell/main_window.h"
 #include "support/test_backends.h"
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -64,6 +66,19 @@ private Q_SLOTS:
         QVERIFY(partner.supportButton() && !partner.assistantButton());
         ApplicationFullscreenPage enterprise(f.ctx, Fixture::app(), Fixture::enterprise("Kora"), false);
         QVERIFY(enterprise.assistantButton() && !enterprise.supportButton());
+
+        // The assistant button sweeps, glows and tilts with the page's 4 s
+        // highlight while the page is shown; the support button stands still.
+        auto *assistant = qobject_cast<theme::GradientButton *>(enterprise.assistantButton());
+        QVERIFY(assistant && assistant->followsHighlight());
+        QVERIFY(!qobject_cast<theme::GradientButton *>(partner.supportButton())->followsHighlight());
+        QCOMPARE(enterprise.highlight()->duration(), 4000);
+        enterprise.show();
+        QCOMPARE(enterprise.highlight()->state(), QAbstractAnimation::Running);
+        const qreal before = assistant->phase();
+        QTRY_VERIFY(assistant->phase() != before);
+        enterprise.hide();
+        QCOMPARE(enterprise.highlight()->state(), QAbstractAnimation::Stopped);
     }
 
     void supportChatText()
@@ -75,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(page.model().supportText(),
                  QStringLiteral("Bonjour, je suis Kora de Kora. Mon adresse e-mail est non renseignée. "
                                 "Je souhaite obtenir de l'aide concernant mon espace partenaire."));
-        qobject_cast<QPushButton *>(page.supportButton())->click();
+        qobject_cast<QAbstractButton *>(page.supportButton())->click();
         QCOMPARE(f.opened.size(), 1);
         const QUrl url = f.opened.first();
         QCOMPARE(url.host(), QStringLiteral("wa.me"));
@@ -84,6 +99,32 @@ private Q_SLOTS:
 
         f.t.accounts.user = AuthUser{QStringLiteral("u1"), QStringLiteral("awa@kora.test"), QStringLiteral("Awa")};
         QVERIFY(page.model().supportText().startsWith(QStringLiteral("Bonjour, je suis Awa de Kora. Mon adresse e-mail est awa@kora.test.")));
+    }
+
+    // On the smallest window the top bar's controls stand side by side; the
+    // search field gives up width first.
+    void topBarFitsTheSmallestWindow()
+    {
+        Fixture f;
+        for (const bool partner : {false, true}) {
+            ApplicationFullscreenPage page(f.ctx, Fixture::app(), Fixture::enterprise("Kora"), partner);
+            page.resize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QWidget *bar = page.findChild<QWidget *>(QStringLiteral("topBar"));
+            QList<QWidget *> controls;
+            for (QWidget *w : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisible())
+                    controls << w;
+            for (QWidget *w : controls) {
+                QVERIFY(bar->rect().contains(w->geometry()));
+                for (QWidget *other : controls)
+                    QVERIFY(w == other || !w->geometry().intersects(other->geometry()));
+            }
+            QVERIFY(page.searchField()->width() >= 200);
+            page.resize(1600, 900);
+            QTRY_COMPARE(page.searchField()->width(), 380);
+        }
     }
 
     void leftBlockFollowsTheViewer()

@@ -3,9 +3,12 @@
 // address; and the two shared views it uses, the refresh button and the
 // loading skeleton.
 #include "shell/desktop_layout.h"
+#include "shell/feature_search.h"
+#include "shell/main_window.h"
 #include "base/failure.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/refresh_button.h"
+#include "kit/theme.h"
 #include "support/test_backends.h"
 
 #include <QAbstractButton>
@@ -156,6 +159,59 @@ class TestDesktopLayout : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // ------------------------------------------------------------ the smallest window
+
+    void topBarFitsTheSmallestWindow_data()
+    {
+        QTest::addColumn<bool>("partner");
+        QTest::newRow("enterprise mode") << false;
+        QTest::newRow("partner mode") << true;
+    }
+
+    void topBarFitsTheSmallestWindow()
+    {
+        QFETCH(bool, partner);
+        Frame f(partner ? partnerArgs() : enterpriseArgs());
+        f.layout->resize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+        QTRY_COMPARE(f.layout->width(), MainWindow::kMinimumWidth);
+        QWidget *bar = f.layout->findChild<QWidget *>(QStringLiteral("topBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->width() <= MainWindow::kMinimumWidth - 280);
+        QList<QWidget *> controls;
+        for (QWidget *w : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                controls << w;
+        QVERIFY(controls.size() >= 4);
+        for (QWidget *w : controls) {
+            QVERIFY2(bar->rect().contains(w->geometry()), qPrintable(w->objectName()));
+            for (QWidget *other : controls)
+                QVERIFY2(w == other || !w->geometry().intersects(other->geometry()),
+                         qPrintable(w->objectName() + " / " + other->objectName()));
+        }
+        // The mode button keeps its whole width; the search field narrows.
+        QWidget *modeButton = partner ? f.layout->supportButton() : f.layout->assistantButton();
+        QCOMPARE(modeButton->width(), modeButton->sizeHint().width()); // never squeezed
+        QVERIFY(f.layout->searchField()->width() >= FeatureSearchField::kMinimumWidth);
+        f.layout->resize(1600, 900);
+        QTRY_COMPARE(f.layout->searchField()->width(), 380);
+    }
+
+    // While the frame fades in, a veil of the background colour covers all
+    // of it above opaque widgets: nothing of the screen before shows through.
+    void entranceCoversTheWholeFrame()
+    {
+        Frame f(enterpriseArgs());
+        QWidget *veil = f.layout->findChild<QWidget *>(QStringLiteral("fadeVeil"));
+        QVERIFY(veil && veil->isVisible());
+        QVERIFY(f.layout->autoFillBackground());
+        QCOMPARE(veil->geometry(), f.layout->rect());
+        QCOMPARE(f.layout->children().last(), veil); // above every other child
+        const QImage start = f.layout->grab().toImage();
+        QCOMPARE(start.pixelColor(140, 400), theme::kBackground); // the sidebar is still covered
+        QTRY_VERIFY_WITH_TIMEOUT(!veil->isVisible(), 3000);
+        QVERIFY(f.layout->grab().toImage().pixelColor(140, 400) != theme::kBackground);
+    }
+
     // ------------------------------------------------------------ sidebar entries
 
     void entriesPerMode_data()
@@ -393,6 +449,12 @@ private Q_SLOTS:
         QCOMPARE(frame.opened.size(), 1);
         QCOMPARE(frame.opened.first(), frame.layout->model().supportChatUrl(QStringLiteral("+2250700000000")));
         QVERIFY(frame.opened.first().toEncoded().contains("%E2%80%99"));
+
+        // Without a number the chat would reach nobody: a notice instead.
+        frame.backends.settings.supportPhone.clear();
+        frame.layout->openSupportChat();
+        QCOMPARE(frame.opened.size(), 1);
+        QCOMPARE(snackTexts(frame.layout.get()), QStringList{supportPhoneMissingText()});
     }
 
     void userRowAndAvatar_data()

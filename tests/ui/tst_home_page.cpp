@@ -7,6 +7,8 @@
 #include "shell/home_page_model.h"
 #include "support/test_backends.h"
 
+#include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,7 +64,77 @@ private Q_SLOTS:
     void longWaitsGoInSteps();
     void onlyTheNewestLoadCounts();
     void sectionsShareTheFrameUntilALoad();
+    void goLiveWithTheMainPageOpen();
+    void refreshTellsTheOutcome();
 };
+
+namespace {
+QStringList snackTexts(QWidget *window)
+{
+    QStringList out;
+    for (QLabel *bar : window->findChildren<QLabel *>(QStringLiteral("snackBar")))
+        out << bar->text();
+    return out;
+}
+} // namespace
+
+void TestHomePage::refreshTellsTheOutcome()
+{
+    Fixture f;
+    f.signedIn("owner");
+    QWidget window;
+    auto *page = new HomePage(f.ctx, false, &window);
+    window.resize(1280, 800);
+    page->resize(1280, 800);
+    window.show();
+    QTRY_VERIFY(!page->model().loading());
+
+    // The database refuses the reads: the notice says so, with the error.
+    f.db.refusalFor = [](const QString &) {
+        return std::optional<Failure>(Failure::database("permission-denied", "Missing or insufficient permissions."));
+    };
+    page->frame()->handleRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!snackTexts(&window).isEmpty(), 3000);
+    const QStringList failed = snackTexts(&window);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().startsWith(DesktopLayout::refreshFailedPrefix()), qPrintable(failed.first()));
+    QVERIFY2(failed.first().contains("Missing or insufficient permissions."), qPrintable(failed.first()));
+    QCOMPARE(page->model().enterprise()->name, QStringLiteral("Brivane")); // what it had stays
+
+    // An account without an enterprise is no success either.
+    f.db.refusalFor = [](const QString &) { return std::optional<Failure>(); };
+    qDeleteAll(window.findChildren<QLabel *>(QStringLiteral("snackBar")));
+    f.t.put("Utilisateurs", "owner", ValueMap{});
+    f.t.put("Entreprises", "ent1", ValueMap{{"userId", "autre"}, {"name", "Brivane"}});
+    QTRY_VERIFY(!page->frame()->isRefreshing());
+    page->frame()->handleRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!snackTexts(&window).isEmpty(), 3000);
+    QCOMPARE(snackTexts(&window).first(), DesktopLayout::refreshFailedPrefix() + HomePageModel::noEnterpriseText());
+}
+
+void TestHomePage::goLiveWithTheMainPageOpen()
+{
+    Fixture f;
+    f.signedIn("owner");
+    f.application("a1", "Caisse", false);
+    const DateTime goLive = f.t.clock.now().addMilliseconds(300);
+    f.t.put("Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "ent1"}, {"targetDate", goLive.toIso8601()}});
+    HomePage page(f.ctx, true);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(!page.model().loading());
+    QPointer<DesktopLayout> frame = page.frame();
+    QTRY_VERIFY(frame->setupPlaceholders() && frame->setupPlaceholders()->isVisible());
+    QVERIFY(!frame->entryWidget("app_a1"));
+    f.t.clock.advanceMilliseconds(400);
+    // The set-up timer fires at the instant: the application entry appears
+    // in the same frame, the placeholders go, and the highlight keeps running.
+    QTRY_VERIFY_WITH_TIMEOUT(frame && frame->entryWidget("app_a1"), 3000);
+    QCOMPARE(page.frame(), frame.data());
+    QVERIFY(!frame->setupPlaceholders());
+    QTest::qWait(300); // the highlight runs on over the new sidebar
+    QVERIFY(frame->isAnimating());
+}
 
 void TestHomePage::sectionsShareTheFrameUntilALoad()
 {
@@ -81,9 +153,29 @@ void TestHomePage::sectionsShareTheFrameUntilALoad()
     // Widgets added to a shown parent appear on the next turn of the loop.
     QTRY_VERIFY(frame->page()->isVisible());
     QTRY_VERIFY(frame->entryWidget("partners") && frame->entryWidget("partners")->isVisible());
+    QVERIFY(frame->entryWidget("partners")->property("selected").toBool());
+    QVERIFY(!frame->entryWidget("dashboard")->property("selected").toBool());
+
+    // On a short window the sidebar scrolls: choosing an entry far down keeps
+    // the entries (no second entrance) and the scroll position.
+    page.resize(1280, 420);
+    QScrollArea *scroll = frame->sidebarScroll();
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(!frame->isAnimatingEntrance());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const int scrolled = scroll->verticalScrollBar()->value();
+    QPointer<QWidget> profile = frame->entryWidget("profil");
+    page.model().navigate("profil");
+    QCOMPARE(frame->entryWidget("profil"), profile.data());
+    QCOMPARE(frame->sidebarScroll(), scroll);
+    QTest::qWait(50);
+    QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
+    QVERIFY(profile->property("selected").toBool());
+    QVERIFY(!frame->isAnimatingEntrance());
+
     await(page.model().load()); // a completed load starts the frame afresh
     QVERIFY(page.frame() != frame.data());
-    QCOMPARE(page.frame()->model().args().currentSectionId, QStringLiteral("partners"));
+    QCOMPARE(page.frame()->model().args().currentSectionId, QStringLiteral("profil"));
 }
 
 void TestHomePage::enterpriseRules_data()

@@ -3,9 +3,11 @@
 // the sign-up that creates its enterprise before the gate may decide (and
 // takes its login out again when that fails), the layout switch and the
 // typing cycle of the branded panel.
+#include "services/app_services.h"
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
 #include "backends/embedded/local_accounts.h"
+#include "shell/auth_wrapper.h"
 #include "shell/login_page.h"
 #include "support/test_backends.h"
 #include "kit/theme.h"
@@ -80,6 +82,10 @@ struct Fixture {
 
     explicit Fixture(const QString &refusedCollection = QString())
     {
+        // An installation whose operator enterprise exists: sign-ups make
+        // partner accounts. The first-run test clears it.
+        t.backends.settings.operatorEnterpriseId = QStringLiteral("operator");
+        t.backends.settingsFile = t.dir.filePath(QStringLiteral("config/Brivane Vedureve.ini"));
         accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
         accounts->setHashCost(LocalAccounts::HashCost::Fast);
         t.backends.accounts = accounts.get();
@@ -139,6 +145,8 @@ private Q_SLOTS:
     void accountErrorsShowTheirTextAlone();
     void signInReportsAccountKind();
     void signUpCreatesEnterpriseBeforeGateDecides();
+    void firstSignUpCreatesTheOperatorEnterprise();
+    void firstRunOnTheInstalledServices();
     void failedEnterpriseCreationRemovesLogin();
     void pageClosedDuringSignUp();
     void demoModeReportsEveryAction();
@@ -326,6 +334,95 @@ void TestLoginPage::signUpCreatesEnterpriseBeforeGateDecides()
     QVERIFY(!m.isBusy());
 }
 
+void TestLoginPage::firstSignUpCreatesTheOperatorEnterprise()
+{
+    Fixture f;
+    f.t.backends.settings.operatorEnterpriseId.clear(); // a fresh installation
+    AuthGateModel gate(&f.ctx, true);
+    LoginPageModel m(f.ctx);
+    m.toggleMode();
+    QTRY_COMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Operator);
+
+    f.fill(m, true, QStringLiteral("Brivane Services"), QStringLiteral("fondatrice@brivane.test"), kPassword, kPassword);
+    await(m.submit());
+    QVERIFY(m.lastError().isEmpty());
+    await(gate.decide());
+    QCOMPARE(gate.screen(), AuthGateModel::Screen::Home); // enterprise mode
+    const auto enterprise = await(f.auth->firestore().getEnterpriseData());
+    QVERIFY(enterprise);
+    QCOMPARE(enterprise->userId, f.auth->currentUser()->uid);
+    QVERIFY(!f.t.read(QStringLiteral("Utilisateurs"), enterprise->userId).contains(QStringLiteral("role")));
+    // Recorded in the user's settings file and in the settings of the run.
+    QCOMPARE(InstallationSettings::fromFile(f.t.backends.settingsFile).operatorEnterpriseId, enterprise->id);
+    QCOMPARE(f.t.backends.settings.operatorEnterpriseId, enterprise->id);
+    QTRY_COMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Partner);
+
+    // Every later sign-up is a partner account.
+    await(f.auth->signOut());
+    await(gate.decide());
+    f.fill(m, true, QStringLiteral("Boutique Awa"), QStringLiteral("awa@boutique.test"), kPassword, kPassword);
+    await(m.submit());
+    QVERIFY(m.lastError().isEmpty());
+    await(gate.decide());
+    QCOMPARE(gate.screen(), AuthGateModel::Screen::PartnerHome);
+    QCOMPARE(InstallationSettings::fromFile(f.t.backends.settingsFile).operatorEnterpriseId, enterprise->id);
+
+    // An installation that already holds enterprises, from before the
+    // setting existed, has its operator: partner sign-ups only.
+    f.t.backends.settings.operatorEnterpriseId.clear();
+    await(m.checkSignUpKind());
+    QCOMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Partner);
+}
+
+// The same first run on the services a real start opens, where every read
+// and write passes the signed-in account's access rules: the operator's
+// owner gets its enterprise, its profile and the enterprise console, and
+// then reaches the listings kept for the operator's people.
+void TestLoginPage::firstRunOnTheInstalledServices()
+{
+    QTemporaryDir dir;
+    InstallationSettings settings;
+    settings.embeddedDataDir = dir.filePath(QStringLiteral("data"));
+    settings.initialPassword = QStringLiteral("24681357");
+    const QString settingsFile = dir.filePath(QStringLiteral("Brivane Vedureve.ini"));
+    std::unique_ptr<AppServices> services = AppServices::open(settings, settingsFile);
+    if (auto *local = dynamic_cast<LocalAccounts *>(services->backends().accounts))
+        local->setHashCost(LocalAccounts::HashCost::Fast);
+    UiContext ctx;
+    connectServices(ctx, *services);
+    AuthGateModel gate(&ctx, true);
+    LoginPageModel m(ctx);
+    m.toggleMode();
+    QTRY_COMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Operator);
+    m.setEnterpriseName(QStringLiteral("Brivane Services"));
+    m.setEmail(QStringLiteral("fondatrice@brivane.test"));
+    m.setPassword(kPassword);
+    m.setConfirmation(kPassword);
+    await(m.submit());
+    QVERIFY2(m.lastError().isEmpty(), qPrintable(m.lastError()));
+    await(gate.decide());
+    QCOMPARE(gate.screen(), AuthGateModel::Screen::Home);
+    const auto enterprise = await(ctx.firestore->getEnterpriseData());
+    QVERIFY(enterprise);
+    QCOMPARE(services->backends().settings.operatorEnterpriseId, enterprise->id);
+    QCOMPARE(InstallationSettings::fromFile(settingsFile).operatorEnterpriseId, enterprise->id);
+    const auto listed = await(services->backends().database->query(Query(QStringLiteral("Entreprises"))));
+    QCOMPARE(listed.size(), 1);
+
+    // A later sign-up is a partner, refused the operator's listings.
+    await(ctx.auth->signOut());
+    await(gate.decide());
+    m.setEnterpriseName(QStringLiteral("Boutique Awa"));
+    m.setEmail(QStringLiteral("awa@boutique.test"));
+    m.setPassword(kPassword);
+    m.setConfirmation(kPassword);
+    await(m.submit());
+    QVERIFY2(m.lastError().isEmpty(), qPrintable(m.lastError()));
+    await(gate.decide());
+    QCOMPARE(gate.screen(), AuthGateModel::Screen::PartnerHome);
+    QVERIFY(!failureOf(services->backends().database->query(Query(QStringLiteral("Entreprises")))).isEmpty());
+}
+
 void TestLoginPage::failedEnterpriseCreationRemovesLogin()
 {
     Fixture f(QStringLiteral("Entreprises"));
@@ -398,23 +495,34 @@ void TestLoginPage::demoModeReportsEveryAction()
 void TestLoginPage::resetNotices_data()
 {
     QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("embedded");
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("written");
-    QTest::newRow("empty e-mail") << QString() << false << "Please enter your email first" << 0;
-    QTest::newRow("blanks only") << "   " << false << "Please enter your email first" << 0;
-    QTest::newRow("known, typed with blanks") << "  " + kKnown + " " << true << "Password reset email sent!" << 1;
+    QTest::newRow("empty e-mail") << QString() << false << false << "Please enter your email first" << 0;
+    QTest::newRow("blanks only") << "   " << false << false << "Please enter your email first" << 0;
+    QTest::newRow("known, typed with blanks") << "  " + kKnown + " " << false << true << "Password reset email sent!" << 1;
     // The same notice for an address without an account; no message.
-    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << true << "Password reset email sent!" << 0;
+    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << false << true << "Password reset email sent!" << 0;
+    // With no mail service the notice says where the message is, and says
+    // it alike for an unknown address.
+    const char *outbox = "Aucun courriel n'est envoyé par cette installation : le message de réinitialisation est "
+                         "dans le dossier OUTBOX et indique comment choisir un nouveau mot de passe.";
+    QTest::newRow("known, embedded outbox") << kKnown << true << true << outbox << 1;
+    QTest::newRow("unknown, embedded outbox") << "nobody@brivane.test" << true << true << outbox << 0;
 }
 
 void TestLoginPage::resetNotices()
 {
     QFETCH(QString, email);
+    QFETCH(bool, embedded);
     QFETCH(bool, success);
     QFETCH(QString, notice);
     QFETCH(int, written);
     Fixture f;
+    if (embedded)
+        f.t.backends.outboxDir = f.accounts->outboxDir();
+    notice.replace(QStringLiteral("OUTBOX"), QDir::toNativeSeparators(f.accounts->outboxDir()));
     f.addAccount(kKnown, true);
     LoginPageModel m(f.ctx);
     m.setEmail(email); // the password is empty: the field rules do not apply here

@@ -5,6 +5,7 @@
 #include "shell/home_page.h"
 #include "shell/main_window.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,6 +19,24 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("Brivane Vedureve"));
         QVERIFY(qobject_cast<DemoModeScreen *>(w.gate()->currentScreen()));
+    }
+
+    // The program shows its window before anything else; the web engine is
+    // not even loaded until a web application is opened.
+    void windowFirstThenTheGateWithoutTheWebEngine()
+    {
+        MainWindow w(MainWindow::Gate::Later);
+        w.show();
+        w.waitUntilExposed();
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.gate());
+        UiContext ctx;
+        w.startGate(&ctx, false);
+        QVERIFY(qobject_cast<DemoModeScreen *>(w.gate()->currentScreen()));
+        QCOMPARE(w.topPage(), w.gate());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("libQt6WebEngine"));
     }
 
     void pagesAboveTheMainPageCloseBack()

@@ -17,9 +17,18 @@ struct Backends {
     InstallationSettings settings;
     const Clock *clock = &Clock::system();
     DocumentDatabase *database = nullptr;
+    // The embedded default's database without the signed-in account's
+    // access rules, for the installation's own first-run check only (is
+    // there any enterprise yet?); null on the cloud.
+    DocumentDatabase *installationDatabase = nullptr;
     AccountsBackend *accounts = nullptr;
     ObjectStorage *storage = nullptr;
     ImageHost *images = nullptr;
+    // The user's settings file, where the first run records the operator
+    // enterprise; and, on the embedded default, the folder that receives
+    // the password-reset messages (empty on the cloud).
+    QString settingsFile;
+    QString outboxDir;
 
     // The backends of this run, used by the static storage operations.
     static Backends &current();

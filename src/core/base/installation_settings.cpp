@@ -171,6 +171,22 @@ bool InstallationSettings::ensureInitialPassword(const QString &path)
     return true;
 }
 
+bool InstallationSettings::saveOperatorEnterpriseId(const QString &path, const QString &id)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue(QStringLiteral("company/operatorEnterpriseId"), id);
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            return false;
+    }
+    // The file also holds the initial password: its owner's only.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    operatorEnterpriseId = id;
+    return true;
+}
+
 QString InstallationSettings::describe() const
 {
     if (!usesCloud())

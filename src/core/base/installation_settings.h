@@ -77,6 +77,10 @@ struct InstallationSettings {
     // written.
     bool ensureInitialPassword(const QString &path);
 
+    // Records the operator enterprise's id in the settings file at path
+    // (and here). Returns false when the file cannot be written.
+    bool saveOperatorEnterpriseId(const QString &path, const QString &id);
+
     // A one-line summary for the log, secrets masked.
     QString describe() const;
 };

@@ -177,9 +177,12 @@ bool users(const Identity &who, const Request &r, const Found &found)
                 || r.before.value(QStringLiteral("entrepriseId")) != r.after.value(QStringLiteral("entrepriseId"))))
             return false;
         if (r.id == who.uid) {
-            // A sign-up's own profile: a partner of the enterprise it owns.
+            // A sign-up's own profile: a partner of the enterprise it owns;
+            // on a first run, the operator's owner, without a role.
             const auto named = foundDoc(found, byId(kEnterprises, enterprise));
-            return role == QLatin1String("partner") && named && text(*named, QStringLiteral("userId")) == who.uid;
+            const bool roleAllowed = role == QLatin1String("partner")
+                                     || (who.firstRun && !r.after.contains(QStringLiteral("role")));
+            return roleAllowed && named && text(*named, QStringLiteral("userId")) == who.uid;
         }
         if (!who.member())
             return false;

@@ -33,6 +33,10 @@ struct Identity {
     // Every enterprise id that the account's own profiles name (the gate
     // reads them while it looks for E).
     QSet<QString> namedEnterpriseIds;
+    // The installation names no operator enterprise yet: its first sign-up
+    // makes the operator's own enterprise, whose owner works in enterprise
+    // mode (no partner role on its profile).
+    bool firstRun = false;
 
     bool signedIn() const { return !uid.isEmpty(); }
     bool member() const { return signedIn() && !enterpriseId.isEmpty() && !partnerMode; }

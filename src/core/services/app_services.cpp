@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 
 namespace {
@@ -76,9 +77,12 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
         services->m_accounts = std::make_unique<LocalAccounts>(*services->m_store, outboxDir);
         // Every read and write is checked against the access rules, as the
         // cloud database checks them.
-        services->m_database =
-            std::make_unique<PolicedDatabase>(std::make_unique<SqliteDocumentDatabase>(*services->m_store),
-                                              *services->m_accounts, settings.operatorEnterpriseId);
+        // The operator enterprise is read where the first run records it.
+        auto raw = std::make_unique<SqliteDocumentDatabase>(*services->m_store);
+        services->m_installationDatabase = raw.get();
+        services->m_database = std::make_unique<PolicedDatabase>(
+            std::move(raw), *services->m_accounts,
+            [b = &services->m_backends] { return b->settings.operatorEnterpriseId; });
         services->m_storage = std::make_unique<FolderStorage>(storageDir, settings.documentsBucket);
         services->m_images = std::make_unique<FolderImageHost>(storageDir);
     }
@@ -86,9 +90,13 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
     Backends &b = services->m_backends;
     b.settings = settings;
     b.database = services->m_database.get();
+    b.installationDatabase = services->m_installationDatabase;
     b.accounts = services->m_accounts.get();
     b.storage = services->m_storage.get();
     b.images = services->m_images.get();
+    b.settingsFile = settingsFile;
+    if (!settings.usesCloud())
+        b.outboxDir = QDir(dataDir).filePath(QStringLiteral("outbox"));
     Backends::setCurrent(&b);
     qInfo().noquote() << QStringLiteral("Data services: ") + settings.describe();
     return services;
@@ -102,8 +110,19 @@ std::unique_ptr<AppServices> AppServices::openDemo(InstallationSettings settings
     Backends &b = services->m_backends;
     b.settings = settings;
     b.database = services->m_database.get();
+    b.installationDatabase = services->m_installationDatabase;
     b.accounts = services->m_accounts.get();
     return services;
+}
+
+QCoro::Task<void> AppServices::setLocalPassword(QString dataDir, QString email, QString password)
+{
+    const QString path = EmbeddedStore::defaultPath(dataDir);
+    if (!QFileInfo::exists(path))
+        throw Failure::auth(QStringLiteral("user-not-found"), QStringLiteral("No data file in %1.").arg(dataDir));
+    EmbeddedStore store(path);
+    LocalAccounts accounts(store, QDir(dataDir).filePath(QStringLiteral("outbox")));
+    co_await accounts.setPassword(email, password);
 }
 
 ApplicationConfigService &AppServices::applicationConfig()

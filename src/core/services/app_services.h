@@ -27,6 +27,11 @@ public:
     // run whose cloud project could not be connected.
     static std::unique_ptr<AppServices> openDemo(InstallationSettings settings);
 
+    // Sets a local account's password in the embedded data folder dataDir
+    // (the command line's reset). Raises the accounts' failures; a folder
+    // without a data file has no account ("user-not-found").
+    static QCoro::Task<void> setLocalPassword(QString dataDir, QString email, QString password);
+
     // The options the cloud project needs; empty when they are all there.
     static QString missingCloudOptions(const InstallationSettings &settings);
     ~AppServices();
@@ -44,6 +49,7 @@ private:
     std::unique_ptr<EmbeddedStore> m_store;
     std::unique_ptr<class TokenStore> m_tokens;
     std::unique_ptr<DocumentDatabase> m_database;
+    DocumentDatabase *m_installationDatabase = nullptr;
     std::unique_ptr<AccountsBackend> m_accounts;
     std::unique_ptr<ObjectStorage> m_storage;
     std::unique_ptr<ImageHost> m_images;

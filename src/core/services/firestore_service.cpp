@@ -214,6 +214,18 @@ QCoro::Task<bool> FirestoreService::isCurrentUserPartner()
 
 QCoro::Task<void> FirestoreService::createEnterpriseForUser(QString userId, QString email, QString enterpriseName)
 {
+    co_await createEnterprise(userId, email, enterpriseName, QStringLiteral("partner"));
+}
+
+QCoro::Task<QString> FirestoreService::createOperatorEnterprise(QString userId, QString email, QString enterpriseName)
+{
+    co_return co_await createEnterprise(userId, email, enterpriseName, std::nullopt);
+}
+
+QCoro::Task<QString> FirestoreService::createEnterprise(QString userId, QString email, QString enterpriseName,
+                                                        std::optional<QString> role)
+{
+    QString id;
     try {
         const QString stamp = now();
         // Braced lists are built outside the awaited expressions: GCC 12
@@ -231,18 +243,20 @@ QCoro::Task<void> FirestoreService::createEnterpriseForUser(QString userId, QStr
             {QStringLiteral("brandingColors"), Value()},
             {QStringLiteral("employees"), ValueList{}},
         };
-        const QString id = co_await m_db.add(kEnterprises, enterprise);
-        const ValueMap profile{
+        id = co_await m_db.add(kEnterprises, enterprise);
+        ValueMap profile{
             {QStringLiteral("email"), trimText(email).toLower()},
             {QStringLiteral("entrepriseId"), id},
-            {QStringLiteral("role"), QStringLiteral("partner")},
-            {QStringLiteral("createdAt"), stamp},
         };
+        if (role)
+            profile.insert(QStringLiteral("role"), *role);
+        profile.insert(QStringLiteral("createdAt"), stamp);
         co_await m_db.set(kUsers, userId, profile, true);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to create enterprise: ") + textOf(e));
     }
     Q_EMIT changed();
+    co_return id;
 }
 
 QCoro::Task<void> FirestoreService::updateEnterpriseInfo(QString name, std::optional<QString> description,

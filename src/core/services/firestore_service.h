@@ -44,6 +44,11 @@ public:
     QCoro::Task<bool> hasEnterpriseConfigured();
     QCoro::Task<bool> isCurrentUserPartner();
     QCoro::Task<void> createEnterpriseForUser(QString userId, QString email, QString enterpriseName);
+    // The operator's own enterprise, made by the first sign-up of an
+    // embedded installation: as createEnterpriseForUser, but the owner's
+    // profile carries no role, so the account opens enterprise mode.
+    // Gives the new enterprise's id.
+    QCoro::Task<QString> createOperatorEnterprise(QString userId, QString email, QString enterpriseName);
     QCoro::Task<void> updateEnterpriseInfo(QString name, std::optional<QString> description = std::nullopt,
                                            std::optional<QString> slogan = std::nullopt,
                                            std::optional<QString> logoUrl = std::nullopt,
@@ -98,6 +103,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Adds the enterprise and merges the owner's profile (with role when
+    // given); gives the enterprise's id.
+    QCoro::Task<QString> createEnterprise(QString userId, QString email, QString enterpriseName,
+                                          std::optional<QString> role);
     // Rewrites the enterprise's employee list through change, in a
     // transaction, after finding the signed-in user's enterprise.
     QCoro::Task<void> rewriteEmployees(std::function<RecordList(RecordList)> change);

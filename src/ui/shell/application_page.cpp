@@ -1,6 +1,9 @@
 #include "shell/application_page.h"
 
+#include "kit/gradient_button.h"
 #include "kit/theme.h"
+#include "kit/top_bar.h"
+#include "kit/web_view.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -9,7 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineView>
+#include <QVariantAnimation>
 
 ApplicationPageModel::ApplicationPageModel(UiContext &ctx, ApplicationConfig application,
                                            std::optional<EnterpriseData> enterprise, bool partnerMode, QObject *parent)
@@ -65,35 +68,6 @@ QPushButton *squareButton(const QString &icon, QWidget *parent)
     return b;
 }
 
-QPushButton *gradientButton(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-{
-    auto *b = new QPushButton(parent);
-    b->setFixedHeight(48);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-                                    " stop:0 #10B981, stop:1 #059669); color: white; padding: 0 14px; }"));
-    auto *row = new QHBoxLayout(b);
-    row->setContentsMargins(10, 4, 12, 4);
-    row->setSpacing(10);
-    auto *badge = new theme::IconLabel(icon, 20, theme::kAccent, b);
-    badge->setFixedSize(30, 30);
-    badge->setStyleSheet(QStringLiteral("background: white; color: #10B981;"));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto *t = new QLabel(title, b);
-    t->setFont(theme::font(14, QFont::Bold));
-    t->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    auto *s = new QLabel(subtitle, b);
-    s->setFont(theme::font(11, QFont::Medium));
-    s->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); background: transparent;"));
-    texts->addWidget(t);
-    texts->addWidget(s);
-    row->addWidget(badge);
-    row->addLayout(texts);
-    b->setMinimumWidth(210);
-    return b;
-}
-
 } // namespace
 
 ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, ApplicationConfig application,
@@ -107,10 +81,15 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setFixedHeight(80);
-    bar->setStyleSheet(QStringLiteral("QWidget#topBar { background: white; border-bottom: 1px solid #E2E8F0; }"));
+    // The 4-second highlight of the assistant button, repeating while the
+    // page is shown; it belongs to the page and ends with it.
+    m_shimmer = new QVariantAnimation(this);
+    m_shimmer->setStartValue(-1.0);
+    m_shimmer->setEndValue(1.0);
+    m_shimmer->setDuration(4000);
+    m_shimmer->setLoopCount(-1);
+
+    auto *bar = new theme::TopBar(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 24, 0);
     row->setSpacing(12);
@@ -119,25 +98,32 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     row->addWidget(m_leftBlock);
 
     if (partnerMode) {
-        auto *support = gradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
-                                       QStringLiteral("Un humain vous répondra"), bar);
-        connect(support, &QPushButton::clicked, this, [this] {
-            if (m_ctx.openExternal)
+        auto *support = new theme::GradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
+                                                  QStringLiteral("Un humain vous répondra"),
+                                                  QStringLiteral("open_in_new"), bar);
+        support->setObjectName(QStringLiteral("supportButton"));
+        connect(support, &QAbstractButton::clicked, this, [this] {
+            if (!supportPhoneConfigured(m_ctx))
+                theme::showSnackBar(window(), supportPhoneMissingText(), theme::Notice::Error, 4000);
+            else if (m_ctx.openExternal)
                 m_ctx.openExternal(m_model.supportChatUrl());
         });
         m_support = support;
         row->addWidget(support);
     } else {
-        auto *assistant = gradientButton(QStringLiteral("auto_awesome"), QStringLiteral("Brivane AI"),
-                                         QStringLiteral("Assistant Intelligent"), bar);
-        connect(assistant, &QPushButton::clicked, this, [this] {
+        auto *assistant = new theme::GradientButton(QString(), QStringLiteral("Brivane AI"),
+                                                    QStringLiteral("Assistant Intelligent"),
+                                                    QStringLiteral("auto_awesome"), bar);
+        assistant->setObjectName(QStringLiteral("assistantButton"));
+        assistant->followHighlight(m_shimmer);
+        connect(assistant, &QAbstractButton::clicked, this, [this] {
             if (m_ctx.pushPage && m_ctx.makeAssistantPage)
                 m_ctx.pushPage(m_ctx.makeAssistantPage());
         });
         m_assistant = assistant;
         row->addWidget(assistant);
     }
-    row->addStretch();
+    row->addStretch(1);
 
     auto *close = squareButton(QStringLiteral("close"), bar);
     close->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; border: none; }"));
@@ -151,14 +137,18 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
 
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(QStringLiteral("Rechercher..."));
-    m_search->setFixedSize(380, 48);
+    // 380 wide when there is room; on a narrow window it narrows first.
+    m_search->setFixedHeight(48);
+    m_search->setMinimumWidth(200);
+    m_search->setMaximumWidth(380);
     m_search->setClearButtonEnabled(true);
     m_search->addAction(theme::icon(QStringLiteral("search"), 20, theme::kMutedText), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 0 10px; }"));
-    row->addWidget(m_search);
+    row->addWidget(m_search, 1);
     row->addWidget(squareButton(QStringLiteral("notifications_none"), bar));
     row->addWidget(squareButton(QStringLiteral("account_circle"), bar));
     column->addWidget(bar);
+    column->addWidget(new theme::TopBarShadow(this));
 
     QPointer<ApplicationFullscreenPage> self(this);
     const std::function<void(bool)> onLoading = [self](bool loading) {
@@ -174,6 +164,19 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     refreshLook();
 }
 
+void ApplicationFullscreenPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shimmer->state() != QAbstractAnimation::Running)
+        m_shimmer->start();
+}
+
+void ApplicationFullscreenPage::hideEvent(QHideEvent *event)
+{
+    m_shimmer->stop();
+    QWidget::hideEvent(event);
+}
+
 void ApplicationFullscreenPage::refreshLook()
 {
     // White while the application loads, black once it is shown.
@@ -183,17 +186,13 @@ void ApplicationFullscreenPage::refreshLook()
 
 QWidget *makeWebApplicationViewer(const ApplicationConfig &application, std::function<void(bool)> onLoading)
 {
-    auto *view = new QWebEngineView;
     QString address = application.url.trimmed();
     if (!address.contains(QLatin1String("://")))
         address.prepend(QStringLiteral("https://"));
     const QUrl url(address);
-    QObject::connect(view, &QWebEngineView::loadStarted, view, [onLoading] { onLoading(true); });
-    QObject::connect(view, &QWebEngineView::loadFinished, view, [onLoading](bool) { onLoading(false); });
     if (!url.isValid()) {
         onLoading(false);
-        return view;
+        return theme::makeWebView(QUrl(), [](bool) {});
     }
-    view->load(url);
-    return view;
+    return theme::makeWebView(url, onLoading);
 }

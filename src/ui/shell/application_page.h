@@ -8,6 +8,7 @@
 
 class QLineEdit;
 class QToolButton;
+class QVariantAnimation;
 
 class ApplicationPageModel : public QObject {
     Q_OBJECT
@@ -47,6 +48,11 @@ public:
     QWidget *supportButton() const { return m_support; }
     QWidget *closeButton() const { return m_close; }
     QLineEdit *searchField() const { return m_search; }
+    QVariantAnimation *highlight() const { return m_shimmer; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void refreshLook();
@@ -58,6 +64,7 @@ private:
     QWidget *m_support = nullptr;
     QWidget *m_close = nullptr;
     QLineEdit *m_search = nullptr;
+    QVariantAnimation *m_shimmer = nullptr;
 };
 
 // The viewer used by the program: the application's address in an

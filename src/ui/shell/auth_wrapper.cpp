@@ -121,7 +121,9 @@ void AuthWrapper::rebuild()
     case AuthGateModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
     }
     if (m_current) {
+        // Hidden at once: the next screen never fades in over it.
         layout()->removeWidget(m_current);
+        m_current->hide();
         m_current->deleteLater();
     }
     m_current = next;

@@ -2,12 +2,13 @@
 
 #include "base/failure.h"
 #include "shell/feature_search.h"
+#include "kit/gradient_button.h"
 #include "kit/refresh_button.h"
+#include "kit/top_bar.h"
 #include "kit/theme.h"
 
 #include <QEasingCurve>
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -179,35 +181,8 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
                             a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
-void drawIcon(QPainter &p, const QString &name, const QRectF &box, const QColor &color)
-{
-    p.save();
-    p.setFont(theme::iconFont(qRound(box.height())));
-    p.setPen(color);
-    p.drawText(box, Qt::AlignCenter, theme::iconText(name));
-    p.restore();
-}
-
-// The brand mark: a green tile with a white "B" and a small spark.
-void drawBrandMark(QPainter &p, const QRectF &r)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, QColor(0x34, 0xD3, 0x99));
-    g.setColorAt(1, kAccentDark);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(r, r.width() * 0.22, r.width() * 0.22);
-    QFont f = theme::font(qMax(6, qRound(r.height() * 0.62)), QFont::Black);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(r.adjusted(0, -r.height() * 0.02, 0, 0), Qt::AlignCenter, QStringLiteral("B"));
-    const qreal d = r.width() * 0.16;
-    p.setBrush(QColor(0xD1, 0xFA, 0xE5));
-    p.drawEllipse(QRectF(r.right() - d * 1.6, r.top() + d * 0.6, d, d));
-    p.restore();
-}
+using theme::drawBrandMark;
+using theme::drawIcon;
 
 // Plays a 0-to-1 progress once, then holds it at 1.
 QVariantAnimation *progressAnimation(QObject *owner, int durationMs, const std::function<void(qreal)> &apply)
@@ -233,8 +208,9 @@ void animateTo(QVariantAnimation *a, qreal from, qreal to)
 
 class NavEntry : public QWidget {
 public:
-    NavEntry(const NavigationItem &item, bool selected, int position, std::function<void(QString)> onTap, QWidget *parent = nullptr)
-        : QWidget(parent), m_item(item), m_selected(selected), m_onTap(std::move(onTap))
+    NavEntry(const NavigationItem &item, bool selected, int position, bool entrance, std::function<void(QString)> onTap,
+             QWidget *parent = nullptr)
+        : QWidget(parent), m_item(item), m_selected(selected), m_onTap(std::move(onTap)), m_entrancePlayed(!entrance)
     {
         setObjectName(QStringLiteral("navEntry"));
         setProperty("entryId", item.id);
@@ -262,6 +238,17 @@ public:
     {
         m_hoverAnimation->stop();
         m_entrance->stop();
+    }
+
+    bool entranceRunning() const { return m_entrance->state() == QAbstractAnimation::Running; }
+
+    void setSelected(bool selected)
+    {
+        if (m_selected == selected)
+            return;
+        m_selected = selected;
+        setProperty("selected", selected);
+        update();
     }
 
 protected:
@@ -375,7 +362,7 @@ private:
     QVariantAnimation *m_entrance;
     qreal m_hover = 0;
     qreal m_shown = 1;
-    bool m_entrancePlayed = false;
+    bool m_entrancePlayed;
 };
 
 // ---------------------------------------------------------------- set-up placeholders
@@ -576,80 +563,6 @@ private:
     QVariantAnimation *m_hoverAnimation;
 };
 
-// The assistant button (enterprise mode) and the support button (partner
-// mode): an icon in a small white box, a title and a subtitle, a trailing
-// icon, on a green gradient; the assistant's gradient follows the frame's
-// highlight.
-class GradientButton : public QAbstractButton {
-public:
-    GradientButton(bool brandMark, const QString &boxIcon, const QString &title, const QString &subtitle,
-                   const QString &trailingIcon, const qreal *phase, QWidget *parent = nullptr)
-        : QAbstractButton(parent), m_brandMark(brandMark), m_boxIcon(boxIcon), m_title(title), m_subtitle(subtitle),
-          m_trailing(trailingIcon), m_phase(phase)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setText(title);
-        const int textWidth = qMax(QFontMetrics(theme::font(14, QFont::Bold)).horizontalAdvance(title),
-                                   QFontMetrics(theme::font(11, QFont::Medium)).horizontalAdvance(subtitle));
-        setFixedSize(10 + 32 + 12 + textWidth + 14 + 20 + 14, 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const QRectF box = QRectF(rect());
-        QLinearGradient base(box.topLeft(), box.topRight());
-        base.setColorAt(0, theme::kAccent);
-        base.setColorAt(1, kAccentDark);
-        p.setPen(Qt::NoPen);
-        p.setBrush(base);
-        p.drawRoundedRect(box, 12, 12);
-        if (m_phase) { // a light band sweeping across with the highlight
-            const qreal w = box.width();
-            const qreal centre = w * (0.5 + *m_phase);
-            QLinearGradient band(QPointF(centre - w * 0.35, 0), QPointF(centre + w * 0.35, box.height()));
-            band.setColorAt(0, alpha(Qt::white, 0));
-            band.setColorAt(0.5, alpha(Qt::white, 0.22));
-            band.setColorAt(1, alpha(Qt::white, 0));
-            p.setBrush(band);
-            p.drawRoundedRect(box, 12, 12);
-        }
-        if (underMouse() || isDown()) {
-            p.setBrush(alpha(Qt::black, isDown() ? 0.10 : 0.05));
-            p.drawRoundedRect(box, 12, 12);
-        }
-        const QRectF iconBox(10, (box.height() - 32) / 2, 32, 32);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(iconBox, 8, 8);
-        if (m_brandMark)
-            drawBrandMark(p, QRectF(iconBox.center().x() - 9, iconBox.center().y() - 9, 18, 18));
-        else
-            drawIcon(p, m_boxIcon, QRectF(iconBox.center().x() - 10, iconBox.center().y() - 10, 20, 20), theme::kAccent);
-
-        const qreal textLeft = iconBox.right() + 12;
-        p.setFont(theme::font(14, QFont::Bold));
-        p.setPen(Qt::white);
-        p.drawText(QRectF(textLeft, 6, box.width() - textLeft, 20), Qt::AlignLeft | Qt::AlignVCenter, m_title);
-        p.setFont(theme::font(11, QFont::Medium));
-        p.setPen(alpha(Qt::white, 0.85));
-        p.drawText(QRectF(textLeft, 25, box.width() - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter, m_subtitle);
-        drawIcon(p, m_trailing, QRectF(box.right() - 14 - 20, (box.height() - 20) / 2, 20, 20), Qt::white);
-    }
-
-private:
-    bool m_brandMark;
-    QString m_boxIcon;
-    QString m_title;
-    QString m_subtitle;
-    QString m_trailing;
-    const qreal *m_phase;
-};
-
 // ---------------------------------------------------------------- sidebar host
 
 // Holds the sidebar: it lets the sidebar slide in during the entrance and
@@ -662,8 +575,12 @@ public:
 
     void setSidebar(QWidget *sidebar)
     {
-        if (m_sidebar && m_sidebar != sidebar)
+        // The old sidebar may hold the entry whose click led here: it goes on
+        // the next turn of the loop, hidden from now on.
+        if (m_sidebar && m_sidebar != sidebar) {
+            m_sidebar->hide();
             m_sidebar->deleteLater();
+        }
         m_sidebar = sidebar;
         sidebar->setParent(this);
         sidebar->show();
@@ -710,22 +627,30 @@ private:
     qreal m_offset = 0;
 };
 
-// The white top bar with a thin line under it.
-class TopBar : public QWidget {
+// Covers the frame with its background colour during the entrance.
+class FadeVeil : public QWidget {
 public:
-    explicit TopBar(QWidget *parent = nullptr) : QWidget(parent)
+    explicit FadeVeil(QWidget *parent) : QWidget(parent)
     {
-        setObjectName(QStringLiteral("topBar"));
-        setFixedHeight(80);
+        setObjectName(QStringLiteral("fadeVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    void setCover(qreal cover)
+    {
+        m_cover = qBound(0.0, cover, 1.0);
+        update();
+    }
+    qreal cover() const { return m_cover; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.fillRect(QRect(0, height() - 1, width(), 1), theme::kBorder);
+        p.fillRect(rect(), alpha(theme::kBackground, m_cover));
     }
+
+private:
+    qreal m_cover = 1;
 };
 
 // What a press of the refresh button leaves running: the 800 ms hold and
@@ -781,6 +706,12 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     : QWidget(parent), m_model(std::move(args)), m_ctx(ctx), m_page(page)
 {
     setObjectName(QStringLiteral("desktopLayout"));
+    // Opaque: while the frame fades in, nothing of the screen it replaces
+    // shows through.
+    setAutoFillBackground(true);
+    QPalette framePalette = palette();
+    framePalette.setColor(QPalette::Window, theme::kBackground);
+    setPalette(framePalette);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -804,8 +735,9 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     row->setSpacing(0);
     auto *host = new SidebarHost;
     m_sidebarHost = host;
-    host->setSidebar(buildSidebar());
     row->addWidget(host);
+
+    host->setSidebar(buildSidebar(true));
 
     auto *column = new QVBoxLayout;
     m_column = column;
@@ -821,31 +753,26 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
         column->addStretch(1);
     row->addLayout(column, 1);
 
-    connect(m_shimmer, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_shimmerPhase = v.toReal();
-        if (m_assistantButton)
-            m_assistantButton->update();
-        if (m_placeholders)
-            m_placeholders->update();
-    });
+    // The highlight's phase lives in the frame; each widget that draws it
+    // follows the animation for as long as that widget lives.
+    connect(m_shimmer, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { m_shimmerPhase = v.toReal(); });
 
     // Entrance: the frame fades in while the sidebar slides in from a tenth
     // of its width to the left.
-    m_fade = new QGraphicsOpacityEffect(m_body);
-    m_fade->setOpacity(1.0);
+    // The fade is a veil of the background colour drawn over the frame and
+    // thinning out: everything under it paints opaquely, so nothing of the
+    // screen before can show through.
+    m_veil = new FadeVeil(this);
+    m_veil->hide();
     m_entrance = progressAnimation(this, 800, [this, host](qreal t) {
         m_slide = 1 - t;
-        if (m_fade)
-            m_fade->setOpacity(t);
+        static_cast<FadeVeil *>(m_veil)->setCover(1 - t);
         host->setOffset(-kSidebarWidth / 10.0 * m_slide);
     });
     connect(m_entrance, &QVariantAnimation::finished, this, [this, host] {
         m_slide = 0;
         host->setOffset(0);
-        if (m_fade) {
-            m_body->setGraphicsEffect(nullptr); // deletes the effect
-            m_fade = nullptr;
-        }
+        m_veil->hide();
     });
 
     // The sidebar widens to 102 % under the pointer.
@@ -866,8 +793,11 @@ DesktopLayout::~DesktopLayout()
     m_sidebarWidth->stop();
 }
 
-QWidget *DesktopLayout::buildSidebar()
+QWidget *DesktopLayout::buildSidebar(bool entrance)
 {
+    m_entries.clear();
+    m_placeholders = nullptr;
+    m_sidebarScroll = nullptr;
     auto *sidebar = new QWidget;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setAutoFillBackground(true);
@@ -927,7 +857,7 @@ QWidget *DesktopLayout::buildSidebar()
     entriesLayout->setSpacing(kEntrySpacing);
     const QList<NavigationItem> items = m_model.navigationItems();
     for (int i = 0; i < items.size(); ++i) {
-        auto *nav = new NavEntry(items.at(i), m_model.isSelected(items.at(i)), i, [this](const QString &id) {
+        auto *nav = new NavEntry(items.at(i), m_model.isSelected(items.at(i)), i, entrance, [this](const QString &id) {
             const auto navigate = onNavigate;
             if (navigate)
                 navigate(id);
@@ -937,8 +867,10 @@ QWidget *DesktopLayout::buildSidebar()
     }
     if (m_model.showsSetupPlaceholders()) {
         entriesLayout->addSpacing(kEntrySpacing);
-        m_placeholders = new SetupPlaceholders(&m_shimmerPhase);
-        entriesLayout->addWidget(m_placeholders);
+        auto *placeholders = new SetupPlaceholders(&m_shimmerPhase);
+        connect(m_shimmer, &QVariantAnimation::valueChanged, placeholders, [placeholders] { placeholders->update(); });
+        m_placeholders = placeholders;
+        entriesLayout->addWidget(placeholders);
         entriesLayout->addStretch(1);
         layout->addWidget(entries, 1);
     } else {
@@ -954,6 +886,7 @@ QWidget *DesktopLayout::buildSidebar()
             "border-radius: 3px; min-height: 24px; } QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
         scroll->setWidget(entries);
+        m_sidebarScroll = scroll;
         layout->addWidget(scroll, 1);
     }
 
@@ -1004,21 +937,23 @@ QWidget *DesktopLayout::buildSidebar()
 
 QWidget *DesktopLayout::buildTopBar()
 {
-    auto *bar = new TopBar;
+    auto *bar = new theme::TopBar;
     auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(24, 14, 24, 14);
+    // The mode button keeps room for its glow: its green starts 24 pixels in.
+    layout->setContentsMargins(24 - theme::GradientButton::kGlowMargin, 12, 24, 12);
     layout->setSpacing(12);
 
     if (m_model.partnerMode()) {
-        auto *support = new GradientButton(false, QStringLiteral("support_agent"), QStringLiteral("Assistance"),
-                                           QStringLiteral("Un humain vous répondra"), QStringLiteral("open_in_new"), nullptr);
+        auto *support = new theme::GradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
+                                                  QStringLiteral("Un humain vous répondra"), QStringLiteral("open_in_new"));
         support->setObjectName(QStringLiteral("supportButton"));
         connect(support, &QAbstractButton::clicked, this, [this] { openSupportChat(); });
         m_supportButton = support;
         layout->addWidget(support);
     } else {
-        auto *assistant = new GradientButton(true, QString(), QStringLiteral("Brivane AI"), QStringLiteral("Assistant Intelligent"),
-                                             QStringLiteral("auto_awesome"), &m_shimmerPhase);
+        auto *assistant = new theme::GradientButton(QString(), QStringLiteral("Brivane AI"),
+                                                    QStringLiteral("Assistant Intelligent"), QStringLiteral("auto_awesome"));
+        assistant->followHighlight(m_shimmer);
         assistant->setObjectName(QStringLiteral("assistantButton"));
         connect(assistant, &QAbstractButton::clicked, this, [this] { openAssistant(); });
         m_assistantButton = assistant;
@@ -1063,11 +998,30 @@ QWidget *DesktopLayout::buildTopBar()
 
 void DesktopLayout::showSection(QWidget *page, DesktopLayoutArgs args)
 {
+    const DesktopLayoutModel previous = m_model;
     m_model = DesktopLayoutModel(std::move(args));
-    m_entries.clear();
-    static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar());
+    if (sidebarMatches(previous)) {
+        // The same entries: only the selection moves; the entries, their
+        // entrance and the scroll position stay as they are.
+        const QList<NavigationItem> items = m_model.navigationItems();
+        for (int i = 0; i < items.size() && i < m_entries.size(); ++i) {
+            if (m_entries.at(i))
+                static_cast<NavEntry *>(m_entries.at(i).data())->setSelected(m_model.isSelected(items.at(i)));
+        }
+    } else {
+        // Other entries (the partner's space went live, its applications
+        // changed): a new sidebar in place, without the entrance, scrolled
+        // as the old one was.
+        const int scrolled = m_sidebarScroll ? m_sidebarScroll->verticalScrollBar()->value() : 0;
+        static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar(false));
+        if (m_sidebarScroll) {
+            QPointer<QScrollArea> scroll = m_sidebarScroll.data();
+            QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
+        }
+    }
     if (m_page) {
         m_column->removeWidget(m_page);
+        m_page->hide();
         m_page->deleteLater();
     }
     m_page = page;
@@ -1078,21 +1032,51 @@ void DesktopLayout::showSection(QWidget *page, DesktopLayoutArgs args)
     }
 }
 
+bool DesktopLayout::sidebarMatches(const DesktopLayoutModel &previous) const
+{
+    const QList<NavigationItem> before = previous.navigationItems();
+    const QList<NavigationItem> now = m_model.navigationItems();
+    if (before.size() != now.size() || before.size() != m_entries.size())
+        return false;
+    for (int i = 0; i < now.size(); ++i) {
+        const NavigationItem &a = before.at(i);
+        const NavigationItem &b = now.at(i);
+        if (a.id != b.id || a.label != b.label || a.icon != b.icon || a.locked != b.locked || !m_entries.at(i))
+            return false;
+    }
+    return previous.showsSetupPlaceholders() == m_model.showsSetupPlaceholders()
+           && previous.userRowText() == m_model.userRowText() && previous.logoAddress() == m_model.logoAddress();
+}
+
 QWidget *DesktopLayout::entryWidget(const QString &id) const
 {
-    for (QWidget *w : m_entries) {
-        if (w->property("entryId").toString() == id)
+    for (const QPointer<QWidget> &w : m_entries) {
+        if (w && w->property("entryId").toString() == id)
             return w;
     }
     return nullptr;
 }
 
-bool DesktopLayout::showsLetterAvatar() const { return static_cast<Avatar *>(m_avatar)->showsLetter(); }
+bool DesktopLayout::showsLetterAvatar() const
+{
+    return m_avatar && static_cast<Avatar *>(m_avatar.data())->showsLetter();
+}
 
 bool DesktopLayout::isAnimating() const
 {
     return m_entrance->state() == QAbstractAnimation::Running || m_shimmer->state() == QAbstractAnimation::Running
            || m_sidebarWidth->state() == QAbstractAnimation::Running;
+}
+
+bool DesktopLayout::isAnimatingEntrance() const
+{
+    if (m_entrance->state() == QAbstractAnimation::Running)
+        return true;
+    for (const QPointer<QWidget> &w : m_entries) {
+        if (w && static_cast<NavEntry *>(w.data())->entranceRunning())
+            return true;
+    }
+    return false;
 }
 
 void DesktopLayout::handleRefresh()
@@ -1137,7 +1121,11 @@ void DesktopLayout::openAssistant()
 
 void DesktopLayout::openSupportChat()
 {
-    const QString phone = m_ctx.backends ? m_ctx.backends->settings.supportPhone : QString();
+    if (!supportPhoneConfigured(m_ctx)) {
+        theme::showSnackBar(window(), supportPhoneMissingText(), theme::Notice::Error, 4000);
+        return;
+    }
+    const QString phone = m_ctx.backends->settings.supportPhone;
     // Whether the address could be opened is not checked.
     if (m_ctx.openExternal)
         m_ctx.openExternal(m_model.supportChatUrl(phone));
@@ -1154,13 +1142,21 @@ void DesktopLayout::chooseSearchResult(const QString &route)
         navigate(route);
 }
 
+void DesktopLayout::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_veil->setGeometry(rect());
+}
+
 void DesktopLayout::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_entrancePlayed) {
         m_entrancePlayed = true;
-        m_body->setGraphicsEffect(m_fade);
-        m_fade->setOpacity(0);
+        static_cast<FadeVeil *>(m_veil)->setCover(1);
+        m_veil->setGeometry(rect());
+        m_veil->raise();
+        m_veil->show();
         m_entrance->start();
     }
     if (m_shimmer->state() != QAbstractAnimation::Running)
@@ -1173,10 +1169,7 @@ void DesktopLayout::hideEvent(QHideEvent *event)
         m_entrance->stop();
         m_slide = 0;
         static_cast<SidebarHost *>(m_sidebarHost)->setOffset(0);
-        if (m_fade) {
-            m_body->setGraphicsEffect(nullptr);
-            m_fade = nullptr;
-        }
+        m_veil->hide();
     }
     m_shimmer->stop();
     m_sidebarWidth->stop();

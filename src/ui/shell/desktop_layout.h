@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -83,7 +84,7 @@ private:
 
 class FeatureSearchField;
 class RefreshButton;
-class QGraphicsOpacityEffect;
+
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -123,10 +124,13 @@ public:
     QWidget *supportButton() const { return m_supportButton; }
     QWidget *logoutButton() const { return m_logoutButton; }
     QWidget *setupPlaceholders() const { return m_placeholders; }
+    QScrollArea *sidebarScroll() const { return m_sidebarScroll; }
     // True while the user row shows the letter avatar (no logo, or one that
     // could not be loaded).
     bool showsLetterAvatar() const;
     bool isAnimating() const;
+    // The frame's entrance or an entry's is playing.
+    bool isAnimatingEntrance() const;
 
     // What the buttons and the search results do.
     void handleRefresh();
@@ -137,9 +141,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *buildSidebar();
+    // The sidebar for the current values; its entries play their entrance
+    // only in the frame's first sidebar.
+    QWidget *buildSidebar(bool entrance);
+    // True when the current values show the same sidebar as previous.
+    bool sidebarMatches(const DesktopLayoutModel &previous) const;
     QWidget *buildTopBar();
     void endRefreshHold();
 
@@ -151,24 +160,25 @@ private:
 
     QWidget *m_body = nullptr;
     QWidget *m_sidebarHost = nullptr;
-    QWidget *m_sidebar = nullptr;
-    QWidget *m_placeholders = nullptr;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_logoutButton = nullptr;
+    // Widgets of the current sidebar: they go with it when it is replaced.
+    QPointer<QWidget> m_placeholders;
+    QPointer<QScrollArea> m_sidebarScroll;
+    QPointer<QWidget> m_avatar;
+    QPointer<QWidget> m_logoutButton;
     QWidget *m_assistantButton = nullptr;
     QWidget *m_supportButton = nullptr;
     QWidget *m_bellButton = nullptr;
     QWidget *m_profileButton = nullptr;
     RefreshButton *m_refreshButton = nullptr;
     FeatureSearchField *m_search = nullptr;
-    QList<QWidget *> m_entries;
+    QList<QPointer<QWidget>> m_entries;
 
     // The entrance (fade and sidebar slide), the 4 s highlight of the
     // assistant button and the placeholders, and the sidebar's widening.
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
     QVariantAnimation *m_sidebarWidth = nullptr;
-    QGraphicsOpacityEffect *m_fade = nullptr;
+    QWidget *m_veil = nullptr; // the entrance's fading cover
     qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
     qreal m_widthFactor = 1.0; // 1 to 1.02 under the pointer
     qreal m_shimmerPhase = -1; // -1 to 1

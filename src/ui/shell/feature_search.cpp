@@ -409,7 +409,12 @@ FeatureSearchField::FeatureSearchField(QWidget *parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_clear(new QToolButton(this))
 {
     setObjectName(QStringLiteral("featureSearchField"));
-    setFixedSize(380, 48);
+    // 380 wide when the top bar has room; on a narrow window the field
+    // gives up width first, down to kMinimumWidth.
+    setFixedHeight(48);
+    setMinimumWidth(kMinimumWidth);
+    setMaximumWidth(380);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#featureSearchField { background: %1; border: 1px solid %2; border-radius: 0px; }")
                       .arg(theme::kBackground.name(), theme::kBorder.name()));

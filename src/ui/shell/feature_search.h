@@ -117,6 +117,10 @@ public:
     explicit FeatureSearchField(QWidget *parent = nullptr);
     ~FeatureSearchField() override;
 
+    static constexpr int kMinimumWidth = 200;
+    QSize sizeHint() const override { return QSize(380, 48); }
+    QSize minimumSizeHint() const override { return QSize(kMinimumWidth, 48); }
+
     // The entries to search and the mode, read afresh on every change.
     std::function<QList<NavigationItem>()> entries;
     bool partnerMode = false;

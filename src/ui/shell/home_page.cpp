@@ -1,5 +1,6 @@
 #include "shell/home_page.h"
 
+#include "base/failure.h"
 #include "shell/application_page.h"
 #include "shell/desktop_layout.h"
 #include "kit/page_loading_shimmer.h"
@@ -11,8 +12,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The frame's refresh: the load, raising its failure for the frame's notice.
+// The model is only touched before the first suspension.
+QCoro::Task<void> reloadOrRaise(HomePageModel *model)
+{
+    const LoadOutcome outcome = co_await model->load();
+    if (!outcome.succeeded)
+        throw Failure(outcome.error);
+}
+
+} // namespace
+
 HomePage::HomePage(UiContext &ctx, bool partnerMode, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(ctx, partnerMode)
+    : QWidget(parent), m_ctx(ctx),
+      m_model(ctx, partnerMode, ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,13 +103,14 @@ void HomePage::rebuild()
     }
     if (m_frame) {
         layout()->removeWidget(m_frame);
+        m_frame->hide();
         m_frame->deleteLater();
     }
     m_frameKey = m_model.refreshKey();
     auto *frame = new DesktopLayout(sectionPage(), m_model.frameArgs(), m_ctx, this);
     frame->onNavigate = [this](const QString &id) { m_model.navigate(id); };
     frame->onLogout = [this] { logout(); };
-    frame->onRefresh = [this]() -> QCoro::Task<void> { return m_model.load(); };
+    frame->onRefresh = [this]() -> QCoro::Task<void> { return reloadOrRaise(&m_model); };
     m_frame = frame;
     layout()->addWidget(frame);
 }

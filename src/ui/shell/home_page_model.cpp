@@ -24,7 +24,7 @@ HomePageModel::HomePageModel(UiContext &ctx, bool partnerMode, const Clock &cloc
 
 HomePageModel::~HomePageModel() { m_setupTimer.stop(); }
 
-QCoro::Task<void> HomePageModel::load()
+QCoro::Task<LoadOutcome> HomePageModel::load()
 {
     QPointer<HomePageModel> self(this);
     const quint64 generation = ++m_loadGeneration;
@@ -36,22 +36,22 @@ QCoro::Task<void> HomePageModel::load()
     try {
         const auto enterprise = co_await m_ctx.firestore->getEnterpriseData();
         if (!current())
-            co_return;
+            co_return LoadOutcome{};
         if (!enterprise) {
             m_loading = false;
             Q_EMIT changed();
-            co_return;
+            co_return LoadOutcome{false, noEnterpriseText()};
         }
         const QString id = enterprise->id;
         if (m_partnerMode) {
             const auto partner = co_await m_ctx.firestore->getPartnerForEnterprise(id);
             if (!current())
-                co_return;
+                co_return LoadOutcome{};
             QList<ApplicationConfig> applications;
             if (m_ctx.applicationConfig)
                 applications = co_await m_ctx.applicationConfig->getApplicationsForEnterprise(id);
             if (!current())
-                co_return;
+                co_return LoadOutcome{};
             m_enterprise = enterprise;
             m_partner = partner;
             m_applications = applications;
@@ -69,7 +69,7 @@ QCoro::Task<void> HomePageModel::load()
             const QList<Partner> partners = co_await partnersTask;
             const QList<Expense> expenses = co_await expensesTask;
             if (!current())
-                co_return;
+                co_return LoadOutcome{};
             m_enterprise = enterprise;
             m_employees = employees;
             m_partners = partners;
@@ -79,12 +79,15 @@ QCoro::Task<void> HomePageModel::load()
             Q_EMIT changed();
         }
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Main page load failed: ") + errorText(e);
+        const QString error = errorText(e);
+        qDebug().noquote() << QStringLiteral("Main page load failed: ") + error;
         if (current()) {
             m_loading = false;
             Q_EMIT changed();
         }
+        co_return LoadOutcome{false, error};
     }
+    co_return LoadOutcome{};
 }
 
 QString HomePageModel::displayName() const
@@ -102,7 +105,10 @@ QString HomePageModel::email() const
     const auto user = m_ctx.auth ? m_ctx.auth->currentUser() : std::nullopt;
     if (user && user->email)
         return *user->email;
-    return m_ctx.backends ? m_ctx.backends->settings.fallbackEmail : QString();
+    const QString fallback = m_ctx.backends ? m_ctx.backends->settings.fallbackEmail.trimmed() : QString();
+    // An installation without a fallback address says so rather than
+    // leaving a blank in the support message.
+    return fallback.isEmpty() ? QStringLiteral("non renseignée") : fallback;
 }
 
 bool HomePageModel::isOwner() const

@@ -12,15 +12,24 @@
 #include <QPointer>
 #include <QTimer>
 
+// How a load ended: succeeded, or failed with the error's text.
+struct LoadOutcome {
+    bool succeeded = true;
+    QString error;
+};
+
 class HomePageModel : public QObject {
     Q_OBJECT
 public:
     HomePageModel(UiContext &ctx, bool partnerMode, const Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~HomePageModel() override;
 
-    // Loads the enterprise and the records of the mode. Never fails; only
-    // the newest of several loads running at once changes the state.
-    QCoro::Task<void> load();
+    // Loads the enterprise and the records of the mode. It raises nothing:
+    // a failed read (or no enterprise) keeps what the page had and is
+    // reported in the outcome. Only the newest of several loads running at
+    // once changes the state.
+    QCoro::Task<LoadOutcome> load();
+    static QString noEnterpriseText() { return QStringLiteral("Aucune entreprise n'est liée à ce compte."); }
 
     bool partnerMode() const { return m_partnerMode; }
     QString sectionId() const { return m_sectionId; }

@@ -3,9 +3,11 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "kit/theme.h"
+#include "services/operator_setup.h"
 
 #include <QBoxLayout>
 #include <QDebug>
+#include <QDir>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFrame>
@@ -296,11 +298,19 @@ QCoro::Task<void> LoginPageModel::submit()
     bool failed = false;
     QString failure;
     bool partner = signUp;
+    Backends *backends = m_context.backends;
     if (signUp) {
         bool loginCreated = false;
         try {
             if (!auth || !store)
                 throw Failure(kNoServices);
+            // Decided before the login exists: the first sign-up of an
+            // embedded installation makes the operator's enterprise.
+            bool operatorFirst = false;
+            if (backends) {
+                OperatorSetup setup(*backends);
+                operatorFirst = co_await setup.signUpCreatesOperator();
+            }
             co_await auth->signUpWithEmailAndPassword(email, password);
             loginCreated = true;
             log(QStringLiteral("Account created successfully"));
@@ -308,7 +318,13 @@ QCoro::Task<void> LoginPageModel::submit()
             if (!user)
                 throw Failure(kNoUserAfterSignUp);
             const QString userEmail = user->email.value_or(email);
-            co_await store->createEnterpriseForUser(user->uid, userEmail, enterpriseName);
+            if (operatorFirst) {
+                const QString id = co_await store->createOperatorEnterprise(user->uid, userEmail, enterpriseName);
+                OperatorSetup(*backends).recordOperatorEnterprise(id);
+                partner = false;
+            } else {
+                co_await store->createEnterpriseForUser(user->uid, userEmail, enterpriseName);
+            }
         } catch (const std::exception &e) {
             failed = true;
             failure = errorText(e);
@@ -345,6 +361,8 @@ QCoro::Task<void> LoginPageModel::submit()
     } else if (signUp && self) {
         Q_EMIT self->successNotice(kSignUpDone);
     }
+    if (signUp && self)
+        self->checkSignUpKind();
     if (self)
         self->setBusy(false);
     if (signUp && self)
@@ -379,7 +397,7 @@ QCoro::Task<void> LoginPageModel::resetPassword()
     if (sent) {
         log(QStringLiteral("Password reset email sent to: ") + email);
         if (self)
-            Q_EMIT self->successNotice(kResetSent);
+            Q_EMIT self->successNotice(self->resetSentText());
     } else {
         log(QStringLiteral("Password reset error: ") + failure);
         if (self)
@@ -389,9 +407,54 @@ QCoro::Task<void> LoginPageModel::resetPassword()
         self->setBusy(false);
 }
 
+QString LoginPageModel::resetSentText() const
+{
+    // No mail service on the embedded default: the message waits in the
+    // outbox folder and says how to choose a new password.
+    if (m_context.backends && !m_context.backends->outboxDir.isEmpty())
+        return QStringLiteral("Aucun courriel n'est envoyé par cette installation : le message de réinitialisation "
+                              "est dans le dossier %1 et indique comment choisir un nouveau mot de passe.")
+            .arg(QDir::toNativeSeparators(m_context.backends->outboxDir));
+    return kResetSent;
+}
+
+QString LoginPageModel::signUpKindText() const
+{
+    switch (m_signUpKind) {
+    case SignUpKind::Operator:
+        return QStringLiteral("Premier compte de cette installation : il crée l\u2019entreprise qui gère Brivane "
+                              "Vedureve et ouvre sa console d\u2019entreprise.");
+    case SignUpKind::Partner:
+        return QStringLiteral("Ce compte crée une entreprise partenaire et ouvre l\u2019espace partenaire.");
+    case SignUpKind::Unknown: break;
+    }
+    return QString();
+}
+
+QCoro::Task<void> LoginPageModel::checkSignUpKind()
+{
+    QPointer<LoginPageModel> self(this);
+    Backends *backends = m_context.backends;
+    SignUpKind kind = SignUpKind::Unknown;
+    if (backends) {
+        try {
+            OperatorSetup setup(*backends);
+            kind = co_await setup.signUpCreatesOperator() ? SignUpKind::Operator : SignUpKind::Partner;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("Sign-up kind check failed: ") + errorText(e));
+        }
+    }
+    if (!self || self->m_signUpKind == kind)
+        co_return;
+    self->m_signUpKind = kind;
+    Q_EMIT self->changed();
+}
+
 void LoginPageModel::toggleMode()
 {
     m_mode = isSignUp() ? Mode::SignIn : Mode::SignUp;
+    if (isSignUp())
+        checkSignUpKind();
     m_enterpriseNameError.clear();
     m_emailError.clear();
     m_passwordError.clear();
@@ -878,6 +941,14 @@ QWidget *LoginPage::buildHeader()
     m_subtitle->setFont(theme::font(14));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
     column->addWidget(m_subtitle);
+    m_signUpKind = new QLabel;
+    m_signUpKind->setObjectName(QStringLiteral("signUpKind"));
+    m_signUpKind->setWordWrap(true);
+    m_signUpKind->setFont(theme::font(13, QFont::Medium));
+    m_signUpKind->setStyleSheet(QStringLiteral("color: #047857; background: #ECFDF5; border-left: 3px solid #10B981;"
+                                               " padding: 8px 10px;"));
+    column->addSpacing(10);
+    column->addWidget(m_signUpKind);
     return header;
 }
 
@@ -1091,6 +1162,8 @@ void LoginPage::refresh()
     m_title->setText(signUp ? QStringLiteral("Créer un compte") : QStringLiteral("Bon retour"));
     m_subtitle->setText(signUp ? QStringLiteral("Entrez vos détails pour commencer avec Brivane Vedureve")
                                : QStringLiteral("Entrez vos identifiants pour accéder à votre compte"));
+    m_signUpKind->setText(m_model->signUpKindText());
+    m_signUpKind->setVisible(signUp && !m_model->signUpKindText().isEmpty());
     m_enterpriseField.root->setVisible(signUp);
     m_confirmationField.root->setVisible(signUp);
     m_forgotLink->setVisible(!signUp);

@@ -89,6 +89,18 @@ public:
     static const QString kNoEnterpriseMessage;
     static const QString kCannotVerifyMessage;
 
+    // What a sign-up would create now: the operator's own enterprise (the
+    // first sign-up of an embedded installation) or a partner enterprise;
+    // Unknown until the check has answered.
+    enum class SignUpKind { Unknown, Operator, Partner };
+    SignUpKind signUpKind() const { return m_signUpKind; }
+    // The line the sign-up form shows about it (empty while Unknown).
+    QString signUpKindText() const;
+    // Asks again (on entering the sign-up form and after each sign-up).
+    QCoro::Task<void> checkSignUpKind();
+    // The reset notice: where the message went on the embedded default.
+    QString resetSentText() const;
+
     // A model given a message signs the account out and shows the message
     // once the page has shown its first frame (firstFrameShown).
     explicit LoginPageModel(UiContext &context, std::optional<QString> message = std::nullopt,
@@ -179,6 +191,7 @@ private:
     QString m_passwordError;
     QString m_confirmationError;
     QString m_lastError;
+    SignUpKind m_signUpKind = SignUpKind::Unknown;
     TypingCycle *m_typing;
 };
 
@@ -237,6 +250,7 @@ private:
 
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
+    QLabel *m_signUpKind = nullptr;
     Field m_enterpriseField;
     Field m_emailField;
     Field m_passwordField;

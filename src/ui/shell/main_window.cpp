@@ -2,21 +2,51 @@
 
 #include "shell/auth_wrapper.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QStackedWidget>
 
-MainWindow::MainWindow(UiContext *ctx, bool connected, QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(UiContext *ctx, bool connected, QWidget *parent) : MainWindow(Gate::Later)
+{
+    setParent(parent);
+    startGate(ctx, connected);
+}
+
+MainWindow::MainWindow(Gate) : QMainWindow(nullptr)
 {
     setWindowTitle(QStringLiteral("Brivane Vedureve"));
     resize(1280, 800);
-    setMinimumSize(800, 600);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint)
+        m_exposed = m_exposed || isVisible();
+    return QMainWindow::event(event);
+}
+
+void MainWindow::waitUntilExposed(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_exposed && waited.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::startGate(UiContext *ctx, bool connected)
+{
     if (ctx) {
         ctx->pushPage = [this](QWidget *page) { pushPage(page); };
         ctx->popPage = [this] { popPage(); };
     }
     m_gate = new AuthWrapper(ctx, connected, m_stack);
-    m_stack->addWidget(m_gate);
+    m_stack->insertWidget(0, m_gate);
+    m_stack->setCurrentWidget(m_gate);
 }
 
 void MainWindow::pushPage(QWidget *page)

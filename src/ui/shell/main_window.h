@@ -15,6 +15,19 @@ class MainWindow : public QMainWindow {
 public:
     // ctx may be null (a window without services, for tests of the frame).
     explicit MainWindow(UiContext *ctx = nullptr, bool connected = false, QWidget *parent = nullptr);
+    // A window without its gate yet: the program shows it first and opens
+    // its services while it is on screen (startGate then fills it).
+    enum class Gate { Later };
+    explicit MainWindow(Gate);
+    void startGate(UiContext *ctx, bool connected);
+    // Runs the events until the window has been shown on screen once (at
+    // most timeoutMs).
+    void waitUntilExposed(int timeoutMs = 2000);
+
+    // The smallest window: the sidebar and a top bar whose controls all
+    // fit, in both modes, with the search field at its narrowest.
+    static constexpr int kMinimumWidth = 1024;
+    static constexpr int kMinimumHeight = 600;
 
     void pushPage(QWidget *page);
     void popPage();
@@ -22,7 +35,11 @@ public:
     QWidget *topPage() const;
     AuthWrapper *gate() const { return m_gate; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     QStackedWidget *m_stack;
+    bool m_exposed = false;
     AuthWrapper *m_gate = nullptr;
 };

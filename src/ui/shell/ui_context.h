@@ -34,6 +34,17 @@ struct UiContext {
     std::function<QWidget *(const ApplicationConfig &, std::function<void(bool)> onLoading)> makeApplicationViewer;
 };
 
+// The support buttons' notice when the installation names no support
+// number (the chat address would lead to nobody).
+inline bool supportPhoneConfigured(const UiContext &ctx)
+{
+    return ctx.backends && !ctx.backends->settings.supportPhone.trimmed().isEmpty();
+}
+inline QString supportPhoneMissingText()
+{
+    return QStringLiteral("Aucun numéro d'assistance n'est configuré : réglage [company] supportPhone de l'installation.");
+}
+
 // Fills ctx with the shared services of the run and the pages that stand in
 // for those still to come. ctx must stay where it is: its builders refer to
 // it. The page stack and openExternal are left to the caller.

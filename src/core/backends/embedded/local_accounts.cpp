@@ -337,15 +337,21 @@ QString LocalAccounts::writeResetMessage(const Account &account)
                        "de Brivane Vedureve.\n"
                        "\n"
                        "Cette installation n'envoie pas de courriels : ce message a été conservé dans "
-                       "la boîte d'envoi de l'application et ne contient pas de lien de réinitialisation. "
-                       "Pour retrouver l'accès à votre compte, adressez-vous à l'administrateur de "
-                       "votre installation.\n"
+                       "la boîte d'envoi de l'application et ne contient pas de lien de réinitialisation.\n"
+                       "\n"
+                       "Pour choisir un nouveau mot de passe, l'utilisateur du système propriétaire du "
+                       "dossier de données (%3) ferme Brivane Vedureve, puis lance dans un terminal :\n"
+                       "\n"
+                       "    brivane-vedureve --reset-password %1\n"
+                       "\n"
+                       "La commande demande deux fois le nouveau mot de passe (au moins 6 caractères), "
+                       "sans l'afficher.\n"
                        "\n"
                        "Si vous n'êtes pas à l'origine de cette demande, ignorez ce message : votre mot de "
                        "passe actuel reste valable.\n"
                        "\n"
                        "Brivane Vedureve\n")
-            .arg(account.email, now.toIso8601());
+            .arg(account.email, now.toIso8601(), QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
@@ -472,6 +478,23 @@ QCoro::Task<void> LocalAccounts::deleteUserApart(QString uid, QString email, QSt
         endSession();
         Q_EMIT authStateChanged();
     }
+}
+
+QCoro::Task<void> LocalAccounts::setPassword(QString email, QString newPassword)
+{
+    co_await nextTurn();
+    if (isWeakPassword(newPassword))
+        failWeakPassword();
+    const auto account = guarded([&] { return accountByEmail(normalizedEmail(email)); });
+    if (!account)
+        failUserNotFound();
+    const QString hash = co_await hashPassword(newPassword);
+    guarded([&] {
+        QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE uid = ?"));
+        q.addBindValue(hash);
+        q.addBindValue(account->uid);
+        m_store.exec(q);
+    });
 }
 
 QCoro::Task<QString> LocalAccounts::idToken()

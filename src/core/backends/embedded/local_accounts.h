@@ -51,6 +51,12 @@ public:
     // A random token made at each sign-in and kept in memory only.
     QCoro::Task<QString> idToken() override;
 
+    // Sets the password of the account with this e-mail, without the old
+    // one: the administrator's reset from the command line, run by the
+    // owner of the data folder. Fails as a sign-up would on a weak
+    // password, and with user-not-found for an unknown e-mail.
+    QCoro::Task<void> setPassword(QString email, QString newPassword);
+
 
 private:
     struct Account {

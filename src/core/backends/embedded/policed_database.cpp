@@ -89,13 +89,18 @@ private:
 };
 
 PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, QString operatorEnterpriseId)
+    : PolicedDatabase(inner, accounts, OperatorSource([id = std::move(operatorEnterpriseId)] { return id; }))
+{
+}
+
+PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, OperatorSource operatorEnterpriseId)
     : m_inner(inner), m_accounts(accounts), m_operatorEnterpriseId(std::move(operatorEnterpriseId))
 {
     QObject::connect(&m_accounts, &AccountsBackend::authStateChanged, &m_context, [this] { forget(); });
 }
 
 PolicedDatabase::PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, AccountsBackend &accounts,
-                                 QString operatorEnterpriseId)
+                                 OperatorSource operatorEnterpriseId)
     : PolicedDatabase(*inner, accounts, std::move(operatorEnterpriseId))
 {
     m_owned = std::move(inner);
@@ -128,7 +133,7 @@ QCoro::Task<acl::Identity> PolicedDatabase::identity()
         co_return acl::Identity{};
     if (m_cached && m_cachedFor == user) {
         // A copy: QCoro moves from an lvalue given to co_return.
-        const acl::Identity cached = *m_cached;
+        const acl::Identity cached = withOperator(*m_cached);
         co_return cached;
     }
     const quint64 generation = m_generation;
@@ -137,7 +142,16 @@ QCoro::Task<acl::Identity> PolicedDatabase::identity()
         m_cached = who;
         m_cachedFor = user;
     }
-    co_return who;
+    co_return withOperator(who);
+}
+
+acl::Identity PolicedDatabase::withOperator(acl::Identity who) const
+{
+    const QString operatorId = m_operatorEnterpriseId ? m_operatorEnterpriseId().trimmed() : QString();
+    who.firstRun = operatorId.isEmpty();
+    who.operatorMember = !who.partnerMode && !who.enterpriseId.isEmpty() && !operatorId.isEmpty()
+                         && who.enterpriseId == operatorId;
+    return who;
 }
 
 // The lookups of the sign-in gate: the enterprise the account owns, else the
@@ -189,8 +203,6 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
         partnerQuery.where(QStringLiteral("partnerUid"), who.uid).limitTo(1);
         who.partnerMode = !(co_await m_inner.query(partnerQuery)).isEmpty();
     }
-    who.operatorMember = !who.partnerMode && !who.enterpriseId.isEmpty() && !m_operatorEnterpriseId.isEmpty()
-                         && who.enterpriseId == m_operatorEnterpriseId;
     co_return who;
 }
 

@@ -21,10 +21,13 @@
 
 class PolicedDatabase : public DocumentDatabase {
 public:
-    // operatorEnterpriseId: the installation's operator enterprise (may be
-    // empty: then nobody is the operator).
+    // The installation's operator enterprise, read at each check (the first
+    // run records it while the program runs); empty: none yet.
+    using OperatorSource = std::function<QString()>;
+
     PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, QString operatorEnterpriseId);
-    PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, AccountsBackend &accounts, QString operatorEnterpriseId);
+    PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, OperatorSource operatorEnterpriseId);
+    PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, AccountsBackend &accounts, OperatorSource operatorEnterpriseId);
     ~PolicedDatabase() override;
 
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
@@ -46,6 +49,8 @@ private:
     friend class PolicedTransaction;
 
     QCoro::Task<acl::Identity> resolve(AuthUser user);
+    // Sets what depends on the operator enterprise as it is now.
+    acl::Identity withOperator(acl::Identity who) const;
     // Raises refusal() unless the policy allows the request.
     QCoro::Task<void> check(acl::Identity who, acl::Request request);
     // The request of a write of data to a document stored as stored.
@@ -57,7 +62,7 @@ private:
     std::unique_ptr<DocumentDatabase> m_owned;
     DocumentDatabase &m_inner;
     AccountsBackend &m_accounts;
-    QString m_operatorEnterpriseId;
+    OperatorSource m_operatorEnterpriseId;
     QObject m_context; // ends the connection to the accounts with this object
     std::optional<acl::Identity> m_cached;
     std::optional<AuthUser> m_cachedFor;

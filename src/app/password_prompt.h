@@ -1,0 +1,4 @@
+// The terminal side of `--reset-password`: secrets read without echo.
+#pragma once
+
+int runPasswordResetFromTerminal(int argc, char *argv[]);

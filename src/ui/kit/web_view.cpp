@@ -1,0 +1,92 @@
+#include "kit/web_view.h"
+
+#include "kit/theme.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLabel>
+#include <QLibrary>
+#include <QOpenGLContext>
+
+// Qt's global share context, which Qt WebEngine needs and which Qt makes
+// at start-up only when asked before the application exists.
+QOpenGLContext *qt_gl_global_share_context();
+void qt_gl_set_global_share_context(QOpenGLContext *context);
+
+namespace theme {
+
+namespace {
+
+using Factory = QWidget *(*)(const QUrl &, const std::function<void(bool)> &);
+
+struct Module {
+    Factory create = nullptr;
+    QString error;
+};
+
+// Made once, before the module is loaded: the web engine then shares its
+// textures with the window as it would with the context made at start-up.
+void prepareSharedGraphics()
+{
+    if (qt_gl_global_share_context())
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    if (context->create())
+        qt_gl_set_global_share_context(context);
+    else
+        delete context; // the web engine then draws without the GPU
+}
+
+Module &module()
+{
+    static Module loaded = [] {
+        Module m;
+        prepareSharedGraphics();
+        // The build's own module, then one beside the program.
+        const QStringList candidates{QStringLiteral(BV_WEBVIEW_MODULE),
+                                     QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bv_webview")),
+                                     QDir(QCoreApplication::applicationDirPath())
+                                         .filePath(QStringLiteral("../lib/brivane-vedureve/bv_webview"))};
+        QStringList errors;
+        for (const QString &path : candidates) {
+            QLibrary library(path);
+            if (library.load()) {
+                m.create = reinterpret_cast<Factory>(library.resolve("bv_createWebView"));
+                if (m.create)
+                    return m;
+            }
+            errors << library.errorString();
+        }
+        m.error = errors.join(QStringLiteral("; "));
+        qWarning().noquote() << QStringLiteral("The web view module cannot be loaded: ") + m.error;
+        return m;
+    }();
+    return loaded;
+}
+
+bool g_loaded = false;
+
+} // namespace
+
+bool webViewModuleLoaded() { return g_loaded; }
+
+QWidget *makeWebView(const QUrl &address, std::function<void(bool)> onLoading)
+{
+    g_loaded = true;
+    const Module &m = module();
+    if (!m.create) {
+        auto *label = new QLabel(QStringLiteral("Le composant d'affichage des applications web est introuvable. "
+                                                "Réinstallez Brivane Vedureve."));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(kError.name()));
+        if (onLoading)
+            onLoading(false);
+        return label;
+    }
+    return m.create(address, onLoading ? onLoading : [](bool) {});
+}
+
+} // namespace theme

@@ -1,0 +1,17 @@
+// The yardstick of scripts/startup-time: a bare Qt Widgets window of the
+// program's size and title, timed by the same probe as the program.
+#include "kit/startup_probe.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Brivane Vedureve"));
+    window.resize(1280, 800);
+    window.show();
+    StartupProbe::install(&window);
+    return app.exec();
+}
