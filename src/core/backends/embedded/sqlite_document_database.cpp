@@ -4,6 +4,7 @@
 #include "base/value_codec.h"
 
 #include <QCoroTimer>
+#include <QDebug>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
@@ -390,7 +391,15 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        DocumentSnapshot s{id, true, codec::decode(q.value(1).toByteArray())};
+        // A damaged document is left out of the answer and logged; the
+        // others still come back.
+        DocumentSnapshot s{id, true, {}};
+        try {
+            s.data = codec::decode(q.value(1).toByteArray());
+        } catch (const Failure &e) {
+            qWarning().noquote() << QStringLiteral("Damaged document %1/%2 left out: %3").arg(query.collection, id, e.message());
+            continue;
+        }
         bool ok = true;
         for (const QueryFilter &f : query.filters) {
             if (!matches(s.data, f)) {
