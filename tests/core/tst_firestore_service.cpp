@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <functional>
@@ -193,6 +194,7 @@ private Q_SLOTS:
     void updatePartnerKeepsLinks();
     void orderedLists_data();
     void orderedLists();
+    void damagedPartnerDocumentIsLeftOut();
     void createPartner();
     void interleavedWritesBothSurvive();
     void staleCopiesOfOneEmployeeAllSurvive();
@@ -779,6 +781,29 @@ void TestFirestoreService::orderedLists()
         got = idsOf(await(shop.service.getReports("ent1")));
     QCOMPARE(got, ids);
     QCOMPARE(log.contains(collection + QStringLiteral("/x6")), !malformed.isEmpty());
+}
+
+void TestFirestoreService::damagedPartnerDocumentIsLeftOut()
+{
+    Shop shop;
+    for (int i = 1; i <= 5; ++i) {
+        Partner p = partner(QStringLiteral("p%1").arg(i), QStringLiteral("Kora %1").arg(i));
+        p.createdAt = *DateTime::local(2025, 1, i);
+        shop.put(kPartners, p.id, p.toMap());
+    }
+    // The stored bytes of one document lose their last seven bytes.
+    shop.store->runAndWait<void>([&] {
+        QSqlQuery cut = shop.store->prepare(QStringLiteral(
+            "UPDATE documents SET data = substr(data, 1, length(data) - 7) WHERE collection = ? AND id = ?"));
+        cut.addBindValue(kPartners);
+        cut.addBindValue(QStringLiteral("p3"));
+        shop.store->exec(cut);
+    });
+    LogCapture log;
+    QCOMPARE(idsOf(await(shop.service.getPartners("ent1"))), (QStringList{"p5", "p4", "p2", "p1"}));
+    QVERIFY2(log.contains(QStringLiteral("Partenaires/p3")), qPrintable(log.lines().join('\n')));
+    // Read alone, it fails rather than look like a missing document.
+    QVERIFY(!failureOf(shop.database->get(kPartners, "p3")).isEmpty());
 }
 
 void TestFirestoreService::createPartner()
