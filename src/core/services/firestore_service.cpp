@@ -76,26 +76,32 @@ ValueMap employeeElement(const Employee &e, bool withDocuments)
 
 // Converts each document; one that does not convert is left out of the
 // list and logged with its collection and id, so that the rest still shows.
+// A long list takes tens of milliseconds to convert and to release: the
+// work runs on the service's own thread, and the documents, held by the
+// work, are released there after the list has gone back to the caller.
 template <typename T>
-QList<T> convertAll(const QList<DocumentSnapshot> &docs, const QString &collection,
-                    const std::function<T(const DocumentSnapshot &)> &convert)
+QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> docs, QString collection,
+                                 std::function<T(const DocumentSnapshot &)> convert)
 {
-    QList<T> out;
-    out.reserve(docs.size());
-    for (const DocumentSnapshot &d : docs) {
-        try {
-            out.append(convert(d));
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(collection, d.id, textOf(e));
+    std::function<QList<T>()> work = [docs = std::move(docs), collection, convert]() mutable {
+        QList<T> out;
+        out.reserve(docs.size());
+        for (const DocumentSnapshot &d : std::as_const(docs)) {
+            try {
+                out.append(convert(d));
+            } catch (const std::exception &e) {
+                qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(collection, d.id, textOf(e));
+            }
         }
-    }
-    return out;
+        return out;
+    };
+    co_return co_await worker.run(std::move(work));
 }
 
 } // namespace
 
 FirestoreService::FirestoreService(Backends &backends, QObject *parent)
-    : QObject(parent), m_backends(backends), m_db(*backends.database)
+    : QObject(parent), m_backends(backends), m_db(*backends.database), m_records(QStringLiteral("bv-records"))
 {
 }
 
@@ -511,9 +517,11 @@ QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to get partners: ") + textOf(e));
     }
-    const Clock &clock = *m_backends.clock;
-    co_return convertAll<Partner>(docs, kPartners,
-                                  [&](const DocumentSnapshot &d) { return Partner::fromMap(d.data, d.id, clock); });
+    const Clock *clock = m_backends.clock;
+    const std::function<Partner(const DocumentSnapshot &)> convert = [clock](const DocumentSnapshot &d) {
+        return Partner::fromMap(d.data, d.id, *clock);
+    };
+    co_return co_await convertAll<Partner>(m_records, std::move(docs), kPartners, convert);
 }
 
 QCoro::Task<QString> FirestoreService::createPartner(Partner partner)
@@ -606,9 +614,11 @@ QCoro::Task<QList<Expense>> FirestoreService::getExpenses(QString enterpriseId)
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to get expenses: ") + textOf(e));
     }
-    const Clock &clock = *m_backends.clock;
-    co_return convertAll<Expense>(docs, kExpenses,
-                                  [&](const DocumentSnapshot &d) { return Expense::fromMap(d.data, d.id, clock); });
+    const Clock *clock = m_backends.clock;
+    const std::function<Expense(const DocumentSnapshot &)> convert = [clock](const DocumentSnapshot &d) {
+        return Expense::fromMap(d.data, d.id, *clock);
+    };
+    co_return co_await convertAll<Expense>(m_records, std::move(docs), kExpenses, convert);
 }
 
 QCoro::Task<QString> FirestoreService::createExpense(Expense expense)
@@ -637,7 +647,10 @@ QCoro::Task<QList<Report>> FirestoreService::getReports(QString enterpriseId)
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to get reports: ") + textOf(e));
     }
-    co_return convertAll<Report>(docs, kReports, [](const DocumentSnapshot &d) { return Report::fromMap(d.data, d.id); });
+    const std::function<Report(const DocumentSnapshot &)> convert = [](const DocumentSnapshot &d) {
+        return Report::fromMap(d.data, d.id);
+    };
+    co_return co_await convertAll<Report>(m_records, std::move(docs), kReports, convert);
 }
 
 QCoro::Task<QString> FirestoreService::createReport(Report report)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backends/backends.h"
+#include "base/worker_thread.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 
@@ -111,4 +112,6 @@ private:
 
     Backends &m_backends;
     DocumentDatabase &m_db;
+    // Converts long lists of records off the window's thread.
+    WorkerThread m_records;
 };
