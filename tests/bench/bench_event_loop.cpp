@@ -10,6 +10,7 @@
 #include "support/test_backends.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -102,6 +103,8 @@ int main(int argc, char **argv)
         Figures stall, duration;
         await(service.getPartners(QStringLiteral("ent1"))); // warm the caches once
         for (int i = 0; i < runs; ++i) {
+            // A list load comes alone, after the last one has been released.
+            QTest::qWait(200);
             QElapsedTimer clock;
             meter.start();
             clock.start();
@@ -122,6 +125,7 @@ int main(int argc, char **argv)
                                 .where(QStringLiteral("enterpriseId"), QStringLiteral("ent1"))
                                 .orderDescending(QStringLiteral("createdAt"));
         for (int i = 0; i < runs; ++i) {
+            QTest::qWait(200);
             QElapsedTimer clock;
             meter.start();
             clock.start();
