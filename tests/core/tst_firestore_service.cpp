@@ -953,6 +953,15 @@ void TestFirestoreService::failedReadReachesTheCaller()
     QCOMPARE(read(service), prefix + QStringLiteral("The service is unavailable."));
     db.refusalFor = [](const QString &) { return std::optional<Failure>(); };
     QCOMPARE(read(service), QString());
+
+    // A staff array that is not a list cannot give any employee: a failure,
+    // not an empty staff.
+    if (collection == kEnterprises) {
+        ValueMap ent1 = shop.read(kEnterprises, "ent1");
+        ent1.insert("employees", "texte");
+        shop.put(kEnterprises, "ent1", ent1);
+        QVERIFY(read(service).startsWith(prefix));
+    }
 }
 
 // ------------------------------------------------------------ partner links

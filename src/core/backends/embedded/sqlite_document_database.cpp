@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -435,12 +436,24 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::answer(const Query &query)
 {
     QList<DocumentSnapshot> docs = candidates(query);
     if (!query.orderByDescending.isEmpty()) {
+        // Each document's ordered value is looked up once, not at every
+        // comparison.
         const QString field = query.orderByDescending;
-        docs.removeIf([&](const DocumentSnapshot &d) { return !d.data.contains(field); });
-        std::stable_sort(docs.begin(), docs.end(), [&](const DocumentSnapshot &a, const DocumentSnapshot &b) {
-            const int c = compareStoredValues(*a.data.find(field), *b.data.find(field));
-            return c != 0 ? c > 0 : a.id > b.id;
+        std::vector<std::pair<const Value *, qsizetype>> keyed;
+        keyed.reserve(size_t(docs.size()));
+        for (qsizetype i = 0; i < docs.size(); ++i) {
+            if (const Value *v = std::as_const(docs).at(i).data.find(field))
+                keyed.emplace_back(v, i);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+            const int c = compareStoredValues(*a.first, *b.first);
+            return c != 0 ? c > 0 : docs.at(a.second).id > docs.at(b.second).id;
         });
+        QList<DocumentSnapshot> sorted;
+        sorted.reserve(qsizetype(keyed.size()));
+        for (const auto &k : keyed)
+            sorted.append(std::move(docs[k.second]));
+        docs = std::move(sorted);
     } else {
         std::sort(docs.begin(), docs.end(),
                   [](const DocumentSnapshot &a, const DocumentSnapshot &b) { return a.id < b.id; });
