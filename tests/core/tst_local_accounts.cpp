@@ -7,12 +7,14 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -441,7 +443,24 @@ private Q_SLOTS:
                  "interactive Argon2id parameters");
         QCOMPARE(codeOf(accounts.signIn(QStringLiteral("nobody@example.com"), kAlicePassword)),
                  QStringLiteral("user-not-found"));
+
+        // The hash runs off the calling thread: its event loop keeps turning
+        // meanwhile, where a hash on it would stall it for the whole sign-in.
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        ticker.start();
         QCOMPARE(codeOf(accounts.signIn(kAlice, kAlicePassword)), QString());
+        ticker.stop();
+        const qint64 total = clock.elapsed();
+        QVERIFY2(longest * 2 < total, qPrintable(QStringLiteral("longest stall %1 ms of %2 ms").arg(longest).arg(total)));
     }
 };
 

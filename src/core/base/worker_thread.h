@@ -1,8 +1,9 @@
 // A thread of its own with a queue of closures, for work that would hold up
 // the window's event loop: the embedded database and password hashing.
 // Closures run one at a time, in the order given. A coroutine awaits a
-// closure as it awaits the network: it resumes on its own thread, on a later
-// turn of its event loop, with the closure's value or the error it raised.
+// closure as it awaits the network: it resumes on the thread that made the
+// worker (the window's), on a later turn of its event loop, with the
+// closure's value or the error it raised.
 #pragma once
 
 #include <QCoroTask>
@@ -27,7 +28,7 @@ public:
     WorkerThread &operator=(const WorkerThread &) = delete;
 
     // Runs work on the thread; the awaiting coroutine gets its value or its
-    // error back on the thread that called.
+    // error back on the thread that made the worker.
     template <typename R>
     QCoro::Task<R> run(std::function<R()> work);
 
