@@ -114,6 +114,12 @@ LocalAccounts::LocalAccounts(EmbeddedStore &store, QString outboxDir, const Cloc
     QTimer::singleShot(0, this, [this] { Q_EMIT authStateChanged(); });
 }
 
+LocalAccounts::~LocalAccounts()
+{
+    // Work still queued refers to this object: let it finish first.
+    m_store.runAndWait<void>([] {});
+}
+
 template<typename R>
 QCoro::Task<R> LocalAccounts::onStore(std::function<R()> work)
 {

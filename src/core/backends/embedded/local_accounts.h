@@ -26,6 +26,8 @@ public:
     // event loop. Reset messages are written into outboxDir.
     LocalAccounts(EmbeddedStore &store, QString outboxDir, const Clock &clock = Clock::system(),
                   QObject *parent = nullptr);
+    // Waits for the work it has queued on the store's thread.
+    ~LocalAccounts() override;
 
     void setHashCost(HashCost cost) { m_cost = cost; }
     HashCost hashCost() const { return m_cost; }

@@ -195,6 +195,12 @@ SqliteDocumentDatabase::SqliteDocumentDatabase(EmbeddedStore &store) : m_store(s
     });
 }
 
+SqliteDocumentDatabase::~SqliteDocumentDatabase()
+{
+    // Work still queued refers to this object: let it finish first.
+    m_store.runAndWait<void>([] {});
+}
+
 SqliteDocumentDatabase::Stored SqliteDocumentDatabase::load(const QString &collection, const QString &id, bool withData)
 {
     QSqlQuery q = m_store.prepare(withData ? QStringLiteral("SELECT version, data FROM documents WHERE collection = ? AND id = ?")

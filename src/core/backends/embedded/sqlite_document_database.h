@@ -12,6 +12,8 @@
 class SqliteDocumentDatabase : public DocumentDatabase {
 public:
     explicit SqliteDocumentDatabase(EmbeddedStore &store);
+    // Waits for the work it has queued on the store's thread.
+    ~SqliteDocumentDatabase() override;
 
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString collection, QStringList ids) override;
