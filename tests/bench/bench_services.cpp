@@ -5,6 +5,7 @@
 // and the creation of an expense both ways.
 // Run: build/tests/bench_services
 #include "backends/embedded/policed_database.h"
+#include "bench/bench_partners.h"
 #include "services/firestore_service.h"
 #include "support/test_backends.h"
 
@@ -42,22 +43,7 @@ private Q_SLOTS:
         }
         m_t->put("Entreprises", "ent1", ValueMap{{"userId", "owner"}, {"name", "Brivane"}, {"employees", employees}});
 
-        for (int p = 0; p < 2000; ++p) {
-            Partner partner;
-            partner.enterpriseId = QStringLiteral("ent1");
-            partner.name = QStringLiteral("Partenaire %1").arg(p);
-            partner.company = QStringLiteral("Société %1").arg(p);
-            partner.amount = 600000;
-            for (int k = 0; k < 24; ++k)
-                partner.payments.append(ValueMap{{"id", QString::number(1700000000000 + k)}, {"amount", 25000.0},
-                                                 {"description", "Mensualité"},
-                                                 {"paymentDate", "2024-01-10T10:00:00.000"}, {"receiverFounderId", "f1"},
-                                                 {"receiverFounderName", "Fondateur"}, {"isManual", true},
-                                                 {"createdAt", "2024-01-10T10:00:00.000"}});
-            partner.createdAt = DateTime::fromMillisecondsSinceEpoch(1700000000000 + p * 1000);
-            partner.updatedAt = partner.createdAt;
-            m_t->put("Partenaires", newDocumentId(), partner.toMap());
-        }
+        putBenchPartners(*m_t, 2000);
         // Another enterprise's partners share the collection.
         for (int p = 0; p < 200; ++p)
             m_t->put("Partenaires", newDocumentId(), ValueMap{{"enterpriseId", "other"}, {"createdAt", "2024-01-01"}});

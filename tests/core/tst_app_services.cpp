@@ -163,7 +163,7 @@ void TestAppServices::demoModeFailsEveryAction()
     QVERIFY(!services->auth().isSignedIn());
     QCOMPARE(failureOf(services->auth().signInWithEmailAndPassword("a@b.co", "secret1")),
              QStringLiteral("An error occurred: The cloud project is not connected (demo mode)."));
-    QVERIFY(await(services->firestore().getPartners("ent1")).isEmpty());
+    QVERIFY(failureOf(services->firestore().getPartners("ent1")).startsWith(QStringLiteral("Failed to get partners: ")));
 }
 
 void TestAppServices::timeLimit()

@@ -168,7 +168,7 @@ private Q_SLOTS:
     void enterpriseBlock_data();
     void enterpriseBlock();
     void noEnterprise();
-    void malformedEmployeeEmptiesTheBlock();
+    void malformedEmployeeIsLeftOutOfTheBlock();
     void compactJsonKeepsKeyOrder();
     void valueWithoutJsonFormGivesErrorSentence();
     void reportsNewestFirst();
@@ -297,7 +297,7 @@ void TestAssistantText::noEnterprise()
                  + kNoExpense + u'\n' + kNoReport + u'\n' + QStringLiteral("Aucune entreprise disponible.\n"));
 }
 
-void TestAssistantText::malformedEmployeeEmptiesTheBlock()
+void TestAssistantText::malformedEmployeeIsLeftOutOfTheBlock()
 {
     Fixture f;
     ValueMap broken = employeeElement("e2", "Moussa");
@@ -305,7 +305,10 @@ void TestAssistantText::malformedEmployeeEmptiesTheBlock()
     ValueMap enterprise = fullEnterprise();
     enterprise.insert("employees", ValueList{employeeElement("e1", "Awa"), broken});
     f.putEnterprise("ent1", "u1", enterprise);
-    QCOMPARE(await(f.service.getEmployeesDataForAI()), kNoEmployee);
+    const QString block = await(f.service.getEmployeesDataForAI());
+    QVERIFY2(block.startsWith(QStringLiteral("DONNÉES COMPLÈTES DES EMPLOYÉS (1 employés):\n")), qPrintable(block));
+    QVERIFY(block.contains(QStringLiteral("\"fullName\":\"Awa\"")));
+    QVERIFY(!block.contains(QStringLiteral("Moussa")));
 }
 
 void TestAssistantText::compactJsonKeepsKeyOrder()
@@ -440,9 +443,9 @@ void TestAssistantText::failuresStayInsideTheirBlock_data()
     QTest::newRow("page query fails: configuration only")
         << QStringList{"EnterprisePages"} << QStringLiteral("unavailable")
         << QStringList{QStringLiteral("*"), kNoEmployee, kNoPartner, kNoExpense, kNoReport, kErrorSentences[5]};
-    QTest::newRow("partner read fails: empty list, but linked lookup fails")
+    QTest::newRow("partner read fails: partners and linked lookup fail")
         << QStringList{"Partenaires"} << QStringLiteral("unavailable")
-        << QStringList{QStringLiteral("*"), kNoEmployee, kNoPartner, kNoExpense, kNoReport, kErrorSentences[5]};
+        << QStringList{QStringLiteral("*"), kNoEmployee, kErrorSentences[2], kNoExpense, kNoReport, kErrorSentences[5]};
 }
 
 void TestAssistantText::failuresStayInsideTheirBlock()

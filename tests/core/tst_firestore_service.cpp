@@ -2,10 +2,12 @@
 // record operations and their failures, the partner links and the
 // assistant's access preferences.
 #include "services/firestore_service.h"
+#include "support/database_decorator.h"
 #include "support/test_backends.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <functional>
@@ -192,8 +194,13 @@ private Q_SLOTS:
     void updatePartnerKeepsLinks();
     void orderedLists_data();
     void orderedLists();
+    void damagedPartnerDocumentIsLeftOut();
     void createPartner();
     void interleavedWritesBothSurvive();
+    void staleCopiesOfOneEmployeeAllSurvive();
+    void modifyEmployeeFailures();
+    void failedReadReachesTheCaller_data();
+    void failedReadReachesTheCaller();
 
     // Partner links and access preferences.
     void partnerForEnterprise_data();
@@ -466,7 +473,9 @@ void TestFirestoreService::employeeList_data()
                                         << QStringList{"a", "b"};
     QTest::newRow("one element without createdAt") << true
                                                    << ValueMap{{"employees", ValueList{element(a), noCreatedAt}}}
-                                                   << QStringList{};
+                                                   << QStringList{"a"};
+    QTest::newRow("one element not a map") << true << ValueMap{{"employees", ValueList{element(a), "b"}}}
+                                           << QStringList{"a"};
 }
 
 void TestFirestoreService::employeeList()
@@ -730,12 +739,13 @@ void TestFirestoreService::orderedLists_data()
     QTest::newRow("partners") << kPartners << "createdAt" << partnerBase << ValueMap{} << newestFirst;
     QTest::newRow("expenses") << kExpenses << "expenseDate" << expenseBase << ValueMap{} << newestFirst;
     QTest::newRow("reports") << kReports << "createdAt" << reportBase << ValueMap{} << newestFirst;
+    // A malformed document is left out and logged; the others come back.
     QTest::newRow("partners, one amount as text") << kPartners << "createdAt" << partnerBase << badPartner
-                                                  << QStringList{};
+                                                  << newestFirst;
     QTest::newRow("expenses, one amount as text") << kExpenses << "expenseDate" << expenseBase << badExpense
-                                                  << QStringList{};
+                                                  << newestFirst;
     QTest::newRow("reports, one without a name") << kReports << "createdAt" << reportBase << badReport
-                                                 << QStringList{};
+                                                 << newestFirst;
 }
 
 void TestFirestoreService::orderedLists()
@@ -761,6 +771,7 @@ void TestFirestoreService::orderedLists()
     if (!malformed.isEmpty())
         shop.put(collection, "x6", malformed);
 
+    LogCapture log;
     QStringList got;
     if (collection == kPartners)
         got = idsOf(await(shop.service.getPartners("ent1")));
@@ -769,6 +780,30 @@ void TestFirestoreService::orderedLists()
     else
         got = idsOf(await(shop.service.getReports("ent1")));
     QCOMPARE(got, ids);
+    QCOMPARE(log.contains(collection + QStringLiteral("/x6")), !malformed.isEmpty());
+}
+
+void TestFirestoreService::damagedPartnerDocumentIsLeftOut()
+{
+    Shop shop;
+    for (int i = 1; i <= 5; ++i) {
+        Partner p = partner(QStringLiteral("p%1").arg(i), QStringLiteral("Kora %1").arg(i));
+        p.createdAt = *DateTime::local(2025, 1, i);
+        shop.put(kPartners, p.id, p.toMap());
+    }
+    // The stored bytes of one document lose their last seven bytes.
+    shop.store->runAndWait<void>([&] {
+        QSqlQuery cut = shop.store->prepare(QStringLiteral(
+            "UPDATE documents SET data = substr(data, 1, length(data) - 7) WHERE collection = ? AND id = ?"));
+        cut.addBindValue(kPartners);
+        cut.addBindValue(QStringLiteral("p3"));
+        shop.store->exec(cut);
+    });
+    LogCapture log;
+    QCOMPARE(idsOf(await(shop.service.getPartners("ent1"))), (QStringList{"p5", "p4", "p2", "p1"}));
+    QVERIFY2(log.contains(QStringLiteral("Partenaires/p3")), qPrintable(log.lines().join('\n')));
+    // Read alone, it fails rather than look like a missing document.
+    QVERIFY(!failureOf(shop.database->get(kPartners, "p3")).isEmpty());
 }
 
 void TestFirestoreService::createPartner()
@@ -815,6 +850,118 @@ void TestFirestoreService::interleavedWritesBothSurvive()
     QCOMPARE(employees.at(0).contact, QStringLiteral("+221 70 111 11 11"));
     QCOMPARE(employees.at(1).payments.size(), 1);
     QCOMPARE(employees.at(1).position, std::optional<QString>(QStringLiteral("Gérant")));
+}
+
+void TestFirestoreService::staleCopiesOfOneEmployeeAllSurvive()
+{
+    Shop shop;
+    shop.accounts.signInAs("owner");
+    QSignalSpy changed(&shop.service, &FirestoreService::changed);
+    const auto payoutOf = [](double amount) {
+        return std::function<Employee(Employee)>([amount](Employee e) {
+            e.payments.append(ValueMap{{"id", QString::number(amount)}, {"amount", -amount}, {"isManual", true}});
+            return e;
+        });
+    };
+    const std::function<Employee(Employee)> rename = [](Employee e) {
+        e.position = QStringLiteral("Directeur");
+        return e;
+    };
+    // All three start from the copy each caller loaded before any write.
+    auto first = shop.service.modifyEmployee("f1", payoutOf(10000));
+    auto second = shop.service.modifyEmployee("f1", payoutOf(20000));
+    auto third = shop.service.modifyEmployee("f1", rename);
+    auto fourth = shop.service.recordPayment("f1", QStringLiteral("avance"), *DateTime::local(2025, 3, 1), 5000);
+    await(std::move(first));
+    await(std::move(second));
+    await(std::move(third));
+    await(std::move(fourth));
+
+    const QList<Employee> employees = await(shop.service.getEmployees("ent1"));
+    const Employee f1 = employees.at(1);
+    QCOMPARE(f1.position, std::optional<QString>(QStringLiteral("Directeur")));
+    QStringList amounts;
+    for (const ValueMap &p : f1.payments)
+        amounts.append(QString::number(p.value("amount").toNumber()));
+    amounts.sort();
+    QCOMPARE(amounts, (QStringList{"-10000", "-20000", "-5000"}));
+    QCOMPARE(employees.at(0), shop.e1); // the other employee is untouched
+    QCOMPARE(changed.count(), 4);
+
+    // Keys the record does not know stay in the element; "documents" joins.
+    ValueMap ent = shop.read(kEnterprises, "ent1");
+    ValueList elements = elementsOf(ent);
+    ValueMap e1 = elements.at(0).toMap();
+    e1.insert("badge", "A-12");
+    elements[0] = e1;
+    ent.insert("employees", elements);
+    shop.put(kEnterprises, "ent1", ent);
+    await(shop.service.modifyEmployee("e1", rename));
+    const ValueMap written = elementsOf(shop.read(kEnterprises, "ent1")).at(0).toMap();
+    QCOMPARE(written.value("badge"), Value("A-12"));
+    QCOMPARE(written.value("position"), Value("Directeur"));
+    QVERIFY(written.contains("documents"));
+}
+
+void TestFirestoreService::modifyEmployeeFailures()
+{
+    Shop shop;
+    QSignalSpy changed(&shop.service, &FirestoreService::changed);
+    const std::function<Employee(Employee)> same = [](Employee e) { return e; };
+    QCOMPARE(failureOf(shop.service.modifyEmployee("e1", same)),
+             QStringLiteral("Failed to update employee: User not authenticated"));
+    shop.accounts.signInAs("owner");
+    QCOMPARE(failureOf(shop.service.modifyEmployee("nope", same)),
+             QStringLiteral("Failed to update employee: Employee not found"));
+    shop.accounts.signInAs("owner2"); // its array holds an element that does not convert
+    const ValueMap before = shop.everything();
+    QVERIFY(failureOf(shop.service.modifyEmployee("x", same)).startsWith(QStringLiteral("Failed to update employee: ")));
+    QCOMPARE(shop.everything(), before);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestFirestoreService::failedReadReachesTheCaller_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<Action>("read");
+    QTest::addColumn<QString>("prefix");
+
+    QTest::newRow("employees") << kEnterprises
+                               << Action([](FirestoreService &s) { return failureOf(s.getEmployees("ent1")); })
+                               << "Failed to get employees: ";
+    QTest::newRow("partners") << kPartners << Action([](FirestoreService &s) { return failureOf(s.getPartners("ent1")); })
+                              << "Failed to get partners: ";
+    QTest::newRow("expenses") << kExpenses << Action([](FirestoreService &s) { return failureOf(s.getExpenses("ent1")); })
+                              << "Failed to get expenses: ";
+    QTest::newRow("reports") << kReports << Action([](FirestoreService &s) { return failureOf(s.getReports("ent1")); })
+                             << "Failed to get reports: ";
+}
+
+void TestFirestoreService::failedReadReachesTheCaller()
+{
+    QFETCH(QString, collection);
+    QFETCH(Action, read);
+    QFETCH(QString, prefix);
+    Shop shop;
+    DatabaseDecorator db(*shop.database);
+    db.refusalFor = [collection](const QString &c) {
+        return c == collection ? std::optional<Failure>(Failure::database("unavailable", "The service is unavailable."))
+                               : std::nullopt;
+    };
+    shop.backends.database = &db;
+    FirestoreService service(shop.backends);
+    QCOMPARE(read(service), prefix + QStringLiteral("The service is unavailable."));
+    db.refusalFor = [](const QString &) { return std::optional<Failure>(); };
+    QCOMPARE(read(service), QString());
+
+    // A staff array that is not a list cannot give any employee: a failure,
+    // not an empty staff.
+    if (collection == kEnterprises) {
+        ValueMap ent1 = shop.read(kEnterprises, "ent1");
+        ent1.insert("employees", "texte");
+        shop.put(kEnterprises, "ent1", ent1);
+        QVERIFY(read(service).startsWith(prefix));
+    }
 }
 
 // ------------------------------------------------------------ partner links

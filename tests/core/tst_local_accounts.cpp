@@ -8,12 +8,14 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -88,12 +90,19 @@ private:
         QCoreApplication::processEvents();
     }
 
+    // Direct SQL, on the store's thread where its connection lives.
     QString storedHash(const QString &uid)
     {
-        QSqlQuery q = m_store->prepare(QStringLiteral("SELECT password_hash FROM accounts WHERE uid = ?"));
-        q.addBindValue(uid);
-        m_store->exec(q);
-        return q.next() ? q.value(0).toString() : QString();
+        return m_store->runAndWait<QString>([&] {
+            QSqlQuery q = m_store->prepare(QStringLiteral("SELECT password_hash FROM accounts WHERE uid = ?"));
+            q.addBindValue(uid);
+            m_store->exec(q);
+            return q.next() ? q.value(0).toString() : QString();
+        });
+    }
+    void execSql(const QString &sql)
+    {
+        m_store->runAndWait<void>([&] { m_store->exec(sql); });
     }
 
     QString signedInUid() const { return m_accounts->currentUser() ? m_accounts->currentUser()->uid : QString(); }
@@ -202,10 +211,12 @@ private Q_SLOTS:
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
         QCOMPARE(changes.count(), 0);
 
-        QSqlQuery count = m_store->prepare(QStringLiteral("SELECT COUNT(*) FROM accounts"));
-        m_store->exec(count);
-        QVERIFY(count.next());
-        QCOMPARE(count.value(0).toInt(), 1);
+        const int accounts = m_store->runAndWait<int>([&] {
+            QSqlQuery count = m_store->prepare(QStringLiteral("SELECT COUNT(*) FROM accounts"));
+            m_store->exec(count);
+            return count.next() ? count.value(0).toInt() : -1;
+        });
+        QCOMPARE(accounts, 1);
         QVERIFY(!QDir(outbox()).exists() || QDir(outbox()).isEmpty());
     }
 
@@ -235,7 +246,7 @@ private Q_SLOTS:
 
         // A remembered account that has since disappeared is not restored.
         QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QString());
-        m_store->exec(QStringLiteral("DELETE FROM accounts"));
+        execSql(QStringLiteral("DELETE FROM accounts"));
         reopen(true);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
     }
@@ -428,7 +439,7 @@ private Q_SLOTS:
     void databaseErrorsBecomeInternalErrors()
     {
         QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
-        m_store->exec(QStringLiteral("DROP TABLE accounts"));
+        execSql(QStringLiteral("DROP TABLE accounts"));
         QString message;
         QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword), &message), QStringLiteral("internal-error"));
         QVERIFY(!message.contains(kAlicePassword));
@@ -489,7 +500,24 @@ private Q_SLOTS:
                  "interactive Argon2id parameters");
         QCOMPARE(codeOf(accounts.signIn(QStringLiteral("nobody@example.com"), kAlicePassword)),
                  QStringLiteral("invalid-credential"));
+
+        // The hash runs off the calling thread: its event loop keeps turning
+        // meanwhile, where a hash on it would stall it for the whole sign-in.
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        ticker.start();
         QCOMPARE(codeOf(accounts.signIn(kAlice, kAlicePassword)), QString());
+        ticker.stop();
+        const qint64 total = clock.elapsed();
+        QVERIFY2(longest * 2 < total, qPrintable(QStringLiteral("longest stall %1 ms of %2 ms").arg(longest).arg(total)));
     }
 };
 

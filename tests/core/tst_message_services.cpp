@@ -68,8 +68,8 @@ class TestMessageServices : public QObject {
 private Q_SLOTS:
     // Notifications.
     void messageStoredFormRoundTrips();
-    void malformedMessageFailsTheRead_data();
-    void malformedMessageFailsTheRead();
+    void malformedMessageIsLeftOut_data();
+    void malformedMessageIsLeftOut();
     void partnerSeesActiveTargetedMessagesOnly();
     void deleteIsSoft();
     void updateStampsUpdatedAt();
@@ -121,7 +121,7 @@ void TestMessageServices::messageStoredFormRoundTrips()
     QVERIFY(!read.first().createdAt.isUtc());
 }
 
-void TestMessageServices::malformedMessageFailsTheRead_data()
+void TestMessageServices::malformedMessageIsLeftOut_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<Value>("value");
@@ -134,7 +134,7 @@ void TestMessageServices::malformedMessageFailsTheRead_data()
     QTest::newRow("title as number") << QStringLiteral("title") << Value(5);
 }
 
-void TestMessageServices::malformedMessageFailsTheRead()
+void TestMessageServices::malformedMessageIsLeftOut()
 {
     QFETCH(QString, key);
     QFETCH(Value, value);
@@ -145,9 +145,10 @@ void TestMessageServices::malformedMessageFailsTheRead()
     bad.insert(key, value);
     tb.put("notifications", "bad", bad);
 
-    const QString text = failureOf(service.getAllMessages());
-    QVERIFY2(text.startsWith(kReadPrefix), qPrintable(text));
-    QVERIFY2(text.mid(kReadPrefix.size()).contains(key), qPrintable(text));
+    // The others still come back; the damaged one is named in the log.
+    LogCapture log;
+    QCOMPARE(idsOf(await(service.getAllMessages())), QStringList{"good"});
+    QVERIFY2(log.contains(QStringLiteral("notifications/bad")) && log.contains(key), qPrintable(log.lines().join('\n')));
 }
 
 void TestMessageServices::partnerSeesActiveTargetedMessagesOnly()
@@ -310,18 +311,23 @@ void TestMessageServices::applicationRejectsWrongKinds()
     for (const ValueMap &map : bad)
         QVERIFY_THROWS_EXCEPTION(ConversionError, ApplicationConfig::fromMap(map, "x"));
 
-    // The list read never fails: one malformed document empties it.
+    // A malformed document is left out and logged; a failed read raises.
     TestBackends tb;
     ApplicationConfigService service(tb.backends);
     tb.put("EnterpriseApplications", "ok", ValueMap{{"enterpriseId", "ent1"}, {"name", "CRM"}});
     tb.put("EnterpriseApplications", "bad", ValueMap{{"enterpriseId", "ent1"}, {"isBlocked", "oui"}});
     QSignalSpy spy(&service, &ApplicationConfigService::changed);
-    QVERIFY(await(service.getApplicationsForEnterprise("ent1")).isEmpty());
+    LogCapture log;
+    const auto apps = await(service.getApplicationsForEnterprise("ent1"));
+    QCOMPARE(apps.size(), 1);
+    QCOMPARE(apps.first().id, QStringLiteral("ok"));
+    QVERIFY(log.contains(QStringLiteral("EnterpriseApplications/bad")));
 
     RefusingDatabase refusing;
     tb.backends.database = &refusing;
     ApplicationConfigService offline(tb.backends);
-    QVERIFY(await(offline.getApplicationsForEnterprise("ent1")).isEmpty());
+    const QString failure = failureOf(offline.getApplicationsForEnterprise("ent1"));
+    QVERIFY2(failure.startsWith(QStringLiteral("Failed to get applications: ")), qPrintable(failure));
     QCOMPARE(spy.count(), 0);
 }
 

@@ -81,6 +81,9 @@ public:
     Value(const Timestamp &t) : m_data(t) {}
     Value(const ValueList &list) : m_data(list) {}
     Value(const ValueMap &map) : m_data(map) {}
+    Value(QString &&s) : m_data(std::move(s)) {}
+    Value(ValueList &&list) : m_data(std::move(list)) {}
+    Value(ValueMap &&map) : m_data(std::move(map)) {}
 
     Kind kind() const { return Kind(m_data.index()); }
     bool isNull() const { return kind() == Kind::Null; }

@@ -211,7 +211,7 @@ private:
             list.reserve(qsizetype(count));
             for (quint64 i = 0; i < count; ++i)
                 list.append(value(depth + 1));
-            return Value(list);
+            return Value(std::move(list));
         }
         case 'M': return Value(readMapBody(depth));
         default: corrupt();

@@ -5,6 +5,8 @@
 #include "records/record_fields.h"
 #include "base/text.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 namespace {
@@ -102,22 +104,29 @@ ApplicationConfigService::ApplicationConfigService(Backends &backends, QObject *
 
 QCoro::Task<QList<ApplicationConfig>> ApplicationConfigService::getApplicationsForEnterprise(QString enterpriseId)
 {
+    QList<DocumentSnapshot> docs;
     try {
         Query query(kApplications);
         query.where(QStringLiteral("enterpriseId"), enterpriseId);
-        const auto docs = co_await m_db.query(query);
-        QList<ApplicationConfig> out;
-        out.reserve(docs.size());
-        for (const DocumentSnapshot &d : docs)
-            out.append(ApplicationConfig::fromMap(d.data, d.id, *m_backends.clock));
-        // Character-code order of the lower-cased names.
-        std::stable_sort(out.begin(), out.end(), [](const ApplicationConfig &a, const ApplicationConfig &b) {
-            return QString::compare(a.name.toLower(), b.name.toLower(), Qt::CaseSensitive) < 0;
-        });
-        co_return out;
-    } catch (const std::exception &) {
+        docs = co_await m_db.query(query);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to get applications: ") + errorText(e));
     }
-    co_return {};
+    QList<ApplicationConfig> out;
+    out.reserve(docs.size());
+    for (const DocumentSnapshot &d : docs) {
+        // A document that does not convert is left out and logged.
+        try {
+            out.append(ApplicationConfig::fromMap(d.data, d.id, *m_backends.clock));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(kApplications, d.id, errorText(e));
+        }
+    }
+    // Character-code order of the lower-cased names.
+    std::stable_sort(out.begin(), out.end(), [](const ApplicationConfig &a, const ApplicationConfig &b) {
+        return QString::compare(a.name.toLower(), b.name.toLower(), Qt::CaseSensitive) < 0;
+    });
+    co_return out;
 }
 
 QCoro::Task<QString> ApplicationConfigService::createApplication(ApplicationConfig application)

@@ -74,20 +74,34 @@ ValueMap employeeElement(const Employee &e, bool withDocuments)
     return element;
 }
 
+// Converts each document; one that does not convert is left out of the
+// list and logged with its collection and id, so that the rest still shows.
+// A long list takes tens of milliseconds to convert and to release: the
+// work runs on the service's own thread, and the documents, held by the
+// work, are released there after the list has gone back to the caller.
 template <typename T>
-QList<T> convertAll(const QList<DocumentSnapshot> &docs, const std::function<T(const DocumentSnapshot &)> &convert)
+QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> docs, QString collection,
+                                 std::function<T(const DocumentSnapshot &)> convert)
 {
-    QList<T> out;
-    out.reserve(docs.size());
-    for (const DocumentSnapshot &d : docs)
-        out.append(convert(d));
-    return out;
+    std::function<QList<T>()> work = [docs = std::move(docs), collection, convert]() mutable {
+        QList<T> out;
+        out.reserve(docs.size());
+        for (const DocumentSnapshot &d : std::as_const(docs)) {
+            try {
+                out.append(convert(d));
+            } catch (const std::exception &e) {
+                qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(collection, d.id, textOf(e));
+            }
+        }
+        return out;
+    };
+    co_return co_await worker.run(std::move(work));
 }
 
 } // namespace
 
 FirestoreService::FirestoreService(Backends &backends, QObject *parent)
-    : QObject(parent), m_backends(backends), m_db(*backends.database)
+    : QObject(parent), m_backends(backends), m_db(*backends.database), m_records(QStringLiteral("bv-records"))
 {
 }
 
@@ -322,23 +336,39 @@ QCoro::Task<void> FirestoreService::modifyEnterpriseDocuments(QString enterprise
 
 QCoro::Task<QList<Employee>> FirestoreService::getEmployees(QString enterpriseId)
 {
+    DocumentSnapshot doc;
     try {
-        const DocumentSnapshot doc = co_await m_db.get(kEnterprises, enterpriseId);
-        if (!doc.exists)
-            co_return {};
-        QList<Employee> out;
-        const Value employees = doc.data.value(QStringLiteral("employees"));
-        if (employees.isNull())
-            co_return {};
-        for (const Value &element : employees.toList()) {
-            const ValueMap &m = element.toMap();
-            const Value id = m.value(QStringLiteral("id"));
-            out.append(Employee::fromMap(m, id.toText()));
-        }
-        co_return out;
-    } catch (const std::exception &) {
-        co_return {};
+        doc = co_await m_db.get(kEnterprises, enterpriseId);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to get employees: ") + textOf(e));
     }
+    QList<Employee> out;
+    const Value employees = doc.data.value(QStringLiteral("employees"));
+    const ValueList *elements = employees.listIf();
+    if (!doc.exists || employees.isNull())
+        co_return out;
+    if (!elements)
+        throw Failure(QStringLiteral("Failed to get employees: \"employees\" of %1/%2 is not a list")
+                          .arg(kEnterprises, enterpriseId));
+    // An element that does not convert is left out and logged; the others
+    // still show.
+    for (qsizetype i = 0; i < elements->size(); ++i) {
+        const Value &element = elements->at(i);
+        const ValueMap *m = element.mapIf();
+        const Value id = m ? m->value(QStringLiteral("id")) : Value();
+        try {
+            if (!m)
+                throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'")
+                                    .arg(describeKind(element)));
+            out.append(Employee::fromMap(*m, id.toText()));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Malformed employee %1/%2 (element %3, id %4) left out: %5")
+                                        .arg(kEnterprises, enterpriseId)
+                                        .arg(i)
+                                        .arg(id.isText() ? id.toText() : QStringLiteral("none"), textOf(e));
+        }
+    }
+    co_return out;
 }
 
 QCoro::Task<void> FirestoreService::rewriteEmployees(std::function<RecordList(RecordList)> change)
@@ -390,6 +420,31 @@ QCoro::Task<void> FirestoreService::updateEmployee(Employee employee)
             throw Failure(QStringLiteral("Employee not found"));
         };
         co_await rewriteEmployees(change);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update employee: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirestoreService::modifyEmployee(QString employeeId, std::function<Employee(Employee)> change)
+{
+    try {
+        const std::function<RecordList(RecordList)> rewrite = [employeeId, change](RecordList list) {
+            for (ValueMap &element : list) {
+                if (element.value(QStringLiteral("id")) != Value(employeeId))
+                    continue;
+                const Employee changedEmployee = change(Employee::fromMap(element, employeeId));
+                ValueMap written = employeeElement(changedEmployee, true);
+                for (const auto &entry : element) {
+                    if (!written.contains(entry.first))
+                        written.insert(entry.first, entry.second);
+                }
+                element = written;
+                return list;
+            }
+            throw Failure(QStringLiteral("Employee not found"));
+        };
+        co_await rewriteEmployees(rewrite);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to update employee: ") + textOf(e));
     }
@@ -469,14 +524,18 @@ QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optio
 
 QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
 {
+    QList<DocumentSnapshot> docs;
     try {
-        const auto docs = co_await m_db.query(
+        docs = co_await m_db.query(
             Query(kPartners).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt")));
-        const Clock &clock = *m_backends.clock;
-        co_return convertAll<Partner>(docs, [&](const DocumentSnapshot &d) { return Partner::fromMap(d.data, d.id, clock); });
-    } catch (const std::exception &) {
-        co_return {};
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to get partners: ") + textOf(e));
     }
+    const Clock *clock = m_backends.clock;
+    const std::function<Partner(const DocumentSnapshot &)> convert = [clock](const DocumentSnapshot &d) {
+        return Partner::fromMap(d.data, d.id, *clock);
+    };
+    co_return co_await convertAll<Partner>(m_records, std::move(docs), kPartners, convert);
 }
 
 QCoro::Task<QString> FirestoreService::createPartner(Partner partner)
@@ -561,15 +620,19 @@ QCoro::Task<void> FirestoreService::deletePartner(QString partnerId)
 
 QCoro::Task<QList<Expense>> FirestoreService::getExpenses(QString enterpriseId)
 {
+    QList<DocumentSnapshot> docs;
     try {
-        const auto docs = co_await m_db.query(Query(kExpenses)
-                                                  .where(QStringLiteral("enterpriseId"), enterpriseId)
-                                                  .orderDescending(QStringLiteral("expenseDate")));
-        const Clock &clock = *m_backends.clock;
-        co_return convertAll<Expense>(docs, [&](const DocumentSnapshot &d) { return Expense::fromMap(d.data, d.id, clock); });
-    } catch (const std::exception &) {
-        co_return {};
+        docs = co_await m_db.query(Query(kExpenses)
+                                       .where(QStringLiteral("enterpriseId"), enterpriseId)
+                                       .orderDescending(QStringLiteral("expenseDate")));
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to get expenses: ") + textOf(e));
     }
+    const Clock *clock = m_backends.clock;
+    const std::function<Expense(const DocumentSnapshot &)> convert = [clock](const DocumentSnapshot &d) {
+        return Expense::fromMap(d.data, d.id, *clock);
+    };
+    co_return co_await convertAll<Expense>(m_records, std::move(docs), kExpenses, convert);
 }
 
 QCoro::Task<QString> FirestoreService::createExpense(Expense expense)
@@ -591,13 +654,17 @@ QCoro::Task<void> FirestoreService::deleteExpense(QString expenseId)
 
 QCoro::Task<QList<Report>> FirestoreService::getReports(QString enterpriseId)
 {
+    QList<DocumentSnapshot> docs;
     try {
-        const auto docs = co_await m_db.query(
+        docs = co_await m_db.query(
             Query(kReports).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt")));
-        co_return convertAll<Report>(docs, [](const DocumentSnapshot &d) { return Report::fromMap(d.data, d.id); });
-    } catch (const std::exception &) {
-        co_return {};
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to get reports: ") + textOf(e));
     }
+    const std::function<Report(const DocumentSnapshot &)> convert = [](const DocumentSnapshot &d) {
+        return Report::fromMap(d.data, d.id);
+    };
+    co_return co_await convertAll<Report>(m_records, std::move(docs), kReports, convert);
 }
 
 QCoro::Task<QString> FirestoreService::createReport(Report report)

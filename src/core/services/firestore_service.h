@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backends/backends.h"
+#include "base/worker_thread.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 
@@ -63,6 +64,10 @@ public:
     QCoro::Task<QList<Employee>> getEmployees(QString enterpriseId);
     QCoro::Task<void> addEmployee(Employee employee);
     QCoro::Task<void> updateEmployee(Employee employee);
+    // Applies change to the employee as stored, in one transaction, so that
+    // a payout or another change made meanwhile is kept. The element keeps
+    // its stored keys that the record does not know.
+    QCoro::Task<void> modifyEmployee(QString employeeId, std::function<Employee(Employee)> change);
     QCoro::Task<void> deleteEmployee(QString employeeId);
     QCoro::Task<void> recordPayment(QString employeeId, std::optional<QString> notes, DateTime paymentDate, double amount);
 
@@ -116,4 +121,6 @@ private:
 
     Backends &m_backends;
     DocumentDatabase &m_db;
+    // Converts long lists of records off the window's thread.
+    WorkerThread m_records;
 };

@@ -4,6 +4,8 @@
 #include "base/failure.h"
 #include "records/record_fields.h"
 
+#include <QDebug>
+
 namespace {
 
 const QString kNotifications = QStringLiteral("notifications");
@@ -37,12 +39,19 @@ std::optional<DateTime> timestampDate(const ValueMap &map, const QString &key)
     return timestampToDateTime(v->toTimestamp());
 }
 
+// A document that does not convert is left out and logged; the others
+// still show.
 QList<NotificationMessage> messagesOf(const QList<DocumentSnapshot> &docs)
 {
     QList<NotificationMessage> out;
     out.reserve(docs.size());
-    for (const DocumentSnapshot &d : docs)
-        out.append(NotificationMessage::fromFirestore(d));
+    for (const DocumentSnapshot &d : docs) {
+        try {
+            out.append(NotificationMessage::fromFirestore(d));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(kNotifications, d.id, errorText(e));
+        }
+    }
     return out;
 }
 

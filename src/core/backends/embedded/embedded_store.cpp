@@ -79,8 +79,21 @@ QString EmbeddedStore::defaultPath(const QString &dataDir)
     return QDir(dataDir).filePath(QStringLiteral("brivane.sqlite"));
 }
 
-EmbeddedStore::EmbeddedStore(const QString &path) : m_path(path)
+EmbeddedStore::EmbeddedStore(const QString &path) : m_worker(QStringLiteral("bv-database")), m_path(path)
 {
+    m_worker.runAndWait<void>([this] {
+        try {
+            open();
+        } catch (...) {
+            close(); // the connection goes with the refusal
+            throw;
+        }
+    });
+}
+
+void EmbeddedStore::open()
+{
+    const QString &path = m_path;
     const QFileInfo info(path);
     if (info.exists()) {
         if (!info.isFile() || !info.isReadable())
@@ -130,9 +143,17 @@ EmbeddedStore::EmbeddedStore(const QString &path) : m_path(path)
 
 EmbeddedStore::~EmbeddedStore()
 {
+    m_worker.runAndWait<void>([this] { close(); });
+}
+
+void EmbeddedStore::close()
+{
+    if (m_connection.isEmpty())
+        return;
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
 }
 
 QSqlQuery EmbeddedStore::prepare(const QString &sql)

@@ -2,7 +2,14 @@
 // folder, shared by the document database and the local accounts. Opening
 // checks the file and brings its schema up to date; a damaged or unreadable
 // file is reported and never overwritten.
+//
+// The one connection to the file lives on the store's own thread: it is
+// opened, used and closed only there, so the window's event loop never waits
+// on the disk. Work on the database goes through run(); the query helpers
+// below (prepare, exec, begin, ...) are for use inside such work only.
 #pragma once
+
+#include "base/worker_thread.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,13 +20,31 @@ public:
     // The schema version this program writes.
     static constexpr int kSchemaVersion = 1;
 
-    // Opens (creating when missing) the database file at path. Raises
-    // Failure with a clear English message when the file cannot be opened,
-    // is not a database, is damaged, or comes from a newer version.
+    // Opens (creating when missing) the database file at path, waiting for
+    // the store's thread to do it. Raises Failure with a clear English
+    // message when the file cannot be opened, is not a database, is
+    // damaged, or comes from a newer version.
     explicit EmbeddedStore(const QString &path);
     ~EmbeddedStore();
     EmbeddedStore(const EmbeddedStore &) = delete;
     EmbeddedStore &operator=(const EmbeddedStore &) = delete;
+
+    // Runs work on the store's thread; the caller resumes with its value or
+    // its error.
+    template <typename R>
+    QCoro::Task<R> run(std::function<R()> work)
+    {
+        return m_worker.run<R>(std::move(work));
+    }
+    // The same, blocking the caller: for start-up and tests.
+    template <typename R>
+    R runAndWait(std::function<R()> work)
+    {
+        return m_worker.runAndWait<R>(std::move(work));
+    }
+    // The thread that serves the store, for work that must not wait behind
+    // the database (see LocalAccounts).
+    WorkerThread &worker() { return m_worker; }
 
     QSqlDatabase &db() { return m_db; }
     QString path() const { return m_path; }
@@ -39,8 +64,12 @@ public:
     static QString defaultPath(const QString &dataDir);
 
 private:
+    // On the store's thread.
+    void open();
+    void close();
     void migrate();
 
+    WorkerThread m_worker; // first in, last out: it outlives the connection
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;

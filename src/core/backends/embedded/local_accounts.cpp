@@ -101,20 +101,11 @@ QString newToken()
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// Runs the work of a password hash on a later turn of the event loop. The
-// program starts no threads of its own: an interactive hash is a pause of a
-// few tenths of a second at sign-in.
-template<typename R>
-QCoro::Task<R> onNextTurn(std::function<R()> work)
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_return work();
-}
-
 } // namespace
 
 LocalAccounts::LocalAccounts(EmbeddedStore &store, QString outboxDir, const Clock &clock, QObject *parent)
-    : AccountsBackend(parent), m_store(store), m_outboxDir(std::move(outboxDir)), m_clock(clock)
+    : AccountsBackend(parent), m_store(store), m_outboxDir(std::move(outboxDir)), m_clock(clock),
+      m_hasher(QStringLiteral("bv-passwords"))
 {
     static const bool sodiumReady = sodium_init() >= 0;
     if (!sodiumReady)
@@ -123,23 +114,42 @@ LocalAccounts::LocalAccounts(EmbeddedStore &store, QString outboxDir, const Cloc
     QTimer::singleShot(0, this, [this] { Q_EMIT authStateChanged(); });
 }
 
+LocalAccounts::~LocalAccounts()
+{
+    // Work still queued refers to this object: let it finish first.
+    m_store.runAndWait<void>([] {});
+}
+
+template<typename R>
+QCoro::Task<R> LocalAccounts::onStore(std::function<R()> work)
+{
+    const std::function<R()> guardedWork = [work] { return guarded(work); };
+    co_return co_await m_store.run(guardedWork);
+}
+
 void LocalAccounts::restoreSession()
 {
-    try {
+    const std::function<std::optional<Account>()> remembered = [this]() -> std::optional<Account> {
         QSqlQuery q = m_store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
         q.addBindValue(kSessionKey);
         m_store.exec(q);
         if (!q.next())
-            return;
+            return std::nullopt;
         const QString uid = q.value(0).toString();
         q.finish();
-        if (const auto account = accountByUid(uid)) {
-            m_current = AuthUser{account->uid, account->email, account->displayName};
-            m_token = newToken();
-        } else {
+        const auto account = accountByUid(uid);
+        if (!account) {
             QSqlQuery forget = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
             forget.addBindValue(kSessionKey);
             m_store.exec(forget);
+        }
+        return account;
+    };
+    try {
+        // At start-up, before the window shows: waiting here is harmless.
+        if (const auto account = m_store.runAndWait(remembered)) {
+            m_current = AuthUser{account->uid, account->email, account->displayName};
+            m_token = newToken();
         }
     } catch (const Failure &e) {
         qWarning().noquote() << "Accounts: the remembered session cannot be restored:" << e.message();
@@ -185,7 +195,7 @@ QCoro::Task<QString> LocalAccounts::hashPassword(QString password)
                                          fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
         return rc == 0 ? QByteArray(out) : QByteArray();
     };
-    const QByteArray hash = co_await onNextTurn<QByteArray>(std::move(work));
+    const QByteArray hash = co_await m_hasher.run(work);
     if (hash.isEmpty())
         fail("internal-error", QStringLiteral("The password could not be protected (out of memory)."));
     co_return QString::fromLatin1(hash);
@@ -198,7 +208,7 @@ QCoro::Task<bool> LocalAccounts::verifyPassword(QString hash, QString password)
     std::function<bool()> work = [storedHash, utf8]() {
         return crypto_pwhash_str_verify(storedHash.constData(), utf8.constData(), size_t(utf8.size())) == 0;
     };
-    const bool matches = co_await onNextTurn<bool>(std::move(work));
+    const bool matches = co_await m_hasher.run(work);
     co_return matches;
 }
 
@@ -213,48 +223,54 @@ QCoro::Task<LocalAccounts::Account> LocalAccounts::createAccount(QString email, 
         fail("email-already-in-use", QStringLiteral("The email address is already in use by another account."));
     };
     // Checked before the costly hash, and again by the unique column.
-    if (guarded([&] { return accountByEmail(normalized); }))
+    const std::function<std::optional<Account>()> existing = [this, normalized] { return accountByEmail(normalized); };
+    if (co_await onStore(existing))
         inUse();
 
     const QString hash = co_await hashPassword(password);
-    Account account{randomText(28), normalized, hash, std::nullopt};
-    const bool inserted = guarded([&] {
+    const Account account{randomText(28), normalized, hash, std::nullopt};
+    const QString createdAt = m_clock.now().toUtc().toIso8601();
+    const std::function<bool()> insert = [this, account, normalized, createdAt]() -> bool {
         QSqlQuery q = m_store.prepare(QStringLiteral(
             "INSERT INTO accounts (uid, email, password_hash, display_name, created_at) VALUES (?, ?, ?, NULL, ?)"));
         q.addBindValue(account.uid);
         q.addBindValue(account.email);
         q.addBindValue(account.passwordHash);
-        q.addBindValue(m_clock.now().toUtc().toIso8601());
+        q.addBindValue(createdAt);
         if (q.exec())
             return true;
         if (accountByEmail(normalized))
             return false;
         fail("internal-error", QStringLiteral("Database error: %1").arg(q.lastError().text()));
-    });
+    };
+    const bool inserted = co_await onStore(insert);
     if (!inserted)
         inUse();
     co_return account;
 }
 
-void LocalAccounts::startSession(const Account &account)
+QCoro::Task<void> LocalAccounts::startSession(Account account)
 {
-    guarded([&] {
+    const QString uid = account.uid;
+    const std::function<void()> remember = [this, uid] {
         QSqlQuery q = m_store.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
         q.addBindValue(kSessionKey);
-        q.addBindValue(account.uid);
+        q.addBindValue(uid);
         m_store.exec(q);
-    });
+    };
+    co_await onStore(remember);
     m_current = AuthUser{account.uid, account.email, account.displayName};
     m_token = newToken();
 }
 
-void LocalAccounts::endSession()
+QCoro::Task<void> LocalAccounts::endSession()
 {
-    guarded([&] {
+    const std::function<void()> forget = [this] {
         QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
         q.addBindValue(kSessionKey);
         m_store.exec(q);
-    });
+    };
+    co_await onStore(forget);
     m_current.reset();
     m_token.clear();
 }
@@ -273,7 +289,8 @@ QCoro::Task<void> LocalAccounts::signIn(QString email, QString password)
     if (m_throttle.refuses(normalized))
         fail("too-many-requests", QStringLiteral("Access to this account has been temporarily disabled due to many "
                                                  "failed login attempts. Try again later."));
-    const auto account = guarded([&] { return accountByEmail(normalized); });
+    const std::function<std::optional<Account>()> lookup = [this, normalized] { return accountByEmail(normalized); };
+    const auto account = co_await onStore(lookup);
     const QString dummy = QString::fromLatin1(m_cost == HashCost::Fast ? kDummyHashFast : kDummyHashInteractive);
     const bool matches = co_await verifyPassword(account ? account->passwordHash : dummy, password);
     if (!account || !matches) {
@@ -281,7 +298,7 @@ QCoro::Task<void> LocalAccounts::signIn(QString email, QString password)
         fail("invalid-credential", QStringLiteral("The supplied auth credential is incorrect, malformed or has expired."));
     }
     m_throttle.succeeded(normalized);
-    startSession(*account);
+    co_await startSession(*account);
     Q_EMIT authStateChanged();
 }
 
@@ -289,7 +306,7 @@ QCoro::Task<void> LocalAccounts::signUp(QString email, QString password)
 {
     co_await nextTurn();
     const Account account = co_await createAccount(email, password);
-    startSession(account);
+    co_await startSession(account);
     Q_EMIT authStateChanged();
 }
 
@@ -299,7 +316,8 @@ QCoro::Task<void> LocalAccounts::sendPasswordResetEmail(QString email)
     const QString normalized = normalizedEmail(email);
     if (!isValidEmail(normalized))
         failInvalidEmail();
-    const auto account = guarded([&] { return accountByEmail(normalized); });
+    const std::function<std::optional<Account>()> lookup = [this, normalized] { return accountByEmail(normalized); };
+    const auto account = co_await onStore(lookup);
     // The message is written after the answer, so that a known and an
     // unknown address take the same time; a failure to write it is logged.
     if (account) {
@@ -362,8 +380,7 @@ QString LocalAccounts::writeResetMessage(const Account &account)
 
 QCoro::Task<void> LocalAccounts::signOut()
 {
-    co_await nextTurn();
-    endSession();
+    co_await endSession();
     Q_EMIT authStateChanged();
 }
 
@@ -380,7 +397,8 @@ QCoro::Task<void> LocalAccounts::reauthenticate(QString email, QString password)
     if (password.isEmpty())
         failWrongPassword();
     const QString uid = m_current->uid;
-    const auto account = guarded([&] { return accountByUid(uid); });
+    const std::function<std::optional<Account>()> lookup = [this, uid] { return accountByUid(uid); };
+    const auto account = co_await onStore(lookup);
     if (!account)
         failUserNotFound();
     const bool matches = co_await verifyPassword(account->passwordHash, password);
@@ -397,13 +415,14 @@ QCoro::Task<void> LocalAccounts::updatePassword(QString newPassword)
         failWeakPassword();
     const QString uid = m_current->uid;
     const QString hash = co_await hashPassword(newPassword);
-    const int changed = guarded([&] {
+    const std::function<int()> store = [this, hash, uid] {
         QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE uid = ?"));
         q.addBindValue(hash);
         q.addBindValue(uid);
         m_store.exec(q);
         return q.numRowsAffected();
-    });
+    };
+    const int changed = co_await onStore(store);
     if (changed == 0)
         failUserNotFound();
 }
@@ -414,13 +433,16 @@ QCoro::Task<void> LocalAccounts::updateDisplayName(QString displayName)
     if (!m_current)
         failNoCurrentUser();
     const std::optional<QString> name = displayName.isEmpty() ? std::nullopt : std::optional(displayName);
-    guarded([&] {
+    const QString uid = m_current->uid;
+    const std::function<void()> store = [this, name, uid] {
         QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET display_name = ? WHERE uid = ?"));
         q.addBindValue(name ? QVariant(*name) : QVariant(QMetaType::fromType<QString>()));
-        q.addBindValue(m_current->uid);
+        q.addBindValue(uid);
         m_store.exec(q);
-    });
-    m_current->displayName = name;
+    };
+    co_await onStore(store);
+    if (m_current && m_current->uid == uid)
+        m_current->displayName = name;
 }
 
 QCoro::Task<void> LocalAccounts::deleteCurrentUser()
@@ -429,7 +451,7 @@ QCoro::Task<void> LocalAccounts::deleteCurrentUser()
     if (!m_current)
         failNoCurrentUser();
     const QString uid = m_current->uid;
-    guarded([&] {
+    const std::function<void()> remove = [this, uid] {
         m_store.begin();
         try {
             QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM accounts WHERE uid = ?"));
@@ -443,7 +465,8 @@ QCoro::Task<void> LocalAccounts::deleteCurrentUser()
             m_store.rollback();
             throw;
         }
-    });
+    };
+    co_await onStore(remove);
     m_current.reset();
     m_token.clear();
     Q_EMIT authStateChanged();
@@ -459,7 +482,8 @@ QCoro::Task<QString> LocalAccounts::createUserApart(QString email, QString passw
 QCoro::Task<void> LocalAccounts::deleteUserApart(QString uid, QString email, QString password)
 {
     co_await nextTurn();
-    const auto account = guarded([&] { return accountByUid(uid); });
+    const std::function<std::optional<Account>()> lookup = [this, uid] { return accountByUid(uid); };
+    const auto account = co_await onStore(lookup);
     if (!account)
         failUserNotFound();
     if (normalizedEmail(email) != account->email)
@@ -469,13 +493,14 @@ QCoro::Task<void> LocalAccounts::deleteUserApart(QString uid, QString email, QSt
     const bool matches = co_await verifyPassword(account->passwordHash, password);
     if (!matches)
         failWrongPassword();
-    guarded([&] {
+    const std::function<void()> remove = [this, uid] {
         QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM accounts WHERE uid = ?"));
         q.addBindValue(uid);
         m_store.exec(q);
-    });
+    };
+    co_await onStore(remove);
     if (m_current && m_current->uid == uid) {
-        endSession();
+        co_await endSession();
         Q_EMIT authStateChanged();
     }
 }
@@ -485,16 +510,21 @@ QCoro::Task<void> LocalAccounts::setPassword(QString email, QString newPassword)
     co_await nextTurn();
     if (isWeakPassword(newPassword))
         failWeakPassword();
-    const auto account = guarded([&] { return accountByEmail(normalizedEmail(email)); });
+    const QString normalized = normalizedEmail(email);
+    const std::function<std::optional<Account>()> lookup = [this, normalized] { return accountByEmail(normalized); };
+    const auto account = co_await onStore(lookup);
     if (!account)
         failUserNotFound();
     const QString hash = co_await hashPassword(newPassword);
-    guarded([&] {
+    const std::function<int()> store = [this, hash, uid = account->uid] {
         QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE uid = ?"));
         q.addBindValue(hash);
-        q.addBindValue(account->uid);
+        q.addBindValue(uid);
         m_store.exec(q);
-    });
+        return q.numRowsAffected();
+    };
+    if (co_await onStore(store) == 0)
+        failUserNotFound();
 }
 
 QCoro::Task<QString> LocalAccounts::idToken()

@@ -3,7 +3,8 @@
 // signed-in account remembered in the `settings` table between runs.
 // Failures carry the codes of Firebase Authentication so that the services
 // treat both backends alike. There is no mail service: a password reset
-// request leaves a text message in an outbox folder.
+// request leaves a text message in an outbox folder. The database work and
+// the password hashing run off the window's thread.
 //
 // Passwords, hashes and identity tokens never appear in a log line or in
 // the text of a failure.
@@ -26,6 +27,8 @@ public:
     // event loop. Reset messages are written into outboxDir.
     LocalAccounts(EmbeddedStore &store, QString outboxDir, const Clock &clock = Clock::system(),
                   QObject *parent = nullptr);
+    // Waits for the work it has queued on the store's thread.
+    ~LocalAccounts() override;
 
     void setHashCost(HashCost cost) { m_cost = cost; }
     HashCost hashCost() const { return m_cost; }
@@ -66,14 +69,19 @@ private:
         std::optional<QString> displayName;
     };
 
+    // Lookups on the store's thread.
     std::optional<Account> accountByUid(const QString &uid);
     std::optional<Account> accountByEmail(const QString &email);
+    // Runs work on the store's thread; a database failure becomes an
+    // "internal-error" of the accounts.
+    template<typename R>
+    QCoro::Task<R> onStore(std::function<R()> work);
     // Validates, hashes and inserts; returns the new account.
     QCoro::Task<Account> createAccount(QString email, QString password);
     QCoro::Task<QString> hashPassword(QString password);
     QCoro::Task<bool> verifyPassword(QString hash, QString password);
-    void startSession(const Account &account);
-    void endSession();
+    QCoro::Task<void> startSession(Account account);
+    QCoro::Task<void> endSession();
     void restoreSession();
     QString writeResetMessage(const Account &account);
 
@@ -81,6 +89,9 @@ private:
     QString m_outboxDir;
     const Clock &m_clock;
     HashCost m_cost = HashCost::Interactive;
+    // Password hashes take tenths of a second: they run on a thread of their
+    // own, apart from the database's.
+    WorkerThread m_hasher;
     std::optional<AuthUser> m_current;
     QString m_token;
     SignInThrottle m_throttle{m_clock};

@@ -3,23 +3,16 @@
 #include "base/failure.h"
 #include "base/value_codec.h"
 
-#include <QCoroTimer>
+#include <QDebug>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
-#include <chrono>
+#include <vector>
 #include <cmath>
 
 namespace {
-
-// Each operation completes on a later turn of the event loop, as a network
-// backend would, so callers never depend on an immediate answer.
-QCoro::Task<void> nextTurn()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 // The text under which a scalar value is indexed; numbers by value so that
 // 5 and 5.0 match. Lists, maps and timestamps are not indexed as scalars.
@@ -125,8 +118,10 @@ public:
 
     QCoro::Task<DocumentSnapshot> get(const QString &collection, const QString &id) override
     {
-        co_await nextTurn();
-        const auto stored = m_db.load(collection, id);
+        const std::function<SqliteDocumentDatabase::Stored()> work = [this, collection, id] {
+            return m_db.load(collection, id);
+        };
+        const auto stored = co_await m_db.m_store.run(work);
         m_reads.append({collection, id, stored.exists ? stored.version : 0});
         co_return DocumentSnapshot{id, stored.exists, stored.data};
     }
@@ -142,6 +137,7 @@ public:
     }
 
     // Applies the writes when nothing read has changed; false when it has.
+    // On the store's thread.
     bool commit()
     {
         EmbeddedStore &store = m_db.m_store;
@@ -191,10 +187,18 @@ private:
 
 SqliteDocumentDatabase::SqliteDocumentDatabase(EmbeddedStore &store) : m_store(store)
 {
-    QSqlQuery q = m_store.prepare(QStringLiteral("SELECT MAX(version) FROM documents"));
-    m_store.exec(q);
-    if (q.next())
-        m_lastVersion = q.value(0).toLongLong();
+    m_store.runAndWait<void>([this] {
+        QSqlQuery q = m_store.prepare(QStringLiteral("SELECT MAX(version) FROM documents"));
+        m_store.exec(q);
+        if (q.next())
+            m_lastVersion = q.value(0).toLongLong();
+    });
+}
+
+SqliteDocumentDatabase::~SqliteDocumentDatabase()
+{
+    // Work still queued refers to this object: let it finish first.
+    m_store.runAndWait<void>([] {});
 }
 
 SqliteDocumentDatabase::Stored SqliteDocumentDatabase::load(const QString &collection, const QString &id, bool withData)
@@ -272,92 +276,108 @@ void SqliteDocumentDatabase::erase(const QString &collection, const QString &id)
     }
 }
 
+// Each operation runs as one piece of work on the store's thread; the
+// caller resumes on a later turn of its event loop, as with a network
+// backend.
+
 QCoro::Task<DocumentSnapshot> SqliteDocumentDatabase::get(QString collection, QString id)
 {
-    co_await nextTurn();
-    const Stored s = load(collection, id);
-    co_return DocumentSnapshot{id, s.exists, s.data};
+    const std::function<DocumentSnapshot()> work = [this, collection, id] {
+        const Stored s = load(collection, id);
+        return DocumentSnapshot{id, s.exists, s.data};
+    };
+    co_return co_await m_store.run(work);
 }
 
 QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::getAll(QString collection, QStringList ids)
 {
-    co_await nextTurn();
-    QList<DocumentSnapshot> out;
-    out.reserve(ids.size());
-    for (const QString &id : std::as_const(ids)) {
-        const Stored s = load(collection, id);
-        out.append({id, s.exists, s.data});
-    }
-    co_return out;
+    const std::function<QList<DocumentSnapshot>()> work = [this, collection, ids] {
+        QList<DocumentSnapshot> out;
+        out.reserve(ids.size());
+        for (const QString &id : ids) {
+            const Stored s = load(collection, id);
+            out.append({id, s.exists, s.data});
+        }
+        return out;
+    };
+    co_return co_await m_store.run(work);
 }
 
 QCoro::Task<void> SqliteDocumentDatabase::set(QString collection, QString id, ValueMap data, bool merge)
 {
-    co_await nextTurn();
-    m_store.begin();
-    try {
-        if (merge) {
-            Stored s = load(collection, id);
-            for (const auto &e : data)
-                s.data.insert(e.first, e.second);
-            write(collection, id, s.data);
-        } else {
-            write(collection, id, data);
+    const std::function<void()> work = [this, collection, id, data, merge] {
+        m_store.begin();
+        try {
+            if (merge) {
+                Stored s = load(collection, id);
+                for (const auto &e : data)
+                    s.data.insert(e.first, e.second);
+                write(collection, id, s.data);
+            } else {
+                write(collection, id, data);
+            }
+            m_store.commit();
+        } catch (...) {
+            m_store.rollback();
+            throw;
         }
-        m_store.commit();
-    } catch (...) {
-        m_store.rollback();
-        throw;
-    }
+    };
+    co_await m_store.run(work);
 }
 
 QCoro::Task<void> SqliteDocumentDatabase::update(QString collection, QString id, ValueMap fields)
 {
-    co_await nextTurn();
-    m_store.begin();
-    try {
-        Stored s = load(collection, id);
-        if (!s.exists)
-            notFound(collection, id);
-        for (const auto &e : fields)
-            s.data.insert(e.first, e.second);
-        write(collection, id, s.data);
-        m_store.commit();
-    } catch (...) {
-        m_store.rollback();
-        throw;
-    }
+    const std::function<void()> work = [this, collection, id, fields] {
+        m_store.begin();
+        try {
+            Stored s = load(collection, id);
+            if (!s.exists)
+                notFound(collection, id);
+            for (const auto &e : fields)
+                s.data.insert(e.first, e.second);
+            write(collection, id, s.data);
+            m_store.commit();
+        } catch (...) {
+            m_store.rollback();
+            throw;
+        }
+    };
+    co_await m_store.run(work);
 }
 
 QCoro::Task<QString> SqliteDocumentDatabase::add(QString collection, ValueMap data)
 {
-    co_await nextTurn();
-    QString id;
-    do {
-        id = newDocumentId();
-    } while (load(collection, id, false).exists);
-    m_store.begin();
-    try {
-        write(collection, id, data);
-        m_store.commit();
-    } catch (...) {
-        m_store.rollback();
-        throw;
-    }
-    co_return id;
+    const std::function<QString()> work = [this, collection, data] {
+        QString id;
+        do {
+            id = newDocumentId();
+        } while (load(collection, id, false).exists);
+        m_store.begin();
+        try {
+            write(collection, id, data);
+            m_store.commit();
+        } catch (...) {
+            m_store.rollback();
+            throw;
+        }
+        return id;
+    };
+    co_return co_await m_store.run(work);
 }
 
 QCoro::Task<void> SqliteDocumentDatabase::remove(QString collection, QString id)
 {
-    co_await nextTurn();
-    m_store.begin();
-    try {
-        erase(collection, id);
-        m_store.commit();
-    } catch (...) {
-        m_store.rollback();
-        throw;
-    }
+    const std::function<void()> work = [this, collection, id] {
+        m_store.begin();
+        try {
+            erase(collection, id);
+            m_store.commit();
+        } catch (...) {
+            m_store.rollback();
+            throw;
+        }
+    };
+    co_await m_store.run(work);
 }
 
 QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
@@ -392,7 +412,15 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        DocumentSnapshot s{id, true, codec::decode(q.value(1).toByteArray())};
+        // A damaged document is left out of the answer and logged; the
+        // others still come back.
+        DocumentSnapshot s{id, true, {}};
+        try {
+            s.data = codec::decode(q.value(1).toByteArray());
+        } catch (const Failure &e) {
+            qWarning().noquote() << QStringLiteral("Damaged document %1/%2 left out: %3").arg(query.collection, id, e.message());
+            continue;
+        }
         bool ok = true;
         for (const QueryFilter &f : query.filters) {
             if (!matches(s.data, f)) {
@@ -408,22 +436,39 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
 
 QCoro::Task<QList<DocumentSnapshot>> SqliteDocumentDatabase::query(Query query)
 {
-    co_await nextTurn();
+    const std::function<QList<DocumentSnapshot>()> work = [this, query] { return answer(query); };
+    co_return co_await m_store.run(work);
+}
+
+QList<DocumentSnapshot> SqliteDocumentDatabase::answer(const Query &query)
+{
     QList<DocumentSnapshot> docs = candidates(query);
     if (!query.orderByDescending.isEmpty()) {
+        // Each document's ordered value is looked up once, not at every
+        // comparison.
         const QString field = query.orderByDescending;
-        docs.removeIf([&](const DocumentSnapshot &d) { return !d.data.contains(field); });
-        std::stable_sort(docs.begin(), docs.end(), [&](const DocumentSnapshot &a, const DocumentSnapshot &b) {
-            const int c = compareStoredValues(*a.data.find(field), *b.data.find(field));
-            return c != 0 ? c > 0 : a.id > b.id;
+        std::vector<std::pair<const Value *, qsizetype>> keyed;
+        keyed.reserve(size_t(docs.size()));
+        for (qsizetype i = 0; i < docs.size(); ++i) {
+            if (const Value *v = std::as_const(docs).at(i).data.find(field))
+                keyed.emplace_back(v, i);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+            const int c = compareStoredValues(*a.first, *b.first);
+            return c != 0 ? c > 0 : docs.at(a.second).id > docs.at(b.second).id;
         });
+        QList<DocumentSnapshot> sorted;
+        sorted.reserve(qsizetype(keyed.size()));
+        for (const auto &k : keyed)
+            sorted.append(std::move(docs[k.second]));
+        docs = std::move(sorted);
     } else {
         std::sort(docs.begin(), docs.end(),
                   [](const DocumentSnapshot &a, const DocumentSnapshot &b) { return a.id < b.id; });
     }
     if (query.limit > 0 && docs.size() > query.limit)
         docs.resize(query.limit);
-    co_return docs;
+    return docs;
 }
 
 QCoro::Task<void> SqliteDocumentDatabase::runTransaction(std::function<QCoro::Task<void>(Transaction &)> body)
@@ -431,9 +476,9 @@ QCoro::Task<void> SqliteDocumentDatabase::runTransaction(std::function<QCoro::Ta
     for (int attempt = 0; attempt < kTransactionAttempts; ++attempt) {
         SqliteTransaction transaction(*this);
         co_await body(transaction);
-        if (transaction.commit())
+        const std::function<bool()> commit = [&transaction] { return transaction.commit(); };
+        if (co_await m_store.run(commit))
             co_return;
-        co_await nextTurn();
     }
     throw Failure::database(QStringLiteral("aborted"),
                             QStringLiteral("Too much contention on these documents. Please try again."));

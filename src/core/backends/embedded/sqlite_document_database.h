@@ -2,6 +2,8 @@
 // SQLite table, its fields stored in the compact binary form, with an index
 // table of top-level scalar fields and array elements for the filters of
 // queries. Writes bump a version number that transactions check at commit.
+// Every reading and writing of the file, decoding included, runs on the
+// store's thread; the members below marked so are used only there.
 #pragma once
 
 #include "backends/document_database.h"
@@ -10,6 +12,8 @@
 class SqliteDocumentDatabase : public DocumentDatabase {
 public:
     explicit SqliteDocumentDatabase(EmbeddedStore &store);
+    // Waits for the work it has queued on the store's thread.
+    ~SqliteDocumentDatabase() override;
 
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString collection, QStringList ids) override;
@@ -32,14 +36,16 @@ private:
         ValueMap data;
     };
 
+    // On the store's thread.
     Stored load(const QString &collection, const QString &id, bool withData = true);
     // Writes inside an open SQL transaction.
     void write(const QString &collection, const QString &id, const ValueMap &data);
     void erase(const QString &collection, const QString &id);
     QList<DocumentSnapshot> candidates(const Query &query);
+    QList<DocumentSnapshot> answer(const Query &query);
 
     EmbeddedStore &m_store;
-    qint64 m_lastVersion = 0;
+    qint64 m_lastVersion = 0; // on the store's thread
 };
 
 // Orders stored values as Cloud Firestore does: null, booleans, numbers,
