@@ -56,18 +56,25 @@ void TestAuthGate::outcomes_data()
     QTest::addColumn<QString>("user");     // empty: nobody signed in
     QTest::addColumn<Value>("name");       // null: no enterprise
     QTest::addColumn<Value>("role");       // null: no profile role
-    QTest::addColumn<bool>("refused");     // the enterprise lookup is refused
+    QTest::addColumn<QString>("failing");  // a collection whose reads fail
+    QTest::addColumn<QString>("code");     // with this code
     QTest::addColumn<int>("screen");
     QTest::addColumn<QString>("message");
     const QString none = AuthGateModel::noEnterpriseMessage();
     const QString refused = AuthGateModel::refusedMessage();
-    QTest::newRow("no account") << "" << Value("Brivane") << Value() << false << int(Screen::Login) << "";
-    QTest::newRow("no enterprise") << "u1" << Value() << Value() << false << int(Screen::Login) << none;
-    QTest::newRow("empty name") << "u1" << Value("") << Value() << false << int(Screen::Login) << none;
-    QTest::newRow("partner role") << "u1" << Value("Kora") << Value("partner") << false << int(Screen::PartnerHome) << "";
-    QTest::newRow("founder role") << "u1" << Value("Brivane") << Value("founder") << false << int(Screen::Home) << "";
-    QTest::newRow("no role, no partner record") << "u1" << Value("Brivane") << Value() << false << int(Screen::Home) << "";
-    QTest::newRow("failed check") << "u1" << Value("Brivane") << Value() << true << int(Screen::Login) << refused;
+    const QString denied = "permission-denied", down = "unavailable";
+    QTest::newRow("no account") << "" << Value("Brivane") << Value() << "" << "" << int(Screen::Login) << "";
+    QTest::newRow("no enterprise") << "u1" << Value() << Value() << "" << "" << int(Screen::Login) << none;
+    QTest::newRow("empty name") << "u1" << Value("") << Value() << "" << "" << int(Screen::Login) << none;
+    QTest::newRow("partner role") << "u1" << Value("Kora") << Value("partner") << "" << "" << int(Screen::PartnerHome) << "";
+    QTest::newRow("founder role") << "u1" << Value("Brivane") << Value("founder") << "" << "" << int(Screen::Home) << "";
+    QTest::newRow("no role, no partner record") << "u1" << Value("Brivane") << Value() << "" << "" << int(Screen::Home) << "";
+    QTest::newRow("failed check") << "u1" << Value("Brivane") << Value() << "Entreprises" << denied << int(Screen::Login) << refused;
+    // A read that fails is no "no": neither an enterprise that is not
+    // there nor a mode that is not a partner's.
+    QTest::newRow("enterprise read fails") << "u1" << Value("Brivane") << Value() << "Entreprises" << down << int(Screen::Login) << refused;
+    QTest::newRow("role read fails") << "u1" << Value("Kora") << Value("partner") << "Utilisateurs" << down << int(Screen::Login) << refused;
+    QTest::newRow("partner record read fails") << "u1" << Value("Kora") << Value() << "Partenaires" << down << int(Screen::Login) << refused;
 }
 
 void TestAuthGate::outcomes()
@@ -75,7 +82,8 @@ void TestAuthGate::outcomes()
     QFETCH(QString, user);
     QFETCH(Value, name);
     QFETCH(Value, role);
-    QFETCH(bool, refused);
+    QFETCH(QString, failing);
+    QFETCH(QString, code);
     QFETCH(int, screen);
     QFETCH(QString, message);
     Fixture f;
@@ -83,10 +91,9 @@ void TestAuthGate::outcomes()
         f.enterprise("u1", name);
     if (!role.isNull())
         f.t.put("Utilisateurs", "u1", ValueMap{{"role", role}});
-    if (refused)
-        f.db.refusalFor = [](const QString &c) {
-            return c == "Entreprises" ? std::optional(Failure::database("permission-denied", "Missing or insufficient permissions."))
-                                      : std::nullopt;
+    if (!failing.isEmpty())
+        f.db.refusalFor = [failing, code](const QString &c) {
+            return c == failing ? std::optional(Failure::database(code, "The read failed.")) : std::nullopt;
         };
     if (!user.isEmpty())
         f.t.accounts.user = AuthUser{user, QStringLiteral("u1@brivane.test"), std::nullopt};

@@ -91,8 +91,8 @@ QCoro::Task<bool> AuthService::isPartnerAccount()
         co_return co_await m_firestore->isCurrentUserPartner();
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Error checking partner account: ") + errorText(e);
+        throw;
     }
-    co_return false;
 }
 
 QCoro::Task<void> AuthService::signInWithEmailAndPassword(QString email, QString password)

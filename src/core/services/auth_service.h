@@ -26,6 +26,7 @@ public:
     std::optional<AuthUser> currentUser() const;
 
     QCoro::Task<bool> hasEnterpriseConfigured();
+    // Logs and passes on a failed read: the gate counts it as a failed check.
     QCoro::Task<bool> isPartnerAccount();
 
     QCoro::Task<void> signInWithEmailAndPassword(QString email, QString password);

@@ -121,18 +121,26 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
         co_return std::nullopt;
     const QString uid = user->uid;
 
-    // 1. The enterprise the user owns. A refusal ends the lookup; another
-    // error only skips the step; a stored document that cannot be read
-    // ends it with nothing.
     // In each step a refusal ends the lookup; any other error is logged and
-    // only skips the step.
+    // only skips the step. A lookup that then finds nothing raises the
+    // first skipped error: a failed read is no proof that the user has no
+    // enterprise.
+    std::exception_ptr skipped;
+    const auto skip = [&skipped](const std::exception &e, const QString &step) {
+        qDebug().noquote() << step + textOf(e);
+        if (isDenied(e))
+            throw;
+        if (!skipped)
+            skipped = std::current_exception();
+    };
+
+    // 1. The enterprise the user owns; a stored document that cannot be
+    // read ends the lookup with nothing.
     std::optional<QList<DocumentSnapshot>> owned;
     try {
         owned = co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), uid).limitTo(1));
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Owner enterprise lookup skipped: ") + textOf(e);
-        if (isDenied(e))
-            throw;
+        skip(e, QStringLiteral("Owner enterprise lookup skipped: "));
     }
     if (owned && !owned->isEmpty()) {
         try {
@@ -150,9 +158,7 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
                 co_return found;
         }
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("User profile lookup skipped: ") + textOf(e);
-        if (isDenied(e))
-            throw;
+        skip(e, QStringLiteral("User profile lookup skipped: "));
     }
 
     // 3. A profile that carries the user's e-mail: a founder's pending
@@ -176,11 +182,11 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
                     co_return found;
             }
         } catch (const std::exception &e) {
-            qDebug().noquote() << QStringLiteral("Founder enterprise lookup skipped: ") + textOf(e);
-            if (isDenied(e))
-                throw;
+            skip(e, QStringLiteral("Founder enterprise lookup skipped: "));
         }
     }
+    if (skipped)
+        std::rethrow_exception(skipped);
     co_return std::nullopt;
 }
 
@@ -203,27 +209,19 @@ QCoro::Task<bool> FirestoreService::hasEnterpriseConfigured()
 
 QCoro::Task<bool> FirestoreService::isCurrentUserPartner()
 {
+    // A read that fails raises: an account whose mode cannot be told must
+    // not open the other mode's home.
     const auto user = currentUser();
     if (!user)
         co_return false;
-    try {
-        const DocumentSnapshot profile = co_await m_db.get(kUsers, user->uid);
-        if (profile.exists && profile.data.contains(QStringLiteral("role")))
-            co_return profile.data.value(QStringLiteral("role")) == Value(QStringLiteral("partner"));
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Partner role lookup skipped: ") + textOf(e);
-    }
-    try {
-        const auto enterprise = co_await getEnterpriseData();
-        if (!enterprise)
-            co_return false;
-        const auto partners =
-            co_await m_db.query(Query(kPartners).where(QStringLiteral("partnerUid"), user->uid).limitTo(1));
-        co_return !partners.isEmpty();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Error checking partner enterprise: ") + textOf(e);
-    }
-    co_return false;
+    const DocumentSnapshot profile = co_await m_db.get(kUsers, user->uid);
+    if (profile.exists && profile.data.contains(QStringLiteral("role")))
+        co_return profile.data.value(QStringLiteral("role")) == Value(QStringLiteral("partner"));
+    const auto enterprise = co_await getEnterpriseData();
+    if (!enterprise)
+        co_return false;
+    const auto partners = co_await m_db.query(Query(kPartners).where(QStringLiteral("partnerUid"), user->uid).limitTo(1));
+    co_return !partners.isEmpty();
 }
 
 QCoro::Task<void> FirestoreService::createEnterpriseForUser(QString userId, QString email, QString enterpriseName)

@@ -43,6 +43,7 @@ public:
     // Enterprise and lookups.
     QCoro::Task<std::optional<EnterpriseData>> getEnterpriseData();
     QCoro::Task<bool> hasEnterpriseConfigured();
+    // Raises when a read fails, so that no home of the wrong mode opens.
     QCoro::Task<bool> isCurrentUserPartner();
     QCoro::Task<void> createEnterpriseForUser(QString userId, QString email, QString enterpriseName);
     // The operator's own enterprise, made by the first sign-up of an

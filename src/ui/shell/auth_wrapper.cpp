@@ -77,9 +77,20 @@ QCoro::Task<void> AuthGateModel::decide()
         show(Screen::Login, noEnterpriseMessage());
         co_return;
     }
-    const bool partner = co_await m_ctx->auth->isPartnerAccount();
+    // A mode that cannot be told is a failed check too.
+    bool partner = false;
+    try {
+        partner = co_await m_ctx->auth->isPartnerAccount();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Partner check failed: ") + errorText(e);
+        failed = true;
+    }
     if (!current())
         co_return;
+    if (failed) {
+        show(Screen::Login, refusedMessage());
+        co_return;
+    }
     // A home screen shown before is created afresh.
     m_screen = Screen::Loading;
     show(partner ? Screen::PartnerHome : Screen::Home);
