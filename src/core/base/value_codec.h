@@ -1,5 +1,5 @@
 // Encodings of stored values: a compact binary form for the embedded
-// database, and compact JSON (keys in map order, no blanks, non-ASCII
+// database (whose reader also takes the earlier, wider form), and compact JSON (keys in map order, no blanks, non-ASCII
 // characters as they are) for the texts given to the assistant.
 #pragma once
 
