@@ -257,6 +257,14 @@ void TestValues::codecKeepsEveryText()
                        {QStringLiteral("other"), QStringLiteral("k")}};
     const QByteArray bytes = codec::encode(doc);
     QCOMPARE(codec::decode(bytes), doc);
+    // One decoder for many documents: what it shares between them is no
+    // other document's text.
+    const ValueMap other{{QStringLiteral("k"), QStringLiteral("l")}, {text + QStringLiteral("!"), text.size()}};
+    codec::Decoder decoder;
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(decoder.decode(bytes), doc);
+        QCOMPARE(decoder.decode(codec::encode(other)), other);
+    }
     for (qsizetype cut = 1; cut < bytes.size(); cut += 3) {
         try {
             codec::decode(bytes.chopped(cut));

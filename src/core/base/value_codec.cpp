@@ -3,10 +3,13 @@
 #include "base/failure.h"
 
 #include <QHash>
+#include <QMutex>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace codec {
 
@@ -121,33 +124,86 @@ private:
     throw Failure::database(QStringLiteral("data-loss"), QStringLiteral("A stored document is damaged and cannot be read."));
 }
 
+// The keys of documents, kept for the whole run in blocks that are never
+// freed: a key handed out from here is a text without a reference count,
+// so that copying it into each of thousands of maps, and releasing those
+// maps on any thread, costs no atomic operation. Keys are the fields of
+// records, a few hundred at most; past kMaxChars the pool stops growing and
+// hands out ordinary texts.
+class KeyPool {
+public:
+    static KeyPool &instance()
+    {
+        static KeyPool *pool = new KeyPool; // never destroyed: its keys live on in values
+        return *pool;
+    }
+
+    QString intern(QStringView text)
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto known = m_keys.constFind(text);
+        if (known != m_keys.cend())
+            return *known;
+        if (m_chars + text.size() + 1 > kMaxChars)
+            return text.toString();
+        if (m_left < text.size() + 1) {
+            const qsizetype size = std::max<qsizetype>(kBlock, text.size() + 1);
+            m_blocks.push_back(std::make_unique<char16_t[]>(size_t(size)));
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        char16_t *at = m_next;
+        std::memcpy(at, text.utf16(), size_t(text.size()) * 2);
+        at[text.size()] = 0;
+        m_next += text.size() + 1;
+        m_left -= text.size() + 1;
+        m_chars += text.size() + 1;
+        const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(at), text.size());
+        m_keys.insert(QStringView(at, text.size()), key);
+        return key;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 4096;
+    static constexpr qsizetype kMaxChars = 1 << 20;
+    QMutex m_mutex;
+    QHash<QStringView, QString> m_keys;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t *m_next = nullptr;
+    qsizetype m_left = 0;
+    qsizetype m_chars = 0;
+};
+
 // Keys repeat across documents ("amount", "paymentDate", ...) and so do
 // many short texts (founder ids, descriptions, statuses): the reader hands
-// out one shared string per distinct short text it meets.
+// out one shared string per distinct short text it meets, keys from the
+// pool above.
 class StringCache {
 public:
-    QString get(const char16_t *data, qsizetype n)
+    QString get(const char16_t *data, qsizetype n, bool key)
     {
         if (n == 0)
             return empty();
         if (n > kLongest)
             return QString(reinterpret_cast<const QChar *>(data), n);
-        QString &slot = m_slots[hash(data, n) % kSlots];
-        if (slot.size() != n || std::memcmp(slot.constData(), data, size_t(n) * 2) != 0)
-            slot = QString(reinterpret_cast<const QChar *>(data), n);
+        QString &slot = slots(key)[hash(data, n) % kSlots];
+        if (slot.size() != n || std::memcmp(slot.constData(), data, size_t(n) * 2) != 0) {
+            const QStringView text(data, n);
+            slot = key ? KeyPool::instance().intern(text) : text.toString();
+        }
         return slot;
     }
 
-    QString getLatin1(const char *data, qsizetype n)
+    QString getLatin1(const char *data, qsizetype n, bool key)
     {
         if (n == 0)
             return empty();
         const QLatin1StringView text(data, n);
         if (n > kLongest)
             return QString(text);
-        QString &slot = m_slots[hash(reinterpret_cast<const uchar *>(data), n) % kSlots];
+        QString &slot = slots(key)[hash(reinterpret_cast<const uchar *>(data), n) % kSlots];
         if (slot.size() != n || slot != text)
-            slot = QString(text);
+            slot = key ? KeyPool::instance().intern(QString(text)) : QString(text);
         return slot;
     }
 
@@ -166,15 +222,20 @@ private:
             h = (h ^ quint32(data[i])) * 16777619u;
         return h;
     }
+    QString *slots(bool key) { return key ? m_keySlots : m_textSlots; }
 
     static constexpr qsizetype kLongest = 40;
     static constexpr int kSlots = 512;
-    QString m_slots[kSlots];
+    QString m_keySlots[kSlots];
+    QString m_textSlots[kSlots];
 };
 
 class Reader {
 public:
-    Reader(const QByteArray &b) : p(b.constData()), end(b.constData() + b.size()) {}
+    Reader(const QByteArray &b, StringCache &strings)
+        : p(b.constData()), end(b.constData() + b.size()), m_strings(strings)
+    {
+    }
 
     ValueMap readDocument()
     {
@@ -188,7 +249,7 @@ public:
         if (p == end || *p != 'M')
             corrupt();
         ++p;
-        m_texts.clear();
+        m_texts.reserve(64);
         ValueMap m = readMapBody(0);
         if (p != end)
             corrupt();
@@ -226,20 +287,20 @@ private:
         return v;
     }
 
-    QString utf16(quint64 len)
+    QString utf16(quint64 len, bool key)
     {
         if (len > quint64(end - p) / 2)
             corrupt();
         const auto n = qsizetype(len);
         const auto *data = reinterpret_cast<const char16_t *>(p);
         p += n * 2;
-        return m_strings.get(data, n);
+        return m_strings.get(data, n, key);
     }
 
-    QString string()
+    QString string(bool key = false)
     {
         if (!m_compact)
-            return utf16(varint());
+            return utf16(varint(), key);
         const quint64 v = varint();
         const quint64 len = v >> 2;
         switch (v & 3) {
@@ -253,10 +314,10 @@ private:
             const auto n = qsizetype(len);
             const char *data = p;
             p += n;
-            m_texts.append(m_strings.getLatin1(data, n));
+            m_texts.append(m_strings.getLatin1(data, n, key));
             return m_texts.constLast();
         }
-        case kUtf16: m_texts.append(utf16(len)); return m_texts.constLast();
+        case kUtf16: m_texts.append(utf16(len, key)); return m_texts.constLast();
         default: corrupt();
         }
     }
@@ -270,7 +331,7 @@ private:
         m.reserve(qsizetype(count));
         for (quint64 i = 0; i < count; ++i) {
             // The writer never repeats a key within a map.
-            QString key = string();
+            QString key = string(true);
             m.appendDistinct(key, value(depth + 1));
         }
         return m;
@@ -307,7 +368,7 @@ private:
         }
     }
 
-    StringCache m_strings;
+    StringCache &m_strings;
 };
 
 void jsonString(QString &out, const QString &s)
@@ -390,10 +451,20 @@ QByteArray encode(const ValueMap &map)
     return out;
 }
 
+struct Decoder::Cache : StringCache {};
+
+Decoder::Decoder() : m_cache(std::make_unique<Cache>()) {}
+Decoder::~Decoder() = default;
+
+ValueMap Decoder::decode(const QByteArray &bytes)
+{
+    Reader r(bytes, *m_cache);
+    return r.readDocument();
+}
+
 ValueMap decode(const QByteArray &bytes)
 {
-    Reader r(bytes);
-    return r.readDocument();
+    return Decoder().decode(bytes);
 }
 
 QString toJson(const Value &value)
