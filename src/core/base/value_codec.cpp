@@ -232,9 +232,10 @@ private:
 
 class Reader {
 public:
-    Reader(const QByteArray &b, StringCache &strings)
-        : p(b.constData()), end(b.constData() + b.size()), m_strings(strings)
+    Reader(const QByteArray &b, StringCache &strings, QList<QString> &texts)
+        : p(b.constData()), end(b.constData() + b.size()), m_texts(texts), m_strings(strings)
     {
+        m_texts.clear(); // keeps its capacity from one document to the next
     }
 
     ValueMap readDocument()
@@ -249,7 +250,6 @@ public:
         if (p == end || *p != 'M')
             corrupt();
         ++p;
-        m_texts.reserve(64);
         ValueMap m = readMapBody(0);
         if (p != end)
             corrupt();
@@ -260,7 +260,7 @@ private:
     const char *p;
     const char *end;
     bool m_compact = false;
-    QList<QString> m_texts; // the document's texts so far, second form
+    QList<QString> &m_texts; // the document's texts so far, second form
 
     quint64 varint()
     {
@@ -451,14 +451,16 @@ QByteArray encode(const ValueMap &map)
     return out;
 }
 
-struct Decoder::Cache : StringCache {};
+struct Decoder::Cache : StringCache {
+    QList<QString> texts;
+};
 
 Decoder::Decoder() : m_cache(std::make_unique<Cache>()) {}
 Decoder::~Decoder() = default;
 
 ValueMap Decoder::decode(const QByteArray &bytes)
 {
-    Reader r(bytes, *m_cache);
+    Reader r(bytes, *m_cache, m_cache->texts);
     return r.readDocument();
 }
 
