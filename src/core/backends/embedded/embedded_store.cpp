@@ -250,7 +250,7 @@ void EmbeddedStore::migrate()
             exec(QStringLiteral("ALTER TABLE documents_v2 RENAME TO documents"));
             // The lookup of a filter carries the id: the index alone answers
             // which documents match.
-            exec(QStringLiteral("DROP INDEX document_fields_lookup"));
+            exec(QStringLiteral("DROP INDEX IF EXISTS document_fields_lookup"));
             exec(QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value, id)"));
         }
         exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
