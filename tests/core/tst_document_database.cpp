@@ -79,6 +79,35 @@ QByteArray sqliteFile(const QStringList &statements)
     return readFile(path);
 }
 
+// A document in the first stored form: texts in UTF-16, every key in full.
+// Enough of it for texts and integers.
+QByteArray firstFormDocument(const ValueMap &map)
+{
+    QByteArray out("BV1M");
+    const auto varint = [&out](quint64 v) {
+        for (; v >= 0x80; v >>= 7)
+            out.append(char(v | 0x80));
+        out.append(char(v));
+    };
+    const auto text = [&](const QString &s) {
+        varint(quint64(s.size()));
+        out.append(reinterpret_cast<const char *>(s.constData()), s.size() * 2);
+    };
+    varint(quint64(map.size()));
+    for (const auto &e : map) {
+        text(e.first);
+        if (e.second.isText()) {
+            out.append('S');
+            text(e.second.toText());
+        } else {
+            const qint64 n = e.second.toInt();
+            out.append('I');
+            out.append(reinterpret_cast<const char *>(&n), sizeof n);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QueryCase)
@@ -100,6 +129,7 @@ private Q_SLOTS:
     void damagedFileIsRefusedAndUntouched();
     void newerSchemaIsRefused();
     void earlierFilesOpenAndAreMarked();
+    void schemaOneFileIsBroughtUpToDate();
 };
 
 void TestDocumentDatabase::setGetAndMerge()
@@ -415,6 +445,64 @@ void TestDocumentDatabase::earlierFilesOpenAndAreMarked()
     const QString fresh = EmbeddedStore::defaultPath(other.path());
     { EmbeddedStore store(fresh); }
     QCOMPARE(mark(fresh), 0x42564544);
+}
+
+void TestDocumentDatabase::schemaOneFileIsBroughtUpToDate()
+{
+    // A file of schema 1 as the earlier version wrote it: its documents,
+    // a damaged one among them, and their index rows.
+    QTemporaryDir dir;
+    const QString path = EmbeddedStore::defaultPath(dir.path());
+    const ValueMap awa{{"name", "Awa Diallo"}, {"city", "Thiès"}, {"note", "Ω ok"}, {"n", 1}};
+    const QByteArray damaged = firstFormDocument(ValueMap{{"name", "Kora"}}).chopped(3);
+    runSql(path, {QStringLiteral("CREATE TABLE documents (collection TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
+                                 " version INTEGER NOT NULL, PRIMARY KEY (collection, id)) WITHOUT ROWID"),
+                  QStringLiteral("CREATE TABLE document_fields (collection TEXT NOT NULL, id TEXT NOT NULL,"
+                                 " field TEXT NOT NULL, value TEXT NOT NULL)"),
+                  QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value)"),
+                  QStringLiteral("CREATE INDEX document_fields_owner ON document_fields (collection, id)"),
+                  QStringLiteral("CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+                                 " password_hash TEXT NOT NULL, display_name TEXT, created_at TEXT NOT NULL)"),
+                  QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)"),
+                  QStringLiteral("INSERT INTO documents VALUES ('c', 'a', x'%1', 7)")
+                      .arg(QString::fromLatin1(firstFormDocument(awa).toHex())),
+                  QStringLiteral("INSERT INTO documents VALUES ('c', 'b', x'%1', 8)")
+                      .arg(QString::fromLatin1(damaged.toHex())),
+                  QStringLiteral("INSERT INTO document_fields VALUES ('c', 'a', 'n', 'n1'), ('c', 'b', 'n', 'n1')"),
+                  QStringLiteral("PRAGMA user_version = 1"),
+                  QStringLiteral("PRAGMA application_id = %1").arg(0x42564544)});
+    {
+        EmbeddedStore store(path);
+        SqliteDocumentDatabase db(store);
+        QCOMPARE(await(db.get("c", "a")).data, awa);
+        QCOMPARE(failureCode([&] { await(db.get("c", "b")); }), QStringLiteral("data-loss"));
+        // The damaged one is still left out of answers, the others found by
+        // their index rows; writes go on from the versions kept.
+        QCOMPARE(idsOf(await(db.query(Query("c").where("n", 1)))), QStringList{"a"});
+        await(db.update("c", "a", ValueMap{{"n", 2}}));
+        QCOMPARE(idsOf(await(db.query(Query("c").where("n", 2)))), QStringList{"a"});
+        QCOMPARE(idsOf(await(db.query(Query("c").where("n", 1)))), QStringList{});
+        const qint64 version = store.runAndWait<qint64>([&] {
+            QSqlQuery q = store.prepare(QStringLiteral("SELECT version FROM documents WHERE id = 'a'"));
+            store.exec(q);
+            return q.next() ? q.value(0).toLongLong() : -1;
+        });
+        QVERIFY2(version > 8, qPrintable(QString::number(version)));
+    }
+    // Opened again, the file is of the current schema and reads the same.
+    {
+        EmbeddedStore store(path);
+        SqliteDocumentDatabase db(store);
+        const int schema = store.runAndWait<int>([&] {
+            QSqlQuery q = store.prepare(QStringLiteral("PRAGMA user_version"));
+            store.exec(q);
+            return q.next() ? q.value(0).toInt() : -1;
+        });
+        QCOMPARE(schema, EmbeddedStore::kSchemaVersion);
+        ValueMap changed = awa;
+        changed.insert("n", 2);
+        QCOMPARE(await(db.get("c", "a")).data, changed);
+    }
 }
 
 void TestDocumentDatabase::newerSchemaIsRefused()

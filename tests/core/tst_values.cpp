@@ -14,6 +14,8 @@ private Q_SLOTS:
     void mapKeepsInsertionOrder();
     void codecWritesOnlyWhatItReads_data();
     void codecWritesOnlyWhatItReads();
+    void codecKeepsEveryText_data();
+    void codecKeepsEveryText();
     void checkedReadsRejectOtherKinds();
     void isoReader_data();
     void isoReader();
@@ -231,6 +233,46 @@ void TestValues::codecWritesOnlyWhatItReads()
         }
     }
     QVERIFY_THROWS_EXCEPTION(Failure, codec::encode(nested(70, lists)));
+}
+
+void TestValues::codecKeepsEveryText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QStringLiteral("Mensualité de janvier");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("beyond Latin-1") << QStringLiteral("Ω 5 000 F CFA \u20AC \U0001F600");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x");
+    QTest::newRow("long") << QStringLiteral("Société ").repeated(40);
+}
+
+void TestValues::codecKeepsEveryText()
+{
+    // A text comes back as it went, whether first met or met again as a key
+    // or a value, in the document or deeper; a document cut short fails.
+    QFETCH(QString, text);
+    const ValueMap inner{{text, text}, {QStringLiteral("k"), text}};
+    const ValueMap doc{{text, text},
+                       {QStringLiteral("list"), ValueList{text, inner, text}},
+                       {QStringLiteral("map"), inner},
+                       {QStringLiteral("other"), QStringLiteral("k")}};
+    const QByteArray bytes = codec::encode(doc);
+    QCOMPARE(codec::decode(bytes), doc);
+    // One decoder for many documents: what it shares between them is no
+    // other document's text.
+    const ValueMap other{{QStringLiteral("k"), QStringLiteral("l")}, {text + QStringLiteral("!"), text.size()}};
+    codec::Decoder decoder;
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(decoder.decode(bytes), doc);
+        QCOMPARE(decoder.decode(codec::encode(other)), other);
+    }
+    for (qsizetype cut = 1; cut < bytes.size(); cut += 3) {
+        try {
+            codec::decode(bytes.chopped(cut));
+            QFAIL(qPrintable(QStringLiteral("cut by %1 read").arg(cut)));
+        } catch (const Failure &f) {
+            QCOMPARE(f.code(), QStringLiteral("data-loss"));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestValues)

@@ -2,15 +2,27 @@
 
 #include "base/failure.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace codec {
 
 namespace {
 
-constexpr char kMagic[] = {'B', 'V', '1'};
+// The first form kept every text as UTF-16 and every key in full; the
+// second keeps texts of Latin-1 characters one byte each, and gives each
+// distinct text of a document once, later uses pointing back at it.
+constexpr char kMagicV1[] = {'B', 'V', '1'};
+constexpr char kMagic[] = {'B', 'V', '2'};
+
+// The tag of a text in the second form, in the low two bits of its varint.
+enum TextTag : quint64 { kBackReference = 0, kLatin1 = 1, kUtf16 = 2 };
 
 void putVarint(QByteArray &out, quint64 v)
 {
@@ -29,90 +41,210 @@ void putRaw(QByteArray &out, T v)
     out.append(buf, sizeof(T));
 }
 
-void putString(QByteArray &out, const QString &s)
+bool isLatin1(const QString &s)
 {
-    putVarint(out, quint64(s.size()));
-    out.append(reinterpret_cast<const char *>(s.constData()), s.size() * 2);
-}
-
-void putValue(QByteArray &out, const Value &v, int depth);
-
-// The values of the document's own map are at depth 1, those of a map or
-// list inside them at depth 2, and so on; the reader counts the same way.
-void putMap(QByteArray &out, const ValueMap &m, int depth)
-{
-    out.append('M');
-    putVarint(out, quint64(m.size()));
-    for (const auto &e : m) {
-        putString(out, e.first);
-        putValue(out, e.second, depth + 1);
+    for (const QChar c : s) {
+        if (c.unicode() > 0xFF)
+            return false;
     }
+    return true;
 }
 
-void putValue(QByteArray &out, const Value &v, int depth)
-{
-    if (depth > kMaxDepth)
-        throw Failure::database(QStringLiteral("invalid-argument"),
-                                QStringLiteral("A value nested more than %1 levels deep cannot be stored.").arg(kMaxDepth));
-    switch (v.kind()) {
-    case Value::Kind::Null: out.append('N'); break;
-    case Value::Kind::Bool: out.append(v.toBool() ? 'T' : 'F'); break;
-    case Value::Kind::Int: out.append('I'); putRaw<qint64>(out, v.toInt()); break;
-    case Value::Kind::Double: out.append('D'); putRaw<double>(out, v.toDouble()); break;
-    case Value::Kind::Text: out.append('S'); putString(out, v.toText()); break;
-    case Value::Kind::Timestamp:
-        out.append('P');
-        putRaw<qint64>(out, v.toTimestamp().seconds);
-        putRaw<qint32>(out, v.toTimestamp().nanoseconds);
-        break;
-    case Value::Kind::List:
-        out.append('L');
-        putVarint(out, quint64(v.toList().size()));
-        for (const Value &e : v.toList())
-            putValue(out, e, depth + 1);
-        break;
-    case Value::Kind::Map: putMap(out, v.toMap(), depth); break;
+class Writer {
+public:
+    explicit Writer(QByteArray &out) : m_out(out) {}
+
+    // The values of the document's own map are at depth 1, those of a map
+    // or list inside them at depth 2, and so on; the reader counts the same
+    // way.
+    void map(const ValueMap &m, int depth)
+    {
+        m_out.append('M');
+        putVarint(m_out, quint64(m.size()));
+        for (const auto &e : m) {
+            text(e.first);
+            value(e.second, depth + 1);
+        }
     }
-}
+
+private:
+    void text(const QString &s)
+    {
+        const auto known = m_texts.constFind(s);
+        if (known != m_texts.cend()) {
+            putVarint(m_out, (quint64(*known) << 2) | kBackReference);
+            return;
+        }
+        m_texts.insert(s, m_texts.size());
+        if (isLatin1(s)) {
+            putVarint(m_out, (quint64(s.size()) << 2) | kLatin1);
+            const qsizetype at = m_out.size();
+            m_out.resize(at + s.size());
+            char *dst = m_out.data() + at;
+            for (qsizetype i = 0; i < s.size(); ++i)
+                dst[i] = char(s.at(i).unicode());
+        } else {
+            putVarint(m_out, (quint64(s.size()) << 2) | kUtf16);
+            m_out.append(reinterpret_cast<const char *>(s.constData()), s.size() * 2);
+        }
+    }
+
+    void value(const Value &v, int depth)
+    {
+        if (depth > kMaxDepth)
+            throw Failure::database(QStringLiteral("invalid-argument"),
+                                    QStringLiteral("A value nested more than %1 levels deep cannot be stored.").arg(kMaxDepth));
+        switch (v.kind()) {
+        case Value::Kind::Null: m_out.append('N'); break;
+        case Value::Kind::Bool: m_out.append(v.toBool() ? 'T' : 'F'); break;
+        case Value::Kind::Int: m_out.append('I'); putRaw<qint64>(m_out, v.toInt()); break;
+        case Value::Kind::Double: m_out.append('D'); putRaw<double>(m_out, v.toDouble()); break;
+        case Value::Kind::Text: m_out.append('S'); text(v.toText()); break;
+        case Value::Kind::Timestamp:
+            m_out.append('P');
+            putRaw<qint64>(m_out, v.toTimestamp().seconds);
+            putRaw<qint32>(m_out, v.toTimestamp().nanoseconds);
+            break;
+        case Value::Kind::List:
+            m_out.append('L');
+            putVarint(m_out, quint64(v.toList().size()));
+            for (const Value &e : v.toList())
+                value(e, depth + 1);
+            break;
+        case Value::Kind::Map: map(v.toMap(), depth); break;
+        }
+    }
+
+    QByteArray &m_out;
+    QHash<QString, qsizetype> m_texts;
+};
 
 [[noreturn]] void corrupt()
 {
     throw Failure::database(QStringLiteral("data-loss"), QStringLiteral("A stored document is damaged and cannot be read."));
 }
 
+// The keys of documents, kept for the whole run in blocks that are never
+// freed: a key handed out from here is a text without a reference count,
+// so that copying it into each of thousands of maps, and releasing those
+// maps on any thread, costs no atomic operation. Keys are the fields of
+// records, a few hundred at most; past kMaxChars the pool stops growing and
+// hands out ordinary texts.
+class KeyPool {
+public:
+    static KeyPool &instance()
+    {
+        static KeyPool *pool = new KeyPool; // never destroyed: its keys live on in values
+        return *pool;
+    }
+
+    QString intern(QStringView text)
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto known = m_keys.constFind(text);
+        if (known != m_keys.cend())
+            return *known;
+        if (m_chars + text.size() + 1 > kMaxChars)
+            return text.toString();
+        if (m_left < text.size() + 1) {
+            const qsizetype size = std::max<qsizetype>(kBlock, text.size() + 1);
+            m_blocks.push_back(std::make_unique<char16_t[]>(size_t(size)));
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        char16_t *at = m_next;
+        std::memcpy(at, text.utf16(), size_t(text.size()) * 2);
+        at[text.size()] = 0;
+        m_next += text.size() + 1;
+        m_left -= text.size() + 1;
+        m_chars += text.size() + 1;
+        const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(at), text.size());
+        m_keys.insert(QStringView(at, text.size()), key);
+        return key;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 4096;
+    static constexpr qsizetype kMaxChars = 1 << 20;
+    QMutex m_mutex;
+    QHash<QStringView, QString> m_keys;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t *m_next = nullptr;
+    qsizetype m_left = 0;
+    qsizetype m_chars = 0;
+};
+
 // Keys repeat across documents ("amount", "paymentDate", ...) and so do
 // many short texts (founder ids, descriptions, statuses): the reader hands
-// out one shared string per distinct short text it meets.
+// out one shared string per distinct short text it meets, keys from the
+// pool above.
 class StringCache {
 public:
-    QString get(const char16_t *data, qsizetype n)
+    QString get(const char16_t *data, qsizetype n, bool key)
     {
-        static const QString empty = QStringLiteral("");
         if (n == 0)
-            return empty;
-        if (n > 40)
+            return empty();
+        if (n > kLongest)
             return QString(reinterpret_cast<const QChar *>(data), n);
-        quint32 h = 2166136261u;
-        for (qsizetype i = 0; i < n; ++i)
-            h = (h ^ data[i]) * 16777619u;
-        QString &slot = m_slots[h % kSlots];
-        if (slot.size() != n || std::memcmp(slot.constData(), data, size_t(n) * 2) != 0)
-            slot = QString(reinterpret_cast<const QChar *>(data), n);
+        QString &slot = slots(key)[hash(data, n) % kSlots];
+        if (slot.size() != n || std::memcmp(slot.constData(), data, size_t(n) * 2) != 0) {
+            const QStringView text(data, n);
+            slot = key ? KeyPool::instance().intern(text) : text.toString();
+        }
+        return slot;
+    }
+
+    QString getLatin1(const char *data, qsizetype n, bool key)
+    {
+        if (n == 0)
+            return empty();
+        const QLatin1StringView text(data, n);
+        if (n > kLongest)
+            return QString(text);
+        QString &slot = slots(key)[hash(reinterpret_cast<const uchar *>(data), n) % kSlots];
+        if (slot.size() != n || slot != text)
+            slot = key ? KeyPool::instance().intern(QString(text)) : QString(text);
         return slot;
     }
 
 private:
+    static const QString &empty()
+    {
+        static const QString e = QStringLiteral("");
+        return e;
+    }
+    // The same for a text in either form.
+    template <typename C>
+    static quint32 hash(const C *data, qsizetype n)
+    {
+        quint32 h = 2166136261u;
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ quint32(data[i])) * 16777619u;
+        return h;
+    }
+    QString *slots(bool key) { return key ? m_keySlots : m_textSlots; }
+
+    static constexpr qsizetype kLongest = 40;
     static constexpr int kSlots = 512;
-    QString m_slots[kSlots];
+    QString m_keySlots[kSlots];
+    QString m_textSlots[kSlots];
 };
 
 class Reader {
 public:
-    Reader(const QByteArray &b) : p(b.constData()), end(b.constData() + b.size()) {}
+    Reader(const QByteArray &b, StringCache &strings, QList<QString> &texts)
+        : p(b.constData()), end(b.constData() + b.size()), m_texts(texts), m_strings(strings)
+    {
+        m_texts.clear(); // keeps its capacity from one document to the next
+    }
 
     ValueMap readDocument()
     {
-        if (end - p < 3 || std::memcmp(p, kMagic, 3) != 0)
+        if (end - p < 3)
+            corrupt();
+        if (std::memcmp(p, kMagic, 3) == 0)
+            m_compact = true;
+        else if (std::memcmp(p, kMagicV1, 3) != 0)
             corrupt();
         p += 3;
         if (p == end || *p != 'M')
@@ -127,6 +259,8 @@ public:
 private:
     const char *p;
     const char *end;
+    bool m_compact = false;
+    QList<QString> &m_texts; // the document's texts so far, second form
 
     quint64 varint()
     {
@@ -153,22 +287,39 @@ private:
         return v;
     }
 
-    const char16_t *stringData(qsizetype &n)
+    QString utf16(quint64 len, bool key)
     {
-        const quint64 len = varint();
         if (len > quint64(end - p) / 2)
             corrupt();
-        n = qsizetype(len);
+        const auto n = qsizetype(len);
         const auto *data = reinterpret_cast<const char16_t *>(p);
         p += n * 2;
-        return data;
+        return m_strings.get(data, n, key);
     }
 
-    QString string()
+    QString string(bool key = false)
     {
-        qsizetype n;
-        const char16_t *data = stringData(n);
-        return m_strings.get(data, n);
+        if (!m_compact)
+            return utf16(varint(), key);
+        const quint64 v = varint();
+        const quint64 len = v >> 2;
+        switch (v & 3) {
+        case kBackReference:
+            if (len >= quint64(m_texts.size()))
+                corrupt();
+            return m_texts.at(qsizetype(len));
+        case kLatin1: {
+            if (len > quint64(end - p))
+                corrupt();
+            const auto n = qsizetype(len);
+            const char *data = p;
+            p += n;
+            m_texts.append(m_strings.getLatin1(data, n, key));
+            return m_texts.constLast();
+        }
+        case kUtf16: m_texts.append(utf16(len, key)); return m_texts.constLast();
+        default: corrupt();
+        }
     }
 
     ValueMap readMapBody(int depth)
@@ -179,10 +330,9 @@ private:
         ValueMap m;
         m.reserve(qsizetype(count));
         for (quint64 i = 0; i < count; ++i) {
-            qsizetype n;
-            const char16_t *key = stringData(n);
             // The writer never repeats a key within a map.
-            m.appendDistinct(m_strings.get(key, n), value(depth + 1));
+            QString key = string(true);
+            m.appendDistinct(key, value(depth + 1));
         }
         return m;
     }
@@ -218,7 +368,7 @@ private:
         }
     }
 
-    StringCache m_strings;
+    StringCache &m_strings;
 };
 
 void jsonString(QString &out, const QString &s)
@@ -297,14 +447,26 @@ QByteArray encode(const ValueMap &map)
     QByteArray out;
     out.reserve(256);
     out.append(kMagic, 3);
-    putMap(out, map, 0);
+    Writer(out).map(map, 0);
     return out;
+}
+
+struct Decoder::Cache : StringCache {
+    QList<QString> texts;
+};
+
+Decoder::Decoder() : m_cache(std::make_unique<Cache>()) {}
+Decoder::~Decoder() = default;
+
+ValueMap Decoder::decode(const QByteArray &bytes)
+{
+    Reader r(bytes, *m_cache, m_cache->texts);
+    return r.readDocument();
 }
 
 ValueMap decode(const QByteArray &bytes)
 {
-    Reader r(bytes);
-    return r.readDocument();
+    return Decoder().decode(bytes);
 }
 
 QString toJson(const Value &value)

@@ -1,6 +1,7 @@
 #include "backends/embedded/embedded_store.h"
 
 #include "base/failure.h"
+#include "base/value_codec.h"
 
 #include <QDebug>
 #include <QDir>
@@ -216,6 +217,41 @@ void EmbeddedStore::migrate()
                                 " uid TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
                                 " display_name TEXT, created_at TEXT NOT NULL)"));
             exec(QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)"));
+        }
+        if (version < 2) {
+            // Documents move to a table with row ids, whose rows keep a
+            // document of a few kilobytes within one page (the table
+            // without row ids spilled anything past a kilobyte into
+            // overflow pages), and into the compact form of the codec.
+            exec(QStringLiteral("CREATE TABLE documents_v2 ("
+                                " collection TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
+                                " version INTEGER NOT NULL, UNIQUE (collection, id))"));
+            QSqlQuery read = prepare(QStringLiteral("SELECT collection, id, data, version FROM documents"));
+            read.setForwardOnly(true);
+            exec(read);
+            QSqlQuery put = prepare(
+                QStringLiteral("INSERT INTO documents_v2 (collection, id, data, version) VALUES (?, ?, ?, ?)"));
+            while (read.next()) {
+                QByteArray data = read.value(2).toByteArray();
+                try {
+                    data = codec::encode(codec::decode(data));
+                } catch (const Failure &) {
+                    // A damaged document keeps its bytes: reads go on
+                    // leaving it out and naming it.
+                }
+                put.bindValue(0, read.value(0));
+                put.bindValue(1, read.value(1));
+                put.bindValue(2, data);
+                put.bindValue(3, read.value(3));
+                exec(put);
+            }
+            read.finish();
+            exec(QStringLiteral("DROP TABLE documents"));
+            exec(QStringLiteral("ALTER TABLE documents_v2 RENAME TO documents"));
+            // The lookup of a filter carries the id: the index alone answers
+            // which documents match.
+            exec(QStringLiteral("DROP INDEX IF EXISTS document_fields_lookup"));
+            exec(QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value, id)"));
         }
         exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         commit();

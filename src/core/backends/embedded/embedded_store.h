@@ -18,7 +18,7 @@
 class EmbeddedStore {
 public:
     // The schema version this program writes.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens (creating when missing) the database file at path, waiting for
     // the store's thread to do it. Raises Failure with a clear English

@@ -407,6 +407,7 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
     m_store.exec(q);
     QList<DocumentSnapshot> out;
     QSet<QString> seen; // an array may hold the same element twice
+    codec::Decoder decoder;
     while (q.next()) {
         const QString id = q.value(0).toString();
         if (seen.contains(id))
@@ -416,7 +417,7 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
         // others still come back.
         DocumentSnapshot s{id, true, {}};
         try {
-            s.data = codec::decode(q.value(1).toByteArray());
+            s.data = decoder.decode(q.value(1).toByteArray());
         } catch (const Failure &e) {
             qWarning().noquote() << QStringLiteral("Damaged document %1/%2 left out: %3").arg(query.collection, id, e.message());
             continue;
