@@ -1,17 +1,9 @@
 #include "rules/access_policy.h"
+#include "records/collections.h"
 
 namespace acl {
 
 namespace {
-
-const QString kEnterprises = QStringLiteral("Entreprises");
-const QString kUsers = QStringLiteral("Utilisateurs");
-const QString kPartners = QStringLiteral("Partenaires");
-const QString kExpenses = QStringLiteral("Depenses");
-const QString kReports = QStringLiteral("Rapports");
-const QString kMessages = QStringLiteral("notifications");
-const QString kApplications = QStringLiteral("EnterpriseApplications");
-const QString kPages = QStringLiteral("EnterprisePages");
 
 using Op = Request::Op;
 

@@ -1,4 +1,5 @@
 #include "services/application_config_service.h"
+#include "records/collections.h"
 
 #include "records/enterprise_data.h"
 #include "base/failure.h"
@@ -10,8 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kApplications = QStringLiteral("EnterpriseApplications");
 
 // ISO text or a database timestamp; anything else gives nothing.
 std::optional<DateTime> parseDate(const Value &value)

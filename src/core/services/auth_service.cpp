@@ -1,4 +1,5 @@
 #include "services/auth_service.h"
+#include "records/collections.h"
 
 #include "base/failure.h"
 #include "base/text.h"
@@ -6,9 +7,6 @@
 #include <QDebug>
 
 namespace {
-
-const QString kUsers = QStringLiteral("Utilisateurs");
-const QString kEnterprises = QStringLiteral("Entreprises");
 
 const Failure *asFailure(const std::exception &e) { return dynamic_cast<const Failure *>(&e); }
 

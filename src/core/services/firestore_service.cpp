@@ -1,4 +1,5 @@
 #include "services/firestore_service.h"
+#include "records/collections.h"
 
 #include "base/failure.h"
 #include "base/text.h"
@@ -12,12 +13,6 @@
 // awaited call's arguments twice, which frees its captures too early.
 
 namespace {
-
-const QString kEnterprises = QStringLiteral("Entreprises");
-const QString kUsers = QStringLiteral("Utilisateurs");
-const QString kPartners = QStringLiteral("Partenaires");
-const QString kExpenses = QStringLiteral("Depenses");
-const QString kReports = QStringLiteral("Rapports");
 
 QString textOf(const std::exception &e) { return errorText(e); }
 

@@ -1,14 +1,11 @@
 #include "backends/embedded/policed_database.h"
+#include "records/collections.h"
 
 // As elsewhere in the data layer, a lambda given to an awaited call is first
 // stored in a named std::function, and braced lists are built outside the
 // awaited expressions (GCC 12 frees both too early otherwise).
 
 namespace {
-
-const QString kEnterprises = QStringLiteral("Entreprises");
-const QString kUsers = QStringLiteral("Utilisateurs");
-const QString kPartners = QStringLiteral("Partenaires");
 
 QString textOf(const ValueMap &map, const QString &key)
 {
