@@ -26,13 +26,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    // The window is on screen first; the fonts load, the services open and
-    // the first screen is built while it shows.
+    StartupProbe::mark("application");
+    // The window is asked for first: the display maps it while the fonts
+    // load, the services open and the first screen is built, and its first
+    // paint is that screen.
     MainWindow window(MainWindow::Gate::Later);
     window.show();
     StartupProbe::install(&window, false);
-    window.waitUntilExposed();
+    StartupProbe::mark("window");
     theme::install();
+    StartupProbe::mark("fonts");
 
     QString settingsFile;
     const InstallationSettings settings = InstallationSettings::load(&settingsFile);
@@ -63,11 +66,13 @@ int main(int argc, char *argv[])
         connected = false;
     }
 
+    StartupProbe::mark("services");
     UiContext ctx;
     connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     window.startGate(&ctx, connected);
+    StartupProbe::mark("first screen");
     StartupProbe::markReady(&window);
     return app.exec();
 }

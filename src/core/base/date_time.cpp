@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -113,16 +114,23 @@ struct OffsetTable {
     }
 };
 
+// Each thread makes its tables the first time it asks: tables held in the
+// thread storage itself (128 KB) would be set up for every thread that
+// starts, one that never reads a date included.
 qint64 offsetForLocalWall(qint64 wallUs)
 {
-    static thread_local OffsetTable table;
-    return table.lookup(floorDiv(wallUs, 60 * kUsPerSecond), computeOffsetForLocalWall);
+    static thread_local std::unique_ptr<OffsetTable> table;
+    if (!table)
+        table = std::make_unique<OffsetTable>();
+    return table->lookup(floorDiv(wallUs, 60 * kUsPerSecond), computeOffsetForLocalWall);
 }
 
 qint64 offsetForInstant(qint64 us)
 {
-    static thread_local OffsetTable table;
-    return table.lookup(floorDiv(us, 60 * kUsPerSecond), computeOffsetForInstant);
+    static thread_local std::unique_ptr<OffsetTable> table;
+    if (!table)
+        table = std::make_unique<OffsetTable>();
+    return table->lookup(floorDiv(us, 60 * kUsPerSecond), computeOffsetForInstant);
 }
 
 qint64 wallMicros(int year, int month, int day, int hour, int minute, int second, int ms, int us)

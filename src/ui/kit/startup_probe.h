@@ -26,13 +26,29 @@ public:
         window->windowHandle()->installEventFilter(new StartupProbe(ready, window));
     }
 
-    // The first screen is built: printed once it has been painted.
+    // The first screen is built: printed once it has been painted. A window
+    // not yet exposed prints it after its first expose, which paints it.
     static void markReady(QWidget *window)
+    {
+        if (!enabled() || !window->windowHandle())
+            return;
+        auto *probe = static_cast<StartupProbe *>(window->findChild<QObject *>(QString(kName), Qt::FindDirectChildrenOnly));
+        if (probe && !probe->m_done) {
+            probe->m_ready = true;
+            return;
+        }
+        window->repaint();
+        QTimer::singleShot(0, window, [] { print("ready", true); });
+    }
+
+    // A step of the start-up, on the standard error: "mark <what> <ms since
+    // the probe's first mark>".
+    static void mark(const char *what)
     {
         if (!enabled())
             return;
-        window->repaint();
-        QTimer::singleShot(0, window, [] { print("ready", true); });
+        static const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        std::fprintf(stderr, "mark %s %lld ms\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - start));
     }
 
 protected:
@@ -53,10 +69,12 @@ protected:
     }
 
 private:
-    StartupProbe(bool ready, QObject *parent) : QObject(parent), m_ready(ready) {}
+    static constexpr QLatin1StringView kName{"startupProbe"};
+    StartupProbe(bool ready, QObject *parent) : QObject(parent), m_ready(ready) { setObjectName(QString(kName)); }
     static bool enabled() { return !qgetenv("BV_STARTUP_PROBE").isEmpty(); }
     static void print(const char *what, bool last)
     {
+        mark(what);
         std::printf("%s %lld\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000000LL);
         std::fflush(stdout);
         if (last && qgetenv("BV_STARTUP_PROBE") == "quit")

@@ -19,13 +19,17 @@ const QString kTextFamily = QStringLiteral("Inter");
 bool install()
 {
     bool ok = true;
+    const QStringList installed = QFontDatabase::families();
     for (const char *path : {"/usr/share/fonts/opentype/inter/Inter-Regular.otf",
                              "/usr/share/fonts/opentype/inter/Inter-Medium.otf",
                              "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
                              "/usr/share/fonts/opentype/inter/Inter-Bold.otf",
                              "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"}) {
-        if (!QFontDatabase::families().contains(QLatin1String(path).contains(QLatin1String("Material")) ? kIconFamily : kTextFamily)
-            && QFontDatabase::addApplicationFont(QLatin1String(path)) < 0)
+        // The icons font is always taken from its TrueType file: a system
+        // that also installs it compressed (WOFF2) would otherwise have it
+        // decompressed each time it is loaded.
+        const bool icons = QLatin1String(path).contains(QLatin1String("Material"));
+        if ((icons || !installed.contains(kTextFamily)) && QFontDatabase::addApplicationFont(QLatin1String(path)) < 0)
             ok = false;
     }
     QFont base(kTextFamily);

@@ -617,7 +617,7 @@ public:
             m_caretOn = !m_caretOn;
             showText();
         });
-        setCompact(false);
+        // Sized by the page (setCompact), once it knows its width.
     }
 
     void setCompact(bool compact)
@@ -823,7 +823,10 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     connect(&m_model->typing(), &TypingCycle::shownTextChanged, this,
             [this](const QString &text) { m_brand->setTypedText(text); });
 
-    applyLayout(width() >= kWideLayoutMinWidth);
+    // Laid out at once for the window it will fill (its own size is not
+    // known yet), so that it is not first built narrow then rebuilt wide;
+    // each resize lays it out again for its actual width.
+    applyLayout((parent ? window() : this)->width() >= kWideLayoutMinWidth);
     refresh();
     m_model->typing().start();
 }
