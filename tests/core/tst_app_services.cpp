@@ -38,7 +38,11 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(settingsFile) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         services.reset();
         QCOMPARE(InstallationSettings::fromFile(settingsFile).initialPassword, password);
-        auto again = AppServices::open(InstallationSettings::fromFile(settingsFile), settingsFile);
+        // The file names no data folder: keep the test's own, never the
+        // user's.
+        InstallationSettings reread = InstallationSettings::fromFile(settingsFile);
+        reread.embeddedDataDir = dir.path();
+        auto again = AppServices::open(reread, settingsFile);
         QCOMPARE(again->backends().settings.initialPassword, password);
         QVERIFY(!settings.describe().contains(password));
     }
