@@ -378,57 +378,56 @@ bool pages(const Identity &who, const Request &r)
 
 // ------------------------------------------------------------------ requests
 
-Request Request::get(QString collection, QString id, std::optional<ValueMap> stored)
+namespace {
+
+Request onDocument(Request::Op op, QString collection, QString id)
 {
     Request r;
-    r.op = Op::Get;
+    r.op = op;
     r.collection = std::move(collection);
     r.id = std::move(id);
+    return r;
+}
+
+Request onStored(Request::Op op, QString collection, QString id, std::optional<ValueMap> stored)
+{
+    Request r = onDocument(op, std::move(collection), std::move(id));
     r.exists = stored.has_value();
     r.before = stored.value_or(ValueMap());
     return r;
 }
 
+} // namespace
+
+Request Request::get(QString collection, QString id, std::optional<ValueMap> stored)
+{
+    return onStored(Op::Get, std::move(collection), std::move(id), std::move(stored));
+}
+
+Request Request::remove(QString collection, QString id, std::optional<ValueMap> stored)
+{
+    return onStored(Op::Delete, std::move(collection), std::move(id), std::move(stored));
+}
+
 Request Request::query(QString collection, QList<Filter> filters)
 {
-    Request r;
-    r.op = Op::Query;
-    r.collection = std::move(collection);
+    Request r = onDocument(Op::Query, std::move(collection), QString());
     r.filters = std::move(filters);
     return r;
 }
 
 Request Request::create(QString collection, QString id, ValueMap data)
 {
-    Request r;
-    r.op = Op::Create;
-    r.collection = std::move(collection);
-    r.id = std::move(id);
+    Request r = onDocument(Op::Create, std::move(collection), std::move(id));
     r.after = std::move(data);
     return r;
 }
 
 Request Request::update(QString collection, QString id, ValueMap before, ValueMap after, QStringList written)
 {
-    Request r;
-    r.op = Op::Update;
-    r.collection = std::move(collection);
-    r.id = std::move(id);
-    r.exists = true;
-    r.before = std::move(before);
+    Request r = onStored(Op::Update, std::move(collection), std::move(id), std::move(before));
     r.after = std::move(after);
     r.written = std::move(written);
-    return r;
-}
-
-Request Request::remove(QString collection, QString id, std::optional<ValueMap> stored)
-{
-    Request r;
-    r.op = Op::Delete;
-    r.collection = std::move(collection);
-    r.id = std::move(id);
-    r.exists = stored.has_value();
-    r.before = stored.value_or(ValueMap());
     return r;
 }
 
