@@ -3,7 +3,7 @@
 // and an upload never replaces an object that another copy of the program
 // stored under the same key in the same millisecond.
 #include "backends/backends.h"
-#include "backends/cloud/http_client.h"
+#include "backends/http_client.h"
 #include "backends/cloud/s3_object_storage.h"
 #include "backends/embedded/folder_storage.h"
 #include "base/failure.h"

@@ -4,7 +4,7 @@
 // answers whatever each test asks, including answers that misbehave.
 #include "backends/backends.h"
 #include "base/failure.h"
-#include "backends/cloud/http_client.h"
+#include "backends/http_client.h"
 #include "services/r2_service.h"
 #include "support/local_http_server.h"
 #include "backends/cloud/s3_object_storage.h"

@@ -1,6 +1,6 @@
 #include "support/test_backends.h"
 
-#include "backends/cloud/http_client.h"
+#include "backends/http_client.h"
 #include "base/failure.h"
 
 #include <QMutex>

@@ -2,6 +2,7 @@
 // to the main page, the refresh flow and its notices, the support chat
 // address; and the two shared views it uses, the refresh button and the
 // loading skeleton.
+#include "backends/embedded/folder_image_host.h"
 #include "shell/desktop_layout.h"
 #include "shell/feature_search.h"
 #include "shell/main_window.h"
@@ -12,6 +13,7 @@
 #include "support/test_backends.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QImage>
@@ -487,24 +489,36 @@ private Q_SLOTS:
 
     void logoReplacesTheLetterOnlyWhenItLoads()
     {
+        // Logos of the embedded default are files of its image folder; a
+        // file elsewhere, named by stored data, is never read.
         QTemporaryDir dir;
-        const QString logoPath = dir.filePath(QStringLiteral("logo.png"));
+        FolderImageHost host(dir.path());
+        QVERIFY(QDir().mkpath(host.imagesDir()));
+        Backends run;
+        run.images = &host;
+        Backends::setCurrent(&run);
         QImage logo(32, 32, QImage::Format_ARGB32);
         logo.fill(Qt::red);
-        QVERIFY(logo.save(logoPath));
+        const QString inside = QDir(host.imagesDir()).filePath(QStringLiteral("logo.png"));
+        const QString outside = dir.filePath(QStringLiteral("elsewhere.png"));
+        QVERIFY(logo.save(inside));
+        QVERIFY(logo.save(outside));
 
         for (const std::optional<QString> &address :
              {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("  ")),
-              std::optional<QString>(dir.filePath(QStringLiteral("missing.png")))}) {
+              std::optional<QString>(QDir(host.imagesDir()).filePath(QStringLiteral("missing.png"))),
+              std::optional<QString>(QUrl::fromLocalFile(outside).toString())}) {
             DesktopLayoutArgs args = enterpriseArgs();
             args.logoUrl = address;
             Frame frame(args);
+            QTest::qWait(50);
             QVERIFY2(frame.layout->showsLetterAvatar(), qPrintable(address.value_or(QStringLiteral("<none>"))));
         }
         DesktopLayoutArgs args = enterpriseArgs();
-        args.logoUrl = QUrl::fromLocalFile(logoPath).toString();
+        args.logoUrl = QUrl::fromLocalFile(inside).toString();
         Frame frame(args);
-        QVERIFY(!frame.layout->showsLetterAvatar());
+        QTRY_VERIFY(!frame.layout->showsLetterAvatar());
+        Backends::setCurrent(nullptr);
     }
 
     // ------------------------------------------------------------ refresh

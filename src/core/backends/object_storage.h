@@ -45,4 +45,7 @@ class ImageHost {
 public:
     virtual ~ImageHost() = default;
     virtual QCoro::Task<std::optional<QString>> uploadImage(QByteArray bytes) = 0;
+    // The folder whose files this host's addresses name (file addresses),
+    // or empty when its addresses are web addresses.
+    virtual QString localFolder() const { return {}; }
 };

@@ -1,6 +1,7 @@
 #include "shell/desktop_layout.h"
 
 #include "base/failure.h"
+#include "services/picture_source.h"
 #include "shell/feature_search.h"
 #include "kit/gradient_button.h"
 #include "kit/refresh_button.h"
@@ -14,10 +15,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -452,22 +452,19 @@ protected:
     }
 
 private:
-    void load(const QString &address)
+    // The logo through the picture source: web addresses and the embedded
+    // image folder only, never another local file named by stored data.
+    QCoro::Task<void> load(QString address)
     {
-        const QUrl url = QUrl::fromUserInput(address);
-        if (url.isLocalFile()) {
-            setLogo(QImage(url.toLocalFile()));
-            return;
+        QPointer<Avatar> self(this);
+        PictureBytes picture;
+        try {
+            picture = co_await PictureSource::fetch(address);
+        } catch (const std::exception &) {
+            co_return; // the letter avatar stays
         }
-        if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-            return;
-        auto *network = new QNetworkAccessManager(this);
-        QNetworkReply *reply = network->get(QNetworkRequest(url));
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            reply->deleteLater();
-            if (reply->error() == QNetworkReply::NoError)
-                setLogo(QImage::fromData(reply->readAll()));
-        });
+        if (self && picture.outcome == PictureBytes::Outcome::Loaded)
+            setLogo(QImage::fromData(picture.bytes));
     }
 
     void setLogo(const QImage &image)

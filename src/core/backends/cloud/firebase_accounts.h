@@ -17,7 +17,7 @@
 #include "backends/accounts_backend.h"
 #include "base/clock.h"
 #include "base/failure.h"
-#include "backends/cloud/http_client.h"
+#include "backends/http_client.h"
 #include "base/installation_settings.h"
 #include "backends/cloud/token_store.h"
 

@@ -9,7 +9,7 @@
 #include "backends/accounts_backend.h"
 #include "backends/document_database.h"
 #include "base/failure.h"
-#include "backends/cloud/http_client.h"
+#include "backends/http_client.h"
 #include "base/installation_settings.h"
 
 #include <QJsonObject>

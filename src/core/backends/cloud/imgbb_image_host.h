@@ -4,7 +4,7 @@
 // nothing is raised: any failure gives no address.
 #pragma once
 
-#include "backends/cloud/http_client.h"
+#include "backends/http_client.h"
 #include "base/installation_settings.h"
 #include "backends/object_storage.h"
 

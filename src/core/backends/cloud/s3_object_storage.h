@@ -7,7 +7,7 @@
 #pragma once
 
 #include "base/clock.h"
-#include "backends/cloud/http_client.h"
+#include "backends/http_client.h"
 #include "base/installation_settings.h"
 #include "backends/object_storage.h"
 #include "backends/cloud/sigv4.h"

@@ -17,6 +17,7 @@ public:
     QCoro::Task<std::optional<QString>> uploadImage(QByteArray bytes) override;
 
     QString imagesDir() const;
+    QString localFolder() const override { return imagesDir(); }
 
 private:
     QString m_rootDir;

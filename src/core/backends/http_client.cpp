@@ -1,4 +1,4 @@
-#include "backends/cloud/http_client.h"
+#include "backends/http_client.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkRequest>

@@ -1,0 +1,58 @@
+// A picture named by a stored address (a logo, a photo), with its loading
+// and failure states. The bytes come through PictureSource (web addresses,
+// and files of the embedded image host's folder); decoded pictures are kept
+// in a small shared cache, so a list that rebuilds its rows does not fetch
+// them again.
+#pragma once
+
+#include <QCoroTask>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class RemotePicture : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Empty, Loading, Loaded, Failed };
+    enum class Fit { Contain, Cover };
+    // Draws what stands in the picture's place when there is none (no
+    // address, a failure): a letter avatar, an icon.
+    using Placeholder = std::function<void(QPainter &, const QRectF &, State)>;
+
+    explicit RemotePicture(QWidget *parent = nullptr);
+
+    // An empty address shows the placeholder at once.
+    void setAddress(const QString &address);
+    QString address() const { return m_address; }
+    State state() const { return m_state; }
+    QImage image() const { return m_image; }
+
+    void setFit(Fit fit);
+    void setCornerRadius(qreal radius);
+    void setBackground(const QColor &color);
+    void setPlaceholder(Placeholder placeholder);
+
+    // Forgets the cached pictures (tests).
+    static void clearCache();
+
+Q_SIGNALS:
+    void stateChanged(RemotePicture::State state);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QCoro::Task<void> load(QString address);
+    void setState(State state);
+
+    QString m_address;
+    State m_state = State::Empty;
+    QImage m_image;
+    Fit m_fit = Fit::Cover;
+    qreal m_radius = 0;
+    QColor m_background;
+    Placeholder m_placeholder;
+    quint64 m_generation = 0;
+    class QVariantAnimation *m_spin = nullptr;
+};

@@ -1,0 +1,162 @@
+// Where pictures may come from, and where exported documents go.
+#include "documents/pdf_export_service.h"
+#include "services/picture_source.h"
+#include "support/local_http_server.h"
+#include "support/test_backends.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+class PicturesAndExportsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pictureAddresses_data();
+    void pictureAddresses();
+    void pictureOverHttp();
+    void cleanFileName_data();
+    void cleanFileName();
+    void saveFallsBackAndReplaces();
+    void openRefusalNamesTheFile();
+
+private:
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+void PicturesAndExportsTest::pictureAddresses_data()
+{
+    QTest::addColumn<QString>("relative"); // under the temporary folder; "@" prefix: a literal address
+    QTest::addColumn<int>("outcome");
+    const int loaded = int(PictureBytes::Outcome::Loaded);
+    const int refused = int(PictureBytes::Outcome::Refused);
+    const int missing = int(PictureBytes::Outcome::NotFound);
+    QTest::newRow("inside the image folder") << "images/logo.png" << loaded;
+    QTest::newRow("gone from the image folder") << "images/gone.png" << missing;
+    QTest::newRow("beside the folder") << "secret.txt" << refused;
+    QTest::newRow("dot-dot out of the folder") << "images/../secret.txt" << refused;
+    QTest::newRow("link leading out") << "images/link.png" << refused;
+    QTest::newRow("qrc") << "@qrc:/images/logo.png" << refused;
+    QTest::newRow("data") << "@data:image/png;base64,AAAA" << refused;
+    QTest::newRow("ftp") << "@ftp://example.com/a.png" << refused;
+    QTest::newRow("not an address") << "@::::" << refused;
+}
+
+void PicturesAndExportsTest::pictureAddresses()
+{
+    QFETCH(QString, relative);
+    QFETCH(int, outcome);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("images"));
+    writeFile(dir.filePath(QStringLiteral("images/logo.png")), "png bytes");
+    writeFile(dir.filePath(QStringLiteral("secret.txt")), "secret");
+    QFile::link(dir.filePath(QStringLiteral("secret.txt")), dir.filePath(QStringLiteral("images/link.png")));
+
+    const QString address = relative.startsWith(QLatin1Char('@'))
+                                ? relative.mid(1)
+                                : QUrl::fromLocalFile(dir.path() + QLatin1Char('/') + relative).toString();
+    const PictureBytes picture = await(PictureSource::fetch(address, dir.filePath(QStringLiteral("images")), 2000));
+    QCOMPARE(int(picture.outcome), outcome);
+    if (outcome == int(PictureBytes::Outcome::Loaded))
+        QCOMPARE(picture.bytes, QByteArray("png bytes"));
+    else
+        QVERIFY(picture.bytes.isEmpty());
+}
+
+void PicturesAndExportsTest::pictureOverHttp()
+{
+    LocalHttpServer server([](const RecordedRequest &request) {
+        if (request.target == "/logo.png")
+            return CannedAnswer{200, "image/png", "image"};
+        if (request.target == "/silent")
+            return CannedAnswer{200, "image/png", "", CannedAnswer::Mode::Silent};
+        return CannedAnswer{404, "text/plain", "no"};
+    });
+    PictureBytes picture = await(PictureSource::fetch(server.baseUrl() + QStringLiteral("/logo.png"), QString(), 2000));
+    QCOMPARE(int(picture.outcome), int(PictureBytes::Outcome::Loaded));
+    QCOMPARE(picture.bytes, QByteArray("image"));
+    picture = await(PictureSource::fetch(server.baseUrl() + QStringLiteral("/missing.png"), QString(), 2000));
+    QCOMPARE(int(picture.outcome), int(PictureBytes::Outcome::NotFound));
+    // A host that does not answer, or refuses the connection, is a failure.
+    QVERIFY_THROWS_EXCEPTION(Failure, await(PictureSource::fetch(server.baseUrl() + QStringLiteral("/silent"), QString(), 300)));
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/a.png").arg(LocalHttpServer::closedPort());
+    QVERIFY_THROWS_EXCEPTION(Failure, await(PictureSource::fetch(closed, QString(), 2000)));
+}
+
+void PicturesAndExportsTest::cleanFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "Rapport_Employes_1.pdf" << "Rapport_Employes_1.pdf";
+    QTest::newRow("colon and slash") << "Rapport_Bilan: T1/2025_5.pdf" << "Rapport_Bilan_ T1_2025_5.pdf";
+    QTest::newRow("every forbidden character") << "a<b>c:d\"e/f\\g|h?i*j.pdf" << "a_b_c_d_e_f_g_h_i_j.pdf";
+    QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x01.pdf") << "a_b_c_.pdf";
+    QTest::newRow("empty") << "" << "document.pdf";
+    QTest::newRow("dot") << "." << "document.pdf";
+    QTest::newRow("dot dot") << ".." << "document.pdf";
+    QTest::newRow("256 bytes") << QString(252, QLatin1Char('a')) + QStringLiteral(".pdf")
+                               << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+    QTest::newRow("255 bytes kept") << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")
+                                    << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+    QTest::newRow("long accented name cut on a character")
+        << QString(200, QChar(0xE9)) << QString(125, QChar(0xE9)) + QStringLiteral(".pdf");
+}
+
+void PicturesAndExportsTest::cleanFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    const QString cleaned = PdfExportService::cleanFileName(name);
+    QCOMPARE(cleaned, expected);
+    QVERIFY(cleaned.toUtf8().size() <= 255);
+}
+
+void PicturesAndExportsTest::saveFallsBackAndReplaces()
+{
+    QTemporaryDir dir;
+    const QString downloads = dir.filePath(QStringLiteral("Downloads"));
+    const QString documents = dir.filePath(QStringLiteral("Documents/deep"));
+    // No Downloads folder: the documents folder, created.
+    PdfExportService::overrideFolders(PdfExportService::Folders{downloads, documents});
+    QString path = await(PdfExportService::save("one", QStringLiteral("a:b.pdf")));
+    QCOMPARE(path, QDir(documents).filePath(QStringLiteral("a_b.pdf")));
+    // Once Downloads exists it is used, and a file of the same name is replaced.
+    QDir().mkpath(downloads);
+    await(PdfExportService::save("first", QStringLiteral("r.pdf")));
+    path = await(PdfExportService::save("second", QStringLiteral("r.pdf")));
+    QCOMPARE(path, QDir(downloads).filePath(QStringLiteral("r.pdf")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("second"));
+    // Neither folder: a failure, nothing written.
+    PdfExportService::overrideFolders(PdfExportService::Folders{QString(), QString()});
+    QVERIFY_THROWS_EXCEPTION(Failure, await(PdfExportService::save("x", QStringLiteral("x.pdf"))));
+    PdfExportService::overrideFolders(std::nullopt);
+}
+
+void PicturesAndExportsTest::openRefusalNamesTheFile()
+{
+    QString opened;
+    PdfExportService::overrideOpener([&](const QString &path) {
+        opened = path;
+        return false;
+    });
+    try {
+        await(PdfExportService::open(QStringLiteral("/tmp/Rapport_X.pdf")));
+        QFAIL("a refused opening must raise");
+    } catch (const Failure &failure) {
+        QVERIFY(failure.text().contains(QStringLiteral("Rapport_X.pdf")));
+    }
+    QCOMPARE(opened, QStringLiteral("/tmp/Rapport_X.pdf"));
+    PdfExportService::overrideOpener({});
+}
+
+QTEST_GUILESS_MAIN(PicturesAndExportsTest)
+#include "tst_pictures_and_exports.moc"
