@@ -10,6 +10,10 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -23,6 +27,11 @@ int main(int argc, char *argv[])
     // needed) refuses to start as root without this flag.
     if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    // Reading the system's font configuration is the largest single step
+    // before the first screen. It starts on a thread of its own now, while
+    // the application connects to the display and maps the window, and is
+    // awaited before the first font is asked for.
+    std::thread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
@@ -34,8 +43,6 @@ int main(int argc, char *argv[])
     window.show();
     StartupProbe::install(&window, false);
     StartupProbe::mark("window");
-    theme::install();
-    StartupProbe::mark("fonts");
 
     QString settingsFile;
     const InstallationSettings settings = InstallationSettings::load(&settingsFile);
@@ -44,10 +51,19 @@ int main(int argc, char *argv[])
     std::unique_ptr<AppServices> services;
     bool connected = true;
     try {
-        services = AppServices::open(settings, settingsFile);
+        // The embedded database opens on its own thread while the fonts load.
+        services = AppServices::begin(settings, settingsFile);
+        fontConfiguration.join();
+        theme::install();
+        StartupProbe::mark("fonts");
+        services->finishOpening();
         if (settings.usesCloud())
             qDebug().noquote() << QStringLiteral("Firebase initialized successfully");
     } catch (const std::exception &e) {
+        if (fontConfiguration.joinable()) {
+            fontConfiguration.join();
+            theme::install();
+        }
         const auto *failure = dynamic_cast<const Failure *>(&e);
         if (failure && failure->code() == QLatin1String("already-open")) {
             // Another copy of the program works on this data folder.

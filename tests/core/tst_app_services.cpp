@@ -123,6 +123,10 @@ private Q_SLOTS:
         settings.embeddedDataDir = dir.path();
         settings.initialPassword = "12345678";
         QVERIFY_THROWS_EXCEPTION(Failure, AppServices::open(settings, dir.filePath("settings.ini")));
+        // Opened in two steps (start-up), the refusal comes at the second.
+        auto opening = AppServices::begin(settings, dir.filePath("settings.ini"));
+        QVERIFY_THROWS_EXCEPTION(Failure, opening->finishOpening());
+        opening.reset();
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), garbage.repeated(100));
     }

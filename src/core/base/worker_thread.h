@@ -37,6 +37,10 @@ public:
     template <typename R>
     R runAndWait(std::function<R()> work);
 
+    // Queues work on the thread without waiting for it; a later run() or
+    // runAndWait() runs after it.
+    void queue(std::function<void()> work) { post(std::move(work)); }
+
     // True on the worker thread itself.
     bool isCurrent() const { return QThread::currentThread() == &m_thread; }
 

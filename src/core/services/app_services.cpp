@@ -43,63 +43,81 @@ std::unique_ptr<QLockFile> lockDataFolder(const QString &dataDir)
 
 std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, const QString &settingsFile)
 {
+    std::unique_ptr<AppServices> services = begin(std::move(settings), settingsFile);
+    services->finishOpening();
+    return services;
+}
+
+std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, const QString &settingsFile)
+{
     std::unique_ptr<AppServices> services(new AppServices);
+    services->m_backends.settings = settings;
+    services->m_backends.settingsFile = settingsFile;
+    if (settings.usesCloud())
+        return services;
+
+    const QString dataDir = settings.dataDirectory();
+    services->m_lock = lockDataFolder(dataDir);
+    if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
+        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
+                                    .arg(settingsFile);
+    services->m_backends.settings = settings;
+    // The data folder, its database file and companions, the stored
+    // files and the outbox are readable by their owner only.
+    const QString dbPath = EmbeddedStore::defaultPath(dataDir);
+    const QString storageDir = QDir(dataDir).filePath(QStringLiteral("storage"));
+    const QString outboxDir = QDir(dataDir).filePath(QStringLiteral("outbox"));
+    for (const QString &folder : {dataDir, storageDir, outboxDir}) {
+        if (!privatefiles::folder(folder))
+            qWarning().noquote() << QStringLiteral("The folder %1 cannot be kept to its owner").arg(folder);
+    }
+    privatefiles::file(dbPath);
+    privatefiles::narrowIfExists(dbPath + QStringLiteral("-wal"));
+    privatefiles::narrowIfExists(dbPath + QStringLiteral("-shm"));
+    services->m_store = std::make_unique<EmbeddedStore>(dbPath, EmbeddedStore::OpenInBackground{});
+    return services;
+}
+
+void AppServices::finishOpening()
+{
+    const InstallationSettings &settings = m_backends.settings;
     const QString dataDir = settings.dataDirectory();
 
     if (settings.usesCloud()) {
         const QString missing = missingCloudOptions(settings);
         if (!missing.isEmpty())
             throw Failure(QStringLiteral("The cloud project's options are incomplete: %1").arg(missing));
-        services->m_tokens = std::make_unique<KeychainTokenStore>(settings.projectId, dataDir);
-        auto accounts = std::make_unique<FirebaseAccounts>(settings, *services->m_tokens, Clock::system());
-        services->m_database = std::make_unique<FirestoreRestDatabase>(settings, *accounts);
-        services->m_accounts = std::move(accounts);
-        services->m_storage = std::make_unique<S3ObjectStorage>(settings);
-        services->m_images = std::make_unique<ImgBBImageHost>(settings);
+        m_tokens = std::make_unique<KeychainTokenStore>(settings.projectId, dataDir);
+        auto accounts = std::make_unique<FirebaseAccounts>(settings, *m_tokens, Clock::system());
+        m_database = std::make_unique<FirestoreRestDatabase>(settings, *accounts);
+        m_accounts = std::move(accounts);
+        m_storage = std::make_unique<S3ObjectStorage>(settings);
+        m_images = std::make_unique<ImgBBImageHost>(settings);
     } else {
-        services->m_lock = lockDataFolder(dataDir);
-        if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
-            qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
-                                        .arg(settingsFile);
-        // The data folder, its database file and companions, the stored
-        // files and the outbox are readable by their owner only.
-        const QString dbPath = EmbeddedStore::defaultPath(dataDir);
+        m_store->waitUntilOpen();
         const QString storageDir = QDir(dataDir).filePath(QStringLiteral("storage"));
         const QString outboxDir = QDir(dataDir).filePath(QStringLiteral("outbox"));
-        for (const QString &folder : {dataDir, storageDir, outboxDir}) {
-            if (!privatefiles::folder(folder))
-                qWarning().noquote() << QStringLiteral("The folder %1 cannot be kept to its owner").arg(folder);
-        }
-        privatefiles::file(dbPath);
-        privatefiles::narrowIfExists(dbPath + QStringLiteral("-wal"));
-        privatefiles::narrowIfExists(dbPath + QStringLiteral("-shm"));
-        services->m_store = std::make_unique<EmbeddedStore>(dbPath);
-        services->m_accounts = std::make_unique<LocalAccounts>(*services->m_store, outboxDir);
+        m_accounts = std::make_unique<LocalAccounts>(*m_store, outboxDir);
         // Every read and write is checked against the access rules, as the
         // cloud database checks them.
         // The operator enterprise is read where the first run records it.
-        auto raw = std::make_unique<SqliteDocumentDatabase>(*services->m_store);
-        services->m_installationDatabase = raw.get();
-        services->m_database = std::make_unique<PolicedDatabase>(
-            std::move(raw), *services->m_accounts,
-            [b = &services->m_backends] { return b->settings.operatorEnterpriseId; });
-        services->m_storage = std::make_unique<FolderStorage>(storageDir, settings.documentsBucket);
-        services->m_images = std::make_unique<FolderImageHost>(storageDir);
+        auto raw = std::make_unique<SqliteDocumentDatabase>(*m_store);
+        m_installationDatabase = raw.get();
+        m_database = std::make_unique<PolicedDatabase>(
+            std::move(raw), *m_accounts, [b = &m_backends] { return b->settings.operatorEnterpriseId; });
+        m_storage = std::make_unique<FolderStorage>(storageDir, settings.documentsBucket);
+        m_images = std::make_unique<FolderImageHost>(storageDir);
+        m_backends.outboxDir = outboxDir;
     }
 
-    Backends &b = services->m_backends;
-    b.settings = settings;
-    b.database = services->m_database.get();
-    b.installationDatabase = services->m_installationDatabase;
-    b.accounts = services->m_accounts.get();
-    b.storage = services->m_storage.get();
-    b.images = services->m_images.get();
-    b.settingsFile = settingsFile;
-    if (!settings.usesCloud())
-        b.outboxDir = QDir(dataDir).filePath(QStringLiteral("outbox"));
+    Backends &b = m_backends;
+    b.database = m_database.get();
+    b.installationDatabase = m_installationDatabase;
+    b.accounts = m_accounts.get();
+    b.storage = m_storage.get();
+    b.images = m_images.get();
     Backends::setCurrent(&b);
     qInfo().noquote() << QStringLiteral("Data services: ") + settings.describe();
-    return services;
 }
 
 std::unique_ptr<AppServices> AppServices::openDemo(InstallationSettings settings)

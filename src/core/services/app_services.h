@@ -23,6 +23,14 @@ public:
     // program holds raises Failure "already-open" with a French message.
     static std::unique_ptr<AppServices> open(InstallationSettings settings, const QString &settingsFile);
 
+    // open() in two steps, so that start-up can build its window while the
+    // embedded database opens on its own thread: begin() locks the data
+    // folder and starts the opening (raising "already-open" at once);
+    // finishOpening() waits for it and makes the services, raising what
+    // open() raises. Nothing may use the services between the two.
+    static std::unique_ptr<AppServices> begin(InstallationSettings settings, const QString &settingsFile);
+    void finishOpening();
+
     // Services over backends that fail every operation: the demo mode of a
     // run whose cloud project could not be connected.
     static std::unique_ptr<AppServices> openDemo(InstallationSettings settings);

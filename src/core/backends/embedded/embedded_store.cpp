@@ -82,14 +82,36 @@ QString EmbeddedStore::defaultPath(const QString &dataDir)
 
 EmbeddedStore::EmbeddedStore(const QString &path) : m_worker(QStringLiteral("bv-database")), m_path(path)
 {
-    m_worker.runAndWait<void>([this] {
+    m_worker.runAndWait<void>([this] { openOrClose(); });
+}
+
+EmbeddedStore::EmbeddedStore(const QString &path, OpenInBackground)
+    : m_worker(QStringLiteral("bv-database")), m_path(path)
+{
+    m_worker.queue([this] {
         try {
-            open();
+            openOrClose();
         } catch (...) {
-            close(); // the connection goes with the refusal
-            throw;
+            m_openError = std::current_exception();
         }
     });
+}
+
+void EmbeddedStore::waitUntilOpen()
+{
+    m_worker.runAndWait<void>([] {});
+    if (m_openError)
+        std::rethrow_exception(m_openError);
+}
+
+void EmbeddedStore::openOrClose()
+{
+    try {
+        open();
+    } catch (...) {
+        close(); // the connection goes with the refusal
+        throw;
+    }
 }
 
 void EmbeddedStore::open()

@@ -25,6 +25,12 @@ public:
     // message when the file cannot be opened, is not a database, is
     // damaged, or comes from a newer version.
     explicit EmbeddedStore(const QString &path);
+    // Starts opening on the store's thread and returns at once, so that the
+    // caller can do other work meanwhile; waitUntilOpen() then raises what
+    // the opening raised. Work given before that runs after the opening.
+    struct OpenInBackground {};
+    EmbeddedStore(const QString &path, OpenInBackground);
+    void waitUntilOpen();
     ~EmbeddedStore();
     EmbeddedStore(const EmbeddedStore &) = delete;
     EmbeddedStore &operator=(const EmbeddedStore &) = delete;
@@ -68,9 +74,11 @@ private:
     void open();
     void close();
     void migrate();
+    void openOrClose(); // the opening; closes again when it fails
 
     WorkerThread m_worker; // first in, last out: it outlives the connection
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;
+    std::exception_ptr m_openError; // written on the store's thread, read after waiting for it
 };
