@@ -13,9 +13,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -26,7 +28,11 @@ QString g_out;
 void save(QWidget *widget, const QString &name)
 {
     const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
+    // A window as the X server shows it; a part of one, rendered.
+    QPixmap shot;
+    if (widget->isWindow() && widget->screen())
+        shot = widget->screen()->grabWindow(widget->winId());
+    (shot.isNull() ? widget->grab() : shot).save(path);
     qInfo().noquote() << "saved" << path;
 }
 
@@ -138,6 +144,7 @@ int main(int argc, char **argv)
     theme::install();
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots-profile");
     QDir().mkpath(g_out);
+    QCursor::setPos(0, 0); // no card under the pointer
 
     {
         Store store(QStringLiteral("owner"));

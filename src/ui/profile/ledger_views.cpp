@@ -290,7 +290,6 @@ LedgerDialog::LedgerDialog(const QString &title, QWidget *parent) : QDialog(pare
     setObjectName(QStringLiteral("ledgerDialog"));
     setWindowTitle(title);
     setModal(true);
-    setStyleSheet(QStringLiteral("QDialog#ledgerDialog { background: white; }"));
     setMaximumWidth(420);
     setMinimumWidth(380);
     auto *outer = new QVBoxLayout(this);
@@ -312,6 +311,12 @@ LedgerDialog::LedgerDialog(const QString &title, QWidget *parent) : QDialog(pare
     m_actions->addStretch();
     body->addLayout(m_actions);
     outer->addLayout(body);
+}
+
+void LedgerDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
 }
 
 void LedgerDialog::addAction(QWidget *button)
@@ -358,6 +363,7 @@ QWidget *fieldFrame(QLineEdit *editor, const QString &label, QWidget *parent, QW
     editor->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 6px 0; background: transparent; }"
                                          "QLineEdit:read-only { color: #6B7280; }"));
     editor->setAccessibleName(label);
+    editor->setCursorPosition(0); // a long text shows its beginning
     line->addWidget(editor, 1);
     if (trailing) {
         trailing->setParent(box);

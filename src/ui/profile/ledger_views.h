@@ -123,6 +123,9 @@ public:
     void addAction(QWidget *button);
     QString title() const { return m_title; }
 
+protected:
+    void paintEvent(QPaintEvent *) override;
+
 private:
     QString m_title;
     QVBoxLayout *m_content;

@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -251,6 +253,8 @@ void ProfilePage::rebuild()
     m_topActions->insertWidget(0, edit);
     m_editButton = edit;
 
+    // A reload keeps the reader where they were.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     auto *column = static_cast<QVBoxLayout *>(m_scroll->widget()->layout());
     if (m_body) {
         column->removeWidget(m_body);
@@ -277,6 +281,13 @@ void ProfilePage::rebuild()
     row->addLayout(right, 1);
     column->insertWidget(1, body);
     m_body = body;
+    if (scrolled > 0) {
+        QPointer<QScrollArea> scroll(m_scroll);
+        QTimer::singleShot(0, this, [scroll, scrolled] {
+            if (scroll)
+                scroll->verticalScrollBar()->setValue(scrolled);
+        });
+    }
 }
 
 QWidget *ProfilePage::buildLoadFailure()
