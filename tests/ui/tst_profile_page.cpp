@@ -638,6 +638,15 @@ void TestProfilePage::firstLoadFailureOffersRetry()
     QVERIFY(notices.texts.last().startsWith(QStringLiteral("Erreur lors de l'actualisation: ")));
     QVERIFY(!page.model().refreshing());
     QVERIFY(!page.model().loading());
+
+    // Two presses in quick succession run one refresh and show one notice.
+    f.db.refusalFor = [](const QString &) { return std::optional<Failure>(); };
+    notices.texts.clear();
+    auto first = page.model().refresh();
+    auto second = page.model().refresh();
+    await(std::move(second));
+    await(std::move(first));
+    QCOMPARE(notices.texts, QStringList{"Données actualisées avec succès"});
 }
 
 void TestProfilePage::accountDialogs()
