@@ -173,6 +173,7 @@ private Q_SLOTS:
     void editRights_data();
     void editRights();
     void savingClearsEmptiedFields();
+    void logoAndDateThroughTheDialog();
     void documentsAddRenameReplaceDelete();
     void documentChangesKeepConcurrentChanges();
     void failedReplacementKeepsTheOldFile();
@@ -324,7 +325,7 @@ void TestProfilePage::editRights()
     auto *top = page.findChild<ledger::HoverableActionButton *>(QStringLiteral("topBarAction"));
     QCOMPARE(top->label(), editable ? QStringLiteral("Modifier") : QStringLiteral("Bloqué"));
     QStringList tips;
-    for (auto *b : page.findChildren<QToolButton *>(QStringLiteral("documentAction")))
+    for (auto *b : page.findChildren<QAbstractButton *>(QStringLiteral("documentAction")))
         tips << b->toolTip();
     if (uid == QLatin1String("stranger")) {
         QCOMPARE(page.findChild<QLabel *>("enterpriseTitle")->text(), QStringLiteral("Entreprise"));
@@ -393,6 +394,47 @@ void TestProfilePage::savingClearsEmptiedFields()
     QCOMPARE(f.t.read("Entreprises", "ent1").value("slogan").toText(), QString());
 }
 
+// The logo uploaded in a cancelled dialog is not kept; a saved one is, with
+// the creation date chosen in the picker.
+void TestProfilePage::logoAndDateThroughTheDialog()
+{
+    Fixture f;
+    ProfilePage page(f.ctx);
+    settle(page.model());
+    const QString image = f.file(QStringLiteral("logo.png"), QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(64, 'x'));
+    const auto chooser = ProfileChoosers::image;
+    const auto datePicker = ProfileChoosers::date;
+    ProfileChoosers::image = [image](QWidget *) { return image; };
+    QList<QDate> offered; // initial, first, last
+    ProfileChoosers::date = [&offered](QWidget *, QDate initial, QDate first, QDate last) -> std::optional<QDate> {
+        offered = {initial, first, last};
+        return QDate(2018, 7, 14);
+    };
+
+    auto *cancelled = qobject_cast<BrandingDialog *>(page.showBrandingDialog());
+    await(cancelled->changeLogo());
+    QVERIFY(cancelled->draft().logoUrl.has_value());
+    cancelled->reject();
+    QTest::qWait(20);
+    QVERIFY(!f.t.read("Entreprises", "ent1").contains(QStringLiteral("logoUrl")));
+
+    auto *dialog = qobject_cast<BrandingDialog *>(page.showBrandingDialog());
+    await(dialog->changeLogo());
+    const QString logo = dialog->draft().logoUrl.value_or(QString());
+    QVERIFY(!logo.isEmpty());
+    dialog->findChild<QPushButton *>(QStringLiteral("creationDate"))->click();
+    QCOMPARE(offered, (QList<QDate>{QDate(2024, 3, 5), QDate(1900, 1, 1), QDate::currentDate()}));
+    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("creationDate"))->text(),
+             QStringLiteral("Date de création: 14/7/2018"));
+    await(dialog->save());
+    const ValueMap stored = f.t.read("Entreprises", "ent1");
+    QCOMPARE(stored.value("logoUrl").toText(), logo);
+    QCOMPARE(stored.value("createdAt").toText(), QStringLiteral("2018-07-14T00:00:00.000"));
+    QTRY_COMPARE(page.findChild<RemotePicture *>(QStringLiteral("enterpriseLogo"))->address(), logo);
+    ProfileChoosers::image = chooser;
+    ProfileChoosers::date = datePicker;
+}
+
 // -------------------------------------------------------------- documents
 
 void TestProfilePage::documentsAddRenameReplaceDelete()
@@ -406,6 +448,7 @@ void TestProfilePage::documentsAddRenameReplaceDelete()
     // Adding through the dialog: the chosen file names the document, its
     // extension comes from the file's name, not from a dotted folder.
     const QString statuts = f.file(QStringLiteral("dossier.v2/Statuts.PDF"), "%PDF statuts");
+    const auto chooser = ProfileChoosers::document;
     ProfileChoosers::document = [statuts](QWidget *) { return statuts; };
     auto *add = qobject_cast<DocumentDialog *>(page.showDocumentsDialog());
     add->chooseFile();
@@ -425,7 +468,7 @@ void TestProfilePage::documentsAddRenameReplaceDelete()
     QVERIFY(R2Service::getObjectKeyFromUrl(firstUrl).endsWith(QStringLiteral(".PDF")));
     QVERIFY(f.stored(firstUrl));
     QTRY_COMPARE(page.findChildren<QWidget *>("documentRow").size(), 1);
-    QCOMPARE(page.findChild<theme::IconLabel *>("documentIcon")->text(), theme::iconText("picture_as_pdf"));
+    QCOMPARE(page.findChild<QWidget *>("documentRow")->property("fileIcon").toString(), QStringLiteral("picture_as_pdf"));
 
     // Renaming without a new file keeps the file and the creation date.
     f.t.clock.advanceMilliseconds(60000);
@@ -471,6 +514,7 @@ void TestProfilePage::documentsAddRenameReplaceDelete()
     QVERIFY(f.documents().isEmpty());
     QVERIFY(!f.stored(secondUrl));
     QTRY_VERIFY(page.findChild<QWidget *>("documentsEmpty"));
+    ProfileChoosers::document = chooser;
 }
 
 // Each change is applied to the stored list in a transaction: a document

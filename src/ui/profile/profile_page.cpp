@@ -158,6 +158,104 @@ QLabel *clampedLabel(const QString &text, int lines, int width, QWidget *parent)
     return l;
 }
 
+// A small square icon button of a document row: green on white, red on
+// light red for a deletion, grey and inert without an action.
+class RowActionButton : public QAbstractButton {
+public:
+    RowActionButton(const QString &icon, const QString &tip, std::function<void()> action, bool danger, QWidget *parent)
+        : QAbstractButton(parent), m_icon(icon), m_danger(danger), m_active(bool(action))
+    {
+        setObjectName(QStringLiteral("documentAction"));
+        setToolTip(tip);
+        setFixedSize(36, 36);
+        setCursor(m_active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (action)
+            connect(this, &QAbstractButton::clicked, this, std::move(action));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor fill = m_danger ? QColor(0xFE, 0xF2, 0xF2) : QColor(Qt::white);
+        const QColor border = m_danger ? QColor(0xFE, 0xCA, 0xCA) : QColor(0xE5, 0xE7, 0xEB);
+        const QColor ink = !m_active ? QColor(0x9C, 0xA3, 0xAF) : m_danger ? theme::kError : theme::kAccent;
+        p.fillRect(rect(), underMouse() && m_active ? fill.darker(104) : fill);
+        p.setPen(border);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setPen(ink);
+        p.setFont(theme::iconFont(18));
+        p.drawText(rect(), Qt::AlignCenter, theme::iconText(m_icon));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QString m_icon;
+    bool m_danger;
+    bool m_active;
+};
+
+// One bordered row of the documents list, painted whole (a list of many
+// documents builds quickly): the file icon on a light green square, the
+// name in bold above the description, each on one elided line, then the
+// action buttons.
+class DocumentRow : public QWidget {
+public:
+    DocumentRow(const QString &icon, const QString &name, const QString &description, QWidget *parent)
+        : QWidget(parent), m_icon(icon), m_name(name), m_description(description)
+    {
+        setObjectName(QStringLiteral("documentRow"));
+        setProperty("fileIcon", icon);
+        setToolTip(name);
+        setFixedHeight(62);
+        m_actions = new QHBoxLayout(this);
+        m_actions->setContentsMargins(0, 12, 12, 12);
+        m_actions->setSpacing(8);
+        m_actions->addStretch();
+    }
+    QString iconName() const { return m_icon; }
+    QString name() const { return m_name; }
+    QString description() const { return m_description; }
+    void addAction(const QString &icon, const QString &tip, std::function<void()> action, bool danger = false)
+    {
+        m_actions->addWidget(new RowActionButton(icon, tip, std::move(action), danger, this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QColor(0xE5, 0xE7, 0xEB));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        const QRect square(12, 10, 42, 42);
+        p.fillRect(square, QColor(0xEC, 0xFD, 0xF5));
+        p.setPen(theme::kAccent);
+        p.setFont(theme::iconFont(22));
+        p.drawText(square, Qt::AlignCenter, theme::iconText(m_icon));
+        const int left = square.right() + 13;
+        const int right = width() - 12 - m_actions->count() * 44;
+        const int textWidth = qMax(0, right - left);
+        const QFont nameFont = theme::font(15, QFont::Bold);
+        const QFont descriptionFont = theme::font(13);
+        p.setFont(nameFont);
+        p.setPen(QColor(0x11, 0x18, 0x27));
+        p.drawText(QRect(left, 11, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(nameFont).elidedText(m_name, Qt::ElideRight, textWidth));
+        p.setFont(descriptionFont);
+        p.setPen(QColor(0x6B, 0x72, 0x80));
+        p.drawText(QRect(left, 33, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(descriptionFont).elidedText(m_description, Qt::ElideRight, textWidth));
+    }
+
+private:
+    QString m_icon;
+    QString m_name;
+    QString m_description;
+    QHBoxLayout *m_actions;
+};
+
 } // namespace
 
 ProfilePage::ProfilePage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_model(ctx)
@@ -464,61 +562,21 @@ QWidget *ProfilePage::buildDocumentsSection()
         column->addWidget(empty);
     }
     for (const ValueMap &record : documents) {
-        auto *row = new QFrame(content);
-        row->setObjectName(QStringLiteral("documentRow"));
-        row->setStyleSheet(QStringLiteral("QFrame#documentRow { border: 1px solid #E5E7EB; background: white; }"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 10, 12, 10);
-        line->setSpacing(12);
-        auto *icon = new theme::IconLabel(profile_rules::fileIconName(textAt(record, QStringLiteral("extension"))), 22,
-                                          theme::kAccent, row);
-        icon->setObjectName(QStringLiteral("documentIcon"));
-        icon->setFixedSize(42, 42);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(icon->styleSheet() + QStringLiteral(" background: #ECFDF5;"));
-        line->addWidget(icon);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
         const QString name = hasText(record, QStringLiteral("name")) ? textAt(record, QStringLiteral("name"))
                                                                      : QStringLiteral("Sans nom");
         const QString description = hasText(record, QStringLiteral("description"))
             ? textAt(record, QStringLiteral("description"))
             : QStringLiteral("Pas de description");
-        auto *nameLabel = label(QFontMetrics(theme::font(15, QFont::Bold)).elidedText(name, Qt::ElideRight, 360),
-                                theme::font(15, QFont::Bold), QStringLiteral("color: #111827; border: none;"), row);
-        nameLabel->setObjectName(QStringLiteral("documentName"));
-        nameLabel->setToolTip(name);
-        auto *descriptionLabel = label(QFontMetrics(theme::font(13)).elidedText(description, Qt::ElideRight, 360),
-                                       theme::font(13), QStringLiteral("color: #6B7280; border: none;"), row);
-        descriptionLabel->setObjectName(QStringLiteral("documentDescription"));
-        texts->addWidget(nameLabel);
-        texts->addWidget(descriptionLabel);
-        line->addLayout(texts, 1);
-        auto action = [row](const QString &iconName, const QString &tip, std::function<void()> act, bool danger) {
-            auto *b = new QToolButton(row);
-            b->setObjectName(QStringLiteral("documentAction"));
-            b->setToolTip(tip);
-            b->setFont(theme::iconFont(18));
-            b->setText(theme::iconText(iconName));
-            b->setFixedSize(36, 36);
-            b->setCursor(act ? Qt::PointingHandCursor : Qt::ArrowCursor);
-            b->setStyleSheet(danger ? QStringLiteral("QToolButton { color: #EF4444; background: #FEF2F2; border: 1px solid #FECACA; }")
-                                    : act ? QStringLiteral("QToolButton { color: #10B981; background: white; border: 1px solid #E5E7EB; }")
-                                          : QStringLiteral("QToolButton { color: #9CA3AF; background: white; border: 1px solid #E5E7EB; }"));
-            if (act)
-                QObject::connect(b, &QToolButton::clicked, b, act);
-            return b;
-        };
+        auto *row = new DocumentRow(profile_rules::fileIconName(textAt(record, QStringLiteral("extension"))), name,
+                                    description, content);
         const QString url = textAt(record, QStringLiteral("url"));
-        line->addWidget(action(QStringLiteral("visibility"), QStringLiteral("Voir"), [this, url] { viewDocument(url); }, false));
+        row->addAction(QStringLiteral("visibility"), QStringLiteral("Voir"), [this, url] { viewDocument(url); });
         if (editable) {
-            line->addWidget(action(QStringLiteral("refresh"), QStringLiteral("Mettre à jour"),
-                                   [this, record] { updateDocument(record); }, false));
-            line->addWidget(action(QStringLiteral("delete"), QStringLiteral("Supprimer"),
-                                   [this, record] { deleteDocument(record); }, true));
+            row->addAction(QStringLiteral("refresh"), QStringLiteral("Mettre à jour"), [this, record] { updateDocument(record); });
+            row->addAction(QStringLiteral("delete"), QStringLiteral("Supprimer"), [this, record] { deleteDocument(record); }, true);
         } else {
-            line->addWidget(action(QStringLiteral("lock"), QStringLiteral("Bloqué"), nullptr, false));
-            line->addWidget(action(QStringLiteral("lock"), QStringLiteral("Bloqué"), nullptr, false));
+            row->addAction(QStringLiteral("lock"), QStringLiteral("Bloqué"), nullptr);
+            row->addAction(QStringLiteral("lock"), QStringLiteral("Bloqué"), nullptr);
         }
         column->addWidget(row);
     }
