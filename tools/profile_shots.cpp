@@ -9,6 +9,7 @@
 #include "profile/branding_dialog.h"
 #include "profile/profile_page.h"
 #include "shell/home_page.h"
+#include "support/database_decorator.h"
 #include "support/test_backends.h"
 
 #include <QApplication>
@@ -115,11 +116,19 @@ struct Store {
                                                       "#8B5CF6", "#EF4444", "#14B8A6"}},
                        {"createdAt", "2019-03-05T10:00:00.000"},
                        {"documents", documents}});
+        // A partner company's own enterprise, with no documents yet.
+        t.put("Entreprises", "ent2",
+              ValueMap{{"userId", "partner"}, {"name", "boutique Awale"}, {"slogan", ""},
+                       {"createdAt", "2024-03-05T10:00:00.000"}});
+        t.put("Utilisateurs", "partner", ValueMap{{"entrepriseId", "ent2"}, {"role", "partner"}});
         t.put("Utilisateurs", "owner", ValueMap{{"entrepriseId", "ent1"}});
         t.put("Utilisateurs", "fdr", ValueMap{{"entrepriseId", "ent1"}, {"role", "founder"}});
-        t.accounts.user = AuthUser{uid, uid == QLatin1String("owner") ? QStringLiteral("awa.kone@kora.ci")
-                                                                     : QStringLiteral("issa.traore@kora.ci"),
-                                   uid == QLatin1String("owner") ? QStringLiteral("Awa Koné") : QStringLiteral("Issa Traoré")};
+        const QHash<QString, std::pair<QString, QString>> people{
+            {"owner", {"awa.kone@kora.ci", "Awa Koné"}},
+            {"fdr", {"issa.traore@kora.ci", "Issa Traoré"}},
+            {"partner", {"contact@awale.ci", "Fatou Diallo"}},
+        };
+        t.accounts.user = AuthUser{uid, people.value(uid).first, people.value(uid).second};
     }
 };
 
@@ -187,6 +196,33 @@ int main(int argc, char **argv)
         home.show();
         openProfile(home);
         save(&home, QStringLiteral("09-profile-founder-locked"));
+    }
+    {
+        Store store(QStringLiteral("partner"));
+        HomePage home(store.ctx, true);
+        home.resize(1440, 1000);
+        home.show();
+        openProfile(home);
+        save(&home, QStringLiteral("10-partner-own-profile"));
+    }
+    {
+        // A first load that the database refuses: the error and the retry.
+        Store store(QStringLiteral("owner"));
+        DatabaseDecorator refusing(*store.t.database);
+        refusing.refusalFor = [](const QString &) {
+            return std::optional<Failure>(Failure::database(QStringLiteral("permission-denied"),
+                                                            QStringLiteral("Missing or insufficient permissions.")));
+        };
+        store.t.backends.database = &refusing;
+        AuthService auth(store.t.backends);
+        store.ctx.auth = &auth;
+        store.ctx.firestore = &auth.firestore();
+        ProfilePage page(store.ctx);
+        page.resize(1100, 700);
+        page.show();
+        waitUntil([&] { return !page.model().loadError().isEmpty(); });
+        QTest::qWait(500);
+        save(&page, QStringLiteral("11-first-load-failed"));
     }
     return 0;
 }

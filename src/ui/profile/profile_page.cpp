@@ -395,8 +395,7 @@ QWidget *ProfilePage::buildLoadFailure()
     auto *column = new QVBoxLayout(box);
     column->addStretch();
     auto *icon = new theme::IconLabel(QStringLiteral("cloud_off"), 48, theme::kError, box);
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = label(QStringLiteral("Impossible de charger le profil"), theme::font(20, QFont::Bold),
                         QStringLiteral("color: #111827;"), box);
     title->setAlignment(Qt::AlignCenter);
@@ -549,8 +548,7 @@ QWidget *ProfilePage::buildDocumentsSection()
         auto *box = new QVBoxLayout(empty);
         box->setContentsMargins(20, 26, 20, 26);
         auto *icon = new theme::IconLabel(QStringLiteral("folder_open"), 40, QColor(0x9C, 0xA3, 0xAF), empty);
-        icon->setAlignment(Qt::AlignCenter);
-        box->addWidget(icon);
+        box->addWidget(icon, 0, Qt::AlignHCenter);
         auto *title = label(QStringLiteral("Aucun document"), theme::font(15, QFont::DemiBold),
                             QStringLiteral("color: #374151; border: none; background: transparent;"), empty);
         title->setAlignment(Qt::AlignCenter);
