@@ -189,21 +189,14 @@ int main(int argc, char **argv)
         QTest::qWait(400);
         save(&home, QStringLiteral("08-refresh-notice"));
     }
-    {
-        Store store(QStringLiteral("fdr"));
-        HomePage home(store.ctx, false);
+    for (const auto &[uid, partnerMode, name] :
+         {std::tuple{"fdr", false, "09-profile-founder-locked"}, std::tuple{"partner", true, "10-partner-own-profile"}}) {
+        Store store(QString::fromLatin1(uid));
+        HomePage home(store.ctx, partnerMode);
         home.resize(1440, 1000);
         home.show();
         openProfile(home);
-        save(&home, QStringLiteral("09-profile-founder-locked"));
-    }
-    {
-        Store store(QStringLiteral("partner"));
-        HomePage home(store.ctx, true);
-        home.resize(1440, 1000);
-        home.show();
-        openProfile(home);
-        save(&home, QStringLiteral("10-partner-own-profile"));
+        save(&home, QString::fromLatin1(name));
     }
     {
         // A first load that the database refuses: the error and the retry.
