@@ -232,6 +232,7 @@ void TestEmbeddedAccess::operatorWorksAndPartnerUsesItsOwnPages()
     QCOMPARE(outcome(s.messages->deleteMessage(w.toOther)), "done");
     QCOMPARE(outcome(s.firestore->deleteReport(w.report)), "done");
     QCOMPARE(outcome(s.firestore->updateEnterpriseInfo("Brivane SA")), "done");
+    QCOMPARE(outcome(s.firestore->modifyEnterpriseDocuments(kOperator, [](RecordList d) { return d; })), "done");
     QCOMPARE(outcome(s.auth->createFounderAccount("awa@op.test", kOperator)), "done");
 
     // The partner signs in with its initial password and finds its own
@@ -261,7 +262,8 @@ void TestEmbeddedAccess::othersAreRefusedOnTheOperatorsRecords_data()
         "read applications",   "change a partner",      "create a partner",      "delete a partner",
         "change an expense",   "create an expense",     "delete an expense",     "delete a report",
         "withdraw a message",  "send a message",        "delete an application", "change an application",
-        "record a payout",     "change documents",      "create a founder login"};
+        "record a payout",     "change documents",      "create a founder login",
+        "change documents in a transaction"};
     for (const char *who : {"partner", "second owner"}) {
         for (const QString &op : operations)
             QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(who, op))) << QString::fromLatin1(who) << op;
@@ -312,6 +314,8 @@ QString TestEmbeddedAccess::run(const QString &op)
     }
     if (op == "record a payout") return outcome(f.recordPayment(w.founderId, std::nullopt, *DateTime::local(2025, 3, 9), 1));
     if (op == "change documents") return outcome(f.updateEnterpriseDocuments(kOperator, {}));
+    if (op == "change documents in a transaction")
+        return outcome(f.modifyEnterpriseDocuments(kOperator, [](RecordList) { return RecordList(); }));
     if (op == "create a founder login") return outcome(s.auth->createFounderAccount("intrus@op.test", kOperator));
     return QStringLiteral("unknown operation");
 }

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void currentUserPartner();
     void createEnterpriseForUser();
     void enterpriseInfoAndDocuments();
+    void modifyEnterpriseDocuments();
 
     // Record operations.
     void employeeList_data();
@@ -453,6 +454,47 @@ void TestFirestoreService::enterpriseInfoAndDocuments()
     expected.insert("updatedAt", t.clock.now().toIso8601());
     QCOMPARE(t.read(kEnterprises, "own"), expected);
     QCOMPARE(changed.count(), 1);
+
+    // Empty values are stored as such: a cleared field stays cleared.
+    await(service.updateEnterpriseInfo("Nouveau nom", QString(), QString(), std::nullopt, QStringList()));
+    const ValueMap cleared = t.read(kEnterprises, "own");
+    QCOMPARE(cleared.value("description"), Value(QString()));
+    QCOMPARE(cleared.value("slogan"), Value(QString()));
+    QCOMPARE(cleared.value("brandingColors"), Value(ValueList()));
+    QCOMPARE(cleared.value("logoUrl").toText(), QStringLiteral("https://img.example/logo.png"));
+}
+
+// The documents changed as stored, in one transaction: two changes made from
+// the same stale copy both survive; a missing enterprise fails with the
+// operation's name and writes nothing.
+void TestFirestoreService::modifyEnterpriseDocuments()
+{
+    TestBackends t;
+    t.put(kEnterprises, "own", ValueMap{{"userId", "owner"}, {"name", "Kora"},
+                                        {"documents", ValueList{ValueMap{{"name", "a"}, {"url", "u1"}}, QString("stray")}}});
+    t.accounts.signInAs("owner");
+    FirestoreService service(t.backends);
+    QSignalSpy changed(&service, &FirestoreService::changed);
+    auto append = [](QString name) {
+        return std::function<RecordList(RecordList)>([name](RecordList list) {
+            list.append(ValueMap{{"name", name}, {"url", name}});
+            return list;
+        });
+    };
+    auto first = service.modifyEnterpriseDocuments("own", append("b"));
+    auto second = service.modifyEnterpriseDocuments("own", append("c"));
+    await(std::move(first));
+    await(std::move(second));
+    const ValueMap stored = t.read(kEnterprises, "own");
+    QStringList names;
+    for (const Value &v : *stored.value("documents").listIf())
+        names << v.mapIf()->value("name").toText();
+    QCOMPARE(names, (QStringList{"a", "b", "c"})); // non-map elements are dropped
+    QCOMPARE(stored.value("updatedAt").toText(), t.clock.now().toIso8601());
+    QCOMPARE(changed.count(), 2);
+
+    QVERIFY(failureOf(service.modifyEnterpriseDocuments("gone", append("d"))).startsWith("Failed to update documents: "));
+    QCOMPARE(changed.count(), 2);
 }
 
 // ------------------------------------------------------- record operations

@@ -5,6 +5,7 @@
 #include "shell/desktop_layout.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/theme.h"
+#include "profile/profile_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -89,6 +90,9 @@ QWidget *HomePage::sectionPage()
         if (!known.contains(id))
             routed = QStringLiteral("dashboard");
     }
+    // The partner's own profile is the same page, over its own enterprise.
+    if (routed == QLatin1String("profil"))
+        return new ProfilePage(m_ctx);
     return new SectionPlaceholder(routed, SectionPlaceholder::titleFor(routed, partner));
 }
 

@@ -1,0 +1,514 @@
+#include "profile/ledger_views.h"
+
+#include "kit/busy_dialog.h"
+#include "kit/theme.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace ledger {
+
+namespace {
+
+const QColor kInk(Qt::black);
+const QColor kGreyText(0x6B, 0x72, 0x80);
+
+QColor withAlpha(QColor c, qreal alpha)
+{
+    c.setAlphaF(c.alphaF() * alpha);
+    return c;
+}
+
+QFont capsFont(int pixelSize)
+{
+    QFont f = theme::font(pixelSize, QFont::Bold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    return f;
+}
+
+// A hover controller: eases m_hover towards 1 under the pointer and back to
+// 0 when it leaves, repainting the widget.
+QVariantAnimation *hoverController(QWidget *widget, qreal *hover, int ms)
+{
+    auto *a = new QVariantAnimation(widget);
+    a->setDuration(ms);
+    a->setStartValue(0.0);
+    a->setEndValue(1.0);
+    a->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(a, &QVariantAnimation::valueChanged, widget, [widget, hover](const QVariant &v) {
+        *hover = v.toReal();
+        widget->update();
+    });
+    return a;
+}
+
+void play(QVariantAnimation *a, bool forward)
+{
+    a->stop();
+    a->setDirection(forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    a->start();
+}
+
+// A soft shadow of the colour under a rectangle: a few widening outlines.
+void drawShadow(QPainter &p, const QRectF &box, const QColor &color, qreal opacity, qreal blur, qreal drop)
+{
+    const int steps = 6;
+    for (int i = steps; i >= 1; --i) {
+        const qreal grow = blur * i / steps / 2;
+        p.fillRect(box.adjusted(-grow, -grow + drop, grow, grow + drop), withAlpha(color, opacity / steps));
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------ LedgerButton
+
+LedgerButton::LedgerButton(std::function<void()> action, const QString &icon, const QString &label,
+                           ButtonVariant variant, bool fullWidth, bool compact, QWidget *parent)
+    : QAbstractButton(parent), m_action(std::move(action)), m_icon(icon), m_label(label), m_variant(variant),
+      m_compact(compact)
+{
+    setText(label);
+    setObjectName(QStringLiteral("ledgerButton"));
+    setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setEnabled(true);
+    m_controller = hoverController(this, &m_hover, 200);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+}
+
+QSize LedgerButton::sizeHint() const
+{
+    const QFontMetrics fm(capsFont(m_compact ? 11 : 12));
+    const int pad = m_compact ? 14 : 20;
+    const int icon = m_compact ? 16 : 18;
+    return {pad * 2 + icon + 8 + fm.horizontalAdvance(m_label) + int(m_label.size() * 1.2) + 8, m_compact ? 36 : 44};
+}
+
+LedgerButton::Colors LedgerButton::colors() const
+{
+    if (!m_action)
+        return {withAlpha(QColor(0xE5, 0xE7, 0xEB), 0.5), QColor(0xD1, 0xD5, 0xDB), kGreyText};
+    switch (m_variant) {
+    case ButtonVariant::Ink:
+        return {kInk, QColor(), Qt::white};
+    case ButtonVariant::Outline:
+        return m_hover > 0.5 ? Colors{kInk, kInk, Qt::white} : Colors{Qt::transparent, kInk, kInk};
+    case ButtonVariant::Rust:
+        // Destructive: red on the white cards, filled under the pointer.
+        return m_hover > 0.5 ? Colors{theme::kError, theme::kError, Qt::white}
+                             : Colors{withAlpha(theme::kError, 0.06), theme::kError, QColor(0xB9, 0x1C, 0x1C)};
+    }
+    return {};
+}
+
+void LedgerButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Colors c = colors();
+    const qreal scale = m_action ? 1.0 + 0.08 * m_hover * 0.25 : 1.0; // stays within its own rectangle
+    QRectF box = QRectF(rect()).adjusted(4, 3, -4, -5);
+    if (m_action) {
+        const QColor shadow = c.fill.alpha() > 0 ? c.fill : kInk;
+        drawShadow(p, box, shadow, 0.04 + 0.16 * m_hover, 4 + 4 * m_hover, 1 + 2 * m_hover);
+    }
+    p.translate(box.center());
+    p.scale(scale, scale);
+    p.translate(-box.center());
+    p.fillRect(box, Qt::white);
+    p.fillRect(box, c.fill);
+    if (c.border.isValid()) {
+        p.setPen(QPen(c.border, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.adjusted(0.7, 0.7, -0.7, -0.7));
+    }
+    const QFont font = capsFont(m_compact ? 11 : 12);
+    const int iconSide = m_compact ? 16 : 18;
+    const QFontMetrics fm(font);
+    const qreal textWidth = fm.horizontalAdvance(m_label) + m_label.size() * 1.2;
+    const qreal total = iconSide + 8 + textWidth;
+    qreal x = box.center().x() - total / 2;
+    p.setPen(c.text);
+    p.setFont(theme::iconFont(iconSide));
+    p.drawText(QRectF(x, box.center().y() - iconSide / 2.0, iconSide, iconSide), Qt::AlignCenter,
+               theme::iconText(m_icon));
+    x += iconSide + 8;
+    p.setFont(font);
+    p.drawText(QRectF(x, box.top(), textWidth + 4, box.height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+}
+
+void LedgerButton::enterEvent(QEnterEvent *)
+{
+    if (m_action)
+        play(m_controller, true);
+}
+
+void LedgerButton::leaveEvent(QEvent *)
+{
+    if (m_action)
+        play(m_controller, false);
+}
+
+// --------------------------------------------------- HoverableActionButton
+
+HoverableActionButton::HoverableActionButton(std::function<void()> action, const QString &icon,
+                                             const QString &label, const QColor &color, QWidget *parent)
+    : QAbstractButton(parent), m_icon(icon), m_label(label), m_color(color)
+{
+    setText(label);
+    setObjectName(QStringLiteral("topBarAction"));
+    setCursor(Qt::PointingHandCursor);
+    m_controller = hoverController(this, &m_hover, 200);
+    connect(this, &QAbstractButton::clicked, this, [action] {
+        if (action)
+            action();
+    });
+}
+
+QSize HoverableActionButton::sizeHint() const
+{
+    const QFontMetrics fm(theme::font(14, QFont::DemiBold));
+    return {16 + 20 + 8 + fm.horizontalAdvance(m_label) + 16 + 12, 44 + 10};
+}
+
+void HoverableActionButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(6, 3, -6, -7);
+    drawShadow(p, box, m_color, 0.04 + 0.06 * m_hover, 6 + 4 * m_hover, 2 + m_hover);
+    p.fillRect(box, m_color);
+    p.setPen(Qt::white);
+    p.setFont(theme::iconFont(20));
+    p.drawText(QRectF(box.left() + 14, box.center().y() - 10, 20, 20), Qt::AlignCenter, theme::iconText(m_icon));
+    p.setFont(theme::font(14, QFont::DemiBold));
+    p.drawText(box.adjusted(14 + 20 + 8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+}
+
+void HoverableActionButton::enterEvent(QEnterEvent *) { play(m_controller, true); }
+void HoverableActionButton::leaveEvent(QEvent *) { play(m_controller, false); }
+
+// ------------------------------------------------------------ HoverableCard
+
+HoverableCard::HoverableCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("ledgerCard"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(24, 22, 24, 22);
+    m_column->setSpacing(14);
+    m_controller = hoverController(this, &m_hover, 240);
+}
+
+void HoverableCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), withAlpha(theme::kAccent, 0.05 * m_hover));
+    p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void HoverableCard::enterEvent(QEnterEvent *) { play(m_controller, true); }
+void HoverableCard::leaveEvent(QEvent *) { play(m_controller, false); }
+
+LedgerSection::LedgerSection(const QString &eyebrow, const QString &title, QWidget *content, LedgerButton *button,
+                             QWidget *parent)
+    : HoverableCard(parent)
+{
+    auto *head = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(smallCaps(eyebrow, kGreyText, this));
+    auto *heading = new QLabel(title, this);
+    heading->setFont(theme::font(20, QFont::Bold));
+    heading->setStyleSheet(QStringLiteral("color: black;"));
+    titles->addWidget(heading);
+    head->addLayout(titles, 1);
+    if (button) {
+        button->setParent(this);
+        head->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    column()->addLayout(head);
+    column()->addWidget(rule(this));
+    if (content) {
+        content->setParent(this);
+        column()->addWidget(content);
+    }
+}
+
+QLabel *smallCaps(const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(capsFont(11));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return label;
+}
+
+QFrame *rule(QWidget *parent, const QColor &color, int thickness)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(thickness);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color.name()));
+    return line;
+}
+
+QWidget *infoRow(const QString &label, const QString &value, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    QLabel *name = smallCaps(label.toUpper(), kGreyText, row);
+    name->setFixedWidth(120);
+    name->setWordWrap(true); // a long label takes two lines, never cut
+    auto *text = new QLabel(value, row);
+    text->setObjectName(QStringLiteral("infoValue"));
+    text->setFont(theme::font(14, QFont::Medium));
+    text->setStyleSheet(QStringLiteral("color: #111827;"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    line->addWidget(name);
+    line->addWidget(text, 1);
+    return row;
+}
+
+// ------------------------------------------------------------ LedgerDialog
+
+LedgerDialog::LedgerDialog(const QString &title, QWidget *parent) : QDialog(parent), m_title(title)
+{
+    setObjectName(QStringLiteral("ledgerDialog"));
+    setWindowTitle(title);
+    setModal(true);
+    setMaximumWidth(420);
+    setMinimumWidth(380);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(rule(this, theme::kAccent, 3));
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(24, 20, 24, 20);
+    body->setSpacing(16);
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setFont(theme::font(18, QFont::Bold));
+    heading->setWordWrap(true);
+    body->addWidget(heading);
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(14);
+    body->addLayout(m_content);
+    m_actions = new QHBoxLayout;
+    m_actions->addStretch();
+    body->addLayout(m_actions);
+    outer->addLayout(body);
+}
+
+void LedgerDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+}
+
+void LedgerDialog::addAction(QWidget *button)
+{
+    button->setParent(this);
+    m_actions->addWidget(button);
+}
+
+QPushButton *dialogTextButton(const QString &label, QWidget *parent)
+{
+    auto *b = new QPushButton(label, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    b->setFont(capsFont(12));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: #6B7280; border: none; padding: 10px 14px; background: transparent; }"
+                                    "QPushButton:hover { color: #111827; }"));
+    return b;
+}
+
+QPushButton *dialogFilledButton(const QString &label, const QColor &color, QWidget *parent)
+{
+    auto *b = new QPushButton(label, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(capsFont(12));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; padding: 12px 16px; background: %1; }"
+                                    "QPushButton:hover { background: %2; }")
+                         .arg(color.name(), color.darker(110).name()));
+    return b;
+}
+
+namespace {
+QWidget *fieldFrame(QLineEdit *editor, const QString &label, QWidget *parent, QWidget *trailing)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(smallCaps(label.toUpper(), kGreyText, box));
+    auto *line = new QHBoxLayout;
+    line->setSpacing(0);
+    editor->setParent(box);
+    editor->setFrame(false);
+    editor->setFont(theme::font(15));
+    editor->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 6px 0; background: transparent; }"
+                                         "QLineEdit:read-only { color: #6B7280; }"));
+    editor->setAccessibleName(label);
+    editor->setCursorPosition(0); // a long text shows its beginning
+    line->addWidget(editor, 1);
+    if (trailing) {
+        trailing->setParent(box);
+        line->addWidget(trailing);
+    }
+    column->addLayout(line);
+    column->addWidget(rule(box, kInk, 1));
+    return box;
+}
+} // namespace
+
+QWidget *dialogField(QLineEdit *editor, const QString &label, QWidget *parent)
+{
+    return fieldFrame(editor, label, parent, nullptr);
+}
+
+QWidget *dialogPasswordField(QLineEdit *editor, const QString &label, QWidget *parent)
+{
+    auto *eye = new QToolButton;
+    eye->setObjectName(QStringLiteral("eyeButton"));
+    eye->setCursor(Qt::PointingHandCursor);
+    eye->setAutoRaise(true);
+    eye->setFont(theme::iconFont(18));
+    eye->setStyleSheet(QStringLiteral("QToolButton { border: none; color: #6B7280; }"));
+    editor->setEchoMode(QLineEdit::Password);
+    eye->setText(theme::iconText(QStringLiteral("visibility_off")));
+    QObject::connect(eye, &QToolButton::clicked, editor, [editor, eye] {
+        const bool hidden = editor->echoMode() == QLineEdit::Password;
+        editor->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+        eye->setText(theme::iconText(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off")));
+    });
+    return fieldFrame(editor, label, parent, eye);
+}
+
+// ------------------------------------------------------------------ notices
+
+namespace {
+
+class NoticeBar : public QWidget {
+public:
+    NoticeBar(QWidget *window, const QString &text, NoticeStyle style) : QWidget(window), m_style(style)
+    {
+        setObjectName(QStringLiteral("profileNotice"));
+        setAttribute(Qt::WA_StyledBackground, false);
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(16, 12, 18, 12);
+        line->setSpacing(12);
+        if (style == NoticeStyle::Success || style == NoticeStyle::Failure) {
+            auto *marker = new QWidget(this);
+            marker->setFixedSize(4, 20);
+            marker->setStyleSheet(QStringLiteral("background: %1;")
+                                      .arg(style == NoticeStyle::Success ? theme::kAccent.name() : theme::kError.name()));
+            line->addWidget(marker);
+        }
+        if (style == NoticeStyle::Progress) {
+            startLoop(this, 0, 360, 900, [this](qreal angle) {
+                m_angle = angle;
+                update(QRect(16, 0, 24, height()));
+            });
+            line->addSpacing(24);
+        }
+        m_label = new QLabel(text, this);
+        m_label->setObjectName(QStringLiteral("noticeText"));
+        m_label->setWordWrap(true);
+        m_label->setTextFormat(Qt::PlainText);
+        m_label->setFont(theme::font(14, QFont::Medium));
+        m_label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        line->addWidget(m_label, 1);
+    }
+    QString text() const { return m_label->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor background(0x11, 0x11, 0x11);
+        if (m_style == NoticeStyle::PlainSuccess)
+            background = theme::kAccent;
+        else if (m_style == NoticeStyle::PlainFailure)
+            background = theme::kError;
+        p.fillRect(rect(), background);
+        if (m_style == NoticeStyle::Progress) {
+            p.setPen(QPen(theme::kAccent, 2.5, Qt::SolidLine, Qt::RoundCap));
+            const QRectF circle(18, height() / 2.0 - 9, 18, 18);
+            p.drawArc(circle, int(-m_angle * 16), 270 * 16);
+        }
+    }
+
+private:
+    NoticeStyle m_style;
+    QLabel *m_label = nullptr;
+    qreal m_angle = 0;
+};
+
+NoticeBar *currentBar(QWidget *anchor)
+{
+    if (!anchor)
+        return nullptr;
+    // Only notice bars carry this name.
+    const auto bars = anchor->window()->findChildren<QWidget *>(QStringLiteral("profileNotice"), Qt::FindDirectChildrenOnly);
+    for (QWidget *bar : bars) {
+        if (!bar->property("closing").toBool())
+            return static_cast<NoticeBar *>(bar);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void hideNotice(QWidget *anchor)
+{
+    if (NoticeBar *bar = currentBar(anchor)) {
+        bar->setProperty("closing", true);
+        bar->hide();
+        bar->deleteLater();
+    }
+}
+
+void showNotice(QWidget *anchor, const QString &text, NoticeStyle style, int durationMs)
+{
+    if (!anchor)
+        return;
+    hideNotice(anchor);
+    QWidget *window = anchor->window();
+    auto *bar = new NoticeBar(window, text, style);
+    const int width = qMin(560, qMax(200, window->width() - 48));
+    bar->setFixedWidth(width);
+    bar->adjustSize();
+    bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
+    bar->show();
+    bar->raise();
+    QPointer<NoticeBar> guard(bar);
+    QTimer::singleShot(durationMs > 0 ? durationMs : 4000, bar, [guard] {
+        if (guard) {
+            guard->setProperty("closing", true);
+            guard->deleteLater();
+        }
+    });
+}
+
+QString currentNotice(QWidget *anchor)
+{
+    NoticeBar *bar = currentBar(anchor);
+    return bar ? bar->text() : QString();
+}
+
+} // namespace ledger

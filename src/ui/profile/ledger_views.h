@@ -1,0 +1,160 @@
+// The profile page's own look: square "ledger" buttons, hoverable cards,
+// sections with an eyebrow and a title, square dialogs with a green rule,
+// the dialogs' fields and buttons, and the page's notices.
+#pragma once
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+class QHBoxLayout;
+class QVariantAnimation;
+
+namespace ledger {
+
+enum class ButtonVariant { Ink, Outline, Rust };
+
+// A square button: an icon, a gap and its label in small bold
+// letter-spaced type. Without an action it is drawn disabled and does
+// nothing; full-width takes its column's width; compact is 36 points high
+// instead of 44.
+class LedgerButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    LedgerButton(std::function<void()> action, const QString &icon, const QString &label, ButtonVariant variant,
+                 bool fullWidth = false, bool compact = false, QWidget *parent = nullptr);
+    bool hasAction() const { return bool(m_action); }
+    QString label() const { return m_label; }
+    QString iconName() const { return m_icon; }
+    QSize sizeHint() const override;
+
+    struct Colors {
+        QColor fill;
+        QColor border; // invalid: no border
+        QColor text;
+    };
+    Colors colors() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    std::function<void()> m_action;
+    QString m_icon;
+    QString m_label;
+    ButtonVariant m_variant;
+    bool m_compact;
+    qreal m_hover = 0; // 0 to 1, eased
+    QVariantAnimation *m_controller;
+};
+
+// The top bar's square icon-and-label button, filled with its colour.
+class HoverableActionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    HoverableActionButton(std::function<void()> action, const QString &icon, const QString &label,
+                          const QColor &color, QWidget *parent = nullptr);
+    QString label() const { return m_label; }
+    QColor color() const { return m_color; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    QString m_icon;
+    QString m_label;
+    QColor m_color;
+    qreal m_hover = 0;
+    QVariantAnimation *m_controller;
+};
+
+// A white bordered card that takes a faint green tint under the pointer.
+class HoverableCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit HoverableCard(QWidget *parent = nullptr);
+    QVBoxLayout *column() const { return m_column; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    QVBoxLayout *m_column;
+    qreal m_hover = 0;
+    QVariantAnimation *m_controller;
+};
+
+// A card: the eyebrow above the title on the left, a button on the right, a
+// thin rule, then the content.
+class LedgerSection : public HoverableCard {
+    Q_OBJECT
+public:
+    LedgerSection(const QString &eyebrow, const QString &title, QWidget *content, LedgerButton *button,
+                  QWidget *parent = nullptr);
+};
+
+// Small bold letter-spaced type (eyebrows, labels).
+QLabel *smallCaps(const QString &text, const QColor &color, QWidget *parent = nullptr);
+// A thin horizontal rule.
+QFrame *rule(QWidget *parent = nullptr, const QColor &color = QColor(0xE5, 0xE7, 0xEB), int thickness = 1);
+// One line: the label, upper-cased, in a 120-point column, then the value.
+QWidget *infoRow(const QString &label, const QString &value, QWidget *parent = nullptr);
+
+// A square white dialog at most 420 points wide with a thin green rule on
+// top, its title, its content and, when given, actions aligned right.
+class LedgerDialog : public QDialog {
+    Q_OBJECT
+public:
+    LedgerDialog(const QString &title, QWidget *parent = nullptr);
+    QVBoxLayout *content() const { return m_content; }
+    void addAction(QWidget *button);
+    QString title() const { return m_title; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_title;
+    QVBoxLayout *m_content;
+    QHBoxLayout *m_actions;
+};
+
+// A grey text button and a flat button filled with a colour.
+QPushButton *dialogTextButton(const QString &label, QWidget *parent = nullptr);
+QPushButton *dialogFilledButton(const QString &label, const QColor &color, QWidget *parent = nullptr);
+
+// The label, upper-cased, above a borderless one-line field with a black
+// underline; the field is given its object name from the label.
+QWidget *dialogField(QLineEdit *editor, const QString &label, QWidget *parent = nullptr);
+// The same for a password: hidden behind "•" with an eye button that shows
+// and hides this field only.
+QWidget *dialogPasswordField(QLineEdit *editor, const QString &label, QWidget *parent = nullptr);
+
+// The page's notices, one at a time at the bottom of the anchor's window.
+enum class NoticeStyle {
+    Success,      // dark, green marker
+    Failure,      // dark, red marker
+    PlainSuccess, // on green
+    PlainFailure, // on red
+    Plain,        // dark
+    Progress,     // dark with a turning indicator
+};
+void showNotice(QWidget *anchor, const QString &text, NoticeStyle style, int durationMs = 4000);
+void hideNotice(QWidget *anchor);
+// The text of the notice shown in the anchor's window, or empty (tests).
+QString currentNotice(QWidget *anchor);
+
+} // namespace ledger

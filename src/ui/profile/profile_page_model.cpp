@@ -1,0 +1,468 @@
+#include "profile/profile_page_model.h"
+
+#include "base/failure.h"
+#include "documents/pdf_export_service.h"
+#include "rules/enterprise_profile.h"
+#include "services/r2_service.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace {
+const QString kUrl = QStringLiteral("url");
+
+QString textAt(const ValueMap &record, const QString &key)
+{
+    const Value *v = record.find(key);
+    return v && v->isText() ? v->toText() : QString();
+}
+
+QString errorLine(const std::exception &e) { return QStringLiteral("Erreur: ") + errorText(e); }
+
+// The stored form of an extension: "." and the extension, or empty.
+QString dotted(const QString &extension) { return extension.isEmpty() ? QString() : QStringLiteral(".") + extension; }
+
+// The name the object is stored under: the document's name and the file's
+// extension.
+QString storedName(const QString &name, const QString &extension)
+{
+    return extension.isEmpty() ? name : QString(name + u'.' + extension);
+}
+} // namespace
+
+ProfilePageModel::ProfilePageModel(UiContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
+
+std::optional<AuthUser> ProfilePageModel::currentUser() const
+{
+    return m_ctx.auth ? m_ctx.auth->currentUser() : std::nullopt;
+}
+
+bool ProfilePageModel::canEditEnterprise() const
+{
+    return profile_rules::canEditEnterprise(currentUser(), m_enterprise);
+}
+
+void ProfilePageModel::say(const QString &text, NoticeForm form, int durationMs)
+{
+    Q_EMIT notice(text, form, durationMs);
+}
+
+QString ProfilePageModel::now() const
+{
+    const Clock *clock = m_ctx.backends && m_ctx.backends->clock ? m_ctx.backends->clock : &Clock::system();
+    return clock->now().toIso8601();
+}
+
+// ------------------------------------------------------------------ loading
+
+QCoro::Task<void> ProfilePageModel::loadUserData()
+{
+    QPointer<ProfilePageModel> self(this);
+    if (const auto user = currentUser()) {
+        m_displayName = user->displayName.value_or(QString());
+        m_email = user->email.value_or(QString());
+    }
+    const std::optional<EnterpriseData> enterprise = co_await m_ctx.firestore->getEnterpriseData();
+    if (!self)
+        co_return;
+    m_enterprise = enterprise;
+    m_loading = false;
+    m_loadError.clear();
+    if (enterprise) {
+        m_enterpriseName = enterprise->name;
+        m_description = enterprise->description.value_or(QString());
+        m_slogan = enterprise->slogan.value_or(QString());
+        m_colors = enterprise->brandingColors.value_or(QStringList());
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ProfilePageModel::start()
+{
+    QPointer<ProfilePageModel> self(this);
+    if (!m_loadError.isEmpty()) {
+        m_loadError.clear();
+        Q_EMIT changed();
+    }
+    try {
+        co_await loadUserData();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_loadError = errorText(e);
+        Q_EMIT changed();
+    }
+}
+
+void ProfilePageModel::reload()
+{
+    [](QPointer<ProfilePageModel> self) -> QCoro::Task<void> {
+        try {
+            co_await self->loadUserData();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Profile reload failed: ") + errorText(e);
+        }
+    }(this);
+}
+
+QCoro::Task<void> ProfilePageModel::refresh()
+{
+    if (m_refreshing)
+        co_return;
+    QPointer<ProfilePageModel> self(this);
+    m_refreshing = true;
+    Q_EMIT changed();
+    try {
+        co_await loadUserData();
+        if (self)
+            say(QStringLiteral("Données actualisées avec succès"), NoticeForm::PlainSuccess);
+    } catch (const std::exception &e) {
+        if (self)
+            say(QStringLiteral("Erreur lors de l'actualisation: ") + errorText(e), NoticeForm::PlainFailure);
+    }
+    if (!self)
+        co_return;
+    m_refreshing = false;
+    Q_EMIT changed();
+}
+
+// ------------------------------------------------------------------ account
+
+QCoro::Task<void> ProfilePageModel::savePersonalInfo(QString name)
+{
+    m_displayName = name;
+    if (name.isEmpty()) {
+        say(QStringLiteral("Veuillez entrer votre nom"), NoticeForm::LedgerFailure);
+        co_return;
+    }
+    QPointer<ProfilePageModel> self(this);
+    try {
+        co_await m_ctx.auth->updateProfile(name);
+        if (self)
+            say(QStringLiteral("Informations personnelles mises à jour avec succès"), NoticeForm::LedgerSuccess);
+    } catch (const std::exception &e) {
+        if (self)
+            say(errorLine(e), NoticeForm::LedgerFailure);
+    }
+}
+
+QCoro::Task<void> ProfilePageModel::changePassword(QString current, QString next, QString confirmation)
+{
+    if (current.isEmpty() || next.isEmpty() || confirmation.isEmpty()) {
+        say(QStringLiteral("Veuillez remplir tous les champs"), NoticeForm::LedgerFailure);
+        co_return;
+    }
+    if (next != confirmation) {
+        say(QStringLiteral("Les mots de passe ne correspondent pas"), NoticeForm::LedgerFailure);
+        co_return;
+    }
+    QPointer<ProfilePageModel> self(this);
+    try {
+        co_await m_ctx.auth->changePassword(current, next);
+        if (self)
+            say(QStringLiteral("Mot de passe changé avec succès"), NoticeForm::LedgerSuccess);
+    } catch (const std::exception &e) {
+        if (self)
+            say(errorLine(e), NoticeForm::LedgerFailure);
+    }
+}
+
+QCoro::Task<bool> ProfilePageModel::deleteAccount()
+{
+    if (!canEditEnterprise())
+        co_return false;
+    QPointer<ProfilePageModel> self(this);
+    try {
+        co_await m_ctx.auth->deleteAccount();
+        co_return true;
+    } catch (const std::exception &e) {
+        if (self)
+            say(errorLine(e), NoticeForm::LedgerFailure);
+    }
+    co_return false;
+}
+
+// ------------------------------------------------------- identity, branding
+
+ProfilePageModel::BrandingDraft ProfilePageModel::brandingDraft() const
+{
+    BrandingDraft draft;
+    draft.name = m_enterpriseName;
+    draft.slogan = m_slogan;
+    draft.description = m_description;
+    if (m_enterprise) {
+        draft.createdAt = m_enterprise->createdAt;
+        draft.logoUrl = m_enterprise->logoUrl;
+    }
+    draft.colors = m_colors;
+    return draft;
+}
+
+QCoro::Task<void> ProfilePageModel::saveEnterpriseInfo(BrandingDraft draft)
+{
+    m_enterpriseName = draft.name;
+    m_description = draft.description;
+    m_slogan = draft.slogan;
+    m_colors = draft.colors;
+    Q_EMIT changed();
+    if (!canEditEnterprise())
+        co_return;
+    if (draft.name.isEmpty()) {
+        say(QStringLiteral("Veuillez entrer le nom de l'entreprise"), NoticeForm::LedgerFailure);
+        co_return;
+    }
+    QPointer<ProfilePageModel> self(this);
+    try {
+        // Empty texts and an empty list are written too: a cleared field
+        // must not come back from the store at the next load.
+        co_await m_ctx.firestore->updateEnterpriseInfo(draft.name, draft.description, draft.slogan, draft.logoUrl,
+                                                       draft.colors, draft.createdAt);
+        if (!self)
+            co_return;
+        say(QStringLiteral("Informations entreprise mises à jour avec succès"), NoticeForm::LedgerSuccess);
+        reload();
+    } catch (const std::exception &e) {
+        if (self)
+            say(errorLine(e), NoticeForm::LedgerFailure);
+    }
+}
+
+QCoro::Task<std::optional<QString>> ProfilePageModel::uploadLogo(QString imagePath)
+{
+    if (!canEditEnterprise())
+        co_return std::nullopt;
+    if (imagePath.isEmpty()) {
+        say(QStringLiteral("Aucune image sélectionnée"), NoticeForm::LedgerFailure);
+        co_return std::nullopt;
+    }
+    QPointer<ProfilePageModel> self(this);
+    say(QStringLiteral("Téléchargement du logo en cours..."), NoticeForm::Progress, kProgressNoticeMs);
+    try {
+        // The size is known before reading: an oversized file is never read.
+        const QFileInfo info(imagePath);
+        if (!info.isFile())
+            throw Failure(QStringLiteral("Fichier introuvable : ") + info.fileName());
+        if (profile_rules::logoTooLarge(info.size())) {
+            Q_EMIT hideNotice();
+            say(QStringLiteral("L'image est trop grande (max 5MB)"), NoticeForm::LedgerFailure);
+            co_return std::nullopt;
+        }
+        QFile file(imagePath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure(file.errorString());
+        const QByteArray bytes = file.read(profile_rules::kMaxLogoBytes + 1);
+        file.close();
+        if (profile_rules::logoTooLarge(bytes.size())) {
+            Q_EMIT hideNotice();
+            say(QStringLiteral("L'image est trop grande (max 5MB)"), NoticeForm::LedgerFailure);
+            co_return std::nullopt;
+        }
+        const std::optional<QString> address = co_await ImgBBService::uploadImageFromBytes(bytes);
+        if (!self)
+            co_return std::nullopt;
+        Q_EMIT hideNotice();
+        if (!address) {
+            say(QStringLiteral("Échec du téléchargement du logo"), NoticeForm::LedgerFailure);
+            co_return std::nullopt;
+        }
+        say(QStringLiteral("Logo uploadé avec succès"), NoticeForm::LedgerSuccess);
+        co_return address;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return std::nullopt;
+        Q_EMIT hideNotice();
+        const QString text = errorText(e);
+        say(text.contains(QLatin1String("network")) ? QStringLiteral("Erreur de connexion. Vérifiez votre internet.")
+                                                     : QString(QStringLiteral("Erreur: ") + text),
+            NoticeForm::LedgerFailure);
+    }
+    co_return std::nullopt;
+}
+
+// --------------------------------------------------------- official documents
+
+QCoro::Task<bool> ProfilePageModel::addDocument(QString name, QString description, QString filePath)
+{
+    if (!canEditEnterprise() || name.isEmpty() || filePath.isEmpty() || !m_enterprise)
+        co_return false;
+    QPointer<ProfilePageModel> self(this);
+    const QString enterpriseId = m_enterprise->id;
+    const QString extension = profile_rules::documentExtension(filePath);
+    const std::optional<QString> url = co_await R2Service::uploadFile(enterpriseId, filePath, storedName(name, extension));
+    if (!self)
+        co_return false;
+    if (!url) {
+        say(QStringLiteral("Erreur lors de l'upload du document"), NoticeForm::Plain, kFixedNoticeMs);
+        co_return false;
+    }
+    ValueMap record{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("description"), description},
+        {kUrl, *url},
+        {QStringLiteral("extension"), dotted(extension)},
+        {QStringLiteral("createdAt"), now()},
+    };
+    QString failure;
+    try {
+        const std::function<RecordList(RecordList)> change = [record](RecordList documents) {
+            documents.append(record);
+            return documents;
+        };
+        co_await m_ctx.firestore->modifyEnterpriseDocuments(enterpriseId, change);
+    } catch (const std::exception &e) {
+        failure = errorLine(e);
+    }
+    if (!failure.isEmpty()) {
+        // No record names the new object: it goes.
+        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(*url));
+        if (self)
+            say(failure, NoticeForm::Plain);
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    reload();
+    co_return true;
+}
+
+QCoro::Task<bool> ProfilePageModel::updateDocument(ValueMap record, QString name, QString description,
+                                                   QString newFilePath)
+{
+    if (!canEditEnterprise() || name.isEmpty() || !m_enterprise)
+        co_return false;
+    QPointer<ProfilePageModel> self(this);
+    const QString enterpriseId = m_enterprise->id;
+    const QString oldUrl = textAt(record, kUrl);
+    QString url = oldUrl;
+    QString extension = textAt(record, QStringLiteral("extension"));
+    bool replaced = false;
+    bool replacementFailed = false;
+    if (!newFilePath.isEmpty()) {
+        const QString newExtension = profile_rules::documentExtension(newFilePath);
+        const std::optional<QString> uploaded =
+            co_await R2Service::uploadFile(enterpriseId, newFilePath, storedName(name, newExtension));
+        if (!self)
+            co_return false;
+        if (uploaded) {
+            url = *uploaded;
+            extension = dotted(newExtension);
+            replaced = true;
+        } else {
+            replacementFailed = true;
+        }
+    }
+    ValueMap updated{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("description"), description},
+        {kUrl, url},
+        {QStringLiteral("extension"), extension},
+    };
+    if (const Value *created = record.find(QStringLiteral("createdAt")))
+        updated.insert(QStringLiteral("createdAt"), *created);
+    else
+        updated.insert(QStringLiteral("createdAt"), Value());
+    updated.insert(QStringLiteral("updatedAt"), now());
+    QString failure;
+    try {
+        const std::function<RecordList(RecordList)> change = [oldUrl, updated](RecordList documents) {
+            for (ValueMap &d : documents) {
+                if (textAt(d, kUrl) == oldUrl) {
+                    d = updated;
+                    break;
+                }
+            }
+            return documents;
+        };
+        co_await m_ctx.firestore->modifyEnterpriseDocuments(enterpriseId, change);
+    } catch (const std::exception &e) {
+        failure = errorLine(e);
+    }
+    if (!failure.isEmpty()) {
+        // The record still names the old object, which stays; the new one
+        // is named by nothing.
+        if (replaced)
+            co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url));
+        if (self)
+            say(failure, NoticeForm::Plain);
+        co_return false;
+    }
+    // Only once no record names it does the replaced object go.
+    if (replaced && !oldUrl.isEmpty())
+        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(oldUrl));
+    if (!self)
+        co_return false;
+    if (replacementFailed)
+        say(QStringLiteral("Le nouveau fichier n'a pas pu être envoyé : l'ancien fichier est conservé."),
+            NoticeForm::Plain, kFixedNoticeMs);
+    reload();
+    co_return true;
+}
+
+QCoro::Task<bool> ProfilePageModel::deleteDocument(ValueMap record)
+{
+    if (!canEditEnterprise() || !m_enterprise)
+        co_return false;
+    QPointer<ProfilePageModel> self(this);
+    const QString enterpriseId = m_enterprise->id;
+    const QString url = textAt(record, kUrl);
+    try {
+        const std::function<RecordList(RecordList)> change = [url](RecordList documents) {
+            documents.removeIf([&](const ValueMap &d) { return textAt(d, kUrl) == url; });
+            return documents;
+        };
+        co_await m_ctx.firestore->modifyEnterpriseDocuments(enterpriseId, change);
+    } catch (const std::exception &e) {
+        if (self)
+            say(errorLine(e), NoticeForm::Plain);
+        co_return false;
+    }
+    // The object goes after its record, so that a failed write never leaves
+    // a record naming a removed file; a failed removal is not reported.
+    if (!url.isEmpty())
+        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url));
+    if (!self)
+        co_return false;
+    reload();
+    co_return true;
+}
+
+QCoro::Task<void> ProfilePageModel::viewDocument(QString url)
+{
+    QPointer<ProfilePageModel> self(this);
+    try {
+        // The stored address may have run out: the document is reached again
+        // through its key, with the store's own credentials.
+        const std::optional<QString> openable = co_await R2Service::openableAddress(url);
+        if (!self)
+            co_return;
+        if (!openable) {
+            say(QStringLiteral("Erreur lors du téléchargement du fichier"), NoticeForm::Plain, kFixedNoticeMs);
+            co_return;
+        }
+        const QString key = R2Service::getObjectKeyFromUrl(url);
+        const QString folder = m_viewFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+            : m_viewFolder;
+        const QString localPath = QDir(folder).filePath(profile_rules::localCopyName(key));
+        const std::optional<QString> file = co_await R2Service::downloadFile(key, localPath);
+        if (!self)
+            co_return;
+        if (!file) {
+            say(QStringLiteral("Erreur lors du téléchargement du fichier"), NoticeForm::Plain, kFixedNoticeMs);
+            co_return;
+        }
+        try {
+            co_await PdfExportService::open(*file);
+        } catch (const std::exception &) {
+            if (self)
+                say(QStringLiteral("Erreur lors de l'ouverture du fichier"), NoticeForm::Plain, kFixedNoticeMs);
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            say(errorLine(e), NoticeForm::Plain);
+    }
+}
