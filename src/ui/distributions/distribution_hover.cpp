@@ -1,0 +1,155 @@
+#include "distributions/distribution_hover.h"
+
+#include "kit/theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+void animateTowards(QVariantAnimation *controller, qreal from, qreal to)
+{
+    controller->stop();
+    controller->setStartValue(from);
+    controller->setEndValue(to);
+    controller->start();
+}
+
+void fadeIn(QWidget *widget, int durationMs, int delayMs)
+{
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", widget);
+    fade->setDuration(durationMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    QTimer::singleShot(delayMs, fade, [fade] { fade->start(QAbstractAnimation::DeleteWhenStopped); });
+}
+
+HoverFrame::HoverFrame(QWidget *child, const QString &hint, const QMargins &insets, QWidget *parent)
+    : QWidget(parent), m_controller(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("hoverFrame"));
+    setCursor(Qt::PointingHandCursor);
+    if (!hint.isEmpty())
+        setToolTip(hint);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(insets);
+    layout->addWidget(child);
+    m_controller->setDuration(240);
+    connect(m_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_hover = v.toReal();
+        update();
+    });
+}
+
+HoverFrame *HoverFrame::card(QWidget *child, QWidget *parent)
+{
+    auto *frame = new HoverFrame(child, QString(), QMargins(), parent);
+    frame->setObjectName(QStringLiteral("hoverCard"));
+    return frame;
+}
+
+void HoverFrame::enterEvent(QEnterEvent *event)
+{
+    animateTowards(m_controller, m_hover, 1.0);
+    QWidget::enterEvent(event);
+}
+
+void HoverFrame::leaveEvent(QEvent *event)
+{
+    animateTowards(m_controller, m_hover, 0.0);
+    QWidget::leaveEvent(event);
+}
+
+void HoverFrame::paintEvent(QPaintEvent *)
+{
+    if (m_hover <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor tint = theme::kAccent;
+    tint.setAlphaF(0.05 * m_hover);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawRoundedRect(QRectF(rect()), 18, 18);
+}
+
+MetricTile::MetricTile(const QString &label, const QString &value, const QString &icon, const QColor &colour,
+                       QWidget *parent)
+    : QWidget(parent), m_value(value), m_colour(colour), m_shadow(new QGraphicsDropShadowEffect(this)),
+      m_controller(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("metricTile"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(label + QStringLiteral(" · ") + value);
+    setMinimumHeight(140);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(10);
+    auto *bar = new QWidget(this);
+    bar->setFixedSize(34, 3);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(colour.name()));
+    column->addWidget(bar);
+    auto *iconBox = new QLabel(this);
+    iconBox->setFixedSize(34, 34);
+    iconBox->setAlignment(Qt::AlignCenter);
+    iconBox->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,31); border-radius: 9px;")
+                               .arg(colour.red())
+                               .arg(colour.green())
+                               .arg(colour.blue()));
+    iconBox->setPixmap(theme::icon(icon, 18, colour).pixmap(18, 18));
+    column->addWidget(iconBox);
+    auto *labelText = new QLabel(label.toUpper(), this);
+    labelText->setFont(theme::font(11, QFont::Bold));
+    labelText->setStyleSheet(QStringLiteral("color: #64748B;"));
+    column->addWidget(labelText);
+    auto *valueText = new QLabel(value, this);
+    valueText->setObjectName(QStringLiteral("metricValue"));
+    valueText->setFont(theme::font(20, QFont::Bold));
+    valueText->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    column->addWidget(valueText);
+
+    m_shadow->setOffset(0, 4);
+    setGraphicsEffect(m_shadow);
+    applyHover(0);
+    m_controller->setDuration(220);
+    connect(m_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { applyHover(v.toReal()); });
+}
+
+void MetricTile::applyHover(qreal t)
+{
+    QColor shadow = m_colour;
+    shadow.setAlphaF(0.04 + (0.14 - 0.04) * t);
+    m_shadow->setColor(shadow);
+    m_shadow->setBlurRadius(12 + (26 - 12) * t);
+    m_controller->setProperty("at", t);
+}
+
+void MetricTile::enterEvent(QEnterEvent *event)
+{
+    animateTowards(m_controller, m_controller->property("at").toReal(), 1.0);
+    QWidget::enterEvent(event);
+}
+
+void MetricTile::leaveEvent(QEvent *event)
+{
+    animateTowards(m_controller, m_controller->property("at").toReal(), 0.0);
+    QWidget::leaveEvent(event);
+}
+
+void MetricTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme::kBorder, 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
