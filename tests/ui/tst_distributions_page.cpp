@@ -8,6 +8,7 @@
 #include "documents/pdf_export_service.h"
 #include "shell/home_page.h"
 #include "support/database_decorator.h"
+#include "support/record_fixtures.h"
 #include "support/test_backends.h"
 
 #include <QDialog>
@@ -21,49 +22,6 @@
 using namespace distribution;
 
 namespace {
-
-Employee person(const QString &id, const QString &name, std::optional<double> share, bool member = true)
-{
-    Employee e;
-    e.id = id;
-    e.enterpriseId = "ent1";
-    e.fullName = name;
-    e.contact = "+221 77 000 00 00";
-    e.isMember = member;
-    e.sharePercentage = share;
-    e.createdAt = *DateTime::local(2024, 1, 10, 8, 0);
-    e.updatedAt = e.createdAt;
-    return e;
-}
-
-ValueMap element(const Employee &e)
-{
-    ValueMap m{{"id", e.id}};
-    for (const auto &entry : e.toMap())
-        m.insert(entry.first, entry.second);
-    return m;
-}
-
-RecordMap payment(const Value &amount, const QString &date = QString())
-{
-    RecordMap m{{"id", "1"}, {"amount", amount}, {"isManual", true}};
-    if (!date.isEmpty())
-        m.insert("paymentDate", date);
-    return m;
-}
-
-Partner partner(const QString &id, const QString &name, const QString &company, int day, RecordList payments = {})
-{
-    Partner p;
-    p.id = id;
-    p.enterpriseId = "ent1";
-    p.name = name;
-    p.company = company;
-    p.payments = std::move(payments);
-    p.createdAt = *DateTime::local(2025, 2, day, 10, 0);
-    p.updatedAt = p.createdAt;
-    return p;
-}
 
 struct Fixture {
     TestBackends t;
@@ -81,27 +39,19 @@ struct Fixture {
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
         ctx.applicationConfig = apps.get();
+        // Signed in, with no enterprise yet.
         t.accounts.user = AuthUser{"owner", std::nullopt, std::nullopt};
         t.put("Utilisateurs", "owner", ValueMap{{"entrepriseId", "ent1"}});
     }
 
-    void enterprise(const QList<Employee> &employees, const ValueMap &extra = {})
-    {
-        ValueList elements;
-        for (const Employee &e : employees)
-            elements.append(element(e));
-        ValueMap ent{{"userId", "owner"}, {"name", "Taldrin"}, {"employees", elements}};
-        for (const auto &e : extra)
-            ent.insert(e.first, e.second);
-        t.put("Entreprises", "ent1", ent);
-    }
+    void enterprise(const QList<Employee> &employees) { storeOwnedEnterprise(t, employees); }
     void add(const Partner &p) { t.put("Partenaires", p.id, p.toMap()); }
 };
 
 // A and B 30 % each, the product founder 40 %.
 QList<Employee> team()
 {
-    return {person("a", "Awa Ndiaye", 30), person("b", "Bakary Sow", 30), person("brv", "Brivane", 40)};
+    return {teamMember("a", "Awa Ndiaye", 30), teamMember("b", "Bakary Sow", 30), teamMember("brv", "Brivane", 40)};
 }
 
 bool loaded(DistributionsPage &page) { return !page.model().loading(); }
@@ -185,15 +135,15 @@ void TestDistributionsPage::noPartners()
 void TestDistributionsPage::sharesNotTotalling100()
 {
     Fixture f;
-    f.enterprise({person("a", "Awa", 33.4), person("b", "Bakary", 33.3), person("brv", "Brivane", 33.3)});
-    f.add(partner("p1", "Kora", "Kora SARL", 1, {payment(100000.0, "2025-01-10")}));
+    f.enterprise({teamMember("a", "Awa", 33.4), teamMember("b", "Bakary", 33.3), teamMember("brv", "Brivane", 33.3)});
+    f.add(partnerOf("p1", "Kora", "Kora SARL", 1, {partnerPayment(100000.0, "2025-01-10")}));
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     // Equal in value, the three shares total just under 100 in this order
     // when added exactly; within the rules' tolerance they are complete.
     QVERIFY(!page.findChild<QWidget *>("shareBanner"));
 
-    f.enterprise({person("a", "Awa", 33.4), person("b", "Bakary", 33.3), person("brv", "Brivane", 23.3)});
+    f.enterprise({teamMember("a", "Awa", 33.4), teamMember("b", "Bakary", 33.3), teamMember("brv", "Brivane", 23.3)});
     page.findChild<QToolButton *>("refreshButton")->click();
     QTRY_VERIFY(loaded(page));
     QVERIFY(page.findChild<QWidget *>("shareBanner"));
@@ -226,12 +176,12 @@ void TestDistributionsPage::invalidPartnerUnderAnomalies()
     Fixture f;
     QList<Employee> many;
     for (int i = 0; i < 16; ++i)
-        many.append(person(QString::number(i), QStringLiteral("Membre %1").arg(i), 6.25));
+        many.append(teamMember(QString::number(i), QStringLiteral("Membre %1").arg(i), 6.25));
     f.enterprise(many);
-    Partner bad = partner("bad", "Sahel Froid", "Sahel SA", 2, {payment(100000.0, "2025-01-10")});
+    Partner bad = partnerOf("bad", "Sahel Froid", "Sahel SA", 2, {partnerPayment(100000.0, "2025-01-10")});
     bad.referrerName = "Oumar";
     f.add(bad);
-    f.add(partner("good", "Kora", "Kora SARL", 1, {}));
+    f.add(partnerOf("good", "Kora", "Kora SARL", 1, {}));
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     QCOMPARE(texts(&page, "checkValue").at(1), QStringLiteral("A verifier"));
@@ -255,9 +205,9 @@ void TestDistributionsPage::searchAndFilter()
 {
     Fixture f;
     f.enterprise(team());
-    f.add(partner("p1", "Kora Digital", "Kora SARL", 1, {payment(50000.0, "2025-01-10")}));
-    f.add(partner("p2", "Baobab", "KORALIS Group", 2, {payment(30000.0, "2025-01-11")}));
-    f.add(partner("p3", "Sahel", "Sahel SA", 3));
+    f.add(partnerOf("p1", "Kora Digital", "Kora SARL", 1, {partnerPayment(50000.0, "2025-01-10")}));
+    f.add(partnerOf("p2", "Baobab", "KORALIS Group", 2, {partnerPayment(30000.0, "2025-01-11")}));
+    f.add(partnerOf("p3", "Sahel", "Sahel SA", 3));
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     QCOMPARE(labelText(&page, "visibleCount"), QStringLiteral("3 / 3"));
@@ -327,7 +277,7 @@ void TestDistributionsPage::paymentLines()
 
     Fixture f;
     f.enterprise(team());
-    Partner p = partner("p1", "Kora", "Kora SARL", 1, {payment(100000.0, date)});
+    Partner p = partnerOf("p1", "Kora", "Kora SARL", 1, {partnerPayment(100000.0, date)});
     if (!referrerName.isEmpty())
         p.referrerName = referrerName;
     p.referrerIsFounder = referrerIsFounder;
@@ -357,7 +307,7 @@ void TestDistributionsPage::aPartnerWithoutPayments()
 {
     Fixture f;
     f.enterprise(team());
-    f.add(partner("p1", "Kora", "Kora SARL", 1));
+    f.add(partnerOf("p1", "Kora", "Kora SARL", 1));
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     PartnerCard *card = cards(&page).first();
@@ -372,7 +322,7 @@ void TestDistributionsPage::unreadableAmountFails()
 {
     Fixture f;
     f.enterprise(team());
-    ValueMap raw = partner("p1", "Kora", "Kora SARL", 1).toMap();
+    ValueMap raw = partnerOf("p1", "Kora", "Kora SARL", 1).toMap();
     raw.insert("payments", ValueList{ValueMap{{"amount", "100000"}, {"paymentDate", "2025-01-10"}}});
     f.t.put("Partenaires", "p1", raw);
     DistributionsPage page(f.ctx);
@@ -401,7 +351,7 @@ void TestDistributionsPage::ringUnderThePointer()
 {
     Fixture f;
     f.enterprise(team());
-    f.add(partner("p1", "Kora", "Kora SARL", 1, {payment(100000.0, "2025-01-10")}));
+    f.add(partnerOf("p1", "Kora", "Kora SARL", 1, {partnerPayment(100000.0, "2025-01-10")}));
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     auto *ring = page.findChild<AllocationRing *>("allocationRing");
@@ -463,7 +413,7 @@ void TestDistributionsPage::exportWritesAndOpens()
 {
     Fixture f;
     f.enterprise(team());
-    f.add(partner("p1", "Kora", "Kora SARL", 1, {payment(100000.0, "2025-01-10")}));
+    f.add(partnerOf("p1", "Kora", "Kora SARL", 1, {partnerPayment(100000.0, "2025-01-10")}));
     QTemporaryDir downloads;
     PdfExportService::overrideFolders(PdfExportService::Folders{downloads.path(), downloads.path()});
     QString opened;

@@ -100,14 +100,9 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
 
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
-    auto *icon = new theme::IconLabel(payment.valid ? QStringLiteral("account_balance_wallet") : QStringLiteral("warning"),
-                                      20, tone, this);
-    icon->setFixedSize(38, 38);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,26); border-radius: 10px;")
-                            .arg(tone.red())
-                            .arg(tone.green())
-                            .arg(tone.blue()));
+    QLabel *icon = iconBadge(payment.valid ? QStringLiteral("account_balance_wallet") : QStringLiteral("warning"), 20,
+                             tone, 38, 10, 26);
+    icon->setObjectName(QStringLiteral("paymentIcon"));
     head->addWidget(icon);
     auto *when = new QVBoxLayout;
     when->setSpacing(2);
@@ -219,11 +214,7 @@ PartnerCard::PartnerCard(const PartnerDistribution &partner, const Distributions
     auto *row = new QHBoxLayout(head);
     row->setContentsMargins(18, 14, 18, 14);
     row->setSpacing(14);
-    auto *icon = new theme::IconLabel(QStringLiteral("handshake"), 20, theme::kAccent, head);
-    icon->setFixedSize(40, 40);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #ECFDF5; border-radius: 12px;"));
-    row->addWidget(icon);
+    row->addWidget(iconBadge(QStringLiteral("handshake"), 20, theme::kAccent, 40, 12, 20));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name = new QLabel(partner.partner.name, head);

@@ -242,6 +242,7 @@ PaymentGraphic::PaymentGraphic(const PaymentDistribution &payment, QWidget *pare
     if (m_segments.isEmpty())
         segments->addStretch();
     barRow->addWidget(bar, 1);
+    barRow->addStretch(0); // past its widest the bar stays on the left
     column->addLayout(barRow);
 
     auto *legends = new QHBoxLayout;

@@ -19,6 +19,21 @@ void animateTowards(QVariantAnimation *controller, qreal from, qreal to)
     controller->start();
 }
 
+QLabel *iconBadge(const QString &icon, int iconSize, const QColor &colour, int side, int radius, int alpha)
+{
+    auto *badge = new QLabel;
+    badge->setFixedSize(side, side);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: %5px; border: none;")
+                             .arg(colour.red())
+                             .arg(colour.green())
+                             .arg(colour.blue())
+                             .arg(alpha)
+                             .arg(radius));
+    badge->setPixmap(theme::icon(icon, iconSize, colour).pixmap(iconSize, iconSize));
+    return badge;
+}
+
 void fadeIn(QWidget *widget, int durationMs, int delayMs)
 {
     auto *effect = new QGraphicsOpacityEffect(widget);
@@ -98,15 +113,7 @@ MetricTile::MetricTile(const QString &label, const QString &value, const QString
     bar->setFixedSize(34, 3);
     bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(colour.name()));
     column->addWidget(bar);
-    auto *iconBox = new QLabel(this);
-    iconBox->setFixedSize(34, 34);
-    iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,31); border-radius: 9px;")
-                               .arg(colour.red())
-                               .arg(colour.green())
-                               .arg(colour.blue()));
-    iconBox->setPixmap(theme::icon(icon, 18, colour).pixmap(18, 18));
-    column->addWidget(iconBox);
+    column->addWidget(iconBadge(icon, 18, colour, 34, 9, 31));
     auto *labelText = new QLabel(label.toUpper(), this);
     labelText->setFont(theme::font(11, QFont::Bold));
     labelText->setStyleSheet(QStringLiteral("color: #64748B;"));

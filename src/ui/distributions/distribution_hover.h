@@ -1,6 +1,6 @@
-// The hover decorations of the distributions page: a frame that tints
-// under the pointer (with a hint, or without for the partner cards), and
-// the figure tiles whose shadow deepens.
+// The decorations of the distributions page: a frame that tints under the
+// pointer (with a hint, or without for the partner cards), the figure tiles
+// whose shadow deepens, icon badges and the entrance fades.
 #pragma once
 
 #include <QColor>
@@ -8,11 +8,16 @@
 #include <QWidget>
 
 class QGraphicsDropShadowEffect;
+class QLabel;
 class QVariantAnimation;
 
 // Runs a controller from where it stands towards `to` (1 under the pointer,
 // 0 when it leaves).
 void animateTowards(QVariantAnimation *controller, qreal from, qreal to);
+
+// An icon drawn in its colour on a rounded square of the same colour, light
+// (alpha out of 255).
+QLabel *iconBadge(const QString &icon, int iconSize, const QColor &colour, int side, int radius, int alpha);
 
 // Fades a widget in over durationMs after delayMs, then drops the effect so
 // that it costs nothing afterwards.

@@ -31,6 +31,7 @@ const QColor kDark(0x0F, 0x17, 0x2A);
 QLabel *text(const QString &value, int size, QFont::Weight weight, const QString &colour, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(size, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
     return label;
@@ -385,6 +386,7 @@ QWidget *DistributionsPage::buildGrandSplit()
 {
     const Totals &t = m_model.totals();
     auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("grandSplit"));
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -512,6 +514,7 @@ QWidget *DistributionsPage::buildGrandSplit()
 QWidget *DistributionsPage::buildPartnerSection()
 {
     auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("partnerSection"));
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
