@@ -58,13 +58,6 @@ void scrollTo(DistributionsPage *page, QWidget *target)
     QTest::qWait(400);
 }
 
-void hover(QWidget *widget, QPoint pos)
-{
-    QCursor::setPos(widget->mapToGlobal(pos));
-    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &move);
-}
-
 DistributionsPage *open(HomePage &home)
 {
     home.resize(1280, 800);
@@ -104,15 +97,18 @@ void severalPartners()
     HomePage home(services.ctx, false);
     DistributionsPage *page = open(home);
 
-    // The product share's arc, to the left of the ring, under the pointer.
+    // The pointer moved by the X server onto the product share's arc, to
+    // the left of the ring: the ring and its tooltip follow it.
     auto *ring = page->findChild<AllocationRing *>("allocationRing");
-    hover(ring, QPoint(95 - 80, 95));
-    QToolTip::showText(ring->mapToGlobal(QPoint(95 - 80, 95 + 16)), ring->hoverText(), ring);
-    QTest::qWait(300);
+    QCursor::setPos(ring->mapToGlobal(QPoint(95 - 70, 95 + 20)));
+    QTest::qWait(150);
+    QCursor::setPos(ring->mapToGlobal(QPoint(95 - 80, 95)));
+    QTest::qWait(500);
+    if (ring->hoveredPart() != std::optional<int>(3))
+        qWarning() << "the ring did not follow the pointer";
     shoot(&home, QStringLiteral("01-top-ring-hovered"));
-    QToolTip::hideText();
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(ring, &leave);
+    QCursor::setPos(QPoint(1270, 790));
+    QTest::qWait(200);
 
     scrollTo(page, page->findChild<QWidget *>("grandSplit"));
     shoot(&home, QStringLiteral("02-global-split"));

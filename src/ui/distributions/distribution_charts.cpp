@@ -26,6 +26,7 @@ AllocationRing::AllocationRing(const Totals &totals, QWidget *parent) : QWidget(
     setFixedSize(int(kRingSide), int(kRingSide));
     setMouseTracking(true);
     setToolTip(hoverText());
+    setTooltipDelay(this, 180);
 }
 
 QString AllocationRing::hoverText() const
@@ -115,6 +116,7 @@ GraphicSegment::GraphicSegment(int part, double amount, double base, QWidget *pa
     setMinimumWidth(1);
     setToolTip(graphicLabel(part) + QStringLiteral(" · ") + toFixed(amount / base * 100.0, 1) + QStringLiteral(" % · ")
                + money(amount));
+    setTooltipDelay(this, 220);
     m_hoverAnimation->setDuration(180);
     connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_hover = v.toReal();

@@ -2,7 +2,9 @@
 
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QToolTip>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -34,6 +36,57 @@ QLabel *iconBadge(const QString &icon, int iconSize, const QColor &colour, int s
     return badge;
 }
 
+namespace {
+
+class TooltipDelay : public QObject {
+public:
+    TooltipDelay(QWidget *widget, int delayMs) : QObject(widget), m_widget(widget)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(delayMs);
+        connect(&m_timer, &QTimer::timeout, this, &TooltipDelay::show);
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::Enter:
+            m_timer.start();
+            break;
+        case QEvent::Leave:
+            m_timer.stop();
+            break;
+        case QEvent::ToolTip:
+            return true; // the timer shows it
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void show()
+    {
+        const QPoint pos = QCursor::pos();
+        QWidget *under = QApplication::widgetAt(pos);
+        while (under && under != m_widget && under->toolTip().isEmpty())
+            under = under->parentWidget();
+        if (under == m_widget && !m_widget->toolTip().isEmpty())
+            QToolTip::showText(pos, m_widget->toolTip(), m_widget);
+    }
+
+    QWidget *m_widget;
+    QTimer m_timer;
+};
+
+} // namespace
+
+void setTooltipDelay(QWidget *widget, int delayMs) { new TooltipDelay(widget, delayMs); }
+
 void fadeIn(QWidget *widget, int durationMs, int delayMs)
 {
     auto *effect = new QGraphicsOpacityEffect(widget);
@@ -52,8 +105,10 @@ HoverFrame::HoverFrame(QWidget *child, const QString &hint, const QMargins &inse
 {
     setObjectName(QStringLiteral("hoverFrame"));
     setCursor(Qt::PointingHandCursor);
-    if (!hint.isEmpty())
+    if (!hint.isEmpty()) {
         setToolTip(hint);
+        setTooltipDelay(this, 350);
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(insets);
     layout->addWidget(child);
@@ -104,6 +159,7 @@ MetricTile::MetricTile(const QString &label, const QString &value, const QString
     setObjectName(QStringLiteral("metricTile"));
     setCursor(Qt::PointingHandCursor);
     setToolTip(label + QStringLiteral(" · ") + value);
+    setTooltipDelay(this, 350);
     setMinimumHeight(140);
 
     auto *column = new QVBoxLayout(this);

@@ -19,6 +19,11 @@ void animateTowards(QVariantAnimation *controller, qreal from, qreal to);
 // (alpha out of 255).
 QLabel *iconBadge(const QString &icon, int iconSize, const QColor &colour, int side, int radius, int alpha);
 
+// Shows the widget's tooltip after delayMs under the pointer instead of the
+// desktop's longer delay; like the desktop, only when no widget nearer the
+// pointer has a tooltip of its own.
+void setTooltipDelay(QWidget *widget, int delayMs);
+
 // Fades a widget in over durationMs after delayMs, then drops the effect so
 // that it costs nothing afterwards.
 void fadeIn(QWidget *widget, int durationMs, int delayMs = 0);
