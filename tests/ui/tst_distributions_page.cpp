@@ -72,7 +72,21 @@ QStringList texts(QWidget *root, const QString &name)
 
 QStringList metricValues(QWidget *page) { return texts(page, QStringLiteral("metricValue")); }
 
-QList<PartnerCard *> cards(QWidget *page) { return page->findChildren<PartnerCard *>(); }
+// The partner cards shown (the search and the filter hide the others).
+QList<PartnerCard *> cards(QWidget *page)
+{
+    QList<PartnerCard *> shown;
+    for (PartnerCard *card : page->findChildren<PartnerCard *>())
+        if (card->isVisibleTo(page))
+            shown << card;
+    return shown;
+}
+
+bool emptyBoxShown(QWidget *page)
+{
+    auto *box = page->findChild<QWidget *>("emptyBox");
+    return box && box->isVisibleTo(page);
+}
 
 } // namespace
 
@@ -84,6 +98,7 @@ private Q_SLOTS:
     void sharesNotTotalling100();
     void invalidPartnerUnderAnomalies();
     void searchAndFilter();
+    void aLongListIsBuiltInSteps();
     void paymentLines_data();
     void paymentLines();
     void aPartnerWithoutPayments();
@@ -126,7 +141,7 @@ void TestDistributionsPage::noPartners()
     QCOMPARE(metricValues(&page), QStringList(4, QStringLiteral("0.00 FCFA")));
     QCOMPARE(labelText(&page, "paymentCount"), QStringLiteral("0 encaissement(s) analyses"));
     QCOMPARE(labelText(&page, "visibleCount"), QStringLiteral("0 / 0"));
-    QVERIFY(page.findChild<QWidget *>("emptyBox"));
+    QVERIFY(emptyBoxShown(&page));
     QVERIFY(!page.findChild<QWidget *>("shareBanner"));
     QCOMPARE(texts(&page, "checkValue"), (QStringList{"100 %", "Equilibree", "0.00 FCFA"}));
     QCOMPARE(page.findChildren<QWidget *>("checkFails").size(), 0);
@@ -211,13 +226,14 @@ void TestDistributionsPage::searchAndFilter()
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     QCOMPARE(labelText(&page, "visibleCount"), QStringLiteral("3 / 3"));
+    QVERIFY(!emptyBoxShown(&page));
 
     auto *search = page.findChild<QLineEdit *>("searchField");
     QTest::keyClicks(search, QStringLiteral("KOR "));
     QCOMPARE(labelText(&page, "visibleCount"), QStringLiteral("2 / 3"));
     QStringList names;
     for (PartnerCard *c : cards(&page))
-        names << c->findChild<QLabel *>("partnerName")->text();
+        names << c->name();
     // Calculation order: newest partner first.
     QCOMPARE(names, (QStringList{"Baobab", "Kora Digital"}));
     // Only the list is rebuilt: the field stays, so typing goes on.
@@ -226,7 +242,7 @@ void TestDistributionsPage::searchAndFilter()
     // No anomaly anywhere: the filter leaves the empty box.
     page.findChild<QPushButton *>("anomaliesChip")->click();
     QCOMPARE(labelText(&page, "visibleCount"), QStringLiteral("0 / 3"));
-    QVERIFY(page.findChild<QWidget *>("emptyBox"));
+    QVERIFY(emptyBoxShown(&page));
     page.findChild<QPushButton *>("anomaliesChip")->click();
 
     // Clearing empties the field and the search.
@@ -238,6 +254,23 @@ void TestDistributionsPage::searchAndFilter()
     QVERIFY(!clear->isVisible());
     // Filtering never reloads.
     QVERIFY(!page.model().loading());
+}
+
+void TestDistributionsPage::aLongListIsBuiltInSteps()
+{
+    Fixture f;
+    f.enterprise(team());
+    for (int i = 0; i < 400; ++i)
+        f.add(partnerOf(QStringLiteral("p%1").arg(i), QStringLiteral("Partenaire %1").arg(i), QStringLiteral("Société"), 1));
+    DistributionsPage page(f.ctx);
+    QTRY_VERIFY(loaded(page));
+    QVERIFY(page.findChildren<PartnerCard *>().size() < 400);
+    // A search typed meanwhile holds for the cards built later.
+    page.findChild<QLineEdit *>("searchField")->setText(QStringLiteral("partenaire 39"));
+    QCOMPARE(labelText(&page, "visibleCount"), QStringLiteral("11 / 400"));
+    QTRY_COMPARE(page.findChildren<PartnerCard *>().size(), 400);
+    QCOMPARE(cards(&page).size(), 11);
+    QVERIFY(!emptyBoxShown(&page));
 }
 
 void TestDistributionsPage::paymentLines_data()
@@ -311,7 +344,7 @@ void TestDistributionsPage::aPartnerWithoutPayments()
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     PartnerCard *card = cards(&page).first();
-    QCOMPARE(labelText(card, "partnerSubtitle"), QStringLiteral("0 encaissement(s)  /  0.00 FCFA"));
+    QCOMPARE(card->subtitle(), QStringLiteral("0 encaissement(s)  /  0.00 FCFA"));
     card->setOpen(true);
     QCOMPARE(labelText(card, "noPayment"), QStringLiteral("Aucun paiement recu."));
     card->setOpen(false);

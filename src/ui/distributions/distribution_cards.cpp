@@ -182,11 +182,19 @@ void PaymentCard::paintEvent(QPaintEvent *)
 
 namespace {
 
-// The clickable head of a partner card.
+// The clickable head of a partner card, painted in one go: a list of two
+// thousand partners builds quickly and filters without delay.
 class CardHead : public QWidget {
 public:
+    CardHead(const QString &name, const QString &subtitle, QWidget *parent)
+        : QWidget(parent), m_name(name), m_subtitle(subtitle)
+    {
+        setObjectName(QStringLiteral("partnerCardHead"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(68);
+    }
     std::function<void()> onClick;
-    using QWidget::QWidget;
+    bool open = false;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -194,6 +202,39 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
             onClick();
     }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF badge(18, (height() - 40) / 2.0, 40, 40);
+        QColor tint = theme::kAccent;
+        tint.setAlpha(20);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(badge, 12, 12);
+        p.setPen(theme::kAccent);
+        p.setFont(theme::iconFont(20));
+        p.drawText(badge, Qt::AlignCenter, theme::iconText(QStringLiteral("handshake")));
+        const QRectF chevron(width() - 18 - 22, (height() - 22) / 2.0, 22, 22);
+        p.setPen(theme::kMutedText);
+        p.setFont(theme::iconFont(22));
+        p.drawText(chevron, Qt::AlignCenter, theme::iconText(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more")));
+        const qreal left = badge.right() + 14;
+        const int room = int(chevron.left() - 14 - left);
+        p.setFont(theme::font(15, QFont::Bold));
+        p.setPen(theme::kText);
+        p.drawText(QRectF(left, 14, room, 21), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(m_name, Qt::ElideRight, room));
+        p.setFont(theme::font(12));
+        p.setPen(theme::kMutedText);
+        p.drawText(QRectF(left, 37, room, 17), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(m_subtitle, Qt::ElideRight, room));
+    }
+
+private:
+    QString m_name;
+    QString m_subtitle;
 };
 
 } // namespace
@@ -202,42 +243,29 @@ PartnerCard::PartnerCard(const PartnerDistribution &partner, const Distributions
     : QWidget(parent), m_partner(partner), m_model(model)
 {
     setObjectName(QStringLiteral("partnerCard"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#partnerCard { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    auto *head = new CardHead(this);
-    head->setObjectName(QStringLiteral("partnerCardHead"));
-    head->setCursor(Qt::PointingHandCursor);
-    auto *row = new QHBoxLayout(head);
-    row->setContentsMargins(18, 14, 18, 14);
-    row->setSpacing(14);
-    row->addWidget(iconBadge(QStringLiteral("handshake"), 20, theme::kAccent, 40, 12, 20));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *name = new QLabel(partner.partner.name, head);
-    name->setObjectName(QStringLiteral("partnerName"));
-    name->setFont(theme::font(15, QFont::Bold));
-    name->setStyleSheet(QStringLiteral("color: #0F172A; border: none;"));
-    auto *sub = new QLabel(subtitle(), head);
-    sub->setObjectName(QStringLiteral("partnerSubtitle"));
-    sub->setFont(theme::font(12));
-    sub->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
-    texts->addWidget(name);
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
-    m_chevron = new theme::IconLabel(QStringLiteral("expand_more"), 22, theme::kMutedText, head);
-    m_chevron->setStyleSheet(QStringLiteral("border: none;"));
-    row->addWidget(m_chevron);
+    auto *head = new CardHead(partner.partner.name, subtitle(), this);
     head->onClick = [this] { setOpen(!m_open); };
+    m_head = head;
     column->addWidget(HoverFrame::card(head, this));
 }
+
+QString PartnerCard::name() const { return m_partner.partner.name; }
 
 QString PartnerCard::subtitle() const
 {
     return QString::number(m_partner.payments.size()) + QStringLiteral(" encaissement(s)  /  ") + money(m_partner.total());
+}
+
+void PartnerCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(theme::kBorder, 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
 void PartnerCard::setOpen(bool open)
@@ -245,7 +273,9 @@ void PartnerCard::setOpen(bool open)
     if (open == m_open)
         return;
     m_open = open;
-    static_cast<theme::IconLabel *>(m_chevron)->setIcon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+    auto *head = static_cast<CardHead *>(m_head);
+    head->open = open;
+    head->update();
     if (open && !m_body)
         buildBody();
     if (m_body)

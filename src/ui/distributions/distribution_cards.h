@@ -43,8 +43,12 @@ public:
 
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
+    QString name() const;
     QString subtitle() const;
     QList<PaymentCard *> paymentCards() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildBody();
@@ -53,5 +57,5 @@ private:
     const DistributionsModel &m_model;
     bool m_open = false;
     QWidget *m_body = nullptr;
-    QLabel *m_chevron = nullptr;
+    QWidget *m_head = nullptr;
 };

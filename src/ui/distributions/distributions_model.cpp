@@ -113,13 +113,18 @@ void DistributionsModel::setAnomaliesOnly(bool on)
     Q_EMIT filterChanged();
 }
 
-QList<const PartnerDistribution *> DistributionsModel::visiblePartners() const
+bool DistributionsModel::isVisible(const PartnerDistribution &p) const
 {
     const QString q = trimText(m_search).toLower();
+    const bool matches = q.isEmpty() || p.partner.name.toLower().contains(q) || p.partner.company.toLower().contains(q);
+    return matches && (!m_anomaliesOnly || p.hasIssue());
+}
+
+QList<const PartnerDistribution *> DistributionsModel::visiblePartners() const
+{
     QList<const PartnerDistribution *> out;
     for (const PartnerDistribution &p : m_calculation.partners) {
-        const bool matches = q.isEmpty() || p.partner.name.toLower().contains(q) || p.partner.company.toLower().contains(q);
-        if (matches && (!m_anomaliesOnly || p.hasIssue()))
+        if (isVisible(p))
             out.append(&p);
     }
     return out;

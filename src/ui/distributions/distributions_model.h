@@ -69,6 +69,7 @@ public:
     // The partner distributions that pass the search and the filter, in
     // calculation order.
     QList<const distribution::PartnerDistribution *> visiblePartners() const;
+    bool isVisible(const distribution::PartnerDistribution &partner) const;
     // "2 / 7": visible over all.
     QString countText() const;
     // The payments of every partner distribution, visible or not.

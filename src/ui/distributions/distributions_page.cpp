@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -155,13 +156,14 @@ DistributionsPage::DistributionsPage(UiContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("distributionsPage"));
     m_root->setContentsMargins(0, 0, 0, 0);
     connect(&m_model, &DistributionsModel::changed, this, &DistributionsPage::rebuild);
-    connect(&m_model, &DistributionsModel::filterChanged, this, &DistributionsPage::rebuildPartnerList);
+    connect(&m_model, &DistributionsModel::filterChanged, this, &DistributionsPage::applyFilter);
     rebuild();
     m_model.load();
 }
 
 void DistributionsPage::rebuild()
 {
+    m_cards.clear();
     if (m_view) {
         m_root->removeWidget(m_view);
         delete m_view;
@@ -242,7 +244,7 @@ QWidget *DistributionsPage::buildLoaded()
     column->addWidget(buildPartnerSection());
     column->addStretch();
     scroll->setWidget(content);
-    rebuildPartnerList();
+    buildPartnerList();
 
     // The first loaded view fades in.
     if (!m_faded) {
@@ -574,31 +576,56 @@ QWidget *DistributionsPage::buildPartnerSection()
     return section;
 }
 
-void DistributionsPage::rebuildPartnerList()
+void DistributionsPage::buildPartnerList()
+{
+    QWidget *owner = m_partnerList->parentWidget();
+    m_cards.clear();
+    auto *empty = new QWidget(owner);
+    empty->setObjectName(QStringLiteral("emptyBox"));
+    empty->setAttribute(Qt::WA_StyledBackground);
+    empty->setStyleSheet(QStringLiteral("QWidget#emptyBox { background: white; border: 1px dashed #CBD5E1; border-radius: 16px; }"));
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(24, 32, 24, 32);
+    QLabel *message = text(QStringLiteral("Aucun partenaire ou paiement enregistre."), 14, QFont::Medium,
+                           QStringLiteral("#64748B"), empty);
+    message->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(message);
+    m_partnerList->addWidget(empty);
+    m_empty = empty;
+    buildMoreCards(kFirstCards);
+}
+
+void DistributionsPage::buildMoreCards(int count)
 {
     if (!m_partnerList)
         return;
-    while (QLayoutItem *item = m_partnerList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     QWidget *owner = m_partnerList->parentWidget();
-    const auto visible = m_model.visiblePartners();
-    for (const PartnerDistribution *partner : visible)
-        m_partnerList->addWidget(new PartnerCard(*partner, m_model, owner));
-    if (visible.isEmpty()) {
-        auto *empty = new QWidget(owner);
-        empty->setObjectName(QStringLiteral("emptyBox"));
-        empty->setAttribute(Qt::WA_StyledBackground);
-        empty->setStyleSheet(QStringLiteral("QWidget#emptyBox { background: white; border: 1px dashed #CBD5E1; border-radius: 16px; }"));
-        auto *emptyLayout = new QVBoxLayout(empty);
-        emptyLayout->setContentsMargins(24, 32, 24, 32);
-        QLabel *message = text(QStringLiteral("Aucun partenaire ou paiement enregistre."), 14, QFont::Medium,
-                               QStringLiteral("#64748B"), empty);
-        message->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(message);
-        m_partnerList->addWidget(empty);
+    const auto &partners = m_model.calculation().partners;
+    const qsizetype end = qMin(partners.size(), m_cards.size() + count);
+    for (qsizetype i = m_cards.size(); i < end; ++i) {
+        auto *card = new PartnerCard(partners.at(i), m_model, owner);
+        card->setVisible(m_model.isVisible(partners.at(i)));
+        // Before the empty box, which stays last.
+        m_partnerList->insertWidget(m_partnerList->count() - 1, card);
+        m_cards.append(card);
     }
+    applyFilter();
+    // A long list goes on in steps, so that the window answers meanwhile.
+    if (m_cards.size() < partners.size())
+        QTimer::singleShot(0, owner, [this] { buildMoreCards(kCardsPerStep); });
+}
+
+void DistributionsPage::applyFilter()
+{
+    if (!m_partnerList)
+        return;
+    // The cards stay built (and opened ones stay open); the search and the
+    // filter only show and hide them.
+    const auto &partners = m_model.calculation().partners;
+    for (qsizetype i = 0; i < m_cards.size() && i < partners.size(); ++i)
+        m_cards.at(i)->setVisible(m_model.isVisible(partners.at(i)));
+    if (m_empty)
+        m_empty->setVisible(m_model.visiblePartners().isEmpty());
     if (m_count)
         m_count->setText(m_model.countText());
 }

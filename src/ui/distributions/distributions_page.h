@@ -34,7 +34,12 @@ private:
     QWidget *buildOverview();
     QWidget *buildGrandSplit();
     QWidget *buildPartnerSection();
-    void rebuildPartnerList();
+    void buildPartnerList();
+    void buildMoreCards(int count);
+    void applyFilter();
+    // The partner cards built at once, then in each later step.
+    static constexpr int kFirstCards = 40;
+    static constexpr int kCardsPerStep = 150;
     QCoro::Task<void> openReport(QString path);
 
     UiContext &m_ctx;
@@ -42,6 +47,8 @@ private:
     QVBoxLayout *m_root;
     QPointer<QWidget> m_view;
     QPointer<QVBoxLayout> m_partnerList;
+    QList<QWidget *> m_cards; // in calculation order, children of the list
+    QPointer<QWidget> m_empty;
     QPointer<QLabel> m_count;
     QPointer<QLineEdit> m_search;
     bool m_faded = false;
