@@ -98,6 +98,7 @@ private Q_SLOTS:
     void sharesNotTotalling100();
     void invalidPartnerUnderAnomalies();
     void searchAndFilter();
+    void closedBeforeTheLoadEnds();
     void aLongListIsBuiltInSteps();
     void paymentLines_data();
     void paymentLines();
@@ -254,6 +255,28 @@ void TestDistributionsPage::searchAndFilter()
     QVERIFY(!clear->isVisible());
     // Filtering never reloads.
     QVERIFY(!page.model().loading());
+
+    // A reload keeps the search and the filter.
+    search->setText(QStringLiteral("sahel"));
+    page.findChild<QPushButton *>("anomaliesChip")->click();
+    page.findChild<QToolButton *>("refreshButton")->click();
+    QTRY_VERIFY(loaded(page));
+    QCOMPARE(page.findChild<QLineEdit *>("searchField")->text(), QStringLiteral("sahel"));
+    QVERIFY(page.findChild<QPushButton *>("anomaliesChip")->isChecked());
+    QCOMPARE(labelText(&page, "visibleCount"), QStringLiteral("0 / 3"));
+}
+
+void TestDistributionsPage::closedBeforeTheLoadEnds()
+{
+    Fixture f;
+    f.enterprise(team());
+    f.add(partnerOf("p1", "Kora", "Kora SARL", 1, {partnerPayment(100000.0, "2025-01-10")}));
+    f.db.delayFor = [](const QString &collection) { return collection == QLatin1String("Partenaires") ? 150 : 0; };
+    auto *page = new DistributionsPage(f.ctx);
+    QVERIFY(page->model().loading());
+    delete page;
+    // The late read ends on a page that is gone, and changes nothing.
+    QTest::qWait(300);
 }
 
 void TestDistributionsPage::aLongListIsBuiltInSteps()

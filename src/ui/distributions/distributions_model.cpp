@@ -74,6 +74,8 @@ QCoro::Task<void> DistributionsModel::load()
         const auto employees = co_await std::move(employeesTask);
         if (!partners || !employees)
             throw Failure(timeoutText());
+        if (!current())
+            co_return;
         QList<Employee> founders;
         for (const Employee &e : *employees) {
             if (e.isMember)
