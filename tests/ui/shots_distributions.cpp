@@ -4,16 +4,19 @@
 // the top of the page with a part of the ring under the pointer, the global
 // split, the partner cards with a payment opened, and, over a team too
 // large for the rules, a payment that cannot be distributed under the
-// "Anomalies" filter.
+// "Anomalies" filter; then the export's dialog (and its summary PDF) and
+// the error view of a user without an enterprise.
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/shots_distributions /tmp/shots
 #include "distributions/distribution_cards.h"
 #include "distributions/distribution_charts.h"
 #include "distributions/distributions_page.h"
+#include "documents/pdf_export_service.h"
 #include "kit/theme.h"
 #include "shell/home_page.h"
 #include "support/record_fixtures.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -124,6 +127,37 @@ void severalPartners()
     QCoreApplication::sendEvent(segment, &enter);
     QTest::qWait(300);
     shoot(&home, QStringLiteral("03-partner-cards"));
+
+    // The export, into a folder of this run: the dialog that offers the
+    // file (the summary itself is copied beside the screenshots).
+    QTemporaryDir folder;
+    PdfExportService::overrideFolders(PdfExportService::Folders{folder.path(), folder.path()});
+    PdfExportService::overrideOpener([](const QString &) { return true; });
+    page->findChild<QPushButton *>("exportButton")->click();
+    QDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = page->findChild<QDialog *>("reportDialog")) != nullptr; }, 8000))
+        qFatal("no export dialog");
+    QTest::qWait(300);
+    shoot(&home, QStringLiteral("06-export-dialog"));
+    for (const QString &name : QDir(folder.path()).entryList({QStringLiteral("*.pdf")}))
+        QFile::copy(QDir(folder.path()).filePath(name), QDir(g_out).filePath(QStringLiteral("07-summary.pdf")));
+    dialog->reject();
+    PdfExportService::overrideFolders(std::nullopt);
+    PdfExportService::overrideOpener({});
+}
+
+void noEnterprise()
+{
+    TestBackends t;
+    t.accounts.user = AuthUser{"owner", std::nullopt, std::nullopt};
+    Services services(t);
+    DistributionsPage page(services.ctx);
+    page.resize(1000, 600);
+    page.show();
+    if (!QTest::qWaitFor([&] { return !page.model().loading(); }, 8000))
+        qFatal("no load");
+    QTest::qWait(300);
+    shoot(&page, QStringLiteral("08-no-enterprise"));
 }
 
 void anomaly()
@@ -161,5 +195,6 @@ int main(int argc, char *argv[])
     QDir().mkpath(g_out);
     severalPartners();
     anomaly();
+    noEnterprise();
     return 0;
 }

@@ -173,6 +173,8 @@ void DistributionsPage::rebuild()
     } else if (!m_model.error().isEmpty()) {
         auto *view = new QWidget(this);
         view->setObjectName(QStringLiteral("distributionsError"));
+        view->setAttribute(Qt::WA_StyledBackground);
+        view->setStyleSheet(QStringLiteral("QWidget#distributionsError { background: #F8FAFC; }"));
         auto *column = new QVBoxLayout(view);
         column->addStretch();
         auto *message = text(m_model.error(), 15, QFont::Medium, QStringLiteral("#0F172A"), view);
@@ -647,6 +649,7 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
     dialog->setObjectName(QStringLiteral("reportDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Rapport exporté"));
+    dialog->setMinimumWidth(460);
     dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
