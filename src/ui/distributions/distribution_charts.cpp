@@ -221,14 +221,14 @@ PaymentGraphic::PaymentGraphic(const PaymentDistribution &payment, QWidget *pare
     header->addWidget(whole);
     column->addLayout(header);
 
-    // The bar: at most 620 wide, at least 260 when there is room.
+    // The bar: the width there is, up to 620 (so at least 260 whenever the
+    // space allows).
     auto *barRow = new QHBoxLayout;
     barRow->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("paymentBar"));
     bar->setFixedHeight(30);
     bar->setMaximumWidth(620);
-    bar->setMinimumWidth(260);
     bar->setStyleSheet(QStringLiteral("QWidget#paymentBar { background: #F1F5F9; border-radius: 6px; }"));
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *segments = new QHBoxLayout(bar);
