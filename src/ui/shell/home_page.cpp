@@ -1,6 +1,7 @@
 #include "shell/home_page.h"
 
 #include "base/failure.h"
+#include "distributions/distributions_page.h"
 #include "shell/application_page.h"
 #include "shell/desktop_layout.h"
 #include "kit/page_loading_shimmer.h"
@@ -89,6 +90,8 @@ QWidget *HomePage::sectionPage()
                                        "reports", "distributions", "configs", "notifications", "ai"};
         if (!known.contains(id))
             routed = QStringLiteral("dashboard");
+        if (routed == QLatin1String("distributions") && m_model.isOwner())
+            return new DistributionsPage(m_ctx);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))

@@ -1,0 +1,736 @@
+#include "distributions/distributions_page.h"
+
+#include "base/failure.h"
+#include "base/formatting.h"
+#include "distributions/distribution_cards.h"
+#include "distributions/distribution_charts.h"
+#include "distributions/distribution_hover.h"
+#include "documents/pdf_export_service.h"
+#include "kit/gradient_button.h"
+#include "kit/page_loading_shimmer.h"
+#include "kit/remote_picture.h"
+#include "kit/theme.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace distribution;
+
+namespace {
+
+const QColor kDark(0x0F, 0x17, 0x2A);
+
+QLabel *text(const QString &value, int size, QFont::Weight weight, const QString &colour, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme::font(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
+    return label;
+}
+
+QLabel *captionText(const QString &value, QWidget *parent = nullptr)
+{
+    QLabel *label = text(value, 11, QFont::Bold, QStringLiteral("#64748B"), parent);
+    QFont f = label->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    label->setFont(f);
+    return label;
+}
+
+// A white rounded panel.
+QWidget *panel(const QString &name, bool dark = false)
+{
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(dark ? QStringLiteral("QWidget#%1 { background: #0F172A; border-radius: 18px; }").arg(name)
+                          : QStringLiteral("QWidget#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 18px; }").arg(name));
+    return w;
+}
+
+QLabel *square(const QColor &colour, int side = 12)
+{
+    auto *s = new QLabel;
+    s->setFixedSize(side, side);
+    s->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px; border: none;").arg(colour.name()));
+    return s;
+}
+
+QWidget *divider()
+{
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    return line;
+}
+
+// A section's caption over its title.
+QWidget *sectionHead(const QString &caption, const QString &title)
+{
+    auto *head = new QWidget;
+    auto *column = new QVBoxLayout(head);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(captionText(caption));
+    column->addWidget(text(title, 18, QFont::Bold, QStringLiteral("#0F172A")));
+    return head;
+}
+
+// A bar filled to a ratio (0..1) in a colour.
+class RatioBar : public QWidget {
+public:
+    RatioBar(double ratio, const QColor &colour) : m_ratio(qBound(0.0, ratio, 1.0)), m_colour(colour)
+    {
+        setFixedHeight(6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF1, 0xF5, 0xF9));
+        p.drawRoundedRect(QRectF(rect()), 3, 3);
+        p.setBrush(m_colour);
+        p.drawRoundedRect(QRectF(0, 0, width() * m_ratio, height()), 3, 3);
+    }
+
+private:
+    double m_ratio;
+    QColor m_colour;
+};
+
+QString initialOf(const QString &name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
+
+// A founder's avatar: the product's mark, a photo, or an initial.
+QWidget *avatar(const Employee &founder)
+{
+    if (isBrivaneFounder(founder)) {
+        auto *mark = new QLabel;
+        mark->setFixedSize(34, 34);
+        QPixmap pm(QSize(34, 34) * mark->devicePixelRatioF());
+        pm.setDevicePixelRatio(mark->devicePixelRatioF());
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kDark);
+        p.drawRoundedRect(QRectF(0, 0, 34, 34), 10, 10);
+        theme::drawBrandMark(p, QRectF(7, 7, 20, 20));
+        p.end();
+        mark->setPixmap(pm);
+        mark->setObjectName(QStringLiteral("productAvatar"));
+        return mark;
+    }
+    const QString name = initialOf(founder.fullName);
+    auto *picture = new RemotePicture;
+    picture->setFixedSize(34, 34);
+    picture->setCornerRadius(17);
+    picture->setBackground(QColor(0xEC, 0xFD, 0xF5));
+    const bool hasPhoto = founder.profilePhoto && !founder.profilePhoto->isEmpty();
+    picture->setPlaceholder([name, hasPhoto](QPainter &p, const QRectF &box, RemotePicture::State state) {
+        p.setPen(theme::kAccent);
+        p.setFont(theme::font(14, QFont::Bold));
+        p.drawText(box, Qt::AlignCenter, hasPhoto && state == RemotePicture::State::Failed ? QStringLiteral("?") : name);
+    });
+    picture->setAddress(hasPhoto ? *founder.profilePhoto : QString());
+    return picture;
+}
+
+} // namespace
+
+DistributionsPage::DistributionsPage(UiContext &ctx, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_model(ctx), m_root(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("distributionsPage"));
+    m_root->setContentsMargins(0, 0, 0, 0);
+    connect(&m_model, &DistributionsModel::changed, this, &DistributionsPage::rebuild);
+    connect(&m_model, &DistributionsModel::filterChanged, this, &DistributionsPage::applyFilter);
+    rebuild();
+    m_model.load();
+}
+
+void DistributionsPage::rebuild()
+{
+    m_cards.clear();
+    if (m_view) {
+        m_root->removeWidget(m_view);
+        delete m_view;
+    }
+    if (m_model.loading()) {
+        m_view = new PageLoadingShimmer(4, 5, this);
+    } else if (!m_model.error().isEmpty()) {
+        auto *view = new QWidget(this);
+        view->setObjectName(QStringLiteral("distributionsError"));
+        view->setAttribute(Qt::WA_StyledBackground);
+        view->setStyleSheet(QStringLiteral("QWidget#distributionsError { background: #F8FAFC; }"));
+        auto *column = new QVBoxLayout(view);
+        column->addStretch();
+        auto *message = text(m_model.error(), 15, QFont::Medium, QStringLiteral("#0F172A"), view);
+        message->setObjectName(QStringLiteral("errorText"));
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        column->addWidget(message);
+        auto *retry = new QPushButton(theme::icon(QStringLiteral("refresh"), 18, Qt::white), QStringLiteral("Reessayer"), view);
+        retry->setObjectName(QStringLiteral("retryButton"));
+        retry->setCursor(Qt::PointingHandCursor);
+        retry->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; border-radius: 10px; padding: 10px 20px; }"));
+        connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
+        column->addSpacing(16);
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        column->addStretch();
+        m_view = view;
+    } else {
+        m_view = buildLoaded();
+    }
+    m_root->addWidget(m_view);
+}
+
+QWidget *DistributionsPage::buildLoaded()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("distributionsContent"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("distributionsColumn"));
+    content->setStyleSheet(QStringLiteral("QWidget#distributionsColumn { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(32, 28, 32, 40);
+    column->setSpacing(24);
+
+    column->addWidget(buildHeader());
+    if (m_model.showsShareBanner()) {
+        auto *banner = panel(QStringLiteral("shareBanner"));
+        banner->setStyleSheet(QStringLiteral("QWidget#shareBanner { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }"));
+        auto *row = new QHBoxLayout(banner);
+        row->setContentsMargins(18, 14, 18, 14);
+        row->addWidget(new theme::IconLabel(QStringLiteral("error"), 22, QColor(0xDC, 0x26, 0x26), banner));
+        auto *message = text(QStringLiteral("Erreur de configuration: les parts des fondateurs doivent totaliser exactement 100 %. "
+                                            "La seconde repartition est suspendue."),
+                             13, QFont::DemiBold, QStringLiteral("#B91C1C"), banner);
+        message->setObjectName(QStringLiteral("shareBannerText"));
+        message->setWordWrap(true);
+        row->addWidget(message, 1);
+        column->addWidget(banner);
+    }
+
+    // Global position.
+    column->addWidget(captionText(QStringLiteral("POSITION GLOBALE")));
+    const Totals &t = m_model.totals();
+    auto *metrics = new QHBoxLayout;
+    metrics->setSpacing(16);
+    metrics->addWidget(new MetricTile(QStringLiteral("Paiements recus"), money(t.received), QStringLiteral("payments"),
+                                      QColor(0x0E, 0xA5, 0xE9)));
+    metrics->addWidget(new MetricTile(QStringLiteral("Part des personnes"), money(t.people), QStringLiteral("group"),
+                                      QColor(0x84, 0xCC, 0x16)));
+    metrics->addWidget(new MetricTile(QStringLiteral("Part Brivane"), money(t.productShare), QStringLiteral("business"),
+                                      theme::kAccent));
+    metrics->addWidget(new MetricTile(QStringLiteral("Fonds entreprise"), money(t.enterpriseFund),
+                                      QStringLiteral("account_balance"), QColor(0x63, 0x66, 0xF1)));
+    column->addLayout(metrics);
+
+    column->addWidget(buildOverview());
+    column->addWidget(buildGrandSplit());
+    column->addWidget(buildPartnerSection());
+    column->addStretch();
+    scroll->setWidget(content);
+    buildPartnerList();
+
+    // The first loaded view fades in.
+    if (!m_faded) {
+        m_faded = true;
+        fadeIn(content, 350);
+    }
+    return scroll;
+}
+
+QWidget *DistributionsPage::buildHeader()
+{
+    auto *header = panel(QStringLiteral("distributionsHeader"), true);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(28, 24, 28, 24);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    QLabel *kicker = text(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, QStringLiteral("#10B981"));
+    titles->addWidget(kicker);
+    titles->addWidget(text(QStringLiteral("Calcul des parts"), 28, QFont::Bold, QStringLiteral("#FFFFFF")));
+    titles->addWidget(text(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
+                           QFont::Normal, QStringLiteral("#94A3B8")));
+    row->addLayout(titles, 1);
+
+    auto *actions = new QVBoxLayout;
+    actions->setSpacing(10);
+    auto *exportButton = new QPushButton(theme::icon(QStringLiteral("picture_as_pdf"), 18, Qt::white),
+                                         QStringLiteral("Exporter le rapport"), header);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setCursor(Qt::PointingHandCursor);
+    exportButton->setFont(theme::font(13, QFont::DemiBold));
+    exportButton->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; border-radius: 10px; padding: 10px 18px; }"
+                                               "QPushButton:hover { background: #059669; }"));
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportDistributionReport(); });
+    actions->addWidget(exportButton);
+    auto *icons = new QHBoxLayout;
+    icons->addStretch();
+    const auto iconButton = [header](const QString &name, const QString &icon, const QString &tip) {
+        auto *b = new QToolButton(header);
+        b->setObjectName(name);
+        b->setIcon(theme::icon(icon, 20, QColor(0xE2, 0xE8, 0xF0)));
+        b->setIconSize(QSize(20, 20));
+        b->setToolTip(tip);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QToolButton { background: #1E293B; border: none; border-radius: 10px; padding: 8px; }"
+                                        "QToolButton:hover { background: #334155; }"));
+        return b;
+    };
+    QToolButton *refresh = iconButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"),
+                                      QStringLiteral("Actualiser les calculs"));
+    QToolButton *info = iconButton(QStringLiteral("methodButton"), QStringLiteral("info_outline"),
+                                   QStringLiteral("Comprendre les règles"));
+    connect(refresh, &QToolButton::clicked, this, [this] { m_model.load(); });
+    connect(info, &QToolButton::clicked, this, &DistributionsPage::showMethodDialog);
+    icons->addWidget(refresh);
+    icons->addWidget(info);
+    actions->addLayout(icons);
+    row->addLayout(actions);
+    return header;
+}
+
+QWidget *DistributionsPage::buildOverview()
+{
+    const Totals &t = m_model.totals();
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+
+    // Where each franc goes.
+    auto *mix = panel(QStringLiteral("allocationPanel"), true);
+    auto *mixRow = new QHBoxLayout(mix);
+    mixRow->setContentsMargins(24, 22, 24, 22);
+    mixRow->setSpacing(20);
+    auto *mixTexts = new QVBoxLayout;
+    mixTexts->setSpacing(6);
+    mixTexts->addWidget(text(QStringLiteral("MIX DE DISTRIBUTION"), 11, QFont::Bold, QStringLiteral("#10B981")));
+    mixTexts->addWidget(text(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, QStringLiteral("#FFFFFF")));
+    QLabel *count = text(QString::number(m_model.paymentCount()) + QStringLiteral(" encaissement(s) analyses"), 12,
+                         QFont::Normal, QStringLiteral("#94A3B8"));
+    count->setObjectName(QStringLiteral("paymentCount"));
+    mixTexts->addWidget(count);
+    mixTexts->addSpacing(10);
+    const PartAmounts amounts = partAmounts(t);
+    for (int i = 0; i < kPartCount; ++i) {
+        auto *line = new QWidget;
+        line->setObjectName(QStringLiteral("mixLegend"));
+        line->setToolTip(graphicLabel(i) + QStringLiteral(" · ") + money(amounts[i]));
+        auto *lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(0, 3, 0, 3);
+        lineRow->addWidget(square(partColours()[i]));
+        lineRow->addWidget(text(graphicLabel(i), 13, QFont::Medium, QStringLiteral("#CBD5E1")), 1);
+        lineRow->addWidget(text(money(amounts[i]), 13, QFont::Bold, QStringLiteral("#FFFFFF")));
+        mixTexts->addWidget(line);
+    }
+    mixTexts->addStretch();
+    mixRow->addLayout(mixTexts, 1);
+    auto *ringBox = new QWidget;
+    ringBox->setFixedSize(int(kRingSide), int(kRingSide));
+    ringBox->setToolTip(QStringLiteral("Survolez les segments pour lire les montants globaux"));
+    auto *ringLayout = new QVBoxLayout(ringBox);
+    ringLayout->setContentsMargins(0, 0, 0, 0);
+    ringLayout->addWidget(new AllocationRing(t, ringBox));
+    mixRow->addWidget(ringBox, 0, Qt::AlignVCenter);
+    layout->addWidget(new HoverFrame(mix, QStringLiteral("Explorer le mix financier"), QMargins(4, 4, 4, 4)), 5);
+
+    // The checks.
+    auto *control = panel(QStringLiteral("controlPanel"));
+    auto *controlColumn = new QVBoxLayout(control);
+    controlColumn->setContentsMargins(22, 20, 22, 20);
+    controlColumn->setSpacing(12);
+    controlColumn->addWidget(captionText(QStringLiteral("CONTROLE DE COHERENCE")));
+    int index = 0;
+    for (const CheckLine &check : m_model.checks()) {
+        auto *line = new QWidget;
+        line->setObjectName(QStringLiteral("checkLine%1").arg(index++));
+        line->setToolTip(check.label + QStringLiteral(" · ") + check.value);
+        auto *lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(0, 2, 0, 2);
+        lineRow->addWidget(text(check.label, 13, QFont::Medium, QStringLiteral("#334155")), 1);
+        const QString colour = check.passes ? QStringLiteral("#10B981") : QStringLiteral("#DC2626");
+        QLabel *value = text(check.value, 13, QFont::Bold, colour);
+        value->setObjectName(QStringLiteral("checkValue"));
+        lineRow->addWidget(value);
+        auto *icon = new theme::IconLabel(check.passes ? QStringLiteral("check_circle") : QStringLiteral("error"), 18,
+                                          QColor(colour));
+        icon->setObjectName(check.passes ? QStringLiteral("checkPasses") : QStringLiteral("checkFails"));
+        lineRow->addWidget(icon);
+        controlColumn->addWidget(line);
+    }
+    controlColumn->addWidget(divider());
+    auto *lock = new QHBoxLayout;
+    lock->addWidget(new theme::IconLabel(QStringLiteral("lock"), 16, theme::kMutedText));
+    lock->addWidget(text(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, QStringLiteral("#64748B")), 1);
+    controlColumn->addLayout(lock);
+    controlColumn->addStretch();
+    layout->addWidget(new HoverFrame(control, QStringLiteral("Contrôles de cohérence"), QMargins(4, 4, 4, 4)), 3);
+    return row;
+}
+
+QWidget *DistributionsPage::buildGrandSplit()
+{
+    const Totals &t = m_model.totals();
+    auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("grandSplit"));
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(sectionHead(QStringLiteral("GRANDE REPARTITION GLOBALE"),
+                                  QStringLiteral("Le solde Brivane, puis sa ventilation juridique et operationnelle.")));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(18);
+
+    // The flow of the payments.
+    auto *flow = panel(QStringLiteral("flowPanel"));
+    auto *flowColumn = new QVBoxLayout(flow);
+    flowColumn->setContentsMargins(22, 20, 22, 20);
+    flowColumn->setSpacing(12);
+    auto *flowHead = new QHBoxLayout;
+    flowHead->addWidget(captionText(QStringLiteral("FLUX DU PAIEMENT")), 1);
+    flowHead->addWidget(text(money(t.received), 15, QFont::Bold, QStringLiteral("#0F172A")));
+    flowColumn->addLayout(flowHead);
+    const PartAmounts amounts = partAmounts(t);
+    static const QStringList captions{QStringLiteral("Enveloppe opérationnelle"), QStringLiteral("Parts directes des membres"),
+                                      QStringLiteral("Apporteur du partenaire"), QStringLiteral("Solde de l entité")};
+    for (int i = 0; i < kPartCount; ++i) {
+        const double ratio = t.received == 0 ? 0 : amounts[i] / t.received;
+        const QString percent = toFixed(ratio * 100, 1) + QStringLiteral(" %");
+        auto *line = new QWidget;
+        line->setObjectName(QStringLiteral("flowRow"));
+        line->setToolTip(ringLabel(i) + QStringLiteral(" · ") + percent + QStringLiteral(" · ") + money(amounts[i]));
+        auto *lineColumn = new QVBoxLayout(line);
+        lineColumn->setContentsMargins(0, 2, 0, 2);
+        lineColumn->setSpacing(6);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(10);
+        top->addWidget(square(partColours()[i]), 0, Qt::AlignVCenter);
+        auto *labels = new QVBoxLayout;
+        labels->setSpacing(0);
+        const QString strong = i == ProductShare ? QStringLiteral("#059669") : QStringLiteral("#0F172A");
+        labels->addWidget(text(ringLabel(i), 13, QFont::DemiBold, strong));
+        labels->addWidget(text(captions[i], 11, QFont::Normal, QStringLiteral("#64748B")));
+        top->addLayout(labels, 1);
+        top->addWidget(text(percent, 12, QFont::Medium, QStringLiteral("#64748B")));
+        top->addSpacing(10);
+        top->addWidget(text(money(amounts[i]), 13, QFont::Bold, strong));
+        lineColumn->addLayout(top);
+        lineColumn->addWidget(new RatioBar(ratio, partColours()[i]));
+        flowColumn->addWidget(line);
+    }
+    flowColumn->addStretch();
+    row->addWidget(new HoverFrame(flow, QStringLiteral("Explorer le flux global"), QMargins(4, 4, 4, 4)), 1);
+
+    // The founders' split of the product share.
+    auto *founders = panel(QStringLiteral("founderPanel"));
+    auto *founderColumn = new QVBoxLayout(founders);
+    founderColumn->setContentsMargins(22, 20, 22, 20);
+    founderColumn->setSpacing(10);
+    auto *founderHead = new QHBoxLayout;
+    founderHead->addWidget(captionText(QStringLiteral("VENTILATION DU SOLDE BRIVANE")), 1);
+    founderHead->addWidget(text(money(t.productShare), 15, QFont::Bold, QStringLiteral("#059669")));
+    founderColumn->addLayout(founderHead);
+    founderColumn->addWidget(text(QStringLiteral("Répartition selon les parts des fondateurs"), 12, QFont::Normal,
+                                  QStringLiteral("#64748B")));
+    const auto founderRow = [](QWidget *picture, const QString &name, const QString &caption, double amount) {
+        auto *line = new QWidget;
+        line->setObjectName(QStringLiteral("founderRow"));
+        line->setToolTip(name + QStringLiteral(" · ") + money(amount));
+        auto *lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(0, 3, 0, 3);
+        lineRow->setSpacing(12);
+        lineRow->addWidget(picture);
+        auto *labels = new QVBoxLayout;
+        labels->setSpacing(0);
+        labels->addWidget(text(name, 13, QFont::DemiBold, QStringLiteral("#0F172A")));
+        labels->addWidget(text(caption, 11, QFont::Normal, QStringLiteral("#64748B")));
+        lineRow->addLayout(labels, 1);
+        QLabel *value = text(money(amount), 13, QFont::Bold, QStringLiteral("#0F172A"));
+        value->setObjectName(QStringLiteral("founderAmount"));
+        lineRow->addWidget(value);
+        return line;
+    };
+    for (const FounderShare &share : m_model.calculation().founders)
+        founderColumn->addWidget(founderRow(avatar(share.founder), share.founder.fullName,
+                                            toFixed(share.percent, 0) + QStringLiteral(" % des parts"), share.productPart));
+    if (m_model.showsOperatingRows()) {
+        founderColumn->addWidget(divider());
+        QWidget *logo;
+        if (!m_model.logoUrl().isEmpty()) {
+            auto *picture = new RemotePicture;
+            picture->setFixedSize(34, 34);
+            picture->setCornerRadius(10);
+            picture->setFit(RemotePicture::Fit::Contain);
+            picture->setBackground(QColor(0xF1, 0xF5, 0xF9));
+            picture->setPlaceholder([](QPainter &p, const QRectF &box, RemotePicture::State) {
+                p.setPen(theme::kText);
+                p.setFont(theme::font(14, QFont::Bold));
+                p.drawText(box, Qt::AlignCenter, QStringLiteral("T"));
+            });
+            picture->setAddress(m_model.logoUrl());
+            logo = picture;
+        } else {
+            auto *box = new QWidget;
+            box->setFixedSize(34, 34);
+            auto *boxLayout = new QVBoxLayout(box);
+            boxLayout->setContentsMargins(0, 0, 0, 0);
+            boxLayout->addWidget(square(theme::kAccent), 0, Qt::AlignCenter);
+            logo = box;
+        }
+        QWidget *operating = founderRow(logo, QStringLiteral("Taldrin LLC"), QStringLiteral("5 % de la part Brivane"),
+                                        m_model.operatingCompanyTotal());
+        operating->setObjectName(QStringLiteral("operatingRow"));
+        founderColumn->addWidget(operating);
+        auto *fundBox = new QWidget;
+        fundBox->setFixedSize(34, 34);
+        auto *fundLayout = new QVBoxLayout(fundBox);
+        fundLayout->setContentsMargins(0, 0, 0, 0);
+        fundLayout->addWidget(square(theme::kAccent, 10), 0, Qt::AlignCenter);
+        QWidget *fund = founderRow(fundBox, QStringLiteral("Fonds propre"), QStringLiteral("Solde destiné à l entreprise"),
+                                   t.enterpriseFund);
+        fund->setObjectName(QStringLiteral("fundRow"));
+        founderColumn->addWidget(fund);
+    }
+    founderColumn->addStretch();
+    row->addWidget(new HoverFrame(founders, QStringLiteral("Explorer la ventilation des fondateurs"), QMargins(4, 4, 4, 4)), 1);
+    column->addLayout(row);
+    return section;
+}
+
+QWidget *DistributionsPage::buildPartnerSection()
+{
+    auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("partnerSection"));
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(sectionHead(QStringLiteral("REPARTITION PAR PARTENAIRE"),
+                                  QStringLiteral("Chaque encaissement conserve sa propre base de calcul.")));
+
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(12);
+    auto *search = new QLineEdit(section);
+    search->setObjectName(QStringLiteral("searchField"));
+    search->setPlaceholderText(QStringLiteral("Rechercher un partenaire ou une entreprise"));
+    search->setFont(theme::font(13));
+    search->setMinimumHeight(40);
+    search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0; border-radius: 10px; padding: 0 8px; }"
+                                         "QLineEdit:focus { border-color: #10B981; }"));
+    search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
+    search->setText(m_model.searchText());
+    auto *clear = search->addAction(theme::icon(QStringLiteral("close"), 18, theme::kMutedText), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setToolTip(QStringLiteral("Effacer la recherche"));
+    clear->setVisible(!m_model.searchText().isEmpty());
+    connect(clear, &QAction::triggered, search, [search] { search->clear(); });
+    connect(search, &QLineEdit::textChanged, this, [this, clear](const QString &value) {
+        clear->setVisible(!value.isEmpty());
+        m_model.setSearchText(value);
+    });
+    toolbar->addWidget(search, 1);
+    m_search = search;
+
+    auto *chip = new QPushButton(theme::icon(QStringLiteral("shield"), 16, QColor(0xDC, 0x26, 0x26)),
+                                 QStringLiteral("Anomalies"), section);
+    chip->setObjectName(QStringLiteral("anomaliesChip"));
+    chip->setCheckable(true);
+    chip->setChecked(m_model.anomaliesOnly());
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setToolTip(QStringLiteral("Afficher uniquement les distributions invalides"));
+    chip->setMinimumHeight(40);
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E2E8F0; border-radius: 20px; padding: 0 16px; color: #334155; }"
+                                       "QPushButton:checked { background: #FEF2F2; border-color: #FCA5A5; color: #B91C1C; }"));
+    connect(chip, &QPushButton::toggled, this, [this](bool on) { m_model.setAnomaliesOnly(on); });
+    toolbar->addWidget(chip);
+
+    auto *count = text(QString(), 13, QFont::Bold, QStringLiteral("#334155"), section);
+    count->setObjectName(QStringLiteral("visibleCount"));
+    count->setToolTip(QStringLiteral("Nombre de partenaires affiches"));
+    toolbar->addWidget(count);
+    m_count = count;
+    column->addLayout(toolbar);
+
+    auto *list = new QWidget(section);
+    list->setObjectName(QStringLiteral("partnerList"));
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 6, 0, 0);
+    listLayout->setSpacing(12);
+    m_partnerList = listLayout;
+    column->addWidget(list);
+    return section;
+}
+
+void DistributionsPage::buildPartnerList()
+{
+    QWidget *owner = m_partnerList->parentWidget();
+    m_cards.clear();
+    auto *empty = new QWidget(owner);
+    empty->setObjectName(QStringLiteral("emptyBox"));
+    empty->setAttribute(Qt::WA_StyledBackground);
+    empty->setStyleSheet(QStringLiteral("QWidget#emptyBox { background: white; border: 1px dashed #CBD5E1; border-radius: 16px; }"));
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(24, 32, 24, 32);
+    QLabel *message = text(QStringLiteral("Aucun partenaire ou paiement enregistre."), 14, QFont::Medium,
+                           QStringLiteral("#64748B"), empty);
+    message->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(message);
+    m_partnerList->addWidget(empty);
+    m_empty = empty;
+    buildMoreCards(kFirstCards);
+}
+
+void DistributionsPage::buildMoreCards(int count)
+{
+    if (!m_partnerList)
+        return;
+    QWidget *owner = m_partnerList->parentWidget();
+    const auto &partners = m_model.calculation().partners;
+    const qsizetype end = qMin(partners.size(), m_cards.size() + count);
+    for (qsizetype i = m_cards.size(); i < end; ++i) {
+        auto *card = new PartnerCard(partners.at(i), m_model, owner);
+        card->setVisible(m_model.isVisible(partners.at(i)));
+        // Before the empty box, which stays last.
+        m_partnerList->insertWidget(m_partnerList->count() - 1, card);
+        m_cards.append(card);
+    }
+    applyFilter();
+    // A long list goes on in steps, so that the window answers meanwhile.
+    if (m_cards.size() < partners.size())
+        QTimer::singleShot(0, owner, [this] { buildMoreCards(kCardsPerStep); });
+}
+
+void DistributionsPage::applyFilter()
+{
+    if (!m_partnerList)
+        return;
+    // The cards stay built (and opened ones stay open); the search and the
+    // filter only show and hide them.
+    const auto &partners = m_model.calculation().partners;
+    for (qsizetype i = 0; i < m_cards.size() && i < partners.size(); ++i)
+        m_cards.at(i)->setVisible(m_model.isVisible(partners.at(i)));
+    if (m_empty)
+        m_empty->setVisible(m_model.visiblePartners().isEmpty());
+    if (m_count)
+        m_count->setText(m_model.countText());
+}
+
+QCoro::Task<void> DistributionsPage::exportDistributionReport()
+{
+    QPointer<DistributionsPage> self(this);
+    QString path;
+    try {
+        path = co_await m_model.exportReport();
+    } catch (const std::exception &e) {
+        if (self)
+            theme::showSnackBar(this, QStringLiteral("Échec de l export PDF : ") + errorText(e), theme::Notice::Error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("reportDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Rapport exporté"));
+    dialog->setMinimumWidth(460);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    column->addWidget(text(QStringLiteral("Rapport exporté"), 18, QFont::Bold, QStringLiteral("#0F172A"), dialog));
+    QLabel *where = text(QStringLiteral("Le rapport complet a été enregistré ici :\n") + path, 13, QFont::Normal,
+                         QStringLiteral("#334155"), dialog);
+    where->setObjectName(QStringLiteral("reportPath"));
+    where->setWordWrap(true);
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(where);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *close = new QPushButton(QStringLiteral("Fermer"), dialog);
+    close->setObjectName(QStringLiteral("closeReport"));
+    close->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; border: none; padding: 8px 16px; }"));
+    auto *open = new QPushButton(QStringLiteral("Ouvrir le PDF"), dialog);
+    open->setObjectName(QStringLiteral("openReport"));
+    open->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; border-radius: 8px; padding: 8px 16px; }"));
+    buttons->addWidget(close);
+    buttons->addWidget(open);
+    column->addLayout(buttons);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(open, &QPushButton::clicked, dialog, [this, dialog, path] {
+        dialog->accept();
+        openReport(path);
+    });
+    dialog->open();
+}
+
+QCoro::Task<void> DistributionsPage::openReport(QString path)
+{
+    QPointer<DistributionsPage> self(this);
+    try {
+        co_await PdfExportService::open(path);
+    } catch (const std::exception &e) {
+        if (self)
+            theme::showSnackBar(this, QStringLiteral("Échec de l export PDF : ") + errorText(e), theme::Notice::Error);
+    }
+}
+
+void DistributionsPage::showMethodDialog()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("methodDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Methode de calcul"));
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    dialog->setMinimumWidth(520);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    column->addWidget(text(QStringLiteral("Methode de calcul"), 18, QFont::Bold, QStringLiteral("#0F172A"), dialog));
+    QLabel *intro = text(QStringLiteral("Cette page lit les paiements partenaires et recalcule les allocations en memoire. "
+                                        "Aucune donnée n est modifiée."),
+                         13, QFont::Normal, QStringLiteral("#334155"), dialog);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    const QList<QStringList> steps{
+        {"01", "Base", "Chaque paiement effectivement recu"},
+        {"02", "Distribution", "20 % realisation, 30 % pour Brivane, 5 % par fondateur, introduction selon le premier paiement"},
+        {"03", "Reste", "Tout le solde revient a Brivane"},
+        {"04", "Ventilation", "La part Brivane est repartie selon les parts des fondateurs"},
+    };
+    for (const QStringList &step : steps) {
+        auto *line = new QLabel(dialog);
+        line->setObjectName(QStringLiteral("methodStep"));
+        line->setWordWrap(true);
+        line->setTextFormat(Qt::RichText);
+        line->setText(QStringLiteral("<span style=\"color:#10B981;font-weight:700\">%1</span>&nbsp;&nbsp;<b>%2</b>&nbsp;&nbsp;%3")
+                          .arg(step[0], step[1].toHtmlEscaped(), step[2].toHtmlEscaped()));
+        line->setFont(theme::font(13));
+        column->addWidget(line);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *close = new QPushButton(QStringLiteral("Fermer"), dialog);
+    close->setObjectName(QStringLiteral("closeMethod"));
+    close->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; border: none; padding: 8px 16px; }"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    dialog->open();
+}
