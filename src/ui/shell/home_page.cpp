@@ -1,6 +1,7 @@
 #include "shell/home_page.h"
 
 #include "base/failure.h"
+#include "dashboard/dashboard_page.h"
 #include "shell/application_page.h"
 #include "shell/desktop_layout.h"
 #include "kit/page_loading_shimmer.h"
@@ -89,6 +90,8 @@ QWidget *HomePage::sectionPage()
         if (!known.contains(id))
             routed = QStringLiteral("dashboard");
     }
+    if (!partner && routed == QLatin1String("dashboard"))
+        return new DashboardPage(m_ctx, m_model);
     return new SectionPlaceholder(routed, SectionPlaceholder::titleFor(routed, partner));
 }
 
