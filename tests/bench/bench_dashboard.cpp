@@ -98,6 +98,20 @@ void BenchDashboard::figures()
     QFETCH(QString, period);
     const FixedClock clock(*DateTime::local(2025, 3, 10, 9, 30));
     const Lists l = makeLists(clock.now());
+    // The first build after a load reads every payment date for the first
+    // time on this thread: the dates' zone offsets are not known yet.
+    static bool first = true;
+    if (first) {
+        first = false;
+        QElapsedTimer timer;
+        timer.start();
+        const dashboard::Figures f(period, l.staff, l.partners, l.expenses, clock);
+        f.kpis();
+        f.chart();
+        f.outflow();
+        f.activity();
+        qInfo().noquote() << "first build, date offsets not yet known:" << timer.elapsed() << "ms";
+    }
     QBENCHMARK {
         const dashboard::Figures f(period, l.staff, l.partners, l.expenses, clock);
         const auto rows = f.kpis();

@@ -221,6 +221,9 @@ void TestDashboardFigures::figures()
                  qPrintable(QString("%1: %2 instead of %3").arg(labels[i]).arg(rows[i].value, 0, 'f', 2).arg(values[i])));
         QCOMPARE(rows[i].comparison, captions[i]);
     }
+    // The fund tile's one split gives what a split at each instant gives.
+    QVERIFY(qFuzzyCompare(rows[7].value, f.enterpriseFundAt(kNow)));
+    QCOMPARE(rows[7].comparison, comparisonLabel(f.enterpriseFundAt(kNow), f.enterpriseFundAt(f.previousEnd())));
     QCOMPARE(rows[2].colour, QStringLiteral("#EF4444"));
     QCOMPARE(rows[6].caption, QStringLiteral("Membres de l\u2019entreprise à la fin de la période"));
     QCOMPARE(rows[3].valueText(), QStringLiteral("1"));
@@ -277,6 +280,16 @@ void TestDashboardFigures::fundWithinShareTolerance()
     // Two eligible founders: 70 % product share, Brivane's 33.4 % of it, less 5 %.
     QVERIFY(qFuzzyCompare(f.enterpriseFundAt(kNow), 100000 * 0.70 * 0.334 * 0.95));
     QCOMPARE(f.enterpriseFundAt(at(2025, 3, 1)), 0.0);
+
+    // A founder who joined since the previous end: the shares were not
+    // complete then, so there was no fund.
+    const QList<Employee> joined{person("Brivane", true, at(2024, 1, 1), {}, 50),
+                                 person("Kofi", true, at(2025, 3, 11), {}, 50)};
+    const Figures week("Cette semaine", joined, partners, {}, clock);
+    QCOMPARE(week.enterpriseFundAt(week.previousEnd()), 0.0);
+    const FigureRow fund = week.kpis().at(7);
+    QVERIFY(qFuzzyCompare(fund.value, 100000 * 0.75 * 0.5 * 0.95));
+    QCOMPARE(fund.comparison, QStringLiteral("+INF %"));
 }
 
 void TestDashboardFigures::amountOfTheWrongKind()

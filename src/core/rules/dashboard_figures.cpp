@@ -257,15 +257,37 @@ double Figures::previousCashOut() const
     return sum;
 }
 
+bool Figures::isRealized(const Partner &partner)
+{
+    return partner.status != QLatin1String("development") && partner.status != QLatin1String("cancelled")
+           && partner.status != QLatin1String("terminated");
+}
+
 QList<Partner> Figures::realizedProjectsAt(const DateTime &instant) const
 {
-    static const QStringList notRealized{QStringLiteral("development"), QStringLiteral("cancelled"),
-                                         QStringLiteral("terminated")};
     QList<Partner> out;
     for (const Partner &p : m_partners)
-        if (p.createdAt.isBefore(instant) && !notRealized.contains(p.status))
+        if (p.createdAt.isBefore(instant) && isRealized(p))
             out.append(p);
     return out;
+}
+
+int Figures::realizedProjectCountAt(const DateTime &instant) const
+{
+    int n = 0;
+    for (const Partner &p : m_partners)
+        if (p.createdAt.isBefore(instant) && isRealized(p))
+            ++n;
+    return n;
+}
+
+int Figures::staffCountAt(const DateTime &instant, bool members) const
+{
+    int n = 0;
+    for (const Employee &e : m_staff)
+        if (e.isMember == members && e.createdAt.isBefore(instant))
+            ++n;
+    return n;
 }
 
 QList<Employee> Figures::employeesAt(const DateTime &instant) const
@@ -314,47 +336,70 @@ QList<Employee> Figures::foundersAt(const DateTime &instant) const
     return out;
 }
 
-double Figures::enterpriseFundAt(const DateTime &instant) const
+QList<Partner> Figures::partnersAt(const DateTime &instant) const
 {
-    // The records as they stood at the instant: created before it, with only
-    // the payments dated before it (a list all of whose payments qualify is
-    // shared, not copied).
-    const auto cut = [&](const RecordList &payments, const std::vector<PaymentEntry> &entries) {
-        bool all = true;
-        for (const PaymentEntry &p : entries)
-            if (!before(p.date, instant)) {
-                all = false;
-                break;
-            }
-        if (all)
-            return payments;
-        RecordList kept;
-        for (size_t k = 0; k < entries.size(); ++k)
-            if (before(entries[k].date, instant))
-                kept.append(payments.at(qsizetype(k)));
-        return kept;
-    };
+    // The partners as they stood at the instant: created before it, with
+    // only the payments dated before it (a list all of whose payments
+    // qualify is shared, not copied).
     QList<Partner> partners;
+    partners.reserve(m_partners.size());
     for (qsizetype i = 0; i < m_partners.size(); ++i) {
         const Partner &p = m_partners.at(i);
         if (!p.createdAt.isBefore(instant))
             continue;
+        const std::vector<PaymentEntry> &entries = m_partnerPayments[size_t(i)];
+        const bool all = std::all_of(entries.begin(), entries.end(),
+                                     [&](const PaymentEntry &e) { return before(e.date, instant); });
+        if (all) {
+            partners.append(p);
+            continue;
+        }
+        RecordList kept;
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (before(entries[k].date, instant))
+                kept.append(p.payments.at(qsizetype(k)));
         Partner::Changes changes;
-        changes.payments = cut(p.payments, m_partnerPayments[size_t(i)]);
+        changes.payments = std::move(kept);
         partners.append(p.copyWith(changes));
     }
-    QList<Employee> staff;
-    for (qsizetype i = 0; i < m_staff.size(); ++i) {
-        const Employee &e = m_staff.at(i);
-        if (!e.createdAt.isBefore(instant))
+    return partners;
+}
+
+double Figures::enterpriseFundAt(const DateTime &instant) const
+{
+    // The split reads no payment of the staff and takes the fund from the
+    // founders' shares alone: the founders created before the instant give
+    // the same fund as the whole staff of that instant with their payments
+    // cut, without copying every salary record. The rules compare the
+    // founders' share total with 100 within their own tolerance.
+    return calculateEnterpriseFund(partnersAt(instant), foundersAt(instant));
+}
+
+std::pair<double, double> Figures::enterpriseFunds() const
+{
+    const QList<Employee> founders = foundersAt(m_now);
+    // A founder who joined since the previous end changes every payment's
+    // split: each instant then gets a split of its own.
+    if (founders.size() != foundersAt(m_previousEnd).size())
+        return {enterpriseFundAt(m_now), enterpriseFundAt(m_previousEnd)};
+    // With the same founders, a payment made before the previous end is
+    // split the same way at both instants (its place among its partner's
+    // payments, in date order, is the same), and the fund is the product
+    // shares times one factor of the founders' shares. One split of today's
+    // records gives both.
+    const distribution::Calculation calc = distribution::calculate(partnersAt(m_now), founders, founders);
+    const double fundNow = calc.totals.enterpriseFund;
+    if (!(calc.totals.productShare > 0))
+        return {fundNow, 0.0};
+    double productShareBefore = 0;
+    for (const distribution::PartnerDistribution &pd : calc.partners) {
+        if (!pd.partner.createdAt.isBefore(m_previousEnd))
             continue;
-        Employee::Changes changes;
-        changes.payments = cut(e.payments, m_staffPayments[size_t(i)]);
-        staff.append(e.copyWith(changes));
+        for (const distribution::PaymentDistribution &payment : pd.payments)
+            if (payment.date.isBefore(m_previousEnd))
+                productShareBefore += payment.productShare;
     }
-    // The rules compare the founders' share total with 100 within their
-    // own tolerance.
-    return calculateEnterpriseFund(partners, staff);
+    return {fundNow, fundNow / calc.totals.productShare * productShareBefore};
 }
 
 QList<FigureRow> Figures::kpis() const
@@ -374,17 +419,17 @@ QList<FigureRow> Figures::kpis() const
         QStringLiteral("schedule"), green, QStringLiteral("Créances restantes à la fin de la période"), true);
     add(QStringLiteral("Sorties de trésorerie"), cashOut(), previousCashOut(), QStringLiteral("payments"), red,
         QStringLiteral("Dépenses et salaires payés sur la période"), true);
-    add(QStringLiteral("Projets réalisés"), double(realizedProjectsAt(now).size()),
-        double(realizedProjectsAt(prev).size()), QStringLiteral("task_alt"), green,
+    add(QStringLiteral("Projets réalisés"), realizedProjectCountAt(now), realizedProjectCountAt(prev), QStringLiteral("task_alt"), green,
         QStringLiteral("Projets avec un statut réalisé"), false);
-    add(QStringLiteral("Employés"), double(employeesAt(now).size()), double(employeesAt(prev).size()),
+    add(QStringLiteral("Employés"), staffCountAt(now, false), staffCountAt(prev, false),
         QStringLiteral("groups"), green, QStringLiteral("Employés opérationnels à la fin de la période"), false);
     add(QStringLiteral("Salaires à payer"), employeeBalancesDueAt(now), employeeBalancesDueAt(prev),
         QStringLiteral("payments"), red, QStringLiteral("Automatique moins paiements manuels"), true);
-    add(QStringLiteral("Fondateurs"), double(foundersAt(now).size()), double(foundersAt(prev).size()),
+    add(QStringLiteral("Fondateurs"), staffCountAt(now, true), staffCountAt(prev, true),
         QStringLiteral("workspace_premium"), green, QStringLiteral("Membres de l\u2019entreprise à la fin de la période"),
         false);
-    add(QStringLiteral("Fond propre"), enterpriseFundAt(now), enterpriseFundAt(prev),
+    const auto [fundNow, fundBefore] = enterpriseFunds();
+    add(QStringLiteral("Fond propre"), fundNow, fundBefore,
         QStringLiteral("account_balance"), green, QStringLiteral("Selon les règles de distribution"), true);
     return rows;
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace dashboard {
@@ -132,8 +133,17 @@ public:
     // The distribution rules' enterprise fund over the partners and staff
     // created before the instant, with their payments dated before it.
     double enterpriseFundAt(const DateTime &instant) const;
+    // The fund at now and at the previous end, as enterpriseFundAt gives
+    // them, from one split of the records when the founders are the same.
+    std::pair<double, double> enterpriseFunds() const;
 
     // The eight tiles, in display order.
+    // The counts of the lists above, without copying the records.
+    int realizedProjectCountAt(const DateTime &instant) const;
+    int staffCountAt(const DateTime &instant, bool members) const;
+    // Not in "development", "cancelled" or "terminated".
+    static bool isRealized(const Partner &partner);
+
     QList<FigureRow> kpis() const;
     ChartData chart() const;
     Outflow outflow() const;
@@ -141,6 +151,8 @@ public:
     QList<ActivityEvent> activity() const;
 
 private:
+    QList<Partner> partnersAt(const DateTime &instant) const;
+
     struct PaymentEntry {
         std::optional<DateTime> date;
         double amount = 0;
