@@ -119,6 +119,7 @@ void BenchDashboard::figures()
         const auto outflow = f.outflow();
         const auto events = f.activity();
         QVERIFY(rows.size() == 8 && chart.maxValue > 0 && outflow.total() > 0 && events.size() > 48000);
+        QVERIFY(!events.at(0).title.isEmpty());
     }
 }
 

@@ -377,7 +377,10 @@ void TestDashboardFigures::outflowAndActivity()
     QCOMPARE(manual.first().employee.fullName, QStringLiteral("Awa")); // newest first
     QCOMPARE(manual.last().employee.fullName, QStringLiteral("Ines"));  // undated: 1970
 
-    const QList<ActivityEvent> events = f.activity();
+    const ActivityFeed feed = f.activity();
+    QList<ActivityEvent> events;
+    for (qsizetype i = 0; i < feed.size(); ++i)
+        events.append(feed.at(i));
     QCOMPARE(events.size(), 3 + 3 + 10); // every expense, salary and partner payment, whatever its date
     QCOMPARE(events[0].subtitle, QStringLiteral("Alpha")); // later today
     QCOMPARE(events[0].amount, 100000.0);

@@ -155,9 +155,9 @@ void TestDashboard::figuresOfTheLoadedLists()
     // The activity lists every movement, newest first.
     auto *activity = s.page->findChild<RecentActivity *>();
     QVERIFY(activity);
-    QCOMPARE(activity->events().size(), 4);
-    QCOMPARE(activity->events().first().title, QStringLiteral("Salaire payé"));
-    QCOMPARE(RecentActivity::tooltipOf(activity->events().first()), QStringLiteral("Salaire payé \u00B7 Awa Ndiaye"));
+    QCOMPARE(activity->feed().size(), 4);
+    QCOMPARE(activity->feed().at(0).title, QStringLiteral("Salaire payé"));
+    QCOMPARE(RecentActivity::tooltipOf(activity->feed().at(0)), QStringLiteral("Salaire payé \u00B7 Awa Ndiaye"));
 }
 
 void TestDashboard::periodSelectorReplacesTheFigures()

@@ -491,28 +491,57 @@ Outflow Figures::outflow() const
     return out;
 }
 
-QList<ActivityEvent> Figures::activity() const
+ActivityFeed Figures::activity() const
 {
-    const QString red = QStringLiteral("#EF4444");
-    const QString green = QStringLiteral("#10B981");
-    QList<ActivityEvent> events;
-    for (const Expense &e : m_expenses)
-        events.append({e.expenseDate, QStringLiteral("Dépense enregistrée"),
-                       e.description.isEmpty() ? QStringLiteral("Dépense opérationnelle") : e.description, -e.amount,
-                       red});
-    for (const ManualSalaryPayment &m : m_manual)
-        events.append({m.date.value_or(m_now), QStringLiteral("Salaire payé"), m.employee.fullName, -m.amount, red});
-    const QString partnerTitle = QStringLiteral("Paiement Partenaire");
-    for (qsizetype i = 0; i < m_partners.size(); ++i) {
-        const Partner &p = m_partners.at(i);
-        const QString who = p.company.isEmpty() ? p.name : p.company;
-        for (const PaymentEntry &pe : m_partnerPayments[size_t(i)])
-            events.append({pe.date.value_or(p.updatedAt), partnerTitle, who, pe.amount, green});
+    ActivityFeed feed;
+    feed.m_expenses = m_expenses;
+    feed.m_manual = m_manual;
+    feed.m_partners = m_partners;
+    size_t count = size_t(m_expenses.size() + m_manual.size());
+    for (const auto &entries : m_partnerPayments)
+        count += entries.size();
+    feed.m_keys.reserve(count);
+    for (qsizetype i = 0; i < m_expenses.size(); ++i) {
+        const Expense &e = m_expenses.at(i);
+        feed.m_keys.push_back({e.expenseDate.microsecondsSinceEpoch(), -e.amount, qint32(i), ActivityFeed::ExpenseEvent});
     }
-    std::stable_sort(events.begin(), events.end(), [](const ActivityEvent &a, const ActivityEvent &b) {
-        return a.date.microsecondsSinceEpoch() > b.date.microsecondsSinceEpoch();
-    });
-    return events;
+    // A salary payment without a date stands at the current time.
+    for (qsizetype i = 0; i < m_manual.size(); ++i) {
+        const ManualSalaryPayment &m = m_manual.at(i);
+        feed.m_keys.push_back(
+            {m.date.value_or(m_now).microsecondsSinceEpoch(), -m.amount, qint32(i), ActivityFeed::SalaryEvent});
+    }
+    // A partner payment without a date stands at the partner's last update.
+    for (qsizetype i = 0; i < m_partners.size(); ++i) {
+        const qint64 updated = m_partners.at(i).updatedAt.microsecondsSinceEpoch();
+        for (const PaymentEntry &pe : m_partnerPayments[size_t(i)])
+            feed.m_keys.push_back({pe.date ? pe.date->microsecondsSinceEpoch() : updated, pe.amount, qint32(i),
+                                   ActivityFeed::PartnerEvent});
+    }
+    std::stable_sort(feed.m_keys.begin(), feed.m_keys.end(),
+                     [](const ActivityFeed::Key &a, const ActivityFeed::Key &b) { return a.us > b.us; });
+    return feed;
+}
+
+ActivityEvent ActivityFeed::at(qsizetype i) const
+{
+    const Key &k = m_keys.at(size_t(i));
+    const DateTime date = DateTime::fromMicrosecondsSinceEpoch(k.us);
+    static const QString red = QStringLiteral("#EF4444");
+    static const QString green = QStringLiteral("#10B981");
+    switch (k.kind) {
+    case ExpenseEvent: {
+        const Expense &e = m_expenses.at(k.owner);
+        return {e.expenseDate, QStringLiteral("Dépense enregistrée"),
+                e.description.isEmpty() ? QStringLiteral("Dépense opérationnelle") : e.description, k.amount, red};
+    }
+    case SalaryEvent:
+        return {date, QStringLiteral("Salaire payé"), m_manual.at(k.owner).employee.fullName, k.amount, red};
+    case PartnerEvent:
+        break;
+    }
+    const Partner &p = m_partners.at(k.owner);
+    return {date, QStringLiteral("Paiement Partenaire"), p.company.isEmpty() ? p.name : p.company, k.amount, green};
 }
 
 } // namespace dashboard

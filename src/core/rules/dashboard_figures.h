@@ -86,6 +86,30 @@ struct ActivityEvent {
     QString colour;
 };
 
+// Every movement (expense, salary payment, partner payment) newest first.
+// Only the order is worked out in advance; an event is made when asked, so
+// a list of tens of thousands costs the rows that are shown.
+class ActivityFeed {
+public:
+    qsizetype size() const { return qsizetype(m_keys.size()); }
+    bool isEmpty() const { return m_keys.empty(); }
+    ActivityEvent at(qsizetype i) const;
+
+private:
+    friend class Figures;
+    enum Kind : quint8 { ExpenseEvent, SalaryEvent, PartnerEvent };
+    struct Key {
+        qint64 us;     // the event's instant
+        double amount; // signed
+        qint32 owner;  // expense, manual payment or partner position
+        Kind kind;
+    };
+    std::vector<Key> m_keys;
+    QList<Expense> m_expenses;
+    QList<ManualSalaryPayment> m_manual;
+    QList<Partner> m_partners;
+};
+
 class Figures {
 public:
     // Raises TypeError when a stored payment amount is not a number: the
@@ -148,7 +172,7 @@ public:
     ChartData chart() const;
     Outflow outflow() const;
     // Every movement, newest first.
-    QList<ActivityEvent> activity() const;
+    ActivityFeed activity() const;
 
 private:
     QList<Partner> partnersAt(const DateTime &instant) const;

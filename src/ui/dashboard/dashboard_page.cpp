@@ -43,7 +43,7 @@ void DashboardModel::compute(bool withActivity)
         m_rows.clear();
         m_chart = {};
         m_outflow = {};
-        m_activity.clear();
+        m_activity = {};
         m_figuresError = DashboardPage::figuresErrorPrefix() + errorText(e);
     }
 }

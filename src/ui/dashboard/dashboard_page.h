@@ -36,7 +36,7 @@ public:
     const QList<dashboard::FigureRow> &rows() const { return m_rows; }
     const dashboard::ChartData &chart() const { return m_chart; }
     dashboard::Outflow outflow() const { return m_outflow; }
-    const QList<dashboard::ActivityEvent> &activity() const { return m_activity; }
+    const dashboard::ActivityFeed &activity() const { return m_activity; }
     // The pie's touched slice (0 expenses, 1 salaries, -1 none), kept by
     // the main page across rebuilds.
     int pieTouchIndex() const { return m_home.pieTouchIndex(); }
@@ -53,7 +53,7 @@ private:
     QList<dashboard::FigureRow> m_rows;
     dashboard::ChartData m_chart;
     dashboard::Outflow m_outflow;
-    QList<dashboard::ActivityEvent> m_activity;
+    dashboard::ActivityFeed m_activity;
 };
 
 class DashboardPage : public QWidget {

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QEasingCurve>
 #include <QEnterEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -179,15 +178,9 @@ DashboardPanel::DashboardPanel(const QString &title, const QString &subtitle, QW
     : QWidget(parent), m_title(title), m_content(content)
 {
     setObjectName(QStringLiteral("dashboardPanel"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#dashboardPanel { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(15, 23, 42, 18));
-    setGraphicsEffect(shadow);
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(18, 16, 18, 16);
+    // Room around the card for its painted shadow.
+    m_column->setContentsMargins(18 + kShadow, 16 + kShadow, 18 + kShadow, 16 + kShadow + 2);
     m_column->setSpacing(4);
     if (header) {
         auto *heading = new QLabel(title.toUpper(), this);
@@ -204,6 +197,23 @@ DashboardPanel::DashboardPanel(const QString &title, const QString &subtitle, QW
         m_column->addSpacing(10);
     }
     m_column->addWidget(content);
+}
+
+void DashboardPanel::paintEvent(QPaintEvent *)
+{
+    // A soft shadow of a few translucent layers, then the white card: a
+    // blur effect over the whole panel would cost more than the panel.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow - 2);
+    p.setPen(Qt::NoPen);
+    for (int i = kShadow; i >= 1; --i) {
+        p.setBrush(QColor(15, 23, 42, 5));
+        p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 16 + i, 16 + i);
+    }
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p.drawRoundedRect(card, 16, 16);
 }
 
 void DashboardPanel::setContent(QWidget *content)

@@ -67,6 +67,11 @@ public:
     // Puts another content in place of the current one (deleted).
     void setContent(QWidget *content);
 
+    static constexpr int kShadow = 4;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QString m_title;
     QVBoxLayout *m_column;

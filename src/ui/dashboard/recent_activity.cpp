@@ -17,23 +17,22 @@ namespace {
 
 class ActivityModel : public QAbstractListModel {
 public:
-    explicit ActivityModel(const QList<dashboard::ActivityEvent> &events, QObject *parent)
-        : QAbstractListModel(parent), m_events(events)
+    explicit ActivityModel(const dashboard::ActivityFeed &feed, QObject *parent)
+        : QAbstractListModel(parent), m_feed(feed)
     {
     }
-    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_events.size()); }
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_feed.size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || index.row() >= m_events.size())
+        if (!index.isValid() || index.row() >= m_feed.size())
             return {};
-        const auto &e = m_events.at(index.row());
         if (role == Qt::DisplayRole)
-            return e.title;
+            return m_feed.at(index.row()).title;
         return {};
     }
 
 private:
-    const QList<dashboard::ActivityEvent> &m_events;
+    const dashboard::ActivityFeed &m_feed;
 };
 
 double easeOutCubic(double t)
@@ -53,7 +52,7 @@ public:
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const auto &e = m_view->events().at(index.row());
+        const dashboard::ActivityEvent e = m_view->feed().at(index.row());
         const qreal entrance = m_view->entranceOf(index.row());
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -101,11 +100,11 @@ private:
 
 } // namespace
 
-RecentActivity::RecentActivity(QList<dashboard::ActivityEvent> events, QWidget *parent)
-    : QListView(parent), m_events(std::move(events))
+RecentActivity::RecentActivity(dashboard::ActivityFeed feed, QWidget *parent)
+    : QListView(parent), m_feed(std::move(feed))
 {
     setObjectName(QStringLiteral("recentActivity"));
-    m_model = new ActivityModel(m_events, this);
+    m_model = new ActivityModel(m_feed, this);
     setModel(m_model);
     setItemDelegate(new ActivityDelegate(this));
     setUniformItemSizes(true);
@@ -151,8 +150,8 @@ void RecentActivity::mouseMoveEvent(QMouseEvent *event)
         if (row >= 0) {
             // The tooltip after the pointer has rested a moment on the row.
             QTimer::singleShot(350, this, [this, row] {
-                if (m_hovered == row && row < m_events.size())
-                    QToolTip::showText(QCursor::pos(), tooltipOf(m_events.at(row)), viewport());
+                if (m_hovered == row && row < m_feed.size())
+                    QToolTip::showText(QCursor::pos(), tooltipOf(m_feed.at(row)), viewport());
             });
         }
     }

@@ -16,10 +16,10 @@ class QVariantAnimation;
 class RecentActivity : public QListView {
     Q_OBJECT
 public:
-    explicit RecentActivity(QList<dashboard::ActivityEvent> events, QWidget *parent = nullptr);
+    explicit RecentActivity(dashboard::ActivityFeed feed, QWidget *parent = nullptr);
     ~RecentActivity() override;
 
-    const QList<dashboard::ActivityEvent> &events() const { return m_events; }
+    const dashboard::ActivityFeed &feed() const { return m_feed; }
     // The row's tooltip: title, " · ", subtitle.
     static QString tooltipOf(const dashboard::ActivityEvent &event);
     // How far row i has entered, from 0 to 1 (fade and slide from the
@@ -35,7 +35,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    QList<dashboard::ActivityEvent> m_events;
+    dashboard::ActivityFeed m_feed;
     QAbstractListModel *m_model;
     QElapsedTimer m_shownFor;
     QVariantAnimation *m_entrance;
