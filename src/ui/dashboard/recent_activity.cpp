@@ -61,7 +61,7 @@ public:
         r.translate(12 * (1 - entrance), 0);
         if (m_view->hoveredRow() == index.row()) {
             QColor back = theme::kAccent;
-            back.setAlphaF(0.10);
+            back.setAlphaF(0.10 * m_view->hoverLevel());
             p->setPen(Qt::NoPen);
             p->setBrush(back);
             p->drawRoundedRect(r, 10, 10);
@@ -126,6 +126,14 @@ RecentActivity::RecentActivity(dashboard::ActivityFeed feed, QWidget *parent)
     m_entrance->setDuration(260 + 70 * 8);
     connect(m_entrance, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
     m_entrance->start();
+    m_hoverIn = new QVariantAnimation(this);
+    m_hoverIn->setStartValue(0.0);
+    m_hoverIn->setEndValue(1.0);
+    m_hoverIn->setDuration(180);
+    connect(m_hoverIn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_hoverLevel = v.toReal();
+        viewport()->update();
+    });
 }
 
 RecentActivity::~RecentActivity() = default;
@@ -146,6 +154,10 @@ void RecentActivity::mouseMoveEvent(QMouseEvent *event)
     const int row = indexAt(event->position().toPoint()).row();
     if (row != m_hovered) {
         m_hovered = row;
+        m_hoverLevel = 0;
+        m_hoverIn->stop();
+        if (row >= 0)
+            m_hoverIn->start();
         viewport()->update();
         if (row >= 0) {
             // The tooltip after the pointer has rested a moment on the row.

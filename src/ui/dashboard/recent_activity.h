@@ -26,6 +26,8 @@ public:
     // right over 260 + 70 × i ms).
     qreal entranceOf(int row) const;
     int hoveredRow() const { return m_hovered; }
+    // How far the hovered row's highlight has come in, from 0 to 1 (180 ms).
+    qreal hoverLevel() const { return m_hoverLevel; }
 
     static constexpr int kRowHeight = 60;
 
@@ -39,5 +41,7 @@ private:
     QAbstractListModel *m_model;
     QElapsedTimer m_shownFor;
     QVariantAnimation *m_entrance;
+    QVariantAnimation *m_hoverIn;
     int m_hovered = -1;
+    qreal m_hoverLevel = 0;
 };
