@@ -152,6 +152,18 @@ void TestDashboard::figuresOfTheLoadedLists()
     QCOMPARE(tiles["Employés"]->valueText(), QStringLiteral("1"));
     QCOMPARE(tiles["Revenus entrants"]->caption(), QStringLiteral("Revenus encaissés sur la période"));
 
+    // The chart's read-out of 3 March: each series' name and amount.
+    auto *chart = s.page->findChild<CashFlowChart *>();
+    QCOMPARE(chart->data().series[0].size(), 10);
+    QTRY_VERIFY(chart->width() > 200);
+    const double plotWidth = chart->width() - CashFlowChart::kLeftAxis - 8;
+    chart->hoverAt(QPointF(CashFlowChart::kLeftAxis + plotWidth * 2 / 9, 100));
+    QCOMPARE(chart->hoveredIndex(), 2);
+    QCOMPARE(chart->readOut(), (QStringList{"Entrées\n300" + QString(nnbsp) + "000 F CFA", "Sorties\n0 F CFA",
+                                            "Entrées précédentes\n0 F CFA", "Sorties précédentes\n0 F CFA"}));
+    chart->hoverAt(QPointF(2, 2)); // on the axis labels: nothing
+    QCOMPARE(chart->hoveredIndex(), -1);
+
     // The activity lists every movement, newest first.
     auto *activity = s.page->findChild<RecentActivity *>();
     QVERIFY(activity);
