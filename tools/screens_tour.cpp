@@ -16,6 +16,7 @@
 #include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "kit/theme.h"
+#include "tour_support.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -32,33 +33,15 @@ namespace {
 QString g_out;
 MainWindow *g_window = nullptr;
 
-QCoro::Task<void> pause(int ms) { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); }
+using shots::pause;
+using shots::waitFor;
 
-// The window's pixels as the X server has them (not a fresh rendering).
-void shoot(const QString &name)
-{
-    const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
-    QScreen *screen = g_window->screen();
-    const QPixmap shot = screen->grabWindow(g_window->winId());
-    (shot.isNull() ? g_window->grab() : shot).save(path);
-    qInfo().noquote() << "saved" << path;
-}
+void shoot(const QString &name) { shots::shoot(g_window, g_out, name); }
 
 template <typename T>
 T *screen()
 {
-    return qobject_cast<T *>(g_window->gate()->currentScreen());
-}
-
-QCoro::Task<bool> waitFor(std::function<bool()> ready, int ms = 8000)
-{
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (ready())
-            co_return true;
-        co_await pause(50);
-    }
-    qWarning() << "timed out";
-    co_return false;
+    return shots::screen<T>(g_window);
 }
 
 QCoro::Task<void> resizeWindow(int w, int h)

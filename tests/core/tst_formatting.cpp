@@ -12,6 +12,8 @@ private Q_SLOTS:
     void wholeFrancs_data();
     void wholeFrancs();
     void dates();
+    void dashboardMoney_data();
+    void dashboardMoney();
 };
 
 void TestFormatting::compact_data()
@@ -82,6 +84,37 @@ void TestFormatting::dates()
     QCOMPARE(formatDate(*DateTime::local(987, 1, 2)), QStringLiteral("02/01/987"));
     // A UTC date shows its UTC fields: no conversion to local time.
     QCOMPARE(formatDate(*DateTime::utcFields(2024, 3, 5, 23, 30)), QStringLiteral("05/03/2024"));
+}
+
+// The dashboard's three money texts: the full sum of the tiles and chart
+// read-outs, the pie's short form and the chart axis.
+void TestFormatting::dashboardMoney_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    const QChar nnbsp(0x202F);
+    QTest::newRow("money rounds half away") << "money" << 1234567.5 << QString("1") + nnbsp + "234" + nnbsp + "568 F CFA";
+    QTest::newRow("money negative") << "money" << -2500.5 << QString("-2") + nnbsp + "501 F CFA";
+    QTest::newRow("money zero") << "money" << 0.0 << "0 F CFA";
+    QTest::newRow("pie 999 is a thousand") << "pie" << 999.0 << "1.0k F CFA";
+    QTest::newRow("pie below 999") << "pie" << 998.0 << "998 F CFA";
+    QTest::newRow("pie millions") << "pie" << 1500000.0 << "1.5M F CFA";
+    QTest::newRow("pie billions") << "pie" << 2340000000.0 << "2.3B F CFA";
+    QTest::newRow("pie negative") << "pie" << -45000.0 << "-45.0k F CFA";
+    QTest::newRow("axis millions") << "axis" << 1250000.0 << "1.3M";
+    QTest::newRow("axis thousands") << "axis" << 187500.0 << "188k";
+    QTest::newRow("axis 999") << "axis" << 999.0 << "999";
+    QTest::newRow("axis zero") << "axis" << 0.0 << "0";
+}
+
+void TestFormatting::dashboardMoney()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    const QString got = kind == "money" ? money(value) : kind == "pie" ? compactCfa(value) : compactAxisLabel(value);
+    QCOMPARE(got, text);
 }
 
 QTEST_GUILESS_MAIN(TestFormatting)

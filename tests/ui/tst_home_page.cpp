@@ -5,6 +5,7 @@
 #include "shell/desktop_layout.h"
 #include "shell/home_page.h"
 #include "shell/home_page_model.h"
+#include "support/page_fixture.h"
 #include "support/test_backends.h"
 
 #include <QLabel>
@@ -14,24 +15,8 @@
 
 namespace {
 
-struct Fixture {
-    TestBackends t;
-    DatabaseDecorator db{*t.database};
-    std::unique_ptr<AuthService> auth;
-    std::unique_ptr<ApplicationConfigService> apps;
-    UiContext ctx;
-
-    Fixture()
-    {
-        t.backends.database = &db;
-        t.backends.settings.fallbackEmail = QStringLiteral("contact@brivane.test");
-        auth = std::make_unique<AuthService>(t.backends);
-        apps = std::make_unique<ApplicationConfigService>(t.backends);
-        ctx.backends = &t.backends;
-        ctx.auth = auth.get();
-        ctx.firestore = &auth->firestore();
-        ctx.applicationConfig = apps.get();
-    }
+struct Fixture : PageFixture {
+    Fixture() { t.backends.settings.fallbackEmail = QStringLiteral("contact@brivane.test"); }
 
     // An enterprise owned by "owner", signed in as uid.
     void signedIn(const QString &uid, const ValueMap &extra = {})

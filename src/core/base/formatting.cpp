@@ -80,6 +80,30 @@ QString formatWholeFrancs(double value)
     return rounded < 0 ? u'-' + digits : digits;
 }
 
+QString money(double value) { return formatWholeFrancs(value) + QStringLiteral(" F CFA"); }
+
+QString compactAxisLabel(double value)
+{
+    if (value >= 1000000)
+        return toFixed(value / 1000000, 1) + u'M';
+    if (value >= 1000)
+        return toFixed(value / 1000, 0) + u'k';
+    return toFixed(value, 0);
+}
+
+QString compactCfa(double value)
+{
+    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    const double a = std::fabs(value);
+    if (a >= 1000000000)
+        return sign + toFixed(a / 1000000000, 1) + QStringLiteral("B F CFA");
+    if (a >= 1000000)
+        return sign + toFixed(a / 1000000, 1) + QStringLiteral("M F CFA");
+    if (a >= 999)
+        return sign + toFixed(a / 1000, 1) + QStringLiteral("k F CFA");
+    return sign + toFixed(a, 0) + QStringLiteral(" F CFA");
+}
+
 static QString two(int v) { return QString::number(v).rightJustified(2, u'0'); }
 
 QString formatDate(const DateTime &date)

@@ -19,6 +19,18 @@ QString compactAmount(double value);
 // group separator is the narrow no-break space U+202F). No currency.
 QString formatWholeFrancs(double value);
 
+// formatWholeFrancs followed by " F CFA" ("1 234 568 F CFA").
+QString money(double value);
+
+// A chart axis label: from a million "1.5M", from a thousand "250k" (no
+// decimal), below that the whole number. Decimals with a point.
+QString compactAxisLabel(double value);
+
+// A sum in francs in a few characters, always one decimal once scaled:
+// "1.5M F CFA", "1.0k F CFA" from 999, "998 F CFA" below; a minus sign
+// before a negative sum.
+QString compactCfa(double value);
+
 // day/month/year with two-digit day and month (05/03/2024), in the date's
 // own calendar fields.
 QString formatDate(const DateTime &date);

@@ -99,8 +99,6 @@ int comparePayments(const RecordMap &a, const RecordMap &b)
     return dateValue(a.value(QStringLiteral("createdAt"))).compareTo(dateValue(b.value(QStringLiteral("createdAt"))));
 }
 
-namespace {
-
 double paymentAmount(const RecordMap &payment)
 {
     const Value *v = payment.find(QStringLiteral("amount"));
@@ -110,6 +108,8 @@ double paymentAmount(const RecordMap &payment)
         throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'num?'").arg(describeKind(*v)));
     return std::fabs(v->toNumber());
 }
+
+namespace {
 
 struct SortKey {
     DateTime date;

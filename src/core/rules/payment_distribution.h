@@ -86,6 +86,9 @@ bool isBrivaneFounder(const Employee &employee);
 // when it does not parse.
 DateTime dateValue(const Value &value);
 DateTime paymentDate(const RecordMap &payment);
+// The absolute "amount" of a payment (absent or null: 0). An amount
+// stored as anything else raises TypeError.
+double paymentAmount(const RecordMap &payment);
 // Earliest "paymentDate" first, then earliest "createdAt".
 int comparePayments(const RecordMap &a, const RecordMap &b);
 

@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "distributions/distributions_page.h"
+#include "dashboard/dashboard_page.h"
 #include "shell/application_page.h"
 #include "shell/desktop_layout.h"
 #include "kit/page_loading_shimmer.h"
@@ -96,6 +97,8 @@ QWidget *HomePage::sectionPage()
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))
         return new ProfilePage(m_ctx);
+    if (!partner && routed == QLatin1String("dashboard"))
+        return new DashboardPage(m_ctx, m_model);
     return new SectionPlaceholder(routed, SectionPlaceholder::titleFor(routed, partner));
 }
 

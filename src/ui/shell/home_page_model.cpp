@@ -38,6 +38,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
         if (!current())
             co_return LoadOutcome{};
         if (!enterprise) {
+            m_lastLoadError = noEnterpriseText();
             m_loading = false;
             Q_EMIT changed();
             co_return LoadOutcome{false, noEnterpriseText()};
@@ -56,6 +57,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
             m_partner = partner;
             m_applications = applications;
             m_partnerNavigationOrder = enterprise->partnerNavigationOrder;
+            m_lastLoadError.clear();
             m_sectionId = enterprise->partnerLandingPage;
             m_loading = false;
             ++m_refreshKey;
@@ -74,6 +76,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
             m_employees = employees;
             m_partners = partners;
             m_expenses = expenses;
+            m_lastLoadError.clear();
             m_loading = false;
             ++m_refreshKey;
             Q_EMIT changed();
@@ -82,6 +85,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
         const QString error = errorText(e);
         qDebug().noquote() << QStringLiteral("Main page load failed: ") + error;
         if (current()) {
+            m_lastLoadError = error;
             m_loading = false;
             Q_EMIT changed();
         }

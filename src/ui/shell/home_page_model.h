@@ -39,6 +39,11 @@ public:
     quint64 refreshKey() const { return m_refreshKey; }
     QString periodLabel() const { return m_periodLabel; }
     void setPeriodLabel(const QString &label) { m_periodLabel = label; }
+    // The dashboard pie's touched slice (-1: none); kept across rebuilds.
+    int pieTouchIndex() const { return m_pieTouchIndex; }
+    void setPieTouchIndex(int index) { m_pieTouchIndex = index; }
+    // The error of the last load that failed; empty once a load succeeds.
+    QString lastLoadError() const { return m_lastLoadError; }
 
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     const std::optional<Partner> &partner() const { return m_partner; }
@@ -81,6 +86,8 @@ private:
     bool m_partnerMode;
     QString m_sectionId;
     QString m_periodLabel = QStringLiteral("Ce mois");
+    int m_pieTouchIndex = -1;
+    QString m_lastLoadError;
     bool m_loading = true;
     quint64 m_refreshKey = 1;
     quint64 m_loadGeneration = 0;

@@ -1,0 +1,244 @@
+#include "dashboard/dashboard_page.h"
+
+#include "base/failure.h"
+#include "base/text.h"
+#include "dashboard/dashboard_ai_chat.h"
+#include "dashboard/dashboard_charts.h"
+#include "dashboard/dashboard_visuals.h"
+#include "dashboard/recent_activity.h"
+#include "kit/theme.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// ----------------------------------------------------------------- model
+
+DashboardModel::DashboardModel(HomePageModel &home, const Clock &clock) : m_home(home), m_clock(clock)
+{
+    compute(true);
+}
+
+void DashboardModel::compute(bool withActivity)
+{
+    m_figuresError.clear();
+    m_rows.clear();
+    m_chart = {};
+    m_outflow = {};
+    try {
+        const dashboard::Figures figures(m_home.periodLabel(), m_home.employees(), m_home.partners(),
+                                         m_home.expenses(), m_clock);
+        m_rows = figures.kpis();
+        m_chart = figures.chart();
+        m_outflow = figures.outflow();
+        if (withActivity)
+            m_activity = figures.activity();
+    } catch (const std::exception &e) {
+        // Data of an unexpected kind: the figures cannot be made, and the
+        // page says why instead of ending the program.
+        m_rows.clear();
+        m_chart = {};
+        m_outflow = {};
+        m_activity = {};
+        m_figuresError = DashboardPage::figuresErrorPrefix() + errorText(e);
+    }
+}
+
+QString DashboardModel::title() const
+{
+    const auto &enterprise = m_home.enterprise();
+    if (enterprise && !trimText(enterprise->name).isEmpty())
+        return enterprise->name;
+    return QStringLiteral("Brivane Vedureve");
+}
+
+QString DashboardModel::greeting() const { return QStringLiteral("Bonjour, ") + m_home.displayName(); }
+
+QString DashboardModel::dateText() const
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(m_clock.now().toQDateTime().date(), QStringLiteral("dddd, MMMM d, yyyy"));
+}
+
+bool DashboardModel::choosePeriod(const QString &label)
+{
+    if (label.isEmpty() || label == m_home.periodLabel())
+        return false;
+    m_home.setPeriodLabel(label);
+    compute(false);
+    return true;
+}
+
+void DashboardModel::reload() { m_home.load(); }
+
+// ------------------------------------------------------------------ page
+
+namespace {
+
+QLabel *greyText(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(theme::font(13));
+    label->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
+    return label;
+}
+
+} // namespace
+
+DashboardPage::DashboardPage(UiContext &ctx, HomePageModel &home, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx),
+      m_model(home, ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system())
+{
+    setObjectName(QStringLiteral("section-dashboard"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_flowPanel = new DashboardPanel(QStringLiteral("Flux de trésorerie"),
+                                     QStringLiteral("Encaissements partenaires, dépenses et salaires payés"),
+                                     makeFlow());
+    m_outflowPanel = new DashboardPanel(QStringLiteral("Répartition des sorties"),
+                                        QStringLiteral("Ce qui a réellement quitté la trésorerie"), makeOutflow());
+    auto *assistant = new DashboardPanel(QString(), QString(),
+                                         new DashboardAiChat(ctx, home.enterprise(), home.employees(),
+                                                             home.partners(), home.expenses()),
+                                         false);
+    auto *activity = new DashboardPanel(QStringLiteral("Activité récente"),
+                                        QStringLiteral("Derniers mouvements enregistrés"), makeActivity());
+    m_shell = new DashboardShell(
+        m_model.title(), m_model.greeting(), m_model.dateText(), m_model.periodLabel(),
+        [this](const QString &label) { choosePeriod(label); }, [this] { m_model.reload(); }, makeFigures(),
+        m_flowPanel, m_outflowPanel, assistant, activity, this);
+    layout->addWidget(m_shell);
+    if (!m_model.loadError().isEmpty())
+        m_shell->setNotice(makeErrorNotice(m_model.loadError()));
+}
+
+DashboardPage::~DashboardPage() = default;
+
+void DashboardPage::choosePeriod(const QString &label)
+{
+    if (!m_model.choosePeriod(label))
+        return;
+    m_shell->periodSelector()->setCurrentText(m_model.periodLabel());
+    m_shell->replaceFigures(makeFigures());
+    m_flowPanel->setContent(makeFlow());
+    m_outflowPanel->setContent(makeOutflow());
+}
+
+QWidget *DashboardPage::makeErrorNotice(const QString &text)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("dashboardError"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#dashboardError { background: #FEF2F2; border: 1px solid #FECACA;"
+                                      " border-radius: 14px; }"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(18, 14, 18, 14);
+    auto *icon = new theme::IconLabel(QStringLiteral("error_outline"), 22, theme::kError, box);
+    auto *label = new QLabel(text, box);
+    label->setObjectName(QStringLiteral("dashboardErrorText"));
+    label->setWordWrap(true);
+    label->setFont(theme::font(14));
+    label->setStyleSheet(QStringLiteral("color: #991B1B; border: none;"));
+    auto *retry = new QPushButton(QStringLiteral("Réessayer"), box);
+    retry->setObjectName(QStringLiteral("dashboardRetry"));
+    retry->setCursor(Qt::PointingHandCursor);
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; border: none;"
+                                        " border-radius: 8px; padding: 8px 16px; font-weight: 600; }"));
+    connect(retry, &QPushButton::clicked, this, [this] { m_model.reload(); });
+    row->addWidget(icon);
+    row->addWidget(label, 1);
+    row->addWidget(retry);
+    return box;
+}
+
+QWidget *DashboardPage::makeFigures()
+{
+    if (!m_model.figuresError().isEmpty())
+        return makeErrorNotice(m_model.figuresError());
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("dashboardFigures"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#dashboardFigures { background: white; border: 1px solid #EEF2F6;"
+                                      " border-radius: 18px; }"));
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setSpacing(12);
+    const auto &rows = m_model.rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto &row = rows.at(i);
+        auto *tile = new DashboardMetric(row.label, row.valueText(), row.icon, QColor(row.colour), row.caption,
+                                         row.comparison, 350 + 90 * i, box);
+        grid->addWidget(tile, i / 4, i % 4);
+    }
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnStretch(c, 1);
+    return box;
+}
+
+QWidget *DashboardPage::makeFlow()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (!m_model.figuresError().isEmpty()) {
+        column->addWidget(greyText(QStringLiteral("Données indisponibles"), content));
+        return content;
+    }
+    column->addWidget(new CashFlowChart(m_model.chart(), content));
+    column->addWidget(makeLegend({{QColor(0x10, 0xB9, 0x81), QStringLiteral("Entrées")},
+                                  {QColor(0xEF, 0x44, 0x44), QStringLiteral("Sorties")},
+                                  {QColor(0x0F, 0x17, 0x2A), QStringLiteral("Précédente \u00B7 pointillé")}},
+                                 content));
+    return content;
+}
+
+QWidget *DashboardPage::makeOutflow()
+{
+    auto *content = new QWidget;
+    content->setFixedHeight(250);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    const dashboard::Outflow outflow = m_model.outflow();
+    if (!m_model.figuresError().isEmpty()) {
+        column->addWidget(greyText(QStringLiteral("Données indisponibles"), content), 0, Qt::AlignCenter);
+        return content;
+    }
+    if (!(outflow.total() > 0)) {
+        auto *none = greyText(QStringLiteral("Aucune sortie sur la période"), content);
+        none->setObjectName(QStringLiteral("noOutflow"));
+        column->addWidget(none, 0, Qt::AlignCenter);
+        return content;
+    }
+    column->addWidget(new OutflowPie(outflow, m_model.pieTouchIndex(), [this](int slice) { m_model.touchPie(slice); },
+                                     content),
+                      1);
+    column->addWidget(makeLegend({{QColor(0xEF, 0x44, 0x44), QStringLiteral("Dépenses")},
+                                  {QColor(0x10, 0xB9, 0x81), QStringLiteral("Paiements salaires")}},
+                                 content));
+    return content;
+}
+
+QWidget *DashboardPage::makeActivity()
+{
+    auto *content = new QWidget;
+    content->setFixedHeight(390);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (!m_model.figuresError().isEmpty()) {
+        column->addWidget(greyText(QStringLiteral("Données indisponibles"), content), 0, Qt::AlignTop);
+        return content;
+    }
+    if (m_model.activity().isEmpty()) {
+        auto *none = greyText(QStringLiteral("Aucune activité récente"), content);
+        none->setObjectName(QStringLiteral("noActivity"));
+        column->addWidget(none, 0, Qt::AlignTop | Qt::AlignLeft);
+        return content;
+    }
+    column->addWidget(new RecentActivity(m_model.activity(), content));
+    return content;
+}

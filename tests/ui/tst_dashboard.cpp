@@ -1,0 +1,289 @@
+// The dashboard section of the main page over the embedded store: its
+// tiles, the period selector, the pie's touched slice, the empty states,
+// and the errors of a failed load and of data that cannot be counted.
+#include "dashboard/dashboard_charts.h"
+#include "dashboard/dashboard_page.h"
+#include "dashboard/dashboard_visuals.h"
+#include "dashboard/recent_activity.h"
+#include "shell/home_page.h"
+#include "support/page_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct Fixture : PageFixture {
+    Fixture()
+    {
+        t.accounts.user = AuthUser{"owner", std::nullopt, QStringLiteral("Mariam")};
+        t.put("Utilisateurs", "owner", ValueMap{{"entrepriseId", "ent1"}});
+    }
+
+    // The enterprise, with its staff; the clock stands on Monday 10 March
+    // 2025, 9:30.
+    void enterprise(const QString &name, const QList<Employee> &staff = {})
+    {
+        ValueList employees;
+        for (const Employee &e : staff) {
+            ValueMap element{{"id", e.id}};
+            for (const auto &entry : e.toMap())
+                element.insert(entry.first, entry.second);
+            employees.append(element);
+        }
+        t.put("Entreprises", "ent1", ValueMap{{"userId", "owner"}, {"name", name}, {"employees", employees}});
+    }
+    void partner(const QString &id, double amount, RecordList payments)
+    {
+        Partner p;
+        p.enterpriseId = "ent1";
+        p.company = "Boutique " + id;
+        p.amount = amount;
+        p.payments = std::move(payments);
+        p.createdAt = *DateTime::local(2024, 6, 1);
+        p.updatedAt = p.createdAt;
+        t.put("Partenaires", id, p.toMap());
+    }
+    void expense(const QString &id, double amount, const DateTime &date)
+    {
+        Expense x;
+        x.enterpriseId = "ent1";
+        x.amount = amount;
+        x.description = "Loyer";
+        x.expenseDate = date;
+        x.createdAt = date;
+        x.updatedAt = date;
+        t.put("Depenses", id, x.toMap());
+    }
+};
+
+Employee salaried(const QString &id, RecordList payments)
+{
+    Employee e;
+    e.id = id;
+    e.enterpriseId = "ent1";
+    e.fullName = "Awa Ndiaye";
+    e.createdAt = *DateTime::local(2024, 1, 1);
+    e.updatedAt = e.createdAt;
+    e.payments = std::move(payments);
+    return e;
+}
+
+RecordMap payment(const Value &amount, const QString &date, bool manual = true)
+{
+    return RecordMap{{"id", "1"}, {"amount", amount}, {"paymentDate", date}, {"isManual", manual}};
+}
+
+struct Shown {
+    QWidget window;
+    HomePage *page;
+    explicit Shown(Fixture &f)
+    {
+        page = new HomePage(f.ctx, false, &window);
+        window.resize(1400, 900);
+        page->resize(1400, 900);
+        window.show();
+    }
+    DashboardPage *dashboard() const { return page->findChild<DashboardPage *>(); }
+    QMap<QString, DashboardMetric *> tiles() const
+    {
+        QMap<QString, DashboardMetric *> out;
+        for (DashboardMetric *m : page->findChildren<DashboardMetric *>())
+            out.insert(m->label(), m);
+        return out;
+    }
+};
+
+void hover(QWidget *widget, QPointF at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// A point inside the ring of the slice that starts at the top, whatever
+// the pie's scale.
+QPointF onFirstSlice(OutflowPie *pie)
+{
+    const double room = std::min(pie->width(), pie->height()) / 2.0 - 2;
+    const double fit = std::min(1.0, room / (OutflowPie::kHoleRadius + OutflowPie::kTouchedRadius));
+    return QRectF(pie->rect()).center() + QPointF(8, -(OutflowPie::kHoleRadius + 25) * fit);
+}
+
+} // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void figuresOfTheLoadedLists();
+    void periodSelectorReplacesTheFigures();
+    void emptyEnterprise();
+    void loneSalarySliceIsTheOneTouched();
+    void amountOfTheWrongKindShowsTheError();
+    void failedLoadShowsTheErrorWithRetry();
+};
+
+void TestDashboard::figuresOfTheLoadedLists()
+{
+    Fixture f;
+    f.enterprise("Kora Services", {salaried("e1", {payment(200000.0, "2025-03-05T10:00:00")})});
+    f.partner("p1", 1000000, {payment(300000.0, "2025-03-03T10:00:00"), payment(100000.0, "2025-02-03T10:00:00")});
+    f.expense("x1", 50000, *DateTime::local(2025, 3, 4, 12));
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard());
+    QTRY_VERIFY(!s.page->model().loading());
+    DashboardShell *shell = s.dashboard()->shell();
+    QCOMPARE(shell->title(), QStringLiteral("Kora Services"));
+    QCOMPARE(shell->subtitle(), QStringLiteral("Bonjour, Mariam  \u2022  Monday, March 10, 2025"));
+    QCOMPARE(shell->periodSelector()->currentText(), QStringLiteral("Ce mois"));
+
+    const auto tiles = s.tiles();
+    QCOMPARE(tiles.size(), 8);
+    const QChar nnbsp(0x202F);
+    QCOMPARE(tiles["Revenus entrants"]->valueText(), QString("300") + nnbsp + "000 F CFA");
+    QCOMPARE(tiles["Revenus entrants"]->comparison(), QStringLiteral("+200.0 %"));
+    QCOMPARE(tiles["Sorties de trésorerie"]->valueText(), QString("250") + nnbsp + "000 F CFA");
+    QCOMPARE(tiles["Montant restant à recevoir"]->valueText(), QString("600") + nnbsp + "000 F CFA");
+    QCOMPARE(tiles["Montant restant à recevoir"]->comparison(), QStringLiteral("-33.3 %"));
+    QCOMPARE(tiles["Montant restant à recevoir"]->chipColour(), QColor(0xEF, 0x44, 0x44));
+    QCOMPARE(tiles["Employés"]->valueText(), QStringLiteral("1"));
+    QCOMPARE(tiles["Revenus entrants"]->caption(), QStringLiteral("Revenus encaissés sur la période"));
+
+    // The chart's read-out of 3 March: each series' name and amount.
+    auto *chart = s.page->findChild<CashFlowChart *>();
+    QCOMPARE(chart->data().series[0].size(), 10);
+    QTRY_VERIFY(chart->width() > 200);
+    const double plotWidth = chart->width() - CashFlowChart::kLeftAxis - 8;
+    chart->hoverAt(QPointF(CashFlowChart::kLeftAxis + plotWidth * 2 / 9, 100));
+    QCOMPARE(chart->hoveredIndex(), 2);
+    QCOMPARE(chart->readOut(), (QStringList{"Entrées\n300" + QString(nnbsp) + "000 F CFA", "Sorties\n0 F CFA",
+                                            "Entrées précédentes\n0 F CFA", "Sorties précédentes\n0 F CFA"}));
+    chart->hoverAt(QPointF(2, 2)); // on the axis labels: nothing
+    QCOMPARE(chart->hoveredIndex(), -1);
+
+    // The activity lists every movement, newest first.
+    auto *activity = s.page->findChild<RecentActivity *>();
+    QVERIFY(activity);
+    QCOMPARE(activity->feed().size(), 4);
+    QCOMPARE(activity->feed().at(0).title, QStringLiteral("Salaire payé"));
+    QCOMPARE(RecentActivity::tooltipOf(activity->feed().at(0)), QStringLiteral("Salaire payé \u00B7 Awa Ndiaye"));
+}
+
+void TestDashboard::periodSelectorReplacesTheFigures()
+{
+    Fixture f;
+    f.enterprise("Kora Services");
+    f.partner("p1", 1000000, {payment(300000.0, "2025-03-03T10:00:00"), payment(100000.0, "2025-01-03T10:00:00")});
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    DashboardPage *dashboard = s.dashboard();
+    QComboBox *selector = dashboard->shell()->periodSelector();
+    QCOMPARE(selector->count(), 5);
+    QCOMPARE(selector->itemText(0), QStringLiteral("Aujourd\u2019hui"));
+
+    QWidget *before = dashboard->shell()->figures();
+    Q_EMIT selector->textActivated(QStringLiteral("Cette année"));
+    QCOMPARE(s.page->model().periodLabel(), QStringLiteral("Cette année"));
+    QVERIFY(dashboard->shell()->figures() != before);
+    QCOMPARE(s.dashboard(), dashboard); // the section stays; only its figures change
+    const QChar nnbsp(0x202F);
+    QTRY_COMPARE(s.tiles().value("Revenus entrants")->valueText(), QString("400") + nnbsp + "000 F CFA");
+    QTRY_COMPARE(dashboard->findChildren<CashFlowChart *>().size(), 1); // the old chart has gone
+    QCOMPARE(dashboard->findChild<CashFlowChart *>()->data().series[0].size(), 30);
+
+    // The same label again changes nothing.
+    QWidget *now = dashboard->shell()->figures();
+    Q_EMIT selector->textActivated(QStringLiteral("Cette année"));
+    QCOMPARE(dashboard->shell()->figures(), now);
+
+    // The period survives a reload of the main page.
+    QPointer<DashboardPage> old(dashboard);
+    s.page->model().load();
+    QTRY_VERIFY(!old && s.dashboard() && !s.page->model().loading());
+    QCOMPARE(s.dashboard()->shell()->periodSelector()->currentText(), QStringLiteral("Cette année"));
+}
+
+void TestDashboard::emptyEnterprise()
+{
+    Fixture f;
+    f.enterprise("   ");
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    QCOMPARE(s.dashboard()->shell()->title(), QStringLiteral("Brivane Vedureve"));
+    for (DashboardMetric *tile : s.tiles())
+        QCOMPARE(tile->comparison(), QStringLiteral("0,0 %"));
+    QCOMPARE(s.page->findChild<QLabel *>("noOutflow")->text(), QStringLiteral("Aucune sortie sur la période"));
+    QCOMPARE(s.page->findChild<QLabel *>("noActivity")->text(), QStringLiteral("Aucune activité récente"));
+    QVERIFY(!s.page->findChild<OutflowPie *>());
+}
+
+void TestDashboard::loneSalarySliceIsTheOneTouched()
+{
+    Fixture f;
+    f.enterprise("Kora Services", {salaried("e1", {payment(200000.0, "2025-03-05T10:00:00")})});
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    auto *pie = s.page->findChild<OutflowPie *>();
+    QVERIFY(pie);
+    QTRY_VERIFY(pie->height() >= 150);
+    QCOMPARE(pie->drawnSlices(), QList<int>{1});
+    QCOMPARE(pie->labelOf(1), QStringLiteral("100%"));
+    // The pie reports position 0 among the drawn slices: that is the
+    // salaries here, not the expenses.
+    QCOMPARE(OutflowPie::sliceOfDrawn(s.dashboard()->model().outflow(), 0), 1);
+    hover(pie, onFirstSlice(pie));
+    QCOMPARE(pie->touchedSlice(), 1);
+    QCOMPARE(pie->labelOf(1), QStringLiteral("200.0k F CFA"));
+    QCOMPARE(s.page->model().pieTouchIndex(), 1);
+    // The hole and the outside touch nothing.
+    hover(pie, QRectF(pie->rect()).center());
+    QCOMPARE(pie->touchedSlice(), -1);
+    QCOMPARE(pie->labelOf(1), QStringLiteral("100%"));
+}
+
+void TestDashboard::amountOfTheWrongKindShowsTheError()
+{
+    Fixture f;
+    f.enterprise("Kora Services");
+    f.partner("p1", 1000000, {payment(QStringLiteral("150000"), "2025-03-03T10:00:00")});
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    auto *text = s.page->findChild<QLabel *>("dashboardErrorText");
+    QVERIFY(text);
+    QVERIFY2(text->text().startsWith(DashboardPage::figuresErrorPrefix()), qPrintable(text->text()));
+    QVERIFY(s.tiles().isEmpty());
+    QVERIFY(s.page->findChild<QPushButton *>("dashboardRetry"));
+    // The rest of the program goes on: another section opens.
+    s.page->model().navigate("partners");
+    QTRY_VERIFY(!s.dashboard());
+}
+
+void TestDashboard::failedLoadShowsTheErrorWithRetry()
+{
+    Fixture f;
+    f.enterprise("Kora Services");
+    f.partner("p1", 1000000, {payment(300000.0, "2025-03-03T10:00:00")});
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    QVERIFY(!s.page->findChild<QWidget *>("dashboardError"));
+
+    f.db.refusalFor = [](const QString &) {
+        return std::optional<Failure>(Failure::database("permission-denied", "Missing or insufficient permissions."));
+    };
+    s.dashboard()->model().reload();
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    QTRY_VERIFY(s.page->findChild<QLabel *>("dashboardErrorText"));
+    QVERIFY(s.page->findChild<QLabel *>("dashboardErrorText")->text().contains("Missing or insufficient permissions."));
+    QCOMPARE(s.tiles().size(), 8); // what was loaded stays shown
+
+    f.db.refusalFor = [](const QString &) { return std::optional<Failure>(); };
+    QTest::mouseClick(s.page->findChild<QPushButton *>("dashboardRetry"), Qt::LeftButton);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading() && !s.page->findChild<QLabel *>("dashboardErrorText"));
+    QVERIFY(s.page->model().lastLoadError().isEmpty());
+}
+
+QTEST_MAIN(TestDashboard)
+#include "tst_dashboard.moc"

@@ -1,0 +1,538 @@
+// Fills an embedded data folder with a believable operator enterprise, dated
+// relative to today: the owner's account, founders with shares and payouts,
+// a dozen employees with a year of salary obligations and payments, thirty
+// partners on every plan and status with their payments, expenses with the
+// founders who paid them, and two stored reports. Everything is written
+// through the program's own services, signed in as the owner, so the data
+// passes the same checks as the data the program writes itself.
+//
+// Run by scripts/demo-data:  demo_data <folder> [--replace] [--password <text>]
+#include "backends/document_database.h"
+#include "base/failure.h"
+#include "base/formatting.h"
+#include "rules/payment_distribution.h"
+#include "services/app_services.h"
+#include "services/operator_setup.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const QString kOwnerEmail = QStringLiteral("gerant@sahel-numerique.test");
+const QString kEnterpriseName = QStringLiteral("Sahel Numérique");
+constexpr qint64 kDayMs = qint64(86400) * 1000;
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// The names the embedded default keeps in its folder: the only ones that
+// --replace removes.
+bool isDataFolderEntry(const QString &name)
+{
+    return name.startsWith(QLatin1String("brivane.sqlite")) || name == QLatin1String("brivane.lock")
+           || name == QLatin1String("storage") || name == QLatin1String("outbox") || name == QLatin1String("images");
+}
+
+// Empty (or missing) folder: fine. A folder of the program's data: removed
+// when asked. Anything else: refused.
+QString prepareFolder(const QString &path, bool replace)
+{
+    QDir dir(path);
+    if (!dir.exists())
+        return QDir().mkpath(path) ? QString() : QStringLiteral("Impossible de créer le dossier %1.").arg(path);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return {};
+    if (!replace)
+        return QStringLiteral("Le dossier %1 contient déjà des données ; relancez avec --replace pour les remplacer.")
+            .arg(path);
+    for (const QString &name : entries) {
+        if (!isDataFolderEntry(name))
+            return QStringLiteral("Le dossier %1 contient « %2 », qui n'est pas une donnée du programme : rien n'a été "
+                                  "supprimé.")
+                .arg(path, name);
+    }
+    for (const QString &name : entries) {
+        const QFileInfo info(dir.filePath(name));
+        const bool removed = info.isDir() ? QDir(info.filePath()).removeRecursively() : QFile::remove(info.filePath());
+        if (!removed)
+            return QStringLiteral("Impossible de supprimer %1.").arg(info.filePath());
+    }
+    return {};
+}
+
+QString randomPassword()
+{
+    static const QString alphabet = QStringLiteral("abcdefghjkmnpqrstuvwxyzABCDEFGHJKMNPQRSTUVWXYZ23456789");
+    QString password;
+    for (int i = 0; i < 14; ++i)
+        password += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));
+    return password;
+}
+
+class Generator {
+public:
+    Generator(AppServices &services, DateTime now) : m_services(services), m_now(now), m_random(20261214) {}
+
+    DateTime daysAgo(double days) const { return m_now.addMilliseconds(-qint64(days * kDayMs)); }
+    int between(int low, int high) { return low + int(m_random.bounded(high - low + 1)); }
+    QString stamp(const DateTime &d) const { return d.toIso8601(); }
+    QString id(const DateTime &d, int n = 0)
+    {
+        return QString::number(d.millisecondsSinceEpoch() + (m_counter++)) + (n > 0 ? u'_' + QString::number(n) : QString());
+    }
+
+    QCoro::Task<void> run(const QString &password);
+
+private:
+    QCoro::Task<QList<Employee>> founders(const QString &enterpriseId);
+    QCoro::Task<QList<Employee>> employees(const QString &enterpriseId);
+    QCoro::Task<QList<Partner>> partners(const QString &enterpriseId, const QList<Employee> &founders);
+    QCoro::Task<QList<Expense>> expenses(const QString &enterpriseId, const QList<Employee> &founders);
+    QCoro::Task<void> reports(const QString &enterpriseId, const QList<Employee> &staff, const QList<Partner> &partners,
+                              const QList<Expense> &expenses);
+
+    AppServices &m_services;
+    DateTime m_now;
+    QRandomGenerator m_random;
+    qint64 m_counter = 0;
+};
+
+QCoro::Task<void> Generator::run(const QString &password)
+{
+    Backends &backends = m_services.backends();
+    AuthService &auth = m_services.auth();
+    FirestoreService &store = m_services.firestore();
+
+    // The owner's sign-up, as the sign-in page makes the operator's first
+    // account: the first sign-up of an empty installation.
+    OperatorSetup setup(backends);
+    if (!co_await setup.signUpCreatesOperator())
+        throw Failure(QStringLiteral("Ce dossier a déjà une entreprise : rien n'a été écrit."));
+    co_await auth.signUpWithEmailAndPassword(kOwnerEmail, password);
+    const auto user = auth.currentUser();
+    if (!user)
+        throw Failure(QStringLiteral("Le compte du gérant n'a pas pu être ouvert."));
+    const QString enterpriseId = co_await store.createOperatorEnterprise(user->uid, kOwnerEmail, kEnterpriseName);
+    co_await auth.updateProfile(QStringLiteral("Mariam Traoré"));
+    co_await store.updateEnterpriseInfo(kEnterpriseName,
+                                        QStringLiteral("Studio de solutions numériques pour les PME d'Afrique de l'Ouest."),
+                                        QStringLiteral("Le numérique au service de votre croissance"));
+
+    const QList<Employee> founderList = co_await founders(enterpriseId);
+    const QList<Employee> staff = co_await employees(enterpriseId);
+    const QList<Partner> partnerList = co_await partners(enterpriseId, founderList);
+    const QList<Expense> expenseList = co_await expenses(enterpriseId, founderList);
+    co_await reports(enterpriseId, founderList + staff, partnerList, expenseList);
+
+    out() << "Entreprise « " << kEnterpriseName << " » créée dans " << backends.settings.dataDirectory() << "\n"
+          << "  " << founderList.size() << " fondateurs, " << staff.size() << " employés, " << partnerList.size()
+          << " partenaires, " << expenseList.size() << " dépenses, 2 rapports\n\n"
+          << "Compte du gérant (propriétaire de l'entreprise) :\n"
+          << "  Adresse Email : " << kOwnerEmail << "\n"
+          << "  Mot de passe  : " << password << "\n\n"
+          << "Réglages du programme pour ce dossier (~/.config/Brivane/Brivane Vedureve.ini) :\n"
+          << "  [embedded]\n  dataDir=" << backends.settings.dataDirectory() << "\n"
+          << "  [company]\n  operatorEnterpriseId=" << enterpriseId << "\n";
+    out().flush();
+    co_await auth.signOut();
+}
+
+QCoro::Task<QList<Employee>> Generator::founders(const QString &enterpriseId)
+{
+    struct Spec {
+        QString name, position, email;
+        double share;
+    };
+    // "Brivane" stands for the platform itself: its share feeds the
+    // enterprise fund. The shares add up to 100.
+    const QList<Spec> specs{
+        {QStringLiteral("Brivane"), QStringLiteral("Plateforme"), QString(), 40},
+        {QStringLiteral("Mariam Traoré"), QStringLiteral("Directrice générale"), kOwnerEmail, 25},
+        {QStringLiteral("Kofi Mensah"), QStringLiteral("Directeur technique"), QStringLiteral("kofi@sahel-numerique.test"), 20},
+        {QStringLiteral("Aïcha Diallo"), QStringLiteral("Responsable commerciale"), QStringLiteral("aicha@sahel-numerique.test"), 15},
+    };
+    QList<Employee> list;
+    for (const Spec &s : specs) {
+        Employee e;
+        e.id = newDocumentId();
+        e.enterpriseId = enterpriseId;
+        e.fullName = s.name;
+        e.contact = QStringLiteral("+221 77 %1 %2 %3").arg(between(100, 999)).arg(between(10, 99)).arg(between(10, 99));
+        if (!s.email.isEmpty())
+            e.email = s.email;
+        e.position = s.position;
+        e.sharePercentage = s.share;
+        e.isMember = true;
+        e.employmentStartDate = daysAgo(420);
+        e.createdAt = daysAgo(420);
+        e.updatedAt = e.createdAt;
+        co_await m_services.firestore().addEmployee(e);
+        list.append(e);
+    }
+    // Payouts to the founders other than the platform, as the founders page
+    // records them (stored negative).
+    for (int k = 1; k < list.size(); ++k) {
+        for (int month = 1; month <= 3; ++month) {
+            const DateTime when = daysAgo(30.0 * month * 3 - between(0, 10));
+            co_await m_services.firestore().recordPayment(list[k].id, QStringLiteral("Versement trimestriel"), when,
+                                                          double(between(8, 25)) * 10000);
+        }
+    }
+    co_return list;
+}
+
+QCoro::Task<QList<Employee>> Generator::employees(const QString &enterpriseId)
+{
+    struct Spec {
+        QString name, position;
+        double salary;
+        int startDaysAgo;
+    };
+    const QList<Spec> specs{
+        {QStringLiteral("Awa Ndiaye"), QStringLiteral("Développeuse mobile"), 450000, 400},
+        {QStringLiteral("Moussa Keita"), QStringLiteral("Développeur web"), 420000, 390},
+        {QStringLiteral("Fatou Sow"), QStringLiteral("Designer UI/UX"), 380000, 380},
+        {QStringLiteral("Ibrahima Ba"), QStringLiteral("Chef de projet"), 550000, 370},
+        {QStringLiteral("Khadija Camara"), QStringLiteral("Comptable"), 350000, 365},
+        {QStringLiteral("Ousmane Diop"), QStringLiteral("Administrateur systèmes"), 400000, 330},
+        {QStringLiteral("Ramatou Sidibé"), QStringLiteral("Chargée de clientèle"), 250000, 300},
+        {QStringLiteral("Yao Kouassi"), QStringLiteral("Développeur back-end"), 430000, 240},
+        {QStringLiteral("Nafissatou Fall"), QStringLiteral("Community manager"), 220000, 180},
+        {QStringLiteral("Cheikh Mbaye"), QStringLiteral("Technicien support"), 200000, 120},
+        {QStringLiteral("Salimata Ouédraogo"), QStringLiteral("Testeuse qualité"), 280000, 75},
+        {QStringLiteral("Jean-Baptiste Kaboré"), QStringLiteral("Stagiaire développeur"), 100000, 20},
+    };
+    QList<Employee> list;
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        const Spec &s = specs.at(i);
+        Employee e;
+        e.id = newDocumentId();
+        e.enterpriseId = enterpriseId;
+        e.fullName = s.name;
+        e.contact = QStringLiteral("+221 76 %1 %2 %3").arg(between(100, 999)).arg(between(10, 99)).arg(between(10, 99));
+        e.email = s.name.section(u' ', 0, 0).toLower() + QStringLiteral("@sahel-numerique.test");
+        e.position = s.position;
+        e.monthlySalary = s.salary;
+        const DateTime start = daysAgo(s.startDaysAgo);
+        e.employmentStartDate = start;
+        e.createdAt = start;
+        e.updatedAt = start;
+        // An obligation every 30 days from the start, as the employees page
+        // stores them, and a manual payment for each but the latest ones
+        // (one employee is a month ahead, two are behind).
+        const int obligations = s.startDaysAgo / 30;
+        for (int n = 1; n <= obligations; ++n) {
+            const DateTime due = start.addMilliseconds(qint64(n) * 30 * kDayMs);
+            const DateTime from = start.addMilliseconds(qint64(n - 1) * 30 * kDayMs);
+            e.payments.append(RecordMap{{"id", id(due, n)},
+                                        {"amount", s.salary},
+                                        {"notes", QStringLiteral("Paiement automatique (%1 - %2)")
+                                                      .arg(formatDateUnpadded(from), formatDateUnpadded(due))},
+                                        {"paymentDate", stamp(due)},
+                                        {"createdAt", stamp(due)},
+                                        {"isManual", false}});
+            const bool behind = (i == 3 || i == 6) && n == obligations;
+            if (behind)
+                continue;
+            const DateTime paid = due.addMilliseconds(qint64(between(0, 4)) * kDayMs + between(8, 17) * 3600000LL);
+            if (paid.isAfter(m_now))
+                continue;
+            e.payments.append(RecordMap{{"id", id(paid)},
+                                        {"amount", s.salary},
+                                        {"notes", QStringLiteral("Salaire")},
+                                        {"paymentDate", stamp(paid)},
+                                        {"createdAt", stamp(paid)},
+                                        {"isManual", true}});
+        }
+        if (i == 0) {
+            const DateTime advance = daysAgo(2);
+            e.payments.append(RecordMap{{"id", id(advance)},
+                                        {"amount", s.salary},
+                                        {"notes", QStringLiteral("Avance sur salaire")},
+                                        {"paymentDate", stamp(advance)},
+                                        {"createdAt", stamp(advance)},
+                                        {"isManual", true}});
+        }
+        co_await m_services.firestore().addEmployee(e);
+        list.append(e);
+    }
+    co_return list;
+}
+
+QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, const QList<Employee> &founders)
+{
+    const QStringList companies{
+        "Boutique Awa Mode", "Pharmacie du Plateau", "Transports Diallo", "Clinique Les Almadies", "Restaurant Le Baobab",
+        "Agro Sahel", "École Les Pépites", "Immobilière Teranga", "Garage Central", "Hôtel de la Corniche",
+        "Cabinet Ndiaye Avocats", "Boulangerie Jolof", "Sénégal Textiles", "Quincaillerie Moderne", "Atelier Couture Khady",
+        "Auto-École Rapide", "Salon Beauté Divine", "Librairie Clairafrique", "Pressing Étoile", "Ferme Avicole Thiès",
+        "Cyber Espace Médina", "Assurances Kora", "Traiteur Saveurs d'Afrique", "Logistique Dakar Port", "Studio Photo Lumière",
+        "Mutuelle Solidarité", "Électricité Générale Sarr", "Fitness Club Océan", "Voyages Horizon", "Menuiserie Bois Noble"};
+    const QStringList sectors{"Commerce", "Santé", "Transport", "Restauration", "Éducation", "Immobilier", "Services"};
+    const QStringList plans{"1_year", "2_years", "3_years", "lifetime"};
+    const QList<double> planAmounts{600000, 1100000, 1500000, 2400000};
+    const QStringList statuses{"development", "programmed", "in_progress", "grace", "finished", "cancelled", "terminated"};
+    QList<Employee> payable; // founders that receive payments: not the platform
+    for (const Employee &f : founders)
+        if (!distribution::isBrivaneFounder(f))
+            payable.append(f);
+
+    QList<Partner> list;
+    for (int i = 0; i < companies.size(); ++i) {
+        Partner p;
+        p.enterpriseId = enterpriseId;
+        p.company = companies[i];
+        p.name = QStringLiteral("Contact %1").arg(companies[i].section(u' ', -1));
+        p.email = QStringLiteral("contact%1@client.test").arg(i + 1);
+        p.contact = QStringLiteral("+221 78 %1 %2 %3").arg(between(100, 999)).arg(between(10, 99)).arg(between(10, 99));
+        p.projectDescription = QStringLiteral("Site vitrine, application de gestion et espace client");
+        p.role = QStringLiteral("Gérant");
+        p.sector = sectors[i % sectors.size()];
+        p.plan = plans[i % plans.size()];
+        p.amount = planAmounts[i % plans.size()];
+        p.status = statuses[i % statuses.size()];
+        p.statusManuallySet = p.status == QLatin1String("cancelled") || p.status == QLatin1String("terminated");
+        const Employee &manager = payable[i % payable.size()];
+        p.projectManagerId = manager.id;
+        if (i % 3 == 0) {
+            p.referrerIsFounder = true;
+            p.referrerFounderId = payable[(i + 1) % payable.size()].id;
+            p.referrerName = payable[(i + 1) % payable.size()].fullName;
+        } else if (i % 5 == 1) {
+            p.referrerName = QStringLiteral("Apporteur Samba Gueye");
+            p.referrerContact = QStringLiteral("+221 70 555 12 34");
+        }
+        // Created over the last year; a few in the last weeks.
+        const int createdDaysAgo = i < 4 ? between(3, 25) : between(40, 360);
+        const DateTime created = daysAgo(createdDaysAgo + between(0, 23) / 24.0);
+        p.createdAt = created;
+        p.subscriptionStartDate = created.addMilliseconds(5 * kDayMs);
+        p.targetDate = created.addMilliseconds(45 * kDayMs);
+        // Instalments every month or so until paid, some stopping early.
+        const int instalments = std::min(24, between(2, 12));
+        const double instalment = std::round(p.amount / std::max(instalments, 6) / 1000) * 1000;
+        double paid = 0;
+        for (int k = 0; k < instalments && paid + instalment <= p.amount; ++k) {
+            const DateTime when = created.addMilliseconds(qint64(k * 30 + between(0, 6)) * kDayMs + between(9, 18) * 3600000LL);
+            if (when.isAfter(m_now))
+                break;
+            const Employee &receiver = payable[(i + k) % payable.size()];
+            p.payments.append(RecordMap{{"id", id(when)},
+                                        {"amount", instalment},
+                                        {"description", k == 0 ? QStringLiteral("Acompte de démarrage")
+                                                               : QStringLiteral("Mensualité %1").arg(k)},
+                                        {"paymentDate", stamp(when)},
+                                        {"receiverFounderId", receiver.id},
+                                        {"receiverFounderName", receiver.fullName},
+                                        {"isManual", true},
+                                        {"createdAt", stamp(when)}});
+            paid += instalment;
+        }
+        p.updatedAt = p.payments.isEmpty() ? created
+                                           : DateTime::parse(p.payments.last().value("paymentDate").textForm()).value_or(created);
+        p.id = co_await m_services.firestore().createPartner(p);
+        list.append(p);
+    }
+    co_return list;
+}
+
+QCoro::Task<QList<Expense>> Generator::expenses(const QString &enterpriseId, const QList<Employee> &founders)
+{
+    struct Kind {
+        QString description;
+        int low, high; // thousands of francs
+    };
+    const QList<Kind> monthly{{QStringLiteral("Loyer des bureaux"), 350, 350},
+                              {QStringLiteral("Abonnement internet fibre"), 45, 45},
+                              {QStringLiteral("Électricité"), 60, 110}};
+    const QList<Kind> occasional{{QStringLiteral("Hébergement et noms de domaine"), 80, 250},
+                                 {QStringLiteral("Fournitures de bureau"), 15, 60},
+                                 {QStringLiteral("Carburant et déplacements"), 20, 90},
+                                 {QStringLiteral("Matériel informatique"), 250, 900},
+                                 {QStringLiteral("Publicité réseaux sociaux"), 50, 200},
+                                 {QStringLiteral(""), 10, 40}};
+    QList<Employee> payers;
+    for (const Employee &f : founders)
+        if (!distribution::isBrivaneFounder(f))
+            payers.append(f);
+    QList<Expense> list;
+    const auto add = [&](const QString &description, double amount, const DateTime &date) -> QCoro::Task<void> {
+        Expense x;
+        x.enterpriseId = enterpriseId;
+        x.amount = amount;
+        x.description = description;
+        x.expenseDate = date;
+        x.createdAt = date;
+        x.updatedAt = date;
+        // One founder pays, or two share it.
+        const Employee &first = payers[between(0, int(payers.size()) - 1)];
+        if (amount > 200000 && payers.size() > 1) {
+            const Employee &second = payers[(payers.indexOf(first) + 1) % payers.size()];
+            x.spenders = {RecordMap{{"founderId", first.id}, {"name", first.fullName}, {"amount", amount / 2}},
+                          RecordMap{{"founderId", second.id}, {"name", second.fullName}, {"amount", amount / 2}}};
+        } else {
+            x.spenders = {RecordMap{{"founderId", first.id}, {"name", first.fullName}, {"amount", amount}}};
+        }
+        x.id = co_await m_services.firestore().createExpense(x);
+        list.append(x);
+    };
+    for (int month = 0; month < 12; ++month) {
+        for (const Kind &k : monthly) {
+            const DateTime when = daysAgo(month * 30 + between(0, 3) + 0.4);
+            co_await add(k.description, double(between(k.low, k.high)) * 1000, when);
+        }
+        for (int n = 0; n < 2; ++n) {
+            const Kind &k = occasional[between(0, int(occasional.size()) - 1)];
+            co_await add(k.description, double(between(k.low, k.high)) * 1000, daysAgo(month * 30 + between(0, 29) + 0.3));
+        }
+    }
+    // A supplier's refund, stored negative.
+    co_await add(QStringLiteral("Remboursement fournisseur"), -45000, daysAgo(6.2));
+    co_return list;
+}
+
+QCoro::Task<void> Generator::reports(const QString &enterpriseId, const QList<Employee> &staff,
+                                     const QList<Partner> &partners, const QList<Expense> &expenses)
+{
+    // Two stored period reports: the last quarter and the last month.
+    struct Period {
+        QString name;
+        int fromDaysAgo, toDaysAgo;
+    };
+    const QList<Period> periods{{QStringLiteral("Bilan du dernier trimestre"), 120, 30},
+                                {QStringLiteral("Rapport mensuel"), 60, 30}};
+    const QStringList metrics{"employee_manual_outflows", "employee_automatic_obligations", "founder_equity",
+                              "partner_contracts", "partner_collected", "partner_receivables", "expenses",
+                              "expense_count", "enterprise_fund", "operating_profit", "net_cash_flow"};
+    for (const Period &period : periods) {
+        const DateTime start = daysAgo(period.fromDaysAgo);
+        const DateTime end = daysAgo(period.toDaysAgo);
+        const auto inPeriod = [&](const std::optional<DateTime> &d) { return d && !d->isBefore(start) && !d->isAfter(end); };
+        double manual = 0, automatic = 0, equity = 0, contracts = 0, collected = 0, receivable = 0, spent = 0;
+        int count = 0;
+        for (const Employee &e : staff) {
+            if (e.isMember) {
+                equity += e.sharePercentage.value_or(0);
+                continue;
+            }
+            for (const RecordMap &pay : e.payments) {
+                const auto d = DateTime::parse(pay.value("paymentDate").textForm());
+                if (!inPeriod(d))
+                    continue;
+                (pay.value("isManual").isBool() && pay.value("isManual").toBool() ? manual : automatic) +=
+                    pay.value("amount").toNumber();
+            }
+        }
+        for (const Partner &p : partners) {
+            if (!p.createdAt.isAfter(end))
+                contracts += p.amount;
+            double paidBefore = 0;
+            for (const RecordMap &pay : p.payments) {
+                const auto d = DateTime::parse(pay.value("paymentDate").textForm());
+                if (inPeriod(d))
+                    collected += pay.value("amount").toNumber();
+                if (d && !d->isAfter(end))
+                    paidBefore += pay.value("amount").toNumber();
+            }
+            if (!p.createdAt.isAfter(end))
+                receivable += std::max(0.0, p.amount - paidBefore);
+        }
+        for (const Expense &x : expenses) {
+            if (inPeriod(x.expenseDate)) {
+                spent += x.amount;
+                ++count;
+            }
+        }
+        const double fund = calculateEnterpriseFund(partners, staff);
+        Report r;
+        r.enterpriseId = enterpriseId;
+        r.name = period.name;
+        r.startDate = start;
+        r.endDate = end;
+        r.selectedMetrics = metrics;
+        r.data = ValueMap{{"employeeManualOutflows", manual},
+                          {"employeeAutomaticObligations", automatic},
+                          {"founderEquityTotal", equity},
+                          {"partnerContracts", contracts},
+                          {"partnerCollected", collected},
+                          {"partnerReceivables", receivable},
+                          {"expenses", spent},
+                          {"expenseCount", count},
+                          {"enterpriseFund", fund},
+                          {"operatingProfit", collected - spent - manual},
+                          {"netCashFlow", collected - spent - manual}};
+        r.createdAt = end.addMilliseconds(kDayMs);
+        r.updatedAt = r.createdAt;
+        co_await m_services.firestore().createReport(r);
+    }
+}
+
+QCoro::Task<int> fill(QString folder, QString password)
+{
+    QTemporaryDir scratch; // the run's own settings: the user's file is not touched
+    InstallationSettings settings;
+    settings.embeddedDataDir = folder;
+    try {
+        std::unique_ptr<AppServices> services =
+            AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
+        Generator generator(*services, Clock::system().now());
+        co_await generator.run(password);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(errorText(e)));
+        co_return 1;
+    }
+    co_return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
+    QStringList args = app.arguments().mid(1);
+    const bool replace = args.removeAll(QStringLiteral("--replace")) > 0;
+    QString password;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--password")); at >= 0) {
+        password = args.value(at + 1);
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+        if (password.size() < 8) {
+            std::fprintf(stderr, "Le mot de passe doit compter au moins 8 caractères.\n");
+            return 2;
+        }
+    }
+    if (args.size() != 1 || args.first().startsWith(u'-')) {
+        std::fprintf(stderr, "Usage : demo-data <dossier> [--replace] [--password <mot de passe>]\n");
+        return 2;
+    }
+    const QString folder = QDir(args.first()).absolutePath();
+    if (const QString refusal = prepareFolder(folder, replace); !refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(refusal));
+        return 1;
+    }
+    if (password.isEmpty())
+        password = randomPassword();
+    int code = 1;
+    QTimer::singleShot(0, &app, [&] {
+        [](QString f, QString p, int *result) -> QCoro::Task<void> {
+            *result = co_await fill(f, p);
+            QCoreApplication::exit(*result);
+        }(folder, password, &code);
+    });
+    app.exec();
+    return code;
+}
