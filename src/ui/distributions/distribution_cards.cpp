@@ -56,7 +56,7 @@ private:
 AllocationLine::AllocationLine(const AllocationItem &item, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("allocationLine"));
-    setToolTip(item.label + QStringLiteral(" · ") + money(item.amount));
+    setToolTip(item.label + QStringLiteral(" · ") + distribution::money(item.amount));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);
@@ -77,7 +77,7 @@ AllocationLine::AllocationLine(const AllocationItem &item, QWidget *parent) : QW
     texts->addWidget(label);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
-    auto *amount = new QLabel(money(item.amount), this);
+    auto *amount = new QLabel(distribution::money(item.amount), this);
     amount->setObjectName(QStringLiteral("allocationAmount"));
     amount->setFont(theme::font(13, QFont::Bold));
     amount->setStyleSheet(QStringLiteral("color: #0F172A;"));
@@ -92,7 +92,7 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
     setObjectName(QStringLiteral("paymentCard"));
     const QColor tone = payment.valid ? kValidColour : kInvalidColour;
     const QString date = formatDate(payment.date);
-    setToolTip(QStringLiteral("Encaissement du ") + date + QStringLiteral(" · ") + money(payment.amount));
+    setToolTip(QStringLiteral("Encaissement du ") + date + QStringLiteral(" · ") + distribution::money(payment.amount));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 16, 18, 16);
@@ -115,7 +115,7 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
     head->addStretch();
     auto *sum = new QVBoxLayout;
     sum->setSpacing(2);
-    auto *amount = new QLabel(money(payment.amount), this);
+    auto *amount = new QLabel(distribution::money(payment.amount), this);
     amount->setObjectName(QStringLiteral("paymentAmount"));
     amount->setFont(theme::font(17, QFont::Bold));
     amount->setAlignment(Qt::AlignRight);
@@ -256,7 +256,7 @@ QString PartnerCard::name() const { return m_partner.partner.name; }
 
 QString PartnerCard::subtitle() const
 {
-    return QString::number(m_partner.payments.size()) + QStringLiteral(" encaissement(s)  /  ") + money(m_partner.total());
+    return QString::number(m_partner.payments.size()) + QStringLiteral(" encaissement(s)  /  ") + distribution::money(m_partner.total());
 }
 
 void PartnerCard::paintEvent(QPaintEvent *)

@@ -34,7 +34,7 @@ QString AllocationRing::hoverText() const
     if (!m_hovered)
         return QStringLiteral("Survolez un segment pour explorer la répartition globale");
     const double amount = partAmounts(m_totals)[*m_hovered];
-    return ringLabel(*m_hovered) + QStringLiteral(" · ") + money(amount);
+    return ringLabel(*m_hovered) + QStringLiteral(" · ") + distribution::money(amount);
 }
 
 void AllocationRing::setHovered(std::optional<int> part)
@@ -115,7 +115,7 @@ GraphicSegment::GraphicSegment(int part, double amount, double base, QWidget *pa
     setObjectName(QStringLiteral("graphicSegment"));
     setMinimumWidth(1);
     setToolTip(graphicLabel(part) + QStringLiteral(" · ") + toFixed(amount / base * 100.0, 1) + QStringLiteral(" % · ")
-               + money(amount));
+               + distribution::money(amount));
     setTooltipDelay(this, 220);
     m_hoverAnimation->setDuration(180);
     connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

@@ -162,7 +162,7 @@ QList<CheckLine> DistributionsModel::checks() const
          sharesComplete(m_calculation.shareTotal)},
         {QStringLiteral("Regle de distribution"), balanced(t) ? QStringLiteral("Equilibree") : QStringLiteral("A verifier"),
          balanced(t)},
-        {QStringLiteral("Part Brivane"), money(t.productShare), true},
+        {QStringLiteral("Part Brivane"), distribution::money(t.productShare), true},
     };
 }
 

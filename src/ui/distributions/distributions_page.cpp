@@ -231,13 +231,13 @@ QWidget *DistributionsPage::buildLoaded()
     const Totals &t = m_model.totals();
     auto *metrics = new QHBoxLayout;
     metrics->setSpacing(16);
-    metrics->addWidget(new MetricTile(QStringLiteral("Paiements recus"), money(t.received), QStringLiteral("payments"),
+    metrics->addWidget(new MetricTile(QStringLiteral("Paiements recus"), distribution::money(t.received), QStringLiteral("payments"),
                                       QColor(0x0E, 0xA5, 0xE9)));
-    metrics->addWidget(new MetricTile(QStringLiteral("Part des personnes"), money(t.people), QStringLiteral("group"),
+    metrics->addWidget(new MetricTile(QStringLiteral("Part des personnes"), distribution::money(t.people), QStringLiteral("group"),
                                       QColor(0x84, 0xCC, 0x16)));
-    metrics->addWidget(new MetricTile(QStringLiteral("Part Brivane"), money(t.productShare), QStringLiteral("business"),
+    metrics->addWidget(new MetricTile(QStringLiteral("Part Brivane"), distribution::money(t.productShare), QStringLiteral("business"),
                                       theme::kAccent));
-    metrics->addWidget(new MetricTile(QStringLiteral("Fonds entreprise"), money(t.enterpriseFund),
+    metrics->addWidget(new MetricTile(QStringLiteral("Fonds entreprise"), distribution::money(t.enterpriseFund),
                                       QStringLiteral("account_balance"), QColor(0x63, 0x66, 0xF1)));
     column->addLayout(metrics);
 
@@ -333,12 +333,12 @@ QWidget *DistributionsPage::buildOverview()
     for (int i = 0; i < kPartCount; ++i) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("mixLegend"));
-        line->setToolTip(graphicLabel(i) + QStringLiteral(" · ") + money(amounts[i]));
+        line->setToolTip(graphicLabel(i) + QStringLiteral(" · ") + distribution::money(amounts[i]));
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 3, 0, 3);
         lineRow->addWidget(square(partColours()[i]));
         lineRow->addWidget(text(graphicLabel(i), 13, QFont::Medium, QStringLiteral("#CBD5E1")), 1);
-        lineRow->addWidget(text(money(amounts[i]), 13, QFont::Bold, QStringLiteral("#FFFFFF")));
+        lineRow->addWidget(text(distribution::money(amounts[i]), 13, QFont::Bold, QStringLiteral("#FFFFFF")));
         mixTexts->addWidget(line);
     }
     mixTexts->addStretch();
@@ -406,7 +406,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     flowColumn->setSpacing(12);
     auto *flowHead = new QHBoxLayout;
     flowHead->addWidget(captionText(QStringLiteral("FLUX DU PAIEMENT")), 1);
-    flowHead->addWidget(text(money(t.received), 15, QFont::Bold, QStringLiteral("#0F172A")));
+    flowHead->addWidget(text(distribution::money(t.received), 15, QFont::Bold, QStringLiteral("#0F172A")));
     flowColumn->addLayout(flowHead);
     const PartAmounts amounts = partAmounts(t);
     static const QStringList captions{QStringLiteral("Enveloppe opérationnelle"), QStringLiteral("Parts directes des membres"),
@@ -416,7 +416,7 @@ QWidget *DistributionsPage::buildGrandSplit()
         const QString percent = toFixed(ratio * 100, 1) + QStringLiteral(" %");
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("flowRow"));
-        line->setToolTip(ringLabel(i) + QStringLiteral(" · ") + percent + QStringLiteral(" · ") + money(amounts[i]));
+        line->setToolTip(ringLabel(i) + QStringLiteral(" · ") + percent + QStringLiteral(" · ") + distribution::money(amounts[i]));
         auto *lineColumn = new QVBoxLayout(line);
         lineColumn->setContentsMargins(0, 2, 0, 2);
         lineColumn->setSpacing(6);
@@ -431,7 +431,7 @@ QWidget *DistributionsPage::buildGrandSplit()
         top->addLayout(labels, 1);
         top->addWidget(text(percent, 12, QFont::Medium, QStringLiteral("#64748B")));
         top->addSpacing(10);
-        top->addWidget(text(money(amounts[i]), 13, QFont::Bold, strong));
+        top->addWidget(text(distribution::money(amounts[i]), 13, QFont::Bold, strong));
         lineColumn->addLayout(top);
         lineColumn->addWidget(new RatioBar(ratio, partColours()[i]));
         flowColumn->addWidget(line);
@@ -446,14 +446,14 @@ QWidget *DistributionsPage::buildGrandSplit()
     founderColumn->setSpacing(10);
     auto *founderHead = new QHBoxLayout;
     founderHead->addWidget(captionText(QStringLiteral("VENTILATION DU SOLDE BRIVANE")), 1);
-    founderHead->addWidget(text(money(t.productShare), 15, QFont::Bold, QStringLiteral("#059669")));
+    founderHead->addWidget(text(distribution::money(t.productShare), 15, QFont::Bold, QStringLiteral("#059669")));
     founderColumn->addLayout(founderHead);
     founderColumn->addWidget(text(QStringLiteral("Répartition selon les parts des fondateurs"), 12, QFont::Normal,
                                   QStringLiteral("#64748B")));
     const auto founderRow = [](QWidget *picture, const QString &name, const QString &caption, double amount) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("founderRow"));
-        line->setToolTip(name + QStringLiteral(" · ") + money(amount));
+        line->setToolTip(name + QStringLiteral(" · ") + distribution::money(amount));
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 3, 0, 3);
         lineRow->setSpacing(12);
@@ -463,7 +463,7 @@ QWidget *DistributionsPage::buildGrandSplit()
         labels->addWidget(text(name, 13, QFont::DemiBold, QStringLiteral("#0F172A")));
         labels->addWidget(text(caption, 11, QFont::Normal, QStringLiteral("#64748B")));
         lineRow->addLayout(labels, 1);
-        QLabel *value = text(money(amount), 13, QFont::Bold, QStringLiteral("#0F172A"));
+        QLabel *value = text(distribution::money(amount), 13, QFont::Bold, QStringLiteral("#0F172A"));
         value->setObjectName(QStringLiteral("founderAmount"));
         lineRow->addWidget(value);
         return line;
