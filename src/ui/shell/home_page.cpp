@@ -5,6 +5,7 @@
 #include "shell/desktop_layout.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/theme.h"
+#include "partners/partners_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -88,6 +89,8 @@ QWidget *HomePage::sectionPage()
                                        "reports", "distributions", "configs", "notifications", "ai"};
         if (!known.contains(id))
             routed = QStringLiteral("dashboard");
+        if (routed == QLatin1String("partners") && m_ctx.firestore)
+            return new PartnersPage(m_ctx);
     }
     return new SectionPlaceholder(routed, SectionPlaceholder::titleFor(routed, partner));
 }
