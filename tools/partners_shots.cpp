@@ -196,10 +196,10 @@ int main(int argc, char **argv)
         else
             p.referrerName = QStringLiteral("Cheikh Diop");
         p.projectManagerId = QStringLiteral("f1");
-        int n = 0;
-        for (double a : s.paid)
-            p.payments.append(payment(QString::number(1700000000000 + n), a, n == 0 ? QStringLiteral("Acompte") : QStringLiteral("Solde"),
-                                      now.addDays(-30 * (int(s.paid.size()) - n++))));
+        for (int n = 0; n < s.paid.size(); ++n)
+            p.payments.append(payment(QString::number(1700000000000 + n), s.paid[n],
+                                      n == 0 ? QStringLiteral("Acompte") : QStringLiteral("Solde"),
+                                      now.addDays(-30 * (int(s.paid.size()) - n))));
         if (k == 0) {
             p.documents.append(ValueMap{{"id", "1"}, {"name", "Contrat signé.pdf"}, {"url", "https://example.com/c.pdf"},
                                         {"extension", "pdf"}, {"description", "Contrat de partenariat signé par les deux parties"}});

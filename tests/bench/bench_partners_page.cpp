@@ -26,6 +26,18 @@ int main(int argc, char **argv)
     ctx.auth = &auth;
     ctx.firestore = &auth.firestore();
 
+    if (argc > 2 && QByteArray(argv[2]) == "parts") {
+        // Where a cold first open spends its time.
+        QElapsedTimer timer;
+        timer.start();
+        const auto enterprise = await(ctx.firestore->getEnterpriseData());
+        const qint64 a = timer.elapsed();
+        const auto partners = await(ctx.firestore->getPartners(QStringLiteral("ent1")));
+        const qint64 b = timer.elapsed();
+        await(ctx.firestore->getEmployees(QStringLiteral("ent1")));
+        const qint64 c = timer.elapsed();
+        qInfo() << "enterprise" << a << "ms, partners" << b - a << "ms, employees" << c - b << "ms";
+    }
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -34,6 +46,7 @@ int main(int argc, char **argv)
         page.show();
         while (page.model().state() != PartnersModel::State::Ready)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 loaded = timer.elapsed();
         page.repaint();
         const qint64 firstPaint = timer.elapsed();
 
@@ -49,14 +62,15 @@ int main(int argc, char **argv)
             worst = qMax(worst, ns);
             total += ns;
         }
-        qInfo().noquote() << QStringLiteral("run %1: %2 partners, first paint %3 ms; scroll %4 steps, mean %5 ms, worst %6 ms, rows built %7")
+        qInfo().noquote() << QStringLiteral("run %1: %2 partners, loaded %8 ms, first paint %3 ms; scroll %4 steps, mean %5 ms, worst %6 ms, rows built %7")
                                  .arg(run)
                                  .arg(page.model().partners().size())
                                  .arg(firstPaint)
                                  .arg(steps)
                                  .arg(steps ? total / steps / 1e6 : 0, 0, 'f', 2)
                                  .arg(worst / 1e6, 0, 'f', 2)
-                                 .arg(page.list()->builtRowCount());
+                                 .arg(page.list()->builtRowCount())
+                                 .arg(loaded);
     }
     return 0;
 }

@@ -595,6 +595,9 @@ void TestPartnersPage::editKeepsTheRecord()
     click(p.row("Kora"), "rowModifier");
     DialogSheet *form = waitSheet(p.page.get(), "partnerForm");
     QVERIFY(form);
+    QCOMPARE(form->findChild<QLineEdit *>("formText11")->text(), QStringLiteral("150000.0"));
+    QCOMPARE(PartnerFormModel::amountText(175000.5), QStringLiteral("175000.5"));
+    QCOMPARE(PartnerFormModel::amountText(2000000), QStringLiteral("2000000.0"));
     form->findChild<QLineEdit *>("formText1")->setText("kora@x.test");
     form->findChild<QLineEdit *>("formText2")->setText("77");
     form->findChild<QPlainTextEdit *>("formText5")->setPlainText("Refonte");

@@ -3,7 +3,19 @@
 #include "base/text.h"
 #include "rules/partner_status.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 using namespace partner_rules;
+
+QString PartnerFormModel::amountText(double amount)
+{
+    // Written out in full ("150000.0"), never with an exponent.
+    if (std::isfinite(amount) && amount == std::trunc(amount) && std::fabs(amount) < 1e15)
+        return QString::number(amount, 'f', 0) + QStringLiteral(".0");
+    return QString::number(amount, 'f', QLocale::FloatingPointShortest);
+}
 
 PartnerFormModel::PartnerFormModel(AuthService &auth, FirestoreService &firestore, const Clock &clock,
                                    std::optional<Partner> given, QString enterpriseId, QList<Employee> founders,
@@ -25,7 +37,7 @@ PartnerFormModel::PartnerFormModel(AuthService &auth, FirestoreService &firestor
     texts[ReferrerName] = p.referrerName.value_or(QString());
     texts[ReferrerContact] = p.referrerContact.value_or(QString());
     texts[ReferrerDescription] = p.referrerDescription.value_or(QString());
-    texts[Amount] = Value(p.amount).textForm();
+    texts[Amount] = amountText(p.amount);
     companyCreatedAt = p.companyCreatedAt;
     targetDate = p.targetDate;
     projectManagerId = p.projectManagerId;

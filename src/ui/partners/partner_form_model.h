@@ -62,6 +62,8 @@ public:
     // partner write failed is reused, so a second attempt does not run into
     // "e-mail already in use".
     QCoro::Task<bool> save();
+    // The amount as the form first shows it: "150000.0", "175000.5".
+    static QString amountText(double amount);
     // The stored partner's id after a successful save.
     QString savedPartnerId() const { return m_savedId; }
 

@@ -272,7 +272,8 @@ public:
                        theme::kMutedText);
         d->setWordWrap(true);
         d->setMaximumWidth(220);
-        d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
+        d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        d->setFixedHeight(d->fontMetrics().lineSpacing() * 2);
         col->addWidget(d);
         row->addLayout(col);
         auto *edit = new QToolButton;

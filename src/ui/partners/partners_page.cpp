@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QUrl>
@@ -111,7 +112,8 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
 
     m_list = new LazyRowList;
     m_list->setObjectName(QStringLiteral("partnersList"));
-    m_list->viewport()->setStyleSheet(QStringLiteral("background: white;"));
+    m_list->viewport()->setAutoFillBackground(true);
+    m_list->viewport()->setPalette(QPalette(Qt::white));
     m_stack->addWidget(m_list);
 
     chooseDocument = [this] {
@@ -146,7 +148,6 @@ QCoro::Task<void> PartnersPage::attempt(QCoro::Task<void> work)
 QWidget *PartnersPage::buildHeader()
 {
     auto *header = new QWidget;
-    header->setStyleSheet(QStringLiteral("background: white;"));
     auto *col = new QVBoxLayout(header);
     col->setContentsMargins(28, 24, 28, 0);
     col->setSpacing(22);
