@@ -14,6 +14,7 @@
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "partners/partner_form_model.h"
+#include "partners/partner_row.h"
 #include "partners/partners_page.h"
 #include "services/r2_service.h"
 #include "rules/partner_status.h"
@@ -200,6 +201,7 @@ private Q_SLOTS:
     void failedWriteIsShown();
     void contractAndReport();
     void editKeepsTheRecord();
+    void rowTexts();
 };
 
 void TestPartnersPage::newPartnerWithLogin()
@@ -612,6 +614,63 @@ void TestPartnersPage::editKeepsTheRecord()
     QCOMPARE(after.projectManagerId, std::optional<QString>("gone"));
     QVERIFY(!after.projectManagerName);
     QVERIFY(!sheet(p.page.get(), "createdDialog"));
+}
+
+namespace {
+QStringList texts(QWidget *w)
+{
+    QStringList out;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        out << l->text();
+    return out;
+}
+} // namespace
+
+void TestPartnersPage::rowTexts()
+{
+    World w;
+    // Paid 200,000 against 150,000: a credit; a lifetime plan started
+    // 8 days ago; a nameless partner with a "jpeg" document.
+    w.addPartner("Credit", {{"payments", ValueList{ValueMap{{"amount", 120000.0}}, ValueMap{{"amount", -80000.0}, {"description", "Solde"}, {"paymentDate", "2025-03-01T10:00:00.000"}}}}});
+    w.addPartner("Forever", {{"plan", "lifetime"}, {"amount", 600000.0}, {"subscriptionStartDate", DateTime::local(2025, 3, 2, 8)->toIso8601()}});
+    w.addPartner("", {{"documents", ValueList{ValueMap{{"id", "d1"}, {"name", "photo.jpeg"}, {"extension", "jpeg"}}}}});
+    Page p(w);
+
+    ExpandableRow *credit = p.row("Credit");
+    QVERIFY(texts(credit).contains("<span style='color:#64748B'>Payé </span><span style='color:#10b981'>200k FCFA</span>"
+                                   "<span style='color:#64748B'> · Crédit </span><span style='color:#10b981'>50k FCFA</span>"));
+    QVERIFY(texts(credit).contains("Payé"));
+    credit->setExpanded(true, false);
+    const QStringList details = texts(credit->body());
+    QVERIFY(details.contains("Crédit partenaire"));
+    QVERIFY(details.contains("Solde"));
+    QVERIFY(details.contains("Paiement")); // the payment without a description, listed last stored first
+    QVERIFY(details.indexOf("Solde") < details.indexOf("Paiement"));
+    QVERIFY(details.contains("01/03/2025 · Fondateur non renseigné"));
+    QVERIFY(details.contains("Date inconnue · Fondateur non renseigné"));
+    QVERIFY(details.contains("Aucun document enregistré"));
+    QVERIFY(details.contains("Fin : non démarré") || texts(credit).contains("Fin : non démarré"));
+
+    ExpandableRow *forever = p.row("Forever");
+    QVERIFY(texts(forever).contains("À vie"));
+    QCOMPARE(forever->findChild<QPushButton *>("statusBadge")->text(), QStringLiteral("EN COURS"));
+    forever->setExpanded(true, false);
+    QVERIFY(texts(forever->body()).contains("Depuis 02/03/2025 · 8 jour(s)"));
+    QVERIFY(texts(forever->body()).contains("lifetime · 600k FCFA"));
+
+    ExpandableRow *nameless = p.row("");
+    nameless->setExpanded(true, false);
+    QVERIFY(texts(nameless->body()).contains("Aucune description"));
+    QCOMPARE(partner_row::initial(""), QStringLiteral("?"));
+    QCOMPARE(partner_row::documentIcon("jpeg"), QStringLiteral("insert_drive_file"));
+    QCOMPARE(partner_row::documentIcon("PNG"), QStringLiteral("image"));
+    QCOMPARE(partner_row::documentIcon("pdf"), QStringLiteral("picture_as_pdf"));
+
+    // The plan totals count every partner of the plan.
+    QStringList values;
+    for (QLabel *l : p.page->findChildren<QLabel *>("statValue"))
+        values << l->text();
+    QCOMPARE(values, QStringList({"300k FCFA", "0 FCFA", "0 FCFA", "600k FCFA"}));
 }
 
 QTEST_MAIN(TestPartnersPage)

@@ -79,8 +79,8 @@ QWidget *paymentPreview(const Partner &p)
     QString first = QStringLiteral("<span style='color:#64748B'>Payé </span><span style='color:%1'>%2 FCFA</span>")
                         .arg(color.name(), compactAmount(paid));
     if (extra > 0)
-        first += QStringLiteral("<span style='color:#64748B'> · Crédit </span><span style='color:#10B981'>%1 FCFA</span>")
-                     .arg(compactAmount(extra));
+        first += QStringLiteral("<span style='color:#64748B'> · Crédit </span><span style='color:%1'>%2 FCFA</span>")
+                     .arg(theme::kAccent.name(), compactAmount(extra));
     auto *line = text(first, 12, QFont::Medium, theme::kText);
     line->setObjectName(QStringLiteral("paymentPreview"));
     col->addWidget(line);

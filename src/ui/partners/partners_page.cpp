@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,7 +287,19 @@ void PartnersPage::rebuild()
         });
         return row;
     });
-    m_stack->setCurrentWidget(m_list);
+    if (m_stack->currentWidget() != m_list) {
+        m_stack->setCurrentWidget(m_list);
+        // The content fades in once, when the first load has arrived.
+        auto *effect = new QGraphicsOpacityEffect(m_list);
+        effect->setOpacity(0);
+        m_list->setGraphicsEffect(effect);
+        auto *fade = new QPropertyAnimation(effect, "opacity", m_list);
+        fade->setDuration(600);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setEndValue(1.0);
+        connect(fade, &QPropertyAnimation::finished, m_list, [list = m_list] { list->setGraphicsEffect(nullptr); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 QCoro::Task<void> PartnersPage::addPayment(Partner partner)
