@@ -178,6 +178,12 @@ void TestKitWidgets::lazyListBuildsOnlyRowsInView()
     QVERIFY(next);
     QCOMPARE(next->y(), row->y() + 250);
     QVERIFY(list.builtRowCount() < 30);
+
+    // A press on a label of the header closes it again; a button of the
+    // header keeps its own presses.
+    auto *header = row->findChild<QLabel *>();
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!row->isExpanded());
     QCOMPARE(list.verticalScrollBar()->maximum(), 10000 * 50 + 200 - list.viewport()->height());
 }
 

@@ -90,6 +90,13 @@ void ExpandableRow::place()
 
 void ExpandableRow::resizeEvent(QResizeEvent *) { place(); }
 
+void ExpandableRow::mousePressEvent(QMouseEvent *event)
+{
+    // Taken here (labels of the header pass presses on) so that the
+    // release comes back to the row.
+    event->setAccepted(event->button() == Qt::LeftButton && event->position().y() < m_headerHeight);
+}
+
 void ExpandableRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && event->position().y() < m_headerHeight && rect().contains(event->position().toPoint()))
