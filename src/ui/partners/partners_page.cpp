@@ -6,6 +6,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "kit/spinner.h"
 #include "kit/theme.h"
 #include "partners/partner_form.h"
 #include "partners/partner_row.h"
@@ -83,12 +84,8 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
 
     m_loading = new QWidget;
     auto *loadingCol = new QVBoxLayout(m_loading);
-    auto *spinner = new QProgressBar;
+    auto *spinner = new Spinner(nullptr, 36, theme::kAccent, 2);
     spinner->setObjectName(QStringLiteral("partnersLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 2);
-    spinner->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; } QProgressBar::chunk { background: #10B981; }"));
     loadingCol->addStretch();
     loadingCol->addWidget(spinner, 0, Qt::AlignCenter);
     loadingCol->addStretch();
