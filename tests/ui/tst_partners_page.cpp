@@ -22,6 +22,7 @@
 #include "support/database_decorator.h"
 #include "support/test_backends.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -557,6 +558,27 @@ void TestPartnersPage::failedWriteIsShown()
         return false;
     }));
     QVERIFY(!w.t.read("Partenaires", id).isEmpty());
+
+    // A payment whose write fails (the partner was deleted elsewhere): the
+    // dialog stays open with its entries and the error is shown over it.
+    w.db->refusalFor = [](const QString &) { return std::optional<Failure>(); };
+    click(p.row("Kora"), "rowPayer");
+    DialogSheet *dialog = waitSheet(p.page.get(), "paymentDialog");
+    QVERIFY(dialog);
+    child<QLineEdit>(dialog, "paymentAmount")->setText("5000");
+    child<QPlainTextEdit>(dialog, "paymentDescription")->setPlainText("Acompte");
+    child<QComboBox>(dialog, "paymentFounder")->setCurrentIndex(0);
+    await(w.t.database->remove("Partenaires", id));
+    QPointer<DialogSheet> alive(dialog);
+    click(dialog, "paymentSave");
+    QVERIFY(settle([&] {
+        for (QLabel *bar : alive ? alive->findChildren<QLabel *>("snackBar") : QList<QLabel *>())
+            if (bar->text().startsWith("Erreur: Failed to update partner: "))
+                return true;
+        return false;
+    }));
+    QVERIFY(alive && dialog->isVisible());
+    QCOMPARE(child<QLineEdit>(dialog, "paymentAmount")->text(), QStringLiteral("5000"));
 }
 
 void TestPartnersPage::contractAndReport()

@@ -14,6 +14,7 @@
 #include "services/r2_service.h"
 #include "documents/pdf_export_service.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -130,7 +131,11 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
 
 void PartnersPage::showError(const QString &text)
 {
-    theme::showSnackBar(this, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
+    // Over an open dialog (a payment that stays open after a failed write)
+    // the notice goes on the dialog, where it can be seen.
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *anchor = modal && modal->parentWidget() == window() ? modal : this;
+    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
 }
 
 QCoro::Task<void> PartnersPage::attempt(QCoro::Task<void> work)
