@@ -16,9 +16,11 @@ ExpandableRow::ExpandableRow(QWidget *header, int headerHeight, BodyFactory body
 {
     setAttribute(Qt::WA_Hover);
     m_header->setParent(this);
-    m_chevron = new theme::IconLabel(QStringLiteral("expand_more"), 22, theme::kMutedText, this);
-    m_chevron->setObjectName(QStringLiteral("rowChevron"));
-    m_chevron->setAlignment(Qt::AlignCenter);
+    m_chevronTurn = new QVariantAnimation(this);
+    m_chevronTurn->setDuration(250);
+    m_chevronTurn->setStartValue(0.0);
+    m_chevronTurn->setEndValue(0.0);
+    connect(m_chevronTurn, &QVariantAnimation::valueChanged, this, [this] { update(); });
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(300);
     m_animation->setEasingCurve(QEasingCurve::InOutCubic);
@@ -58,8 +60,16 @@ void ExpandableRow::setExpanded(bool expanded, bool animated)
     }
     if (m_body && expanded)
         m_body->show();
-    static_cast<theme::IconLabel *>(m_chevron)->setIcon(expanded ? QStringLiteral("expand_less")
-                                                                  : QStringLiteral("expand_more"));
+    m_chevronTurn->stop();
+    m_chevronTurn->setStartValue(m_chevronTurn->currentValue().isValid() ? m_chevronTurn->currentValue() : QVariant(0.0));
+    m_chevronTurn->setEndValue(expanded ? 180.0 : 0.0);
+    if (animated) {
+        m_chevronTurn->start();
+    } else {
+        m_chevronTurn->setStartValue(expanded ? 180.0 : 0.0);
+        m_chevronTurn->setCurrentTime(m_chevronTurn->duration());
+        update();
+    }
     m_animation->stop();
     if (animated) {
         m_animation->setStartValue(m_openness);
@@ -78,7 +88,6 @@ void ExpandableRow::setExpanded(bool expanded, bool animated)
 void ExpandableRow::place()
 {
     m_header->setGeometry(0, 0, width() - kChevronWidth, m_headerHeight);
-    m_chevron->setGeometry(width() - kChevronWidth, 0, kChevronWidth, m_headerHeight);
     if (m_body) {
         const int h = bodyHeight();
         m_body->setGeometry(0, m_headerHeight, width(), h);
@@ -124,4 +133,13 @@ void ExpandableRow::paintEvent(QPaintEvent *)
         p.fillRect(QRect(0, 0, width(), m_headerHeight), tint);
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), theme::kBorder);
+    // The chevron turns half a turn while the row opens.
+    const QRectF box(width() - kChevronWidth, 0, kChevronWidth, qMin(m_headerHeight, 48));
+    p.save();
+    p.translate(box.center());
+    p.rotate(m_chevronTurn->currentValue().toDouble());
+    p.setFont(theme::iconFont(22));
+    p.setPen(theme::kMutedText);
+    p.drawText(QRectF(-12, -12, 24, 24), Qt::AlignCenter, theme::iconText(QStringLiteral("expand_more")));
+    p.restore();
 }

@@ -45,8 +45,8 @@ private:
     int m_headerHeight;
     BodyFactory m_factory;
     QWidget *m_body = nullptr;
-    class QLabel *m_chevron = nullptr;
     QVariantAnimation *m_animation = nullptr;
+    QVariantAnimation *m_chevronTurn = nullptr; // 0 to 180 degrees, 250 ms
     bool m_expanded = false;
     bool m_hover = false;
     double m_openness = 0; // 0 closed, 1 open
