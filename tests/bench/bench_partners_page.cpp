@@ -47,6 +47,8 @@ int main(int argc, char **argv)
         while (page.model().state() != PartnersModel::State::Ready)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 loaded = timer.elapsed();
+        // Painted in full, as at the end of the fade-in.
+        page.list()->setGraphicsEffect(nullptr);
         page.repaint();
         const qint64 firstPaint = timer.elapsed();
 

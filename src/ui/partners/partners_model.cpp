@@ -39,9 +39,10 @@ QCoro::Task<void> PartnersModel::load()
         if (!self)
             co_return;
         if (enterprise) {
+            // Payments are read as absolute amounts everywhere (paymentAmount)
+            // and stored back normalised by every write (modify), so the
+            // 2,000-partner list is not copied here to normalise it.
             partners = co_await m_firestore.getPartners(enterprise->id);
-            for (Partner &p : partners)
-                p.payments = normalisedPayments(p.payments);
             for (const Employee &e : co_await m_firestore.getEmployees(enterprise->id))
                 if (e.isMember)
                     founders.append(e);
@@ -307,7 +308,9 @@ QCoro::Task<QString> PartnersModel::exportReport(QDate start, QDate end)
     const auto to = DateTime::local(end.year(), end.month(), end.day());
     if (!from || !to)
         throw Failure(QStringLiteral("Période invalide."));
-    const QList<Partner> covered = partnersForReport(m_partners, *from, *to);
+    QList<Partner> covered = partnersForReport(m_partners, *from, *to);
+    for (Partner &p : covered)
+        p.payments = normalisedPayments(p.payments);
     QString name = m_enterprise ? trimText(m_enterprise->name) : QString();
     if (name.isEmpty())
         name = QStringLiteral("Entreprise");

@@ -1,5 +1,5 @@
 // The partners page's state and actions, apart from its widgets: the load
-// (enterprise, partners with their payments as absolute amounts, founders),
+// (enterprise, partners, founders),
 // the write-back of automatic statuses, every change to a partner (each
 // applied to the partner as stored, in one transaction, so that two changes
 // made from the same loaded copy both survive), the contract and the report.
