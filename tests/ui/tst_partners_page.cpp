@@ -602,11 +602,36 @@ void TestPartnersPage::contractAndReport()
         return false;
     }));
 
-    // The report goes to the documents folder then.
+    // The report, through its two date pickers, goes to the documents
+    // folder then; it opens, and its notice opens it again on "OUVRIR".
     w.opened.clear();
-    const QString path = await(p.page->model().exportReport(QDate(2025, 3, 1), QDate(2025, 3, 10)));
+    click(p.page.get(), "reportButton");
+    DialogSheet *start = waitSheet(p.page.get(), "datePicker");
+    QVERIFY(start);
+    QPushButton *next = nullptr;
+    for (QPushButton *b : start->findChildren<QPushButton *>())
+        if (b->text() == "Continuer")
+            next = b;
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::qWait(30);
+    DialogSheet *end = waitSheet(p.page.get(), "datePicker");
+    QVERIFY(end && end != start);
+    for (QPushButton *b : end->findChildren<QPushButton *>())
+        if (b->text() == "Générer")
+            next = b;
+    QTest::mouseClick(next, Qt::LeftButton);
+    QVERIFY(settle([&] { return w.opened.size() == 1; }));
+    const QString path = w.opened.first();
     QVERIFY(QFileInfo(path).fileName().startsWith("Rapport_Partenaires_"));
     QCOMPARE(QFileInfo(path).dir().dirName(), QStringLiteral("Documents"));
+    QLabel *notice = nullptr;
+    for (QLabel *bar : p.page->findChildren<QLabel *>("snackBar"))
+        if (bar->text() == "Rapport partenaires exporté avec succès.")
+            notice = bar;
+    QVERIFY(notice);
+    QTest::mouseClick(notice->findChild<QPushButton *>("snackAction"), Qt::LeftButton);
+    QVERIFY(settle([&] { return w.opened.size() == 2; }));
+    QCOMPARE(w.opened.last(), path);
 }
 
 void TestPartnersPage::editKeepsTheRecord()

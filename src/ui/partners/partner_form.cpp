@@ -62,7 +62,7 @@ void PartnerForm::build()
             b->setText(*value ? label + QStringLiteral(" : ") + formatDateUnpadded(**value) : label);
         };
         show();
-        const Clock &clock = Clock::system();
+        const Clock &clock = m_model.clock();
         QObject::connect(b, &QPushButton::clicked, sheet, [sheet, value, show, label, &clock]() -> QCoro::Task<void> {
             QPointer<DialogSheet> guard(sheet);
             const DateTime now = clock.now();

@@ -48,6 +48,7 @@ public:
     int step() const { return m_step; }
     bool saving() const { return m_saving; }
     const QList<Employee> &founders() const { return m_founders; }
+    const Clock &clock() const { return m_clock; }
     bool isNewPartner() const { return !m_given && !m_existing; }
     // Moves one step on; false on the last step (the caller saves).
     bool next();
