@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,24 +56,56 @@ QPushButton *primaryButton(const QString &icon, const QString &label)
     return b;
 }
 
-QWidget *statCard(const QString &icon, const QString &label, const QString &value)
-{
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("statCard"));
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(20, 16, 20, 16);
-    col->setSpacing(6);
-    auto *bar = new QWidget;
-    bar->setFixedSize(28, 3);
-    bar->setStyleSheet(QStringLiteral("background: #10B981;"));
-    col->addWidget(bar);
-    col->addWidget(new theme::IconLabel(icon, 22, theme::kAccent));
-    col->addWidget(textLabel(label.toUpper(), 11, QFont::Bold, theme::kMutedText));
-    auto *v = textLabel(value, 20, QFont::Bold, theme::kText);
-    v->setObjectName(QStringLiteral("statValue"));
-    col->addWidget(v);
-    return w;
-}
+// A figure of the statistics strip; under the mouse its green shadow
+// deepens over 220 ms.
+class StatCard : public QWidget {
+public:
+    StatCard(const QString &icon, const QString &label, const QString &value)
+    {
+        setObjectName(QStringLiteral("statCard"));
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(20, 16, 20, 16);
+        col->setSpacing(6);
+        auto *bar = new QWidget;
+        bar->setFixedSize(28, 3);
+        bar->setStyleSheet(QStringLiteral("background: #10B981;"));
+        col->addWidget(bar);
+        col->addWidget(new theme::IconLabel(icon, 22, theme::kAccent));
+        col->addWidget(textLabel(label.toUpper(), 11, QFont::Bold, theme::kMutedText));
+        auto *v = textLabel(value, 20, QFont::Bold, theme::kText);
+        v->setObjectName(QStringLiteral("statValue"));
+        col->addWidget(v);
+        m_hover = new QVariantAnimation(this);
+        m_hover->setDuration(220);
+        m_hover->setStartValue(0.0);
+        m_hover->setEndValue(1.0);
+        connect(m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant &t) {
+            if (!m_shadow) {
+                m_shadow = new QGraphicsDropShadowEffect(this);
+                m_shadow->setOffset(0, 4);
+                setGraphicsEffect(m_shadow);
+            }
+            QColor c = theme::kAccent;
+            c.setAlphaF(0.30 * t.toDouble());
+            m_shadow->setColor(c);
+            m_shadow->setBlurRadius(24 * t.toDouble());
+        });
+    }
+
+protected:
+    void enterEvent(QEnterEvent *) override { run(QAbstractAnimation::Forward); }
+    void leaveEvent(QEvent *) override { run(QAbstractAnimation::Backward); }
+
+private:
+    void run(QAbstractAnimation::Direction direction)
+    {
+        m_hover->setDirection(direction);
+        if (m_hover->state() != QAbstractAnimation::Running)
+            m_hover->start();
+    }
+    QVariantAnimation *m_hover;
+    QGraphicsDropShadowEffect *m_shadow = nullptr;
+};
 
 } // namespace
 
@@ -203,7 +237,7 @@ QWidget *PartnersPage::buildHeader()
             statsRow->addWidget(line);
         }
         first = false;
-        statsRow->addWidget(statCard(QString::fromLatin1(c.icon), QString::fromUtf8(c.label),
+        statsRow->addWidget(new StatCard(QString::fromLatin1(c.icon), QString::fromUtf8(c.label),
                                      compactAmount(planTotal(m_model.partners(), QString::fromLatin1(c.plan))) + QStringLiteral(" FCFA")),
                             1);
     }
