@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace theme {
@@ -93,29 +94,123 @@ void IconLabel::setColor(const QColor &color)
     setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
 }
 
-void showSnackBar(QWidget *anchor, const QString &text, Notice kind, int durationMs)
+namespace {
+
+struct PendingNotice {
+    QString text;
+    Notice kind;
+    int durationMs;
+    SnackAction action;
+};
+
+// The notices of one window that wait behind a notice with an action.
+class SnackQueue : public QObject {
+public:
+    explicit SnackQueue(QWidget *window) : QObject(window) { setObjectName(QStringLiteral("snackQueue")); }
+
+    static SnackQueue *of(QWidget *window)
+    {
+        if (auto *q = window->findChild<SnackQueue *>(QStringLiteral("snackQueue"), Qt::FindDirectChildrenOnly))
+            return q;
+        return new SnackQueue(window);
+    }
+
+    void post(QWidget *window, PendingNotice notice)
+    {
+        if (m_sticky) {
+            m_pending.append(std::move(notice));
+            return;
+        }
+        show(window, std::move(notice));
+    }
+
+private:
+    void show(QWidget *window, PendingNotice notice);
+    void release(QWidget *window)
+    {
+        m_sticky = nullptr;
+        while (!m_pending.isEmpty() && !m_sticky)
+            show(window, m_pending.takeFirst());
+    }
+
+    QPointer<QLabel> m_sticky;
+    QList<PendingNotice> m_pending;
+};
+
+void SnackQueue::show(QWidget *window, PendingNotice notice)
 {
-    if (!anchor)
-        return;
-    QWidget *window = anchor->window();
-    auto *bar = new QLabel(text, window);
+    auto *bar = new QLabel(notice.text, window);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setWordWrap(true);
     bar->setFont(font(14, QFont::Medium));
-    const QString background = kind == Notice::Success ? kAccent.name() : kind == Notice::Error ? kError.name() : QStringLiteral("#1E293B");
-    bar->setStyleSheet(QStringLiteral("QLabel#snackBar { background: %1; color: white; border-radius: 10px; padding: 12px 18px; }")
-                           .arg(background));
+    const QString background = notice.kind == Notice::Success ? kAccent.name()
+                               : notice.kind == Notice::Error ? kError.name()
+                                                              : QStringLiteral("#1E293B");
+    const bool sticky = !notice.action.label.isEmpty();
+    const int buttonsWidth = sticky ? 150 : 0;
+    bar->setStyleSheet(QStringLiteral("QLabel#snackBar { background: %1; color: white; border-radius: 10px; "
+                                      "padding: 12px %2px 12px 18px; }")
+                           .arg(background)
+                           .arg(18 + buttonsWidth));
     const int width = qMin(560, window->width() - 48);
     bar->setFixedWidth(width);
     bar->adjustSize();
     bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
+    if (sticky) {
+        m_sticky = bar;
+        auto *action = new QPushButton(notice.action.label, bar);
+        action->setObjectName(QStringLiteral("snackAction"));
+        action->setCursor(Qt::PointingHandCursor);
+        action->setFont(font(13, QFont::Bold));
+        action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                             "padding: 4px 8px; }")
+                                  .arg(kAccent.lighter(130).name()));
+        auto *dismiss = new QPushButton(iconText(QStringLiteral("close")), bar);
+        dismiss->setObjectName(QStringLiteral("snackDismiss"));
+        dismiss->setToolTip(QStringLiteral("Fermer"));
+        dismiss->setCursor(Qt::PointingHandCursor);
+        dismiss->setFont(iconFont(18));
+        dismiss->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"));
+        action->adjustSize();
+        dismiss->setFixedSize(28, 28);
+        dismiss->move(width - 12 - dismiss->width(), (bar->height() - dismiss->height()) / 2);
+        action->move(dismiss->x() - 6 - action->width(), (bar->height() - action->height()) / 2);
+        QPointer<QWidget> win(window);
+        auto onPressed = notice.action.onPressed;
+        QObject::connect(action, &QPushButton::clicked, bar, [bar, onPressed] {
+            bar->hide();
+            bar->deleteLater();
+            if (onPressed)
+                onPressed();
+        });
+        QObject::connect(dismiss, &QPushButton::clicked, bar, [bar] {
+            bar->hide();
+            bar->deleteLater();
+        });
+        QObject::connect(bar, &QObject::destroyed, this, [this, win] {
+            if (win)
+                release(win);
+        });
+    }
     bar->show();
     bar->raise();
-    QPointer<QLabel> guard(bar);
-    QTimer::singleShot(durationMs, bar, [guard] {
-        if (guard)
-            guard->deleteLater();
-    });
+    if (!sticky) {
+        QPointer<QLabel> guard(bar);
+        QTimer::singleShot(notice.durationMs, bar, [guard] {
+            if (guard)
+                guard->deleteLater();
+        });
+    }
+}
+
+} // namespace
+
+void showSnackBar(QWidget *anchor, const QString &text, Notice kind, int durationMs, SnackAction action)
+{
+    if (!anchor)
+        return;
+    QWidget *window = anchor->window();
+    SnackQueue::of(window)->post(window, PendingNotice{text, kind, durationMs, std::move(action)});
 }
 
 } // namespace theme

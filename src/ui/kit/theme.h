@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QString>
 
+#include <functional>
+
 namespace theme {
 
 inline const QColor kAccent(0x10, 0xB9, 0x81);
@@ -46,7 +48,17 @@ private:
 // Shows a notice at the bottom of the window that holds anchor; it goes
 // away after durationMs. Green for success, red for failure, dark for
 // information.
+//
+// A notice with an action (a button such as "OUVRIR") stays until its
+// button or its close mark is pressed; the notices shown meanwhile wait
+// behind it and come up, in order, once it has gone. The bar is a QLabel
+// named "snackBar"; its buttons are named "snackAction" and "snackDismiss".
 enum class Notice { Success, Error, Info };
-void showSnackBar(QWidget *anchor, const QString &text, Notice kind = Notice::Info, int durationMs = 3000);
+struct SnackAction {
+    QString label;
+    std::function<void()> onPressed;
+};
+void showSnackBar(QWidget *anchor, const QString &text, Notice kind = Notice::Info, int durationMs = 3000,
+                  SnackAction action = {});
 
 } // namespace theme

@@ -8,6 +8,7 @@
 #include "kit/page_loading_shimmer.h"
 #include "kit/theme.h"
 #include "profile/profile_page.h"
+#include "partners/partners_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -93,6 +94,8 @@ QWidget *HomePage::sectionPage()
             routed = QStringLiteral("dashboard");
         if (routed == QLatin1String("distributions") && m_model.isOwner())
             return new DistributionsPage(m_ctx);
+        if (routed == QLatin1String("partners") && m_ctx.firestore)
+            return new PartnersPage(m_ctx);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))

@@ -1,5 +1,7 @@
 #include "shell/login_page.h"
 
+#include "kit/spinner.h"
+
 #include "base/failure.h"
 #include "base/text.h"
 #include "kit/theme.h"
@@ -541,37 +543,6 @@ QPixmap logoPixmap(int size)
     }
     return pm;
 }
-
-// A small turning arc, shown in the submit button while a request runs.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget *parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
-    {
-        setFixedSize(22, 22);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(900);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn->start(); }
-    void hideEvent(QHideEvent *) override { m_turn->stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        const int start = -qRound(m_turn->currentValue().toDouble() * 16);
-        p.drawArc(r, start, 270 * 16);
-    }
-
-private:
-    QVariantAnimation *m_turn;
-};
 
 } // namespace
 

@@ -1,0 +1,81 @@
+#include "kit/date_picker.h"
+
+#include "kit/dialog_sheet.h"
+#include "kit/theme.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+QDate dayOf(const DateTime &t)
+{
+    const DateTime local = t.toLocal();
+    return QDate(local.year(), local.month(), local.day());
+}
+} // namespace
+
+QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, DatePickerOptions options)
+{
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, options.help, 400);
+    sheet->setObjectName(QStringLiteral("datePicker"));
+    auto *calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+    calendar->setMinimumHeight(260);
+    calendar->setDateRange(options.first, options.last);
+    calendar->setSelectedDate(std::clamp(options.initial, options.first, qMax(options.first, options.last)));
+    sheet->body()->addWidget(calendar);
+    sheet->addButton(options.cancelText, DialogSheet::ButtonStyle::Text, 2);
+    sheet->addButton(options.confirmText, DialogSheet::ButtonStyle::Filled, 1);
+    QObject::connect(calendar, &QCalendarWidget::activated, sheet, [s = sheet.data()] { s->done(1); });
+    const int result = co_await sheet->run();
+    if (!sheet)
+        co_return std::nullopt;
+    const QDate chosen = calendar->selectedDate();
+    sheet->deleteLater();
+    if (result != 1)
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+DatePickerOptions reportStartOptions(const DateTime &now)
+{
+    const QDate today = dayOf(now);
+    DatePickerOptions o;
+    o.first = QDate(2000, 1, 1);
+    o.last = QDate(today.year() + 10, 1, 1);
+    o.initial = QDate(today.year(), today.month(), 1);
+    o.help = QStringLiteral("Date de début du rapport");
+    o.cancelText = QStringLiteral("Annuler");
+    o.confirmText = QStringLiteral("Continuer");
+    return o;
+}
+
+DatePickerOptions reportEndOptions(QDate start, const DateTime &now)
+{
+    const QDate today = dayOf(now);
+    DatePickerOptions o;
+    o.first = start;
+    o.last = QDate(today.year() + 10, 1, 1);
+    o.initial = start > today ? start : today;
+    o.help = QStringLiteral("Date de fin du rapport");
+    o.cancelText = QStringLiteral("Annuler");
+    o.confirmText = QStringLiteral("Générer");
+    return o;
+}
+
+QCoro::Task<std::optional<ReportPeriod>> pickReportPeriod(QWidget *parent, const Clock &clock)
+{
+    QPointer<QWidget> guard(parent);
+    const auto start = co_await pickDate(parent, reportStartOptions(clock.now()));
+    if (!start || !guard)
+        co_return std::nullopt;
+    const auto end = co_await pickDate(parent, reportEndOptions(*start, clock.now()));
+    if (!end || !guard)
+        co_return std::nullopt;
+    co_return ReportPeriod{*start, *end};
+}

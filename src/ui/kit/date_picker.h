@@ -1,0 +1,42 @@
+// Choosing a day: a calendar on a dialog sheet, with its bounds, its first
+// shown day, a help text and the texts of its two buttons; and the two
+// pickers of a report's period built on it.
+#pragma once
+
+#include "base/clock.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+struct DatePickerOptions {
+    QDate first;
+    QDate last;
+    QDate initial;
+    QString help;
+    QString cancelText = QStringLiteral("Annuler");
+    QString confirmText = QStringLiteral("OK");
+};
+
+// The chosen day, or none when cancelled or dismissed. The initial day is
+// held within the bounds.
+QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, DatePickerOptions options);
+
+// A report's period: its first and last days.
+struct ReportPeriod {
+    QDate start;
+    QDate end;
+};
+// The start: from 1/1/2000 to 1 January of the current year plus 10,
+// first showing the first day of the current month.
+DatePickerOptions reportStartOptions(const DateTime &now);
+// The end: from the chosen start to the same last day, first showing today,
+// or the start when it lies in the future.
+DatePickerOptions reportEndOptions(QDate start, const DateTime &now);
+// Asks for the start, then (while parent is still shown) for the end; none
+// when either is cancelled.
+QCoro::Task<std::optional<ReportPeriod>> pickReportPeriod(QWidget *parent, const Clock &clock);

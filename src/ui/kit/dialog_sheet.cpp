@@ -1,0 +1,201 @@
+#include "kit/dialog_sheet.h"
+
+#include "kit/theme.h"
+
+#include <QComboBox>
+#include <QCoroSignal>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fieldBox"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#fieldBox { background: white; border: 1px solid #E2E8F0; }"
+                                 "QLineEdit, QPlainTextEdit, QComboBox { border: none; background: transparent; "
+                                 "color: #0F172A; font-size: 14px; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(10);
+    auto *mark = new theme::IconLabel(icon, 20, theme::kAccent, this);
+    row->addWidget(mark, 0, Qt::AlignTop | Qt::AlignLeft);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto *caption = new QLabel(label, this);
+    caption->setFont(theme::font(11, QFont::Medium));
+    caption->setStyleSheet(QStringLiteral("color: #64748B;"));
+    column->addWidget(caption);
+    editor->setParent(this);
+    column->addWidget(editor);
+    row->addLayout(column, 1);
+}
+
+void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
+{
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(theme::font(14, QFont::DemiBold));
+    switch (style) {
+    case DialogSheet::ButtonStyle::Text:
+        button->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; background: transparent; border: none; "
+                                             "padding: 9px 16px; } QPushButton:hover { background: #ECFDF5; }"));
+        break;
+    case DialogSheet::ButtonStyle::Filled:
+        button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #10B981; border: none; "
+                                             "padding: 9px 18px; } QPushButton:hover { background: #059669; }"));
+        break;
+    case DialogSheet::ButtonStyle::Danger:
+        button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #EF4444; border: none; "
+                                             "padding: 9px 18px; } QPushButton:hover { background: #DC2626; }"));
+        break;
+    }
+}
+
+DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
+    : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog)
+    , m_window(parent ? parent->window() : nullptr)
+{
+    setObjectName(QStringLiteral("dialogSheet"));
+    setWindowTitle(title);
+    setModal(true);
+    m_sheet = new QFrame(this);
+    m_sheet->setObjectName(QStringLiteral("sheet"));
+    m_sheet->setStyleSheet(QStringLiteral("QFrame#sheet { background: white; border: none; }"));
+    m_sheet->setFixedWidth(width);
+    auto *column = new QVBoxLayout(m_sheet);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(16);
+    auto *heading = new QLabel(title, m_sheet);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setWordWrap(true);
+    heading->setFont(theme::font(19, QFont::Bold));
+    heading->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    column->addWidget(heading);
+
+    auto *scroll = new QScrollArea(m_sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    auto *content = new QWidget(scroll);
+    content->setStyleSheet(QStringLiteral("background: white;"));
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(12);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    m_buttons = new QHBoxLayout;
+    m_buttons->setSpacing(8);
+    m_buttons->addStretch();
+    column->addLayout(m_buttons);
+}
+
+QLineEdit *DialogSheet::addField(const QString &label, const QString &icon, const QString &text)
+{
+    auto *edit = new QLineEdit(text);
+    edit->setAccessibleName(label);
+    m_body->addWidget(new FieldBox(label, icon, edit));
+    return edit;
+}
+
+QPlainTextEdit *DialogSheet::addTextArea(const QString &label, const QString &icon, int lines, const QString &text)
+{
+    auto *edit = new QPlainTextEdit(text);
+    edit->setAccessibleName(label);
+    edit->setFixedHeight(qMax(1, lines) * 20 + 12);
+    m_body->addWidget(new FieldBox(label, icon, edit));
+    return edit;
+}
+
+QComboBox *DialogSheet::addChoice(const QString &label, const QStringList &items, const QStringList &values)
+{
+    auto *combo = new QComboBox;
+    combo->setAccessibleName(label);
+    for (int i = 0; i < items.size(); ++i)
+        combo->addItem(items[i], i < values.size() ? QVariant(values[i]) : QVariant());
+    m_body->addWidget(new FieldBox(label, QStringLiteral("arrow_drop_down_circle"), combo));
+    return combo;
+}
+
+QLabel *DialogSheet::addText(const QString &text, const QColor &color)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setFont(theme::font(14));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    m_body->addWidget(label);
+    return label;
+}
+
+QPushButton *DialogSheet::addButton(const QString &text, ButtonStyle style, int result, const QString &icon)
+{
+    auto *button = new QPushButton(text, m_sheet);
+    if (!icon.isEmpty())
+        button->setIcon(theme::icon(icon, 18, style == ButtonStyle::Text ? theme::kAccent : QColor(Qt::white)));
+    styleButton(button, style);
+    button->setAutoDefault(false);
+    m_buttons->addWidget(button);
+    if (result >= 1)
+        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    return button;
+}
+
+QCoro::Task<int> DialogSheet::run()
+{
+    open();
+    const auto result = co_await qCoro(this, &QDialog::finished);
+    co_return result;
+}
+
+void DialogSheet::placeOverWindow()
+{
+    if (!m_window) {
+        resize(m_sheet->sizeHint().width() + 80, m_sheet->sizeHint().height() + 80);
+    } else {
+        // The window as it looks now, painted dimmed behind the sheet.
+        m_backdrop = m_window->grab();
+        setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
+    }
+    const int maxHeight = qMax(200, height() - 64);
+    m_sheet->setMaximumHeight(maxHeight);
+    const QSize hint = m_sheet->sizeHint();
+    const int h = qMin(maxHeight, m_fixedHeight > 0 ? m_fixedHeight : hint.height() + 8);
+    m_sheet->setGeometry((width() - m_sheet->width()) / 2, (height() - h) / 2, m_sheet->width(), h);
+}
+
+void DialogSheet::showEvent(QShowEvent *event)
+{
+    placeOverWindow();
+    QDialog::showEvent(event);
+}
+
+void DialogSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_backdrop.isNull())
+        p.drawPixmap(rect(), m_backdrop);
+    p.fillRect(rect(), QColor(15, 23, 42, 120));
+}
+
+void DialogSheet::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_sheet->geometry().contains(event->position().toPoint()))
+        reject();
+    else
+        QDialog::mousePressEvent(event);
+}
+
+void DialogSheet::reject()
+{
+    if (m_dismissible)
+        QDialog::reject();
+}

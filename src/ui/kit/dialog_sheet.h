@@ -1,0 +1,86 @@
+// The dialogs of the pages: a white sheet with square corners, centred over
+// the window, which is shown dimmed behind it. The sheet holds a title, a
+// body of fields, choices and texts, and a row of buttons. A press outside
+// the sheet or Escape dismisses it (result kDismissed); a button closes it
+// with its own result unless it is told not to (a button whose action
+// validates first).
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPixmap>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+class QHBoxLayout;
+
+class DialogSheet : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kDismissed = 0;
+    enum class ButtonStyle { Text, Filled, Danger };
+
+    // parent: a widget of the window to dim; width: the sheet's width.
+    DialogSheet(QWidget *parent, const QString &title, int width = 480);
+
+    // The body column, for content of a page's own.
+    QVBoxLayout *body() const { return m_body; }
+    // A one-line field with a floating label and a green leading icon.
+    QLineEdit *addField(const QString &label, const QString &icon, const QString &text = {});
+    // A field of several lines (line breaks accepted).
+    QPlainTextEdit *addTextArea(const QString &label, const QString &icon, int lines, const QString &text = {});
+    // A drop-down list with its label; items are shown texts, with the
+    // matching data in values when given.
+    QComboBox *addChoice(const QString &label, const QStringList &items, const QStringList &values = {});
+    QLabel *addText(const QString &text, const QColor &color = QColor(0x47, 0x55, 0x69));
+    // A button of the action row, left to right. result >= 1 closes the
+    // sheet with that result when pressed; result < 0 leaves the closing to
+    // the caller (connect to clicked).
+    QPushButton *addButton(const QString &text, ButtonStyle style, int result, const QString &icon = {});
+
+    // A sheet of a fixed height (its body scrolls); by default the sheet
+    // takes the height its content asks for, within the window.
+    void setSheetHeight(int height) { m_fixedHeight = height; }
+    // While false, a press outside and Escape leave the sheet open (a
+    // write in progress).
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    void reject() override;
+    // The row of buttons, for a caller that arranges its own.
+    QHBoxLayout *buttonRow() const { return m_buttons; }
+
+    // Shows the sheet over its window and ends with its result.
+    QCoro::Task<int> run();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void placeOverWindow();
+
+    QWidget *m_window = nullptr;
+    QPixmap m_backdrop;
+    QFrame *m_sheet = nullptr;
+    QVBoxLayout *m_body = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+    int m_fixedHeight = 0;
+    bool m_dismissible = true;
+};
+
+// A labelled field of the dialogs and forms: a white box with a thin
+// border, a green icon at the left, a small grey label above the editor.
+class FieldBox : public QWidget {
+    Q_OBJECT
+public:
+    FieldBox(const QString &label, const QString &icon, QWidget *editor, QWidget *parent = nullptr);
+};
+
+// The shared look of the pages' buttons: a green or red filled button, or a
+// flat green text button.
+void styleButton(QPushButton *button, DialogSheet::ButtonStyle style);

@@ -1,0 +1,154 @@
+#include "kit/lazy_row_list.h"
+
+#include <QEvent>
+#include <QScrollBar>
+
+LazyRowList::LazyRowList(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(40);
+}
+
+void LazyRowList::setHeader(QWidget *header)
+{
+    if (m_header)
+        m_header->deleteLater();
+    m_header = header;
+    if (header) {
+        header->setParent(viewport());
+        header->show();
+    }
+    relayout();
+}
+
+void LazyRowList::setRows(int count, int rowHeight, RowFactory factory)
+{
+    for (QWidget *w : std::as_const(m_built))
+        w->deleteLater();
+    m_built.clear();
+    m_tall.clear();
+    m_count = count;
+    m_rowHeight = qMax(1, rowHeight);
+    m_factory = std::move(factory);
+    relayout();
+}
+
+int LazyRowList::headerHeight() const
+{
+    if (!m_header)
+        return 0;
+    const int w = viewport()->width();
+    return m_header->hasHeightForWidth() ? m_header->heightForWidth(w) : m_header->sizeHint().height();
+}
+
+int LazyRowList::rowHeight(int index) const { return m_tall.value(index, m_rowHeight); }
+
+int LazyRowList::rowTop(int index) const
+{
+    int extra = 0;
+    for (auto it = m_tall.cbegin(); it != m_tall.cend() && it.key() < index; ++it)
+        extra += it.value() - m_rowHeight;
+    return headerHeight() + index * m_rowHeight + extra;
+}
+
+int LazyRowList::rowAt(int y) const
+{
+    const int top = headerHeight();
+    int extra = 0;
+    for (auto it = m_tall.cbegin(); it != m_tall.cend(); ++it) {
+        const int rowStart = top + it.key() * m_rowHeight + extra;
+        if (y < rowStart)
+            break;
+        if (y < rowStart + it.value())
+            return it.key();
+        extra += it.value() - m_rowHeight;
+    }
+    return std::clamp((y - top - extra) / m_rowHeight, 0, qMax(0, m_count - 1));
+}
+
+int LazyRowList::contentHeight() const { return m_count > 0 ? rowTop(m_count) : headerHeight(); }
+
+void LazyRowList::relayout()
+{
+    if (m_laying)
+        return;
+    m_laying = true;
+    const int viewHeight = viewport()->height();
+    const int width = viewport()->width();
+    verticalScrollBar()->setPageStep(viewHeight);
+    verticalScrollBar()->setRange(0, qMax(0, contentHeight() - viewHeight));
+    const int scroll = verticalScrollBar()->value();
+    if (m_header)
+        m_header->setGeometry(0, -scroll, width, headerHeight());
+
+    int first = 0, last = -1;
+    if (m_count > 0 && scroll + viewHeight > headerHeight()) {
+        first = rowAt(qMax(scroll, headerHeight()));
+        last = rowAt(scroll + viewHeight);
+    }
+    // Rows out of view go; a row kept open keeps its height.
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        if (it.key() < first - 2 || it.key() > last + 2) {
+            it.value()->deleteLater();
+            it = m_built.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = first; i <= last && m_factory; ++i) {
+        QWidget *row = m_built.value(i);
+        if (!row) {
+            row = m_factory(i);
+            row->setParent(viewport());
+            m_built.insert(i, row);
+            row->show();
+            const int h = row->sizeHint().height();
+            if (h != m_rowHeight)
+                m_tall.insert(i, h);
+            else
+                m_tall.remove(i);
+        }
+    }
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
+        it.value()->setGeometry(0, rowTop(it.key()) - scroll, width, rowHeight(it.key()));
+    verticalScrollBar()->setRange(0, qMax(0, contentHeight() - viewHeight));
+    m_laying = false;
+}
+
+QWidget *LazyRowList::showRow(int index)
+{
+    if (index < 0 || index >= m_count)
+        return nullptr;
+    const int top = rowTop(index);
+    QScrollBar *bar = verticalScrollBar();
+    if (top < bar->value() || top + rowHeight(index) > bar->value() + viewport()->height())
+        bar->setValue(top);
+    relayout();
+    return m_built.value(index);
+}
+
+void LazyRowList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void LazyRowList::scrollContentsBy(int, int) { relayout(); }
+
+bool LazyRowList::viewportEvent(QEvent *event)
+{
+    // A row or the header asking for another height posts its request to
+    // the viewport, their parent: measure the built rows again.
+    if (event->type() == QEvent::LayoutRequest) {
+        for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
+            const int h = it.value()->sizeHint().height();
+            if (h != m_rowHeight)
+                m_tall.insert(it.key(), h);
+            else
+                m_tall.remove(it.key());
+        }
+        relayout();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}

@@ -1,0 +1,37 @@
+// One partner of the partners list: the closed line (identity with the
+// payment preview, project with the end and the status badge, the four
+// action buttons) and the details built when it opens (identity, company
+// and project, payments with their history, documents).
+#pragma once
+
+#include "records/records.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ExpandableRow;
+
+struct PartnerRowActions {
+    std::function<void(const Partner &)> pay, contract, edit, remove, changeStatus, changeLogo, addDocument;
+    std::function<void(const Partner &, const ValueMap &)> editDocument, deleteDocument, openDocument;
+};
+
+// What the page computed for the row.
+struct PartnerRowData {
+    Partner partner;
+    QString status;
+    std::optional<DateTime> end;
+    DateTime now;
+};
+
+namespace partner_row {
+constexpr int kHeaderHeight = 132;
+ExpandableRow *make(const PartnerRowData &data, const PartnerRowActions &actions);
+// The initial of a partner's name, "?" for an empty name.
+QString initial(const QString &name);
+// The icon of a document's extension: "picture_as_pdf", "image" or
+// "insert_drive_file".
+QString documentIcon(const QString &extension);
+} // namespace partner_row

@@ -1,0 +1,322 @@
+#include "partners/partners_model.h"
+
+#include "base/failure.h"
+#include "base/text.h"
+#include "documents/partner_placeholders.h"
+#include "documents/pdf_export_service.h"
+#include "rules/partner_status.h"
+#include "services/r2_service.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+using namespace partner_rules;
+
+PartnersModel::PartnersModel(FirestoreService &firestore, const Clock &clock, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock)
+{
+}
+
+std::optional<Partner> PartnersModel::partner(const QString &id) const
+{
+    for (const Partner &p : m_partners)
+        if (p.id == id)
+            return p;
+    return std::nullopt;
+}
+
+QString PartnersModel::status(const Partner &partner) const { return autoStatus(partner, m_clock.now()); }
+
+QCoro::Task<void> PartnersModel::load()
+{
+    QPointer<PartnersModel> self(this);
+    const quint64 mine = ++m_loads;
+    std::optional<EnterpriseData> enterprise;
+    QList<Partner> partners;
+    QList<Employee> founders;
+    try {
+        enterprise = co_await m_firestore.getEnterpriseData();
+        if (!self)
+            co_return;
+        if (enterprise) {
+            // Payments are read as absolute amounts everywhere (paymentAmount)
+            // and stored back normalised by every write (modify), so the
+            // 2,000-partner list is not copied here to normalise it.
+            partners = co_await m_firestore.getPartners(enterprise->id);
+            for (const Employee &e : co_await m_firestore.getEmployees(enterprise->id))
+                if (e.isMember)
+                    founders.append(e);
+        }
+    } catch (const std::exception &e) {
+        if (!self || mine != m_loads)
+            co_return;
+        // A later load keeps what the page shows; a first one says why.
+        if (m_state != State::Ready) {
+            m_state = State::Failed;
+            m_loadError = errorText(e);
+        }
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!self || mine != m_loads)
+        co_return;
+    if (enterprise) {
+        m_enterprise = enterprise;
+        m_partners = partners;
+        m_founders = founders;
+    }
+    m_state = State::Ready;
+    m_loadError.clear();
+    Q_EMIT changed();
+    if (enterprise)
+        co_await syncLifecycle(partners);
+}
+
+QCoro::Task<void> PartnersModel::syncLifecycle(QList<Partner> partners)
+{
+    const DateTime now = m_clock.now();
+    FirestoreService &firestore = m_firestore;
+    for (const Partner &p : partners) {
+        if (p.statusManuallySet || autoStatus(p, now) == p.status)
+            continue;
+        try {
+            // Computed again on the stored record, which may have been set
+            // by hand meanwhile.
+            const std::function<Partner(Partner)> apply = [now](Partner stored) {
+                if (stored.statusManuallySet)
+                    return stored;
+                const QString key = autoStatus(stored, now);
+                if (key != stored.status) {
+                    stored.status = key;
+                    stored.updatedAt = now;
+                }
+                stored.payments = normalisedPayments(stored.payments);
+                return stored;
+            };
+            co_await firestore.modifyPartner(p.id, apply);
+        } catch (const std::exception &) {
+            co_return; // the next load tries again
+        }
+    }
+}
+
+QCoro::Task<void> PartnersModel::modify(QString partnerId, std::function<Partner(Partner)> change)
+{
+    const DateTime now = m_clock.now();
+    const std::function<Partner(Partner)> apply = [change, now](Partner stored) {
+        stored.payments = normalisedPayments(stored.payments);
+        Partner changed = change(std::move(stored));
+        changed.updatedAt = now;
+        return changed;
+    };
+    co_await m_firestore.modifyPartner(partnerId, apply);
+    co_await load();
+}
+
+bool PartnersModel::paymentAcceptable(const PaymentInput &input) const
+{
+    if (!readPaymentAmount(input.amountText) || trimText(input.description).isEmpty())
+        return false;
+    for (const Employee &f : m_founders)
+        if (f.id == input.founderId)
+            return true;
+    return false;
+}
+
+QCoro::Task<void> PartnersModel::addPayment(QString partnerId, PaymentInput input)
+{
+    if (!paymentAcceptable(input))
+        throw Failure(QStringLiteral("Paiement incomplet."));
+    QString founderName;
+    for (const Employee &f : m_founders) {
+        if (f.id == input.founderId) {
+            founderName = f.fullName;
+            break;
+        }
+    }
+    const DateTime now = m_clock.now();
+    const ValueMap payment{
+        {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
+        {QStringLiteral("amount"), *readPaymentAmount(input.amountText)},
+        {QStringLiteral("description"), trimText(input.description)},
+        {QStringLiteral("paymentDate"), input.paymentDate.toLocal().toIso8601()},
+        {QStringLiteral("receiverFounderId"), input.founderId},
+        {QStringLiteral("receiverFounderName"), founderName},
+        {QStringLiteral("isManual"), true},
+        {QStringLiteral("createdAt"), now.toIso8601()},
+    };
+    const std::function<Partner(Partner)> change = [payment](Partner p) {
+        p.payments.append(payment);
+        return p;
+    };
+    co_await modify(partnerId, change);
+}
+
+QCoro::Task<void> PartnersModel::setManualStatus(QString partnerId, QString status)
+{
+    const DateTime now = m_clock.now();
+    const std::function<Partner(Partner)> change = [status, now](Partner p) {
+        p.status = status;
+        p.statusManuallySet = true;
+        if (status == QLatin1String("in_progress"))
+            p.subscriptionStartDate = now;
+        return p;
+    };
+    co_await modify(partnerId, change);
+}
+
+QCoro::Task<void> PartnersModel::addDocument(QString partnerId, QString filePath)
+{
+    const QString fileName = QFileInfo(filePath).fileName();
+    const auto address = co_await R2Service::uploadFile(partnerId, filePath, fileName);
+    if (!address)
+        throw Failure(QStringLiteral("l’envoi du document a échoué."));
+    const DateTime now = m_clock.now();
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const ValueMap document{
+        {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
+        {QStringLiteral("name"), fileName},
+        {QStringLiteral("url"), *address},
+        {QStringLiteral("extension"), dot < 0 ? QString() : fileName.mid(dot + 1)},
+        {QStringLiteral("uploadedAt"), now.toIso8601()},
+    };
+    const std::function<Partner(Partner)> change = [document](Partner p) {
+        p.documents.append(document);
+        return p;
+    };
+    co_await modify(partnerId, change);
+}
+
+QCoro::Task<void> PartnersModel::editDocument(QString partnerId, QString documentId, QString name, QString description)
+{
+    const QString n = trimText(name), d = trimText(description);
+    const std::function<Partner(Partner)> change = [documentId, n, d](Partner p) {
+        for (ValueMap &doc : p.documents) {
+            if (doc.value(QStringLiteral("id")) == Value(documentId)) {
+                doc.insert(QStringLiteral("name"), n);
+                doc.insert(QStringLiteral("description"), d);
+            }
+        }
+        return p;
+    };
+    co_await modify(partnerId, change);
+}
+
+QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap document)
+{
+    bool fileRemoved = true;
+    if (const QString *url = document.value(QStringLiteral("url")).textIf(); url && !url->isEmpty())
+        fileRemoved = co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(*url));
+    const Value id = document.value(QStringLiteral("id"));
+    const std::function<Partner(Partner)> change = [id](Partner p) {
+        RecordList kept;
+        for (const ValueMap &doc : std::as_const(p.documents))
+            if (doc.value(QStringLiteral("id")) != id)
+                kept.append(doc);
+        p.documents = kept;
+        return p;
+    };
+    co_await modify(partnerId, change);
+    co_return fileRemoved;
+}
+
+QCoro::Task<void> PartnersModel::changeLogo(QString partnerId, QByteArray imageBytes)
+{
+    const auto address = co_await ImgBBService::uploadImageFromBytes(imageBytes);
+    if (!address)
+        throw Failure(QStringLiteral("l’envoi du logo a échoué."));
+    const QString logo = *address;
+    const std::function<Partner(Partner)> change = [logo](Partner p) {
+        p.logoUrl = logo;
+        return p;
+    };
+    co_await modify(partnerId, change);
+}
+
+QCoro::Task<void> PartnersModel::deletePartner(QString partnerId)
+{
+    co_await m_firestore.deletePartner(partnerId);
+    co_await load();
+}
+
+QCoro::Task<QList<AvailablePartnerCompany>> PartnersModel::availableCompanies()
+{
+    QSet<QString> linked;
+    for (const Partner &p : std::as_const(m_partners))
+        if (p.partnerEnterpriseId && !p.partnerEnterpriseId->isEmpty())
+            linked.insert(*p.partnerEnterpriseId);
+    co_return co_await m_firestore.getAvailablePartnerCompanies(enterpriseId(), linked);
+}
+
+Partner PartnersModel::prepareExisting(const AvailablePartnerCompany &company) const
+{
+    const DateTime now = m_clock.now();
+    Partner p;
+    p.id = QString();
+    p.enterpriseId = enterpriseId();
+    p.partnerEnterpriseId = company.id;
+    p.partnerUid = company.userId;
+    p.name = company.displayName.isEmpty() ? company.name : company.displayName;
+    p.email = company.email;
+    p.contact = company.contact;
+    p.company = company.name;
+    p.logoUrl = company.logoUrl;
+    p.projectDescription = company.description;
+    p.companyCreatedAt = company.createdAt;
+    p.role = company.roleName;
+    p.sector = company.sector;
+    p.referrerIsFounder = false;
+    p.plan = QStringLiteral("1_year");
+    p.amount = 0;
+    p.status = QStringLiteral("programmed");
+    p.statusManuallySet = false;
+    p.createdAt = p.updatedAt = now;
+    return p;
+}
+
+QCoro::Task<QString> PartnersModel::downloadContract(Partner partner)
+{
+    if (!m_enterprise)
+        throw Failure(QStringLiteral("Aucune entreprise chargée."));
+    if (partner.projectManagerId) {
+        for (const Employee &f : std::as_const(m_founders)) {
+            if (f.id == *partner.projectManagerId) {
+                if (!partner.projectManagerName)
+                    partner.projectManagerName = f.fullName;
+                if (!partner.projectManagerEmail)
+                    partner.projectManagerEmail = f.email;
+                if (!partner.projectManagerContact)
+                    partner.projectManagerContact = f.contact;
+                if (!partner.projectManagerRole)
+                    partner.projectManagerRole = f.position;
+                break;
+            }
+        }
+    }
+    const QString fileName = contractFileName(partner.company);
+    if (PdfExportService::existingDownloadsFolder().isEmpty())
+        throw Failure(QStringLiteral("Le dossier Downloads est introuvable sur cet appareil."));
+    const QByteArray bytes = partnerContractPlaceholder(*m_enterprise, partner);
+    const QString path = co_await PdfExportService::save(bytes, fileName);
+    co_await PdfExportService::open(path);
+    co_return fileName;
+}
+
+QCoro::Task<QString> PartnersModel::exportReport(QDate start, QDate end)
+{
+    const auto from = DateTime::local(start.year(), start.month(), start.day());
+    const auto to = DateTime::local(end.year(), end.month(), end.day());
+    if (!from || !to)
+        throw Failure(QStringLiteral("Période invalide."));
+    QList<Partner> covered = partnersForReport(m_partners, *from, *to);
+    for (Partner &p : covered)
+        p.payments = normalisedPayments(p.payments);
+    QString name = m_enterprise ? trimText(m_enterprise->name) : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("Entreprise");
+    const QByteArray bytes = partnerReportPlaceholder(
+        name, covered, QStringLiteral("Du %1 au %2").arg(start.toString(QStringLiteral("dd/MM/yyyy")), end.toString(QStringLiteral("dd/MM/yyyy"))));
+    const QString path = co_await PdfExportService::save(
+        bytes, QStringLiteral("Rapport_Partenaires_%1.pdf").arg(m_clock.now().millisecondsSinceEpoch()));
+    co_return path;
+}

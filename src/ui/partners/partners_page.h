@@ -1,0 +1,65 @@
+// The partners section: a top bar with the report and the way to add a
+// partner, the contracted total of each plan, and one row per partner that
+// opens on its details. Every action asks through a dialog sheet, writes
+// through the model and reloads; a failure is shown, never a success.
+#pragma once
+
+#include "partners/partners_model.h"
+#include "shell/ui_context.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+class LazyRowList;
+class QStackedLayout;
+class QLabel;
+
+class PartnersPage : public QWidget {
+    Q_OBJECT
+public:
+    PartnersPage(UiContext &ctx, QWidget *parent = nullptr);
+
+    PartnersModel &model() { return m_model; }
+    LazyRowList *list() const { return m_list; }
+
+    // The choosers of a file and of an image; tests put their own.
+    std::function<QString()> chooseDocument;
+    std::function<QString()> chooseImage;
+
+    // The actions, as the rows and the top bar start them.
+    QCoro::Task<void> addPayment(Partner partner);
+    QCoro::Task<void> changeStatus(Partner partner);
+    QCoro::Task<void> addDocument(Partner partner);
+    QCoro::Task<void> changeLogo(Partner partner);
+    QCoro::Task<void> editDocument(Partner partner, ValueMap document);
+    QCoro::Task<void> deleteDocument(Partner partner, ValueMap document);
+    QCoro::Task<void> openDocument(ValueMap document);
+    QCoro::Task<void> deletePartner(Partner partner);
+    QCoro::Task<void> openForm(std::optional<Partner> partner, bool existingEnterprise = false);
+    QCoro::Task<void> choosePartnerCreationMode();
+    QCoro::Task<void> openExistingPartner();
+    QCoro::Task<void> downloadContract(Partner partner);
+    QCoro::Task<void> showReportDialog();
+
+private:
+    void rebuild();
+    QWidget *buildHeader();
+    void showError(const QString &text);
+    // Waits for an action's work and shows its failure, if any.
+    QCoro::Task<void> attempt(QCoro::Task<void> work);
+
+    UiContext &m_ctx;
+    PartnersModel m_model;
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_failed = nullptr;
+    QLabel *m_failedText = nullptr;
+    LazyRowList *m_list = nullptr;
+    // Open rows, by partner id and update time: a changed partner comes
+    // back closed.
+    QSet<QString> m_open;
+};

@@ -1,0 +1,78 @@
+// The partners page with 2,000 partners on the embedded store: the time
+// from creating the page to its first paint (load, statuses, rows in view),
+// then the cost of scrolling the list through, step by step. Run by hand:
+//   QT_QPA_PLATFORM=offscreen build/tests/bench_partners_page
+#include "bench/bench_partners.h"
+#include "kit/lazy_row_list.h"
+#include "partners/partners_page.h"
+#include "services/auth_service.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 2000;
+    TestBackends t;
+    t.put(QStringLiteral("Entreprises"), QStringLiteral("ent1"), ValueMap{{"userId", "owner"}, {"name", "Brivane"}});
+    t.accounts.user = AuthUser{QStringLiteral("owner"), std::nullopt, std::nullopt};
+    putBenchPartners(t, count);
+    AuthService auth(t.backends);
+    UiContext ctx;
+    ctx.backends = &t.backends;
+    ctx.auth = &auth;
+    ctx.firestore = &auth.firestore();
+
+    if (argc > 2 && QByteArray(argv[2]) == "parts") {
+        // Where a cold first open spends its time.
+        QElapsedTimer timer;
+        timer.start();
+        const auto enterprise = await(ctx.firestore->getEnterpriseData());
+        const qint64 a = timer.elapsed();
+        const auto partners = await(ctx.firestore->getPartners(QStringLiteral("ent1")));
+        const qint64 b = timer.elapsed();
+        await(ctx.firestore->getEmployees(QStringLiteral("ent1")));
+        const qint64 c = timer.elapsed();
+        qInfo() << "enterprise" << a << "ms, partners" << b - a << "ms, employees" << c - b << "ms";
+    }
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        PartnersPage page(ctx);
+        page.resize(1280, 860);
+        page.show();
+        while (page.model().state() != PartnersModel::State::Ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 loaded = timer.elapsed();
+        // Painted in full, as at the end of the fade-in.
+        page.list()->setGraphicsEffect(nullptr);
+        page.repaint();
+        const qint64 firstPaint = timer.elapsed();
+
+        QScrollBar *bar = page.list()->verticalScrollBar();
+        qint64 worst = 0, total = 0;
+        int steps = 0;
+        for (int y = 0; y < bar->maximum() && steps < 400; y += 137, ++steps) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(y);
+            page.repaint();
+            const qint64 ns = step.nsecsElapsed();
+            worst = qMax(worst, ns);
+            total += ns;
+        }
+        qInfo().noquote() << QStringLiteral("run %1: %2 partners, loaded %8 ms, first paint %3 ms; scroll %4 steps, mean %5 ms, worst %6 ms, rows built %7")
+                                 .arg(run)
+                                 .arg(page.model().partners().size())
+                                 .arg(firstPaint)
+                                 .arg(steps)
+                                 .arg(steps ? total / steps / 1e6 : 0, 0, 'f', 2)
+                                 .arg(worst / 1e6, 0, 'f', 2)
+                                 .arg(page.list()->builtRowCount())
+                                 .arg(loaded);
+    }
+    return 0;
+}

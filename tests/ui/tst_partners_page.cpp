@@ -1,0 +1,724 @@
+// The partners page driven through its own widgets over the embedded store
+// with real local accounts, a folder object store and a folder image host:
+// a new partner with its login (who then signs in as a partner), an
+// existing enterprise linked, payments accepted and refused, a document
+// added, renamed and deleted, a logo changed, a partner deleted, the
+// automatic statuses written back, two changes from one loaded copy, a
+// failed first load and failed writes.
+#include "backends/embedded/folder_image_host.h"
+#include "backends/embedded/folder_storage.h"
+#include "backends/embedded/local_accounts.h"
+#include "backends/embedded/policed_database.h"
+#include "documents/pdf_export_service.h"
+#include "kit/dialog_sheet.h"
+#include "kit/expandable_row.h"
+#include "kit/lazy_row_list.h"
+#include "partners/partner_form_model.h"
+#include "partners/partner_row.h"
+#include "partners/partners_page.h"
+#include "services/r2_service.h"
+#include "rules/partner_status.h"
+#include "services/auth_service.h"
+#include "support/database_decorator.h"
+#include "support/test_backends.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kInitialPassword = QStringLiteral("48213570");
+const QString kOperator = QStringLiteral("op");
+
+struct World {
+    TestBackends t;
+    std::unique_ptr<LocalAccounts> accounts;
+    std::unique_ptr<PolicedDatabase> policed;
+    std::unique_ptr<DatabaseDecorator> db;
+    std::unique_ptr<FolderStorage> storage;
+    std::unique_ptr<FolderImageHost> images;
+    std::unique_ptr<AuthService> auth;
+    UiContext ctx;
+    QStringList opened;
+    QString opUid;
+
+    World()
+    {
+        accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
+        accounts->setHashCost(LocalAccounts::HashCost::Fast);
+        policed = std::make_unique<PolicedDatabase>(*t.database, *accounts, kOperator);
+        db = std::make_unique<DatabaseDecorator>(*policed);
+        storage = std::make_unique<FolderStorage>(t.dir.filePath(QStringLiteral("objects")), QStringLiteral("docs"));
+        images = std::make_unique<FolderImageHost>(t.dir.filePath(QStringLiteral("images")), t.clock);
+        t.backends.accounts = accounts.get();
+        t.backends.database = db.get();
+        t.backends.storage = storage.get();
+        t.backends.images = images.get();
+        t.backends.settings.initialPassword = kInitialPassword;
+        t.backends.settings.operatorEnterpriseId = kOperator;
+        Backends::setCurrent(&t.backends);
+        auth = std::make_unique<AuthService>(t.backends);
+        ctx.backends = &t.backends;
+        ctx.auth = auth.get();
+        ctx.firestore = &auth->firestore();
+        ctx.openExternal = [this](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        };
+        opUid = await(accounts->createUserApart("boss@op.test", "secret-boss"));
+        t.put("Entreprises", kOperator, ValueMap{{"userId", opUid}, {"name", "Brivane"}, {"employees", ValueList{}}});
+        await(auth->signInWithEmailAndPassword("boss@op.test", "secret-boss"));
+        Employee f;
+        f.id = "f1";
+        f.enterpriseId = kOperator;
+        f.fullName = "Awa Diop";
+        f.email = QStringLiteral("awa@op.test");
+        f.isMember = true;
+        f.sharePercentage = 100;
+        f.createdAt = f.updatedAt = *DateTime::local(2025, 1, 2);
+        await(ctx.firestore->addEmployee(f));
+        const QString exports = t.dir.filePath(QStringLiteral("Downloads"));
+        QDir().mkpath(exports);
+        PdfExportService::overrideFolders(PdfExportService::Folders{exports, t.dir.filePath(QStringLiteral("Documents"))});
+        PdfExportService::overrideOpener([this](const QString &path) {
+            opened << path;
+            return true;
+        });
+    }
+    ~World()
+    {
+        PdfExportService::overrideFolders(std::nullopt);
+        PdfExportService::overrideOpener({});
+        Backends::setCurrent(nullptr);
+    }
+
+    QString addPartner(const QString &name, const ValueMap &extra = {})
+    {
+        Partner p;
+        p.enterpriseId = kOperator;
+        p.name = p.company = name;
+        p.plan = "1_year";
+        p.amount = 150000;
+        p.createdAt = p.updatedAt = t.clock.now();
+        ValueMap map = p.toMap();
+        for (const auto &e : extra)
+            map.insert(e.first, e.second);
+        return await(db->add("Partenaires", map));
+    }
+    Partner stored(const QString &id) { return Partner::fromMap(t.read("Partenaires", id), id); }
+};
+
+DialogSheet *sheet(QWidget *page, const QString &name)
+{
+    for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
+        if (s->isVisible())
+            return s;
+    return nullptr;
+}
+
+DialogSheet *waitSheet(QWidget *page, const QString &name)
+{
+    DialogSheet *s = nullptr;
+    for (int i = 0; i < 200 && !(s = sheet(page, name)); ++i)
+        QTest::qWait(10);
+    return s;
+}
+
+template <typename T>
+T *child(QWidget *w, const QString &name)
+{
+    T *c = w->findChild<T *>(name);
+    if (!c)
+        qWarning() << "missing" << name;
+    return c;
+}
+
+void click(QWidget *w, const QString &name) { QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton); }
+
+bool settle(std::function<bool()> ready)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (ready())
+            return true;
+        QTest::qWait(10);
+    }
+    return ready();
+}
+
+struct Page {
+    World &w;
+    std::unique_ptr<PartnersPage> page;
+    explicit Page(World &world) : w(world)
+    {
+        page = std::make_unique<PartnersPage>(w.ctx);
+        page->resize(1280, 860);
+        page->show();
+        settle([this] { return page->model().state() != PartnersModel::State::Loading; });
+    }
+    // The row of the partner named name, built and in view.
+    ExpandableRow *row(const QString &name)
+    {
+        const auto &list = page->model().partners();
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].name == name)
+                return qobject_cast<ExpandableRow *>(page->list()->showRow(i));
+        return nullptr;
+    }
+    Partner partner(const QString &name)
+    {
+        for (const Partner &p : page->model().partners())
+            if (p.name == name)
+                return p;
+        return {};
+    }
+};
+
+} // namespace
+
+class TestPartnersPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newPartnerWithLogin();
+    void retryAfterAFailedPartnerWrite();
+    void existingEnterpriseLinked();
+    void paymentAmounts_data();
+    void paymentAmounts();
+    void documentsAndLogo();
+    void deletePartner();
+    void statusesWrittenBack();
+    void manualStatus();
+    void twoChangesFromOneCopy();
+    void firstLoadFailureOffersRetry();
+    void failedWriteIsShown();
+    void contractAndReport();
+    void editKeepsTheRecord();
+    void rowTexts();
+};
+
+void TestPartnersPage::newPartnerWithLogin()
+{
+    World w;
+    Page p(w);
+    QVERIFY(p.page->findChild<QWidget *>("partnersEmpty"));
+    click(p.page.get(), "addPartnerButton");
+    DialogSheet *mode = waitSheet(p.page.get(), "creationModeDialog");
+    QVERIFY(mode);
+    click(mode, "modeNew");
+    DialogSheet *form = waitSheet(p.page.get(), "partnerForm");
+    QVERIFY(form);
+    // Empty steps can be passed; saving then does nothing.
+    for (int i = 0; i < 3; ++i)
+        click(form, "formNext");
+    QCOMPARE(child<QPushButton>(form, "formNext")->text(), QStringLiteral("Enregistrer"));
+    click(form, "formNext");
+    QTest::qWait(50);
+    QVERIFY(form->isVisible());
+
+    const auto type = [form](int index, const QString &text) {
+        QWidget *e = form->findChild<QWidget *>(QStringLiteral("formText%1").arg(index));
+        if (auto *line = qobject_cast<QLineEdit *>(e))
+            line->setText(text);
+        else
+            qobject_cast<QPlainTextEdit *>(e)->setPlainText(text);
+    };
+    type(0, "  Kora Diallo ");
+    type(1, "  Kora@Client.TEST ");
+    type(2, "+221 77 000 00 00");
+    type(3, "Kora SARL");
+    type(5, "Boutique en ligne");
+    type(11, "149999");
+    click(form, "formNext");
+    QTest::qWait(50);
+    QVERIFY(form->isVisible()); // below the range
+    // Changing the plan changes the range, not the amount typed.
+    auto *plan = child<QComboBox>(form, "formPlan");
+    plan->setCurrentIndex(plan->findData("lifetime"));
+    QCOMPARE(child<QLabel>(form, "formRange")->text(), QStringLiteral("Autorisé : 500000 à 2000000 FCFA"));
+    plan->setCurrentIndex(plan->findData("1_year"));
+    type(11, " 150000 ");
+    click(form, "formNext");
+    DialogSheet *created = waitSheet(p.page.get(), "createdDialog");
+    QVERIFY(created);
+    click(created, "downloadContract");
+    QVERIFY(settle([&] { return w.opened.size() == 1; }));
+    QVERIFY(w.opened.first().endsWith("brivane-kora-sarl.pdf"));
+
+    const Partner stored = p.partner("Kora Diallo");
+    QCOMPARE(stored.email, QStringLiteral("kora@client.test"));
+    QCOMPARE(stored.amount, 150000.0);
+    QCOMPARE(stored.status, QStringLiteral("programmed"));
+    QVERIFY(stored.partnerUid && stored.partnerEnterpriseId);
+
+    // The partner signs in with the initial password and is a partner.
+    p.page.reset();
+    await(w.auth->signOut());
+    await(w.auth->signInWithEmailAndPassword("kora@client.test", kInitialPassword));
+    QVERIFY(await(w.auth->isPartnerAccount()));
+    const auto own = await(w.ctx.firestore->getEnterpriseData());
+    QCOMPARE(own->id, *stored.partnerEnterpriseId);
+    QCOMPARE(await(w.ctx.firestore->getPartnerForEnterprise(own->id))->id, stored.id);
+}
+
+void TestPartnersPage::retryAfterAFailedPartnerWrite()
+{
+    World w;
+    Page p(w);
+    // The partner write fails once the login and its profile exist.
+    const auto logins = [&w] {
+        QSqlQuery q = w.t.store->prepare(QStringLiteral("SELECT COUNT(*) FROM accounts"));
+        w.t.store->exec(q);
+        q.next();
+        return q.value(0).toInt();
+    };
+    bool refuse = true;
+    w.db->refusalFor = [&](const QString &c) {
+        return refuse && c == "Partenaires" && logins() > 1 ? std::optional<Failure>(Failure("disk full")) : std::nullopt;
+    };
+    PartnerFormModel model(*w.auth, *w.ctx.firestore, w.t.clock, std::nullopt, kOperator, {}, false);
+    model.texts[PartnerFormModel::Name] = "Sahel";
+    model.texts[PartnerFormModel::Email] = "sahel@client.test";
+    model.texts[PartnerFormModel::Contact] = "1";
+    model.texts[PartnerFormModel::Company] = "Sahel Bois";
+    model.texts[PartnerFormModel::Description] = "Site";
+    model.texts[PartnerFormModel::Amount] = "175000.5";
+    QCOMPARE(failureOf(model.save()), QStringLiteral("Failed to create partner: disk full"));
+    QVERIFY(!model.saving());
+    refuse = false;
+    QCOMPARE(logins(), 2);
+    QVERIFY(await(model.save()));
+    QCOMPARE(logins(), 2); // the same login, not a second one
+    const Partner saved = Partner::fromMap(w.t.read("Partenaires", model.savedPartnerId()), model.savedPartnerId());
+    QCOMPARE(saved.amount, 175000.5);
+    QVERIFY(saved.partnerUid);
+}
+
+void TestPartnersPage::existingEnterpriseLinked()
+{
+    World w;
+    const QString other = await(w.accounts->createUserApart("owner@kora.test", "pw-kora"));
+    w.t.put("Entreprises", "kora", ValueMap{{"userId", other}, {"name", "Kora Shop"}, {"sector", "Commerce"}});
+    w.t.put("Utilisateurs", other, ValueMap{{"email", "owner@kora.test"}, {"displayName", "Kora Owner"}, {"entrepriseId", "kora"}});
+    Page p(w);
+    click(p.page.get(), "addPartnerButton");
+    click(waitSheet(p.page.get(), "creationModeDialog"), "modeExisting");
+    DialogSheet *choose = waitSheet(p.page.get(), "existingDialog");
+    QVERIFY(choose);
+    click(choose, "company_kora");
+    DialogSheet *form = waitSheet(p.page.get(), "partnerForm");
+    QVERIFY(form);
+    auto *amount = form->findChild<QLineEdit *>("formText11");
+    QCOMPARE(amount->text(), QStringLiteral("0.0"));
+    form->findChild<QPlainTextEdit *>("formText5")->setPlainText("Vitrine");
+    form->findChild<QLineEdit *>("formText2")->setText("77");
+    if (form->findChild<QLineEdit *>("formText1")->text().isEmpty())
+        form->findChild<QLineEdit *>("formText1")->setText("owner@kora.test");
+    for (int i = 0; i < 3; ++i)
+        click(form, "formNext");
+    click(form, "formNext");
+    QTest::qWait(50);
+    QVERIFY(form->isVisible()); // 0 is refused
+    amount->setText("200000");
+    click(form, "formNext");
+    QVERIFY(settle([&] { return p.page->model().partners().size() == 1; }));
+    QTest::qWait(50);
+    QVERIFY(!sheet(p.page.get(), "createdDialog"));
+    const Partner linked = p.page->model().partners().first();
+    QCOMPARE(linked.partnerEnterpriseId, std::optional<QString>("kora"));
+    QCOMPARE(linked.partnerUid, std::optional<QString>(other));
+    QCOMPARE(linked.company, QStringLiteral("Kora Shop"));
+    // A linked enterprise is not offered again.
+    QVERIFY(await(p.page->model().availableCompanies()).isEmpty());
+}
+
+void TestPartnersPage::paymentAmounts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored"); // 0: refused
+    QTest::newRow("0") << "0" << 0.0;
+    QTest::newRow("-5") << "-5" << 0.0;
+    QTest::newRow("1500,50") << "1500,50" << 0.0;
+    QTest::newRow("1 500") << "1 500" << 0.0;
+    QTest::newRow("1e3") << "1e3" << 1000.0;
+    QTest::newRow("1500.50") << " 1500.50 " << 1500.5;
+}
+
+void TestPartnersPage::paymentAmounts()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    World w;
+    const QString id = w.addPartner("Kora", {{"payments", ValueList{ValueMap{{"id", "1"}, {"amount", -20000.0}}}}});
+    Page p(w);
+    QVERIFY(p.row("Kora"));
+    click(p.row("Kora"), "rowPayer");
+    DialogSheet *dialog = waitSheet(p.page.get(), "paymentDialog");
+    QVERIFY(dialog);
+    child<QLineEdit>(dialog, "paymentAmount")->setText(typed);
+    child<QPlainTextEdit>(dialog, "paymentDescription")->setPlainText("Acompte");
+    auto *founder = child<QComboBox>(dialog, "paymentFounder");
+    // Without a founder nothing happens.
+    click(dialog, "paymentSave");
+    QTest::qWait(30);
+    QVERIFY(dialog->isVisible());
+    founder->setCurrentIndex(0);
+    click(dialog, "paymentSave");
+    if (stored == 0) {
+        QTest::qWait(80);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(w.stored(id).payments.size(), 1);
+        return;
+    }
+    QVERIFY(settle([&] { return !dialog->isVisible(); }));
+    const Partner after = w.stored(id);
+    QCOMPARE(after.payments.size(), 2);
+    // The earlier payment is stored back as an absolute, manual amount.
+    QCOMPARE(after.payments[0].value("amount"), Value(20000.0));
+    QCOMPARE(after.payments[0].value("isManual"), Value(true));
+    const ValueMap &pay = after.payments[1];
+    QCOMPARE(pay.keys(), QStringList({"id", "amount", "description", "paymentDate", "receiverFounderId",
+                                      "receiverFounderName", "isManual", "createdAt"}));
+    QCOMPARE(pay.value("amount"), Value(stored));
+    QCOMPARE(pay.value("receiverFounderName"), Value("Awa Diop"));
+    QCOMPARE(pay.value("paymentDate"), Value(w.t.clock.now().toIso8601()));
+}
+
+void TestPartnersPage::documentsAndLogo()
+{
+    World w;
+    const QString id = w.addPartner("Kora");
+    const QString file = w.t.dir.filePath("Contrat.final.PDF");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 test");
+    f.close();
+    Page p(w);
+    p.page->chooseDocument = [file] { return file; };
+    ExpandableRow *row = p.row("Kora");
+    row->setExpanded(true, false);
+    click(row->body(), "actionDocument");
+    QVERIFY(settle([&] { return w.stored(id).documents.size() == 1; }));
+    ValueMap doc = w.stored(id).documents.first();
+    QCOMPARE(doc.value("name"), Value("Contrat.final.PDF"));
+    QCOMPARE(doc.value("extension"), Value("PDF"));
+    QCOMPARE(doc.keys(), QStringList({"id", "name", "url", "extension", "uploadedAt"}));
+
+    // Opening goes through a fresh address: the stored file.
+    settle([&] { return p.partner("Kora").documents.size() == 1; });
+    row = p.row("Kora");
+    row->setExpanded(true, false);
+    QTest::mouseClick(row->body()->findChild<QWidget *>("documentChip"), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(settle([&] { return !w.opened.isEmpty(); }));
+    QVERIFY(QUrl(w.opened.first()).isLocalFile());
+    QVERIFY(QFile::exists(QUrl(w.opened.first()).toLocalFile()));
+
+    // Renamed to an empty name.
+    click(row->body(), "documentEdit");
+    DialogSheet *edit = waitSheet(p.page.get(), "documentDialog");
+    QVERIFY(edit);
+    child<QLineEdit>(edit, "documentName")->setText("  ");
+    child<QLineEdit>(edit, "documentDescription")->setText(" Signé ");
+    click(edit, "documentSave");
+    QVERIFY(settle([&] { return w.stored(id).documents.first().value("description") == Value("Signé"); }));
+    QCOMPARE(w.stored(id).documents.first().value("name"), Value(""));
+    QCOMPARE(w.stored(id).documents.first().value("url"), doc.value("url"));
+
+    // Deleted with its file.
+    settle([&] { return p.partner("Kora").documents.first().value("description") == Value("Signé"); });
+    row = p.row("Kora");
+    row->setExpanded(true, false);
+    click(row->body(), "documentDelete");
+    DialogSheet *confirm = waitSheet(p.page.get(), "deleteDocumentDialog");
+    QVERIFY(confirm);
+    click(confirm, "confirmDelete");
+    QVERIFY(settle([&] { return w.stored(id).documents.isEmpty(); }));
+    QVERIFY(!QFile::exists(w.storage->bucketDir() + "/" + R2Service::getObjectKeyFromUrl(doc.value("url").toText())));
+
+    // The logo goes to the image host.
+    const QString image = w.t.dir.filePath("logo.png");
+    QImage(8, 8, QImage::Format_RGB32).save(image);
+    p.page->chooseImage = [image] { return image; };
+    settle([&] { return p.partner("Kora").documents.isEmpty(); });
+    row = p.row("Kora");
+    row->setExpanded(true, false);
+    click(row->body(), "actionLogo");
+    QVERIFY(settle([&] { return w.stored(id).logoUrl.has_value(); }));
+    QVERIFY(w.stored(id).logoUrl->contains(".png"));
+}
+
+void TestPartnersPage::deletePartner()
+{
+    World w;
+    const QString id = w.addPartner("Kora");
+    w.addPartner("Sahel");
+    Page p(w);
+    click(p.row("Kora"), "rowSupprimer");
+    DialogSheet *confirm = waitSheet(p.page.get(), "deletePartnerDialog");
+    QVERIFY(confirm);
+    QVERIFY(confirm->findChildren<QLabel *>().last()->text().contains("Cette action supprimera définitivement Kora et ses"));
+    click(confirm, "confirmDelete");
+    QVERIFY(settle([&] { return p.page->model().partners().size() == 1; }));
+    QVERIFY(w.t.read("Partenaires", id).isEmpty());
+}
+
+void TestPartnersPage::statusesWrittenBack()
+{
+    World w;
+    // Started 10/03/2024 15:00, the clock says 10/03/2025 09:30: grace.
+    const QString late = w.addPartner("Late", {{"subscriptionStartDate", DateTime::local(2024, 3, 10, 15)->toIso8601()},
+                                               {"status", "cancelled"}});
+    const QString manual = w.addPartner("Manual", {{"status", "terminated"}, {"statusManuallySet", true}});
+    const QString fresh = w.addPartner("Fresh");
+    Page p(w);
+    QVERIFY(settle([&] { return w.stored(late).status == "grace"; }));
+    QCOMPARE(w.stored(manual).status, QStringLiteral("terminated"));
+    QCOMPARE(w.stored(fresh).updatedAt, w.t.clock.now()); // not rewritten: same status
+    // The rows show the computed status even before a reload.
+    QCOMPARE(p.row("Late")->findChild<QPushButton *>("statusBadge")->text(), QStringLiteral("GRÂCE"));
+}
+
+void TestPartnersPage::manualStatus()
+{
+    World w;
+    const QString id = w.addPartner("Kora", {{"subscriptionStartDate", DateTime::local(2020, 1, 1)->toIso8601()}});
+    Page p(w);
+    click(p.row("Kora"), "statusBadge");
+    DialogSheet *dialog = waitSheet(p.page.get(), "statusDialog");
+    QVERIFY(dialog);
+    auto *choice = child<QComboBox>(dialog, "statusChoice");
+    QCOMPARE(choice->currentData().toString(), QStringLiteral("finished"));
+    choice->setCurrentIndex(choice->findData("in_progress"));
+    click(dialog, "statusSave");
+    QVERIFY(settle([&] { return w.stored(id).statusManuallySet; }));
+    QCOMPARE(w.stored(id).status, QStringLiteral("in_progress"));
+    QCOMPARE(w.stored(id).subscriptionStartDate, std::optional<DateTime>(w.t.clock.now()));
+}
+
+void TestPartnersPage::twoChangesFromOneCopy()
+{
+    World w;
+    const QString id = w.addPartner("Kora");
+    PartnersModel model(*w.ctx.firestore, w.t.clock);
+    await(model.load());
+    const QString file = w.t.dir.filePath("devis.pdf");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    // Both start from the same loaded copy before either reload.
+    auto a = model.addPayment(id, {"5000", "Acompte", "f1", w.t.clock.now()});
+    auto b = model.addDocument(id, file);
+    await(std::move(a));
+    await(std::move(b));
+    const Partner after = w.stored(id);
+    QCOMPARE(after.payments.size(), 1);
+    QCOMPARE(after.documents.size(), 1);
+}
+
+void TestPartnersPage::firstLoadFailureOffersRetry()
+{
+    World w;
+    w.addPartner("Kora");
+    bool refuse = true;
+    w.db->refusalFor = [&refuse](const QString &c) {
+        return refuse && c == "Partenaires" ? std::optional<Failure>(Failure("offline")) : std::nullopt;
+    };
+    Page p(w);
+    QCOMPARE(p.page->model().state(), PartnersModel::State::Failed);
+    QVERIFY(child<QLabel>(p.page.get(), "loadError")->text().contains("Failed to get partners: offline"));
+    refuse = false;
+    click(p.page.get(), "retryLoad");
+    QVERIFY(settle([&] { return p.page->model().state() == PartnersModel::State::Ready; }));
+    QCOMPARE(p.page->model().partners().size(), 1);
+}
+
+void TestPartnersPage::failedWriteIsShown()
+{
+    World w;
+    const QString id = w.addPartner("Kora");
+    Page p(w);
+    w.db->refusalFor = [](const QString &c) {
+        return c == "Partenaires" ? std::optional<Failure>(Failure("quota")) : std::nullopt;
+    };
+    click(p.row("Kora"), "rowSupprimer");
+    click(waitSheet(p.page.get(), "deletePartnerDialog"), "confirmDelete");
+    QVERIFY(settle([&] {
+        for (QLabel *bar : p.page->findChildren<QLabel *>("snackBar"))
+            if (bar->text() == "Erreur: Failed to delete partner: quota")
+                return true;
+        return false;
+    }));
+    QVERIFY(!w.t.read("Partenaires", id).isEmpty());
+
+    // A payment whose write fails (the partner was deleted elsewhere): the
+    // dialog stays open with its entries and the error is shown over it.
+    w.db->refusalFor = [](const QString &) { return std::optional<Failure>(); };
+    click(p.row("Kora"), "rowPayer");
+    DialogSheet *dialog = waitSheet(p.page.get(), "paymentDialog");
+    QVERIFY(dialog);
+    child<QLineEdit>(dialog, "paymentAmount")->setText("5000");
+    child<QPlainTextEdit>(dialog, "paymentDescription")->setPlainText("Acompte");
+    child<QComboBox>(dialog, "paymentFounder")->setCurrentIndex(0);
+    await(w.t.database->remove("Partenaires", id));
+    QPointer<DialogSheet> alive(dialog);
+    click(dialog, "paymentSave");
+    QVERIFY(settle([&] {
+        for (QLabel *bar : alive ? alive->findChildren<QLabel *>("snackBar") : QList<QLabel *>())
+            if (bar->text().startsWith("Erreur: Failed to update partner: "))
+                return true;
+        return false;
+    }));
+    QVERIFY(alive && dialog->isVisible());
+    QCOMPARE(child<QLineEdit>(dialog, "paymentAmount")->text(), QStringLiteral("5000"));
+}
+
+void TestPartnersPage::contractAndReport()
+{
+    World w;
+    w.addPartner("Kora", {{"company", " ../Kora & Fils "}, {"projectManagerId", "f1"}});
+    Page p(w);
+    click(p.row("Kora"), "rowContrat");
+    QVERIFY(settle([&] { return !w.opened.isEmpty(); }));
+    QCOMPARE(QFileInfo(w.opened.first()).fileName(), QStringLiteral("brivane-kora-fils.pdf"));
+    QCOMPARE(QFileInfo(w.opened.first()).dir().dirName(), QStringLiteral("Downloads"));
+    QVERIFY(QFile(w.opened.first()).size() > 100);
+
+    // Without a Downloads folder the contract says so.
+    PdfExportService::overrideFolders(PdfExportService::Folders{QString(), w.t.dir.filePath("Documents")});
+    click(p.row("Kora"), "rowContrat");
+    QVERIFY(settle([&] {
+        for (QLabel *bar : p.page->findChildren<QLabel *>("snackBar"))
+            if (bar->text() == "Impossible de générer le contrat : Le dossier Downloads est introuvable sur cet appareil.")
+                return true;
+        return false;
+    }));
+
+    // The report, through its two date pickers, goes to the documents
+    // folder then; it opens, and its notice opens it again on "OUVRIR".
+    w.opened.clear();
+    click(p.page.get(), "reportButton");
+    DialogSheet *start = waitSheet(p.page.get(), "datePicker");
+    QVERIFY(start);
+    QPushButton *next = nullptr;
+    for (QPushButton *b : start->findChildren<QPushButton *>())
+        if (b->text() == "Continuer")
+            next = b;
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::qWait(30);
+    DialogSheet *end = waitSheet(p.page.get(), "datePicker");
+    QVERIFY(end && end != start);
+    for (QPushButton *b : end->findChildren<QPushButton *>())
+        if (b->text() == "Générer")
+            next = b;
+    QTest::mouseClick(next, Qt::LeftButton);
+    QVERIFY(settle([&] { return w.opened.size() == 1; }));
+    const QString path = w.opened.first();
+    QVERIFY(QFileInfo(path).fileName().startsWith("Rapport_Partenaires_"));
+    QCOMPARE(QFileInfo(path).dir().dirName(), QStringLiteral("Documents"));
+    QLabel *notice = nullptr;
+    for (QLabel *bar : p.page->findChildren<QLabel *>("snackBar"))
+        if (bar->text() == "Rapport partenaires exporté avec succès.")
+            notice = bar;
+    QVERIFY(notice);
+    QTest::mouseClick(notice->findChild<QPushButton *>("snackAction"), Qt::LeftButton);
+    QVERIFY(settle([&] { return w.opened.size() == 2; }));
+    QCOMPARE(w.opened.last(), path);
+}
+
+void TestPartnersPage::editKeepsTheRecord()
+{
+    World w;
+    const QString id = w.addPartner("Kora", {{"statusManuallySet", true}, {"status", "cancelled"},
+                                             {"payments", ValueList{ValueMap{{"id", "1"}, {"amount", 5000.0}}}},
+                                             {"projectManagerId", "gone"}});
+    Page p(w);
+    click(p.row("Kora"), "rowModifier");
+    DialogSheet *form = waitSheet(p.page.get(), "partnerForm");
+    QVERIFY(form);
+    QCOMPARE(form->findChild<QLineEdit *>("formText11")->text(), QStringLiteral("150000.0"));
+    QCOMPARE(PartnerFormModel::amountText(175000.5), QStringLiteral("175000.5"));
+    QCOMPARE(PartnerFormModel::amountText(2000000), QStringLiteral("2000000.0"));
+    form->findChild<QLineEdit *>("formText1")->setText("kora@x.test");
+    form->findChild<QLineEdit *>("formText2")->setText("77");
+    form->findChild<QPlainTextEdit *>("formText5")->setPlainText("Refonte");
+    for (int i = 0; i < 4; ++i)
+        click(form, "formNext");
+    QVERIFY(settle([&] { return !form->isVisible(); }));
+    const Partner after = w.stored(id);
+    QCOMPARE(after.status, QStringLiteral("cancelled"));
+    QVERIFY(after.statusManuallySet);
+    QCOMPARE(after.payments.size(), 1);
+    QCOMPARE(after.projectDescription, QStringLiteral("Refonte"));
+    QCOMPARE(after.projectManagerId, std::optional<QString>("gone"));
+    QVERIFY(!after.projectManagerName);
+    QVERIFY(!sheet(p.page.get(), "createdDialog"));
+}
+
+namespace {
+QStringList texts(QWidget *w)
+{
+    QStringList out;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        out << l->text();
+    return out;
+}
+} // namespace
+
+void TestPartnersPage::rowTexts()
+{
+    World w;
+    // Paid 200,000 against 150,000: a credit; a lifetime plan started
+    // 8 days ago; a nameless partner with a "jpeg" document.
+    w.addPartner("Credit", {{"payments", ValueList{ValueMap{{"amount", 120000.0}}, ValueMap{{"amount", -80000.0}, {"description", "Solde"}, {"paymentDate", "2025-03-01T10:00:00.000"}}}}});
+    w.addPartner("Forever", {{"plan", "lifetime"}, {"amount", 600000.0}, {"subscriptionStartDate", DateTime::local(2025, 3, 2, 8)->toIso8601()}});
+    w.addPartner("", {{"documents", ValueList{ValueMap{{"id", "d1"}, {"name", "photo.jpeg"}, {"extension", "jpeg"}}}}});
+    Page p(w);
+
+    ExpandableRow *credit = p.row("Credit");
+    QVERIFY(texts(credit).contains("<span style='color:#64748B'>Payé </span><span style='color:#10b981'>200k FCFA</span>"
+                                   "<span style='color:#64748B'> · Crédit </span><span style='color:#10b981'>50k FCFA</span>"));
+    QVERIFY(texts(credit).contains("Payé"));
+    credit->setExpanded(true, false);
+    const QStringList details = texts(credit->body());
+    QVERIFY(details.contains("Crédit partenaire"));
+    QVERIFY(details.contains("Solde"));
+    QVERIFY(details.contains("Paiement")); // the payment without a description, listed last stored first
+    QVERIFY(details.indexOf("Solde") < details.indexOf("Paiement"));
+    QVERIFY(details.contains("01/03/2025 · Fondateur non renseigné"));
+    QVERIFY(details.contains("Date inconnue · Fondateur non renseigné"));
+    QVERIFY(details.contains("Aucun document enregistré"));
+    QVERIFY(details.contains("Fin : non démarré") || texts(credit).contains("Fin : non démarré"));
+
+    ExpandableRow *forever = p.row("Forever");
+    QVERIFY(texts(forever).contains("À vie"));
+    QCOMPARE(forever->findChild<QPushButton *>("statusBadge")->text(), QStringLiteral("EN COURS"));
+    forever->setExpanded(true, false);
+    QVERIFY(texts(forever->body()).contains("Depuis 02/03/2025 · 8 jour(s)"));
+    QVERIFY(texts(forever->body()).contains("lifetime · 600k FCFA"));
+
+    ExpandableRow *nameless = p.row("");
+    nameless->setExpanded(true, false);
+    QVERIFY(texts(nameless->body()).contains("Aucune description"));
+    QCOMPARE(partner_row::initial(""), QStringLiteral("?"));
+    QCOMPARE(partner_row::documentIcon("jpeg"), QStringLiteral("insert_drive_file"));
+    QCOMPARE(partner_row::documentIcon("PNG"), QStringLiteral("image"));
+    QCOMPARE(partner_row::documentIcon("pdf"), QStringLiteral("picture_as_pdf"));
+
+    // The plan totals count every partner of the plan.
+    QStringList values;
+    for (QLabel *l : p.page->findChildren<QLabel *>("statValue"))
+        values << l->text();
+    QCOMPARE(values, QStringList({"300k FCFA", "0 FCFA", "0 FCFA", "600k FCFA"}));
+}
+
+QTEST_MAIN(TestPartnersPage)
+#include "tst_partners_page.moc"
