@@ -73,15 +73,18 @@ void DocumentExtractorTest::reads_data()
     // 21), style 3 a custom date and time.
     const QByteArray ventes = row(cell("12.5") + cell("3.0") + "<c/>" + cell("7"))
                               + row(cell("1", "t=\"b\"") + cell("45721", "s=\"1\"") + cell("0.75", "s=\"2\""));
-    const QList<int> styles{0, 14, 21, 164};
-    const QByteArray custom = "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\\ hh:mm\"/>";
+    const QList<int> styles{0, 14, 21, 164, 165, 166};
+    const QByteArray custom = "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\\ hh:mm\"/>"
+                              "<numFmt numFmtId=\"165\" formatCode=\"0.00E+00\"/>"
+                              "<numFmt numFmtId=\"166\" formatCode=\"[Red]General\"/>";
     QTest::newRow("xlsx") << "ventes.xlsx" << xlsxOf({{"Vide", {}}, {"Ventes", ventes}}, styles, custom)
                           << "FEUILLE: Ventes\n12.5 | 3.0 | 7\ntrue | 2025-03-05T00:00:00.000Z | 18:00:00" << QString();
     const QByteArray texts = row(cell("0", "t=\"s\"") + "<c t=\"inlineStr\"><is><t>  </t></is></c>" + cell("-4"))
-                             + row(cell("45721.5", "s=\"3\"") + cell("1e3") + cell("0.1"));
+                             + row(cell("45721.5", "s=\"3\"") + cell("1e3") + cell("0.1"))
+                             + row(cell("1234.5", "s=\"4\"") + cell("12", "s=\"5\""));
     QTest::newRow("xlsx texts and numbers")
         << "t.xlsx" << xlsxOf({{"A", texts}}, styles, custom, {QStringLiteral("Nom")})
-        << "FEUILLE: A\nNom |    | -4\n2025-03-05T12:00:00.000Z | 1000.0 | 0.1" << QString();
+        << "FEUILLE: A\nNom |    | -4\n2025-03-05T12:00:00.000Z | 1000.0 | 0.1\n1234.5 | 12" << QString();
     QTest::newRow("xlsx of empty sheets") << "rien.xlsx" << xlsxOf({{"A", {}}, {"B", row("<c/>")}}) << QString()
                                           << kNoText;
 

@@ -108,13 +108,14 @@ NumberKind kindOfBuiltInFormat(int id)
 }
 
 // What a format code shows of a number: the letters outside quotes,
-// escapes and brackets decide ("[h]" counts as hours, "[Red]" as nothing).
+// escapes and brackets decide ("[h]" counts as hours, "[Red]" as nothing;
+// "General" and the exponent of "0.00E+00" are no date).
 NumberKind kindOfFormatCode(const QString &code)
 {
     bool date = false;
     bool time = false;
     bool month = false;
-    const QString section = code.section(u';', 0, 0);
+    const QString section = code.section(u';', 0, 0).toLower().remove(QStringLiteral("general"));
     for (qsizetype i = 0; i < section.size(); ++i) {
         const QChar c = section.at(i).toLower();
         if (c == u'"') {
@@ -129,7 +130,7 @@ NumberKind kindOfFormatCode(const QString &code)
                 && inside.count(inside.at(0)) == inside.size())
                 time = true;
             i = end < 0 ? section.size() : end;
-        } else if (c == u'y' || c == u'd' || c == u'e') {
+        } else if (c == u'y' || c == u'd') {
             date = true;
         } else if (c == u'h' || c == u's') {
             time = true;
