@@ -36,6 +36,14 @@ QString fieldOf(const InstallationSettings &s, const QString &key)
         return s.storageUseTls ? QStringLiteral("true") : QStringLiteral("false");
     if (key == QLatin1String("accounts/initialPassword"))
         return s.initialPassword;
+    if (key == QLatin1String("assistant/timeoutMs"))
+        return QString::number(s.chatTimeoutMs);
+    if (key == QLatin1String("assistant/model"))
+        return s.chatModel;
+    if (key == QLatin1String("assistant/founder2Share"))
+        return s.assistantFounders[1].share;
+    if (key == QLatin1String("storage/serviceDomain"))
+        return s.documentsDomain();
     return QStringLiteral("<unknown key>");
 }
 
@@ -66,7 +74,22 @@ private Q_SLOTS:
     void valuesAreChecked_data();
     void valuesAreChecked();
     void silentRequestsEndWithinTheirBound();
+    void assistantDefaults();
 };
+
+void TestSettings::assistantDefaults()
+{
+    InstallationSettings s;
+    QCOMPARE(s.chatModel, QStringLiteral("openai/gpt-oss-120b"));
+    QCOMPARE(s.chatPath, QStringLiteral("/openai/v1/chat/completions"));
+    QCOMPARE(s.chatTimeoutMs, 120000);
+    // Without a domain of their own, stored documents live on the endpoint.
+    s.storageEndpointHost = QStringLiteral("acct.r2.cloudflarestorage.com");
+    QCOMPARE(s.documentsDomain(), QStringLiteral("acct.r2.cloudflarestorage.com"));
+    s.chatApiKey = QStringLiteral("gsk_secret");
+    s.projectId = QStringLiteral("p");
+    QVERIFY(!s.describe().contains(QStringLiteral("gsk_secret")));
+}
 
 void TestSettings::valuesAreChecked_data()
 {
@@ -93,6 +116,13 @@ void TestSettings::valuesAreChecked_data()
     QTest::newRow("switch: neither") << tls << "peut-etre" << "true" << true;
     QTest::newRow("switch: false") << tls << "false" << "false" << false;
     QTest::newRow("switch: 0") << tls << "0" << "false" << false;
+    const QString chatTimeout = QStringLiteral("assistant/timeoutMs");
+    QTest::newRow("assistant time-out: letters") << chatTimeout << "2min" << "120000" << true;
+    QTest::newRow("assistant time-out: a minute") << chatTimeout << "60000" << "60000" << false;
+    QTest::newRow("assistant model") << QStringLiteral("assistant/model") << "llama-3.3-70b" << "llama-3.3-70b" << false;
+    QTest::newRow("assistant founder share") << QStringLiteral("assistant/founder2Share") << "40 %" << "40 %" << false;
+    QTest::newRow("documents domain") << QStringLiteral("storage/serviceDomain") << "r2.example.com"
+                                      << "r2.example.com" << false;
     const QString password = QStringLiteral("accounts/initialPassword");
     QTest::newRow("initial password: four digits") << password << "1234" << "" << true;
     QTest::newRow("initial password: nine digits") << password << "123456789" << "" << true;

@@ -77,6 +77,18 @@ void read(QSettings &s, InstallationSettings &out)
     get("images/apiKey", out.imageHostApiKey);
     get("assistant/baseUrl", out.chatBaseUrl);
     get("assistant/apiKey", out.chatApiKey);
+    get("assistant/model", out.chatModel);
+    get("assistant/path", out.chatPath);
+    readWhole(s, "assistant/timeoutMs", out.chatTimeoutMs, InstallationSettings::kMinRequestTimeoutMs,
+              InstallationSettings::kMaxRequestTimeoutMs, QStringLiteral("a time-out in milliseconds"), out);
+    get("assistant/developerName", out.assistantDeveloperName);
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray prefix = "assistant/founder" + QByteArray::number(i + 1);
+        get(QByteArray(prefix + "Name").constData(), out.assistantFounders[i].name);
+        get(QByteArray(prefix + "Title").constData(), out.assistantFounders[i].title);
+        get(QByteArray(prefix + "Share").constData(), out.assistantFounders[i].share);
+    }
+    get("storage/serviceDomain", out.storageServiceDomain);
     get("website/workerBaseUrl", out.websiteWorkerBaseUrl);
     get("website/publishingDomain", out.publishingDomain);
     get("website/hostingDefaultDomain", out.hostingDefaultDomain);
@@ -121,6 +133,12 @@ InstallationSettings InstallationSettings::load(QString *settingsFile)
     if (settingsFile)
         *settingsFile = user.fileName();
     return out;
+}
+
+QString InstallationSettings::documentsDomain() const
+{
+    const QString domain = storageServiceDomain.trimmed();
+    return domain.isEmpty() ? storageEndpointHost.trimmed() : domain;
 }
 
 QString InstallationSettings::dataDirectory() const

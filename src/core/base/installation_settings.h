@@ -30,14 +30,34 @@ struct InstallationSettings {
     QString storageAccessKeyId;
     QString storageSecretAccessKey;
     QString documentsBucket = QStringLiteral("brivane-business-docs");
+    // The domain that every stored document's address ends in; empty: the
+    // endpoint host. Links in assistant answers on such a host are
+    // downloaded through the store rather than handed to the browser.
+    QString storageServiceDomain;
+    QString documentsDomain() const;
 
     // Image host.
     QString imageHostBaseUrl;
     QString imageHostApiKey;
 
-    // Assistant and website worker.
+    // Assistant: its chat-completions service (the key is a secret), the
+    // model, the request path and the time-out of a request without
+    // progress; the developer's name its instructions give, and the two
+    // founders the dashboard's assistant names.
     QString chatBaseUrl;
     QString chatApiKey;
+    QString chatModel = QStringLiteral("openai/gpt-oss-120b");
+    QString chatPath = QStringLiteral("/openai/v1/chat/completions");
+    int chatTimeoutMs = 120000;
+    QString assistantDeveloperName;
+    struct Founder {
+        QString name;
+        QString title;
+        QString share;
+    };
+    Founder assistantFounders[2];
+
+    // Website worker.
     QString websiteWorkerBaseUrl;
     QString publishingDomain;
     QString hostingDefaultDomain;
