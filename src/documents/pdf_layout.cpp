@@ -37,9 +37,26 @@ const QPaintDevice *measureDevice()
     return &device;
 }
 
+// Qt gives a font engine a whole number of pixels, so 7.5 points at 72 dpi
+// would measure and print as 8. Texts are measured and drawn at ten times
+// their size instead (75 points) and scaled down by the painter, which
+// keeps the fractional sizes exact in both.
+constexpr double kScale = 10;
+
+QFont scaledFont(const TextStyle &style)
+{
+    TextStyle big = style;
+    big.size *= kScale;
+    big.letterSpacing *= kScale;
+    return font(big);
+}
+
 struct Metrics {
-    QFont font;
+    QFont font; // at kScale times the size
     QFontMetricsF metrics;
+    double advance(const QString &text) const { return metrics.horizontalAdvance(text) / kScale; }
+    double ascent() const { return metrics.ascent() / kScale; }
+    double descent() const { return metrics.descent() / kScale; }
 };
 
 // Fonts measured during one layout or paint. A thread's font engines go
@@ -69,7 +86,7 @@ public:
 std::shared_ptr<const Metrics> metricsOf(const TextStyle &style)
 {
     const auto make = [&] {
-        const QFont f(font(style), measureDevice());
+        const QFont f(scaledFont(style), measureDevice());
         return std::make_shared<const Metrics>(Metrics{f, QFontMetricsF(f)});
     };
     // Measuring outside a layout (a lone Node call) keeps nothing.
@@ -85,7 +102,7 @@ std::shared_ptr<const Metrics> metricsOf(const TextStyle &style)
 double lineHeight(const TextStyle &style)
 {
     const auto m = metricsOf(style);
-    return m->metrics.ascent() + m->metrics.descent();
+    return m->ascent() + m->descent();
 }
 
 double naturalTextWidth(const QString &text, const TextStyle &style)
@@ -93,7 +110,7 @@ double naturalTextWidth(const QString &text, const TextStyle &style)
     const auto m = metricsOf(style);
     double width = 0;
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
-        width = std::max(width, m->metrics.horizontalAdvance(line.toString()));
+        width = std::max(width, m->advance(line.toString()));
     return width;
 }
 
@@ -103,7 +120,7 @@ double widestWord(const QString &text, const TextStyle &style)
     const auto m = metricsOf(style);
     double width = 0;
     for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        width = std::max(width, m->metrics.horizontalAdvance(word));
+        width = std::max(width, m->advance(word));
     return width;
 }
 
@@ -114,7 +131,7 @@ QStringList wrap(const QString &text, const TextStyle &style, double width)
     const auto m = metricsOf(style);
     QStringList lines;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-        if (m->metrics.horizontalAdvance(paragraph) <= width + 0.01) {
+        if (m->advance(paragraph) <= width + 0.01) {
             lines << paragraph;
             continue;
         }
@@ -125,7 +142,7 @@ QStringList wrap(const QString &text, const TextStyle &style, double width)
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max(width, 1.0));
+            line.setLineWidth(std::max(width, 1.0) * kScale);
             lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
         }
         layout.endLayout();
@@ -144,7 +161,7 @@ void placeLines(const QStringList &lines, const TextStyle &style, const QRectF &
     const double step = lineHeight(style) + style.lineSpacing;
     double y = rect.top();
     for (const QString &line : lines) {
-        const double w = m->metrics.horizontalAdvance(line);
+        const double w = m->advance(line);
         double x = rect.left();
         if (style.align & Qt::AlignRight)
             x = rect.right() - w;
@@ -155,7 +172,7 @@ void placeLines(const QStringList &lines, const TextStyle &style, const QRectF &
         item.rect = QRectF(x, y, w, lineHeight(style));
         item.text = line;
         item.style = style;
-        item.baseline = y + m->metrics.ascent();
+        item.baseline = y + m->ascent();
         out.append(std::move(item));
         y += step;
     }
@@ -652,9 +669,13 @@ QByteArray Document::paint(const QList<Page> &pages, const QString &title)
                     painter.fillRect(item.rect, item.color);
                     break;
                 case Item::Kind::Text:
-                    painter.setFont(font(item.style));
+                    painter.save();
+                    painter.translate(item.rect.left(), item.baseline);
+                    painter.scale(1 / kScale, 1 / kScale);
+                    painter.setFont(scaledFont(item.style));
                     painter.setPen(item.style.color);
-                    painter.drawText(QPointF(item.rect.left(), item.baseline), item.text);
+                    painter.drawText(QPointF(0, 0), item.text);
+                    painter.restore();
                     break;
                 case Item::Kind::Border: {
                     QPen pen(item.color, item.width);
