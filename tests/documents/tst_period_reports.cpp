@@ -165,6 +165,8 @@ private Q_SLOTS:
     void pageCounter();
     void tableCrossesPages();
     void signaturePage();
+    void headlineColour_data();
+    void headlineColour();
     void files_data();
     void files();
 
@@ -341,6 +343,34 @@ void PeriodReportsTest::signaturePage()
     });
     QVERIFY(box != pages[1].items.end());
     QCOMPARE(box->rect.height(), 39.0);
+}
+
+void PeriodReportsTest::headlineColour_data()
+{
+    QTest::addColumn<double>("manual");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("equal") << 100000.0 << "+0 XOF" << reportcolors::accent;
+    QTest::newRow("manual above") << 130000.0 << "-30k XOF" << reportcolors::negative;
+}
+
+void PeriodReportsTest::headlineColour()
+{
+    QFETCH(double, manual);
+    QFETCH(QString, figure);
+    QFETCH(QColor, colour);
+    Employee e = staff(0, 1).constFirst();
+    e.payments = {{{"amount", manual}, {"isManual", true}, {"paymentDate", "2025-03-03T10:00:00"}},
+                  {{"amount", 100000}, {"paymentDate", "2025-03-04T10:00:00"}}};
+    const ReportContent content = EmployeesReport::compute({e}, kStart, kEnd).content();
+    const QList<pdf::Page> pages = buildReportDocument(content, header(), ReportLayout::a()).layout();
+    const Item *item = textItem(pages[0], figure);
+    QVERIFY(item);
+    QCOMPARE(item->style.color, colour);
+    QCOMPARE(item->style.size, 15.0);
+    QVERIFY(item->style.bold);
+    // At the right of the headline box, inside its 11-point margin.
+    QVERIFY(qAbs(item->rect.right() - (595.28 - 30 - 11)) < 0.01);
 }
 
 void PeriodReportsTest::files_data()
