@@ -2,9 +2,10 @@
 // computes its figures from the lists a page has loaded, fetches the logo,
 // lays out and renders the document off the window's thread and saves it
 // with PdfExportService. Each returns the saved file's path; the page then
-// shows its success notice (ReportContent::successNotice) and opens the
-// file. Any failure raises Failure with the text the page puts after
-// "Impossible de générer le rapport : "; nothing is written then.
+// shows its success notice (below, with the action "OUVRIR", which opens
+// the file again) and opens the file with PdfExportService::open. Any
+// failure raises Failure with the text the page puts after kFailurePrefix;
+// nothing is written then.
 #pragma once
 
 #include "base/clock.h"

@@ -64,7 +64,6 @@ ReportContent EmployeesReport::content() const
     c.headlineNegative = netBalance() < 0;
     c.closingSentence = QStringLiteral(". Les montants sont calculés à partir des données enregistrées dans "
                                        "Brivane Vedureve pour la période sélectionnée.");
-    c.successNotice = QStringLiteral("Rapport employés exporté avec succès.");
 
     c.sections.append({QStringLiteral("Synthèse financière"),
                        {QStringLiteral("Indicateur"), QStringLiteral("Valeur")},

@@ -93,7 +93,6 @@ ReportContent ExpensesReport::content() const
     c.headlineFigure = money(total);
     c.closingSentence = QStringLiteral(". Les montants et répartitions sont calculés à partir des dépenses "
                                        "enregistrées dans Brivane Vedureve pour la période sélectionnée.");
-    c.successNotice = QStringLiteral("Rapport dépenses exporté avec succès.");
     c.firstColumnWeight = 1.5;
 
     c.sections.append({QStringLiteral("Synthèse financière"),

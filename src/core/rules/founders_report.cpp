@@ -63,7 +63,6 @@ ReportContent FoundersReport::content() const
     c.headlineFigure = money(totalRemaining);
     c.closingSentence = QStringLiteral(". Les données sont calculées à partir des informations enregistrées dans "
                                        "Brivane Vedureve pour la période sélectionnée.");
-    c.successNotice = QStringLiteral("Rapport fondateurs exporté avec succès.");
 
     c.sections.append({QStringLiteral("Synthèse des fondateurs"),
                        {QStringLiteral("Indicateur"), QStringLiteral("Valeur")},

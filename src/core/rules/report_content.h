@@ -28,7 +28,6 @@ struct ReportContent {
     bool headlineNegative = false; // the figure in the negative colour, not the accent
     QList<ReportSection> sections;
     QString closingSentence;  // begins with ". ", after "Document généré le " + date
-    QString successNotice;
     double firstColumnWeight = 1.4;
 };
 
