@@ -198,9 +198,33 @@ Item borderItem(const QRectF &rect, const QColor &color, double width, int sides
     return item;
 }
 
+// Stored texts may hold carriage returns, tabs and other control
+// characters, which the font has no glyph for: line ends become line
+// breaks, tabs blanks, and the rest are dropped.
+QString printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            out.append(QLatin1Char('\n'));
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out.append(c);
+        } else if (c == QLatin1Char('\t')) {
+            out.append(QLatin1Char(' '));
+        } else if (c.category() != QChar::Other_Control) {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
 class TextNode final : public Node {
 public:
-    TextNode(QString text, TextStyle style) : m_text(std::move(text)), m_style(std::move(style)) {}
+    TextNode(QString text, TextStyle style) : m_text(printable(text)), m_style(std::move(style)) {}
     double naturalWidth() const override { return naturalTextWidth(m_text, m_style); }
     double height(double width) const override { return textHeight(int(wrap(m_text, m_style, width).size()), m_style); }
     void place(const QRectF &rect, QList<Item> &out) const override
@@ -347,7 +371,14 @@ private:
 
 class ImageNode final : public Node {
 public:
-    ImageNode(QImage image, double size) : m_image(std::move(image)), m_size(size) {}
+    // A picture far larger than its box is scaled down first (to four
+    // pixels a point), so that a large logo does not swell the file.
+    ImageNode(QImage image, double size) : m_image(std::move(image)), m_size(size)
+    {
+        const int most = int(std::ceil(size * 4));
+        if (m_image.width() > most || m_image.height() > most)
+            m_image = m_image.scaled(most, most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     double naturalWidth() const override { return m_size; }
     double height(double) const override { return m_size; }
     void place(const QRectF &rect, QList<Item> &out) const override
@@ -437,6 +468,11 @@ NodePtr rule(double thickness, const QColor &color) { return std::make_shared<Ru
 Table::Table(QStringList headers, QList<QStringList> rows, TableStyle style)
     : m_headers(std::move(headers)), m_rows(std::move(rows)), m_style(std::move(style))
 {
+    for (QString &cell : m_headers)
+        cell = printable(cell);
+    for (QStringList &row : m_rows)
+        for (QString &cell : row)
+            cell = printable(cell);
 }
 
 TextStyle Table::cellStyle(int row) const

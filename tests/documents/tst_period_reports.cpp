@@ -165,6 +165,7 @@ private Q_SLOTS:
     void pageCounter();
     void tableCrossesPages();
     void signaturePage();
+    void storedTextsAndLargeLogo();
     void headlineColour_data();
     void headlineColour();
     void files_data();
@@ -343,6 +344,24 @@ void PeriodReportsTest::signaturePage()
     });
     QVERIFY(box != pages[1].items.end());
     QCOMPARE(box->rect.height(), 39.0);
+}
+
+void PeriodReportsTest::storedTextsAndLargeLogo()
+{
+    Employee e = staff(0, 1).constFirst();
+    e.payments = {{{"amount", 1000}, {"paymentDate", "2025-03-03T10:00:00"}, {"notes", "Avance\r\npayée\tle 3\u0007"}}};
+    const ReportContent content = EmployeesReport::compute({e}, kStart, kEnd).content();
+    QImage huge(4000, 2000, QImage::Format_RGB32);
+    huge.fill(Qt::red);
+    const QList<pdf::Page> pages =
+        buildReportDocument(content, header(QStringLiteral("Vodarado"), huge), ReportLayout::a()).layout();
+    const QStringList texts = pages[0].texts();
+    const qsizetype at = texts.indexOf(QStringLiteral("Avance"));
+    QVERIFY(at >= 0);
+    QCOMPARE(texts.value(at + 1), QStringLiteral("payée le 3"));
+    for (const Item &item : pages[0].items)
+        if (item.kind == Item::Kind::Image)
+            QCOMPARE(item.image.size(), QSize(216, 108));
 }
 
 void PeriodReportsTest::headlineColour_data()
