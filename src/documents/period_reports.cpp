@@ -1,0 +1,94 @@
+#include "documents/period_reports.h"
+
+#include "base/failure.h"
+#include "base/worker_thread.h"
+#include "documents/pdf_export_service.h"
+#include "documents/report_template.h"
+#include "rules/employees_report.h"
+#include "rules/expenses_report.h"
+#include "rules/founders_report.h"
+#include "services/picture_source.h"
+
+#include <memory>
+
+namespace reports {
+
+namespace {
+
+constexpr int kLogoTimeoutMs = 20000;
+
+// A stored value of the wrong kind is the report's failure, with its text.
+template <typename F>
+ReportContent contentOf(F &&compute)
+{
+    try {
+        return compute();
+    } catch (const TypeError &e) {
+        throw Failure(e.message());
+    }
+}
+
+} // namespace
+
+QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise)
+{
+    if (!enterprise || !enterprise->logoUrl || enterprise->logoUrl->trimmed().isEmpty())
+        co_return QImage();
+    const QString address = *enterprise->logoUrl;
+    const PictureBytes picture = co_await PictureSource::fetch(address, kLogoTimeoutMs);
+    switch (picture.outcome) {
+    case PictureBytes::Outcome::NotFound:
+        co_return QImage();
+    case PictureBytes::Outcome::Refused:
+        throw Failure(QStringLiteral("L'adresse du logo ne peut pas être utilisée : ") + address);
+    case PictureBytes::Outcome::Loaded:
+        break;
+    }
+    QImage image = QImage::fromData(picture.bytes);
+    if (image.isNull())
+        throw Failure(QStringLiteral("Le logo n'est pas une image lisible : ") + address);
+    co_return image;
+}
+
+QCoro::Task<QString> exportTemplateReport(ReportContent content, std::optional<EnterpriseData> enterprise,
+                                          DateTime start, DateTime end, const Clock &clock)
+{
+    QImage logo = co_await fetchLogo(enterprise);
+    const ReportHeader header{reportDisplayName(enterprise), std::move(logo), start, end, clock.now()};
+    const QString fileName = reportFileName(content.fileKind, clock.now());
+    // Application fonts are registered on the window's thread.
+    pdf::fontFamily();
+    // Named rather than a temporary of the awaited call: GCC 12 destroys such
+    // a temporary twice, freeing its captures too early.
+    std::function<QByteArray()> render = [content, header] {
+        return buildReportDocument(content, header, ReportLayout::a()).render(content.title);
+    };
+    auto worker = std::make_shared<WorkerThread>(QStringLiteral("pdf-report"));
+    const QByteArray bytes = co_await worker->run<QByteArray>(std::move(render));
+    co_return co_await PdfExportService::save(bytes, fileName);
+}
+
+QCoro::Task<QString> exportEmployees(std::optional<EnterpriseData> enterprise, QList<Employee> employees,
+                                     DateTime start, DateTime end, const Clock &clock)
+{
+    ReportContent content = contentOf([&] { return EmployeesReport::compute(employees, start, end).content(); });
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock);
+}
+
+QCoro::Task<QString> exportFounders(std::optional<EnterpriseData> enterprise, QList<Employee> people,
+                                    QHash<QString, double> dueBalances, DateTime start, DateTime end,
+                                    const Clock &clock)
+{
+    ReportContent content =
+        contentOf([&] { return FoundersReport::compute(people, dueBalances, start, end).content(); });
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock);
+}
+
+QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,
+                                    DateTime start, DateTime end, const Clock &clock)
+{
+    ReportContent content = contentOf([&] { return ExpensesReport::compute(expenses, start, end).content(); });
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock);
+}
+
+} // namespace reports
