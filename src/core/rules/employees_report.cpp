@@ -68,9 +68,9 @@ ReportContent EmployeesReport::content() const
     c.sections.append({QStringLiteral("Synthèse financière"),
                        {QStringLiteral("Indicateur"), QStringLiteral("Valeur")},
                        {{QStringLiteral("Employés concernés"), QString::number(employees.size())},
-                        {QStringLiteral("Masse salariale mensuelle déclarée"), money(declaredPayroll)},
-                        {QStringLiteral("Paiements manuels sortants"), money(manualTotal)},
-                        {QStringLiteral("Obligations automatiques"), money(automaticTotal)},
+                        {QStringLiteral("Masse salariale mensuelle déclarée"), reporttext::money(declaredPayroll)},
+                        {QStringLiteral("Paiements manuels sortants"), reporttext::money(manualTotal)},
+                        {QStringLiteral("Obligations automatiques"), reporttext::money(automaticTotal)},
                         {QStringLiteral("Nombre total de paiements"), QString::number(entries.size())}}});
 
     ReportSection situation{QStringLiteral("Situation par employé"),
@@ -85,8 +85,8 @@ ReportContent EmployeesReport::content() const
     for (const Line &line : employees) {
         const Employee &e = line.employee;
         situation.rows.append({e.fullName, positionOf(e), e.contact, date(e.employmentStartDate),
-                               e.monthlySalary ? money(e.monthlySalary) : QStringLiteral("-"), money(line.manual),
-                               money(line.automatic), signedMoney(line.net())});
+                               e.monthlySalary ? reporttext::money(e.monthlySalary) : QStringLiteral("-"), reporttext::money(line.manual),
+                               reporttext::money(line.automatic), signedMoney(line.net())});
         const QString description = e.description ? trimText(*e.description) : QString();
         admin.rows.append({e.fullName, e.contact, positionOf(e),
                            e.monthlySalary ? compactAmount(*e.monthlySalary) + kXof + QStringLiteral(" / mois")
@@ -103,7 +103,7 @@ ReportContent EmployeesReport::content() const
     for (const Entry &entry : entries)
         history.rows.append({date(entry.date), entry.employee, entry.position,
                              entry.manual ? QStringLiteral("Paiement manuel") : QStringLiteral("Obligation automatique"),
-                             entry.notes, money(entry.amount)});
+                             entry.notes, reporttext::money(entry.amount)});
 
     c.sections << situation << history << admin;
     return c;

@@ -90,7 +90,7 @@ ReportContent ExpensesReport::content() const
     c.tagLine = QStringLiteral("BRIVANE VODARADO · DÉPENSES");
     c.title = QStringLiteral("Rapport des dépenses");
     c.headlineLabel = QStringLiteral("Total des dépenses sur la période");
-    c.headlineFigure = money(total);
+    c.headlineFigure = reporttext::money(total);
     c.closingSentence = QStringLiteral(". Les montants et répartitions sont calculés à partir des dépenses "
                                        "enregistrées dans Brivane Vedureve pour la période sélectionnée.");
     c.firstColumnWeight = 1.5;
@@ -98,18 +98,18 @@ ReportContent ExpensesReport::content() const
     c.sections.append({QStringLiteral("Synthèse financière"),
                        {QStringLiteral("Indicateur"), QStringLiteral("Valeur")},
                        {{QStringLiteral("Nombre de dépenses"), QString::number(expenses.size())},
-                        {QStringLiteral("Montant total"), money(total)},
-                        {QStringLiteral("Montant moyen"), money(average())},
-                        {QStringLiteral("Plus grosse dépense"), largest ? money(largest) : QStringLiteral("-")},
-                        {QStringLiteral("Répartition enregistrée"), money(assigned)},
-                        {QStringLiteral("Montant non attribué"), money(gap() > 0 ? gap() : 0)}}});
+                        {QStringLiteral("Montant total"), reporttext::money(total)},
+                        {QStringLiteral("Montant moyen"), reporttext::money(average())},
+                        {QStringLiteral("Plus grosse dépense"), largest ? reporttext::money(largest) : QStringLiteral("-")},
+                        {QStringLiteral("Répartition enregistrée"), reporttext::money(assigned)},
+                        {QStringLiteral("Montant non attribué"), reporttext::money(gap() > 0 ? gap() : 0)}}});
 
     ReportSection split{QStringLiteral("Répartition par dépenseur"),
                         {QStringLiteral("Dépenseur"), QStringLiteral("Nombre de dépenses"),
                          QStringLiteral("Montant attribué"), QStringLiteral("Part du total")},
                         {}};
     for (const Spender &s : spenders)
-        split.rows.append({s.key, QString::number(s.count), money(s.sum),
+        split.rows.append({s.key, QString::number(s.count), reporttext::money(s.sum),
                            total == 0 ? QStringLiteral("0.0%") : share(s.sum / total * 100)});
 
     ReportSection detail{QStringLiteral("Détail complet des dépenses"),
@@ -118,7 +118,7 @@ ReportContent ExpensesReport::content() const
                          {}};
     for (const Expense &e : expenses)
         detail.rows.append({formatDate(e.expenseDate), e.description.isEmpty() ? QStringLiteral("-") : e.description,
-                            money(e.amount), spendersText(e), documentsText(e)});
+                            reporttext::money(e.amount), spendersText(e), documentsText(e)});
 
     c.sections << split << detail;
     return c;

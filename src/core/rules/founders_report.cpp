@@ -60,7 +60,7 @@ ReportContent FoundersReport::content() const
     c.tagLine = QStringLiteral("BRIVANE VODARADO · FONDATEURS");
     c.title = QStringLiteral("Rapport fondateurs");
     c.headlineLabel = QStringLiteral("Solde disponible des fondateurs");
-    c.headlineFigure = money(totalRemaining);
+    c.headlineFigure = reporttext::money(totalRemaining);
     c.closingSentence = QStringLiteral(". Les données sont calculées à partir des informations enregistrées dans "
                                        "Brivane Vedureve pour la période sélectionnée.");
 
@@ -68,10 +68,10 @@ ReportContent FoundersReport::content() const
                        {QStringLiteral("Indicateur"), QStringLiteral("Valeur")},
                        {{QStringLiteral("Fondateurs concernés"), QString::number(founders.size())},
                         {QStringLiteral("Participation totale"), share(totalShare)},
-                        {QStringLiteral("Montant total dû"), money(totalDue)},
-                        {QStringLiteral("Retraits sur la période"), money(totalWithdrawnInPeriod)},
-                        {QStringLiteral("Retraits cumulés"), money(totalWithdrawn)},
-                        {QStringLiteral("Solde total disponible"), money(totalRemaining)}}});
+                        {QStringLiteral("Montant total dû"), reporttext::money(totalDue)},
+                        {QStringLiteral("Retraits sur la période"), reporttext::money(totalWithdrawnInPeriod)},
+                        {QStringLiteral("Retraits cumulés"), reporttext::money(totalWithdrawn)},
+                        {QStringLiteral("Solde total disponible"), reporttext::money(totalRemaining)}}});
 
     ReportSection shares{QStringLiteral("Participations et situation financière"),
                          {QStringLiteral("Fondateur"), QStringLiteral("Poste"), QStringLiteral("Contact"),
@@ -85,8 +85,8 @@ ReportContent FoundersReport::content() const
     for (const Line &line : founders) {
         const Employee &f = line.founder;
         const QString parts = share(f.sharePercentage.value_or(0));
-        shares.rows.append({f.fullName, positionOf(f), f.contact, parts, money(line.due), money(line.withdrawn),
-                            money(line.remaining())});
+        shares.rows.append({f.fullName, positionOf(f), f.contact, parts, reporttext::money(line.due), reporttext::money(line.withdrawn),
+                            reporttext::money(line.remaining())});
         admin.rows.append({f.fullName, f.contact, positionOf(f), parts});
     }
     ReportSection detail{QStringLiteral("Historique détaillé des paiements"),
@@ -94,7 +94,7 @@ ReportContent FoundersReport::content() const
                           QStringLiteral("Nom / notes"), QStringLiteral("Montant")},
                          {}};
     for (const Withdrawal &w : history)
-        detail.rows.append({w.founder, date(w.date), QStringLiteral("Retrait"), w.notes, money(w.amount)});
+        detail.rows.append({w.founder, date(w.date), QStringLiteral("Retrait"), w.notes, reporttext::money(w.amount)});
 
     c.sections << shares << detail << admin;
     return c;
