@@ -11,6 +11,32 @@
 class TestValues : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Offsets are remembered by hour; around the changes to and from summer
+    // time every minute must still match the system's own conversion.
+    void offsetsAroundZoneChangesMatchTheSystem()
+    {
+        for (const QDate day : {QDate(2025, 3, 30), QDate(2025, 10, 26)}) {
+            for (int minute = 0; minute < 5 * 60; ++minute) {
+                const QTime time(minute / 60, minute % 60);
+                const QDateTime system(day, time, Qt::LocalTime);
+                const auto wall = DateTime::local(day.year(), day.month(), day.day(), time.hour(), time.minute());
+                QVERIFY(wall);
+                // The instant found shows that wall time again (a repeated
+                // autumn hour may take either of its two instants).
+                if (system.isValid()) {
+                    const QDateTime back = QDateTime::fromMSecsSinceEpoch(wall->millisecondsSinceEpoch(), Qt::LocalTime);
+                    QCOMPARE(back.date(), day);
+                    QCOMPARE(back.time(), time);
+                }
+                // An instant every minute of the same span, read back as local fields.
+                const qint64 ms = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() + qint64(minute) * 60000;
+                const QDateTime expected = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+                const DateTime::Fields f = DateTime::fromMillisecondsSinceEpoch(ms).fields();
+                QCOMPARE(QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute)),
+                         QDateTime(expected.date(), QTime(expected.time().hour(), expected.time().minute())));
+            }
+        }
+    }
     void mapKeepsInsertionOrder();
     void codecWritesOnlyWhatItReads_data();
     void codecWritesOnlyWhatItReads();

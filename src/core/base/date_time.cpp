@@ -79,9 +79,43 @@ qint64 computeOffsetForLocalWall(qint64 minuteKey)
     return before.isValid() ? before.offsetFromUtc() : 0;
 }
 
-qint64 computeOffsetForInstant(qint64 minuteKey)
+qint64 systemOffsetForInstant(qint64 minuteKey)
 {
     return QDateTime::fromMSecsSinceEpoch(minuteKey * 60000, Qt::LocalTime).offsetFromUtc();
+}
+
+// The offset of an instant, asked of the system once per hour: an hour
+// whose first and last minutes have the same offset has it throughout (no
+// zone changes its offset twice within an hour); an hour with a change is
+// asked minute by minute.
+qint64 computeOffsetForInstant(qint64 minuteKey)
+{
+    static constexpr qint64 kMixed = std::numeric_limits<qint64>::min();
+    static thread_local std::unique_ptr<std::unordered_map<qint64, qint64>> hours;
+    if (!hours || hours->size() > 200000)
+        hours = std::make_unique<std::unordered_map<qint64, qint64>>();
+    const qint64 hourKey = floorDiv(minuteKey, 60);
+    auto it = hours->find(hourKey);
+    if (it == hours->end()) {
+        const qint64 first = systemOffsetForInstant(hourKey * 60);
+        const qint64 last = systemOffsetForInstant(hourKey * 60 + 59);
+        it = hours->emplace(hourKey, first == last ? first : kMixed).first;
+    }
+    return it->second != kMixed ? it->second : systemOffsetForInstant(minuteKey);
+}
+
+qint64 offsetForInstant(qint64 us);
+
+// A wall minute whose zone keeps one offset over every instant it could
+// stand for (offsets lie within 14 hours of UTC) has that offset; only the
+// minutes near a change (skipped or repeated wall times) are asked of the
+// system one by one.
+qint64 computeOffsetForLocalWallQuickly(qint64 minuteKey)
+{
+    constexpr qint64 kReachMinutes = 14 * 60 + 1;
+    const qint64 before = offsetForInstant((minuteKey - kReachMinutes) * 60 * kUsPerSecond);
+    const qint64 after = offsetForInstant((minuteKey + kReachMinutes) * 60 * kUsPerSecond);
+    return before == after ? before : computeOffsetForLocalWall(minuteKey);
 }
 
 struct OffsetTable {
@@ -122,7 +156,7 @@ qint64 offsetForLocalWall(qint64 wallUs)
     static thread_local std::unique_ptr<OffsetTable> table;
     if (!table)
         table = std::make_unique<OffsetTable>();
-    return table->lookup(floorDiv(wallUs, 60 * kUsPerSecond), computeOffsetForLocalWall);
+    return table->lookup(floorDiv(wallUs, 60 * kUsPerSecond), computeOffsetForLocalWallQuickly);
 }
 
 qint64 offsetForInstant(qint64 us)
