@@ -81,11 +81,20 @@ int main(int argc, char **argv)
         panel->findChild<QToolButton *>(QStringLiteral("compactSend"))->click();
         while (panel->model().messages().size() < 2)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        // Until the answer is on screen at its full height (laid out at
+        // its width), then painted.
+        CompactAnswerView *view = panel->findChild<CompactAnswerView *>();
+        while (!view || !view->isVisible() || view->height() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            view = panel->findChild<CompactAnswerView *>();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.repaint();
         shown << clock.elapsed();
-        if (panel->findChild<CompactAnswerView *>()->answer() != answer)
+        if (view->answer() != answer || view->height() < int(view->document()->size().height()))
             qFatal("the answer was not shown whole");
+        if (run == 0)
+            qInfo("answer view: %d x %d pixels", view->width(), view->height());
     }
     std::sort(shown.begin(), shown.end());
     qInfo("2,000-line answer with tables (%lld characters), received to painted: median %lld ms, worst %lld ms",

@@ -18,7 +18,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
@@ -82,6 +84,64 @@ void styleFrames(QTextFrame *frame, QTextCursor &cursor)
             styleTable(table, cursor);
         styleFrames(child, cursor);
     }
+}
+
+// Where a long answer may be cut: the reader's cost grows faster than the
+// text (a 2,000-line answer takes the better part of a second in one
+// piece). A cut falls on a blank line, outside a fenced block, before an
+// unindented line that starts a paragraph or a heading (not a list item,
+// a table row, a quotation or a link definition, which belong with what
+// comes before), once a piece has some dozens of lines.
+QStringList markdownPieces(const QString &markdown)
+{
+    static const QRegularExpression continuing(QStringLiteral("^(\\s|[-*+]\\s|\\d+[.)]\\s|\\||>|\\[)"));
+    constexpr int kPieceLines = 40;
+    const QStringList lines = markdown.split(u'\n');
+    QStringList pieces;
+    QStringList piece;
+    bool inFence = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const QString start = line.trimmed();
+        if (start.startsWith(QLatin1String("```")) || start.startsWith(QLatin1String("~~~")))
+            inFence = !inFence;
+        if (!inFence && piece.size() >= kPieceLines && i > 0 && lines.at(i - 1).trimmed().isEmpty() && !line.isEmpty()
+            && !continuing.match(line).hasMatch()) {
+            pieces << piece.join(u'\n');
+            piece.clear();
+        }
+        piece << line;
+    }
+    pieces << piece.join(u'\n');
+    return pieces;
+}
+
+// The GitHub dialect (tables, task lists, strikethrough, bare links),
+// without raw HTML: an answer is outside text and shows as written. Each
+// piece is read apart and appended; a piece's first block takes the
+// format it was read with (a heading stays a heading).
+void readMarkdown(QTextDocument *doc, const QString &markdown)
+{
+    const auto features =
+        QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
+    doc->clear();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    bool first = true;
+    for (const QString &text : markdownPieces(markdown)) {
+        QTextDocument piece;
+        piece.setMarkdown(text, features);
+        cursor.movePosition(QTextCursor::End);
+        if (!first)
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        first = false;
+        const int start = cursor.position();
+        cursor.insertFragment(QTextDocumentFragment(&piece));
+        QTextCursor head(doc);
+        head.setPosition(start);
+        head.setBlockFormat(piece.begin().blockFormat());
+    }
+    cursor.endEditBlock();
 }
 
 // The compact style of the panel's answers.
@@ -176,6 +236,7 @@ CompactAnswerView::CompactAnswerView(QWidget *parent) : QTextBrowser(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; color: #0F172A; border: none; }"));
     document()->setDocumentMargin(0);
+    document()->setUndoRedoEnabled(false);
     QFont body = theme::font(11);
     document()->setDefaultFont(body);
 }
@@ -183,12 +244,11 @@ CompactAnswerView::CompactAnswerView(QWidget *parent) : QTextBrowser(parent)
 void CompactAnswerView::setAnswer(const QString &markdown)
 {
     m_answer = markdown;
-    // The GitHub dialect (tables, task lists, strikethrough, bare links),
-    // without raw HTML: an answer is outside text and shows as written.
-    document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
-                                                                      | QTextDocument::MarkdownNoHTML));
+    readMarkdown(document(), markdown);
     styleAnswer(document());
-    fitHeight();
+    // A new view is laid out once, at its width, when it is first shown.
+    if (isVisible())
+        fitHeight();
 }
 
 QVariant CompactAnswerView::loadResource(int, const QUrl &) { return {}; }
@@ -206,7 +266,10 @@ void CompactAnswerView::fitHeight()
     const int width = viewport()->width();
     if (width <= 0)
         return;
-    document()->setTextWidth(width);
+    // Setting the width lays the whole text out again, even when it is the
+    // width the text already has.
+    if (document()->textWidth() != width)
+        document()->setTextWidth(width);
     const int h = int(std::ceil(document()->size().height())) + 2 * frameWidth() + 2;
     if (h != height())
         setFixedHeight(h);
