@@ -55,10 +55,11 @@ void styleTable(QTextTable *table, QTextCursor &cursor)
         widths << QTextLength(QTextLength::PercentageLength, 100.0 / columns);
     format.setColumnWidthConstraints(widths);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    format.setBorder(1);
+    // Each cell draws its own half-pixel border, which meet as one line:
+    // collapsed borders double the time a long answer takes to lay out.
+    format.setBorder(0.5);
     format.setBorderBrush(theme::kBorder);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderCollapse(true);
     format.setCellSpacing(0);
     format.setCellPadding(4);
     format.setTopMargin(4);
