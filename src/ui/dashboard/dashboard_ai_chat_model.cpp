@@ -114,7 +114,8 @@ DashboardAiChatModel::DashboardAiChatModel(FirestoreService &firestore, const In
                                            Clipboard clipboard, QObject *parent)
     : QObject(parent), m_firestore(firestore), m_settings(settings), m_clipboard(std::move(clipboard)),
       // No data service: the panel writes the data text itself.
-      m_groq(std::make_unique<GroqService>(nullptr, settings))
+      m_groq(std::make_unique<GroqService>(nullptr, settings)),
+      m_worker(std::make_unique<WorkerThread>(QStringLiteral("bv-compact-assistant")))
 {
 }
 
@@ -221,7 +222,16 @@ QCoro::Task<std::optional<QString>> DashboardAiChatModel::fetchAnswer(QString qu
         const AccessPreferences switches = co_await readSwitches(m_firestore);
         if (!*alive)
             co_return std::nullopt;
-        m_groq->setAuthorizedData(contextText(switches));
+        // Every category of a large enterprise makes megabytes of text:
+        // written beside the window, from copies of the lists.
+        std::function<QString()> work = [enterprise = m_enterprise, employees = m_employees, partners = m_partners,
+                                         expenses = m_expenses, settings = m_settings, switches] {
+            return contextText(enterprise, employees, partners, expenses, settings.assistantFounders, switches);
+        };
+        const QString text = co_await m_worker->run(work);
+        if (!*alive)
+            co_return std::nullopt;
+        m_groq->setAuthorizedData(text);
         if (again) {
             // The service drops its last answer and this question first, so
             // its history holds the exchange once, also after a failure.

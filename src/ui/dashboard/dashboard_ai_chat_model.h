@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/installation_settings.h"
+#include "base/worker_thread.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 #include "services/firestore_service.h"
@@ -91,6 +92,7 @@ private:
     InstallationSettings m_settings;
     Clipboard m_clipboard;
     std::unique_ptr<GroqService> m_groq;
+    std::unique_ptr<WorkerThread> m_worker;
     Alive m_alive = std::make_shared<bool>(true);
 
     std::optional<EnterpriseData> m_enterprise;
