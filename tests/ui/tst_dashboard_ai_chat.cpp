@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QMap>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -160,6 +161,7 @@ private Q_SLOTS:
     void failedRegenerationKeepsTheAnswer();
     void missingConfigurationSendsNothing();
     void answersAreCompactMarkdown();
+    void longAnswersKeepTheirStructure();
     void linksInAnswers();
     void closingWhileAnAnswerIsAwaited();
 };
@@ -394,6 +396,41 @@ void DashboardAiChatTest::answersAreCompactMarkdown()
     f.panel->findChild<QToolButton *>(QStringLiteral("compactCopy"))->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), f.model().messages().last().text);
     QCOMPARE(f.snackText(), QStringLiteral("Réponse copiée."));
+}
+
+void DashboardAiChatTest::longAnswersKeepTheirStructure()
+{
+    // Long answers are read in pieces: what follows a cut keeps its kind.
+    QStringList lines;
+    for (int i = 0; i < 45; ++i)
+        lines << QStringLiteral("Ligne %1.").arg(i) << QString();
+    lines << QStringLiteral("## Suite") << QString() << QStringLiteral("```") << QStringLiteral("a = 1")
+          << QString() << QString() << QStringLiteral("## pas un titre") << QStringLiteral("```") << QString()
+          << QStringLiteral("1. un") << QString() << QStringLiteral("2. deux") << QString()
+          << QStringLiteral("    suite de deux") << QString() << QStringLiteral("| A | B |")
+          << QStringLiteral("|---|---|") << QStringLiteral("| 1 | 2 |");
+    CompactAnswerView view;
+    view.resize(400, 100);
+    view.show();
+    view.setAnswer(lines.join(u'\n'));
+    QTextDocument *doc = view.document();
+    QMap<QString, QTextBlock> blocks;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        blocks.insert(b.text(), b);
+    QCOMPARE(blocks.value(QStringLiteral("Suite")).blockFormat().headingLevel(), 2);
+    QCOMPARE(firstFragmentFormat(blocks.value(QStringLiteral("Suite"))).property(QTextFormat::FontPixelSize).toInt(), 13);
+    // The fenced block, blank lines and all, is one piece of code.
+    const QTextBlock code = blocks.value(QStringLiteral("## pas un titre"));
+    QVERIFY(code.isValid());
+    QCOMPARE(code.blockFormat().headingLevel(), 0);
+    QVERIFY(code.blockFormat().hasProperty(QTextFormat::BlockCodeFence));
+    QVERIFY(blocks.value(QStringLiteral("un")).textList());
+    QCOMPARE(blocks.value(QStringLiteral("un")).textList(), blocks.value(QStringLiteral("deux")).textList());
+    int tables = 0;
+    for (QTextFrame *frame : doc->rootFrame()->childFrames())
+        tables += qobject_cast<QTextTable *>(frame) ? 1 : 0;
+    QCOMPARE(tables, 1);
+    QVERIFY(view.height() >= int(doc->size().height()));
 }
 
 void DashboardAiChatTest::linksInAnswers()
