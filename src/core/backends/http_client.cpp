@@ -36,8 +36,12 @@ HttpClient::HttpClient(QNetworkAccessManager *manager)
 
 HttpClient::~HttpClient()
 {
+    // A client often ends with the coroutine that awaited its reply, and
+    // that coroutine resumes inside the reply's own signal (a time-out
+    // fires from a timer the reply owns): deleting the manager there would
+    // delete the reply under its running slot.
     if (m_owned)
-        delete m_manager;
+        m_manager->deleteLater();
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
