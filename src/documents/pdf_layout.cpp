@@ -442,7 +442,8 @@ QFont font(const TextStyle &style)
     f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     f.setKerning(false);
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::NoFontMerging);
+    // No ligatures: a viewer's search and copy would meet "ﬁ" for "fi".
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
     return f;
 }
 

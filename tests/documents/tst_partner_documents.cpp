@@ -124,12 +124,8 @@ QString contractBody(const QString &text)
             continue;
         kept << line.trimmed();
     }
-    // The font's ligatures (ff, fi, fl, ffi, ffl) come back as single characters.
-    QString joined = kept.join(QLatin1Char(' '));
-    const QStringList spelled{"ff", "fi", "fl", "ffi", "ffl"};
-    for (int i = 0; i < spelled.size(); ++i)
-        joined.replace(QChar(0xFB00 + i), spelled[i]);
-    return joined;
+    // Searchable as typed: no ligature stands for "fi" or "ff".
+    return kept.join(QLatin1Char(' '));
 }
 
 // The body of each article, by its number.
