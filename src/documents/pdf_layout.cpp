@@ -442,7 +442,8 @@ QFont font(const TextStyle &style)
     f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     f.setKerning(false);
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::NoFontMerging);
+    // No ligatures: a viewer's search and copy would meet "ﬁ" for "fi".
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
     return f;
 }
 
@@ -603,11 +604,22 @@ void Table::place(const QRectF &rect, QList<Item> &out) const
     }
 }
 
+TextStyle textStyle(double size, bool bold, const QColor &color, double letterSpacing, Qt::Alignment align)
+{
+    TextStyle s;
+    s.size = size;
+    s.bold = bold;
+    s.color = color;
+    s.letterSpacing = letterSpacing;
+    s.align = align;
+    return s;
+}
+
 // ---- documents
 
-void Document::addFlow(const PageFormat &format, QList<NodePtr> blocks, FooterBuilder footer)
+void Document::addFlow(const PageFormat &format, QList<NodePtr> blocks, FooterBuilder footer, NodePtr header)
 {
-    m_parts.append({format, std::move(blocks), std::move(footer), false});
+    m_parts.append({format, std::move(blocks), std::move(footer), false, std::move(header)});
 }
 
 void Document::addBottomPage(const PageFormat &format, NodePtr block)
@@ -637,15 +649,22 @@ QList<Page> Document::layout() const
         // The footer's room is kept at the bottom of every page of the flow.
         const double footerHeight = part.footer ? part.footer(1, 1)->height(area.width()) : 0;
         const double limit = area.bottom() - footerHeight;
-        pages.append(Page());
-        footings.append({int(pages.size()) - 1, &part});
-        double y = area.top();
-        const auto fits = [&](double h) {
-            if (y + h <= limit + 0.001 || y <= area.top())
-                return;
+        // The header, when there is one, opens every page of the flow.
+        const double headerHeight = part.header ? part.header->height(area.width()) : 0;
+        const double top = area.top() + headerHeight;
+        const auto newPage = [&] {
             pages.append(Page());
             footings.append({int(pages.size()) - 1, &part});
-            y = area.top();
+            if (part.header)
+                part.header->place(QRectF(area.left(), area.top(), area.width(), headerHeight), pages.last().items);
+        };
+        newPage();
+        double y = top;
+        const auto fits = [&](double h) {
+            if (y + h <= limit + 0.001 || y <= top)
+                return;
+            newPage();
+            y = top;
         };
         for (const NodePtr &block : part.blocks) {
             if (const auto *table = dynamic_cast<const Table *>(block.get())) {

@@ -29,6 +29,9 @@ struct TextStyle {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
+TextStyle textStyle(double size, bool bold, const QColor &color, double letterSpacing = 0,
+                    Qt::Alignment align = Qt::AlignLeft);
+
 // The family the documents print in: Nimbus Sans, Helvetica's metric twin,
 // loaded from its files on first use (on the GUI thread); when the files are
 // missing, whatever the system gives for Helvetica.
@@ -145,8 +148,9 @@ using FooterBuilder = std::function<NodePtr(int page, int count)>;
 class Document {
 public:
     // Blocks laid out from the top of the first page down, over as many
-    // pages as they need; footer (may be empty) is built for each of them.
-    void addFlow(const PageFormat &format, QList<NodePtr> blocks, FooterBuilder footer);
+    // pages as they need; footer (may be empty) is built for each of them,
+    // and header (may be null) opens each of them.
+    void addFlow(const PageFormat &format, QList<NodePtr> blocks, FooterBuilder footer, NodePtr header = nullptr);
     // One page holding one block aligned to the bottom of its text area.
     void addBottomPage(const PageFormat &format, NodePtr block);
 
@@ -161,6 +165,7 @@ private:
         QList<NodePtr> blocks;
         FooterBuilder footer;
         bool bottom = false;
+        NodePtr header;
     };
     QList<Part> m_parts;
 };

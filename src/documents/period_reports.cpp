@@ -7,6 +7,7 @@
 #include "rules/employees_report.h"
 #include "rules/expenses_report.h"
 #include "rules/founders_report.h"
+#include "rules/partners_report.h"
 #include "services/picture_source.h"
 
 #include <memory>
@@ -51,7 +52,7 @@ QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise)
 }
 
 QCoro::Task<QString> exportTemplateReport(ReportContent content, std::optional<EnterpriseData> enterprise,
-                                          DateTime start, DateTime end, const Clock &clock)
+                                          DateTime start, DateTime end, const Clock &clock, ReportLayout layout)
 {
     QImage logo = co_await fetchLogo(enterprise);
     const ReportHeader header{reportDisplayName(enterprise), std::move(logo), start, end, clock.now()};
@@ -60,8 +61,8 @@ QCoro::Task<QString> exportTemplateReport(ReportContent content, std::optional<E
     pdf::fontFamily();
     // Named rather than a temporary of the awaited call: GCC 12 destroys such
     // a temporary twice, freeing its captures too early.
-    std::function<QByteArray()> render = [content, header] {
-        return buildReportDocument(content, header, ReportLayout::a()).render(content.title);
+    std::function<QByteArray()> render = [content, header, layout] {
+        return buildReportDocument(content, header, layout).render(content.title);
     };
     auto worker = std::make_shared<WorkerThread>(QStringLiteral("pdf-report"));
     const QByteArray bytes = co_await worker->run<QByteArray>(std::move(render));
@@ -82,6 +83,15 @@ QCoro::Task<QString> exportFounders(std::optional<EnterpriseData> enterprise, QL
     ReportContent content =
         contentOf([&] { return FoundersReport::compute(people, dueBalances, start, end).content(); });
     co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock);
+}
+
+QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QList<Partner> partners,
+                                    DateTime start, DateTime end, const Clock &clock)
+{
+    const DateTime now = clock.now();
+    ReportContent content = contentOf([&] { return PartnersReport::compute(partners, start, end, now).content(); });
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
+                                            ReportLayout::b());
 }
 
 QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "documents/report_template.h"
 #include "records/enterprise_data.h"
 #include "rules/report_content.h"
 
@@ -36,6 +37,12 @@ QCoro::Task<QString> exportFounders(std::optional<EnterpriseData> enterprise, QL
                                     QHash<QString, double> dueBalances, DateTime start, DateTime end,
                                     const Clock &clock);
 
+// partners: as the partners page loaded them (payment amounts already made
+// absolute); the statuses are those of the clock's now. Layout B.
+QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QList<Partner> partners,
+                                    DateTime start, DateTime end, const Clock &clock);
+inline const QString kPartnersNotice = QStringLiteral("Rapport partenaires exporté avec succès.");
+
 // expenses: all the enterprise's expenses; the report keeps the period's.
 QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,
                                     DateTime start, DateTime end, const Clock &clock);
@@ -47,8 +54,9 @@ QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QL
 QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise);
 
 // Lays out, renders (off the window's thread) and saves one template report
-// in layout A, and returns the file's path.
+// and returns the file's path.
 QCoro::Task<QString> exportTemplateReport(ReportContent content, std::optional<EnterpriseData> enterprise,
-                                          DateTime start, DateTime end, const Clock &clock);
+                                          DateTime start, DateTime end, const Clock &clock,
+                                          ReportLayout layout = ReportLayout::a());
 
 } // namespace reports

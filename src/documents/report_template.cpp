@@ -8,26 +8,14 @@ namespace colors = reportcolors;
 
 namespace {
 
-TextStyle style(double size, bool bold, const QColor &color, double letterSpacing = 0,
-                Qt::Alignment align = Qt::AlignLeft)
-{
-    TextStyle s;
-    s.size = size;
-    s.bold = bold;
-    s.color = color;
-    s.letterSpacing = letterSpacing;
-    s.align = align;
-    return s;
-}
-
 NodePtr headerRow(const ReportContent &content, const ReportHeader &header, const ReportLayout &l)
 {
     QList<Flex> items;
     if (!header.logo.isNull()) {
         items << Flex{fittedImage(header.logo, l.logoSize)} << Flex{space(0, l.logoGap)};
     }
-    items << Flex{column({text(header.displayName, style(l.nameSize, true, colors::text)), space(l.nameGap),
-                          text(content.tagLine, style(l.tagSize, true, colors::accent, 1.1))}),
+    items << Flex{column({text(header.displayName, textStyle(l.nameSize, true, colors::text)), space(l.nameGap),
+                          text(content.tagLine, textStyle(l.tagSize, true, colors::accent, 1.1))}),
                   1};
     return row(items, CrossAlign::Center);
 }
@@ -39,9 +27,9 @@ NodePtr headline(const ReportContent &content, const ReportLayout &l)
     s.fill = colors::fill;
     s.borderColor = colors::border;
     s.borderWidth = 1;
-    return box(row({Flex{text(content.headlineLabel, style(l.headlineLabelSize, false, colors::muted)), 1},
+    return box(row({Flex{text(content.headlineLabel, textStyle(l.headlineLabelSize, false, colors::muted)), 1},
                     Flex{text(content.headlineFigure,
-                              style(l.headlineFigureSize, true,
+                              textStyle(l.headlineFigureSize, true,
                                     content.headlineNegative ? colors::negative : colors::accent))}}),
                s);
 }
@@ -62,12 +50,26 @@ NodePtr table(const ReportSection &section, const ReportLayout &l, double firstC
     return std::make_shared<Table>(section.headers, section.rows, s);
 }
 
-NodePtr signatureColumn(const QString &label, double gap, NodePtr mark)
+} // namespace
+
+ReportLayout ReportLayout::a()
 {
-    return column({text(label, style(8, true, colors::muted)), space(gap), std::move(mark)});
+    return {QMarginsF(30, 30, 30, 34), 54, 12, 17, 3, 9, 18, 23, 5, 9, 14, 11, 8.5, 15, 10, 1.1, 16, 7, 7.5, 6, 16, 7.5};
 }
 
-NodePtr signatureFooter()
+ReportLayout ReportLayout::b()
+{
+    return {QMarginsF(34, 34, 34, 40), 58, 14, 18, 4, 10, 22, 25, 6, 10, 18, 12, 9, 16, 11, 1.2, 18, 8, 8, 7, 20, 8};
+}
+
+namespace {
+
+NodePtr signatureColumn(const QString &label, double gap, NodePtr mark)
+{
+    return column({text(label, textStyle(8, true, colors::muted)), space(gap), std::move(mark)});
+}
+
+NodePtr signatureFooter(const QColor &ink)
 {
     BoxStyle signatureBox;
     signatureBox.fill = colors::white;
@@ -75,11 +77,11 @@ NodePtr signatureFooter()
     signatureBox.borderWidth = 0.7;
     signatureBox.height = 39;
     const NodePtr row3 =
-        row({Flex{signatureColumn(QStringLiteral("Nom complet du signataire"), 22, rule(0.7, colors::text)), 4},
+        row({Flex{signatureColumn(QStringLiteral("Nom complet du signataire"), 22, rule(0.7, ink)), 4},
              Flex{space(0, 18)},
              Flex{signatureColumn(QStringLiteral("Signature"), 7, box(nullptr, signatureBox)), 4},
              Flex{space(0, 18)},
-             Flex{signatureColumn(QStringLiteral("Date de signature"), 22, rule(0.7, colors::text)), 2}},
+             Flex{signatureColumn(QStringLiteral("Date de signature"), 22, rule(0.7, ink)), 2}},
             CrossAlign::Start);
     BoxStyle frame;
     frame.padding = QMarginsF(14, 14, 14, 12);
@@ -91,14 +93,12 @@ NodePtr signatureFooter()
 
 } // namespace
 
-ReportLayout ReportLayout::a()
+NodePtr signatureBlock(const QColor &ink, const QString &lastLine, double lastLineSize)
 {
-    return {QMarginsF(30, 30, 30, 34), 54, 12, 17, 3, 9, 18, 23, 5, 9, 14, 11, 8.5, 15, 10, 1.1, 16, 7, 7.5, 6, 16, 7.5};
-}
-
-ReportLayout ReportLayout::b()
-{
-    return {QMarginsF(34, 34, 34, 40), 58, 14, 18, 4, 10, 22, 25, 6, 10, 18, 12, 9, 16, 11, 1.2, 18, 8, 8, 7, 20, 8};
+    return column({text(QStringLiteral("Validation et signature"), textStyle(11, true, ink, 1.2)), space(3),
+                   text(QStringLiteral("Document vérifié et approuvé par la personne habilitée."),
+                        textStyle(8, false, colors::muted)),
+                   space(8), signatureFooter(ink), space(16), text(lastLine, textStyle(lastLineSize, false, colors::muted))});
 }
 
 QString reportDisplayName(const std::optional<EnterpriseData> &enterprise)
@@ -112,33 +112,28 @@ Document buildReportDocument(const ReportContent &content, const ReportHeader &h
     const QString today = formatDate(header.today);
     QList<NodePtr> body;
     body << headerRow(content, header, l) << space(l.headerGap)
-         << text(content.title, style(l.titleSize, true, colors::text)) << space(l.titleGap)
+         << text(content.title, textStyle(l.titleSize, true, colors::text)) << space(l.titleGap)
          << text(QStringLiteral("Période analysée : ") + reporttext::date(header.start) + QStringLiteral(" au ")
                      + reporttext::date(header.end),
-                 style(l.periodSize, false, colors::muted))
+                 textStyle(l.periodSize, false, colors::muted))
          << space(l.periodGap) << headline(content, l);
     for (const ReportSection &section : content.sections) {
         body << space(l.sectionAbove)
-             << text(section.title.toUpper(), style(l.sectionSize, true, colors::text, l.sectionSpacing))
+             << text(section.title.toUpper(), textStyle(l.sectionSize, true, colors::text, l.sectionSpacing))
              << space(l.sectionBelow) << table(section, l, content.firstColumnWeight);
     }
     body << space(l.closingAbove)
          << text(QStringLiteral("Document généré le ") + today + content.closingSentence,
-                 style(l.closingSize, false, colors::muted));
+                 textStyle(l.closingSize, false, colors::muted));
 
     PageFormat format;
     format.margins = l.margins;
     Document document;
     document.addFlow(format, body, [](int page, int count) {
         return text(QStringLiteral("Page %1 / %2").arg(page).arg(count),
-                    style(8, false, colors::muted, 0, Qt::AlignRight));
+                    textStyle(8, false, colors::muted, 0, Qt::AlignRight));
     });
-    document.addBottomPage(
-        format,
-        column({text(QStringLiteral("Validation et signature"), style(11, true, colors::text, 1.2)), space(3),
-                text(QStringLiteral("Document vérifié et approuvé par la personne habilitée."),
-                     style(8, false, colors::muted)),
-                space(8), signatureFooter(), space(16),
-                text(QStringLiteral("Document généré le ") + today + QLatin1Char('.'), style(8, false, colors::muted))}));
+    document.addBottomPage(format,
+                           signatureBlock(colors::text, QStringLiteral("Document généré le ") + today + QLatin1Char('.'), 8));
     return document;
 }

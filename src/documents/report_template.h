@@ -50,4 +50,9 @@ struct ReportHeader {
 // The enterprise's trimmed name; "Entreprise" without a record or a name.
 QString reportDisplayName(const std::optional<EnterpriseData> &enterprise);
 
+// The signature page's block: "Validation et signature", its note, the
+// frame for the signatory's name, signature and date, then lastLine in
+// lastLineSize points; ink colours the title and the lines to sign on.
+pdf::NodePtr signatureBlock(const QColor &ink, const QString &lastLine, double lastLineSize);
+
 pdf::Document buildReportDocument(const ReportContent &content, const ReportHeader &header, const ReportLayout &layout);

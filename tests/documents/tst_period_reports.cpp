@@ -7,6 +7,7 @@
 #include "documents/report_template.h"
 #include "rules/employees_report.h"
 #include "support/local_http_server.h"
+#include "support/pdf_tools.h"
 #include "support/test_backends.h"
 
 #include <QBuffer>
@@ -129,25 +130,7 @@ QStringList counters(const QList<pdf::Page> &pages)
     return found;
 }
 
-QByteArray pngBytes()
-{
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(QColor("#10B981"));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(process.readAllStandardError()));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -444,9 +427,9 @@ void PeriodReportsTest::files()
         QFile::copy(path, copy);
     }
 
-    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
     QVERIFY2(info.contains(QLatin1String("(A4)")), qPrintable(info));
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     for (const QString &t : texts)
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral("\n") + text));
     const int pages = int(text.count(QLatin1Char('\f')));
@@ -458,7 +441,7 @@ void PeriodReportsTest::files()
     const QString signaturePage = text.section(QLatin1Char('\f'), pages - 1, pages - 1);
     QVERIFY(signaturePage.contains(QLatin1String("Validation et signature")));
     QVERIFY(!signaturePage.contains(QLatin1String("Page ")));
-    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
     QVERIFY2(fonts.contains(QLatin1String("NimbusSans-Regular")) && fonts.contains(QLatin1String("NimbusSans-Bold")),
              qPrintable(fonts));
     // Every font embedded.

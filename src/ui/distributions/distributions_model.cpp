@@ -4,7 +4,7 @@
 #include "base/formatting.h"
 #include "base/task_utils.h"
 #include "base/text.h"
-#include "documents/distribution_placeholder.h"
+#include "documents/distribution_report.h"
 #include "documents/pdf_export_service.h"
 
 #include <QPointer>
@@ -204,7 +204,5 @@ double DistributionsModel::operatingCompanyTotal() const
 
 QCoro::Task<QString> DistributionsModel::exportReport()
 {
-    const DateTime now = m_clock.now();
-    const QByteArray bytes = distributionSummaryPdf(m_calculation, now);
-    co_return co_await PdfExportService::save(bytes, distributionReportFileName(now));
+    co_return co_await distreport::exportReport(m_calculation, m_clock.now());
 }

@@ -673,21 +673,18 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
     buttons->addWidget(open);
     column->addLayout(buttons);
     connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(open, &QPushButton::clicked, dialog, [this, dialog, path] {
-        dialog->accept();
-        openReport(path);
-    });
+    // Opening leaves the dialog up, so the path stays readable.
+    connect(open, &QPushButton::clicked, dialog, [this, path] { openReport(path); });
     dialog->open();
 }
 
 QCoro::Task<void> DistributionsPage::openReport(QString path)
 {
-    QPointer<DistributionsPage> self(this);
     try {
         co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (self)
-            theme::showSnackBar(this, QStringLiteral("Échec de l export PDF : ") + errorText(e), theme::Notice::Error);
+    } catch (const std::exception &) {
+        // The file is saved and its path is on screen; a viewer that does
+        // not start is not the export's failure.
     }
 }
 

@@ -2,7 +2,8 @@
 
 #include "base/failure.h"
 #include "base/text.h"
-#include "documents/partner_placeholders.h"
+#include "documents/partner_contract.h"
+#include "documents/period_reports.h"
 #include "documents/pdf_export_service.h"
 #include "rules/partner_status.h"
 #include "services/r2_service.h"
@@ -278,27 +279,15 @@ QCoro::Task<QString> PartnersModel::downloadContract(Partner partner)
 {
     if (!m_enterprise)
         throw Failure(QStringLiteral("Aucune entreprise chargée."));
-    if (partner.projectManagerId) {
-        for (const Employee &f : std::as_const(m_founders)) {
-            if (f.id == *partner.projectManagerId) {
-                if (!partner.projectManagerName)
-                    partner.projectManagerName = f.fullName;
-                if (!partner.projectManagerEmail)
-                    partner.projectManagerEmail = f.email;
-                if (!partner.projectManagerContact)
-                    partner.projectManagerContact = f.contact;
-                if (!partner.projectManagerRole)
-                    partner.projectManagerRole = f.position;
-                break;
-            }
-        }
-    }
+    const EnterpriseData enterprise = *m_enterprise;
     const QString fileName = contractFileName(partner.company);
-    if (PdfExportService::existingDownloadsFolder().isEmpty())
-        throw Failure(QStringLiteral("Le dossier Downloads est introuvable sur cet appareil."));
-    const QByteArray bytes = partnerContractPlaceholder(*m_enterprise, partner);
-    const QString path = co_await PdfExportService::save(bytes, fileName);
-    co_await PdfExportService::open(path);
+    const QByteArray bytes = co_await contract::generate(enterprise, contract::withProjectManager(partner, m_founders));
+    const QString path = co_await contract::saveToDownloads(bytes, fileName);
+    try {
+        co_await PdfExportService::open(path);
+    } catch (const Failure &) {
+        // The file is in Downloads; a viewer that does not start changes nothing.
+    }
     co_return fileName;
 }
 
@@ -308,15 +297,8 @@ QCoro::Task<QString> PartnersModel::exportReport(QDate start, QDate end)
     const auto to = DateTime::local(end.year(), end.month(), end.day());
     if (!from || !to)
         throw Failure(QStringLiteral("Période invalide."));
-    QList<Partner> covered = partnersForReport(m_partners, *from, *to);
-    for (Partner &p : covered)
+    QList<Partner> partners = m_partners;
+    for (Partner &p : partners)
         p.payments = normalisedPayments(p.payments);
-    QString name = m_enterprise ? trimText(m_enterprise->name) : QString();
-    if (name.isEmpty())
-        name = QStringLiteral("Entreprise");
-    const QByteArray bytes = partnerReportPlaceholder(
-        name, covered, QStringLiteral("Du %1 au %2").arg(start.toString(QStringLiteral("dd/MM/yyyy")), end.toString(QStringLiteral("dd/MM/yyyy"))));
-    const QString path = co_await PdfExportService::save(
-        bytes, QStringLiteral("Rapport_Partenaires_%1.pdf").arg(m_clock.now().millisecondsSinceEpoch()));
-    co_return path;
+    co_return co_await reports::exportPartners(m_enterprise, std::move(partners), *from, *to, m_clock);
 }
