@@ -107,7 +107,7 @@ protected:
 QLabel *logoLabel(int size, QWidget *parent)
 {
     auto *logo = new QLabel(parent);
-    logo->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(assistantLogo(size));
     logo->setFixedSize(size, size);
     return logo;
 }

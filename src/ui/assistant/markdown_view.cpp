@@ -336,6 +336,9 @@ public:
     using QFrame::QFrame;
 
 protected:
+    // The press is the header's own: it does not start the message's
+    // long press.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)

@@ -1,10 +1,13 @@
 #include "assistant/message_list.h"
 
 #include "assistant/markdown_view.h"
+#include "kit/gradient_button.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +27,7 @@ QWidget *assistantHeader(QWidget *parent)
     line->setContentsMargins(0, 0, 0, 8);
     line->setSpacing(8);
     auto *logo = new QLabel(row);
-    logo->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")).scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(assistantLogo(28));
     logo->setFixedSize(28, 28);
     auto *name = new QLabel(QStringLiteral("Brivane AI"), row);
     name->setFont(theme::font(14, QFont::DemiBold));
@@ -56,6 +59,21 @@ ActionLook actionLook(const QString &label, bool inert)
 }
 
 } // namespace
+
+QPixmap assistantLogo(int size)
+{
+    const QPixmap packaged(QStringLiteral(":/images/logo.png"));
+    if (!packaged.isNull())
+        return packaged.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pm(QSize(size, size) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    theme::drawBrandMark(p, QRectF(0, 0, size, size));
+    return pm;
+}
 
 MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_isUser(isUser)
 {
@@ -175,7 +193,17 @@ void MessageBubble::setState(const BubbleState &state, const QString &input)
     } else {
         m_edit->hide();
         m_text->show();
-        m_text->setText(m.isTyping ? m.displayedText : m.text);
+        const QString shown = m.isTyping ? m.displayedText : m.text;
+        m_text->setText(shown);
+        if (m_isUser) {
+            // A word-wrapped text asks for no width of its own: the green box
+            // takes its longest line, at most four fifths of the column.
+            const QFontMetrics metrics(theme::font(15));
+            int widest = 0;
+            for (const QString &line : shown.split(QLatin1Char('\n')))
+                widest = qMax(widest, metrics.horizontalAdvance(line));
+            m_box->setFixedWidth(qMin(widest + 48, ChatList::kColumnWidth * 4 / 5));
+        }
     }
     m_cursor->setVisible(m.isTyping && !m.isThinking);
     rebuildActions();
@@ -280,7 +308,8 @@ ChatList::ChatList(AssistantChatModel &model, QWidget *parent) : QAbstractScroll
     setObjectName(QStringLiteral("chatList"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setStyleSheet(QStringLiteral("background:#FAFAF9;"));
+    viewport()->setObjectName(QStringLiteral("chatViewport"));
+    viewport()->setStyleSheet(QStringLiteral("QWidget#chatViewport { background:#FAFAF9; }"));
     verticalScrollBar()->setSingleStep(40);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -22,6 +23,9 @@ class QPushButton;
 class QVBoxLayout;
 class QHBoxLayout;
 class QFrame;
+
+// The assistant's logo at a size: the packaged picture, else the brand mark.
+QPixmap assistantLogo(int size);
 
 struct BubbleState {
     ChatMessage message;
