@@ -272,8 +272,10 @@ void TestAiChatPage::timings()
         MarkdownView bubble(false);
         bubble.setFixedWidth(720);
         bubble.setText(answer);
+        qInfo("widgets built in %lld ms", timer.elapsed());
         bubble.show();
         bubble.adjustSize();
+        qInfo("shown in %lld ms", timer.elapsed());
     }
     const qint64 shown = timer.elapsed();
     qInfo("2 000-line answer shown in a 720 px bubble in %lld ms", shown);

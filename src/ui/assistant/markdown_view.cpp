@@ -8,6 +8,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,6 +65,33 @@ public:
 private:
     mutable int m_width = -1;
     mutable int m_height = 0;
+};
+
+// A filled, framed box drawn by hand: an answer holds hundreds of them
+// (table rows, bullet dots) and style sheets would cost each one a style of
+// its own.
+class PaintedBox : public QFrame {
+public:
+    PaintedBox(const QColor &fill, const QColor &border, qreal radius, QWidget *parent = nullptr)
+        : QFrame(parent), m_fill(fill), m_border(border), m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, m_radius > 0);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
+        p.setBrush(m_fill);
+        p.drawRoundedRect(r, m_radius, m_radius);
+    }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+    qreal m_radius;
 };
 
 QLabel *richLabel(const QString &html, QWidget *parent)
@@ -164,6 +192,19 @@ QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWid
 {
     const QList<Span> spans = parseSpans(text);
     const bool hasPicture = std::any_of(spans.begin(), spans.end(), [](const Span &s) { return s.kind == SpanKind::Image; });
+    // A line without marks (most table cells, list items) skips the rich
+    // text engine: the font and the colour say all there is.
+    // The bubbles' style sheets override a palette, so only dark text
+    // (#1A1A1A against the style's own near-black) takes this way.
+    if (!style.light && (spans.isEmpty() || (spans.size() == 1 && spans.first().kind == SpanKind::Plain && !spans.first().text.contains(QLatin1Char('\n'))))) {
+        auto *label = new InlineLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setText(spans.isEmpty() ? QString() : spans.first().text);
+        label->setFont(theme::font(style.size, style.bold ? QFont::Bold : QFont::Normal));
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        return label;
+    }
     if (!hasPicture)
         return richLabel(inlineHtml(spans, style), parent);
     auto *holder = new QWidget(parent);
@@ -201,21 +242,19 @@ MarkdownTable::MarkdownTable(const QList<QStringList> &rows, bool isUser, QWidge
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
     auto *grid = new QWidget;
-    grid->setStyleSheet(QStringLiteral("background: transparent;"));
+    grid->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(grid);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const TableLayout layout = layoutTable(rows, std::nullopt);
     for (const TableRow &row : layout.rows) {
-        auto *line = new QFrame(grid);
+        auto *line = new PaintedBox(QColor(row.background), QColor(0xE5, 0xE7, 0xEB), 0, grid);
         line->setObjectName(row.header ? QStringLiteral("tableHeader") : QStringLiteral("tableRow"));
         line->setProperty("rowIndex", row.index);
-        line->setStyleSheet(QStringLiteral("QFrame#%1 { background:%2; border:1px solid #E5E7EB; }")
-                                .arg(line->objectName(), row.background));
         auto *cells = new QHBoxLayout(line);
         cells->setContentsMargins(0, 0, 0, 0);
         cells->setSpacing(0);
@@ -473,15 +512,14 @@ QWidget *MarkdownView::build(const Block &block)
                               user ? css(withAlpha(Qt::white, 0.5)) : kGreen.name()),
                      buildInlineMarkdown(block.text, plain), QMargins(16, 8, 8, 8), QMargins());
     case BlockKind::Bullet: {
-        auto *dot = new QWidget;
+        auto *dot = new PaintedBox(accent, QColor(), 4);
         dot->setFixedSize(8, 8);
-        dot->setStyleSheet(QStringLiteral("background:%1; border-radius:4px;").arg(accent.name()));
         return markRow(dot, buildInlineMarkdown(block.text, plain), 12, QMargins(8, 0, 0, 8), 9);
     }
     case BlockKind::Numbered: {
-        auto *label = new QLabel(block.label);
+        auto *label = new QLabel(QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(accent.name(), block.label.toHtmlEscaped()));
+        label->setTextFormat(Qt::RichText);
         label->setFont(theme::font(15, QFont::DemiBold));
-        label->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));
         return markRow(label, buildInlineMarkdown(block.text, plain), 0, QMargins(8, 0, 0, 8), 3);
     }
     case BlockKind::Table:
