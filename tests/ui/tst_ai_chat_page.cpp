@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -179,6 +181,16 @@ void TestAiChatPage::bubblesSelectionCopyAndDelete()
     QCOMPARE(selectionCount(page.get()), QStringLiteral("1 message sélectionné"));
     page->clearSelection();
     QVERIFY(!list->bubble(messages[3].id)->actionLabels().isEmpty());
+
+    // "Modifier": the inline field and the input area show one text.
+    QTest::mouseClick(list->bubble(messages[2].id)->action("Modifier"), Qt::LeftButton);
+    QTRY_VERIFY(list->bubble(messages[2].id)->editField()->isVisible());
+    QCOMPARE(list->bubble(messages[2].id)->actionLabels(), (QStringList{"Sauvegarder", "Annuler"}));
+    QCOMPARE(list->bubble(messages[2].id)->editField()->text(), messages[2].text);
+    QTest::keyClicks(list->bubble(messages[2].id)->editField(), " !");
+    QCOMPARE(page->findChild<QPlainTextEdit *>("messageField")->toPlainText(), messages[2].text + " !");
+    QTest::mouseClick(list->bubble(messages[2].id)->action("Annuler"), Qt::LeftButton);
+    QTRY_COMPARE(list->bubble(messages[2].id)->actionLabels(), QStringList{"Modifier"});
 
     // Copying follows the conversation, not the order of the clicks.
     page->toggleMessageSelection(messages[2].id);

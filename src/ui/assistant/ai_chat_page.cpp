@@ -274,6 +274,11 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
             toggleMessageSelection(id);
     });
     connect(m_list, &ChatList::actionClicked, this, &AIChatPage::onAction);
+    connect(m_list, &ChatList::inputEdited, this, [this] {
+        QSignalBlocker block(m_field);
+        m_field->setPlainText(m_model->input());
+        m_field->moveCursor(QTextCursor::End);
+    });
 
     m_model->start();
     refresh();

@@ -366,7 +366,10 @@ QWidget *ChatList::buildItem(int index)
     connect(bubble, &MessageBubble::actionClicked, this, [this, bubble](const QString &label) {
         Q_EMIT actionClicked(bubble->state().index, label);
     });
-    connect(bubble, &MessageBubble::editChanged, this, [this](const QString &text) { m_model.setInput(text); });
+    connect(bubble, &MessageBubble::editChanged, this, [this](const QString &text) {
+        m_model.setInput(text);
+        Q_EMIT inputEdited();
+    });
     return bubble;
 }
 

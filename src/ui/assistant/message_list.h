@@ -112,6 +112,8 @@ Q_SIGNALS:
     void bubbleLongPressed(const QString &id);
     void bubbleTapped(const QString &id);
     void actionClicked(int index, const QString &label);
+    // The inline edit field changed the text it shares with the input area.
+    void inputEdited();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
