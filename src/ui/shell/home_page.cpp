@@ -1,5 +1,6 @@
 #include "shell/home_page.h"
 
+#include "assistant/ai_chat_page.h"
 #include "base/failure.h"
 #include "distributions/distributions_page.h"
 #include "dashboard/dashboard_page.h"
@@ -96,6 +97,8 @@ QWidget *HomePage::sectionPage()
             return new DistributionsPage(m_ctx);
         if (routed == QLatin1String("partners") && m_ctx.firestore)
             return new PartnersPage(m_ctx);
+        if (routed == QLatin1String("ai") && m_ctx.firestore && m_ctx.auth)
+            return new AIChatPage(m_ctx);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))

@@ -43,6 +43,12 @@ void MainWindow::startGate(UiContext *ctx, bool connected)
     if (ctx) {
         ctx->pushPage = [this](QWidget *page) { pushPage(page); };
         ctx->popPage = [this] { popPage(); };
+        ctx->returnToGate = [this](bool recheck) {
+            while (pageCount() > 1)
+                popPage();
+            if (recheck && m_gate)
+                m_gate->model().decide();
+        };
     }
     m_gate = new AuthWrapper(ctx, connected, m_stack);
     m_stack->insertWidget(0, m_gate);

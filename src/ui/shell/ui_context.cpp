@@ -1,6 +1,7 @@
 #include "shell/ui_context.h"
 
 #include "services/app_services.h"
+#include "assistant/ai_chat_page.h"
 #include "shell/home_page.h"
 
 void connectServices(UiContext &ctx, AppServices &services)
@@ -10,5 +11,5 @@ void connectServices(UiContext &ctx, AppServices &services)
     ctx.firestore = &services.firestore();
     ctx.applicationConfig = &services.applicationConfig();
     UiContext *context = &ctx;
-    ctx.makeAssistantPage = [context] { return makePlaceholderRoute(*context, QStringLiteral("Assistant IA")); };
+    ctx.makeAssistantPage = [context]() -> QWidget * { return new AIChatPage(*context); };
 }

@@ -24,6 +24,9 @@ struct UiContext {
     // Shows page above the main page; the page closes itself with popPage.
     std::function<void(QWidget *page)> pushPage;
     std::function<void()> popPage;
+    // Closes every page above the start-up gate; with recheck the gate runs
+    // its checks again and builds a new main page (or the sign-in page).
+    std::function<void(bool recheck)> returnToGate;
     // Opens an address in an external application; false when it cannot.
     std::function<bool(const QUrl &)> openExternal;
     // Builds the assistant page, pushed by the frame's assistant button and

@@ -1,0 +1,64 @@
+// The widgets of the assistant's Markdown dialect: a message text parsed by
+// rules/assistant_markdown becomes a column of blocks. While an answer is
+// typed out the text grows a few characters at a time, so setText keeps the
+// widgets of the blocks that did not change and rebuilds only the tail.
+#pragma once
+
+#include "rules/assistant_markdown.h"
+
+#include <QLabel>
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+// One line of spans: emphasis, code and icons in a rich text label, link
+// buttons as anchors that open through LinkOpener, pictures below the text
+// they follow.
+struct InlineStyle {
+    int size = 15;
+    bool bold = false;
+    qreal height = 1.6;
+    bool light = false; // white marks (user message, table header)
+};
+QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWidget *parent = nullptr);
+// The rich text of a line without its pictures (tests and measures).
+QString inlineHtml(const QList<chatmarkdown::Span> &spans, const InlineStyle &style);
+
+// A table: equal columns between 150 and 280 px, scrolling sideways.
+class MarkdownTable : public QWidget {
+    Q_OBJECT
+public:
+    MarkdownTable(const QList<QStringList> &rows, bool isUser, QWidget *parent = nullptr);
+    int cellWidth() const { return m_cellWidth; }
+    class QScrollArea *scrollArea() const { return m_scroll; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyWidth(int width);
+    QList<QStringList> m_rows;
+    QList<QWidget *> m_cells;
+    class QScrollArea *m_scroll = nullptr;
+    int m_cellWidth = 0;
+};
+
+class MarkdownView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarkdownView(bool isUser, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    const QList<chatmarkdown::Block> &blocks() const { return m_blocks; }
+    QWidget *blockWidget(int index) const { return m_widgets.value(index); }
+    // How many block widgets the last setText built (the rest were kept).
+    int lastBuilt() const { return m_lastBuilt; }
+
+private:
+    QWidget *build(const chatmarkdown::Block &block);
+    bool m_isUser;
+    QVBoxLayout *m_column;
+    QList<chatmarkdown::Block> m_blocks;
+    QList<QWidget *> m_widgets;
+    int m_lastBuilt = 0;
+};
