@@ -61,8 +61,28 @@ bool isManualPayment(const RecordMap &payment)
     return reporttext::amountOf(payment) < 0;
 }
 
-ValueMap buildDistribution(const QList<Employee> &employees, const QList<Partner> &partners, const DateTime &start,
-                           const DateTime &end)
+namespace {
+
+// A row of fixed, distinct keys, appended without looking them up.
+class Row {
+public:
+    explicit Row(qsizetype size) { m_map.reserve(size); }
+    Row &operator()(const QString &key, Value value)
+    {
+        m_map.appendDistinct(key, std::move(value));
+        return *this;
+    }
+    // One use: the row gives its map away.
+    operator Value() & { return Value(std::move(m_map)); }
+
+private:
+    ValueMap m_map;
+};
+
+// The split; its payment rows only when asked for (the report figures need
+// only the fund).
+ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners, const DateTime &start,
+               const DateTime &end, bool withRows)
 {
     const ReportPeriod period = ReportPeriod::of(start, end);
     QHash<QString, const Employee *> byId;
@@ -92,9 +112,23 @@ ValueMap buildDistribution(const QList<Employee> &employees, const QList<Partner
     double received = 0, realization = 0, foundersTotal = 0, introduction = 0, product = 0;
     ValueList paymentRows;
     for (const Partner &partner : partners) {
-        RecordList sorted = partner.payments;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const RecordMap &a, const RecordMap &b) {
-            return distribution::comparePayments(a, b) < 0;
+        // Earliest payment date first, then earliest creation; each date is
+        // read once, not at every comparison.
+        struct Keyed {
+            DateTime date;
+            DateTime created;
+            const RecordMap *payment;
+        };
+        QList<Keyed> sorted;
+        sorted.reserve(partner.payments.size());
+        for (const RecordMap &payment : partner.payments) {
+            const Value *created = payment.find(QStringLiteral("createdAt"));
+            sorted.append({distribution::paymentDate(payment),
+                           created ? distribution::dateValue(*created) : DateTime::epoch(), &payment});
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Keyed &a, const Keyed &b) {
+            const int byDate = a.date.compareTo(b.date);
+            return byDate != 0 ? byDate < 0 : a.created.compareTo(b.created) < 0;
         });
         const Employee *manager = nullptr;
         if (partner.projectManagerId)
@@ -108,8 +142,8 @@ ValueMap buildDistribution(const QList<Employee> &employees, const QList<Partner
         const bool refused = referrer && isBrivaneName(referrer->fullName);
 
         for (qsizetype i = 0; i < sorted.size(); ++i) {
-            const RecordMap &payment = sorted[i];
-            const DateTime date = distribution::paymentDate(payment);
+            const RecordMap &payment = *sorted[i].payment;
+            const DateTime &date = sorted[i].date;
             if (!period.contains(date))
                 continue;
             const double a = distribution::paymentAmount(payment);
@@ -126,18 +160,13 @@ ValueMap buildDistribution(const QList<Employee> &employees, const QList<Partner
             if (managerCredited)
                 credit(manager->id, t);
             const double founderPart = 0.05 * a * double(n);
-            paymentRows.append(ValueMap{
-                {QStringLiteral("partner"), partner.name},
-                {QStringLiteral("company"), partner.company},
-                {QStringLiteral("date"), Value(dateTimeToTimestamp(date))},
-                {QStringLiteral("amount"), a},
-                {QStringLiteral("realization"), t},
-                {QStringLiteral("founders"), founderPart},
-                {QStringLiteral("introduction"), g},
-                {QStringLiteral("brivane"), o},
-                {QStringLiteral("manager"), manager ? manager->fullName : QStringLiteral("-")},
-                {QStringLiteral("referrer"), textOr(partner.referrerName, QStringLiteral("-"))},
-            });
+            if (withRows)
+                paymentRows.append(Row(10)(QStringLiteral("partner"), partner.name)(QStringLiteral("company"), partner.company)(
+                    QStringLiteral("date"), Value(dateTimeToTimestamp(date)))(QStringLiteral("amount"), a)(
+                    QStringLiteral("realization"), t)(QStringLiteral("founders"), founderPart)(
+                    QStringLiteral("introduction"), g)(QStringLiteral("brivane"), o)(
+                    QStringLiteral("manager"), manager ? manager->fullName : QStringLiteral("-"))(
+                    QStringLiteral("referrer"), textOr(partner.referrerName, QStringLiteral("-"))));
             introduction += g;
             foundersTotal += founderPart;
             realization += t;
@@ -187,6 +216,14 @@ ValueMap buildDistribution(const QList<Employee> &employees, const QList<Partner
     };
 }
 
+} // namespace
+
+ValueMap buildDistribution(const QList<Employee> &employees, const QList<Partner> &partners, const DateTime &start,
+                           const DateTime &end)
+{
+    return split(employees, partners, start, end, true);
+}
+
 ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners, const QList<Expense> &expenses,
                const DateTime &start, const DateTime &end)
 {
@@ -209,15 +246,11 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
                 continue;
             const bool isManual = isManualPayment(payment);
             const double a = distribution::paymentAmount(payment);
-            ValueMap row{
-                {QStringLiteral("employee"), e.fullName},
-                {QStringLiteral("date"), date->toIso8601()},
-                {QStringLiteral("type"), isManual ? QStringLiteral("Manuel") : QStringLiteral("Automatique mensuel")},
-                {QStringLiteral("description"),
-                 reporttext::firstText(payment, {QStringLiteral("notes"), QStringLiteral("description")})
-                     .value_or(QStringLiteral("-"))},
-                {QStringLiteral("amount"), a},
-            };
+            Value row = Row(5)(QStringLiteral("employee"), e.fullName)(QStringLiteral("date"), date->toIso8601())(
+                QStringLiteral("type"), isManual ? QStringLiteral("Manuel") : QStringLiteral("Automatique mensuel"))(
+                QStringLiteral("description"),
+                reporttext::firstText(payment, {QStringLiteral("notes"), QStringLiteral("description")})
+                    .value_or(QStringLiteral("-")))(QStringLiteral("amount"), a);
             if (isManual) {
                 manual += a;
                 manualRows.append(std::move(row));
@@ -289,14 +322,10 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
                 if (!isBrivaneName(name))
                     receiverText = name;
             }
-            rows.append(ValueMap{
-                {QStringLiteral("partner"), p.name},
-                {QStringLiteral("date"), date->toIso8601()},
-                {QStringLiteral("description"),
-                 reporttext::firstText(payment, {QStringLiteral("description")}).value_or(QStringLiteral("-"))},
-                {QStringLiteral("receiver"), receiverText},
-                {QStringLiteral("amount"), a},
-            });
+            rows.append(Row(5)(QStringLiteral("partner"), p.name)(QStringLiteral("date"), date->toIso8601())(
+                QStringLiteral("description"),
+                reporttext::firstText(payment, {QStringLiteral("description")}).value_or(QStringLiteral("-")))(
+                QStringLiteral("receiver"), receiverText)(QStringLiteral("amount"), a));
         }
         if (started.isAfter(period.to))
             continue;
@@ -348,7 +377,7 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
         addTo(allocations, kUnassigned, gap);
 
     const double fund =
-        buildDistribution(employees, partners, start, end).value(QStringLiteral("enterpriseFund")).toNumber();
+        split(employees, partners, start, end, false).value(QStringLiteral("enterpriseFund")).toNumber();
 
     return ValueMap{
         {QStringLiteral("employeeManualOutflows"), manualOut},
