@@ -214,7 +214,8 @@ void DateField::setDate(std::optional<DateTime> date)
     m_date = date;
     static_cast<theme::IconLabel *>(m_icon)->setColor(date ? theme::kAccent : theme::kMutedText);
     m_text->setText(shownText());
-    m_text->setStyleSheet(date ? QStringLiteral("color: black;") : QStringLiteral("color: #64748B;"));
+    m_text->setStyleSheet(date ? QStringLiteral("color: black; background: transparent;")
+                              : QStringLiteral("color: #64748B; background: transparent;"));
 }
 
 QString DateField::shownText() const

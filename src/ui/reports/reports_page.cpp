@@ -318,6 +318,9 @@ QWidget *ReportsPage::buildRow(const Report &report, int position)
     auto *deleteButton = filledButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger);
     deleteButton->setObjectName(QStringLiteral("deleteReport"));
     deleteButton->setFixedWidth(120);
+    // Both labels fit the 120-pixel column.
+    for (QPushButton *b : {exportButton, deleteButton})
+        b->setStyleSheet(b->styleSheet() + QStringLiteral("QPushButton { padding-left: 4px; padding-right: 4px; }"));
     buttons->addWidget(exportButton);
     buttons->addWidget(deleteButton);
     r->addLayout(buttons);
