@@ -1,6 +1,7 @@
 #include "reports/create_report_dialog.h"
 
 #include "base/failure.h"
+#include "kit/spinner.h"
 #include "kit/theme.h"
 #include "reports/report_date_picker.h"
 #include "rules/report_data.h"
@@ -111,7 +112,16 @@ void CreateReportDialog::setCreating(bool creating)
 {
     m_creating = creating;
     m_create->setEnabled(!creating);
-    m_create->setText(creating ? QStringLiteral("…") : QStringLiteral("Créer le rapport"));
+    // A small white ring in place of the label while the report is stored.
+    if (creating && !m_busy) {
+        const QSize size = m_create->size();
+        m_create->setFixedSize(size);
+        m_busy = new Spinner(m_create, 18, Qt::white, 2);
+        m_busy->move((size.width() - 18) / 2, (size.height() - 18) / 2);
+    }
+    m_create->setText(creating ? QString() : QStringLiteral("Créer le rapport"));
+    if (m_busy)
+        m_busy->setVisible(creating);
 }
 
 QCoro::Task<void> CreateReportDialog::createReport()

@@ -71,4 +71,5 @@ private:
     DateField *m_endField;
     QPushButton *m_create;
     bool m_creating = false;
+    QWidget *m_busy = nullptr;
 };
