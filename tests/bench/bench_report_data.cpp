@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -62,12 +63,16 @@ int main()
     double best = 1e9;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
+        const std::clock_t cpuStart = std::clock();
         timer.start();
         const ValueMap data = reportdata::build(employees, partners, expenses, start, end);
         const ValueMap split = reportdata::buildDistribution(employees, partners, start, end);
         const double ms = timer.nsecsElapsed() / 1e6;
+        // The processor time too: on a shared machine the wall time also
+        // counts the waits for a core.
+        const double cpuMs = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         best = std::min(best, ms);
-        std::printf("run %d: %.1f ms (collected %.0f, received %.0f)\n", run + 1, ms,
+        std::printf("run %d: %.1f ms, %.1f ms of processor (collected %.0f, received %.0f)\n", run + 1, ms, cpuMs,
                     data.value(QStringLiteral("partnerCollected")).toNumber(),
                     split.value(QStringLiteral("received")).toNumber());
     }

@@ -150,6 +150,7 @@ class ReportsPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void emptyPage();
+    void refusedEnterpriseReadOffersRetry();
     void statisticsSearchAndChips();
     void filtersStayAfterReload();
     void createStoresTheReport();
@@ -171,6 +172,27 @@ void ReportsPageTest::emptyPage()
     QCOMPARE(statValues(page), (QStringList{"0", "0", "0", "N/A"}));
     QCOMPARE(emptyText(page), QStringLiteral("Aucun rapport créé"));
     page.findChildren<QPushButton *>(QStringLiteral("filterChip")).at(1)->click();
+    QCOMPARE(emptyText(page), QStringLiteral("Aucun rapport créé"));
+}
+
+void ReportsPageTest::refusedEnterpriseReadOffersRetry()
+{
+    World w;
+    bool refuse = true;
+    w.db->refusalFor = [&refuse](const QString &c) {
+        return refuse && c == QLatin1String("Entreprises")
+                   ? std::optional<Failure>(Failure::database("permission-denied", "Missing or insufficient permissions."))
+                   : std::optional<Failure>();
+    };
+    ReportsPage page(w.ctx);
+    page.show();
+    QTRY_VERIFY_WITH_TIMEOUT(page.model().state() == ReportsModel::State::Failed, 10000);
+    auto *error = page.findChild<QLabel *>(QStringLiteral("loadError"));
+    QVERIFY(error->isVisible());
+    QVERIFY(error->text().startsWith(QStringLiteral("Impossible de charger les rapports.")));
+    refuse = false;
+    page.findChild<QPushButton *>(QStringLiteral("retryLoad"))->click();
+    waitReady(page);
     QCOMPARE(emptyText(page), QStringLiteral("Aucun rapport créé"));
 }
 

@@ -305,6 +305,7 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
             contracts += p.amount;
         double paidByEnd = 0;
         ValueList rows;
+        rows.reserve(p.payments.size());
         for (const RecordMap &payment : p.payments) {
             const std::optional<DateTime> date = paymentDate(payment);
             const bool inside = period.contains(date);
