@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -158,6 +159,7 @@ private Q_SLOTS:
     void createRefusals();
     void failedStoreKeepsInputs();
     void picker();
+    void dateFieldTakesThePickedDay();
     void exportWritesElevenLines();
     void exportFailureShowsDialog();
 };
@@ -242,13 +244,36 @@ void ReportsPageTest::filtersStayAfterReload()
     QCOMPARE(page.model().reports().size(), 2);
     QCOMPARE(page.model().filtered().size(), 1);
     QCOMPARE(page.model().filtered().first().name, QStringLiteral("Mars bis"));
+    // The confirmation: dismissed, nothing goes; confirmed, the report goes.
+    Report mars = page.model().reports().first();
+    const auto answer = [&page](int result) {
+        auto *timer = new QTimer(&page);
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, result] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *sheet = qobject_cast<DialogSheet *>(w);
+                if (!sheet || sheet->objectName() != QLatin1String("deleteReportDialog") || !sheet->isVisible())
+                    continue;
+                result ? sheet->done(result) : sheet->reject();
+                timer->deleteLater();
+                timer->stop();
+                return;
+            }
+        });
+        timer->start();
+    };
+    answer(0);
+    await(page.deleteReport(mars));
+    QCOMPARE(page.model().reports().size(), 2);
+    answer(1);
+    await(page.deleteReport(mars));
+    QTRY_COMPARE(page.model().reports().size(), 1);
     // A failed deletion is told, not swallowed.
     w.db->refusalFor = [](const QString &c) {
         return c == QLatin1String("Rapports") ? std::optional<Failure>(Failure::database("unavailable", "down"))
                                               : std::optional<Failure>();
     };
-    Report mars = page.model().reports().first();
-    QVERIFY(!failureOf(page.model().deleteReport(mars)).isEmpty());
+    QVERIFY(!failureOf(page.model().deleteReport(page.model().reports().first())).isEmpty());
 }
 
 void ReportsPageTest::createStoresTheReport()
@@ -368,6 +393,31 @@ void ReportsPageTest::picker()
     for (int day = 1; day <= 30; ++day)
         QVERIFY(picker.look(day) != ReportDatePicker::Look::Chosen);
     QCOMPARE(picker.selectedDate(), at(2024, 1, 31));
+}
+
+void ReportsPageTest::dateFieldTakesThePickedDay()
+{
+    World w;
+    QWidget anchor;
+    anchor.show();
+    CreateReportDialog dialog(&anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; },
+                              w.t.clock, [](const Report &) {});
+    dialog.show();
+    QCOMPARE(dialog.endField()->shownText(), QStringLiteral("Sélectionner"));
+    dialog.endField()->click();
+    QTRY_VERIFY(topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker")));
+    auto *picker = topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker"));
+    QCOMPARE(picker->yearList()->count(), 6); // 2020 to the clock's 2025
+    picker->cells().at(4)->click();
+    picker->confirmButton()->click();
+    QTRY_COMPARE(dialog.endField()->shownText(), QStringLiteral("5/3/2025"));
+    QCOMPARE(*dialog.endField()->date(), at(2025, 3, 5));
+    // Cancelled: the field keeps its day.
+    dialog.endField()->click();
+    QTRY_VERIFY(topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker")));
+    topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker"))->reject();
+    QTest::qWait(50);
+    QCOMPARE(dialog.endField()->shownText(), QStringLiteral("5/3/2025"));
 }
 
 void ReportsPageTest::exportWritesElevenLines()

@@ -169,7 +169,6 @@ QCoro::Task<std::optional<DateTime>> ReportDatePicker::pick(QWidget *parent, std
                                                             DateTime first, DateTime last, const Clock &clock)
 {
     QPointer<ReportDatePicker> picker(new ReportDatePicker(parent, initial, first, last, clock));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
     const int result = co_await picker->run();
     if (!picker)
         co_return std::nullopt;

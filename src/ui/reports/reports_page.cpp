@@ -410,12 +410,16 @@ QCoro::Task<void> ReportsPage::deleteReport(Report report)
     QPointer<ReportsPage> self(this);
     auto *sheet = new DialogSheet(this, QStringLiteral("Supprimer le rapport ?"), 440);
     sheet->setObjectName(QStringLiteral("deleteReportDialog"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->addText(QStringLiteral("Le rapport « ") + report.name + QStringLiteral(" » sera supprimé définitivement."));
     sheet->buttonRow()->insertStretch(0);
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
     sheet->addButton(QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger, 1);
+    // Deleted after its answer, not on closing: the wait for the answer
+    // belongs to the sheet.
+    QPointer<DialogSheet> guard(sheet);
     const int answer = co_await sheet->run();
+    if (guard)
+        guard->deleteLater();
     if (!self || answer != 1)
         co_return;
     try {
