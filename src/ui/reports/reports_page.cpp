@@ -349,10 +349,14 @@ QWidget *ReportsPage::buildRow(const Report &report, int position)
 void ReportsPage::showCreateReportDialog()
 {
     QPointer<ReportsPage> self(this);
-    const ReportsModel *model = &m_model;
+    // The dialog belongs to the window and may outlive the page.
+    ReportDataBuilder build = [self](const DateTime &start, const DateTime &end) {
+        if (!self)
+            throw Failure(QStringLiteral("La page des rapports a été fermée."));
+        return self->m_model.buildReportData(start, end);
+    };
     auto *dialog = new CreateReportDialog(
-        this, *m_ctx.firestore, m_model.enterpriseId(),
-        [model](const DateTime &start, const DateTime &end) { return model->buildReportData(start, end); },
+        this, *m_ctx.firestore, m_model.enterpriseId(), build,
         m_model.clock(), [self](const Report &report) {
             if (!self)
                 return;
