@@ -4,6 +4,18 @@
 
 using namespace fields;
 
+Timestamp dateTimeToTimestamp(const DateTime &dt)
+{
+    const qint64 us = dt.microsecondsSinceEpoch();
+    qint64 seconds = us / 1000000;
+    qint64 rest = us % 1000000;
+    if (rest < 0) {
+        rest += 1000000;
+        --seconds;
+    }
+    return Timestamp{seconds, qint32(rest * 1000)};
+}
+
 DateTime timestampToDateTime(const Timestamp &t)
 {
     return DateTime::fromMicrosecondsSinceEpoch(t.seconds * 1000000 + t.nanoseconds / 1000, false);

@@ -32,3 +32,5 @@ struct EnterpriseData {
 
 // A database timestamp as a local date-time.
 DateTime timestampToDateTime(const Timestamp &t);
+// A date-time as a database timestamp (the reverse of timestampToDateTime).
+Timestamp dateTimeToTimestamp(const DateTime &dt);

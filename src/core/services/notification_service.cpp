@@ -57,18 +57,6 @@ QList<NotificationMessage> messagesOf(const QList<DocumentSnapshot> &docs)
 
 } // namespace
 
-Timestamp dateTimeToTimestamp(const DateTime &dt)
-{
-    const qint64 us = dt.microsecondsSinceEpoch();
-    qint64 seconds = us / 1000000;
-    qint64 rest = us % 1000000;
-    if (rest < 0) {
-        rest += 1000000;
-        --seconds;
-    }
-    return Timestamp{seconds, qint32(rest * 1000)};
-}
-
 NotificationMessage NotificationMessage::fromFirestore(const DocumentSnapshot &doc)
 {
     if (!doc.exists)

@@ -8,6 +8,7 @@
 #include "base/date_time.h"
 #include "backends/document_database.h"
 #include "base/value.h"
+#include "records/enterprise_data.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -39,9 +40,6 @@ struct NotificationMessage {
 
     friend bool operator==(const NotificationMessage &, const NotificationMessage &) = default;
 };
-
-// A date-time as a database timestamp (the reverse of timestampToDateTime).
-Timestamp dateTimeToTimestamp(const DateTime &dt);
 
 // Created by each messages page for itself; notifies nobody.
 class NotificationService {

@@ -6,6 +6,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "kit/page_title_bar.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "partners/partner_form.h"
@@ -190,29 +191,13 @@ QWidget *PartnersPage::buildHeader()
     col->setContentsMargins(28, 24, 28, 0);
     col->setSpacing(22);
 
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("partnersTopBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#partnersTopBar { background: #0F172A; }"));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 20, 24, 20);
-    auto *mark = new QWidget;
-    mark->setFixedSize(4, 44);
-    mark->setStyleSheet(QStringLiteral("background: #10B981;"));
-    barRow->addWidget(mark);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(textLabel(QStringLiteral("BRIVANE DULMORA  /  PARTENAIRES"), 11, QFont::DemiBold, QColor(0x94, 0xA3, 0xB8)));
-    titles->addWidget(textLabel(QStringLiteral("Partenaires"), 26, QFont::Bold, Qt::white));
-    barRow->addLayout(titles, 1);
     auto *report = primaryButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport partenaires"));
     report->setObjectName(QStringLiteral("reportButton"));
     auto *add = primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter un partenaire"));
     add->setObjectName(QStringLiteral("addPartnerButton"));
-    barRow->addWidget(report);
-    barRow->addWidget(add);
     connect(report, &QPushButton::clicked, this, [this] { showReportDialog(); });
     connect(add, &QPushButton::clicked, this, [this] { choosePartnerCreationMode(); });
+    QWidget *bar = pageTitleBar(QStringLiteral("BRIVANE DULMORA  /  PARTENAIRES"), QStringLiteral("Partenaires"), {report, add});
     col->addWidget(bar);
 
     auto *stats = new QWidget;

@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "profile/profile_page.h"
 #include "partners/partners_page.h"
+#include "reports/reports_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -99,6 +100,8 @@ QWidget *HomePage::sectionPage()
             return new PartnersPage(m_ctx);
         if (routed == QLatin1String("ai") && m_ctx.firestore && m_ctx.auth)
             return new AIChatPage(m_ctx);
+        if (routed == QLatin1String("reports") && m_ctx.firestore)
+            return new ReportsPage(m_ctx);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))

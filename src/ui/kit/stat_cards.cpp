@@ -1,0 +1,174 @@
+#include "kit/stat_cards.h"
+
+#include "kit/theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+// One line with an ellipsis when it does not fit.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString &text, int px, QFont::Weight weight, const QColor &color)
+    {
+        setFont(theme::font(px, weight));
+        setColor(color);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFullText(text);
+    }
+    void setColor(const QColor &color)
+    {
+        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    }
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        elide();
+    }
+    QString fullText() const { return m_full; }
+    QSize sizeHint() const override { return {0, fontMetrics().height() + 2}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width()))); }
+    QString m_full;
+};
+
+} // namespace
+
+StatCard::StatCard(const QString &icon, const QString &label, const QString &value, const QColor &color,
+                   const QString &subtitle, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("statCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#statCard { background: white; }"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(22, 18, 22, 18);
+    col->setSpacing(8);
+    auto *bar = new QWidget;
+    bar->setFixedSize(28, 3);
+    bar->setStyleSheet(QStringLiteral("background: %1;").arg(color.name()));
+    col->addWidget(bar);
+    auto *square = new QWidget;
+    square->setObjectName(QStringLiteral("statIcon"));
+    square->setFixedSize(36, 36);
+    square->setAttribute(Qt::WA_StyledBackground);
+    square->setStyleSheet(QStringLiteral("QWidget#statIcon { background: white; border: 1px solid #E2E8F0; }"));
+    auto *sq = new QHBoxLayout(square);
+    sq->setContentsMargins(0, 0, 0, 0);
+    sq->addWidget(new theme::IconLabel(icon, 20, color), 0, Qt::AlignCenter);
+    col->addWidget(square);
+    // Accented capitals too (CETTE ANNÉE): QString::toUpper follows Unicode.
+    auto *title = new ElidedLabel(label.toUpper(), 11, QFont::Bold, theme::kMutedText);
+    title->setObjectName(QStringLiteral("statLabel"));
+    col->addWidget(title);
+    auto *v = new ElidedLabel(value, 24, QFont::Black, theme::kText);
+    v->setObjectName(QStringLiteral("statValue"));
+    m_value = v;
+    col->addWidget(v);
+    auto *sub = new ElidedLabel(subtitle, 12, QFont::Normal, theme::kMutedText);
+    sub->setObjectName(QStringLiteral("statSubtitle"));
+    sub->setVisible(!subtitle.isEmpty());
+    m_subtitle = sub;
+    col->addWidget(sub);
+}
+
+void StatCard::setValue(const QString &value, const QColor &valueColor)
+{
+    auto *v = static_cast<ElidedLabel *>(m_value);
+    v->setColor(valueColor);
+    v->setFullText(value);
+}
+
+void StatCard::setSubtitle(const QString &subtitle)
+{
+    static_cast<ElidedLabel *>(m_subtitle)->setFullText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString StatCard::value() const { return static_cast<ElidedLabel *>(m_value)->fullText(); }
+
+AnimatedStatCard::AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent)
+    : QWidget(parent), m_card(card), m_glow(glow)
+{
+    setObjectName(QStringLiteral("animatedStatCard"));
+    setCursor(Qt::PointingHandCursor);
+    auto *box = new QVBoxLayout(this);
+    box->addWidget(card);
+    m_shadow = new QGraphicsDropShadowEffect(this);
+    m_shadow->setOffset(0, 4);
+    card->setGraphicsEffect(m_shadow);
+    m_controller = new QVariantAnimation(this);
+    m_controller->setDuration(kHoverMs);
+    m_controller->setStartValue(0.0);
+    m_controller->setEndValue(1.0);
+    connect(m_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { apply(v.toDouble()); });
+    apply(0);
+}
+
+void AnimatedStatCard::apply(double v)
+{
+    m_value = v;
+    QColor c = m_glow;
+    c.setAlphaF(0.04 + 0.1 * v);
+    m_shadow->setColor(c);
+    m_shadow->setBlurRadius(12 + 14 * v);
+    // Growing to 103 %: the card takes up the margin that surrounds it at
+    // rest, half of 3 % of its size on each side.
+    const int dx = qRound(width() * 0.015 * (1 - v));
+    const int dy = qRound(height() * 0.015 * (1 - v));
+    layout()->setContentsMargins(dx, dy, dx, dy);
+}
+
+void AnimatedStatCard::run(bool forward)
+{
+    m_controller->setDirection(forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    if (m_controller->state() != QAbstractAnimation::Running)
+        m_controller->start();
+}
+
+void AnimatedStatCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    apply(m_value);
+}
+
+void AnimatedStatCard::enterEvent(QEnterEvent *) { run(true); }
+void AnimatedStatCard::leaveEvent(QEvent *) { run(false); }
+
+StatBand::StatBand(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("statBand"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#statBand { background: white; border: 1px solid #E2E8F0; }"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(1, 1, 1, 1);
+    m_row->setSpacing(0);
+}
+
+StatCard *StatBand::addCard(const QString &icon, const QString &label, const QString &value, const QColor &color,
+                            const QString &subtitle)
+{
+    if (m_count++ > 0) {
+        auto *divider = new QWidget;
+        divider->setFixedWidth(1);
+        divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+        m_row->addWidget(divider);
+    }
+    auto *card = new StatCard(icon, label, value, color, subtitle);
+    m_row->addWidget(new AnimatedStatCard(card, color), 1);
+    return card;
+}

@@ -1,0 +1,69 @@
+// The statistics band of the data pages: one white bordered box holding
+// figures of equal width separated by thin vertical lines. Each figure is a
+// StatCard (a short coloured bar, its icon, its label in capitals, its value
+// large and heavy, an optional grey subtitle) inside an AnimatedStatCard,
+// which under the mouse grows a little and casts a deeper coloured shadow.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class QGraphicsDropShadowEffect;
+class QHBoxLayout;
+class QLabel;
+class QVariantAnimation;
+
+class StatCard : public QWidget {
+    Q_OBJECT
+public:
+    StatCard(const QString &icon, const QString &label, const QString &value, const QColor &color,
+             const QString &subtitle = {}, QWidget *parent = nullptr);
+
+    // Later loads change the texts in place.
+    void setValue(const QString &value, const QColor &valueColor);
+    void setSubtitle(const QString &subtitle);
+    QString value() const;
+
+private:
+    QLabel *m_value;
+    QLabel *m_subtitle;
+};
+
+class AnimatedStatCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHoverMs = 220;
+    AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent = nullptr);
+    StatCard *card() const { return m_card; }
+    // 0 at rest, 1 under the mouse.
+    double hoverValue() const { return m_value; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void apply(double v);
+    void run(bool forward);
+
+    StatCard *m_card;
+    QColor m_glow;
+    QVariantAnimation *m_controller;
+    QGraphicsDropShadowEffect *m_shadow;
+    double m_value = 0;
+};
+
+class StatBand : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatBand(QWidget *parent = nullptr);
+    // Appends a figure; the glow is its colour.
+    StatCard *addCard(const QString &icon, const QString &label, const QString &value,
+                      const QColor &color, const QString &subtitle = {});
+
+private:
+    QHBoxLayout *m_row;
+    int m_count = 0;
+};

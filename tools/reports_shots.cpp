@@ -1,0 +1,139 @@
+// Signs in to a data folder filled by demo_data and saves screenshots of
+// the reports page: the page with its stored reports, the create dialog
+// filled in, and its day picker.
+//   reports_shots <data folder> <e-mail> <password> <output folder>
+#include "reports/create_report_dialog.h"
+#include "reports/report_date_picker.h"
+#include "reports/reports_page.h"
+#include "services/app_services.h"
+#include "shell/home_page.h"
+#include "shell/login_page.h"
+#include "shell/main_window.h"
+#include "kit/theme.h"
+#include "tour_support.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+QString g_out;
+MainWindow *g_window = nullptr;
+
+using shots::pause;
+
+// The topmost visible sheet of a kind: dialogs are windows of their own, so
+// they are photographed as the screen shows them.
+template <typename T>
+T *sheet()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+void shootScreen(const QString &name)
+{
+    QApplication::processEvents();
+    const QPixmap shot = g_window->screen()->grabWindow(0, g_window->x(), g_window->y(), g_window->width(), g_window->height());
+    shot.save(QDir(g_out).filePath(name + QStringLiteral(".png")));
+}
+
+QCoro::Task<void> tour(QString email, QString password)
+{
+    const std::function<bool()> started = [] { return shots::screen<LoginPage>(g_window) || shots::screen<HomePage>(g_window); };
+    if (!co_await shots::waitFor(started, 15000)) {
+        qApp->exit(1);
+        co_return;
+    }
+    if (LoginPage *page = shots::screen<LoginPage>(g_window)) {
+        LoginPageModel *login = page->model();
+        if (login->isSignUp())
+            login->toggleMode();
+        login->setEmail(email);
+        login->setPassword(password);
+        co_await login->submit();
+    }
+    const std::function<bool()> home = [] {
+        HomePage *h = shots::screen<HomePage>(g_window);
+        return h && !h->model().loading();
+    };
+    if (!co_await shots::waitFor(home, 15000)) {
+        qApp->exit(1);
+        co_return;
+    }
+    shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("reports"));
+    const std::function<bool()> ready = [] {
+        auto *page = g_window->findChild<ReportsPage *>();
+        return page && page->model().state() == ReportsModel::State::Ready;
+    };
+    if (!co_await shots::waitFor(ready, 15000)) {
+        qApp->exit(1);
+        co_return;
+    }
+    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
+    co_await pause(1800);
+    shootScreen(QStringLiteral("01-reports-page"));
+
+    ReportsPage *page = g_window->findChild<ReportsPage *>();
+    page->showCreateReportDialog();
+    co_await pause(400);
+    auto *dialog = sheet<CreateReportDialog>();
+    if (!dialog) {
+        qApp->exit(1);
+        co_return;
+    }
+    const DateTime now = page->model().clock().now().toLocal();
+    const DateTime::Fields f = now.fields();
+    dialog->nameField()->setText(QStringLiteral("Rapport mensuel"));
+    dialog->setStart(DateTime::local(f.year, f.month, 1));
+    dialog->setEnd(DateTime::local(f.year, f.month, f.day));
+    co_await pause(300);
+    shootScreen(QStringLiteral("02-create-dialog"));
+
+    dialog->startField()->click();
+    co_await pause(500);
+    shootScreen(QStringLiteral("03-date-picker"));
+    if (auto *picker = sheet<ReportDatePicker>())
+        picker->reject();
+    co_await pause(200);
+    dialog->reject();
+    co_await pause(200);
+    qApp->quit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
+    QApplication::setOrganizationName(QStringLiteral("Brivane"));
+    theme::install();
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        qCritical("usage: reports_shots <data folder> <e-mail> <password> <output folder>");
+        return 2;
+    }
+    g_out = args.at(4);
+    QDir().mkpath(g_out);
+    QTemporaryDir scratch;
+    InstallationSettings settings;
+    settings.embeddedDataDir = args.at(1);
+    std::unique_ptr<AppServices> services =
+        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
+    UiContext ctx;
+    connectServices(ctx, *services);
+    ctx.openExternal = [](const QUrl &) { return true; };
+    MainWindow window(&ctx, true);
+    g_window = &window;
+    window.resize(1440, 960);
+    window.show();
+    tour(args.at(2), args.at(3));
+    return app.exec();
+}
