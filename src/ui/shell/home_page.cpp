@@ -9,6 +9,7 @@
 #include "kit/theme.h"
 #include "profile/profile_page.h"
 #include "partners/partners_page.h"
+#include "employees/employees_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -96,6 +97,8 @@ QWidget *HomePage::sectionPage()
             return new DistributionsPage(m_ctx);
         if (routed == QLatin1String("partners") && m_ctx.firestore)
             return new PartnersPage(m_ctx);
+        if (routed == QLatin1String("employees") && m_ctx.firestore)
+            return new EmployeesPage(m_ctx);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))
