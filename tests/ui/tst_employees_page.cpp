@@ -54,7 +54,8 @@ struct World : PageFixture {
     {
         QList<Employee> out;
         const ValueMap ent = t.read("Entreprises", "ent1");
-        const ValueList *list = ent.value("employees").listIf();
+        const Value employees = ent.value("employees");
+        const ValueList *list = employees.listIf();
         if (!list)
             return out;
         for (const Value &v : *list)
