@@ -11,22 +11,19 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
-#include "kit/spinner.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 #include "services/r2_service.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -42,31 +39,6 @@ QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QCol
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     return l;
-}
-
-QPushButton *primaryButton(const QString &icon, const QString &label)
-{
-    auto *b = new QPushButton(theme::icon(icon, 18, Qt::white), label);
-    styleButton(b, DialogSheet::ButtonStyle::Filled);
-    return b;
-}
-
-// A confirmation with a red "Supprimer"; true when confirmed.
-QCoro::Task<bool> confirmDeletion(QWidget *parent, const QString &title, const QString &text, const QString &name, bool warn)
-{
-    QPointer<DialogSheet> sheet = new DialogSheet(parent, title, 440);
-    sheet->setObjectName(name);
-    sheet->addText(text, theme::kMutedText);
-    if (warn) {
-        QLabel *warning = sheet->addText(QStringLiteral("Cette action est irréversible."), theme::kError);
-        warning->setStyleSheet(QStringLiteral("color: #EF4444; background: #FEF2F2; padding: 10px;"));
-    }
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    sheet->addButton(QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger, 1)->setObjectName(QStringLiteral("confirmDelete"));
-    const int result = co_await sheet->run();
-    if (sheet)
-        sheet->deleteLater();
-    co_return result == 1;
 }
 
 // A dialog whose primary button runs a write: further presses are ignored
@@ -115,40 +87,15 @@ EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("section-employees"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#section-employees { background: white; }"));
-    m_stack = new QStackedLayout(this);
-
-    m_loading = new QWidget;
-    auto *loadingCol = new QVBoxLayout(m_loading);
-    auto *spinner = new Spinner(nullptr, 36, theme::kAccent, 2);
-    spinner->setObjectName(QStringLiteral("employeesLoading"));
-    loadingCol->addStretch();
-    loadingCol->addWidget(spinner, 0, Qt::AlignCenter);
-    loadingCol->addStretch();
-    m_stack->addWidget(m_loading);
-
-    m_failed = new QWidget;
-    auto *failedCol = new QVBoxLayout(m_failed);
-    failedCol->addStretch();
-    m_failedText = textLabel(QString(), 14, QFont::Medium, theme::kError);
-    m_failedText->setObjectName(QStringLiteral("loadError"));
-    m_failedText->setWordWrap(true);
-    m_failedText->setAlignment(Qt::AlignCenter);
-    failedCol->addWidget(m_failedText);
-    auto *retry = primaryButton(QStringLiteral("refresh"), QStringLiteral("Réessayer"));
-    retry->setObjectName(QStringLiteral("retryLoad"));
-    failedCol->addWidget(retry, 0, Qt::AlignCenter);
-    failedCol->addStretch();
-    m_stack->addWidget(m_failed);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        m_stack->setCurrentWidget(m_loading);
-        m_model.load();
-    });
-
     m_list = new LazyRowList;
     m_list->setObjectName(QStringLiteral("employeesList"));
     m_list->viewport()->setAutoFillBackground(true);
     m_list->viewport()->setPalette(QPalette(Qt::white));
-    m_stack->addWidget(m_list);
+    m_states = new section::States(m_list, QStringLiteral("employeesLoading"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_states);
+    connect(m_states, &section::States::retryRequested, this, [this] { m_model.load(); });
 
     chooseDocument = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Ajouter un document"), QString(),
@@ -188,29 +135,14 @@ QWidget *EmployeesPage::buildHeader()
     col->setContentsMargins(32, 32, 32, 0);
     col->setSpacing(32);
 
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("employeesTopBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#employeesTopBar { background: #0F172A; }"));
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 20, 24, 20);
-    auto *mark = new QWidget;
-    mark->setFixedSize(4, 44);
-    mark->setStyleSheet(QStringLiteral("background: #10B981;"));
-    barRow->addWidget(mark);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(textLabel(QStringLiteral("BRIVANE DULMORA  /  EMPLOYÉS"), 11, QFont::DemiBold, QColor(0x6E, 0xE7, 0xB7)));
-    titles->addWidget(textLabel(QStringLiteral("Employés"), 26, QFont::Bold, Qt::white));
-    barRow->addLayout(titles, 1);
-    auto *report = primaryButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport employés"));
+    auto *report = section::primaryButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport employés"));
     report->setObjectName(QStringLiteral("reportButton"));
-    auto *add = primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter un employé"));
+    auto *add = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter un employé"));
     add->setObjectName(QStringLiteral("addEmployeeButton"));
-    barRow->addWidget(report);
-    barRow->addWidget(add);
     connect(report, &QPushButton::clicked, this, [this] { showReportDialog(); });
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+    QWidget *bar = section::topBar(QStringLiteral("employeesTopBar"), QStringLiteral("BRIVANE DULMORA  /  EMPLOYÉS"),
+                                   QStringLiteral("Employés"), {report, add}, QColor(0x6E, 0xE7, 0xB7));
     col->addWidget(bar);
 
     const StaffFigures &f = m_model.figures();
@@ -257,7 +189,7 @@ QWidget *EmployeesPage::buildHeader()
         e->addWidget(textLabel(QStringLiteral("Aucun employé"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
         e->addWidget(textLabel(QStringLiteral("Ajoutez les employés de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,
                      Qt::AlignCenter);
-        auto *first = primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter le premier employé"));
+        auto *first = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter le premier employé"));
         first->setObjectName(QStringLiteral("addFirstEmployee"));
         connect(first, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
         e->addWidget(first, 0, Qt::AlignCenter);
@@ -287,11 +219,10 @@ void EmployeesPage::rebuild()
 {
     switch (m_model.state()) {
     case EmployeesModel::State::Loading:
-        m_stack->setCurrentWidget(m_loading);
+        m_states->showLoading();
         return;
     case EmployeesModel::State::Failed:
-        m_failedText->setText(QStringLiteral("Impossible de charger les employés.\n") + m_model.loadError());
-        m_stack->setCurrentWidget(m_failed);
+        m_states->showFailed(QStringLiteral("Impossible de charger les employés.\n") + m_model.loadError());
         return;
     case EmployeesModel::State::Ready:
         break;
@@ -329,19 +260,7 @@ void EmployeesPage::rebuild()
         });
         return row;
     });
-    if (m_stack->currentWidget() != m_list) {
-        m_stack->setCurrentWidget(m_list);
-        // The content fades in once, when the first load has arrived.
-        auto *effect = new QGraphicsOpacityEffect(m_list);
-        effect->setOpacity(0);
-        m_list->setGraphicsEffect(effect);
-        auto *fade = new QPropertyAnimation(effect, "opacity", m_list);
-        fade->setDuration(600);
-        fade->setEasingCurve(QEasingCurve::OutCubic);
-        fade->setEndValue(1.0);
-        connect(fade, &QPropertyAnimation::finished, m_list, [list = m_list] { list->setGraphicsEffect(nullptr); });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    m_states->showContent();
 }
 
 QCoro::Task<void> EmployeesPage::openForm(std::optional<Employee> employee)
@@ -449,7 +368,7 @@ QCoro::Task<void> EmployeesPage::deleteDocument(Employee employee, ValueMap docu
 {
     QPointer<EmployeesPage> self(this);
     const QString name = document.value(QStringLiteral("name")).textForm();
-    if (!co_await confirmDeletion(this, QStringLiteral("Supprimer le document"),
+    if (!co_await section::confirmDeletion(this, QStringLiteral("Supprimer le document"),
                                   QStringLiteral("Voulez-vous vraiment supprimer \"") + name + QStringLiteral("\" ?"),
                                   QStringLiteral("deleteDocumentDialog"), false)
         || !self)
@@ -510,7 +429,7 @@ void EmployeesPage::openAddress(const QString &address)
 QCoro::Task<void> EmployeesPage::deleteEmployee(Employee employee)
 {
     QPointer<EmployeesPage> self(this);
-    if (!co_await confirmDeletion(this, QStringLiteral("Supprimer l'employé ?"),
+    if (!co_await section::confirmDeletion(this, QStringLiteral("Supprimer l'employé ?"),
                                   QStringLiteral("Êtes-vous sûr de vouloir supprimer \"") + employee.fullName + QStringLiteral("\" ?"),
                                   QStringLiteral("deleteEmployeeDialog"), true)
         || !self)

@@ -16,8 +16,9 @@
 #include <functional>
 
 class LazyRowList;
-class QLabel;
-class QStackedLayout;
+namespace section {
+class States;
+}
 
 class EmployeesPage : public QWidget {
     Q_OBJECT
@@ -54,10 +55,7 @@ private:
 
     UiContext &m_ctx;
     EmployeesModel m_model;
-    QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_failed = nullptr;
-    QLabel *m_failedText = nullptr;
+    section::States *m_states = nullptr;
     LazyRowList *m_list = nullptr;
     // Open rows, by row key: a changed employee comes back closed.
     QSet<QString> m_open;
