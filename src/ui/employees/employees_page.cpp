@@ -110,22 +110,11 @@ EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
     m_model.load();
 }
 
-void EmployeesPage::showError(const QString &text)
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    QWidget *anchor = modal && modal->parentWidget() == window() ? modal : this;
-    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
-}
+void EmployeesPage::showError(const QString &text) { section::showError(this, text); }
 
 QCoro::Task<void> EmployeesPage::attempt(QCoro::Task<void> work)
 {
-    QPointer<EmployeesPage> self(this);
-    try {
-        co_await std::move(work);
-    } catch (const std::exception &e) {
-        if (self)
-            self->showError(errorText(e));
-    }
+    co_await section::attempt(QPointer<QWidget>(this), std::move(work));
 }
 
 QWidget *EmployeesPage::buildHeader()
@@ -385,26 +374,7 @@ QCoro::Task<void> EmployeesPage::deleteDocument(Employee employee, ValueMap docu
 
 QCoro::Task<void> EmployeesPage::openDocument(ValueMap document)
 {
-    QPointer<EmployeesPage> self(this);
-    const QString url = document.value(QStringLiteral("url")).textForm();
-    if (url.isEmpty())
-        co_return;
-    // A stored document opens by a fresh address (the stored one expires);
-    // any other address only when it is a web address.
-    std::optional<QString> address = co_await R2Service::openableAddress(url);
-    if (!self)
-        co_return;
-    if (!address) {
-        const QUrl web(url);
-        if (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"))
-            address = url;
-    }
-    if (!address) {
-        showError(QStringLiteral("ce document ne peut pas être ouvert."));
-        co_return;
-    }
-    if (!m_ctx.openExternal || !m_ctx.openExternal(QUrl::fromUserInput(*address)))
-        showError(QStringLiteral("impossible d’ouvrir le document."));
+    co_await section::openDocument(QPointer<QWidget>(this), m_ctx.openExternal, document.value(QStringLiteral("url")).textForm());
 }
 
 void EmployeesPage::openAddress(const QString &address)

@@ -1,8 +1,12 @@
 #include "kit/section_chrome.h"
 
+#include "base/failure.h"
 #include "kit/dialog_sheet.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
+#include "services/r2_service.h"
+
+#include <QApplication>
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -127,6 +131,43 @@ QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, 
     if (sheet)
         sheet->deleteLater();
     co_return result == 1;
+}
+
+void showError(QWidget *page, const QString &text)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *anchor = modal && modal->parentWidget() == page->window() ? modal : page;
+    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
+}
+
+QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work)
+{
+    try {
+        co_await std::move(work);
+    } catch (const std::exception &e) {
+        if (page)
+            showError(page, errorText(e));
+    }
+}
+
+QCoro::Task<void> openDocument(QPointer<QWidget> page, std::function<bool(const QUrl &)> openExternal, QString url)
+{
+    if (url.isEmpty())
+        co_return;
+    std::optional<QString> address = co_await R2Service::openableAddress(url);
+    if (!page)
+        co_return;
+    if (!address) {
+        const QUrl web(url);
+        if (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"))
+            address = url;
+    }
+    if (!address) {
+        showError(page, QStringLiteral("ce document ne peut pas être ouvert."));
+        co_return;
+    }
+    if (!openExternal || !openExternal(QUrl::fromUserInput(*address)))
+        showError(page, QStringLiteral("impossible d’ouvrir le document."));
 }
 
 } // namespace section

@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -51,5 +53,18 @@ private:
 // notice "Cette action est irréversible." under the text. True when
 // confirmed.
 QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn = false);
+
+// "Erreur: " and the text as a red notice; over an open dialog of the
+// page's window (one that stays open after a failed write) the notice goes
+// on the dialog, where it can be seen.
+void showError(QWidget *page, const QString &text);
+// Waits for an action's work and shows its failure, if any, while page is
+// still there.
+QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work);
+
+// Opens a stored document's address: a document of the object store by a
+// fresh address (the stored one expires), any other address only when it
+// is a web address; a refusal is shown on page.
+QCoro::Task<void> openDocument(QPointer<QWidget> page, std::function<bool(const QUrl &)> openExternal, QString url);
 
 } // namespace section

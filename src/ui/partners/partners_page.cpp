@@ -132,24 +132,11 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
     m_model.load();
 }
 
-void PartnersPage::showError(const QString &text)
-{
-    // Over an open dialog (a payment that stays open after a failed write)
-    // the notice goes on the dialog, where it can be seen.
-    QWidget *modal = QApplication::activeModalWidget();
-    QWidget *anchor = modal && modal->parentWidget() == window() ? modal : this;
-    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
-}
+void PartnersPage::showError(const QString &text) { section::showError(this, text); }
 
 QCoro::Task<void> PartnersPage::attempt(QCoro::Task<void> work)
 {
-    QPointer<PartnersPage> self(this);
-    try {
-        co_await std::move(work);
-    } catch (const std::exception &e) {
-        if (self)
-            self->showError(errorText(e));
-    }
+    co_await section::attempt(QPointer<QWidget>(this), std::move(work));
 }
 
 QWidget *PartnersPage::buildHeader()
@@ -464,27 +451,7 @@ QCoro::Task<void> PartnersPage::deleteDocument(Partner partner, ValueMap documen
 
 QCoro::Task<void> PartnersPage::openDocument(ValueMap document)
 {
-    QPointer<PartnersPage> self(this);
-    const QString url = document.value(QStringLiteral("url")).textForm();
-    if (url.isEmpty())
-        co_return;
-    // A stored document opens by a fresh address (the stored one expires);
-    // any other address only when it is a web address.
-    std::optional<QString> address = co_await R2Service::openableAddress(url);
-    if (!self)
-        co_return;
-    if (!address) {
-        const QUrl web(url);
-        if (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"))
-            address = url;
-    }
-    if (!address) {
-        showError(QStringLiteral("ce document ne peut pas être ouvert."));
-        co_return;
-    }
-    const QUrl target = QUrl::fromUserInput(*address);
-    if (!m_ctx.openExternal || !m_ctx.openExternal(target))
-        showError(QStringLiteral("impossible d’ouvrir le document."));
+    co_await section::openDocument(QPointer<QWidget>(this), m_ctx.openExternal, document.value(QStringLiteral("url")).textForm());
 }
 
 QCoro::Task<void> PartnersPage::deletePartner(Partner partner)
