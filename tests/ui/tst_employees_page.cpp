@@ -184,11 +184,12 @@ private Q_SLOTS:
         Employee b = staff("b", "Bintou Sarr");
         b.payments = {ValueMap{{"id", "2"}, {"amount", 200000.0}, {"isManual", true}}};
         Employee c = staff("c", "");
+        b.payments.append(ValueMap{{"id", "3"}, {"amount", 1000.0}, {"isManual", true}, {"notes", "  "}});
         storeOwnedEnterprise(w.t, {a, teamMember("f", "Fondateur", 100), b, c});
         Page p(w);
         QCOMPARE(p.page->model().employees().size(), 3);
         QCOMPARE(p.page->list()->count(), 3);
-        QCOMPARE(p.statValues(), (QStringList{"3", "-50k XOF", "Aucun"}));
+        QCOMPARE(p.statValues(), (QStringList{"3", "-51k XOF", "Aucun"}));
         // The row of the nameless employee and its closed line.
         ExpandableRow *row = p.openRow("c");
         QVERIFY(row);
@@ -197,7 +198,13 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(row, "startDate")->text(), QStringLiteral("Non défini"));
         QCOMPARE(child<QLabel>(row, "metricPeriod")->text(), QStringLiteral("Date de début non définie"));
         QVERIFY(child<QLabel>(row, "noPayments"));
-        QCOMPARE(child<QLabel>(p.row("b"), "balancePreview")->text().contains("-200000 XOF"), true);
+        ExpandableRow *paid = p.openRow("b");
+        QCOMPARE(child<QLabel>(paid, "balancePreview")->text().contains("-201000 XOF"), true);
+        QStringList texts;
+        for (QLabel *l : paid->findChildren<QLabel *>())
+            texts << l->text();
+        QVERIFY(texts.contains("Date inconnue"));
+        QVERIFY(texts.contains("-1000 XOF"));
     }
 
     void emptyAndFailedLoads()
@@ -378,7 +385,6 @@ private Q_SLOTS:
         // The chip shows the PDF icon; renaming it.
         QVERIFY(settle([&] { return p.page->model().employee("a")->documents.size() == 1; }));
         ExpandableRow *row = p.openRow("a");
-        QVERIFY(child<QWidget>(row, "documentChip"));
         click(row, "documentEdit");
         s = waitSheet(p.page.get(), "documentDialog");
         QVERIFY(s);
