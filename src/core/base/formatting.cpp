@@ -117,3 +117,26 @@ QString formatDateUnpadded(const DateTime &date)
     const auto f = date.fields();
     return QString::number(f.day) + u'/' + QString::number(f.month) + u'/' + QString::number(f.year);
 }
+
+QString shortestDecimal(double x)
+{
+    if (std::isnan(x))
+        return QStringLiteral("NaN");
+    if (std::isinf(x))
+        return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    // QLocale::FloatingPointShortest gives the fewest digits that read back
+    // exactly; a whole value gets ".0" so the text shows it is a decimal.
+    QString text = QString::number(x, 'g', QLocale::FloatingPointShortest);
+    const bool exponent = text.contains(u'e');
+    if (exponent) {
+        // Plain digits up to 21 places, as a typed amount reads best.
+        const double m = std::fabs(x);
+        if (m >= 1e-6 && m < 1e21)
+            text = QString::number(x, 'f', QLocale::FloatingPointShortest);
+        else
+            return text;
+    }
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}

@@ -10,6 +10,10 @@
 // a point as separator, no grouping, no point for zero places.
 QString toFixed(double x, int places);
 
+// The shortest text that reads back as exactly x, always with a decimal
+// part: 150000 gives "150000.0", 0.1 gives "0.1", 1e21 gives "1e+21".
+QString shortestDecimal(double x);
+
 // A sum of francs in a few characters with a magnitude suffix: below 999 a
 // whole number, then "k", "M" and "B" with one decimal while the scaled value
 // is below 10. A minus sign when negative; no currency.

@@ -444,6 +444,16 @@ QCoro::Task<void> FirestoreService::modifyEmployee(QString employeeId, std::func
     Q_EMIT changed();
 }
 
+QCoro::Task<void> FirestoreService::modifyEmployees(std::function<RecordList(RecordList)> change)
+{
+    try {
+        co_await rewriteEmployees(change);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update employee: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> FirestoreService::deleteEmployee(QString employeeId)
 {
     try {

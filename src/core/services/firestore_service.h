@@ -69,6 +69,9 @@ public:
     // a payout or another change made meanwhile is kept. The element keeps
     // its stored keys that the record does not know.
     QCoro::Task<void> modifyEmployee(QString employeeId, std::function<Employee(Employee)> change);
+    // Applies change to the whole stored list of employees and founders in
+    // one transaction (a change of many employees written at once).
+    QCoro::Task<void> modifyEmployees(std::function<RecordList(RecordList)> change);
     QCoro::Task<void> deleteEmployee(QString employeeId);
     QCoro::Task<void> recordPayment(QString employeeId, std::optional<QString> notes, DateTime paymentDate, double amount);
 

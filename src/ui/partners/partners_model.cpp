@@ -173,14 +173,7 @@ QCoro::Task<void> PartnersModel::addDocument(QString partnerId, QString filePath
     if (!address)
         throw Failure(QStringLiteral("l’envoi du document a échoué."));
     const DateTime now = m_clock.now();
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    const ValueMap document{
-        {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
-        {QStringLiteral("name"), fileName},
-        {QStringLiteral("url"), *address},
-        {QStringLiteral("extension"), dot < 0 ? QString() : fileName.mid(dot + 1)},
-        {QStringLiteral("uploadedAt"), now.toIso8601()},
-    };
+    const ValueMap document = uploadedDocument(fileName, *address, now);
     const std::function<Partner(Partner)> change = [document](Partner p) {
         p.documents.append(document);
         return p;

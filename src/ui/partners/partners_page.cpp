@@ -6,7 +6,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
-#include "kit/page_title_bar.h"
+#include "kit/section_chrome.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "partners/partner_form.h"
@@ -49,13 +49,6 @@ QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QCol
 }
 
 QString rowKey(const Partner &p) { return p.id + u'_' + QString::number(p.updatedAt.millisecondsSinceEpoch()); }
-
-QPushButton *primaryButton(const QString &icon, const QString &label)
-{
-    auto *b = new QPushButton(theme::icon(icon, 18, Qt::white), label);
-    styleButton(b, DialogSheet::ButtonStyle::Filled);
-    return b;
-}
 
 // A figure of the statistics strip; under the mouse its green shadow
 // deepens over 220 ms.
@@ -116,40 +109,15 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("section-partners"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#section-partners { background: white; }"));
-    m_stack = new QStackedLayout(this);
-
-    m_loading = new QWidget;
-    auto *loadingCol = new QVBoxLayout(m_loading);
-    auto *spinner = new Spinner(nullptr, 36, theme::kAccent, 2);
-    spinner->setObjectName(QStringLiteral("partnersLoading"));
-    loadingCol->addStretch();
-    loadingCol->addWidget(spinner, 0, Qt::AlignCenter);
-    loadingCol->addStretch();
-    m_stack->addWidget(m_loading);
-
-    m_failed = new QWidget;
-    auto *failedCol = new QVBoxLayout(m_failed);
-    failedCol->addStretch();
-    m_failedText = textLabel(QString(), 14, QFont::Medium, theme::kError);
-    m_failedText->setObjectName(QStringLiteral("loadError"));
-    m_failedText->setWordWrap(true);
-    m_failedText->setAlignment(Qt::AlignCenter);
-    failedCol->addWidget(m_failedText);
-    auto *retry = primaryButton(QStringLiteral("refresh"), QStringLiteral("Réessayer"));
-    retry->setObjectName(QStringLiteral("retryLoad"));
-    failedCol->addWidget(retry, 0, Qt::AlignCenter);
-    failedCol->addStretch();
-    m_stack->addWidget(m_failed);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        m_stack->setCurrentWidget(m_loading);
-        m_model.load();
-    });
-
     m_list = new LazyRowList;
     m_list->setObjectName(QStringLiteral("partnersList"));
     m_list->viewport()->setAutoFillBackground(true);
     m_list->viewport()->setPalette(QPalette(Qt::white));
-    m_stack->addWidget(m_list);
+    m_states = new section::States(m_list, QStringLiteral("partnersLoading"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_states);
+    connect(m_states, &section::States::retryRequested, this, [this] { m_model.load(); });
 
     chooseDocument = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Ajouter un document"), QString(),
@@ -164,24 +132,11 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
     m_model.load();
 }
 
-void PartnersPage::showError(const QString &text)
-{
-    // Over an open dialog (a payment that stays open after a failed write)
-    // the notice goes on the dialog, where it can be seen.
-    QWidget *modal = QApplication::activeModalWidget();
-    QWidget *anchor = modal && modal->parentWidget() == window() ? modal : this;
-    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
-}
+void PartnersPage::showError(const QString &text) { section::showError(this, text); }
 
 QCoro::Task<void> PartnersPage::attempt(QCoro::Task<void> work)
 {
-    QPointer<PartnersPage> self(this);
-    try {
-        co_await std::move(work);
-    } catch (const std::exception &e) {
-        if (self)
-            self->showError(errorText(e));
-    }
+    co_await section::attempt(QPointer<QWidget>(this), std::move(work));
 }
 
 QWidget *PartnersPage::buildHeader()
@@ -191,13 +146,14 @@ QWidget *PartnersPage::buildHeader()
     col->setContentsMargins(28, 24, 28, 0);
     col->setSpacing(22);
 
-    auto *report = primaryButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport partenaires"));
+    auto *report = section::primaryButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport partenaires"));
     report->setObjectName(QStringLiteral("reportButton"));
-    auto *add = primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter un partenaire"));
+    auto *add = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter un partenaire"));
     add->setObjectName(QStringLiteral("addPartnerButton"));
     connect(report, &QPushButton::clicked, this, [this] { showReportDialog(); });
     connect(add, &QPushButton::clicked, this, [this] { choosePartnerCreationMode(); });
-    QWidget *bar = pageTitleBar(QStringLiteral("BRIVANE DULMORA  /  PARTENAIRES"), QStringLiteral("Partenaires"), {report, add});
+    QWidget *bar = section::topBar(QStringLiteral("partnersTopBar"), QStringLiteral("BRIVANE DULMORA  /  PARTENAIRES"),
+                                   QStringLiteral("Partenaires"), {report, add}, QColor(0x94, 0xA3, 0xB8));
     col->addWidget(bar);
 
     auto *stats = new QWidget;
@@ -260,11 +216,10 @@ void PartnersPage::rebuild()
 {
     switch (m_model.state()) {
     case PartnersModel::State::Loading:
-        m_stack->setCurrentWidget(m_loading);
+        m_states->showLoading();
         return;
     case PartnersModel::State::Failed:
-        m_failedText->setText(QStringLiteral("Impossible de charger les partenaires.\n") + m_model.loadError());
-        m_stack->setCurrentWidget(m_failed);
+        m_states->showFailed(QStringLiteral("Impossible de charger les partenaires.\n") + m_model.loadError());
         return;
     case PartnersModel::State::Ready:
         break;
@@ -308,19 +263,7 @@ void PartnersPage::rebuild()
         });
         return row;
     });
-    if (m_stack->currentWidget() != m_list) {
-        m_stack->setCurrentWidget(m_list);
-        // The content fades in once, when the first load has arrived.
-        auto *effect = new QGraphicsOpacityEffect(m_list);
-        effect->setOpacity(0);
-        m_list->setGraphicsEffect(effect);
-        auto *fade = new QPropertyAnimation(effect, "opacity", m_list);
-        fade->setDuration(600);
-        fade->setEasingCurve(QEasingCurve::OutCubic);
-        fade->setEndValue(1.0);
-        connect(fade, &QPropertyAnimation::finished, m_list, [list = m_list] { list->setGraphicsEffect(nullptr); });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    m_states->showContent();
 }
 
 QCoro::Task<void> PartnersPage::addPayment(Partner partner)
@@ -487,27 +430,11 @@ QCoro::Task<void> PartnersPage::editDocument(Partner partner, ValueMap document)
         sheet->deleteLater();
 }
 
-namespace {
-// A confirmation with a red "Supprimer"; true when confirmed.
-QCoro::Task<bool> confirmDeletion(QWidget *parent, const QString &title, const QString &text, const QString &name)
-{
-    QPointer<DialogSheet> sheet = new DialogSheet(parent, title, 440);
-    sheet->setObjectName(name);
-    sheet->addText(text, theme::kMutedText);
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    sheet->addButton(QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger, 1)->setObjectName(QStringLiteral("confirmDelete"));
-    const int result = co_await sheet->run();
-    if (sheet)
-        sheet->deleteLater();
-    co_return result == 1;
-}
-} // namespace
-
 QCoro::Task<void> PartnersPage::deleteDocument(Partner partner, ValueMap document)
 {
     QPointer<PartnersPage> self(this);
     const QString name = document.value(QStringLiteral("name")).textForm();
-    if (!co_await confirmDeletion(this, QStringLiteral("Supprimer le document"),
+    if (!co_await section::confirmDeletion(this, QStringLiteral("Supprimer le document"),
                                   QStringLiteral("Voulez-vous vraiment supprimer \"") + name + QStringLiteral("\" ?"),
                                   QStringLiteral("deleteDocumentDialog"))
         || !self)
@@ -524,33 +451,13 @@ QCoro::Task<void> PartnersPage::deleteDocument(Partner partner, ValueMap documen
 
 QCoro::Task<void> PartnersPage::openDocument(ValueMap document)
 {
-    QPointer<PartnersPage> self(this);
-    const QString url = document.value(QStringLiteral("url")).textForm();
-    if (url.isEmpty())
-        co_return;
-    // A stored document opens by a fresh address (the stored one expires);
-    // any other address only when it is a web address.
-    std::optional<QString> address = co_await R2Service::openableAddress(url);
-    if (!self)
-        co_return;
-    if (!address) {
-        const QUrl web(url);
-        if (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"))
-            address = url;
-    }
-    if (!address) {
-        showError(QStringLiteral("ce document ne peut pas être ouvert."));
-        co_return;
-    }
-    const QUrl target = QUrl::fromUserInput(*address);
-    if (!m_ctx.openExternal || !m_ctx.openExternal(target))
-        showError(QStringLiteral("impossible d’ouvrir le document."));
+    co_await section::openDocument(QPointer<QWidget>(this), m_ctx.openExternal, document.value(QStringLiteral("url")).textForm());
 }
 
 QCoro::Task<void> PartnersPage::deletePartner(Partner partner)
 {
     QPointer<PartnersPage> self(this);
-    if (!co_await confirmDeletion(this, QStringLiteral("Supprimer ce partenaire ?"),
+    if (!co_await section::confirmDeletion(this, QStringLiteral("Supprimer ce partenaire ?"),
                                   QStringLiteral("Cette action supprimera définitivement ") + partner.name
                                       + QStringLiteral(" et ses documents, paiements et informations associées."),
                                   QStringLiteral("deletePartnerDialog"))

@@ -15,8 +15,9 @@
 #include <functional>
 
 class LazyRowList;
-class QStackedLayout;
-class QLabel;
+namespace section {
+class States;
+}
 
 class PartnersPage : public QWidget {
     Q_OBJECT
@@ -54,10 +55,7 @@ private:
 
     UiContext &m_ctx;
     PartnersModel m_model;
-    QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_failed = nullptr;
-    QLabel *m_failedText = nullptr;
+    section::States *m_states = nullptr;
     LazyRowList *m_list = nullptr;
     // Open rows, by partner id and update time: a changed partner comes
     // back closed.

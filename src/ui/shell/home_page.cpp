@@ -11,6 +11,7 @@
 #include "profile/profile_page.h"
 #include "partners/partners_page.h"
 #include "reports/reports_page.h"
+#include "employees/employees_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -102,6 +103,8 @@ QWidget *HomePage::sectionPage()
             return new AIChatPage(m_ctx);
         if (routed == QLatin1String("reports") && m_ctx.firestore)
             return new ReportsPage(m_ctx);
+        if (routed == QLatin1String("employees") && m_ctx.firestore)
+            return new EmployeesPage(m_ctx);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))

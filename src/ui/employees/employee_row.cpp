@@ -1,0 +1,435 @@
+#include "employees/employee_row.h"
+
+#include "base/formatting.h"
+#include "kit/expandable_row.h"
+#include "kit/remote_picture.h"
+#include "kit/theme.h"
+#include "partners/partner_row.h"
+#include "rules/salary_obligations.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace salary;
+
+namespace employee_row {
+
+namespace {
+
+QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *l = new QLabel(value);
+    l->setFont(theme::font(px, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return l;
+}
+
+// A one-line text cut with an ellipsis to the width it is given.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color) : m_full(full)
+    {
+        setFont(theme::font(px, weight));
+        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+        setMinimumWidth(20);
+        setToolTip(full);
+        setText(full);
+    }
+    QString full() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+QColor statusColor(const std::optional<PayCycle> &c) { return c && c->alert ? theme::kError : theme::kAccent; }
+QColor balanceColor(double b) { return b >= 0 ? theme::kAccent : theme::kError; }
+
+QProgressBar *cycleBar(const PayCycle &c, int width)
+{
+    auto *bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("cycleBar"));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    if (width > 0)
+        bar->setFixedWidth(width);
+    bar->setRange(0, 1000);
+    bar->setValue(int(c.progress * 1000));
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; } QProgressBar::chunk { background: %1; }")
+                           .arg(statusColor(c).name()));
+    return bar;
+}
+
+QWidget *avatar(const Employee &e)
+{
+    auto *picture = new RemotePicture;
+    picture->setObjectName(QStringLiteral("avatar"));
+    picture->setFixedSize(40, 40);
+    const QString letter = partner_row::initial(e.fullName);
+    picture->setPlaceholder([letter](QPainter &painter, const QRectF &r, RemotePicture::State) {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
+        g.setColorAt(1, QColor(0x05, 0x96, 0x69));
+        painter.fillRect(r, g);
+        painter.setPen(Qt::white);
+        painter.setFont(theme::font(17, QFont::Bold));
+        painter.drawText(r, Qt::AlignCenter, letter);
+    });
+    picture->setAddress(e.profilePhoto.value_or(QString()));
+    return picture;
+}
+
+QWidget *paymentPreview(const Employee &e, const DateTime &now)
+{
+    const double b = balance(e);
+    const auto cycle = payCycle(e, now);
+    auto *w = new QWidget;
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 2, 0, 0);
+    col->setSpacing(3);
+    auto *line = text(QStringLiteral("<span style='color:#64748B; font-weight:400'>Solde </span><b style='color:%1'>%2</b>")
+                          .arg(balanceColor(b).name(), balanceText(b).toHtmlEscaped()),
+                      12, QFont::Medium, theme::kText);
+    line->setObjectName(QStringLiteral("balancePreview"));
+    col->addWidget(line);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    if (!cycle) {
+        auto *none = text(QStringLiteral("Période non définie"), 11, QFont::Medium, theme::kMutedText);
+        none->setObjectName(QStringLiteral("cyclePreview"));
+        row->addWidget(none);
+        row->addStretch();
+    } else {
+        row->addWidget(cycleBar(*cycle, 90));
+        auto *day = text(QString::number(cycle->day) + QStringLiteral("/30 j"), 11, QFont::DemiBold, statusColor(cycle));
+        day->setObjectName(QStringLiteral("cyclePreview"));
+        row->addWidget(day);
+        row->addStretch();
+        auto *next = text(QStringLiteral("Prochain paiement : ") + formatDate(cycle->nextPayment), 11, QFont::Normal,
+                          theme::kMutedText);
+        next->setObjectName(QStringLiteral("nextPayment"));
+        row->addWidget(next);
+    }
+    col->addLayout(row);
+    return w;
+}
+
+QPushButton *rowButton(const QString &icon, const QString &label, const QColor &color, std::function<void()> action)
+{
+    auto *b = new QPushButton(theme::icon(icon, 15, color), label);
+    b->setObjectName(QStringLiteral("row") + label);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(theme::font(12, QFont::DemiBold));
+    b->setFixedSize(120, 26);
+    QColor tint = color;
+    tint.setAlphaF(0.10);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; text-align: left; padding-left: 10px; }")
+                         .arg(color.name(), tint.name(QColor::HexArgb)));
+    QObject::connect(b, &QPushButton::clicked, b, std::move(action));
+    return b;
+}
+
+// A link-styled text that is a control of its own (a press on it does not
+// open or close the row).
+QPushButton *linkButton(const QString &value, const QString &name, std::function<void()> action)
+{
+    auto *b = new QPushButton(value);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    b->setFont(theme::font(13, QFont::Medium));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; text-decoration: underline; border: none; background: transparent; "
+                                    "text-align: left; padding: 0; }"));
+    QObject::connect(b, &QPushButton::clicked, b, std::move(action));
+    return b;
+}
+
+QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions &a)
+{
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(20, 10, 8, 10);
+    row->setSpacing(0);
+
+    auto *identity = new QHBoxLayout;
+    identity->setSpacing(12);
+    identity->addWidget(avatar(e), 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto *name = new ElidedLabel(e.fullName, 15, QFont::DemiBold, theme::kText);
+    name->setObjectName(QStringLiteral("employeeName"));
+    names->addWidget(name);
+    const QString contact = e.contact;
+    names->addWidget(linkButton(contact, QStringLiteral("contactLink"), [a, contact] {
+        if (a.openAddress)
+            a.openAddress(QStringLiteral("tel:") + contact);
+    }), 0, Qt::AlignLeft);
+    names->addWidget(paymentPreview(e, now));
+    names->addStretch();
+    identity->addLayout(names, 1);
+    row->addLayout(identity, 3);
+    row->addSpacing(48);
+
+    auto *role = new QVBoxLayout;
+    role->setSpacing(6);
+    const QString position = e.position && !e.position->isEmpty() ? *e.position : QStringLiteral("Employé");
+    auto *p = new ElidedLabel(position, 14, QFont::Medium, theme::kText);
+    p->setObjectName(QStringLiteral("position"));
+    role->addWidget(p);
+    auto *salaryTag = text(e.monthlySalary ? toFixed(*e.monthlySalary, 0) + QStringLiteral(" XOF / mois") : QStringLiteral("—"), 12,
+                           QFont::DemiBold, theme::kAccent);
+    salaryTag->setObjectName(QStringLiteral("salaryTag"));
+    salaryTag->setStyleSheet(QStringLiteral("color: #10B981; background: #ECFDF5; padding: 3px 8px;"));
+    role->addWidget(salaryTag, 0, Qt::AlignLeft);
+    role->addStretch();
+    row->addLayout(role, 2);
+    row->addSpacing(48);
+
+    auto *actions = new QVBoxLayout;
+    actions->setSpacing(4);
+    actions->addWidget(rowButton(QStringLiteral("payments"), QStringLiteral("Payer"), theme::kAccent, [a, e] { a.pay(e); }));
+    actions->addWidget(rowButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent, [a, e] { a.edit(e); }));
+    actions->addWidget(rowButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError, [a, e] { a.remove(e); }));
+    actions->addStretch();
+    row->addLayout(actions);
+    row->addSpacing(40); // the chevron
+    return w;
+}
+
+QWidget *info(const QString &icon, const QString &label, QWidget *value)
+{
+    auto *w = new QWidget;
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(4);
+    head->addWidget(new theme::IconLabel(icon, 14, theme::kMutedText));
+    head->addWidget(text(label, 11, QFont::Medium, theme::kMutedText));
+    head->addStretch();
+    col->addLayout(head);
+    col->addWidget(value);
+    return w;
+}
+
+QWidget *metric(const QString &label, const QString &value, const QColor &color, const QString &name)
+{
+    auto *w = new QFrame;
+    w->setObjectName(QStringLiteral("metric"));
+    w->setStyleSheet(QStringLiteral("QFrame#metric { background: white; border: 1px solid #E2E8F0; }"));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(12, 10, 12, 10);
+    col->setSpacing(4);
+    col->addWidget(text(label, 11, QFont::Bold, theme::kMutedText));
+    auto *v = text(value, 15, QFont::Bold, color);
+    v->setObjectName(name);
+    col->addWidget(v);
+    return w;
+}
+
+QWidget *historyItem(const ValueMap &payment)
+{
+    const bool manual = isManual(payment);
+    const QColor color = manual ? theme::kError : theme::kAccent;
+    auto *w = new QFrame;
+    w->setObjectName(QStringLiteral("historyItem"));
+    w->setStyleSheet(QStringLiteral("QFrame#historyItem { border-bottom: 1px solid #F1F5F9; }"));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 6, 0, 6);
+    col->setSpacing(2);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new theme::IconLabel(manual ? QStringLiteral("payments") : QStringLiteral("autorenew"), 16, color));
+    const auto date = dateOf(payment);
+    row->addWidget(text(date ? formatDate(*date) : QStringLiteral("Date inconnue"), 12, QFont::Medium, theme::kText));
+    row->addStretch();
+    auto *amount = text((manual ? QStringLiteral("-") : QStringLiteral("+")) + toFixed(amountOf(payment), 0) + QStringLiteral(" XOF"), 13,
+                        QFont::Bold, color);
+    amount->setObjectName(QStringLiteral("historyAmount"));
+    row->addWidget(amount);
+    col->addLayout(row);
+    const Value notes = payment.value(QStringLiteral("notes"));
+    if (notes.isText() && !notes.toText().trimmed().isEmpty()) {
+        auto *n = text(notes.toText().trimmed(), 11, QFont::Normal, theme::kText);
+        n->setWordWrap(true);
+        n->setMaximumHeight(n->fontMetrics().lineSpacing() * 2);
+        col->addWidget(n);
+    }
+    return w;
+}
+
+// A stored document: icon, name, rename and delete; pressing it opens it.
+class DocumentChip : public QFrame {
+public:
+    DocumentChip(const Employee &e, const ValueMap &doc, const EmployeeRowActions &a)
+        : m_open([a, e, doc] { a.openDocument(e, doc); })
+    {
+        setObjectName(QStringLiteral("documentChip"));
+        setStyleSheet(QStringLiteral("QFrame#documentChip { background: #F8FAFC; border: 1px solid #E2E8F0; }"));
+        m_hasUrl = doc.value(QStringLiteral("url")).isText() && !doc.value(QStringLiteral("url")).toText().isEmpty();
+        if (m_hasUrl)
+            setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 4, 4, 4);
+        row->setSpacing(6);
+        const Value ext = doc.value(QStringLiteral("extension"));
+        auto *icon = new theme::IconLabel(partner_row::documentIcon(ext.isText() ? ext.toText() : QString()), 18, theme::kAccent);
+        icon->setObjectName(QStringLiteral("documentIcon"));
+        row->addWidget(icon);
+        const Value name = doc.value(QStringLiteral("name"));
+        auto *n = new ElidedLabel(name.isText() ? name.toText() : QStringLiteral("Document"), 12, QFont::DemiBold, theme::kText);
+        n->setObjectName(QStringLiteral("documentName"));
+        n->setMaximumWidth(140);
+        row->addWidget(n);
+        auto *edit = new QToolButton;
+        edit->setObjectName(QStringLiteral("documentEdit"));
+        edit->setIcon(theme::icon(QStringLiteral("edit"), 15, QColor(0xF5, 0x9E, 0x0B)));
+        edit->setToolTip(QStringLiteral("Modifier"));
+        edit->setAutoRaise(true);
+        QObject::connect(edit, &QToolButton::clicked, edit, [a, e, doc] { a.editDocument(e, doc); });
+        row->addWidget(edit);
+        auto *bin = new QToolButton;
+        bin->setObjectName(QStringLiteral("documentDelete"));
+        bin->setIcon(theme::icon(QStringLiteral("delete"), 15, theme::kError));
+        bin->setToolTip(QStringLiteral("Supprimer"));
+        bin->setAutoRaise(true);
+        QObject::connect(bin, &QToolButton::clicked, bin, [a, e, doc] { a.deleteDocument(e, doc); });
+        row->addWidget(bin);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_hasUrl && rect().contains(event->position().toPoint()))
+            m_open();
+    }
+
+private:
+    std::function<void()> m_open;
+    bool m_hasUrl = false;
+};
+
+QToolButton *compactAction(const QString &icon, const QString &label, std::function<void()> action)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(QStringLiteral("action") + label);
+    b->setIcon(theme::icon(icon, 18, theme::kAccent));
+    b->setToolTip(label);
+    b->setFixedSize(36, 36);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; } QToolButton:hover { background: #ECFDF5; }"));
+    QObject::connect(b, &QToolButton::clicked, b, std::move(action));
+    return b;
+}
+
+QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowActions &a)
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("employeeDetails"));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(72, 4, 24, 16);
+    col->setSpacing(14);
+
+    const QString description = e.description.value_or(QString());
+    const QString website = e.website.value_or(QString());
+    if (!description.isEmpty() || !website.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(16);
+        if (!description.isEmpty()) {
+            auto *d = text(description, 13, QFont::Normal, theme::kText);
+            d->setObjectName(QStringLiteral("descriptionText"));
+            d->setWordWrap(true);
+            d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
+            row->addWidget(info(QStringLiteral("description"), QStringLiteral("Description"), d), 1);
+        }
+        if (!website.isEmpty())
+            row->addWidget(info(QStringLiteral("language"), QStringLiteral("Site web"),
+                                linkButton(website, QStringLiteral("websiteLink"), [a, website] {
+                                    if (a.openAddress)
+                                        a.openAddress(website);
+                                })),
+                           1);
+        col->addLayout(row);
+    }
+
+    const QString count = QString::number(e.payments.size()) + QStringLiteral(" enregistré(s)");
+    auto *facts = new QHBoxLayout;
+    facts->setSpacing(16);
+    facts->addWidget(info(QStringLiteral("receipt_long"), QStringLiteral("PAIEMENTS"), text(count, 13, QFont::DemiBold, theme::kText)), 1);
+    auto *start = text(e.employmentStartDate ? formatDateUnpadded(*e.employmentStartDate) : QStringLiteral("Non défini"), 13,
+                       QFont::DemiBold, theme::kText);
+    start->setObjectName(QStringLiteral("startDate"));
+    facts->addWidget(info(QStringLiteral("event"), QStringLiteral("DÉBUT"), start), 1);
+    col->addLayout(facts);
+
+    if (!e.documents.isEmpty()) {
+        col->addWidget(text(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText));
+        auto *chips = new QHBoxLayout;
+        chips->setSpacing(8);
+        for (const ValueMap &doc : e.documents)
+            chips->addWidget(new DocumentChip(e, doc, a));
+        chips->addStretch();
+        col->addLayout(chips);
+    }
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addWidget(compactAction(QStringLiteral("edit"), QStringLiteral("Détails"), [a, e] { a.details(e); }));
+    actions->addWidget(compactAction(QStringLiteral("photo_camera"), QStringLiteral("Photo"), [a, e] { a.photo(e); }));
+    actions->addWidget(compactAction(QStringLiteral("folder_open"), QStringLiteral("Documents"), [a, e] { a.addDocument(e); }));
+    actions->addStretch();
+    col->addLayout(actions);
+
+    const double b = balance(e);
+    const auto cycle = payCycle(e, now);
+    auto *metrics = new QHBoxLayout;
+    metrics->setSpacing(12);
+    metrics->addWidget(metric(QStringLiteral("SOLDE"), balanceText(b), balanceColor(b), QStringLiteral("metricBalance")), 1);
+    metrics->addWidget(metric(QStringLiteral("PAIEMENTS"), count, theme::kText, QStringLiteral("metricPayments")), 1);
+    metrics->addWidget(metric(QStringLiteral("PÉRIODE"), cycle ? statusText(cycle->status) : QStringLiteral("Date de début non définie"),
+                              statusColor(cycle), QStringLiteral("metricPeriod")),
+                       1);
+    col->addLayout(metrics);
+    if (cycle) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(cycleBar(*cycle, 0), 1);
+        row->addWidget(text(QString::number(cycle->day) + QStringLiteral("/30 jours"), 12, QFont::DemiBold, statusColor(cycle)));
+        col->addLayout(row);
+    }
+
+    col->addWidget(text(QStringLiteral("HISTORIQUE DES PAIEMENTS"), 11, QFont::Bold, theme::kMutedText));
+    if (e.payments.isEmpty()) {
+        auto *none = text(QStringLiteral("Aucun paiement enregistré"), 12, QFont::Normal, theme::kMutedText);
+        none->setObjectName(QStringLiteral("noPayments"));
+        col->addWidget(none);
+    } else {
+        for (qsizetype i = e.payments.size() - 1; i >= 0; --i)
+            col->addWidget(historyItem(e.payments[i]));
+    }
+    return w;
+}
+
+} // namespace
+
+ExpandableRow *make(const Employee &employee, const DateTime &now, const EmployeeRowActions &actions)
+{
+    auto *row = new ExpandableRow(header(employee, now, actions), kHeaderHeight,
+                                  [employee, now, actions] { return details(employee, now, actions); });
+    row->setObjectName(QStringLiteral("employeeRow_") + employee.id);
+    return row;
+}
+
+} // namespace employee_row

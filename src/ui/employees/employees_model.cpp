@@ -1,0 +1,288 @@
+#include "employees/employees_model.h"
+
+#include "base/failure.h"
+#include "base/text.h"
+#include "documents/period_reports.h"
+#include "records/record_fields.h"
+#include "services/r2_service.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QPointer>
+
+using namespace salary;
+
+EmployeesModel::EmployeesModel(FirestoreService &firestore, const Clock &clock, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock)
+{
+}
+
+std::optional<Employee> EmployeesModel::employee(const QString &id) const
+{
+    for (const Employee &e : m_employees)
+        if (e.id == id)
+            return e;
+    return std::nullopt;
+}
+
+QString EmployeesModel::rowKey(const Employee &employee)
+{
+    // Whole milliseconds, any part of one dropped toward the past.
+    const qint64 us = employee.updatedAt.microsecondsSinceEpoch();
+    const qint64 ms = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+    return employee.id + u'_' + QString::number(ms);
+}
+
+QCoro::Task<void> EmployeesModel::load()
+{
+    QPointer<EmployeesModel> self(this);
+    const quint64 mine = ++m_loads;
+    std::optional<EnterpriseData> enterprise;
+    try {
+        enterprise = co_await m_firestore.getEnterpriseData();
+    } catch (const std::exception &e) {
+        if (!self || mine != m_loads)
+            co_return;
+        qWarning().noquote() << "Employees load failed:" << errorText(e);
+        if (m_state != State::Ready) {
+            m_state = State::Failed;
+            m_loadError = errorText(e);
+            Q_EMIT changed();
+        }
+        co_return;
+    }
+    if (!self || mine != m_loads)
+        co_return;
+    const DateTime now = m_clock.now();
+    QList<Employee> employees;
+    if (enterprise) {
+        for (const ValueMap &element : std::as_const(enterprise->employees)) {
+            const auto e = readStaffElement(element, enterprise->id, now);
+            if (e && !e->isMember)
+                employees.append(*e);
+        }
+    }
+    m_enterprise = std::move(enterprise);
+    m_employees = std::move(employees);
+    m_figures = staffFigures(m_employees);
+    m_state = State::Ready;
+    Q_EMIT changed();
+
+    QList<Employee> unseen;
+    for (const Employee &e : std::as_const(m_employees)) {
+        const QString key = rowKey(e);
+        if (!m_checked.contains(key)) {
+            m_checked.insert(key);
+            unseen.append(e);
+        }
+    }
+    if (!unseen.isEmpty())
+        co_await storeDueObligations(unseen);
+}
+
+QCoro::Task<bool> EmployeesModel::storeDueObligations(QList<Employee> employees)
+{
+    QPointer<EmployeesModel> self(this);
+    // Most loads find nothing due: only a copy that misses an obligation
+    // leads to a write, which checks again against what is stored.
+    QSet<QString> owed;
+    for (const Employee &e : std::as_const(employees))
+        if (!missingObligations(e, e.payments, m_clock).isEmpty())
+            owed.insert(e.id);
+    if (owed.isEmpty())
+        co_return false;
+    auto appended = std::make_shared<bool>(false);
+    const Clock &clock = m_clock;
+    const std::function<RecordList(RecordList)> change = [owed, appended, &clock](RecordList list) {
+        *appended = false;
+        const DateTime now = clock.now();
+        for (ValueMap &element : list) {
+            const Value *id = element.find(QStringLiteral("id"));
+            if (!id || !id->isText() || !owed.contains(id->toText()))
+                continue;
+            const auto stored = readStaffElement(element, QString(), now);
+            if (!stored || stored->isMember)
+                continue;
+            const RecordList added = missingObligations(*stored, stored->payments, clock);
+            if (added.isEmpty())
+                continue;
+            element.insert(QStringLiteral("payments"), fields::recordListValue(stored->payments + added));
+            element.insert(QStringLiteral("updatedAt"), now.toIso8601());
+            *appended = true;
+        }
+        if (!*appended)
+            throw Failure(QStringLiteral("nothing due"));
+        return list;
+    };
+    try {
+        co_await m_firestore.modifyEmployees(change);
+    } catch (const std::exception &e) {
+        if (!*appended)
+            co_return false; // another run stored them meanwhile
+        qWarning().noquote() << "Salary obligations not stored:" << errorText(e);
+        if (self)
+            for (const Employee &employee : std::as_const(employees))
+                self->m_checked.remove(rowKey(employee));
+        co_return false;
+    }
+    if (self)
+        co_await self->load();
+    co_return true;
+}
+
+EmployeesModel::FormCheck EmployeesModel::checkForm(const FormInput &input, bool editing)
+{
+    if (trimText(input.name).isEmpty() || trimText(input.contact).isEmpty() || (!editing && !input.startDate))
+        return FormCheck::Incomplete;
+    if (!trimText(input.salary).isEmpty() && !parseDecimal(input.salary))
+        return FormCheck::BadSalary;
+    return FormCheck::Ok;
+}
+
+QCoro::Task<void> EmployeesModel::saveForm(std::optional<Employee> editing, FormInput input)
+{
+    if (checkForm(input, editing.has_value()) != FormCheck::Ok)
+        throw Failure(QStringLiteral("formulaire incomplet."));
+    const DateTime now = m_clock.now();
+    const std::optional<double> salary = trimText(input.salary).isEmpty() ? std::nullopt : parseDecimal(input.salary);
+    const QString position = trimText(input.position);
+    Employee::Changes c;
+    c.fullName = trimText(input.name);
+    c.contact = trimText(input.contact);
+    if (!position.isEmpty())
+        c.position = position;
+    c.monthlySalary = salary;
+    c.employmentStartDate = input.startDate;
+    c.profilePhoto = input.photo;
+    c.updatedAt = now;
+    if (editing) {
+        const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
+        co_await modify(editing->id, change);
+        co_return;
+    }
+    Employee e;
+    e.id = QString::number(now.millisecondsSinceEpoch());
+    e.enterpriseId = enterpriseId();
+    e.createdAt = now;
+    e = e.copyWith(c);
+    co_await m_firestore.addEmployee(e);
+    co_await load();
+}
+
+QCoro::Task<void> EmployeesModel::modify(QString employeeId, std::function<Employee(Employee)> change)
+{
+    QPointer<EmployeesModel> self(this);
+    co_await m_firestore.modifyEmployee(employeeId, change);
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<void> EmployeesModel::addPayment(QString employeeId, double amount, QString notes)
+{
+    if (!(amount > 0))
+        throw Failure(QStringLiteral("montant invalide."));
+    const DateTime now = m_clock.now();
+    const ValueMap payment = manualPayment(amount, notes, now);
+    const std::function<Employee(Employee)> change = [payment, now](Employee e) {
+        e.payments.append(payment);
+        e.updatedAt = now;
+        return e;
+    };
+    co_await modify(employeeId, change);
+}
+
+QCoro::Task<void> EmployeesModel::saveDetails(QString employeeId, QString description, QString website)
+{
+    Employee::Changes c;
+    if (const QString d = trimText(description); !d.isEmpty())
+        c.description = d;
+    if (const QString w = trimText(website); !w.isEmpty())
+        c.website = w;
+    c.updatedAt = m_clock.now();
+    const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
+    co_await modify(employeeId, change);
+}
+
+QCoro::Task<void> EmployeesModel::changePhoto(QString employeeId, QByteArray imageBytes)
+{
+    const auto address = co_await ImgBBService::uploadImageFromBytes(imageBytes);
+    if (!address)
+        throw Failure(QStringLiteral("l’envoi de la photo a échoué."));
+    Employee::Changes c;
+    c.profilePhoto = *address;
+    c.updatedAt = m_clock.now();
+    const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
+    co_await modify(employeeId, change);
+}
+
+QCoro::Task<void> EmployeesModel::addDocument(QString employeeId, QString filePath)
+{
+    const QString fileName = QFileInfo(filePath).fileName();
+    const auto address = co_await R2Service::uploadFile(employeeId, filePath, fileName);
+    if (!address)
+        throw Failure(QStringLiteral("l’envoi du document a échoué."));
+    const DateTime now = m_clock.now();
+    const ValueMap document = uploadedDocument(fileName, *address, now);
+    const std::function<Employee(Employee)> change = [document, now](Employee e) {
+        e.documents.append(document);
+        e.updatedAt = now;
+        return e;
+    };
+    co_await modify(employeeId, change);
+}
+
+QCoro::Task<void> EmployeesModel::editDocument(QString employeeId, QString documentId, QString name, QString description)
+{
+    const DateTime now = m_clock.now();
+    const QString newName = trimText(name);
+    const QString newDescription = trimText(description);
+    const std::function<Employee(Employee)> change = [=](Employee e) {
+        for (ValueMap &doc : e.documents) {
+            if (doc.value(QStringLiteral("id")).textForm() == documentId) {
+                doc.insert(QStringLiteral("name"), newName);
+                doc.insert(QStringLiteral("description"), newDescription);
+            }
+        }
+        e.updatedAt = now;
+        return e;
+    };
+    co_await modify(employeeId, change);
+}
+
+QCoro::Task<bool> EmployeesModel::deleteDocument(QString employeeId, ValueMap document)
+{
+    // The record goes first: a file left behind is only space, a record
+    // left pointing at a removed file is a broken document.
+    const Value id = document.value(QStringLiteral("id"));
+    const DateTime now = m_clock.now();
+    const std::function<Employee(Employee)> change = [id, now](Employee e) {
+        RecordList kept;
+        for (const ValueMap &doc : std::as_const(e.documents))
+            if (doc.value(QStringLiteral("id")) != id)
+                kept.append(doc);
+        e.documents = kept;
+        e.updatedAt = now;
+        return e;
+    };
+    co_await modify(employeeId, change);
+    if (const QString *url = document.value(QStringLiteral("url")).textIf(); url && !url->isEmpty())
+        co_return co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(*url));
+    co_return true;
+}
+
+QCoro::Task<void> EmployeesModel::deleteEmployee(QString employeeId)
+{
+    QPointer<EmployeesModel> self(this);
+    co_await m_firestore.deleteEmployee(employeeId);
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<QString> EmployeesModel::exportReport(QDate start, QDate end)
+{
+    const auto from = DateTime::local(start.year(), start.month(), start.day());
+    const auto to = DateTime::local(end.year(), end.month(), end.day());
+    if (!from || !to)
+        throw Failure(QStringLiteral("Période invalide."));
+    co_return co_await reports::exportEmployees(m_enterprise, m_employees, *from, *to, m_clock);
+}

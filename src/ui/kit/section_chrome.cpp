@@ -1,0 +1,173 @@
+#include "kit/section_chrome.h"
+
+#include "base/failure.h"
+#include "kit/dialog_sheet.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+#include "services/r2_service.h"
+
+#include <QApplication>
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace section {
+
+namespace {
+QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *l = new QLabel(value);
+    l->setFont(theme::font(px, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return l;
+}
+} // namespace
+
+QPushButton *primaryButton(const QString &icon, const QString &label)
+{
+    auto *b = new QPushButton(theme::icon(icon, 18, Qt::white), label);
+    styleButton(b, DialogSheet::ButtonStyle::Filled);
+    return b;
+}
+
+QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QPushButton *> &buttons,
+                const QColor &captionColor)
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(objectName);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("QWidget#%1 { background: #0F172A; }").arg(objectName));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 20, 24, 20);
+    auto *mark = new QWidget;
+    mark->setFixedSize(4, 44);
+    mark->setStyleSheet(QStringLiteral("background: #10B981;"));
+    row->addWidget(mark);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(textLabel(caption, 11, QFont::DemiBold, captionColor));
+    titles->addWidget(textLabel(title, 26, QFont::Bold, Qt::white));
+    row->addLayout(titles, 1);
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return bar;
+}
+
+States::States(QWidget *content, const QString &loadingName, QWidget *parent) : QWidget(parent), m_content(content)
+{
+    m_stack = new QStackedLayout(this);
+    m_loading = new QWidget;
+    auto *loadingCol = new QVBoxLayout(m_loading);
+    auto *spinner = new Spinner(nullptr, 36, theme::kAccent, 2);
+    spinner->setObjectName(loadingName);
+    loadingCol->addStretch();
+    loadingCol->addWidget(spinner, 0, Qt::AlignCenter);
+    loadingCol->addStretch();
+    m_stack->addWidget(m_loading);
+
+    m_failed = new QWidget;
+    auto *failedCol = new QVBoxLayout(m_failed);
+    failedCol->addStretch();
+    m_failedText = textLabel(QString(), 14, QFont::Medium, theme::kError);
+    m_failedText->setObjectName(QStringLiteral("loadError"));
+    m_failedText->setWordWrap(true);
+    m_failedText->setAlignment(Qt::AlignCenter);
+    failedCol->addWidget(m_failedText);
+    auto *retry = primaryButton(QStringLiteral("refresh"), QStringLiteral("Réessayer"));
+    retry->setObjectName(QStringLiteral("retryLoad"));
+    failedCol->addWidget(retry, 0, Qt::AlignCenter);
+    failedCol->addStretch();
+    m_stack->addWidget(m_failed);
+    connect(retry, &QPushButton::clicked, this, [this] {
+        showLoading();
+        Q_EMIT retryRequested();
+    });
+    m_stack->addWidget(content);
+}
+
+void States::showLoading() { m_stack->setCurrentWidget(m_loading); }
+
+void States::showFailed(const QString &text)
+{
+    m_failedText->setText(text);
+    m_stack->setCurrentWidget(m_failed);
+}
+
+void States::showContent()
+{
+    if (m_stack->currentWidget() == m_content)
+        return;
+    m_stack->setCurrentWidget(m_content);
+    // The content fades in once, when the first load has arrived.
+    auto *effect = new QGraphicsOpacityEffect(m_content);
+    effect->setOpacity(0);
+    m_content->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", m_content);
+    fade->setDuration(600);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, m_content, [content = m_content] { content->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn)
+{
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, title, 440);
+    sheet->setObjectName(objectName);
+    sheet->addText(text, theme::kMutedText);
+    if (warn) {
+        QLabel *warning = sheet->addText(QStringLiteral("Cette action est irréversible."), theme::kError);
+        warning->setStyleSheet(QStringLiteral("color: #EF4444; background: #FEF2F2; padding: 10px;"));
+    }
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+    sheet->addButton(QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger, 1)->setObjectName(QStringLiteral("confirmDelete"));
+    const int result = co_await sheet->run();
+    if (sheet)
+        sheet->deleteLater();
+    co_return result == 1;
+}
+
+void showError(QWidget *page, const QString &text)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *anchor = modal && modal->parentWidget() == page->window() ? modal : page;
+    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
+}
+
+QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work)
+{
+    try {
+        co_await std::move(work);
+    } catch (const std::exception &e) {
+        if (page)
+            showError(page, errorText(e));
+    }
+}
+
+QCoro::Task<void> openDocument(QPointer<QWidget> page, std::function<bool(const QUrl &)> openExternal, QString url)
+{
+    if (url.isEmpty())
+        co_return;
+    std::optional<QString> address = co_await R2Service::openableAddress(url);
+    if (!page)
+        co_return;
+    if (!address) {
+        const QUrl web(url);
+        if (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"))
+            address = url;
+    }
+    if (!address) {
+        showError(page, QStringLiteral("ce document ne peut pas être ouvert."));
+        co_return;
+    }
+    if (!openExternal || !openExternal(QUrl::fromUserInput(*address)))
+        showError(page, QStringLiteral("impossible d’ouvrir le document."));
+}
+
+} // namespace section

@@ -1,0 +1,70 @@
+// What the sections of the staff and the partners share around their
+// lists: the black top bar (a green stripe, a light caption, the title and
+// filled buttons), the filled button of that bar, the states of a section
+// that loads (a turning indicator, an error with "Réessayer", the content
+// that fades in once), and the confirmation of a deletion.
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace section {
+
+// A filled green button with a white icon.
+QPushButton *primaryButton(const QString &icon, const QString &label);
+
+// caption: "BRIVANE DULMORA  /  …"; the buttons stand at the right.
+QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QPushButton *> &buttons,
+                const QColor &captionColor);
+
+class States : public QWidget {
+    Q_OBJECT
+public:
+    // content: the section's view once loaded; loadingName names the
+    // indicator (tests look for it).
+    States(QWidget *content, const QString &loadingName, QWidget *parent = nullptr);
+
+    void showLoading();
+    void showFailed(const QString &text);
+    // The first time, the content fades in over 600 ms.
+    void showContent();
+
+Q_SIGNALS:
+    void retryRequested();
+
+private:
+    QStackedLayout *m_stack;
+    QWidget *m_loading;
+    QWidget *m_failed;
+    QLabel *m_failedText;
+    QWidget *m_content;
+};
+
+// A confirmation with "Annuler" and a red "Supprimer"; with warn, the red
+// notice "Cette action est irréversible." under the text. True when
+// confirmed.
+QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn = false);
+
+// "Erreur: " and the text as a red notice; over an open dialog of the
+// page's window (one that stays open after a failed write) the notice goes
+// on the dialog, where it can be seen.
+void showError(QWidget *page, const QString &text);
+// Waits for an action's work and shows its failure, if any, while page is
+// still there.
+QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work);
+
+// Opens a stored document's address: a document of the object store by a
+// fresh address (the stored one expires), any other address only when it
+// is a web address; a refusal is shown on page.
+QCoro::Task<void> openDocument(QPointer<QWidget> page, std::function<bool(const QUrl &)> openExternal, QString url);
+
+} // namespace section
