@@ -55,8 +55,14 @@ QCoro::Task<QString> exportTemplateReport(ReportContent content, std::optional<E
                                           DateTime start, DateTime end, const Clock &clock, ReportLayout layout)
 {
     QImage logo = co_await fetchLogo(enterprise);
-    const ReportHeader header{reportDisplayName(enterprise), std::move(logo), start, end, clock.now()};
-    const QString fileName = reportFileName(content.fileKind, clock.now());
+    ReportHeader header{reportDisplayName(enterprise), std::move(logo), start, end, clock.now()};
+    QString fileName = reportFileName(content.fileKind, clock.now());
+    co_return co_await saveTemplateReport(std::move(content), std::move(header), layout, std::move(fileName));
+}
+
+QCoro::Task<QString> saveTemplateReport(ReportContent content, ReportHeader header, ReportLayout layout,
+                                        QString fileName)
+{
     // Application fonts are registered on the window's thread.
     pdf::fontFamily();
     // Named rather than a temporary of the awaited call: GCC 12 destroys such

@@ -58,5 +58,9 @@ QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise);
 QCoro::Task<QString> exportTemplateReport(ReportContent content, std::optional<EnterpriseData> enterprise,
                                           DateTime start, DateTime end, const Clock &clock,
                                           ReportLayout layout = ReportLayout::a());
+// The last steps of every template report: renders the document (off the
+// window's thread) and saves it under fileName; gives the path.
+QCoro::Task<QString> saveTemplateReport(ReportContent content, ReportHeader header, ReportLayout layout,
+                                        QString fileName);
 
 } // namespace reports

@@ -62,6 +62,14 @@ ReportLayout ReportLayout::b()
     return {QMarginsF(34, 34, 34, 40), 58, 14, 18, 4, 10, 22, 25, 6, 10, 18, 12, 9, 16, 11, 1.2, 18, 8, 8, 7, 20, 8};
 }
 
+ReportLayout ReportLayout::storedReport()
+{
+    ReportLayout l = b();
+    l.titleAbove = 2;
+    l.closingAbove = 0;
+    return l;
+}
+
 namespace {
 
 NodePtr signatureColumn(const QString &label, double gap, NodePtr mark)
@@ -111,19 +119,24 @@ Document buildReportDocument(const ReportContent &content, const ReportHeader &h
 {
     const QString today = formatDate(header.today);
     QList<NodePtr> body;
-    body << headerRow(content, header, l) << space(l.headerGap)
-         << text(content.title, textStyle(l.titleSize, true, colors::text)) << space(l.titleGap)
+    body << headerRow(content, header, l) << space(l.headerGap);
+    if (l.titleAbove > 0)
+        body << space(l.titleAbove);
+    body << text(content.title, textStyle(l.titleSize, true, colors::text)) << space(l.titleGap)
          << text(QStringLiteral("Période analysée : ") + reporttext::date(header.start) + QStringLiteral(" au ")
                      + reporttext::date(header.end),
                  textStyle(l.periodSize, false, colors::muted))
          << space(l.periodGap) << headline(content, l);
     for (const ReportSection &section : content.sections) {
         body << space(l.sectionAbove)
-             << text(section.title.toUpper(), textStyle(l.sectionSize, true, colors::text, l.sectionSpacing))
-             << space(l.sectionBelow) << table(section, l, content.firstColumnWeight);
+             << text(section.title.toUpper(), textStyle(l.sectionSize, true, colors::text, l.sectionSpacing));
+        if (!section.subtitle.isEmpty())
+            body << space(l.subtitleGap) << text(section.subtitle, textStyle(l.subtitleSize, false, colors::muted));
+        body << space(l.sectionBelow) << table(section, l, content.firstColumnWeight);
     }
-    body << space(l.closingAbove)
-         << text(QStringLiteral("Document généré le ") + today + content.closingSentence,
+    if (l.closingAbove > 0)
+        body << space(l.closingAbove);
+    body << text(QStringLiteral("Document généré le ") + today + content.closingSentence,
                  textStyle(l.closingSize, false, colors::muted));
 
     PageFormat format;

@@ -24,9 +24,14 @@ struct ReportLayout {
     double sectionSize, sectionSpacing, sectionAbove, sectionBelow;
     double cellSize, cellPadding;
     double closingAbove, closingSize;
+    double titleAbove = 0;
+    double subtitleSize = 8, subtitleGap = 3; // under a section title that has one
 
     static ReportLayout a();
     static ReportLayout b();
+    // Layout B as a stored report prints it: a little air above the title
+    // and the closing line right under the last table.
+    static ReportLayout storedReport();
 };
 
 namespace reportcolors {

@@ -4,7 +4,6 @@
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
 #include "documents/pdf_export_service.h"
-#include "documents/report_placeholder.h"
 #include "kit/stat_cards.h"
 #include "reports/create_report_dialog.h"
 #include "reports/report_date_picker.h"
@@ -12,6 +11,7 @@
 #include "rules/report_data.h"
 #include "services/auth_service.h"
 #include "support/database_decorator.h"
+#include "support/pdf_tools.h"
 #include "support/test_backends.h"
 
 #include <QApplication>
@@ -160,7 +160,7 @@ private Q_SLOTS:
     void failedStoreKeepsInputs();
     void picker();
     void dateFieldTakesThePickedDay();
-    void exportWritesElevenLines();
+    void exportWritesTheReport();
     void exportFailureShowsDialog();
 };
 
@@ -420,7 +420,7 @@ void ReportsPageTest::dateFieldTakesThePickedDay()
     QCOMPARE(dialog.endField()->shownText(), QStringLiteral("5/3/2025"));
 }
 
-void ReportsPageTest::exportWritesElevenLines()
+void ReportsPageTest::exportWritesTheReport()
 {
     World w;
     w.addExpense(15000.0);
@@ -428,25 +428,34 @@ void ReportsPageTest::exportWritesElevenLines()
     page.show();
     waitReady(page);
     Report r;
-    r.name = QStringLiteral("Mars");
+    r.name = QStringLiteral("Bilan: T1/2025");
     r.startDate = at(2025, 3, 1);
     r.endDate = at(2025, 3, 31);
     const QString path = await(page.model().exportReport(r));
-    QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("Rapport_Mars_")));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.read(5).startsWith("%PDF"));
-    const auto lines = reportSummaryLines(page.model().buildReportData(r.startDate, r.endDate));
-    QCOMPARE(lines.size(), 11);
-    QCOMPARE(lines.at(6), (std::pair<QString, QString>{QStringLiteral("Dépenses opérationnelles"), QStringLiteral("20k XOF")}));
-    QCOMPARE(lines.at(7).second, QStringLiteral("1 dépense(s)"));
-    QCOMPARE(lines.at(10).second, QStringLiteral("-20k XOF"));
+    QCOMPARE(QFileInfo(path).dir().path(), w.exports);
+    QCOMPARE(QFileInfo(path).fileName(),
+             QStringLiteral("Rapport_Bilan_ T1_2025_%1.pdf").arg(w.t.clock.now().millisecondsSinceEpoch()));
+    // The figures of the lists the page loaded, computed again.
+    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    for (const QString &t : {QStringLiteral("Bilan: T1/2025"), QStringLiteral("Brivane"),
+                             QStringLiteral("1 dépense(s)"), QStringLiteral("-20k XOF"), QStringLiteral("Awa: 15k XOF")})
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral("\n") + text));
+
     await(page.exportReportPdf(r));
     QTRY_VERIFY(topLevel<DialogSheet>(QStringLiteral("exportResult")));
     auto *dialog = topLevel<DialogSheet>(QStringLiteral("exportResult"));
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Export réussi !"));
+    QStringList texts;
+    for (QLabel *l : dialog->findChildren<QLabel *>())
+        if (l->isVisible())
+            texts << l->text();
+    QVERIFY(texts.contains(QStringLiteral("Export réussi !")));
+    QVERIFY(texts.contains(QStringLiteral("Votre rapport a été exporté avec succès")));
+    QVERIFY(texts.contains(QStringLiteral("Attention")));
+    // "Ouvrir" closes the sheet, then opens the file.
     dialog->findChild<QPushButton *>(QStringLiteral("openExport"))->click();
     QTRY_COMPARE(w.opened.size(), 1);
+    QCOMPARE(QFileInfo(w.opened.first()).dir().path(), w.exports);
+    QTRY_VERIFY(!topLevel<DialogSheet>(QStringLiteral("exportResult")));
 }
 
 void ReportsPageTest::exportFailureShowsDialog()
@@ -464,7 +473,9 @@ void ReportsPageTest::exportFailureShowsDialog()
     QTRY_VERIFY(topLevel<DialogSheet>(QStringLiteral("exportResult")));
     auto *dialog = topLevel<DialogSheet>(QStringLiteral("exportResult"));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Échec de l'export"));
-    QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("exportText"))->text().isEmpty());
+    // The error's text alone.
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("exportText"))->text(),
+             QStringLiteral("\"amount\" is String, not a number"));
     QVERIFY(QDir(w.exports).isEmpty());
 }
 

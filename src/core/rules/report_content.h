@@ -17,6 +17,7 @@ struct ReportSection {
     QString title;
     QStringList headers;
     QList<QStringList> rows;
+    QString subtitle; // a muted line under the title; none when empty
 };
 
 struct ReportContent {

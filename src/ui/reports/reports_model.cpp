@@ -2,8 +2,7 @@
 
 #include "base/failure.h"
 #include "base/formatting.h"
-#include "documents/pdf_export_service.h"
-#include "documents/report_placeholder.h"
+#include "documents/stored_report.h"
 #include "rules/report_data.h"
 
 #include <QCoroFuture>
@@ -145,8 +144,6 @@ QCoro::Task<void> ReportsModel::deleteReport(Report report)
 
 QCoro::Task<QString> ReportsModel::exportReport(Report report)
 {
-    const DateTime now = m_clock.now();
-    const ValueMap data = buildReportData(report.startDate, report.endDate);
-    QByteArray bytes = reportSummaryPdf(report, data, now);
-    co_return co_await PdfExportService::save(std::move(bytes), storedReportFileName(report, now));
+    co_return co_await storedreport::exportReport(m_enterprise, m_employees, m_partners, m_expenses,
+                                                  std::move(report), m_clock);
 }

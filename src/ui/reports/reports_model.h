@@ -63,9 +63,9 @@ public:
     // store's error.
     QCoro::Task<void> deleteReport(Report report);
 
-    // The stand-in PDF of a stored report, its figures computed again for
-    // its dates from the loaded lists, saved in Downloads; gives the path.
-    // Raises on any failure.
+    // The PDF of a stored report, its figures computed again for its dates
+    // from the lists as loaded, saved in Downloads; gives the path. Raises
+    // Failure with the text to show.
     QCoro::Task<QString> exportReport(Report report);
 
     // Text shown when the enterprise could not be read.

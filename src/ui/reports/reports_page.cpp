@@ -2,13 +2,13 @@
 
 #include "base/failure.h"
 #include "base/formatting.h"
-#include "documents/pdf_export_service.h"
 #include "kit/dialog_sheet.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/page_title_bar.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 #include "reports/create_report_dialog.h"
+#include "reports/export_result_sheet.h"
 #include "rules/report_data.h"
 
 #include <QEasingCurve>
@@ -381,31 +381,7 @@ QCoro::Task<void> ReportsPage::exportReportPdf(Report report)
     }
     if (!self)
         co_return;
-    const bool ok = error.isEmpty();
-    auto *sheet = new DialogSheet(this, ok ? QStringLiteral("Export réussi !") : QStringLiteral("Échec de l'export"), 460);
-    sheet->setObjectName(QStringLiteral("exportResult"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *text = sheet->addText(ok ? path : error, ok ? QColor(0x47, 0x55, 0x69) : theme::kError);
-    text->setObjectName(QStringLiteral("exportText"));
-    text->setWordWrap(true);
-    sheet->buttonRow()->insertStretch(0);
-    if (ok) {
-        auto *open = sheet->addButton(QStringLiteral("Ouvrir"), DialogSheet::ButtonStyle::Text, -1);
-        open->setObjectName(QStringLiteral("openExport"));
-        QPointer<DialogSheet> guard(sheet);
-        connect(open, &QPushButton::clicked, sheet, [guard, path] {
-            [](QString file) -> QCoro::Task<void> {
-                try {
-                    co_await PdfExportService::open(file);
-                } catch (const std::exception &e) {
-                    qWarning("open: %s", qPrintable(errorText(e)));
-                }
-            }(path);
-            if (guard)
-                guard->done(1);
-        });
-    }
-    sheet->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Filled, 2);
+    DialogSheet *sheet = error.isEmpty() ? exportSuccessSheet(this, path) : exportFailureSheet(this, error);
     sheet->open();
 }
 

@@ -1,0 +1,131 @@
+#include "reports/export_result_sheet.h"
+
+#include "base/failure.h"
+#include "documents/pdf_export_service.h"
+#include "kit/theme.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kMuted = QStringLiteral("#64748B");
+const QString kRed = QStringLiteral("#EF4444");
+
+QLabel *label(const QString &text, int size, QFont::Weight weight, const QString &colour, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(theme::font(size, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    l->setWordWrap(true);
+    return l;
+}
+
+// The sheet without its own heading: the badge, the title and the line
+// under it, centred, then whatever the caller adds.
+DialogSheet *resultSheet(QWidget *parent, bool success, const QString &title, const QString &subtitle)
+{
+    auto *sheet = new DialogSheet(parent, title, 420);
+    sheet->setObjectName(QStringLiteral("exportResult"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *heading = sheet->findChild<QLabel *>(QStringLiteral("dialogTitle")))
+        heading->hide();
+    auto *badge = new QLabel(sheet);
+    badge->setObjectName(QStringLiteral("exportBadge"));
+    badge->setFixedSize(80, 80);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFont(theme::iconFont(44));
+    badge->setText(theme::iconText(success ? QStringLiteral("check_circle") : QStringLiteral("error")));
+    badge->setStyleSheet(success ? QStringLiteral("color: #10B981; background: #D1FAE5; border-radius: 40px;")
+                                 : QStringLiteral("color: #EF4444; background: #FEE2E2; border-radius: 40px;"));
+    sheet->body()->addWidget(badge, 0, Qt::AlignHCenter);
+    auto *heading = label(title, 20, QFont::Bold, QStringLiteral("#0F172A"), sheet);
+    heading->setAlignment(Qt::AlignCenter);
+    sheet->body()->addWidget(heading);
+    auto *line = label(subtitle, 14, QFont::Normal, kMuted, sheet);
+    line->setAlignment(Qt::AlignCenter);
+    sheet->body()->addWidget(line);
+    // The buttons share the row's width.
+    if (QLayoutItem *stretch = sheet->buttonRow()->takeAt(0))
+        delete stretch;
+    return sheet;
+}
+
+// A light red box added to the sheet's body; gives the box's column.
+QVBoxLayout *redBox(DialogSheet *sheet)
+{
+    auto *frame = new QFrame(sheet);
+    frame->setObjectName(QStringLiteral("exportBox"));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#exportBox { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 8px; }"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(6);
+    sheet->body()->addWidget(frame);
+    return column;
+}
+
+QCoro::Task<void> openQuietly(QString path)
+{
+    try {
+        co_await PdfExportService::open(path);
+    } catch (const std::exception &e) {
+        // The file is saved; a viewer that does not start is not shown.
+        qWarning("open: %s", qPrintable(errorText(e)));
+    }
+}
+
+} // namespace
+
+DialogSheet *exportSuccessSheet(QWidget *parent, const QString &path)
+{
+    DialogSheet *sheet = resultSheet(parent, true, QStringLiteral("Export réussi !"),
+                                     QStringLiteral("Votre rapport a été exporté avec succès"));
+    QVBoxLayout *column = redBox(sheet);
+    QWidget *warning = column->parentWidget();
+    auto *head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new theme::IconLabel(QStringLiteral("info"), 18, QColor(kRed), warning));
+    head->addWidget(label(QStringLiteral("Attention"), 13, QFont::Bold, kRed, warning), 1);
+    column->addLayout(head);
+    column->addWidget(label(QStringLiteral("Cette action est irréversible et peut perturber les calculs, les rapports "
+                                           "et toutes les opérations liées à ce produit."),
+                            12, QFont::Normal, kMuted, warning));
+
+    QPushButton *open = sheet->addButton(QStringLiteral("Ouvrir"), DialogSheet::ButtonStyle::Filled, -1,
+                                         QStringLiteral("open_in_new"));
+    open->setObjectName(QStringLiteral("openExport"));
+    QPushButton *close = sheet->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, 2);
+    close->setObjectName(QStringLiteral("closeExport"));
+    close->setStyleSheet(close->styleSheet() + QStringLiteral(" QPushButton { border: 1px solid #10B981; }"));
+    sheet->buttonRow()->setStretchFactor(open, 1);
+    sheet->buttonRow()->setStretchFactor(close, 1);
+    QPointer<DialogSheet> guard(sheet);
+    QObject::connect(open, &QPushButton::clicked, sheet, [guard, path] {
+        // Closed first; the viewer starts on its own.
+        if (guard)
+            guard->done(1);
+        openQuietly(path);
+    });
+    return sheet;
+}
+
+DialogSheet *exportFailureSheet(QWidget *parent, const QString &message)
+{
+    DialogSheet *sheet = resultSheet(parent, false, QStringLiteral("Échec de l'export"),
+                                     QStringLiteral("Une erreur est survenue lors de l'export"));
+    QVBoxLayout *column = redBox(sheet);
+    QLabel *error = label(message, 12, QFont::Normal, kRed, column->parentWidget());
+    error->setObjectName(QStringLiteral("exportText"));
+    error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(error);
+    QPushButton *close = sheet->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Danger, 2);
+    close->setObjectName(QStringLiteral("closeExport"));
+    sheet->buttonRow()->setStretchFactor(close, 1);
+    return sheet;
+}
