@@ -1,8 +1,11 @@
 // Signs in to a data folder filled by demo_data and saves screenshots of
 // the reports page: the page with its stored reports, the create dialog
-// filled in, and its day picker.
+// filled in, its day picker, and the sheets after an export (the PDF of the
+// first report is copied beside the screenshots).
 //   reports_shots <data folder> <e-mail> <password> <output folder>
+#include "documents/pdf_export_service.h"
 #include "reports/create_report_dialog.h"
+#include "reports/export_result_sheet.h"
 #include "reports/report_date_picker.h"
 #include "reports/reports_page.h"
 #include "services/app_services.h"
@@ -104,6 +107,22 @@ QCoro::Task<void> tour(QString email, QString password)
     co_await pause(200);
     dialog->reject();
     co_await pause(200);
+
+    if (!page->model().reports().isEmpty()) {
+        const Report report = page->model().reports().first();
+        co_await page->exportReportPdf(report);
+        co_await pause(500);
+        shootScreen(QStringLiteral("04-export-success"));
+        if (auto *done = sheet<DialogSheet>())
+            done->reject();
+        co_await pause(200);
+    }
+    DialogSheet *failed = exportFailureSheet(page, QStringLiteral("type 'String' is not a subtype of type 'num?'"));
+    failed->open();
+    co_await pause(500);
+    shootScreen(QStringLiteral("05-export-failure"));
+    failed->reject();
+    co_await pause(200);
     qApp->quit();
 }
 
@@ -130,6 +149,9 @@ int main(int argc, char *argv[])
     UiContext ctx;
     connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &) { return true; };
+    // The exported report goes beside the screenshots.
+    PdfExportService::overrideFolders(PdfExportService::Folders{g_out, g_out});
+    PdfExportService::overrideOpener([](const QString &) { return true; });
     MainWindow window(&ctx, true);
     g_window = &window;
     window.resize(1440, 960);

@@ -206,6 +206,8 @@ QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QLis
                                   QList<Partner> partners, QList<Expense> expenses, Report report,
                                   const Clock &clock)
 {
+    // Read before the first wait: the clock belongs to the caller.
+    const DateTime now = clock.now();
     // The logo first: a logo that cannot be had ends the export before any
     // figure is computed.
     QImage logo = co_await reports::fetchLogo(enterprise);
@@ -218,7 +220,6 @@ QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QLis
     } catch (const TypeError &e) {
         throw Failure(e.message());
     }
-    const DateTime now = clock.now();
     ReportHeader header{reportDisplayName(enterprise), std::move(logo), report.startDate, report.endDate, now};
     QString fileName = reportFileName(report.name, now);
     co_return co_await reports::saveTemplateReport(std::move(c), std::move(header), ReportLayout::storedReport(),

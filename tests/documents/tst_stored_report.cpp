@@ -139,6 +139,7 @@ private Q_SLOTS:
     void cells_data();
     void cells();
     void layoutDeviations();
+    void file_data();
     void file();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
@@ -286,13 +287,26 @@ void StoredReportTest::layoutDeviations()
              qPrintable(QStringLiteral("%1 %2").arg(closing->rect.top()).arg(tableBottom)));
 }
 
+void StoredReportTest::file_data()
+{
+    QTest::addColumn<QString>("world");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("worked split")
+        << "worked"
+        << QStringList{"1 paiement(s) · chaque paiement est calculé séparément.", "+50k XOF", "6.2k XOF"};
+    QTest::newRow("empty enterprise")
+        << "empty" << QStringList{"0 paiement(s) · chaque paiement est calculé séparément.", "+0 XOF", "0 dépense(s)"};
+}
+
 void StoredReportTest::file()
 {
+    QFETCH(QString, world);
+    QFETCH(QStringList, texts);
     LocalHttpServer server([](const RecordedRequest &) { return CannedAnswer{200, "image/png", pngBytes()}; });
     EnterpriseData enterprise;
     enterprise.name = QStringLiteral("  Vodarado Services ");
     enterprise.logoUrl = server.baseUrl() + QStringLiteral("/logo.png");
-    const World w = worked();
+    const World w = fixture(world);
     const QString path = await(storedreport::exportReport(enterprise, w.employees, w.partners, w.expenses,
                                                           named(QStringLiteral("Bilan: T1/2025")), kClock));
     QCOMPARE(path, QDir(m_downloads).filePath(
@@ -300,17 +314,18 @@ void StoredReportTest::file()
     const QString keep = qEnvironmentVariable("BV_KEEP_PDF");
     if (!keep.isEmpty()) {
         QDir().mkpath(keep);
-        QFile::remove(QDir(keep).filePath(QStringLiteral("stored-report.pdf")));
-        QFile::copy(path, QDir(keep).filePath(QStringLiteral("stored-report.pdf")));
+        const QString copy = QDir(keep).filePath(QStringLiteral("stored-report-%1.pdf").arg(world));
+        QFile::remove(copy);
+        QFile::copy(path, copy);
     }
 
     const QString info = runTool(QStringLiteral("pdfinfo"), {path});
     QVERIFY2(info.contains(QLatin1String("(A4)")), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Bilan: T1/2025\\n"))), qPrintable(info));
     const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    QStringList expected{"Vodarado Services", "Projet Brivane", "Bilan: T1/2025",
+    QStringList expected = texts;
+    expected << QStringList{"Vodarado Services", "Projet Brivane", "Bilan: T1/2025",
                          "Période analysée : 01/03/2025 au 31/03/2025", "Flux net de trésorerie",
-                         "1 paiement(s) · chaque paiement est calculé séparément.",
                          "Répartition selon les parts des membres fondateurs, avec Taldrin LLC et le fonds propre.",
                          "Document généré le 02/04/2025. Les montants présentés correspondent aux paiements,"};
     for (const QString &t : kTitles)
