@@ -162,6 +162,7 @@ private Q_SLOTS:
     void dateFieldTakesThePickedDay();
     void exportWritesTheReport();
     void exportFailureShowsDialog();
+    void exportAfterPageClosedShowsNothing();
 };
 
 void ReportsPageTest::emptyPage()
@@ -477,6 +478,25 @@ void ReportsPageTest::exportFailureShowsDialog()
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("exportText"))->text(),
              QStringLiteral("\"amount\" is String, not a number"));
     QVERIFY(QDir(w.exports).isEmpty());
+}
+
+void ReportsPageTest::exportAfterPageClosedShowsNothing()
+{
+    World w;
+    auto *page = new ReportsPage(w.ctx);
+    page->show();
+    waitReady(*page);
+    Report r;
+    r.name = QStringLiteral("Mars");
+    r.startDate = at(2025, 3, 1);
+    r.endDate = at(2025, 3, 31);
+    // The rendering runs on its own thread: the page goes before it ends.
+    QCoro::Task<void> running = page->exportReportPdf(r);
+    delete page;
+    await(std::move(running));
+    QTRY_COMPARE(QDir(w.exports).entryList(QDir::Files).size(), 1);
+    QTest::qWait(50);
+    QVERIFY(!topLevel<DialogSheet>(QStringLiteral("exportResult")));
 }
 
 QTEST_MAIN(ReportsPageTest)
