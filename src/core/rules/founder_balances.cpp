@@ -24,45 +24,51 @@ double storedNumber(const Value &value)
 QHash<QString, double> balances(const QList<Employee> &employees, const QList<Employee> &founders,
                                 const QList<Partner> &partners)
 {
-    QHash<QString, double> result;
-    result.reserve(founders.size());
-    for (const Employee &f : founders)
-        result.insert(f.id, 0);
+    // Credits are summed per founder position, then written to the result
+    // once: the hash is not touched for every payment.
+    const qsizetype count = founders.size();
+    QList<double> credit(count, 0.0);
+    QHash<QString, qsizetype> position; // the first founder with an id
+    QList<bool> eligible(count, false);
+    int n = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        position.insert(founders[i].id, position.value(founders[i].id, i));
+        eligible[i] = !distribution::isBrivaneFounder(founders[i]);
+        n += eligible[i] ? 1 : 0;
+    }
+    const auto eligibleAt = [&](const QString &id) -> std::optional<qsizetype> {
+        const auto it = position.constFind(id);
+        if (it == position.constEnd() || !eligible[*it])
+            return std::nullopt;
+        return *it;
+    };
 
-    QList<QString> eligible;
-    for (const Employee &f : founders)
-        if (!distribution::isBrivaneFounder(f))
-            eligible.append(f.id);
-    const int n = int(eligible.size());
-    const QSet<QString> eligibleIds(eligible.begin(), eligible.end());
-
+    // Every eligible founder gets 5 % of every payment: one running sum.
+    double direct = 0;
     double pool = 0;
     for (const Partner &partner : partners) {
         // The realisation goes to the first employee with the manager's id,
         // when that is a founder other than the product one.
-        std::optional<QString> manager;
+        std::optional<qsizetype> manager;
         if (partner.projectManagerId) {
             for (const Employee &e : employees) {
                 if (e.id == *partner.projectManagerId) {
                     if (e.isMember && !distribution::isBrivaneFounder(e))
-                        manager = e.id;
+                        manager = eligibleAt(e.id);
                     break;
                 }
             }
         }
-        const bool founderIntroducer = partner.referrerIsFounder && partner.referrerFounderId
-                                       && eligibleIds.contains(*partner.referrerFounderId);
+        const std::optional<qsizetype> introducer = partner.referrerIsFounder && partner.referrerFounderId
+                                                        ? eligibleAt(*partner.referrerFounderId)
+                                                        : std::nullopt;
         const bool outsideIntroducer = partner.referrerName && !trimText(*partner.referrerName).isEmpty();
         bool refused = false;
         if (partner.referrerFounderId) {
-            for (const Employee &f : founders) {
-                if (f.id == *partner.referrerFounderId) {
-                    refused = distribution::isBrivaneFounder(f);
-                    break;
-                }
-            }
+            const auto it = position.constFind(*partner.referrerFounderId);
+            refused = it != position.constEnd() && !eligible[*it];
         }
-        const bool introductionDue = (founderIntroducer || outsideIntroducer) && !refused;
+        const bool introductionDue = (introducer || outsideIntroducer) && !refused;
 
         struct Dated {
             DateTime date;
@@ -77,27 +83,36 @@ QHash<QString, double> balances(const QList<Employee> &employees, const QList<Em
 
         for (qsizetype k = 0; k < payments.size(); ++k) {
             const double a = payments[k].amount;
-            for (const QString &id : eligible)
-                result[id] += 0.05 * a;
+            direct += 0.05 * a;
             if (manager)
-                result[*manager] += 0.20 * a;
-            const bool paidNow = introductionDue && (founderIntroducer || k == 0);
+                credit[*manager] += 0.20 * a;
+            const bool paidNow = introductionDue && (introducer || k == 0);
             const double introduction = paidNow ? 0.05 * a : 0;
             const int pct = 80 - 5 * n - (introduction > 0 ? 5 : 0);
             if (pct >= 0)
                 pool += a * pct / 100.0;
-            if (founderIntroducer && introduction > 0)
-                result[*partner.referrerFounderId] += introduction;
+            if (introducer && introduction > 0)
+                credit[*introducer] += introduction;
         }
     }
 
     double shareTotal = 0;
     for (const Employee &f : founders)
         shareTotal += f.sharePercentage.value_or(0);
-    if (std::abs(shareTotal - 100) <= distribution::kShareTotalTolerance) {
-        for (const Employee &f : founders)
-            if (eligibleIds.contains(f.id))
-                result[f.id] += pool * f.sharePercentage.value_or(0) / 100.0;
+    const bool shared = std::abs(shareTotal - 100) <= distribution::kShareTotalTolerance;
+
+    QHash<QString, double> result;
+    result.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (result.contains(founders[i].id))
+            continue;
+        double due = 0;
+        if (eligible[i]) {
+            due = direct + credit[i];
+            if (shared)
+                due += pool * founders[i].sharePercentage.value_or(0) / 100.0;
+        }
+        result.insert(founders[i].id, due);
     }
     return result;
 }
