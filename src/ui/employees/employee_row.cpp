@@ -128,22 +128,12 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     row->setContentsMargins(20, 10, 8, 10);
     row->setSpacing(0);
 
-    auto *identity = new QHBoxLayout;
-    identity->setSpacing(12);
-    identity->addWidget(avatar(e), 0, Qt::AlignTop);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    auto *name = new ElidedLabel(e.fullName, 15, QFont::DemiBold, theme::kText);
-    name->setObjectName(QStringLiteral("employeeName"));
-    names->addWidget(name);
-    const QString contact = e.contact;
-    names->addWidget(person::linkButton(contact, QStringLiteral("contactLink"), [a, contact] {
+    const auto open = [a](const QString &address) {
         if (a.openAddress)
-            a.openAddress(QStringLiteral("tel:") + contact);
-    }), 0, Qt::AlignLeft);
-    names->addWidget(paymentPreview(e, now));
-    names->addStretch();
-    identity->addLayout(names, 1);
+            a.openAddress(address);
+    };
+    QLayout *identity = person::identity(avatar(e), e.fullName, QStringLiteral("employeeName"), e.contact, open,
+                                         paymentPreview(e, now));
     row->addLayout(identity, 3);
     row->addSpacing(48);
 

@@ -78,22 +78,11 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
     row->setContentsMargins(20, 10, 8, 10);
     row->setSpacing(0);
 
-    auto *identity = new QHBoxLayout;
-    identity->setSpacing(12);
-    identity->addWidget(avatar(in), 0, Qt::AlignTop);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    auto *name = new ElidedLabel(f.fullName, 15, QFont::DemiBold, theme::kText);
-    name->setObjectName(QStringLiteral("founderName"));
-    names->addWidget(name);
-    const QString contact = f.contact;
-    names->addWidget(person::linkButton(contact, QStringLiteral("contactLink"), [a, contact] {
-                         if (a.openAddress)
-                             a.openAddress(QStringLiteral("tel:") + contact);
-                     }),
-                     0, Qt::AlignLeft);
-    names->addStretch();
-    identity->addLayout(names, 1);
+    const auto open = [a](const QString &address) {
+        if (a.openAddress)
+            a.openAddress(address);
+    };
+    QLayout *identity = person::identity(avatar(in), f.fullName, QStringLiteral("founderName"), f.contact, open);
     row->addLayout(identity, 3);
     row->addSpacing(120);
 

@@ -1,5 +1,6 @@
 #include "kit/person_details.h"
 
+#include "kit/elided_label.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -70,6 +71,30 @@ QWidget *descriptionAndWebsite(const QString &description, const QString &websit
                                 })),
                        1);
     return w;
+}
+
+QLayout *identity(QWidget *avatar, const QString &name, const QString &nameObject, const QString &contact,
+                  std::function<void(const QString &)> open, QWidget *extra)
+{
+    auto *identity = new QHBoxLayout;
+    identity->setSpacing(12);
+    identity->addWidget(avatar, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto *label = new ElidedLabel(name, 15, QFont::DemiBold, theme::kText);
+    label->setObjectName(nameObject);
+    names->addWidget(label);
+    names->addWidget(linkButton(contact, QStringLiteral("contactLink"),
+                                [open, contact] {
+                                    if (open)
+                                        open(QStringLiteral("tel:") + contact);
+                                }),
+                     0, Qt::AlignLeft);
+    if (extra)
+        names->addWidget(extra);
+    names->addStretch();
+    identity->addLayout(names, 1);
+    return identity;
 }
 
 QToolButton *toolButton(const QString &name, const QString &icon, const QString &tip, std::function<void()> action)

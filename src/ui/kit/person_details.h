@@ -10,6 +10,7 @@
 
 class QColor;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -26,6 +27,12 @@ QWidget *infoItem(const QString &icon, const QString &label, QWidget *value);
 // null when both are empty. A press on the website hands it to open.
 QWidget *descriptionAndWebsite(const QString &description, const QString &website,
                                std::function<void(const QString &)> open);
+// The identity column of a person's closed line: the avatar, the name
+// (cut with an ellipsis, a label named nameObject) and under it the
+// contact as a link that hands "tel:" and the contact to open; below, an
+// optional extra widget.
+QLayout *identity(QWidget *avatar, const QString &name, const QString &nameObject, const QString &contact,
+                  std::function<void(const QString &)> open, QWidget *extra = nullptr);
 QToolButton *toolButton(const QString &name, const QString &icon, const QString &tip, std::function<void()> action);
 
 } // namespace person
