@@ -1,6 +1,7 @@
 // The founders page with 10 founders and 2,000 partners of 24 payments each
 // on the embedded store: the balances alone (best and median of 20 runs),
-// then the time from creating the page to its first paint. Run by hand:
+// the page's reads once without the page (a cold start), then the time from
+// creating the page to its first paint, three times. Run by hand:
 //   QT_QPA_PLATFORM=offscreen TZ=Europe/Paris build/tests/bench_founders_page
 #include "founders/founders_page.h"
 #include "rules/founder_balances.h"
@@ -67,6 +68,16 @@ int main(int argc, char **argv)
     ctx.backends = &t.backends;
     ctx.auth = &auth;
     ctx.firestore = &auth.firestore();
+    {
+        // The reads and balances alone, once, as a cold start makes them.
+        FoundersModel model(*ctx.firestore, ctx.auth, t.clock);
+        QElapsedTimer timer;
+        timer.start();
+        model.load();
+        while (model.state() != FoundersModel::State::Ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        qInfo().noquote() << QStringLiteral("first load without the page: %1 ms").arg(timer.elapsed());
+    }
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer timer;
         timer.start();
