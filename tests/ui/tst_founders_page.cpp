@@ -476,6 +476,7 @@ private Q_SLOTS:
         w.store(team, {workedPartner()});
         Page page(w);
         QCOMPARE(page.page->model().due("a"), 65250.0);
+        page.open("c");
         click(page.card("a"), "payButton");
         DialogSheet *s = waitSheet(page.page.get(), "payoutDialog");
         QVERIFY(s);
@@ -496,7 +497,10 @@ private Q_SLOTS:
         QVERIFY(paid.value("notes").isNull());
         QCOMPARE(paid.value("isManual"), Value(true));
         QVERIFY(noticeShown(QStringLiteral("Paiement enregistré avec succès.")));
-        // The card was built afresh and counts the new payout.
+        // The paid founder's card was built afresh, closed; an unchanged
+        // founder's card stays open.
+        QVERIFY(!qobject_cast<ExpandableRow *>(page.card("a"))->isExpanded());
+        QVERIFY(qobject_cast<ExpandableRow *>(page.card("c"))->isExpanded());
         ExpandableRow *row = page.open("a");
         QCOMPARE(page.text(row, "paidValue"), QStringLiteral("27k F CFA"));
 

@@ -6,6 +6,7 @@
 #include "founders/founder_card.h"
 #include "founders/founder_dialogs.h"
 #include "kit/date_picker.h"
+#include "kit/expandable_row.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
@@ -248,6 +249,7 @@ QWidget *FoundersPage::buildFoundersSection()
     col->addSpacing(8);
 
     QPointer<FoundersPage> self(this);
+    QSet<QString> keys;
     for (int i = 0; i < members.size(); ++i) {
         const Employee f = members[i];
         FounderCardInputs in;
@@ -272,7 +274,19 @@ QWidget *FoundersPage::buildFoundersSection()
                 section::openAddress(self, self->m_ctx.openExternal, address);
         };
         QWidget *c = founder_card::make(in, a);
-        c->setProperty("cardKey", FoundersModel::cardKey(f));
+        // A card stays open over a reload until its founder changes.
+        const QString key = FoundersModel::cardKey(f);
+        keys.insert(key);
+        if (auto *row = qobject_cast<ExpandableRow *>(c)) {
+            if (m_open.contains(key))
+                row->setExpanded(true, false);
+            connect(row, &ExpandableRow::expandedChanged, this, [this, key](bool open) {
+                if (open)
+                    m_open.insert(key);
+                else
+                    m_open.remove(key);
+            });
+        }
         col->addWidget(c);
         auto *divider = new QWidget;
         divider->setFixedHeight(1);
@@ -282,6 +296,7 @@ QWidget *FoundersPage::buildFoundersSection()
             enter(c, i);
     }
     m_entered = true;
+    m_open.intersect(keys);
     return box;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -61,4 +62,6 @@ private:
     section::States *m_states = nullptr;
     QScrollArea *m_scroll = nullptr;
     bool m_entered = false;
+    // Open cards, by card key: a changed founder comes back closed.
+    QSet<QString> m_open;
 };
