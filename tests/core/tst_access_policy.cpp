@@ -185,6 +185,23 @@ void TestAccessPolicy::table_data()
     row("profile: provisioned partner",
         Request::create(U, "new-login", ValueMap{{"entrepriseId", "entNew"}, {"role", "partner"}}),
         {byId(E, "entNew", provisioned)}, "YYYNN");
+    // A removed founder's profile: its enterprise's owner reads it, finds
+    // it by e-mail, and takes the enterprise off it, changing nothing else.
+    const ValueMap founderProfile{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}};
+    const ValueMap unlinked{{"email", "m@b.t"}, {"role", "founder"}};
+    row("profile: get a founder of own enterprise", Request::get(U, "u-f2", founderProfile), {}, "YNYNN");
+    row("profile: get a founder of the operator", Request::get(U, "u-f2", ValueMap{{"entrepriseId", "op"}, {"role", "founder"}}),
+        {}, "YNNNN");
+    row("profile: query founders of own enterprise by e-mail",
+        Request::query(U, {eq("email", "m@b.t"), eq("entrepriseId", "$E"), eq("role", "founder")}), {}, "YNYNN");
+    row("profile: query founders of another enterprise",
+        Request::query(U, {eq("email", "m@b.t"), eq("entrepriseId", "op"), eq("role", "founder")}), {}, "YNNNN");
+    row("profile: unlink a founder of own enterprise", Request::update(U, "u-f2", founderProfile, unlinked, {}), {}, "YNYNN");
+    row("profile: unlink and change the role",
+        Request::update(U, "u-f2", founderProfile, ValueMap{{"email", "m@b.t"}, {"role", "partner"}}, {}), {}, "NNNNN");
+    row("profile: unlink a partner's profile",
+        Request::update(U, "u-f2", ValueMap{{"entrepriseId", "$E"}, {"role", "partner"}}, ValueMap{{"role", "partner"}}, {}), {},
+        "NNNNN");
     row("profile: delete own", Request::remove(U, "$uid", ValueMap{}), {}, "NNNNN");
 
     // Partenaires

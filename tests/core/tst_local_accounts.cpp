@@ -342,6 +342,35 @@ private Q_SLOTS:
                  QStringLiteral("invalid-credential"));
     }
 
+    // A login locked apart: a wrong password still reads as one, the right
+    // one gives user-disabled, its remembered session is dropped, the
+    // signed-in account cannot lock itself, and an administrator's reset
+    // opens it again.
+    void lockedLoginsNoLongerSignIn()
+    {
+        const QString bob = QStringLiteral("bob@example.com");
+        const QString bobUid = await(m_accounts->createUserApart(bob, QStringLiteral("bob-secret")));
+        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QString());
+        QCOMPARE(codeOf(m_accounts->disableUserApart(bobUid)), QString());
+        QVERIFY(!storedHash(bobUid).startsWith(u'!')); // the signed-in account itself
+        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(m_accounts->disableUserApart(bobUid)), QString());
+        QCOMPARE(codeOf(m_accounts->disableUserApart(bobUid)), QString()); // twice is once
+        QVERIFY(storedHash(bobUid).startsWith(u'!') && !storedHash(bobUid).startsWith(QStringLiteral("!!")));
+        QCOMPARE(codeOf(m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("wrong"))), QStringLiteral("invalid-credential"));
+        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QStringLiteral("user-disabled"));
+        QCOMPARE(m_accounts->currentUser(), std::nullopt);
+
+        // A session of bob remembered from before is not restored.
+        execSql(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('session.uid', '%1')").arg(bobUid));
+        reopen(true);
+        QVERIFY(signedInUid() != bobUid);
+
+        QCOMPARE(codeOf(m_accounts->setPassword(bob, QStringLiteral("new-bob-secret"))), QString());
+        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("new-bob-secret"))), QString());
+    }
+
     void idTokenIsFreshAtEachSignIn()
     {
         QCOMPARE(codeOf(m_accounts->idToken()), QStringLiteral("no-current-user"));

@@ -41,6 +41,14 @@ public:
     // Removes a login created apart, when a later step of its provisioning
     // failed.
     virtual QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) = 0;
+    // Keeps another person's login from signing in again (a founder taken
+    // off its enterprise). The cloud accounts cannot do this from a client:
+    // there the profile taken off the enterprise keeps the person out.
+    virtual QCoro::Task<void> disableUserApart(QString uid)
+    {
+        Q_UNUSED(uid);
+        co_return;
+    }
     // The current user's identity token for the cloud services.
     virtual QCoro::Task<QString> idToken() = 0;
 

@@ -149,18 +149,54 @@ bool enterprises(const Identity &who, const Request &r, const Found &found)
 
 // ----------------------------------------------------------- Utilisateurs
 
+// A founder profile of the owner's own enterprise.
+bool ownFounderProfile(const Identity &who, const ValueMap &profile)
+{
+    return who.owner && !who.partnerMode && text(profile, QStringLiteral("role")) == QLatin1String("founder")
+           && isE(who, text(profile, QStringLiteral("entrepriseId")));
+}
+
+// The owner takes a removed founder's profile off the enterprise: the
+// same profile without its "entrepriseId", nothing else changed.
+bool unlinksFounder(const Identity &who, const Request &r)
+{
+    if (!r.exists || !ownFounderProfile(who, r.before) || r.after.contains(QStringLiteral("entrepriseId")))
+        return false;
+    ValueMap expected = r.before;
+    expected.remove(QStringLiteral("entrepriseId"));
+    for (const QString &k : expected.keys() + r.after.keys())
+        if (expected.value(k) != r.after.value(k))
+            return false;
+    return true;
+}
+
 bool users(const Identity &who, const Request &r, const Found &found)
 {
     const QString pendingId = normalizedEmail(who.email);
     switch (r.op) {
     case Op::Get:
-        return r.id == who.uid || (!pendingId.isEmpty() && r.id == pendingId);
+        return r.id == who.uid || (!pendingId.isEmpty() && r.id == pendingId)
+               || (r.exists && ownFounderProfile(who, r.before));
     case Op::Query:
         if (const auto email = onlyEquality(r, QStringLiteral("email")))
             return !who.email.isEmpty() && *email == who.email;
+        // The owner looks up the founder profiles of its enterprise by
+        // e-mail.
+        if (who.owner && !who.partnerMode && r.filters.size() == 3) {
+            Value email;
+            for (const Filter &f : r.filters)
+                if (f.field == QLatin1String("email") && !f.arrayContains)
+                    email = f.value;
+            return email.isText()
+                   && filtersAre(r, {Filter{QStringLiteral("email"), false, email},
+                                     Filter{QStringLiteral("entrepriseId"), false, who.enterpriseId},
+                                     Filter{QStringLiteral("role"), false, QStringLiteral("founder")}});
+        }
         return r.filters.isEmpty() && who.operatorMember;
     case Op::Create:
     case Op::Update: {
+        if (r.op == Op::Update && unlinksFounder(who, r))
+            return true;
         const QString role = text(r.after, QStringLiteral("role"));
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
         // Nothing changes a profile's role or enterprise once written.

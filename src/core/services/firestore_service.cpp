@@ -468,6 +468,109 @@ QCoro::Task<void> FirestoreService::deleteEmployee(QString employeeId)
     Q_EMIT changed();
 }
 
+QCoro::Task<void> FirestoreService::removeFounder(QString employeeId)
+{
+    try {
+        co_await takeOffFounder(employeeId, QString());
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to delete employee: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirestoreService::releaseFounderLogin(QString email)
+{
+    if (trimText(email).isEmpty())
+        co_return;
+    try {
+        co_await takeOffFounder(std::nullopt, email);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update employee: ") + textOf(e));
+    }
+}
+
+QCoro::Task<void> FirestoreService::takeOffFounder(std::optional<QString> employeeId, QString email)
+{
+    const auto user = currentUser();
+    if (!user)
+        throw Failure(QStringLiteral("User not authenticated"));
+    const auto enterprise = co_await getEnterpriseData();
+    if (!enterprise)
+        throw Failure(QStringLiteral("Enterprise not found"));
+    if (enterprise->userId != user->uid)
+        throw Failure(QStringLiteral("Only the enterprise's owner may remove a founder"));
+    const QString enterpriseId = enterprise->id;
+    // The e-mail as the enterprise stores it for that founder.
+    if (employeeId) {
+        for (const ValueMap &element : std::as_const(enterprise->employees))
+            if (element.value(QStringLiteral("id")) == Value(*employeeId))
+                email = element.value(QStringLiteral("email")).isText() ? element.value(QStringLiteral("email")).toText()
+                                                                         : QString();
+    }
+    // The profiles that let that e-mail into the enterprise: the login's
+    // own (keyed by its id) and a pending one (keyed by the lower-cased
+    // e-mail), both carrying the e-mail as it was typed. Queries cannot run
+    // inside a transaction; each profile is read again there.
+    QSet<QString> profileIds;
+    const QString trimmed = trimText(email);
+    if (!trimmed.isEmpty()) {
+        QStringList spellings{trimmed};
+        if (trimmed.toLower() != trimmed)
+            spellings.append(trimmed.toLower());
+        for (const QString &spelling : std::as_const(spellings)) {
+            Query query(kUsers);
+            query.where(QStringLiteral("email"), spelling)
+                .where(QStringLiteral("entrepriseId"), enterpriseId)
+                .where(QStringLiteral("role"), QStringLiteral("founder"));
+            const auto found = co_await m_db.query(query);
+            for (const DocumentSnapshot &d : found)
+                profileIds.insert(d.id);
+        }
+    }
+    auto released = std::make_shared<QStringList>();
+    const std::optional<QString> removed = employeeId;
+    const QString stamp = now();
+    const std::function<QCoro::Task<void>(Transaction &)> body =
+        [this, enterpriseId, removed, trimmed, profileIds, released, stamp](Transaction &tx) -> QCoro::Task<void> {
+        released->clear();
+        const DocumentSnapshot doc = co_await tx.get(kEnterprises, enterpriseId);
+        if (!doc.exists)
+            throw Failure(QStringLiteral("Enterprise not found"));
+        RecordList employees = mapElements(doc.data.value(QStringLiteral("employees")));
+        if (removed) {
+            employees.removeIf([&](const ValueMap &m) { return m.value(QStringLiteral("id")) == Value(*removed); });
+            tx.update(kEnterprises, enterpriseId,
+                      ValueMap{{QStringLiteral("employees"), listValue(employees)}, {QStringLiteral("updatedAt"), stamp}});
+        }
+        // A member who still has the e-mail keeps its login.
+        for (const ValueMap &m : std::as_const(employees)) {
+            const Value e = m.value(QStringLiteral("email"));
+            if (m.value(QStringLiteral("isMember")) == Value(true) && e.isText()
+                && trimText(e.toText()).toLower() == trimmed.toLower())
+                co_return;
+        }
+        for (const QString &id : profileIds) {
+            const DocumentSnapshot profile = co_await tx.get(kUsers, id);
+            if (!profile.exists || profile.data.value(QStringLiteral("role")) != Value(QStringLiteral("founder"))
+                || profile.data.value(QStringLiteral("entrepriseId")) != Value(enterpriseId))
+                continue;
+            ValueMap unlinked = profile.data;
+            unlinked.remove(QStringLiteral("entrepriseId"));
+            tx.set(kUsers, id, unlinked);
+            if (profile.data.value(QStringLiteral("pendingUid")) != Value(true))
+                released->append(id);
+        }
+    };
+    co_await m_db.runTransaction(body);
+    for (const QString &uid : std::as_const(*released)) {
+        try {
+            co_await m_backends.accounts->disableUserApart(uid);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("A removed founder's login could not be locked: ") + textOf(e);
+        }
+    }
+}
+
 QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optional<QString> notes,
                                                   DateTime paymentDate, double amount)
 {

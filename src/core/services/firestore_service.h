@@ -73,6 +73,15 @@ public:
     // one transaction (a change of many employees written at once).
     QCoro::Task<void> modifyEmployees(std::function<RecordList(RecordList)> change);
     QCoro::Task<void> deleteEmployee(QString employeeId);
+    // Takes a founder off the enterprise: removes it from the list and, in
+    // the same transaction, takes the enterprise off the founder profiles
+    // made for its e-mail (unless another member still has that e-mail),
+    // then keeps those logins from signing in where the accounts allow it.
+    // The signed-in user must own the enterprise.
+    QCoro::Task<void> removeFounder(QString employeeId);
+    // The same release of the profiles of an e-mail that a founder no
+    // longer uses (its e-mail changed).
+    QCoro::Task<void> releaseFounderLogin(QString email);
     QCoro::Task<void> recordPayment(QString employeeId, std::optional<QString> notes, DateTime paymentDate, double amount);
 
     // Partners, expenses, reports.
@@ -120,6 +129,9 @@ private:
     // transaction, after finding the signed-in user's enterprise.
     QCoro::Task<void> rewriteEmployees(std::function<RecordList(RecordList)> change);
     QString now() const;
+    // Removes the founder (when given) and releases the profiles of email,
+    // in one transaction.
+    QCoro::Task<void> takeOffFounder(std::optional<QString> employeeId, QString email);
     // The enterprise named by a user profile's "entrepriseId", if it exists.
     QCoro::Task<std::optional<EnterpriseData>> enterpriseOfProfile(ValueMap profile);
 

@@ -1,7 +1,9 @@
 #include "employees/employee_row.h"
 
 #include "base/formatting.h"
+#include "kit/elided_label.h"
 #include "kit/expandable_row.h"
+#include "kit/person_details.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "partners/partner_row.h"
@@ -31,30 +33,6 @@ QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &c
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     return l;
 }
-
-// A one-line text cut with an ellipsis to the width it is given.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color) : m_full(full)
-    {
-        setFont(theme::font(px, weight));
-        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-        setMinimumWidth(20);
-        setToolTip(full);
-        setText(full);
-    }
-    QString full() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
 
 QColor statusColor(const std::optional<PayCycle> &c) { return c && c->alert ? theme::kError : theme::kAccent; }
 QColor balanceColor(double b) { return b >= 0 ? theme::kAccent : theme::kError; }
@@ -143,21 +121,6 @@ QPushButton *rowButton(const QString &icon, const QString &label, const QColor &
     return b;
 }
 
-// A link-styled text that is a control of its own (a press on it does not
-// open or close the row).
-QPushButton *linkButton(const QString &value, const QString &name, std::function<void()> action)
-{
-    auto *b = new QPushButton(value);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFlat(true);
-    b->setFont(theme::font(13, QFont::Medium));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; text-decoration: underline; border: none; background: transparent; "
-                                    "text-align: left; padding: 0; }"));
-    QObject::connect(b, &QPushButton::clicked, b, std::move(action));
-    return b;
-}
-
 QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions &a)
 {
     auto *w = new QWidget;
@@ -165,22 +128,12 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     row->setContentsMargins(20, 10, 8, 10);
     row->setSpacing(0);
 
-    auto *identity = new QHBoxLayout;
-    identity->setSpacing(12);
-    identity->addWidget(avatar(e), 0, Qt::AlignTop);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    auto *name = new ElidedLabel(e.fullName, 15, QFont::DemiBold, theme::kText);
-    name->setObjectName(QStringLiteral("employeeName"));
-    names->addWidget(name);
-    const QString contact = e.contact;
-    names->addWidget(linkButton(contact, QStringLiteral("contactLink"), [a, contact] {
+    const auto open = [a](const QString &address) {
         if (a.openAddress)
-            a.openAddress(QStringLiteral("tel:") + contact);
-    }), 0, Qt::AlignLeft);
-    names->addWidget(paymentPreview(e, now));
-    names->addStretch();
-    identity->addLayout(names, 1);
+            a.openAddress(address);
+    };
+    QLayout *identity = person::identity(avatar(e), e.fullName, QStringLiteral("employeeName"), e.contact, open,
+                                         paymentPreview(e, now));
     row->addLayout(identity, 3);
     row->addSpacing(48);
 
@@ -207,22 +160,6 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     actions->addStretch();
     row->addLayout(actions);
     row->addSpacing(40); // the chevron
-    return w;
-}
-
-QWidget *info(const QString &icon, const QString &label, QWidget *value)
-{
-    auto *w = new QWidget;
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(3);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(4);
-    head->addWidget(new theme::IconLabel(icon, 14, theme::kMutedText));
-    head->addWidget(text(label, 11, QFont::Medium, theme::kMutedText));
-    head->addStretch();
-    col->addLayout(head);
-    col->addWidget(value);
     return w;
 }
 
@@ -322,19 +259,6 @@ private:
     bool m_hasUrl = false;
 };
 
-QToolButton *compactAction(const QString &icon, const QString &label, std::function<void()> action)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(QStringLiteral("action") + label);
-    b->setIcon(theme::icon(icon, 18, theme::kAccent));
-    b->setToolTip(label);
-    b->setFixedSize(36, 36);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; } QToolButton:hover { background: #ECFDF5; }"));
-    QObject::connect(b, &QToolButton::clicked, b, std::move(action));
-    return b;
-}
-
 QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowActions &a)
 {
     auto *w = new QWidget;
@@ -343,36 +267,21 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
     col->setContentsMargins(72, 4, 24, 16);
     col->setSpacing(14);
 
-    const QString description = e.description.value_or(QString());
-    const QString website = e.website.value_or(QString());
-    if (!description.isEmpty() || !website.isEmpty()) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(16);
-        if (!description.isEmpty()) {
-            auto *d = text(description, 13, QFont::Normal, theme::kText);
-            d->setObjectName(QStringLiteral("descriptionText"));
-            d->setWordWrap(true);
-            d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
-            row->addWidget(info(QStringLiteral("description"), QStringLiteral("Description"), d), 1);
-        }
-        if (!website.isEmpty())
-            row->addWidget(info(QStringLiteral("language"), QStringLiteral("Site web"),
-                                linkButton(website, QStringLiteral("websiteLink"), [a, website] {
-                                    if (a.openAddress)
-                                        a.openAddress(website);
-                                })),
-                           1);
-        col->addLayout(row);
-    }
+    if (QWidget *about = person::descriptionAndWebsite(e.description.value_or(QString()), e.website.value_or(QString()),
+                                                        [a](const QString &website) {
+                                                            if (a.openAddress)
+                                                                a.openAddress(website);
+                                                        }))
+        col->addWidget(about);
 
     const QString count = QString::number(e.payments.size()) + QStringLiteral(" enregistré(s)");
     auto *facts = new QHBoxLayout;
     facts->setSpacing(16);
-    facts->addWidget(info(QStringLiteral("receipt_long"), QStringLiteral("PAIEMENTS"), text(count, 13, QFont::DemiBold, theme::kText)), 1);
+    facts->addWidget(person::infoItem(QStringLiteral("receipt_long"), QStringLiteral("PAIEMENTS"), text(count, 13, QFont::DemiBold, theme::kText)), 1);
     auto *start = text(e.employmentStartDate ? formatDateUnpadded(*e.employmentStartDate) : QStringLiteral("Non défini"), 13,
                        QFont::DemiBold, theme::kText);
     start->setObjectName(QStringLiteral("startDate"));
-    facts->addWidget(info(QStringLiteral("event"), QStringLiteral("DÉBUT"), start), 1);
+    facts->addWidget(person::infoItem(QStringLiteral("event"), QStringLiteral("DÉBUT"), start), 1);
     col->addLayout(facts);
 
     if (!e.documents.isEmpty()) {
@@ -387,9 +296,9 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
-    actions->addWidget(compactAction(QStringLiteral("edit"), QStringLiteral("Détails"), [a, e] { a.details(e); }));
-    actions->addWidget(compactAction(QStringLiteral("photo_camera"), QStringLiteral("Photo"), [a, e] { a.photo(e); }));
-    actions->addWidget(compactAction(QStringLiteral("folder_open"), QStringLiteral("Documents"), [a, e] { a.addDocument(e); }));
+    actions->addWidget(person::toolButton(QStringLiteral("actionDétails"), QStringLiteral("edit"), QStringLiteral("Détails"), [a, e] { a.details(e); }));
+    actions->addWidget(person::toolButton(QStringLiteral("actionPhoto"), QStringLiteral("photo_camera"), QStringLiteral("Photo"), [a, e] { a.photo(e); }));
+    actions->addWidget(person::toolButton(QStringLiteral("actionDocuments"), QStringLiteral("folder_open"), QStringLiteral("Documents"), [a, e] { a.addDocument(e); }));
     actions->addStretch();
     col->addLayout(actions);
 

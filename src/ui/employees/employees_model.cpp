@@ -265,8 +265,8 @@ QCoro::Task<bool> EmployeesModel::deleteDocument(QString employeeId, ValueMap do
         return e;
     };
     co_await modify(employeeId, change);
-    if (const QString *url = document.value(QStringLiteral("url")).textIf(); url && !url->isEmpty())
-        co_return co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(*url));
+    if (const Value url = document.value(QStringLiteral("url")); url.isText() && !url.toText().isEmpty())
+        co_return co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url.toText()));
     co_return true;
 }
 

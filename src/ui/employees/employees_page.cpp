@@ -377,24 +377,7 @@ QCoro::Task<void> EmployeesPage::openDocument(ValueMap document)
     co_await section::openDocument(QPointer<QWidget>(this), m_ctx.openExternal, document.value(QStringLiteral("url")).textForm());
 }
 
-void EmployeesPage::openAddress(const QString &address)
-{
-    const QUrl url(address.trimmed());
-    const QString scheme = url.scheme().toLower();
-    // A number opens in the telephone application when there is one; a
-    // website only as a web address, never a file or a program.
-    if (scheme == QLatin1String("tel")) {
-        if (m_ctx.openExternal)
-            m_ctx.openExternal(url);
-        return;
-    }
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
-        showError(QStringLiteral("seules les adresses http ou https peuvent être ouvertes."));
-        return;
-    }
-    if (!m_ctx.openExternal || !m_ctx.openExternal(url))
-        showError(QStringLiteral("impossible d’ouvrir ce site."));
-}
+void EmployeesPage::openAddress(const QString &address) { section::openAddress(this, m_ctx.openExternal, address); }
 
 QCoro::Task<void> EmployeesPage::deleteEmployee(Employee employee)
 {

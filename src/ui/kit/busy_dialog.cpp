@@ -51,6 +51,13 @@ void BusyDialog::finish()
     QDialog::done(QDialog::Accepted);
 }
 
+void BusyDialog::setMessage(const QString &message)
+{
+    m_message = message;
+    setFixedSize(message.isEmpty() ? QSize(96, 96) : QSize(220, 120));
+    update();
+}
+
 void BusyDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -59,8 +66,14 @@ void BusyDialog::paintEvent(QPaintEvent *)
     p.setPen(QPen(theme::kBorder, 1));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     p.setPen(QPen(theme::kAccent, 4, Qt::SolidLine, Qt::RoundCap));
-    const QRectF circle = QRectF(rect()).adjusted(28, 28, -28, -28);
+    const QRectF circle = m_message.isEmpty() ? QRectF(rect()).adjusted(28, 28, -28, -28)
+                                              : QRectF(width() / 2.0 - 20, 24, 40, 40);
     p.drawArc(circle, int(-m_angle * 16), 270 * 16);
+    if (!m_message.isEmpty()) {
+        p.setPen(theme::kText);
+        p.setFont(theme::font(13));
+        p.drawText(QRectF(8, 76, width() - 16, 32), Qt::AlignCenter, m_message);
+    }
 }
 
 void BusyDialog::keyPressEvent(QKeyEvent *event)

@@ -24,14 +24,20 @@ public:
     void start();
     // Closes it for good.
     void finish();
+    // A line under the indicator ("Sauvegarde en cours..."); the square
+    // widens to hold it.
+    void setMessage(const QString &message);
+    QString message() const { return m_message; }
 
     // Shows a busy dialog over parent while work runs and closes it after,
     // whatever the outcome; gives work's result.
     template <typename T>
-    static QCoro::Task<T> during(QWidget *parent, QCoro::Task<T> work)
+    static QCoro::Task<T> during(QWidget *parent, QCoro::Task<T> work, QString message = {})
     {
         QPointer<BusyDialog> busy = new BusyDialog(parent);
         busy->setAttribute(Qt::WA_DeleteOnClose);
+        if (!message.isEmpty())
+            busy->setMessage(message);
         busy->start();
         struct Closer {
             QPointer<BusyDialog> &dialog;
@@ -54,4 +60,5 @@ private:
     QVariantAnimation *m_spin;
     qreal m_angle = 0;
     bool m_finished = false;
+    QString m_message;
 };

@@ -37,7 +37,7 @@ QPushButton *primaryButton(const QString &icon, const QString &label)
 }
 
 QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QPushButton *> &buttons,
-                const QColor &captionColor)
+                const QColor &captionColor, const QString &subtitle)
 {
     auto *bar = new QWidget;
     bar->setObjectName(objectName);
@@ -53,6 +53,12 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
     titles->setSpacing(4);
     titles->addWidget(textLabel(caption, 11, QFont::DemiBold, captionColor));
     titles->addWidget(textLabel(title, 26, QFont::Bold, Qt::white));
+    if (!subtitle.isEmpty()) {
+        QLabel *sub = textLabel(subtitle, 13, QFont::Normal, QColor(0xCB, 0xD5, 0xE1));
+        sub->setObjectName(objectName + QStringLiteral("Subtitle"));
+        titles->addWidget(sub);
+        mark->setFixedHeight(58);
+    }
     row->addLayout(titles, 1);
     for (QPushButton *b : buttons)
         row->addWidget(b);
@@ -89,6 +95,17 @@ States::States(QWidget *content, const QString &loadingName, QWidget *parent) : 
         Q_EMIT retryRequested();
     });
     m_stack->addWidget(content);
+}
+
+void States::setLoadingView(QWidget *view)
+{
+    const bool shown = m_stack->currentWidget() == m_loading;
+    m_stack->insertWidget(0, view);
+    m_stack->removeWidget(m_loading);
+    m_loading->deleteLater();
+    m_loading = view;
+    if (shown)
+        m_stack->setCurrentWidget(m_loading);
 }
 
 void States::showLoading() { m_stack->setCurrentWidget(m_loading); }
@@ -138,6 +155,23 @@ void showError(QWidget *page, const QString &text)
     QWidget *modal = QApplication::activeModalWidget();
     QWidget *anchor = modal && modal->parentWidget() == page->window() ? modal : page;
     theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
+}
+
+void openAddress(QWidget *page, const std::function<bool(const QUrl &)> &openExternal, const QString &address)
+{
+    const QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("tel")) {
+        if (openExternal)
+            openExternal(url);
+        return;
+    }
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+        showError(page, QStringLiteral("seules les adresses http ou https peuvent être ouvertes."));
+        return;
+    }
+    if (!openExternal || !openExternal(url))
+        showError(page, QStringLiteral("impossible d’ouvrir ce site."));
 }
 
 QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work)

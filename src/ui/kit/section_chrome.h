@@ -22,9 +22,11 @@ namespace section {
 // A filled green button with a white icon.
 QPushButton *primaryButton(const QString &icon, const QString &label);
 
-// caption: "BRIVANE DULMORA  /  …"; the buttons stand at the right.
+// caption: "BRIVANE DULMORA  /  …"; the buttons stand at the right. A
+// subtitle, when given, is a third line (a label named objectName +
+// "Subtitle").
 QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QPushButton *> &buttons,
-                const QColor &captionColor);
+                const QColor &captionColor, const QString &subtitle = {});
 
 class States : public QWidget {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     // indicator (tests look for it).
     States(QWidget *content, const QString &loadingName, QWidget *parent = nullptr);
 
+    // Puts view (a page's loading skeleton) in place of the turning
+    // indicator.
+    void setLoadingView(QWidget *view);
     void showLoading();
     void showFailed(const QString &text);
     // The first time, the content fades in over 600 ms.
@@ -61,6 +66,11 @@ void showError(QWidget *page, const QString &text);
 // Waits for an action's work and shows its failure, if any, while page is
 // still there.
 QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work);
+
+// A contact ("tel:") or a website pressed: a number opens in the
+// telephone application when there is one; a website only as an http or
+// https address, never a file or a program (a refusal is shown on page).
+void openAddress(QWidget *page, const std::function<bool(const QUrl &)> &openExternal, const QString &address);
 
 // Opens a stored document's address: a document of the object store by a
 // fresh address (the stored one expires), any other address only when it

@@ -144,18 +144,27 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
     bar->setWordWrap(true);
     bar->setFont(font(14, QFont::Medium));
     const QString background = notice.kind == Notice::Success ? kAccent.name()
-                               : notice.kind == Notice::Error ? kError.name()
+                               : notice.kind == Notice::Error || notice.kind == Notice::Alert ? kError.name()
+                               : notice.kind == Notice::Check ? QStringLiteral("#000000")
                                                               : QStringLiteral("#1E293B");
     const bool sticky = !notice.action.label.isEmpty();
+    const bool withIcon = notice.kind == Notice::Check || notice.kind == Notice::Alert;
     const int buttonsWidth = sticky ? 150 : 0;
     bar->setStyleSheet(QStringLiteral("QLabel#snackBar { background: %1; color: white; border-radius: 10px; "
-                                      "padding: 12px %2px 12px 18px; }")
+                                      "padding: 12px %2px 12px %3px; font-size: 13px; }")
                            .arg(background)
-                           .arg(18 + buttonsWidth));
+                           .arg(18 + buttonsWidth)
+                           .arg(withIcon ? 50 : 18));
     const int width = qMin(560, window->width() - 48);
     bar->setFixedWidth(width);
     bar->adjustSize();
     bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
+    if (withIcon) {
+        auto *mark = new IconLabel(notice.kind == Notice::Check ? QStringLiteral("check_circle") : QStringLiteral("error"), 20,
+                                   notice.kind == Notice::Check ? kAccent : QColor(0xFE, 0xCA, 0xCA), bar);
+        mark->setObjectName(QStringLiteral("snackIcon"));
+        mark->move(18, (bar->height() - mark->height()) / 2);
+    }
     if (sticky) {
         m_sticky = bar;
         auto *action = new QPushButton(notice.action.label, bar);

@@ -53,7 +53,9 @@ private:
 // button or its close mark is pressed; the notices shown meanwhile wait
 // behind it and come up, in order, once it has gone. The bar is a QLabel
 // named "snackBar"; its buttons are named "snackAction" and "snackDismiss".
-enum class Notice { Success, Error, Info };
+// Check and Alert carry an icon at the left (a bar named "snackIcon"
+// child): a green check on black, an error mark on red.
+enum class Notice { Success, Error, Info, Check, Alert };
 struct SnackAction {
     QString label;
     std::function<void()> onPressed;

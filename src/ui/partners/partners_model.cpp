@@ -199,8 +199,8 @@ QCoro::Task<void> PartnersModel::editDocument(QString partnerId, QString documen
 QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap document)
 {
     bool fileRemoved = true;
-    if (const QString *url = document.value(QStringLiteral("url")).textIf(); url && !url->isEmpty())
-        fileRemoved = co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(*url));
+    if (const Value url = document.value(QStringLiteral("url")); url.isText() && !url.toText().isEmpty())
+        fileRemoved = co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url.toText()));
     const Value id = document.value(QStringLiteral("id"));
     const std::function<Partner(Partner)> change = [id](Partner p) {
         RecordList kept;

@@ -29,6 +29,10 @@ const char kDummyHashInteractive[] =
 const char kDummyHashFast[] =
     "$argon2id$v=19$m=8,t=1,p=1$JY4Kp0Q1R3FQBy/BKba58g$nYWOybu512BXqyJhjjOdnMJD9Wuvla11sSLOV7qeX70";
 
+// A locked login keeps its hash behind this mark, which no Argon2 hash
+// starts with.
+const QChar kLockMark = u'!';
+
 // Each operation completes on a later turn of the event loop, as the cloud
 // backend would, so callers never depend on an immediate answer.
 QCoro::Task<void> nextTurn()
@@ -127,6 +131,23 @@ QCoro::Task<R> LocalAccounts::onStore(std::function<R()> work)
     co_return co_await m_store.run(guardedWork);
 }
 
+QCoro::Task<void> LocalAccounts::disableUserApart(QString uid)
+{
+    co_await nextTurn();
+    if (m_current && m_current->uid == uid)
+        co_return;
+    const std::function<bool()> lock = [this, uid] {
+        QSqlQuery q = m_store.prepare(QStringLiteral(
+            "UPDATE accounts SET password_hash = ? || password_hash WHERE uid = ? AND substr(password_hash, 1, 1) <> ?"));
+        q.addBindValue(QString(kLockMark));
+        q.addBindValue(uid);
+        q.addBindValue(QString(kLockMark));
+        m_store.exec(q);
+        return true;
+    };
+    co_await onStore(lock);
+}
+
 void LocalAccounts::restoreSession()
 {
     const std::function<std::optional<Account>()> remembered = [this]() -> std::optional<Account> {
@@ -138,12 +159,12 @@ void LocalAccounts::restoreSession()
         const QString uid = q.value(0).toString();
         q.finish();
         const auto account = accountByUid(uid);
-        if (!account) {
+        if (!account || account->passwordHash.startsWith(kLockMark)) {
             QSqlQuery forget = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
             forget.addBindValue(kSessionKey);
             m_store.exec(forget);
         }
-        return account;
+        return account && !account->passwordHash.startsWith(kLockMark) ? account : std::nullopt;
     };
     try {
         // At start-up, before the window shows: waiting here is harmless.
@@ -292,11 +313,15 @@ QCoro::Task<void> LocalAccounts::signIn(QString email, QString password)
     const std::function<std::optional<Account>()> lookup = [this, normalized] { return accountByEmail(normalized); };
     const auto account = co_await onStore(lookup);
     const QString dummy = QString::fromLatin1(m_cost == HashCost::Fast ? kDummyHashFast : kDummyHashInteractive);
-    const bool matches = co_await verifyPassword(account ? account->passwordHash : dummy, password);
+    const bool locked = account && account->passwordHash.startsWith(kLockMark);
+    const QString hash = !account ? dummy : locked ? account->passwordHash.mid(1) : account->passwordHash;
+    const bool matches = co_await verifyPassword(hash, password);
     if (!account || !matches) {
         m_throttle.failed(normalized);
         fail("invalid-credential", QStringLiteral("The supplied auth credential is incorrect, malformed or has expired."));
     }
+    if (locked)
+        fail("user-disabled", QStringLiteral("The user account has been disabled by an administrator."));
     m_throttle.succeeded(normalized);
     co_await startSession(*account);
     Q_EMIT authStateChanged();

@@ -51,6 +51,11 @@ public:
     // Removing the signed-in account this way also ends its session, so
     // that the session never names a missing account.
     QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) override;
+    // Marks the login's password as locked: it no longer signs in
+    // ("user-disabled" once the password is right) and its remembered
+    // session is not restored. An administrator's password reset opens it
+    // again. The signed-in account itself is never locked this way.
+    QCoro::Task<void> disableUserApart(QString uid) override;
     // A random token made at each sign-in and kept in memory only.
     QCoro::Task<QString> idToken() override;
 

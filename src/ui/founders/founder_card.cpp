@@ -1,0 +1,284 @@
+#include "founders/founder_card.h"
+
+#include "base/formatting.h"
+#include "kit/elided_label.h"
+#include "kit/expandable_row.h"
+#include "kit/person_details.h"
+#include "kit/remote_picture.h"
+#include "kit/theme.h"
+#include "rules/founder_balances.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace founder_card {
+
+namespace {
+
+const QColor kOrange(0xF5, 0x9E, 0x0B);
+const QColor kBlue(0x3B, 0x82, 0xF6);
+const QColor kGrey(0x94, 0xA3, 0xB8);
+
+QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *l = new QLabel(value);
+    l->setFont(theme::font(px, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return l;
+}
+
+QWidget *avatar(const FounderCardInputs &in)
+{
+    auto *picture = new RemotePicture;
+    picture->setObjectName(QStringLiteral("avatar"));
+    picture->setFixedSize(40, 40);
+    const QString letter = in.initial;
+    picture->setPlaceholder([letter](QPainter &painter, const QRectF &r, RemotePicture::State) {
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
+        g.setColorAt(1, QColor(0x04, 0x78, 0x57));
+        painter.fillRect(r, g);
+        painter.setPen(Qt::white);
+        painter.setFont(theme::font(17, QFont::Bold));
+        painter.drawText(r, Qt::AlignCenter, letter);
+    });
+    picture->setAddress(in.founder.profilePhoto.value_or(QString()));
+    return picture;
+}
+
+QPushButton *actionButton(const QString &name, const QString &icon, const QString &label, const QColor &color, bool enabled,
+                          std::function<void()> action)
+{
+    const QColor c = enabled ? color : kGrey;
+    auto *b = new QPushButton(theme::icon(enabled ? icon : QStringLiteral("lock"), 15, Qt::white),
+                              enabled ? label : QStringLiteral("Bloqué"));
+    b->setObjectName(name);
+    b->setEnabled(enabled);
+    b->setCursor(enabled ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+    b->setFont(theme::font(12, QFont::DemiBold));
+    b->setFixedSize(120, 28);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; text-align: left; padding-left: 10px; }")
+                         .arg(c.name()));
+    if (enabled)
+        QObject::connect(b, &QPushButton::clicked, b, std::move(action));
+    return b;
+}
+
+QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
+{
+    const Employee &f = in.founder;
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(20, 10, 8, 10);
+    row->setSpacing(0);
+
+    const auto open = [a](const QString &address) {
+        if (a.openAddress)
+            a.openAddress(address);
+    };
+    QLayout *identity = person::identity(avatar(in), f.fullName, QStringLiteral("founderName"), f.contact, open);
+    row->addLayout(identity, 3);
+    row->addSpacing(120);
+
+    auto *role = new QVBoxLayout;
+    role->setSpacing(6);
+    if (f.position && !f.position->isEmpty()) {
+        auto *p = new ElidedLabel(*f.position, 14, QFont::Medium, theme::kText);
+        p->setObjectName(QStringLiteral("position"));
+        role->addWidget(p);
+    }
+    auto *share = text(founders::shareText(f.sharePercentage), 12, QFont::DemiBold, theme::kAccent);
+    share->setObjectName(QStringLiteral("shareBadge"));
+    share->setStyleSheet(QStringLiteral("color: #10B981; background: #ECFDF5; padding: 3px 8px;"));
+    role->addWidget(share, 0, Qt::AlignLeft);
+    role->addStretch();
+    row->addLayout(role, 2);
+    row->addSpacing(120);
+
+    auto *actions = new QVBoxLayout;
+    actions->setSpacing(8);
+    if (in.paymentsApplicable)
+        actions->addWidget(actionButton(QStringLiteral("payButton"), QStringLiteral("payments"), QStringLiteral("Payer"),
+                                        theme::kAccent, in.canManage, a.pay));
+    actions->addWidget(actionButton(QStringLiteral("editButton"), QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent,
+                                    in.canManage, a.edit));
+    actions->addWidget(actionButton(QStringLiteral("deleteButton"), QStringLiteral("delete"), QStringLiteral("Supprimer"),
+                                    theme::kError, in.canManage, a.remove));
+    actions->addStretch();
+    row->addLayout(actions);
+    row->addSpacing(16);
+    if (in.canExpand) {
+        row->addSpacing(24); // the chevron the row draws
+    } else {
+        auto *lock = new theme::IconLabel(QStringLiteral("lock"), 20, kGrey);
+        lock->setObjectName(QStringLiteral("detailsLocked"));
+        lock->setToolTip(QStringLiteral("Détails bloqués"));
+        row->addWidget(lock, 0, Qt::AlignVCenter);
+        row->addSpacing(8);
+    }
+    return w;
+}
+
+QWidget *summaryItem(const QString &label, double value, const QColor &color, const QString &name)
+{
+    auto *w = new QWidget;
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    col->addWidget(text(label, 11, QFont::Medium, theme::kMutedText));
+    auto *v = text(compactAmount(value) + QStringLiteral(" F CFA"), 16, QFont::Bold, color);
+    v->setObjectName(name);
+    col->addWidget(v);
+    return w;
+}
+
+// The tile of a document's kind, by its stored extension.
+std::pair<QString, QColor> kindOf(const ValueMap &doc)
+{
+    const Value v = doc.value(QStringLiteral("extension"));
+    QString e = v.isText() ? v.toText().toLower() : QString();
+    if (e.startsWith(u'.'))
+        e.remove(0, 1);
+    if (e == QLatin1String("pdf"))
+        return {QStringLiteral("picture_as_pdf"), theme::kError};
+    if (e == QLatin1String("doc") || e == QLatin1String("docx"))
+        return {QStringLiteral("description"), kBlue};
+    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg") || e == QLatin1String("png"))
+        return {QStringLiteral("image"), theme::kAccent};
+    return {QStringLiteral("insert_drive_file"), theme::kAccent};
+}
+
+QPushButton *chipButton(const QString &name, const QColor &color, const QString &icon, const QString &label, std::function<void()> action)
+{
+    auto *b = new QPushButton(theme::icon(icon, 14, color), label);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(theme::font(12, QFont::DemiBold));
+    QColor tint = color;
+    tint.setAlphaF(0.10);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 5px 10px; }")
+                         .arg(color.name(), tint.name(QColor::HexArgb)));
+    QObject::connect(b, &QPushButton::clicked, b, std::move(action));
+    return b;
+}
+
+QWidget *documentChip(const ValueMap &doc, const FounderCardActions &a)
+{
+    auto *chip = new QFrame;
+    chip->setObjectName(QStringLiteral("documentChip"));
+    chip->setStyleSheet(QStringLiteral("QFrame#documentChip { background: white; border: 1px solid #E2E8F0; }"));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(12);
+    const auto [icon, color] = kindOf(doc);
+    auto *tile = new theme::IconLabel(icon, 22, color);
+    tile->setObjectName(QStringLiteral("documentIcon"));
+    tile->setProperty("iconName", icon);
+    row->addWidget(tile);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const Value name = doc.value(QStringLiteral("name"));
+    auto *n = new ElidedLabel(name.isText() ? name.toText() : QStringLiteral("Document"), 13, QFont::DemiBold, theme::kText);
+    n->setObjectName(QStringLiteral("documentName"));
+    texts->addWidget(n);
+    const Value description = doc.value(QStringLiteral("description"));
+    if (description.isText() && !description.toText().isEmpty()) {
+        auto *d = new ElidedLabel(description.toText(), 11, QFont::Normal, theme::kMutedText);
+        d->setObjectName(QStringLiteral("documentDescription"));
+        texts->addWidget(d);
+    }
+    row->addLayout(texts, 1);
+    row->addWidget(chipButton(QStringLiteral("documentView"), theme::kAccent, QStringLiteral("visibility"), QStringLiteral("Voir"),
+                              [a, doc] { a.viewDocument(doc); }));
+    row->addWidget(chipButton(QStringLiteral("documentEdit"), kOrange, QStringLiteral("edit"), QStringLiteral("Modifier"),
+                              [a, doc] { a.editDocument(doc); }));
+    row->addWidget(chipButton(QStringLiteral("documentDelete"), theme::kError, QStringLiteral("delete"), QStringLiteral("Supprimer"),
+                              [a, doc] { a.deleteDocument(doc); }));
+    return chip;
+}
+
+QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
+{
+    const Employee &f = in.founder;
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("founderDetails"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("QWidget#founderDetails { background: white; border-top: 1px solid #E2E8F0; }"));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(72, 12, 24, 16);
+    col->setSpacing(12);
+
+    if (in.paymentsApplicable) {
+        const double paid = founders::payoutsShown(f);
+        const double balance = founders::available(in.dueBalance, paid);
+        auto *summary = new QHBoxLayout;
+        summary->addWidget(summaryItem(QStringLiteral("Dû"), in.dueBalance, theme::kText, QStringLiteral("dueValue")), 1);
+        summary->addWidget(summaryItem(QStringLiteral("Déjà payé"), paid, theme::kText, QStringLiteral("paidValue")), 1);
+        summary->addWidget(summaryItem(QStringLiteral("Solde"), balance, theme::kAccent, QStringLiteral("balanceValue")), 1);
+        col->addLayout(summary);
+    } else {
+        auto *none = text(QStringLiteral("Paiements non applicables à Brivane"), 13, QFont::Normal, theme::kMutedText);
+        none->setObjectName(QStringLiteral("paymentsNotApplicable"));
+        col->addWidget(none);
+    }
+
+    if (QWidget *about = person::descriptionAndWebsite(f.description.value_or(QString()), f.website.value_or(QString()),
+                                                        [a](const QString &website) {
+                                                            if (a.openAddress)
+                                                                a.openAddress(website);
+                                                        }))
+        col->addWidget(about);
+
+    if (!f.documents.isEmpty()) {
+        auto *heading = text(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText);
+        heading->setObjectName(QStringLiteral("documentsHeading"));
+        QFont spaced = heading->font();
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        heading->setFont(spaced);
+        col->addWidget(heading);
+        auto *chips = new QVBoxLayout;
+        chips->setSpacing(12);
+        for (const ValueMap &doc : f.documents)
+            chips->addWidget(documentChip(doc, a));
+        col->addLayout(chips);
+    }
+
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(8);
+    tools->addWidget(person::toolButton(QStringLiteral("toolDetails"), QStringLiteral("edit"), QStringLiteral("Modifier"), a.details));
+    tools->addWidget(person::toolButton(QStringLiteral("toolPhoto"), QStringLiteral("photo_camera"), QStringLiteral("Photo"), a.photo));
+    tools->addWidget(person::toolButton(QStringLiteral("toolDocuments"), QStringLiteral("folder_open"), QStringLiteral("Documents"),
+                                   a.addDocument));
+    tools->addStretch();
+    col->addLayout(tools);
+    return w;
+}
+
+} // namespace
+
+QWidget *make(const FounderCardInputs &inputs, const FounderCardActions &actions)
+{
+    QWidget *line = header(inputs, actions);
+    QWidget *card = nullptr;
+    if (inputs.canExpand) {
+        card = new ExpandableRow(line, kHeaderHeight, [inputs, actions] { return details(inputs, actions); });
+    } else {
+        auto *plain = new QWidget;
+        auto *layout = new QVBoxLayout(plain);
+        layout->setContentsMargins(0, 0, 0, 0);
+        line->setFixedHeight(kHeaderHeight);
+        layout->addWidget(line);
+        card = plain;
+    }
+    card->setObjectName(QStringLiteral("founderCard_") + inputs.founder.id);
+    card->setCursor(Qt::PointingHandCursor);
+    return card;
+}
+
+} // namespace founder_card

@@ -1,0 +1,35 @@
+// One founder of the founders list: the closed line (avatar, name and
+// contact; position and share; pay, edit and remove) and, for the owner,
+// the view that opens under it (what is due, paid and left, description
+// and website, documents, and the details, photo and document tools). A
+// user who may not manage sees every button locked and a lock in place of
+// the chevron; the card then does not open.
+#pragma once
+
+#include "records/records.h"
+
+#include <QWidget>
+
+#include <functional>
+
+struct FounderCardInputs {
+    Employee founder;
+    QString initial;
+    double dueBalance = 0;
+    bool paymentsApplicable = true;
+    bool canExpand = false;
+    bool canManage = false;
+};
+
+struct FounderCardActions {
+    std::function<void()> pay, edit, remove, details, photo, addDocument;
+    std::function<void(const ValueMap &)> viewDocument, editDocument, deleteDocument;
+    // A contact ("tel:" and the number) or a website pressed.
+    std::function<void(const QString &address)> openAddress;
+};
+
+namespace founder_card {
+constexpr int kHeaderHeight = 112;
+// An ExpandableRow when the card may open, else a plain line.
+QWidget *make(const FounderCardInputs &inputs, const FounderCardActions &actions);
+} // namespace founder_card

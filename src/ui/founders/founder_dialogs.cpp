@@ -1,0 +1,459 @@
+#include "founders/founder_dialogs.h"
+
+#include "base/formatting.h"
+#include "kit/busy_dialog.h"
+#include "kit/date_picker.h"
+#include "kit/dialog_sheet.h"
+#include "kit/remote_picture.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+#include "rules/enterprise_profile.h"
+#include "rules/founder_balances.h"
+#include "rules/payment_distribution.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace founder_dialogs {
+
+void notify(QWidget *anchor, const QString &message, bool error)
+{
+    if (!anchor)
+        return;
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *target = anchor;
+    if (modal && modal != anchor->window() && qobject_cast<DialogSheet *>(modal) && modal->parentWidget()
+        && modal->parentWidget()->window() == anchor->window())
+        target = modal;
+    theme::showSnackBar(target, message, error ? theme::Notice::Alert : theme::Notice::Check, 3000);
+}
+
+void notifyFailure(QWidget *anchor, const std::exception &e, const QString &prefix)
+{
+    if (const auto *notice = dynamic_cast<const NoticeFailure *>(&e))
+        notify(anchor, notice->message(), true);
+    else
+        notify(anchor, prefix + errorText(e), true);
+}
+
+namespace {
+
+// What a dialog's work ends with: nothing to stay open, or the success
+// notice to show once the dialog has closed (empty: none).
+using Outcome = std::optional<QString>;
+using Work = std::function<QCoro::Task<Outcome>()>;
+
+// The primary button of a dialog: presses are ignored while its work runs
+// (and the sheet cannot be dismissed then); a failure is shown on the
+// sheet, which stays open with what was typed; an outcome closes it and
+// shows its notice on the page.
+void onPress(DialogSheet *sheet, QPushButton *button, Work work, QString prefix = QStringLiteral("Erreur: "))
+{
+    auto running = std::make_shared<bool>(false);
+    QPointer<QWidget> page(sheet->parentWidget());
+    QObject::connect(button, &QPushButton::clicked, sheet, [sheet, page, work, running, prefix]() -> QCoro::Task<void> {
+        // Copies: the connection (and this lambda) goes with the sheet.
+        QPointer<DialogSheet> guard(sheet);
+        const QPointer<QWidget> owner = page;
+        const auto flag = running;
+        const Work job = work;
+        const QString failurePrefix = prefix;
+        if (*flag)
+            co_return;
+        *flag = true;
+        guard->setDismissible(false);
+        Outcome outcome;
+        try {
+            outcome = co_await job();
+        } catch (const std::exception &e) {
+            if (guard)
+                notifyFailure(guard, e, failurePrefix);
+        }
+        *flag = false;
+        if (guard) {
+            guard->setDismissible(true);
+            if (outcome)
+                guard->done(1);
+        }
+        if (outcome && !outcome->isEmpty() && owner)
+            notify(owner, *outcome);
+    });
+}
+
+QCoro::Task<bool> runSheet(QPointer<DialogSheet> sheet)
+{
+    const int result = co_await sheet->run();
+    if (sheet)
+        sheet->deleteLater();
+    co_return result == 1;
+}
+
+QLineEdit *field(DialogSheet *sheet, const QString &name, const QString &label, const QString &icon, const QString &text = {})
+{
+    QLineEdit *edit = sheet->addField(label, icon, text);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QPushButton *primary(DialogSheet *sheet, const QString &text, const QString &name)
+{
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2)->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton *b = sheet->addButton(text, DialogSheet::ButtonStyle::Filled, -1);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+QCoro::Task<bool> member(QWidget *parent, FoundersModel &model, std::optional<Employee> founder)
+{
+    if (!model.canManage())
+        co_return false;
+    QPointer<FoundersModel> m(&model);
+    QPointer<DialogSheet> sheet =
+        new DialogSheet(parent, founder ? QStringLiteral("Modifier le fondateur") : QStringLiteral("Ajouter un fondateur"), 400);
+    sheet->setObjectName(QStringLiteral("memberDialog"));
+    QLineEdit *name = field(sheet, QStringLiteral("memberName"), QStringLiteral("Nom complet"), QStringLiteral("person"),
+                            founder ? founder->fullName : QString());
+    QLineEdit *position = field(sheet, QStringLiteral("memberPosition"), QStringLiteral("Position"), QStringLiteral("work"),
+                                founder ? founder->position.value_or(QString()) : QString());
+    QLineEdit *contact = field(sheet, QStringLiteral("memberContact"), QStringLiteral("Contact"), QStringLiteral("phone"),
+                               founder ? founder->contact : QString());
+    QLineEdit *email = field(sheet, QStringLiteral("memberEmail"), QStringLiteral("Email (optionnel)"), QStringLiteral("email"),
+                             founder ? founder->email.value_or(QString()) : QString());
+    email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    QLineEdit *share = field(sheet, QStringLiteral("memberShare"), QStringLiteral("Pourcentage de parts (%)"),
+                             QStringLiteral("pie_chart"), founder ? founders::shareField(founder->sharePercentage) : QString());
+    share->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    QPushButton *save = primary(sheet, founder ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"),
+                                QStringLiteral("memberSave"));
+    onPress(sheet, save, [m, founder, name, position, contact, email, share]() -> QCoro::Task<Outcome> {
+        if (!m)
+            co_return std::nullopt;
+        const FoundersModel::MemberInput input{name->text(), position->text(), contact->text(), email->text(),
+                                               share->text()};
+        const bool done = founder ? co_await m->editFounder(*founder, input) : co_await m->addFounder(input);
+        co_return done ? Outcome(QString()) : std::nullopt;
+    });
+    co_return co_await runSheet(sheet);
+}
+
+QCoro::Task<bool> removal(QWidget *parent, FoundersModel &model, Employee founder)
+{
+    if (!model.canManage())
+        co_return false;
+    QPointer<FoundersModel> m(&model);
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Supprimer le fondateur ?"), 400);
+    sheet->setObjectName(QStringLiteral("deleteFounderDialog"));
+    sheet->addText(QStringLiteral("Êtes-vous sûr de vouloir supprimer \"") + founder.fullName + QStringLiteral("\" ?"),
+                   theme::kMutedText);
+    QLabel *warning = sheet->addText(QStringLiteral("Cette action est irréversible."), theme::kError);
+    warning->setStyleSheet(QStringLiteral("color: #EF4444; background: #FEF2F2; border: 1px solid #FECACA; padding: 10px;"));
+    QPushButton *remove = primary(sheet, QStringLiteral("Supprimer"), QStringLiteral("confirmDelete"));
+    onPress(sheet, remove, [m, founder]() -> QCoro::Task<Outcome> {
+        if (!m)
+            co_return std::nullopt;
+        co_await m->removeFounder(founder);
+        co_return QString();
+    });
+    co_return co_await runSheet(sheet);
+}
+
+QCoro::Task<bool> payout(QWidget *parent, FoundersModel &model, Employee founder)
+{
+    if (!model.canManage() || distribution::isBrivaneFounder(founder))
+        co_return false;
+    double available = 0;
+    try {
+        available = model.availableFor(founder);
+    } catch (const std::exception &e) {
+        notifyFailure(parent, e);
+        co_return false;
+    }
+    QPointer<FoundersModel> m(&model);
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Enregistrer un paiement"), 400);
+    sheet->setObjectName(QStringLiteral("payoutDialog"));
+    QLabel *availableLabel = sheet->addText(founders::availableText(available), theme::kAccent);
+    availableLabel->setObjectName(QStringLiteral("payoutAvailable"));
+    availableLabel->setFont(theme::font(15, QFont::Bold));
+    QLineEdit *amount = field(sheet, QStringLiteral("payoutAmount"), QStringLiteral("Montant (F CFA)"), QStringLiteral("payments"));
+    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    QLineEdit *notes = field(sheet, QStringLiteral("payoutNotes"), QStringLiteral("Notes (facultatif)"), QStringLiteral("notes"));
+
+    auto chosen = std::make_shared<DateTime>(model.clock().now());
+    auto *dateLine = new QPushButton;
+    dateLine->setObjectName(QStringLiteral("payoutDate"));
+    dateLine->setCursor(Qt::PointingHandCursor);
+    dateLine->setIcon(theme::icon(QStringLiteral("calendar_today"), 18));
+    dateLine->setFont(theme::font(13, QFont::Medium));
+    dateLine->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: #0F172A; background: #F8FAFC; "
+                                           "border: 1px solid #E2E8F0; padding: 10px; }"));
+    const auto showDate = [dateLine, chosen] {
+        dateLine->setText(QStringLiteral("  Date du paiement   ") + formatDate(*chosen));
+    };
+    showDate();
+    sheet->body()->addWidget(dateLine);
+    const Clock *clock = &model.clock();
+    QObject::connect(dateLine, &QPushButton::clicked, sheet, [sheet, chosen, showDate, clock]() -> QCoro::Task<void> {
+        QPointer<DialogSheet> guard(sheet);
+        const auto remember = chosen;
+        const auto redraw = showDate;
+        const DateTime now = clock->now();
+        DatePickerOptions options;
+        options.first = QDate(2000, 1, 1);
+        options.last = QDate(now.year(), now.month(), now.day());
+        options.initial = QDate(remember->year(), remember->month(), remember->day());
+        options.help = QStringLiteral("Date du paiement");
+        options.confirmText = QStringLiteral("Choisir");
+        const auto day = co_await pickDate(guard, options);
+        if (!guard || !day)
+            co_return;
+        if (const auto midnight = DateTime::local(day->year(), day->month(), day->day()))
+            *remember = *midnight;
+        redraw();
+    });
+
+    QPushButton *save = primary(sheet, QStringLiteral("Enregistrer"), QStringLiteral("payoutSave"));
+    onPress(sheet, save, [m, sheet, founder, amount, notes, chosen, available]() -> QCoro::Task<Outcome> {
+        QPointer<DialogSheet> guard(sheet);
+        if (!m)
+            co_return std::nullopt;
+        const founders::PayoutCheck check = founders::checkPayout(amount->text(), available);
+        if (!check.amount) {
+            notify(guard, check.error, true);
+            co_return std::nullopt;
+        }
+        co_await m->recordPayout(founder.id, *check.amount, notes->text(), *chosen);
+        co_return QStringLiteral("Paiement enregistré avec succès.");
+    }, QStringLiteral("Erreur : "));
+    co_return co_await runSheet(sheet);
+}
+
+QCoro::Task<bool> details(QWidget *parent, FoundersModel &model, Employee founder)
+{
+    QPointer<FoundersModel> m(&model);
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Informations détaillées"), 400);
+    sheet->setObjectName(QStringLiteral("detailsDialog"));
+    QPlainTextEdit *description = sheet->addTextArea(QStringLiteral("Description"), QStringLiteral("description"), 3,
+                                                     founder.description.value_or(QString()).left(kDescriptionLimit));
+    description->setObjectName(QStringLiteral("detailsDescription"));
+    QLabel *counter = sheet->addText(QString(), theme::kMutedText);
+    counter->setObjectName(QStringLiteral("detailsCounter"));
+    counter->setAlignment(Qt::AlignRight);
+    const auto count = [description, counter] {
+        QString text = description->toPlainText();
+        if (text.size() > kDescriptionLimit) {
+            // A paste beyond the limit keeps its first characters.
+            const QSignalBlocker block(description);
+            description->setPlainText(text.left(kDescriptionLimit));
+            description->moveCursor(QTextCursor::End);
+            text = description->toPlainText();
+        }
+        counter->setText(QString::number(text.size()) + u'/' + QString::number(kDescriptionLimit));
+    };
+    count();
+    QObject::connect(description, &QPlainTextEdit::textChanged, sheet, count);
+    QLineEdit *website = field(sheet, QStringLiteral("detailsWebsite"), QStringLiteral("Site web"), QStringLiteral("language"),
+                               founder.website.value_or(QString()));
+    QPushButton *save = primary(sheet, QStringLiteral("Enregistrer"), QStringLiteral("detailsSave"));
+    const QString id = founder.id;
+    onPress(sheet, save, [m, sheet, id, description, website]() -> QCoro::Task<Outcome> {
+        if (!m)
+            co_return std::nullopt;
+        QCoro::Task<void> work = m->saveDetails(id, description->toPlainText(), website->text());
+        co_await BusyDialog::during(sheet, std::move(work), QStringLiteral("Sauvegarde en cours..."));
+        co_return QStringLiteral("Informations enregistrées avec succès");
+    });
+    co_return co_await runSheet(sheet);
+}
+
+QCoro::Task<bool> photo(QWidget *parent, FoundersModel &model, Employee founder, Chooser chooseImage)
+{
+    QPointer<FoundersModel> m(&model);
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Photo de profil"), 400);
+    sheet->setObjectName(QStringLiteral("photoDialog"));
+    auto *preview = new RemotePicture;
+    preview->setObjectName(QStringLiteral("photoPreview"));
+    preview->setFixedSize(100, 100);
+    preview->setBackground(QColor(0xF1, 0xF5, 0xF9));
+    preview->setPlaceholder([](QPainter &painter, const QRectF &r, RemotePicture::State) {
+        painter.fillRect(r, QColor(0xF1, 0xF5, 0xF9));
+        painter.setPen(QPen(theme::kBorder, 1));
+        painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setFont(theme::iconFont(48));
+        painter.setPen(QColor(0x94, 0xA3, 0xB8));
+        painter.drawText(r, Qt::AlignCenter, theme::iconText(QStringLiteral("person")));
+    });
+    preview->setAddress(founder.profilePhoto.value_or(QString()));
+    sheet->body()->addWidget(preview, 0, Qt::AlignHCenter);
+    QLineEdit *address = field(sheet, QStringLiteral("photoAddress"), QStringLiteral("URL de l'image"), QStringLiteral("link"),
+                               founder.profilePhoto.value_or(QString()));
+    QObject::connect(address, &QLineEdit::textChanged, preview, [preview](const QString &text) { preview->setAddress(text); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *choose = new QPushButton(theme::icon(QStringLiteral("image"), 16, Qt::white), QStringLiteral("Choisir"));
+    choose->setObjectName(QStringLiteral("photoChoose"));
+    styleButton(choose, DialogSheet::ButtonStyle::Filled);
+    auto *store = new QPushButton(theme::icon(QStringLiteral("save"), 16, Qt::white), QStringLiteral("Sauvegarder"));
+    store->setObjectName(QStringLiteral("photoSave"));
+    styleButton(store, DialogSheet::ButtonStyle::Filled);
+    store->setStyleSheet(store->styleSheet() + QStringLiteral(" QPushButton { background: #000000; }"));
+    buttons->addWidget(choose, 1);
+    buttons->addWidget(store, 1);
+    sheet->body()->addLayout(buttons);
+    sheet->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, 2)->setObjectName(QStringLiteral("photoClose"));
+
+    QObject::connect(choose, &QPushButton::clicked, sheet, [sheet, m, address, chooseImage]() -> QCoro::Task<void> {
+        QPointer<DialogSheet> guard(sheet);
+        const QPointer<FoundersModel> model = m;
+        const QString path = chooseImage ? chooseImage() : QString();
+        if (path.isEmpty() || !guard || !model)
+            co_return;
+        try {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw Failure(QStringLiteral("impossible de lire l'image choisie."));
+            QCoro::Task<QString> work = model->uploadPhoto(file.readAll());
+            const QString uploaded = co_await BusyDialog::during(guard.data(), std::move(work), QStringLiteral("Upload en cours..."));
+            if (!guard)
+                co_return;
+            address->setText(uploaded);
+            notify(guard, QStringLiteral("Image uploadée avec succès"));
+        } catch (const std::exception &e) {
+            if (guard)
+                notifyFailure(guard, e);
+        }
+    });
+    const QString id = founder.id;
+    onPress(sheet, store, [m, sheet, id, address]() -> QCoro::Task<Outcome> {
+        if (!m || address->text().isEmpty())
+            co_return std::nullopt;
+        QCoro::Task<void> work = m->savePhoto(id, address->text());
+        co_await BusyDialog::during(sheet, std::move(work), QStringLiteral("Sauvegarde en cours..."));
+        co_return QStringLiteral("Photo de profil mise à jour avec succès");
+    });
+    co_return co_await runSheet(sheet);
+}
+
+QCoro::Task<bool> document(QWidget *parent, FoundersModel &model, Employee founder, std::optional<ValueMap> record,
+                           Chooser chooseFile)
+{
+    QPointer<FoundersModel> m(&model);
+    const bool editing = record.has_value();
+    QPointer<DialogSheet> sheet = new DialogSheet(
+        parent, editing ? QStringLiteral("Modifier le document") : QStringLiteral("Ajouter un document"), 400);
+    sheet->setObjectName(QStringLiteral("documentDialog"));
+    const auto text = [&](const QString &key) {
+        const Value v = record ? record->value(key) : Value();
+        return v.isText() ? v.toText() : QString();
+    };
+    QLineEdit *name = field(sheet, QStringLiteral("documentName"), QStringLiteral("Nom du document"), QStringLiteral("description"),
+                            text(QStringLiteral("name")));
+    QLineEdit *description = field(sheet, QStringLiteral("documentDescription"), QStringLiteral("Description"),
+                                   QStringLiteral("notes"), text(QStringLiteral("description")));
+    const QString idleTile = editing ? QStringLiteral("Remplacer le fichier (optionnel)") : QStringLiteral("Sélectionner un fichier");
+    auto *tile = new QPushButton(theme::icon(QStringLiteral("upload_file"), 18), idleTile);
+    tile->setObjectName(QStringLiteral("documentFile"));
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setFont(theme::font(13, QFont::Medium));
+    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: #0F172A; background: #F8FAFC; "
+                                       "border: 1px dashed #CBD5E1; padding: 14px; }"));
+    sheet->body()->addWidget(tile);
+    auto *busyRow = new QWidget;
+    busyRow->setObjectName(QStringLiteral("documentBusy"));
+    auto *busyLayout = new QHBoxLayout(busyRow);
+    busyLayout->setContentsMargins(0, 0, 0, 0);
+    busyLayout->addWidget(new Spinner(nullptr, 18, theme::kAccent, 2));
+    auto *busyText = new QLabel(QStringLiteral("Upload en cours..."));
+    busyText->setFont(theme::font(12));
+    busyLayout->addWidget(busyText);
+    busyLayout->addStretch();
+    busyRow->hide();
+    sheet->body()->addWidget(busyRow);
+
+    auto file = std::make_shared<QString>();
+    QObject::connect(tile, &QPushButton::clicked, sheet, [tile, name, file, chooseFile] {
+        const QString path = chooseFile ? chooseFile() : QString();
+        if (path.isEmpty())
+            return;
+        *file = path;
+        if (name->text().isEmpty())
+            name->setText(profile_rules::fileNameOf(path));
+        tile->setIcon(theme::icon(QStringLiteral("check_circle"), 18));
+        tile->setText(profile_rules::fileNameOf(path));
+    });
+    QPushButton *save = primary(sheet, editing ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"),
+                                QStringLiteral("documentSave"));
+    QPushButton *cancel = sheet->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+    const QString id = founder.id;
+    onPress(sheet, save, [m, sheet, id, record, name, description, file, busyRow, cancel, tile]() -> QCoro::Task<Outcome> {
+        QPointer<DialogSheet> guard(sheet);
+        if (!m)
+            co_return std::nullopt;
+        if (name->text().isEmpty()) {
+            notify(guard, QStringLiteral("Veuillez entrer un nom"), true);
+            co_return std::nullopt;
+        }
+        if (!record && file->isEmpty()) {
+            notify(guard, QStringLiteral("Veuillez sélectionner un fichier"), true);
+            co_return std::nullopt;
+        }
+        // While it runs, neither button does anything.
+        busyRow->show();
+        cancel->setEnabled(false);
+        tile->setEnabled(false);
+        struct Idle {
+            QPointer<DialogSheet> sheet;
+            QWidget *busy;
+            QPushButton *cancel;
+            QPushButton *tile;
+            ~Idle()
+            {
+                if (sheet) {
+                    busy->hide();
+                    cancel->setEnabled(true);
+                    tile->setEnabled(true);
+                }
+            }
+        } idle{guard, busyRow, cancel, tile};
+        if (record) {
+            co_await m->editDocument(id, *record, name->text(), description->text(), *file);
+            co_return QStringLiteral("Document modifié avec succès");
+        }
+        co_await m->addDocument(id, name->text(), description->text(), *file);
+        co_return QStringLiteral("Document ajouté avec succès");
+    });
+    co_return co_await runSheet(sheet);
+}
+
+QCoro::Task<bool> documentRemoval(QWidget *parent, FoundersModel &model, Employee founder, ValueMap record)
+{
+    QPointer<FoundersModel> m(&model);
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Supprimer le document"), 400);
+    sheet->setObjectName(QStringLiteral("deleteDocumentDialog"));
+    const Value name = record.value(QStringLiteral("name"));
+    sheet->addText(QStringLiteral("Voulez-vous vraiment supprimer \"") + (name.isText() ? name.toText() : QString())
+                       + QStringLiteral("\" ?"),
+                   theme::kMutedText);
+    QPushButton *remove = primary(sheet, QStringLiteral("Supprimer"), QStringLiteral("confirmDelete"));
+    const QString id = founder.id;
+    onPress(sheet, remove, [m, id, record]() -> QCoro::Task<Outcome> {
+        if (!m)
+            co_return std::nullopt;
+        co_await m->deleteDocument(id, record);
+        co_return QStringLiteral("Document supprimé avec succès");
+    });
+    co_return co_await runSheet(sheet);
+}
+
+} // namespace founder_dialogs

@@ -1,0 +1,360 @@
+#include "founders/founders_model.h"
+
+#include "base/text.h"
+#include "documents/period_reports.h"
+#include "rules/enterprise_profile.h"
+#include "rules/founder_balances.h"
+#include "services/r2_service.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QPointer>
+
+FoundersModel::FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_auth(auth), m_clock(clock)
+{
+}
+
+QList<Employee> FoundersModel::founders() const
+{
+    QList<Employee> out;
+    for (const Employee &e : m_employees)
+        if (e.isMember)
+            out.append(e);
+    return out;
+}
+
+bool FoundersModel::canManage() const
+{
+    const auto user = m_firestore.currentUser();
+    return user && !user->uid.isEmpty() && m_enterprise && m_enterprise->userId == user->uid;
+}
+
+void FoundersModel::requireOwner() const
+{
+    if (!canManage())
+        throw Failure(QStringLiteral("action réservée au propriétaire de l'entreprise."));
+}
+
+QString FoundersModel::cardKey(const Employee &founder)
+{
+    const qint64 us = founder.updatedAt.microsecondsSinceEpoch();
+    const qint64 ms = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+    return founder.id + u'_' + QString::number(ms);
+}
+
+QString FoundersModel::initial(const Employee &founder)
+{
+    return founder.fullName.isEmpty() ? QStringLiteral("?") : founder.fullName.left(1).toUpper();
+}
+
+QCoro::Task<void> FoundersModel::load()
+{
+    QPointer<FoundersModel> self(this);
+    const quint64 mine = ++m_loads;
+    std::optional<EnterpriseData> enterprise;
+    QList<Employee> employees;
+    QList<Partner> partners;
+    std::optional<Partner> own;
+    try {
+        enterprise = co_await m_firestore.getEnterpriseData();
+        if (self && enterprise) {
+            const QString id = enterprise->id;
+            employees = co_await m_firestore.getEmployees(id);
+            if (self)
+                partners = co_await m_firestore.getPartners(id);
+            if (self)
+                own = co_await m_firestore.getPartnerForEnterprise(id);
+        }
+    } catch (const std::exception &e) {
+        if (!self || mine != m_loads)
+            co_return;
+        qWarning().noquote() << "Founders load failed:" << errorText(e);
+        if (m_state != State::Ready) {
+            m_state = State::Failed;
+            m_loadError = errorText(e);
+            Q_EMIT changed();
+        }
+        co_return;
+    }
+    if (!self || mine != m_loads)
+        co_return;
+    QList<Employee> members;
+    for (const Employee &e : std::as_const(employees))
+        if (e.isMember)
+            members.append(e);
+    m_balances = founders::balances(employees, members, partners);
+    m_enterprise = std::move(enterprise);
+    m_ownPartner = std::move(own);
+    m_employees = std::move(employees);
+    m_state = State::Ready;
+    Q_EMIT changed();
+}
+
+bool FoundersModel::complete(const MemberInput &input)
+{
+    return !input.name.isEmpty() && !input.contact.isEmpty();
+}
+
+QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
+{
+    requireOwner();
+    if (!complete(input) || enterpriseId().isEmpty())
+        co_return false;
+    QPointer<FoundersModel> self(this);
+    const DateTime now = m_clock.now();
+    Employee founder;
+    founder.id = QString::number(now.millisecondsSinceEpoch());
+    founder.enterpriseId = enterpriseId();
+    founder.fullName = input.name;
+    founder.contact = input.contact;
+    const QString email = trimText(input.email);
+    if (!email.isEmpty())
+        founder.email = email;
+    if (!input.position.isEmpty())
+        founder.position = input.position;
+    founder.sharePercentage = parseDecimal(input.share);
+    founder.isMember = true;
+    founder.createdAt = now;
+    founder.updatedAt = now;
+    // The services outlive the page: a login made goes on to its record
+    // even when the page has gone meanwhile.
+    FirestoreService &firestore = m_firestore;
+    if (!email.isEmpty()) {
+        if (!m_auth)
+            throw Failure(QStringLiteral("accounts unavailable"));
+        co_await m_auth->createFounderAccount(email, founder.enterpriseId);
+    }
+    co_await firestore.addEmployee(founder);
+    if (self)
+        co_await self->load();
+    co_return true;
+}
+
+QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input)
+{
+    requireOwner();
+    if (!complete(input))
+        co_return false;
+    QPointer<FoundersModel> self(this);
+    Employee::Changes c;
+    c.fullName = input.name;
+    c.contact = input.contact;
+    const QString email = trimText(input.email);
+    if (!email.isEmpty())
+        c.email = email;
+    if (!input.position.isEmpty())
+        c.position = input.position;
+    c.sharePercentage = parseDecimal(input.share);
+    c.updatedAt = m_clock.now();
+    const bool newEmail = !email.isEmpty() && std::optional<QString>(email) != founder.email;
+    // The services outlive the page: once started, the change goes to its
+    // end (the old address released) even when the page has gone.
+    FirestoreService &firestore = m_firestore;
+    if (newEmail) {
+        if (!m_auth)
+            throw Failure(QStringLiteral("accounts unavailable"));
+        co_await m_auth->createFounderAccount(email, enterpriseId());
+    }
+    const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
+    co_await firestore.modifyEmployee(founder.id, change);
+    // The old address no longer enters the enterprise.
+    if (newEmail && founder.email && !trimText(*founder.email).isEmpty())
+        co_await firestore.releaseFounderLogin(*founder.email);
+    if (self)
+        co_await self->load();
+    co_return true;
+}
+
+QCoro::Task<void> FoundersModel::removeFounder(Employee founder)
+{
+    requireOwner();
+    QPointer<FoundersModel> self(this);
+    co_await m_firestore.removeFounder(founder.id);
+    if (self)
+        co_await self->load();
+}
+
+double FoundersModel::availableFor(const Employee &founder) const
+{
+    return founders::available(due(founder.id), founders::payoutsTotal(founder));
+}
+
+QCoro::Task<void> FoundersModel::recordPayout(QString founderId, double amount, QString notes, DateTime date)
+{
+    requireOwner();
+    QPointer<FoundersModel> self(this);
+    const QString trimmed = trimText(notes);
+    co_await m_firestore.recordPayment(founderId, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+                                       date, amount);
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<void> FoundersModel::modify(QString founderId, std::function<Employee(Employee)> change)
+{
+    requireOwner();
+    QPointer<FoundersModel> self(this);
+    co_await m_firestore.modifyEmployee(founderId, change);
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<void> FoundersModel::saveDetails(QString founderId, QString description, QString website)
+{
+    Employee::Changes c;
+    if (!description.isEmpty())
+        c.description = description;
+    if (!website.isEmpty())
+        c.website = website;
+    c.updatedAt = m_clock.now();
+    const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
+    co_await modify(founderId, change);
+}
+
+QCoro::Task<void> FoundersModel::addDocument(QString founderId, QString name, QString description, QString filePath)
+{
+    requireOwner();
+    QPointer<FoundersModel> self(this);
+    const auto address = co_await R2Service::uploadFile(founderId, filePath, name);
+    if (!address)
+        throw NoticeFailure(QStringLiteral("Erreur lors de l'upload"));
+    if (!self)
+        co_return;
+    const DateTime now = m_clock.now();
+    const ValueMap document{
+        {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("url"), *address},
+        {QStringLiteral("extension"), profile_rules::documentExtension(filePath)},
+        {QStringLiteral("uploadedAt"), now.toIso8601()},
+    };
+    const std::function<Employee(Employee)> change = [document, now](Employee e) {
+        e.documents.append(document);
+        e.updatedAt = now;
+        return e;
+    };
+    co_await modify(founderId, change);
+}
+
+QCoro::Task<void> FoundersModel::editDocument(QString founderId, ValueMap document, QString name, QString description,
+                                              QString newFilePath)
+{
+    requireOwner();
+    const QString oldUrl = document.value(QStringLiteral("url")).isText() ? document.value(QStringLiteral("url")).toText()
+                                                                          : QString();
+    QPointer<FoundersModel> self(this);
+    std::optional<QString> newUrl;
+    if (!newFilePath.isEmpty()) {
+        newUrl = co_await R2Service::uploadFile(founderId, newFilePath, name);
+        if (!newUrl)
+            throw NoticeFailure(QStringLiteral("Erreur lors de l'upload"));
+        if (!self)
+            co_return;
+    }
+    const DateTime now = m_clock.now();
+    const Value id = document.value(QStringLiteral("id"));
+    const QString extension = newUrl ? profile_rules::documentExtension(newFilePath) : QString();
+    const std::function<Employee(Employee)> change = [=](Employee e) {
+        for (ValueMap &doc : e.documents) {
+            if (doc.value(QStringLiteral("id")) != id)
+                continue;
+            doc.insert(QStringLiteral("name"), name);
+            doc.insert(QStringLiteral("description"), description);
+            if (newUrl) {
+                doc.insert(QStringLiteral("url"), *newUrl);
+                doc.insert(QStringLiteral("extension"), extension);
+            }
+            doc.insert(QStringLiteral("uploadedAt"), now.toIso8601());
+        }
+        e.updatedAt = now;
+        return e;
+    };
+    co_await modify(founderId, change);
+    if (newUrl && !oldUrl.isEmpty())
+        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(oldUrl));
+}
+
+QCoro::Task<void> FoundersModel::deleteDocument(QString founderId, ValueMap document)
+{
+    // The record goes first: a file left behind is only space, a record
+    // left pointing at a removed file is a broken document.
+    const Value id = document.value(QStringLiteral("id"));
+    const DateTime now = m_clock.now();
+    const std::function<Employee(Employee)> change = [id, now](Employee e) {
+        e.documents.removeIf([&](const ValueMap &doc) { return doc.value(QStringLiteral("id")) == id; });
+        e.updatedAt = now;
+        return e;
+    };
+    co_await modify(founderId, change);
+    const Value address = document.value(QStringLiteral("url"));
+    if (address.isText() && !address.toText().isEmpty())
+        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(address.toText()));
+}
+
+bool FoundersModel::openableExtension(const QString &extension)
+{
+    static const QStringList kinds{QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"),
+                                   QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
+    QString e = extension.toLower();
+    if (e.startsWith(u'.'))
+        e.remove(0, 1);
+    return kinds.contains(e);
+}
+
+QCoro::Task<QString> FoundersModel::fetchDocument(ValueMap document, QString folder)
+{
+    const Value address = document.value(QStringLiteral("url"));
+    const QString *url = address.textIf();
+    if (!url || url->isEmpty())
+        co_return QString();
+    const Value stored = document.value(QStringLiteral("extension"));
+    QString extension = stored.isText() ? stored.toText().toLower() : QString();
+    if (extension.startsWith(u'.'))
+        extension.remove(0, 1);
+    // The copy's type is the chosen file's, never the one the typed name
+    // suggested: a name ending in ".exe" must not run anything.
+    if (!openableExtension(extension))
+        throw NoticeFailure(QStringLiteral("Ce type de document ne peut pas être ouvert."));
+    const QString key = R2Service::getObjectKeyFromUrl(*url);
+    QString base = profile_rules::localCopyName(key);
+    base = base.left(base.indexOf(u'.') < 0 ? base.size() : base.indexOf(u'.'));
+    if (base.isEmpty())
+        base = QStringLiteral("document");
+    const QString path = QDir(folder).filePath(base + u'.' + extension);
+    const auto file = co_await R2Service::downloadFile(key, path);
+    if (!file)
+        throw NoticeFailure(QStringLiteral("Erreur lors du téléchargement"));
+    co_return *file;
+}
+
+QCoro::Task<QString> FoundersModel::uploadPhoto(QByteArray bytes)
+{
+    requireOwner();
+    const auto address = co_await ImgBBService::uploadImageFromBytes(bytes);
+    if (!address)
+        throw NoticeFailure(QStringLiteral("Erreur lors de l'upload de l'image"));
+    co_return *address;
+}
+
+QCoro::Task<void> FoundersModel::savePhoto(QString founderId, QString address)
+{
+    if (address.isEmpty())
+        co_return;
+    Employee::Changes c;
+    c.profilePhoto = address;
+    c.updatedAt = m_clock.now();
+    const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
+    co_await modify(founderId, change);
+}
+
+QCoro::Task<QString> FoundersModel::exportReport(QDate start, QDate end)
+{
+    requireOwner();
+    const auto from = DateTime::local(start.year(), start.month(), start.day());
+    const auto to = DateTime::local(end.year(), end.month(), end.day());
+    if (!from || !to)
+        throw Failure(QStringLiteral("Période invalide."));
+    co_return co_await reports::exportFounders(m_enterprise, m_employees, m_balances, *from, *to, m_clock);
+}

@@ -1,0 +1,129 @@
+// The founders page's state and actions, apart from its widgets: the load
+// (the enterprise, its people, its partners and the partner record linked
+// to it), the balances the partners' payments owe each founder, and every
+// change to a founder. Only the enterprise's owner may change anything:
+// each action checks it again. Writes of a founder's own fields go through
+// a transaction on the founder as stored, so a payout or another change
+// made since the load survives. A failed action raises; a NoticeFailure's
+// text is shown as it is, any other failure after "Erreur: ".
+#pragma once
+
+#include "base/clock.h"
+#include "base/failure.h"
+#include "records/enterprise_data.h"
+#include "records/records.h"
+#include "services/auth_service.h"
+#include "services/firestore_service.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QHash>
+#include <QObject>
+
+#include <optional>
+
+class NoticeFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+class FoundersModel : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Loading, Failed, Ready };
+
+    FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, QObject *parent = nullptr);
+
+    State state() const { return m_state; }
+    QString loadError() const { return m_loadError; }
+    const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
+    QString enterpriseId() const { return m_enterprise ? m_enterprise->id : QString(); }
+    const std::optional<Partner> &ownPartner() const { return m_ownPartner; }
+    // Everyone as loaded, salaried employees and founders, in stored order.
+    const QList<Employee> &employees() const { return m_employees; }
+    // The members, in stored order.
+    QList<Employee> founders() const;
+    const QHash<QString, double> &balances() const { return m_balances; }
+    double due(const QString &founderId) const { return m_balances.value(founderId, 0); }
+    const Clock &clock() const { return m_clock; }
+
+    // The signed-in user owns the loaded enterprise.
+    bool canManage() const;
+
+    // A card's identity: the founder's id and its last change.
+    static QString cardKey(const Employee &founder);
+    // The avatar's letter: the name's first character upper-cased, "?".
+    static QString initial(const Employee &founder);
+
+    // Never raises: a failed first load ends in State::Failed, a later one
+    // keeps the figures shown.
+    QCoro::Task<void> load();
+
+    // The member dialogs' five texts as typed.
+    struct MemberInput {
+        QString name;
+        QString position;
+        QString contact;
+        QString email;
+        QString share;
+    };
+    // Name and contact typed (blanks count as typed).
+    static bool complete(const MemberInput &input);
+    // False when nothing was done (an incomplete form, no enterprise). A
+    // typed e-mail gets its login first, so a refused login adds nothing.
+    QCoro::Task<bool> addFounder(MemberInput input);
+    // Changes the founder's own fields; an emptied e-mail or position or
+    // an unreadable share keeps the stored one. A new e-mail gets its login
+    // first; the old one's login then no longer enters the enterprise.
+    QCoro::Task<bool> editFounder(Employee founder, MemberInput input);
+    // Removes the founder and takes its login off the enterprise.
+    QCoro::Task<void> removeFounder(Employee founder);
+
+    // What may still be paid out to the founder. Raises when a payout's
+    // amount is stored as something other than a number.
+    double availableFor(const Employee &founder) const;
+    QCoro::Task<void> recordPayout(QString founderId, double amount, QString notes, DateTime date);
+
+    // Empty texts keep the stored ones; texts are kept as typed.
+    QCoro::Task<void> saveDetails(QString founderId, QString description, QString website);
+    // Stores the file under the typed name and appends its record.
+    QCoro::Task<void> addDocument(QString founderId, QString name, QString description, QString filePath);
+    // Renames the document, and replaces its file when newFilePath is given
+    // (the old object is removed once the record names the new one).
+    QCoro::Task<void> editDocument(QString founderId, ValueMap document, QString name, QString description,
+                                   QString newFilePath);
+    // Removes the record, then the stored object.
+    QCoro::Task<void> deleteDocument(QString founderId, ValueMap document);
+    // Downloads the document into folder under a plain name with the
+    // record's extension and gives the copy's path; empty when the record
+    // has no address. Only documents of the kinds offered by the chooser
+    // are fetched.
+    QCoro::Task<QString> fetchDocument(ValueMap document, QString folder);
+    // Sends a picture to the image host and gives its address.
+    QCoro::Task<QString> uploadPhoto(QByteArray bytes);
+    QCoro::Task<void> savePhoto(QString founderId, QString address);
+
+    // The founders report over [start, end], saved; gives the file's path.
+    QCoro::Task<QString> exportReport(QDate start, QDate end);
+
+    // The extensions a document may have to be fetched and opened.
+    static bool openableExtension(const QString &extension);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void requireOwner() const;
+    QCoro::Task<void> modify(QString founderId, std::function<Employee(Employee)> change);
+
+    FirestoreService &m_firestore;
+    AuthService *m_auth;
+    const Clock &m_clock;
+    State m_state = State::Loading;
+    QString m_loadError;
+    std::optional<EnterpriseData> m_enterprise;
+    std::optional<Partner> m_ownPartner;
+    QList<Employee> m_employees;
+    QHash<QString, double> m_balances;
+    quint64 m_loads = 0;
+};

@@ -1,0 +1,746 @@
+// The founders page driven through its own widgets over the embedded store
+// with real local accounts and the access rules, a folder object store and
+// a folder image host: the cards and figures for the owner and, locked,
+// for a founder; the member dialogs and the logins they make; removal,
+// after which the removed founder cannot sign in; payouts; documents;
+// photos; details; the report.
+#include "backends/embedded/folder_image_host.h"
+#include "backends/embedded/folder_storage.h"
+#include "backends/embedded/local_accounts.h"
+#include "backends/embedded/policed_database.h"
+#include "documents/pdf_export_service.h"
+#include "founders/founders_page.h"
+#include "kit/dialog_sheet.h"
+#include "kit/expandable_row.h"
+#include "kit/remote_picture.h"
+#include "services/r2_service.h"
+#include "support/database_decorator.h"
+#include "support/record_fixtures.h"
+#include "support/test_backends.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+const QString kInitialPassword = QStringLiteral("48213570");
+
+struct World {
+    TestBackends t;
+    std::unique_ptr<LocalAccounts> accounts;
+    std::unique_ptr<PolicedDatabase> policed;
+    std::unique_ptr<DatabaseDecorator> db;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<FolderStorage> storage;
+    std::unique_ptr<FolderImageHost> images;
+    UiContext ctx;
+    QString ownerUid;
+    QStringList opened;
+
+    World()
+    {
+        accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
+        accounts->setHashCost(LocalAccounts::HashCost::Fast);
+        policed = std::make_unique<PolicedDatabase>(*t.database, *accounts, QStringLiteral("op"));
+        db = std::make_unique<DatabaseDecorator>(*policed);
+        t.backends.accounts = accounts.get();
+        t.backends.database = db.get();
+        t.backends.settings.initialPassword = kInitialPassword;
+        t.backends.settings.operatorEnterpriseId = QStringLiteral("op");
+        storage = std::make_unique<FolderStorage>(t.dir.filePath(QStringLiteral("objects")), QStringLiteral("docs"));
+        images = std::make_unique<FolderImageHost>(t.dir.filePath(QStringLiteral("images")), t.clock);
+        t.backends.storage = storage.get();
+        t.backends.images = images.get();
+        Backends::setCurrent(&t.backends);
+        auth = std::make_unique<AuthService>(t.backends);
+        ctx.backends = &t.backends;
+        ctx.auth = auth.get();
+        ctx.firestore = &auth->firestore();
+        ctx.openExternal = [this](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        };
+        t.clock.set(*DateTime::local(2025, 3, 7, 10, 0));
+        ownerUid = await(accounts->createUserApart(QStringLiteral("owner@taldrin.test"), QStringLiteral("secret-owner")));
+        signIn(QStringLiteral("owner@taldrin.test"), QStringLiteral("secret-owner"));
+    }
+    ~World() { Backends::setCurrent(nullptr); }
+
+    void signIn(const QString &email, const QString &password)
+    {
+        if (auth->isSignedIn())
+            await(auth->signOut());
+        await(auth->signInWithEmailAndPassword(email, password));
+    }
+
+    // The enterprise "ent1" of the owner with its people and partners.
+    void store(const QList<Employee> &team, const QList<Partner> &partners = {})
+    {
+        ValueList elements;
+        for (const Employee &e : team)
+            elements.append(employeeElement(e));
+        t.put("Entreprises", "ent1", ValueMap{{"userId", ownerUid}, {"name", "Taldrin"}, {"employees", elements}});
+        t.put("Utilisateurs", ownerUid, ValueMap{{"email", "owner@taldrin.test"}, {"entrepriseId", "ent1"}});
+        for (const Partner &p : partners)
+            t.put("Partenaires", p.id, p.toMap());
+    }
+
+    QList<Employee> people()
+    {
+        QList<Employee> out;
+        const Value employees = t.read("Entreprises", "ent1").value("employees");
+        for (const Value &v : employees.toList())
+            out.append(Employee::fromMap(v.toMap(), v.toMap().value("id").toText()));
+        return out;
+    }
+    std::optional<Employee> stored(const QString &id)
+    {
+        for (const Employee &e : people())
+            if (e.id == id)
+                return e;
+        return std::nullopt;
+    }
+    int logins()
+    {
+        QSqlQuery q = t.store->prepare(QStringLiteral("SELECT COUNT(*) FROM accounts"));
+        t.store->exec(q);
+        q.next();
+        return q.value(0).toInt();
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = t.dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+};
+
+Employee founder(const QString &id, const QString &name, std::optional<double> share)
+{
+    Employee e = teamMember(id, name, share);
+    e.position = QStringLiteral("Associé");
+    return e;
+}
+
+// The worked example: A, B, C and the product founder at 30, 30, 20 and
+// 20 %, and one partner managed by A, introduced by an outside person,
+// that paid 100,000 and 50,000.
+Partner workedPartner()
+{
+    Partner p = partnerOf("p1", "Kadi", "Kadi SARL", 3,
+                          {partnerPayment(100000, "2025-01-10T10:00:00"), partnerPayment(50000, "2025-03-10T10:00:00")});
+    p.projectManagerId = "a";
+    p.referrerName = "Moussa Diop";
+    return p;
+}
+QList<Employee> workedFounders()
+{
+    return {founder("a", "Awa", 30), founder("b", "Bakary", 30), founder("c", "Coumba", 20), founder("br", "Brivane", 20)};
+}
+
+bool settle(std::function<bool()> ready, int ms = 4000)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        if (ready())
+            return true;
+        QTest::qWait(10);
+    }
+    return ready();
+}
+
+// A dialog opened since the last call: one that is still closing after
+// its work (the page reloading) is not taken for the new one.
+DialogSheet *waitSheet(QWidget *page, const QString &name)
+{
+    static QList<QPointer<DialogSheet>> seen;
+    for (int i = 0; i < 300; ++i) {
+        for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
+            if (s->isVisible() && !seen.contains(QPointer<DialogSheet>(s))) {
+                seen.append(s);
+                return s;
+            }
+        QTest::qWait(10);
+    }
+    return nullptr;
+}
+
+template <typename T>
+T *child(QWidget *w, const QString &name)
+{
+    T *c = w ? w->findChild<T *>(name) : nullptr;
+    if (!c)
+        qWarning() << "missing" << name;
+    return c;
+}
+
+void click(QWidget *w, const QString &name) { QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton); }
+
+// The texts of the notices shown anywhere.
+QStringList notices()
+{
+    QStringList out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QLabel *l : top->findChildren<QLabel *>(QStringLiteral("snackBar")))
+            out << l->text();
+    return out;
+}
+bool noticeShown(const QString &text)
+{
+    return settle([&] { return notices().contains(text); });
+}
+
+struct Page {
+    World &w;
+    std::unique_ptr<FoundersPage> page;
+    explicit Page(World &world) : w(world)
+    {
+        page = std::make_unique<FoundersPage>(w.ctx);
+        page->documentFolder = w.t.dir.filePath(QStringLiteral("copies"));
+        QDir().mkpath(page->documentFolder);
+        page->openFile = [this](const QString &path) {
+            w.opened << path;
+            return true;
+        };
+        page->resize(1280, 900);
+        page->show();
+        settle([this] { return page->model().state() != FoundersModel::State::Loading; });
+    }
+    QWidget *card(const QString &id) { return page->card(id); }
+    ExpandableRow *open(const QString &id)
+    {
+        settle([&] { return qobject_cast<ExpandableRow *>(card(id)) != nullptr; });
+        auto *row = qobject_cast<ExpandableRow *>(card(id));
+        if (row)
+            row->setExpanded(true, false);
+        return row;
+    }
+    QString text(QWidget *in, const QString &name)
+    {
+        auto *l = child<QLabel>(in, name);
+        return l ? l->text() : QString();
+    }
+    // Waits for a write and the reload after it: the condition met and
+    // the dialog closed (it closes once the page has reloaded).
+    bool reloaded(std::function<bool()> ready)
+    {
+        return settle([&] {
+            if (!ready())
+                return false;
+            for (DialogSheet *s : page->window()->findChildren<DialogSheet *>())
+                if (s->isVisible())
+                    return false;
+            return true;
+        });
+    }
+};
+
+QStringList buttonTexts(QWidget *w)
+{
+    QStringList out;
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->objectName() == "payButton" || b->objectName() == "editButton" || b->objectName() == "deleteButton")
+            out << b->text() + (b->isEnabled() ? "" : "(off)");
+    return out;
+}
+
+} // namespace
+
+class TestFoundersPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<DialogSheet *>(top))
+                top->deleteLater();
+        QTest::qWait(20);
+    }
+
+    void cardsAndFiguresForTheOwner()
+    {
+        World w;
+        Employee a = founder("a", "Awa", 25);
+        a.payments = {ValueMap{{"id", "1"}, {"amount", -30000}, {"isManual", true}},
+                      ValueMap{{"id", "2"}, {"amount", -20000}, {"isManual", true}},
+                      ValueMap{{"id", "3"}, {"amount", -99999}, {"isManual", false}}};
+        Employee b = founder("b", "Bakary", std::nullopt);
+        b.position.reset();
+        Employee salaried = teamMember("s", "Salarié", std::nullopt, false);
+        // 800,000 paid: each of the two eligible founders is due 5 %, 40,000.
+        Partner p = partnerOf("p1", "Kadi", "Kadi SARL", 3, {partnerPayment(800000, "2025-01-10T10:00:00")});
+        w.store({a, salaried, b, founder("br", " Brivane ", 50)}, {p});
+        // The partner record linked to the enterprise: its project.
+        Partner own = partnerOf("own", "Fatou", "  ", 5, {partnerPayment(100000.6, "2025-03-06T10:00:00")});
+        own.enterpriseId = "elsewhere";
+        own.partnerEnterpriseId = "ent1";
+        own.amount = 150000;
+        own.plan = "2_years";
+        own.createdAt = *DateTime::local(2025, 3, 5, 9, 0);
+        w.t.put("Partenaires", own.id, own.toMap());
+
+        Page page(w);
+        QCOMPARE(page.page->model().state(), FoundersModel::State::Ready);
+        QCOMPARE(page.text(page.page.get(), "foundersTopBarSubtitle"), QStringLiteral("3 fondateur(s)"));
+        QCOMPARE(child<QPushButton>(page.page.get(), "reportButton")->text(), QStringLiteral("Rapport fondateurs"));
+        QCOMPARE(page.text(page.page.get(), "projectTitle"), QStringLiteral("Fatou"));
+        QCOMPARE(page.text(page.page.get(), "projectStart"), QStringLiteral("5 mars 2025"));
+        QCOMPARE(page.text(page.page.get(), "projectTarget"), QStringLiteral("À déterminer"));
+        QCOMPARE(page.text(page.page.get(), "projectPlan"), QStringLiteral("2 ans"));
+        QCOMPARE(page.text(page.page.get(), "projectRemaining"), QStringLiteral("49999 F CFA"));
+
+        QVERIFY(!page.card("s"));
+        QCOMPARE(page.text(page.card("a"), "shareBadge"), QStringLiteral("25.0% parts"));
+        QCOMPARE(page.text(page.card("b"), "shareBadge"), QStringLiteral("—"));
+        QCOMPARE(buttonTexts(page.card("a")), (QStringList{"Payer", "Modifier", "Supprimer"}));
+        ExpandableRow *row = page.open("a");
+        QVERIFY(row && row->body());
+        QCOMPARE(page.text(row, "dueValue"), QStringLiteral("40k F CFA"));
+        QCOMPARE(page.text(row, "paidValue"), QStringLiteral("50k F CFA"));
+        QCOMPARE(page.text(row, "balanceValue"), QStringLiteral("0 F CFA"));
+        // A founder without documents shows no heading.
+        QVERIFY(!row->findChild<QLabel *>("documentsHeading"));
+
+        // The product founder: no payout, and no payment figures.
+        QCOMPARE(buttonTexts(page.card("br")), (QStringList{"Modifier", "Supprimer"}));
+        ExpandableRow *product = page.open("br");
+        QVERIFY(child<QLabel>(product, "paymentsNotApplicable"));
+        QVERIFY(!product->findChild<QLabel *>("dueValue"));
+    }
+
+    // A founder added with blanks around its e-mail gets a login for the
+    // trimmed address; signed in, it sees the figures with every action
+    // locked.
+    void addedFounderSignsInLocked()
+    {
+        World w;
+        w.store({founder("a", "Awa", 100)}, {workedPartner()});
+        Page page(w);
+        click(page.page.get(), "addFounderButton");
+        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
+        QVERIFY(s);
+        child<QLineEdit>(s, "memberName")->setText("Binta Fall");
+        child<QLineEdit>(s, "memberEmail")->setText(" binta@taldrin.test ");
+        child<QLineEdit>(s, "memberShare")->setText("12,5");
+        // Without a contact nothing happens.
+        click(s, "memberSave");
+        QTest::qWait(100);
+        QVERIFY(s->isVisible());
+        QCOMPARE(w.people().size(), 1);
+        child<QLineEdit>(s, "memberContact")->setText("+221 70 111 22 33");
+        click(s, "memberSave");
+        QVERIFY(page.reloaded([&] { return page.page->model().founders().size() == 2; }));
+        const Employee added = page.page->model().founders().last();
+        QCOMPARE(added.email, std::optional<QString>("binta@taldrin.test"));
+        QCOMPARE(added.sharePercentage, std::optional<double>());
+        QCOMPARE(added.enterpriseId, QStringLiteral("ent1"));
+        QCOMPARE(added.position, std::optional<QString>());
+        QCOMPARE(w.logins(), 2);
+
+        // An address that already has a login: a pending profile.
+        const QString other = await(w.accounts->createUserApart("deja@ailleurs.test", "secret-other"));
+        QVERIFY(!other.isEmpty());
+        click(page.page.get(), "addFounderButton");
+        s = waitSheet(page.page.get(), "memberDialog");
+        child<QLineEdit>(s, "memberName")->setText("Déjà Inscrit");
+        child<QLineEdit>(s, "memberContact")->setText("77");
+        child<QLineEdit>(s, "memberEmail")->setText("Deja@Ailleurs.test");
+        click(s, "memberSave");
+        QVERIFY(page.reloaded([&] { return page.page->model().founders().size() == 3; }));
+        const ValueMap pending = w.t.read("Utilisateurs", "deja@ailleurs.test");
+        QCOMPARE(pending.value("pendingUid"), Value(true));
+        QCOMPARE(pending.value("entrepriseId"), Value("ent1"));
+        page.page.reset();
+
+        // The new founder signs in with the initial password.
+        w.signIn("binta@taldrin.test", kInitialPassword);
+        Page mine(w);
+        QCOMPARE(mine.page->model().state(), FoundersModel::State::Ready);
+        QCOMPARE(mine.page->model().founders().size(), 3);
+        QCOMPARE(child<QPushButton>(mine.page.get(), "reportButton")->text(), QStringLiteral("Rapport bloqué"));
+        QCOMPARE(child<QPushButton>(mine.page.get(), "addFounderButton")->text(), QStringLiteral("Ajout bloqué"));
+        QVERIFY(!child<QPushButton>(mine.page.get(), "addFounderButton")->isEnabled());
+        QCOMPARE(buttonTexts(mine.card("a")), (QStringList{"Bloqué(off)", "Bloqué(off)", "Bloqué(off)"}));
+        QVERIFY(!qobject_cast<ExpandableRow *>(mine.card("a")));
+        QCOMPARE(child<QLabel>(mine.card("a"), "detailsLocked")->toolTip(), QStringLiteral("Détails bloqués"));
+        // The dialogs do not open either.
+        mine.page->pay(mine.page->model().founders().first());
+        mine.page->addFounder();
+        QTest::qWait(100);
+        QVERIFY(mine.page->window()->findChildren<DialogSheet *>().isEmpty());
+    }
+
+    // Editing: the share shows in its shortest form; an unchanged e-mail
+    // makes no login; a changed one makes one for the new address and the
+    // old address no longer enters the enterprise. A payout recorded since
+    // the page loaded survives the edit.
+    void editFounder()
+    {
+        World w;
+        w.store({founder("a", "Awa", 100)});
+        Page page(w);
+        // Awa gets a login through the dialog.
+        page.page->editFounder(page.page->model().founders().first());
+        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
+        QVERIFY(s);
+        QCOMPARE(child<QLineEdit>(s, "memberShare")->text(), QStringLiteral("100.0"));
+        child<QLineEdit>(s, "memberEmail")->setText("awa@taldrin.test");
+        click(s, "memberSave");
+        QVERIFY(page.reloaded([&] { return w.stored("a")->email == std::optional<QString>("awa@taldrin.test"); }));
+        QCOMPARE(w.logins(), 2);
+
+        // A payout made elsewhere after the load.
+        const Employee loaded = page.page->model().founders().first();
+        await(w.ctx.firestore->recordPayment("a", std::nullopt, *DateTime::local(2025, 3, 6), 1000));
+        page.page->editFounder(loaded);
+        s = waitSheet(page.page.get(), "memberDialog");
+        child<QLineEdit>(s, "memberName")->setText("Awa Ndiaye");
+        child<QLineEdit>(s, "memberShare")->setText("12.5");
+        click(s, "memberSave");
+        QVERIFY2(page.reloaded([&] { return w.stored("a")->fullName == QStringLiteral("Awa Ndiaye"); }), qPrintable(notices().join(" | ")));
+        QCOMPARE(w.logins(), 2);
+        QCOMPARE(w.stored("a")->payments.size(), 1);
+        QCOMPARE(w.stored("a")->sharePercentage, std::optional<double>(12.5));
+
+        // A new address: a new login; the old one is taken off.
+        page.page->editFounder(page.page->model().founders().first());
+        s = waitSheet(page.page.get(), "memberDialog");
+        child<QLineEdit>(s, "memberEmail")->setText("awa.ndiaye@taldrin.test");
+        click(s, "memberSave");
+        QVERIFY2(page.reloaded([&] { return w.stored("a")->email == std::optional<QString>("awa.ndiaye@taldrin.test"); }),
+                 qPrintable(notices().join(" | ")));
+        QCOMPARE(w.logins(), 3);
+        page.page.reset();
+        w.signIn("awa.ndiaye@taldrin.test", kInitialPassword);
+        QVERIFY(await(w.ctx.firestore->getEnterpriseData()).has_value());
+        await(w.auth->signOut());
+        QVERIFY_THROWS_EXCEPTION(std::exception, w.signIn("awa@taldrin.test", kInitialPassword));
+    }
+
+    // Removing a founder removes its record and closes its login: signing
+    // in as that founder is refused, and its profile names no enterprise.
+    void removedFounderCannotEnter()
+    {
+        World w;
+        w.store({founder("a", "Awa", 50), founder("b", "Bakary", 50)});
+        await(w.auth->createFounderAccount("bakary@taldrin.test", "ent1"));
+        Employee b = *w.stored("b");
+        b.email = "bakary@taldrin.test";
+        await(w.ctx.firestore->updateEmployee(b));
+        // Before: Bakary enters the enterprise.
+        w.signIn("bakary@taldrin.test", kInitialPassword);
+        QCOMPARE(await(w.ctx.firestore->getEnterpriseData())->id, QStringLiteral("ent1"));
+        w.signIn("owner@taldrin.test", "secret-owner");
+
+        Page page(w);
+        click(page.card("b"), "deleteButton");
+        DialogSheet *s = waitSheet(page.page.get(), "deleteFounderDialog");
+        QVERIFY(s);
+        click(s, "confirmDelete");
+        QVERIFY(page.reloaded([&] { return page.page->model().founders().size() == 1; }));
+        QVERIFY(!w.stored("b"));
+        page.page.reset();
+
+        bool refused = false;
+        try {
+            w.signIn("bakary@taldrin.test", kInitialPassword);
+        } catch (const std::exception &e) {
+            refused = errorText(e) == QStringLiteral("This user account has been disabled.");
+        }
+        QVERIFY(refused);
+        QVERIFY(!w.auth->isSignedIn());
+        for (const DocumentSnapshot &d : await(w.t.database->query(Query("Utilisateurs"))))
+            if (d.data.value("email") == Value("bakary@taldrin.test"))
+                QVERIFY(!d.data.contains("entrepriseId"));
+    }
+
+    void payout()
+    {
+        World w;
+        QList<Employee> team = workedFounders();
+        team[0].payments = {ValueMap{{"id", "1"}, {"amount", -15000}, {"isManual", true}},
+                            ValueMap{{"id", "2"}, {"amount", -10000}, {"isManual", true}}};
+        team[1].payments = {ValueMap{{"id", "3"}, {"amount", "abc"}, {"isManual", true}}};
+        w.store(team, {workedPartner()});
+        Page page(w);
+        QCOMPARE(page.page->model().due("a"), 65250.0);
+        page.open("c");
+        click(page.card("a"), "payButton");
+        DialogSheet *s = waitSheet(page.page.get(), "payoutDialog");
+        QVERIFY(s);
+        QCOMPARE(child<QLabel>(s, "payoutAvailable")->text(), QStringLiteral("Solde disponible : 40k F CFA"));
+        child<QLineEdit>(s, "payoutAmount")->setText("40250.01");
+        click(s, "payoutSave");
+        QVERIFY(noticeShown(QStringLiteral("Le paiement ne peut pas dépasser le solde disponible de 40k F CFA.")));
+        child<QLineEdit>(s, "payoutAmount")->setText("1 500");
+        click(s, "payoutSave");
+        QVERIFY(noticeShown(QStringLiteral("Entrez un montant valide.")));
+        QCOMPARE(w.stored("a")->payments.size(), 2);
+        child<QLineEdit>(s, "payoutAmount")->setText("1500,50");
+        child<QLineEdit>(s, "payoutNotes")->setText("   ");
+        click(s, "payoutSave");
+        QVERIFY(page.reloaded([&] { return w.stored("a")->payments.size() == 3; }));
+        const ValueMap paid = w.stored("a")->payments.last();
+        QCOMPARE(paid.value("amount"), Value(-1500.5));
+        QVERIFY(paid.value("notes").isNull());
+        QCOMPARE(paid.value("isManual"), Value(true));
+        QVERIFY(noticeShown(QStringLiteral("Paiement enregistré avec succès.")));
+        // The paid founder's card was built afresh, closed; an unchanged
+        // founder's card stays open.
+        QVERIFY(!qobject_cast<ExpandableRow *>(page.card("a"))->isExpanded());
+        QVERIFY(qobject_cast<ExpandableRow *>(page.card("c"))->isExpanded());
+        ExpandableRow *row = page.open("a");
+        QCOMPARE(page.text(row, "paidValue"), QStringLiteral("27k F CFA"));
+
+        // A payout stored as text: the card counts it 0 and the dialog
+        // does not open but says why.
+        QCOMPARE(page.text(page.open("b"), "paidValue"), QStringLiteral("0 F CFA"));
+        click(page.card("b"), "payButton");
+        QVERIFY(settle([] {
+            for (const QString &n : notices())
+                if (n.startsWith(QStringLiteral("Erreur: ")))
+                    return true;
+            return false;
+        }));
+        QTest::qWait(100);
+        for (DialogSheet *sheet : page.page->window()->findChildren<DialogSheet *>("payoutDialog"))
+            QVERIFY(!sheet->isVisible());
+    }
+
+    void documents()
+    {
+        World w;
+        w.store({founder("a", "Awa", 100)});
+        Page page(w);
+        const QString pdf = w.writeFile("Statuts.PDF", "%PDF-1.4 statuts");
+        page.page->chooseDocument = [pdf] { return pdf; };
+        page.open("a");
+        click(page.card("a"), "toolDocuments");
+        DialogSheet *s = waitSheet(page.page.get(), "documentDialog");
+        QVERIFY(s);
+        // No file yet, then no name.
+        child<QLineEdit>(s, "documentName")->setText("Statuts");
+        click(s, "documentSave");
+        QVERIFY(noticeShown(QStringLiteral("Veuillez sélectionner un fichier")));
+        child<QLineEdit>(s, "documentName")->clear();
+        click(s, "documentFile");
+        QCOMPARE(child<QLineEdit>(s, "documentName")->text(), QStringLiteral("Statuts.PDF"));
+        child<QLineEdit>(s, "documentDescription")->setText("Signés");
+        click(s, "documentSave");
+        QVERIFY(page.reloaded([&] { return w.stored("a")->documents.size() == 1; }));
+        ValueMap doc = w.stored("a")->documents.first();
+        QCOMPARE(doc.keys(), (QStringList{"id", "name", "description", "url", "extension", "uploadedAt"}));
+        QCOMPARE(doc.value("name").toText(), QStringLiteral("Statuts.PDF"));
+        QCOMPARE(doc.value("extension").toText(), QStringLiteral("PDF"));
+        const QString key = R2Service::getObjectKeyFromUrl(doc.value("url").toText());
+        QVERIFY2(key.startsWith("DocumentsOfficiels/a/") && key.endsWith(".PDF"), qPrintable(key));
+        QVERIFY(noticeShown(QStringLiteral("Document ajouté avec succès")));
+        ExpandableRow *row = page.open("a");
+        QCOMPARE(child<QLabel>(row, "documentsHeading")->text(), QStringLiteral("DOCUMENTS"));
+        QCOMPARE(child<QLabel>(row, "documentIcon")->property("iconName").toString(), QStringLiteral("picture_as_pdf"));
+
+        // Viewing: a plain copy with the file's own extension, opened.
+        click(row, "documentView");
+        QVERIFY2(settle([&] { return w.opened.size() == 1; }), qPrintable(notices().join(" | ")));
+        QCOMPARE(QFileInfo(w.opened.first()).dir().path(), page.page->documentFolder);
+        QVERIFY(w.opened.first().endsWith(".pdf"));
+        QCOMPARE(QFile(w.opened.first()).size(), qint64(16));
+
+        // Renaming keeps the address and the extension.
+        t_rename(w, page, doc);
+
+        // A replacement whose upload fails leaves everything as it was.
+        doc = w.stored("a")->documents.first();
+        page.page->chooseDocument = [&] { return w.t.dir.filePath("missing.pdf"); };
+        row = page.open("a");
+        click(row, "documentEdit");
+        s = waitSheet(page.page.get(), "documentDialog");
+        click(s, "documentFile");
+        click(s, "documentSave");
+        QVERIFY(noticeShown(QStringLiteral("Erreur lors de l'upload")));
+        QVERIFY(s->isVisible());
+        QCOMPARE(child<QLineEdit>(s, "documentName")->text(), QStringLiteral("Statuts signés"));
+        QVERIFY(child<QPushButton>(s, "cancelButton")->isEnabled());
+        QCOMPARE(w.stored("a")->documents.first(), doc);
+        s->done(2);
+
+        // A record whose type is not offered is never fetched.
+        ValueMap odd = doc;
+        odd.insert("extension", "exe");
+        page.page->viewDocument(odd);
+        QVERIFY(noticeShown(QStringLiteral("Ce type de document ne peut pas être ouvert.")));
+        QCOMPARE(w.opened.size(), 1);
+
+        // Deletion: the record, then the object.
+        row = page.open("a");
+        click(row, "documentDelete");
+        s = waitSheet(page.page.get(), "deleteDocumentDialog");
+        QVERIFY(s);
+        click(s, "confirmDelete");
+        QVERIFY(page.reloaded([&] { return w.stored("a")->documents.isEmpty(); }));
+        QVERIFY(!await(R2Service::downloadFile(key, w.t.dir.filePath("gone.pdf"))).has_value());
+    }
+
+    void photoByAddressAndUpload()
+    {
+        World w;
+        Employee a = founder("a", "Awa", 100);
+        a.profilePhoto = QString();
+        w.store({a});
+        Page page(w);
+        page.open("a");
+        click(page.card("a"), "toolPhoto");
+        DialogSheet *s = waitSheet(page.page.get(), "photoDialog");
+        QVERIFY(s);
+        QCOMPARE(child<QLineEdit>(s, "photoAddress")->text(), QString());
+        QCOMPARE(child<RemotePicture>(s, "photoPreview")->state(), RemotePicture::State::Empty);
+        // An emptied field saves nothing.
+        click(s, "photoSave");
+        QTest::qWait(100);
+        QVERIFY(s->isVisible());
+        child<QLineEdit>(s, "photoAddress")->setText("https://images.example/awa.png");
+        QCOMPARE(child<RemotePicture>(s, "photoPreview")->address(), QStringLiteral("https://images.example/awa.png"));
+        click(s, "photoSave");
+        QVERIFY(page.reloaded([&] { return w.stored("a")->profilePhoto == std::optional<QString>("https://images.example/awa.png"); }));
+        QVERIFY(noticeShown(QStringLiteral("Photo de profil mise à jour avec succès")));
+
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        const QString path = w.t.dir.filePath("awa.png");
+        image.save(path);
+        page.page->chooseImage = [path] { return path; };
+        page.open("a");
+        click(page.card("a"), "toolPhoto");
+        s = waitSheet(page.page.get(), "photoDialog");
+        click(s, "photoChoose");
+        QVERIFY(noticeShown(QStringLiteral("Image uploadée avec succès")));
+        const QString uploaded = child<QLineEdit>(s, "photoAddress")->text();
+        QVERIFY(!uploaded.isEmpty() && uploaded != QStringLiteral("https://images.example/awa.png"));
+        // Not stored until saved.
+        QCOMPARE(w.stored("a")->profilePhoto, std::optional<QString>("https://images.example/awa.png"));
+        click(s, "photoSave");
+        QVERIFY(page.reloaded([&] { return w.stored("a")->profilePhoto == std::optional<QString>(uploaded); }));
+    }
+
+    void details()
+    {
+        World w;
+        Employee a = founder("a", "Awa", 100);
+        a.website = "https://awa.example";
+        w.store({a});
+        Page page(w);
+        page.open("a");
+        click(page.card("a"), "toolDetails");
+        DialogSheet *s = waitSheet(page.page.get(), "detailsDialog");
+        QVERIFY(s);
+        auto *description = child<QPlainTextEdit>(s, "detailsDescription");
+        description->setFocus();
+        description->insertPlainText(QString(250, u'x'));
+        QCOMPARE(description->toPlainText().size(), 200);
+        QCOMPARE(child<QLabel>(s, "detailsCounter")->text(), QStringLiteral("200/200"));
+        child<QLineEdit>(s, "detailsWebsite")->clear(); // an emptied website keeps the stored one
+        click(s, "detailsSave");
+        QVERIFY(page.reloaded([&] { return w.stored("a")->description == std::optional<QString>(QString(200, u'x')); }));
+        QCOMPARE(w.stored("a")->website, std::optional<QString>("https://awa.example"));
+        QVERIFY(noticeShown(QStringLiteral("Informations enregistrées avec succès")));
+
+        // The website opens only as a web address; the contact as "tel:".
+        ExpandableRow *row = page.open("a");
+        click(row, "websiteLink");
+        click(row, "contactLink");
+        section_open(page, "file:///etc/passwd");
+        QCOMPARE(w.opened, (QStringList{"https://awa.example", "tel:+221 77 000 00 00"}));
+    }
+
+    void failedFirstLoadOffersRetry()
+    {
+        World w;
+        w.store({founder("a", "Awa", 100)});
+        w.db->refusalFor = [](const QString &c) {
+            return c == QLatin1String("Entreprises") ? std::optional<Failure>(Failure("unavailable")) : std::nullopt;
+        };
+        Page page(w);
+        QCOMPARE(page.page->model().state(), FoundersModel::State::Failed);
+        QVERIFY(child<QLabel>(page.page.get(), "loadError")->isVisible());
+        w.db->refusalFor = [](const QString &) { return std::optional<Failure>(); };
+        click(page.page.get(), "retryLoad");
+        QVERIFY(settle([&] { return page.page->model().state() == FoundersModel::State::Ready; }));
+        QVERIFY(page.card("a"));
+    }
+
+    void reportThroughThePickers()
+    {
+        World w;
+        w.store(workedFounders(), {workedPartner()});
+        const QString exports = w.t.dir.filePath("Downloads");
+        QDir().mkpath(exports);
+        PdfExportService::overrideFolders(PdfExportService::Folders{exports, w.t.dir.filePath("Documents")});
+        PdfExportService::overrideOpener([&](const QString &path) {
+            w.opened << path;
+            return true;
+        });
+        Page page(w);
+        click(page.page.get(), "reportButton");
+        DialogSheet *start = waitSheet(page.page.get(), "datePicker");
+        QVERIFY(start);
+        QVERIFY([&] {
+            for (QPushButton *b : start->findChildren<QPushButton *>())
+                if (b->text() == "Continuer") {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return true;
+                }
+            return false;
+        }());
+        QTest::qWait(30);
+        DialogSheet *end = waitSheet(page.page.get(), "datePicker");
+        QVERIFY(end && end != start);
+        for (QPushButton *b : end->findChildren<QPushButton *>())
+            if (b->text() == "Générer")
+                QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(settle([&] { return w.opened.size() == 1; }, 15000));
+        QVERIFY(QFileInfo(w.opened.first()).fileName().startsWith("Rapport_Fondateurs_"));
+        PdfExportService::overrideFolders(std::nullopt);
+        PdfExportService::overrideOpener({});
+    }
+
+private:
+    void t_rename(World &w, Page &page, const ValueMap &doc)
+    {
+        w.t.clock.set(*DateTime::local(2025, 3, 8, 11, 0));
+        ExpandableRow *row = page.open("a");
+        click(row, "documentEdit");
+        DialogSheet *s = waitSheet(page.page.get(), "documentDialog");
+        QVERIFY(s);
+        QCOMPARE(child<QLineEdit>(s, "documentDescription")->text(), QStringLiteral("Signés"));
+        child<QLineEdit>(s, "documentName")->setText("Statuts signés");
+        click(s, "documentSave");
+        QVERIFY(page.reloaded([&] { return w.stored("a")->documents.first().value("name").textForm() == "Statuts signés"; }));
+        const ValueMap renamed = w.stored("a")->documents.first();
+        QCOMPARE(renamed.value("url"), doc.value("url"));
+        QCOMPARE(renamed.value("extension"), doc.value("extension"));
+        QCOMPARE(renamed.value("id"), doc.value("id"));
+        QVERIFY(renamed.value("uploadedAt") != doc.value("uploadedAt"));
+    }
+    static void section_open(Page &page, const QString &address);
+};
+
+#include "kit/section_chrome.h"
+void TestFoundersPage::section_open(Page &page, const QString &address)
+{
+    section::openAddress(page.page.get(), page.w.ctx.openExternal, address);
+}
+
+QTEST_MAIN(TestFoundersPage)
+#include "tst_founders_page.moc"
