@@ -36,6 +36,12 @@ ExpandableRow::ExpandableRow(QWidget *header, int headerHeight, BodyFactory body
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ExpandableRow::setDuration(int ms)
+{
+    m_animation->setDuration(ms);
+    m_chevronTurn->setDuration(ms);
+}
+
 int ExpandableRow::bodyHeight() const
 {
     if (!m_body)

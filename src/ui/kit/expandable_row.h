@@ -20,6 +20,9 @@ public:
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded, bool animated = true);
     void toggle() { setExpanded(!m_expanded); }
+    // How long the body's height and the chevron's turn take (300 ms and
+    // 250 ms unless set).
+    void setDuration(int ms);
     // The body, or null while the row has never been opened.
     QWidget *body() const { return m_body; }
 

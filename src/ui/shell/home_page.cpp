@@ -12,6 +12,7 @@
 #include "partners/partners_page.h"
 #include "reports/reports_page.h"
 #include "employees/employees_page.h"
+#include "expenses/finances_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -105,6 +106,8 @@ QWidget *HomePage::sectionPage()
             return new ReportsPage(m_ctx);
         if (routed == QLatin1String("employees") && m_ctx.firestore)
             return new EmployeesPage(m_ctx);
+        if (routed == QLatin1String("billing") && m_ctx.firestore)
+            return new FinancesPage(m_ctx);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))
