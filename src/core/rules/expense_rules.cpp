@@ -91,7 +91,7 @@ QString spenderTag(const ValueMap &spender)
     const Value name = spender.value(QStringLiteral("name"));
     const Value amount = spender.value(QStringLiteral("amount"));
     const QString who = name.isText() ? name.toText() : QStringLiteral("Fondateur");
-    const QString how = amount.isNumber() ? toFixed(amount.toDouble(), 0) : QStringLiteral("0");
+    const QString how = amount.isNumber() ? toFixed(amount.toNumber(), 0) : QStringLiteral("0");
     return who + QStringLiteral(" · ") + how + QStringLiteral(" XOF");
 }
 

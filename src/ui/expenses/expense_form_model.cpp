@@ -31,7 +31,7 @@ ExpenseFormModel::ExpenseFormModel(FirestoreService &firestore, const Clock &clo
         for (const ValueMap &s : std::as_const(m_expense->spenders)) {
             const Value id = s.value(QStringLiteral("founderId"));
             const Value value = s.value(QStringLiteral("amount"));
-            spenders.append(SpenderDraft{id.isText() ? id.toText() : QString(), value.isNumber() ? amountFieldText(value.toDouble()) : QString()});
+            spenders.append(SpenderDraft{id.isText() ? id.toText() : QString(), value.isNumber() ? amountFieldText(value.toNumber()) : QString()});
         }
         documents = m_expense->documents;
     } else {
