@@ -29,6 +29,9 @@ QWidget *expenseInput(QWidget *editor, const QString &label, const QString &icon
     }
     auto *box = new FieldBox(label, icon, inner);
     box->setAccessibleName(label);
+    if (icon.isEmpty())
+        for (auto *mark : box->findChildren<theme::IconLabel *>(Qt::FindDirectChildrenOnly))
+            mark->hide();
     return box;
 }
 
