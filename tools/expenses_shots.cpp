@@ -39,28 +39,10 @@ FinancesPage *financesPage()
 
 QCoro::Task<void> tour(QString email, QString password)
 {
-    const std::function<bool()> started = [] { return shots::screen<LoginPage>(g_window) || shots::screen<HomePage>(g_window); };
-    if (!co_await shots::waitFor(started, 15000)) {
+    if (!co_await shots::signInAndOpen(g_window, email, password, QStringLiteral("billing"))) {
         qApp->exit(1);
         co_return;
     }
-    if (LoginPage *page = shots::screen<LoginPage>(g_window)) {
-        LoginPageModel *login = page->model();
-        if (login->isSignUp())
-            login->toggleMode();
-        login->setEmail(email);
-        login->setPassword(password);
-        co_await login->submit();
-    }
-    const std::function<bool()> home = [] {
-        HomePage *h = shots::screen<HomePage>(g_window);
-        return h && !h->model().loading();
-    };
-    if (!co_await shots::waitFor(home, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
-    shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("billing"));
     const std::function<bool()> shown = [] {
         FinancesPage *p = financesPage();
         return p && p->model().state() == FinancesModel::State::Ready;
@@ -105,14 +87,7 @@ QCoro::Task<void> tour(QString email, QString password)
     QList<Expense> byPayers = page->model().filtered();
     std::stable_sort(byPayers.begin(), byPayers.end(), [](const Expense &a, const Expense &b) { return a.spenders.size() > b.spenders.size(); });
     page->openForm(byPayers.value(0));
-    for (int i = 0; i < 100; ++i) {
-        bool visible = false;
-        for (DialogSheet *s : g_window->findChildren<DialogSheet *>(QStringLiteral("expenseForm")))
-            visible = visible || s->isVisible();
-        if (visible)
-            break;
-        co_await pause(30);
-    }
+    co_await shots::waitForSheet(g_window, QStringLiteral("expenseForm"));
     co_await pause(500);
     shoot(QStringLiteral("03-expense-form"));
     qApp->quit();
