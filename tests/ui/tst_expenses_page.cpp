@@ -246,11 +246,13 @@ private Q_SLOTS:
         DialogSheet *dialog = waitSheet(p.page.get(), "customRangeDialog");
         QVERIFY(dialog);
         auto *apply = child<QPushButton>(dialog, "rangeApply");
-        // Opened on 30 days back and today.
+        // Opened on 30 days back and today; the start's own day as the end
+        // is accepted.
+        QVERIFY(apply->isEnabled());
+        QVERIFY(pickDay(p.page.get(), child<QWidget>(dialog, "rangeEnd"), QDate(2024, 1, 16)));
         QVERIFY(apply->isEnabled());
         QVERIFY(pickDay(p.page.get(), child<QWidget>(dialog, "rangeStart"), QDate(2024, 2, 20)));
         QVERIFY(!apply->isEnabled());
-        // The start's own day as the end: accepted.
         QVERIFY(pickDay(p.page.get(), child<QWidget>(dialog, "rangeStart"), QDate(2024, 2, 3)));
         QVERIFY(pickDay(p.page.get(), child<QWidget>(dialog, "rangeEnd"), QDate(2024, 2, 3)));
         QVERIFY(apply->isEnabled());

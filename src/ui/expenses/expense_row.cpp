@@ -195,6 +195,7 @@ ExpandableRow *make(const Expense &expense, const ExpenseRowActions &actions)
     auto *row = new ExpandableRow(header(expense, actions), kHeaderHeight, [expense, actions] { return details(expense, actions); });
     row->setObjectName(QStringLiteral("expenseRow"));
     row->setDuration(kDetailsMs);
+    row->setHoverDuration(kHoverMs);
     return row;
 }
 

@@ -18,5 +18,6 @@ struct ExpenseRowActions {
 namespace expense_row {
 constexpr int kHeaderHeight = 84;
 constexpr int kDetailsMs = 280;
+constexpr int kHoverMs = 240;
 ExpandableRow *make(const Expense &expense, const ExpenseRowActions &actions);
 } // namespace expense_row

@@ -42,6 +42,18 @@ void ExpandableRow::setDuration(int ms)
     m_chevronTurn->setDuration(ms);
 }
 
+void ExpandableRow::setHoverDuration(int ms)
+{
+    if (!m_hoverFade) {
+        m_hoverFade = new QVariantAnimation(this);
+        connect(m_hoverFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_hoverValue = v.toDouble();
+            update();
+        });
+    }
+    m_hoverFade->setDuration(ms);
+}
+
 int ExpandableRow::bodyHeight() const
 {
     if (!m_body)
@@ -121,21 +133,37 @@ void ExpandableRow::mouseReleaseEvent(QMouseEvent *event)
 void ExpandableRow::enterEvent(QEnterEvent *)
 {
     m_hover = true;
+    if (m_hoverFade) {
+        m_hoverFade->stop();
+        m_hoverFade->setStartValue(m_hoverValue);
+        m_hoverFade->setEndValue(1.0);
+        m_hoverFade->start();
+    } else {
+        m_hoverValue = 1;
+    }
     update();
 }
 
 void ExpandableRow::leaveEvent(QEvent *)
 {
     m_hover = false;
+    if (m_hoverFade) {
+        m_hoverFade->stop();
+        m_hoverFade->setStartValue(m_hoverValue);
+        m_hoverFade->setEndValue(0.0);
+        m_hoverFade->start();
+    } else {
+        m_hoverValue = 0;
+    }
     update();
 }
 
 void ExpandableRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_hover) {
+    if (m_hoverValue > 0) {
         QColor tint = theme::kAccent;
-        tint.setAlphaF(0.05);
+        tint.setAlphaF(0.05 * m_hoverValue);
         p.fillRect(QRect(0, 0, width(), m_headerHeight), tint);
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), theme::kBorder);

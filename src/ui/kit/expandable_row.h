@@ -23,6 +23,11 @@ public:
     // How long the body's height and the chevron's turn take (300 ms and
     // 250 ms unless set).
     void setDuration(int ms);
+    // With a duration, the hover tint fades in and out over it rather than
+    // showing at once.
+    void setHoverDuration(int ms);
+    // 0 at rest, 1 under the mouse.
+    double hoverValue() const { return m_hoverValue; }
     // The body, or null while the row has never been opened.
     QWidget *body() const { return m_body; }
 
@@ -52,5 +57,7 @@ private:
     QVariantAnimation *m_chevronTurn = nullptr; // 0 to 180 degrees, 250 ms
     bool m_expanded = false;
     bool m_hover = false;
+    double m_hoverValue = 0;
+    QVariantAnimation *m_hoverFade = nullptr;
     double m_openness = 0; // 0 closed, 1 open
 };
