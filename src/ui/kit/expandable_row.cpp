@@ -130,32 +130,29 @@ void ExpandableRow::mouseReleaseEvent(QMouseEvent *event)
         toggle();
 }
 
+void ExpandableRow::fadeHover(double to)
+{
+    if (!m_hoverFade) {
+        m_hoverValue = to;
+    } else {
+        m_hoverFade->stop();
+        m_hoverFade->setStartValue(m_hoverValue);
+        m_hoverFade->setEndValue(to);
+        m_hoverFade->start();
+    }
+    update();
+}
+
 void ExpandableRow::enterEvent(QEnterEvent *)
 {
     m_hover = true;
-    if (m_hoverFade) {
-        m_hoverFade->stop();
-        m_hoverFade->setStartValue(m_hoverValue);
-        m_hoverFade->setEndValue(1.0);
-        m_hoverFade->start();
-    } else {
-        m_hoverValue = 1;
-    }
-    update();
+    fadeHover(1.0);
 }
 
 void ExpandableRow::leaveEvent(QEvent *)
 {
     m_hover = false;
-    if (m_hoverFade) {
-        m_hoverFade->stop();
-        m_hoverFade->setStartValue(m_hoverValue);
-        m_hoverFade->setEndValue(0.0);
-        m_hoverFade->start();
-    } else {
-        m_hoverValue = 0;
-    }
-    update();
+    fadeHover(0.0);
 }
 
 void ExpandableRow::paintEvent(QPaintEvent *)

@@ -47,6 +47,7 @@ protected:
 
 private:
     int bodyHeight() const;
+    void fadeHover(double to);
     void place();
 
     QWidget *m_header;
