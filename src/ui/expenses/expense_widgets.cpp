@@ -169,10 +169,23 @@ DocumentChip::DocumentChip(const ValueMap &document, int maxNameWidth, bool with
 
 void RowEntrance::play(QWidget *widget, int index)
 {
+    start(widget, new RowEntrance, durationFor(index));
+}
+
+void RowEntrance::slide(QWidget *widget, int ms, double heightShare)
+{
     auto *effect = new RowEntrance;
+    effect->m_shift = 0;
+    effect->m_heightShare = heightShare;
+    effect->m_fade = false;
+    start(widget, effect, ms);
+}
+
+void RowEntrance::start(QWidget *widget, RowEntrance *effect, int ms)
+{
     widget->setGraphicsEffect(effect);
     auto *animation = new QVariantAnimation(effect);
-    animation->setDuration(durationFor(index));
+    animation->setDuration(ms);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -193,8 +206,10 @@ void RowEntrance::draw(QPainter *painter)
 {
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+    const double shift = m_shift + m_heightShare * sourceBoundingRect(Qt::LogicalCoordinates).height();
     painter->save();
-    painter->setOpacity(m_t);
-    painter->drawPixmap(offset + QPoint(0, int((1 - m_t) * kShift + 0.5)), pixmap);
+    if (m_fade)
+        painter->setOpacity(m_t);
+    painter->drawPixmap(offset + QPoint(0, int((1 - m_t) * shift + 0.5)), pixmap);
     painter->restore();
 }

@@ -62,15 +62,17 @@ public:
                  std::function<void()> edit, std::function<void()> remove, QWidget *parent = nullptr);
 };
 
-// Draws its widget faded by t and shifted down by (1 - t) × 14 px while t
-// runs from 0 to 1; removes itself at the end.
+// Draws its widget faded in (optionally) and sliding up into place while t
+// runs from 0 to 1 (easing out); removes itself at the end.
 class RowEntrance : public QGraphicsEffect {
     Q_OBJECT
 public:
     static constexpr int kShift = 14;
-    // Starts at once on widget: 350 ms + 80 ms per index, easing out.
+    // A row: 350 ms + 80 ms per index, fading in from 14 px below.
     static void play(QWidget *widget, int index);
     static int durationFor(int index) { return 350 + 80 * index; }
+    // A page: from a share of its height below, without fading.
+    static void slide(QWidget *widget, int ms, double heightShare);
 
     double progress() const { return m_t; }
 
@@ -78,5 +80,10 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
+    static void start(QWidget *widget, RowEntrance *effect, int ms);
+
     double m_t = 0;
+    int m_shift = kShift;
+    double m_heightShare = 0;
+    bool m_fade = true;
 };

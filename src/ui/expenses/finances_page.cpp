@@ -131,6 +131,10 @@ FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m
                                             QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));
     };
 
+    // The page slides up into place from its creation (the content fades
+    // in when it first shows).
+    RowEntrance::slide(this, 800, 0.14);
+
     connect(&m_model, &FinancesModel::changed, this, &FinancesPage::rebuild);
     connect(&m_model, &FinancesModel::loadFailed, this, [this](const QString &error) { section::showError(this, error); });
     m_model.load();
