@@ -36,6 +36,24 @@ ExpandableRow::ExpandableRow(QWidget *header, int headerHeight, BodyFactory body
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ExpandableRow::setDuration(int ms)
+{
+    m_animation->setDuration(ms);
+    m_chevronTurn->setDuration(ms);
+}
+
+void ExpandableRow::setHoverDuration(int ms)
+{
+    if (!m_hoverFade) {
+        m_hoverFade = new QVariantAnimation(this);
+        connect(m_hoverFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_hoverValue = v.toDouble();
+            update();
+        });
+    }
+    m_hoverFade->setDuration(ms);
+}
+
 int ExpandableRow::bodyHeight() const
 {
     if (!m_body)
@@ -112,24 +130,37 @@ void ExpandableRow::mouseReleaseEvent(QMouseEvent *event)
         toggle();
 }
 
+void ExpandableRow::fadeHover(double to)
+{
+    if (!m_hoverFade) {
+        m_hoverValue = to;
+    } else {
+        m_hoverFade->stop();
+        m_hoverFade->setStartValue(m_hoverValue);
+        m_hoverFade->setEndValue(to);
+        m_hoverFade->start();
+    }
+    update();
+}
+
 void ExpandableRow::enterEvent(QEnterEvent *)
 {
     m_hover = true;
-    update();
+    fadeHover(1.0);
 }
 
 void ExpandableRow::leaveEvent(QEvent *)
 {
     m_hover = false;
-    update();
+    fadeHover(0.0);
 }
 
 void ExpandableRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_hover) {
+    if (m_hoverValue > 0) {
         QColor tint = theme::kAccent;
-        tint.setAlphaF(0.05);
+        tint.setAlphaF(0.05 * m_hoverValue);
         p.fillRect(QRect(0, 0, width(), m_headerHeight), tint);
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), theme::kBorder);

@@ -20,6 +20,14 @@ public:
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded, bool animated = true);
     void toggle() { setExpanded(!m_expanded); }
+    // How long the body's height and the chevron's turn take (300 ms and
+    // 250 ms unless set).
+    void setDuration(int ms);
+    // With a duration, the hover tint fades in and out over it rather than
+    // showing at once.
+    void setHoverDuration(int ms);
+    // 0 at rest, 1 under the mouse.
+    double hoverValue() const { return m_hoverValue; }
     // The body, or null while the row has never been opened.
     QWidget *body() const { return m_body; }
 
@@ -39,6 +47,7 @@ protected:
 
 private:
     int bodyHeight() const;
+    void fadeHover(double to);
     void place();
 
     QWidget *m_header;
@@ -49,5 +58,7 @@ private:
     QVariantAnimation *m_chevronTurn = nullptr; // 0 to 180 degrees, 250 ms
     bool m_expanded = false;
     bool m_hover = false;
+    double m_hoverValue = 0;
+    QVariantAnimation *m_hoverFade = nullptr;
     double m_openness = 0; // 0 closed, 1 open
 };

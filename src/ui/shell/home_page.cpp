@@ -13,6 +13,7 @@
 #include "reports/reports_page.h"
 #include "employees/employees_page.h"
 #include "founders/founders_page.h"
+#include "expenses/finances_page.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -108,6 +109,8 @@ QWidget *HomePage::sectionPage()
             return new EmployeesPage(m_ctx);
         if (routed == QLatin1String("founder") && m_ctx.firestore)
             return new FoundersPage(m_ctx);
+        if (routed == QLatin1String("billing") && m_ctx.firestore)
+            return new FinancesPage(m_ctx);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))

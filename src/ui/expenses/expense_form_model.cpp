@@ -1,0 +1,211 @@
+#include "expenses/expense_form_model.h"
+
+#include "base/text.h"
+#include "expenses/finances_model.h"
+#include "services/r2_service.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cmath>
+
+using namespace expenses;
+
+namespace {
+QString extensionOfName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+} // namespace
+
+ExpenseFormModel::ExpenseFormModel(FirestoreService &firestore, const Clock &clock, std::optional<Expense> expense,
+                                   QString enterpriseId, QList<Employee> founders, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_expense(std::move(expense)),
+      m_enterpriseId(std::move(enterpriseId)), m_founders(std::move(founders))
+{
+    if (m_expense) {
+        description = m_expense->description;
+        amount = amountFieldText(m_expense->amount);
+        expenseDate = m_expense->expenseDate;
+        for (const ValueMap &s : std::as_const(m_expense->spenders)) {
+            const Value id = s.value(QStringLiteral("founderId"));
+            const Value value = s.value(QStringLiteral("amount"));
+            spenders.append(SpenderDraft{id.isText() ? id.toText() : QString(), value.isNumber() ? amountFieldText(value.toNumber()) : QString()});
+        }
+        documents = m_expense->documents;
+    } else {
+        expenseDate = m_clock.now();
+    }
+}
+
+void ExpenseFormModel::addSpender()
+{
+    if (m_founders.isEmpty())
+        return;
+    spenders.append(SpenderDraft{});
+    Q_EMIT changed();
+}
+
+void ExpenseFormModel::removeSpender(int index)
+{
+    if (index < 0 || index >= spenders.size())
+        return;
+    spenders.removeAt(index);
+    Q_EMIT changed();
+}
+
+double ExpenseFormModel::assigned() const
+{
+    double sum = 0;
+    for (const SpenderDraft &s : spenders)
+        sum += parseDecimal(s.amount).value_or(0);
+    return sum;
+}
+
+ExpenseFormModel::Check ExpenseFormModel::check() const
+{
+    if (trimText(description).isEmpty())
+        return Check::NoDescription;
+    const std::optional<double> total = parseDecimal(amount);
+    if (!total || !std::isfinite(*total) || *total <= 0)
+        return Check::BadAmount;
+    for (const SpenderDraft &s : spenders) {
+        const bool known = std::any_of(m_founders.begin(), m_founders.end(), [&](const Employee &f) { return f.id == s.founderId; });
+        if (s.founderId.isEmpty() || !known)
+            return Check::SpenderWithoutFounder;
+        if (!parseDecimal(s.amount))
+            return Check::BadSpenderAmount;
+    }
+    if (!spenders.isEmpty() && std::abs(assigned() - *total) > kSplitTolerance)
+        return Check::Unbalanced;
+    return Check::Ok;
+}
+
+void ExpenseFormModel::setBusy(bool on)
+{
+    m_busy += on ? 1 : -1;
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> ExpenseFormModel::attach(QString filePath)
+{
+    QPointer<ExpenseFormModel> self(this);
+    const QString name = QFileInfo(filePath).fileName();
+    setBusy(true);
+    const std::optional<QString> address = co_await R2Service::uploadFile(m_enterpriseId, filePath, name);
+    if (!self)
+        co_return false;
+    setBusy(false);
+    if (!address)
+        co_return false;
+    const DateTime now = m_clock.now();
+    documents.append(ValueMap{{QStringLiteral("id"), QString::number(now.microsecondsSinceEpoch())},
+                              {QStringLiteral("name"), name},
+                              {QStringLiteral("url"), *address},
+                              {QStringLiteral("extension"), extensionOfName(name)},
+                              {QStringLiteral("uploadedAt"), now.toLocal().toIso8601()}});
+    Q_EMIT changed();
+    co_return true;
+}
+
+QCoro::Task<bool> ExpenseFormModel::editDocument(int index, QString name, QString filePath)
+{
+    QPointer<ExpenseFormModel> self(this);
+    name = trimText(name);
+    if (index < 0 || index >= documents.size() || name.isEmpty())
+        co_return false;
+    const QString id = documents[index].value(QStringLiteral("id")).textForm();
+    std::optional<QString> address;
+    if (!filePath.isEmpty()) {
+        setBusy(true);
+        address = co_await R2Service::uploadFile(m_enterpriseId, filePath, name);
+        if (!self)
+            co_return false;
+        setBusy(false);
+        if (!address)
+            co_return false;
+    }
+    // The list may have changed during the upload: find the document again.
+    index = -1;
+    for (int i = 0; i < documents.size(); ++i)
+        if (documents[i].value(QStringLiteral("id")).textForm() == id)
+            index = i;
+    if (index < 0)
+        co_return false;
+    ValueMap changed = documents[index];
+    if (address) {
+        const QString oldKey = storedObjectKey(changed);
+        if (!oldKey.isEmpty())
+            m_pendingRemovals.append(oldKey);
+        changed.insert(QStringLiteral("url"), *address);
+        changed.insert(QStringLiteral("extension"), extensionOfName(name));
+    }
+    changed.insert(QStringLiteral("name"), name);
+    changed.insert(QStringLiteral("updatedAt"), m_clock.now().toLocal().toIso8601());
+    documents[index] = changed;
+    Q_EMIT this->changed();
+    co_return true;
+}
+
+void ExpenseFormModel::deleteDocument(int index)
+{
+    if (index < 0 || index >= documents.size())
+        return;
+    const QString key = storedObjectKey(documents[index]);
+    if (!key.isEmpty())
+        m_pendingRemovals.append(key);
+    documents.removeAt(index);
+    Q_EMIT changed();
+}
+
+Expense ExpenseFormModel::build(const DateTime &now) const
+{
+    Expense e;
+    e.id = m_expense ? m_expense->id : QString();
+    e.enterpriseId = m_expense && !m_expense->enterpriseId.isEmpty() ? m_expense->enterpriseId : m_enterpriseId;
+    e.amount = parseDecimal(amount).value_or(0);
+    e.description = trimText(description);
+    e.expenseDate = expenseDate;
+    for (const SpenderDraft &s : spenders) {
+        QString name;
+        for (const Employee &f : m_founders)
+            if (f.id == s.founderId)
+                name = f.fullName;
+        e.spenders.append(ValueMap{{QStringLiteral("founderId"), s.founderId},
+                                   {QStringLiteral("name"), name},
+                                   {QStringLiteral("amount"), parseDecimal(s.amount).value_or(0)}});
+    }
+    e.documents = documents;
+    e.createdAt = m_expense ? m_expense->createdAt : now;
+    e.updatedAt = now;
+    return e;
+}
+
+QCoro::Task<bool> ExpenseFormModel::save()
+{
+    if (check() != Check::Ok)
+        co_return false;
+    QPointer<ExpenseFormModel> self(this);
+    const Expense expense = build(m_clock.now());
+    const QStringList removals = m_pendingRemovals;
+    setBusy(true);
+    try {
+        if (m_expense)
+            co_await m_firestore.updateExpense(expense);
+        else
+            co_await m_firestore.createExpense(expense);
+    } catch (...) {
+        if (self)
+            setBusy(false);
+        throw;
+    }
+    // The expense no longer names these files.
+    for (const QString &key : removals)
+        co_await R2Service::deleteFile(key);
+    if (self) {
+        m_pendingRemovals.clear();
+        setBusy(false);
+    }
+    co_return true;
+}

@@ -1,0 +1,202 @@
+#include "expenses/expense_row.h"
+
+#include "base/formatting.h"
+#include "expenses/expense_widgets.h"
+#include "kit/expandable_row.h"
+#include "kit/theme.h"
+#include "rules/expense_rules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace expenses;
+
+namespace expense_row {
+
+namespace {
+
+QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color, const QString &name = {})
+{
+    auto *l = new QLabel(value);
+    l->setFont(theme::font(px, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    l->setTextFormat(Qt::PlainText);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+// A one-line text cut with an ellipsis to the width it is given.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color, int lines = 1) : m_full(full)
+    {
+        setFont(theme::font(px, weight));
+        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(20);
+        setToolTip(full);
+        setWordWrap(lines > 1);
+        setText(full);
+        if (lines > 1)
+            setMaximumHeight(fontMetrics().lineSpacing() * lines + 2);
+    }
+    QString full() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QLabel::resizeEvent(e);
+        if (!wordWrap())
+            setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+QPushButton *actionButton(const QString &icon, const QString &label, const QColor &color, std::function<void()> action)
+{
+    auto *b = new QPushButton(theme::icon(icon, 14, Qt::white), label);
+    b->setObjectName(QStringLiteral("row") + label);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(theme::font(11, QFont::Bold));
+    b->setFixedSize(120, 26);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; }").arg(color.name()));
+    QObject::connect(b, &QPushButton::clicked, b, [action] { action(); });
+    return b;
+}
+
+QWidget *detailItem(const QString &icon, const QString &caption, const QString &value, const QString &name)
+{
+    auto *w = new QWidget;
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new theme::IconLabel(icon, 14, theme::kMutedText));
+    head->addWidget(text(caption, 10, QFont::Bold, theme::kMutedText));
+    head->addStretch();
+    col->addLayout(head);
+    auto *v = new ElidedLabel(value, 13, QFont::DemiBold, theme::kText, 2);
+    v->setObjectName(name);
+    col->addWidget(v);
+    return w;
+}
+
+QLabel *tag(const QString &value)
+{
+    auto *l = text(value, 12, QFont::Bold, theme::kText, QStringLiteral("spenderTag"));
+    l->setStyleSheet(QStringLiteral("color: #0F172A; background: white; border: 1px solid #E2E8F0; padding: 4px 10px;"));
+    return l;
+}
+
+QWidget *header(const Expense &e, const ExpenseRowActions &a)
+{
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(20, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *first = new QHBoxLayout;
+    first->setSpacing(14);
+    auto *icon = new theme::IconLabel(QStringLiteral("receipt_long"), 22, theme::kAccent);
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: #ECFDF5;"));
+    first->addWidget(icon);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    auto *description = new ElidedLabel(e.description, 14, QFont::Bold, theme::kText);
+    description->setObjectName(QStringLiteral("expenseDescription"));
+    titles->addWidget(description);
+    titles->addWidget(text(documentsText(int(e.documents.size())), 12, QFont::Normal, theme::kMutedText, QStringLiteral("documentsCount")));
+    first->addLayout(titles, 1);
+    row->addLayout(first, 3);
+    row->addSpacing(80);
+
+    auto *second = new QVBoxLayout;
+    second->setSpacing(3);
+    second->addWidget(text(formatDate(e.expenseDate), 13, QFont::DemiBold, theme::kText, QStringLiteral("expenseDate")));
+    second->addWidget(text(spendersText(int(e.spenders.size())), 12, QFont::Normal, theme::kMutedText, QStringLiteral("spendersCount")));
+    row->addLayout(second, 2);
+    row->addSpacing(80);
+
+    auto *amount = text(amountText(e.amount), 14, QFont::ExtraBold, theme::kText, QStringLiteral("expenseAmount"));
+    amount->setFixedWidth(150);
+    row->addWidget(amount);
+    row->addSpacing(16);
+
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(6);
+    buttons->setAlignment(Qt::AlignVCenter);
+    buttons->addWidget(actionButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent, [a, e] { a.edit(e); }));
+    buttons->addWidget(actionButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError, [a, e] { a.remove(e); }));
+    auto *buttonsBox = new QWidget;
+    buttonsBox->setFixedWidth(120);
+    buttonsBox->setLayout(buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(buttonsBox);
+    // The expandable row draws its own arrow in the last 40 px.
+    row->addSpacing(16 + 24);
+    return w;
+}
+
+QWidget *details(const Expense &e, const ExpenseRowActions &a)
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("expenseDetails"));
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("QWidget#expenseDetails { border-top: 1px solid #E2E8F0; background: #FAFAFA; }"));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(90, 16, 24, 18);
+    col->setSpacing(10);
+
+    col->addWidget(text(QStringLiteral("DÉTAILS DE LA DÉPENSE"), 11, QFont::Bold, theme::kMutedText));
+    auto *items = new QHBoxLayout;
+    items->setSpacing(24);
+    items->addWidget(detailItem(QStringLiteral("description"), QStringLiteral("DESCRIPTION"), e.description, QStringLiteral("detailDescription")), 1);
+    items->addWidget(detailItem(QStringLiteral("calendar_today"), QStringLiteral("DATE DE LA DÉPENSE"), formatDate(e.expenseDate),
+                                QStringLiteral("detailDate")),
+                     1);
+    items->addWidget(detailItem(QStringLiteral("payments"), QStringLiteral("MONTANT"), amountText(e.amount), QStringLiteral("detailAmount")), 1);
+    col->addLayout(items);
+
+    col->addSpacing(6);
+    col->addWidget(text(QStringLiteral("RÉPARTITION"), 11, QFont::Bold, theme::kMutedText));
+    auto *tagsBox = new QWidget;
+    tagsBox->setMinimumHeight(e.spenders.isEmpty() ? 8 : 0);
+    auto *tags = new FlowLayout(8, tagsBox);
+    for (const ValueMap &s : e.spenders)
+        tags->addWidget(tag(spenderTag(s)));
+    col->addWidget(tagsBox);
+
+    if (!e.documents.isEmpty()) {
+        col->addSpacing(6);
+        col->addWidget(text(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText, QStringLiteral("documentsHeading")));
+        auto *chipsBox = new QWidget;
+        auto *chips = new FlowLayout(8, chipsBox);
+        for (const ValueMap &d : e.documents)
+            chips->addWidget(new DocumentChip(
+                d, 140, false, [a, e, d] { a.openDocument(e, d); }, [a, e, d] { a.editDocument(e, d); },
+                [a, e, d] { a.deleteDocument(e, d); }));
+        col->addWidget(chipsBox);
+    }
+    return w;
+}
+
+} // namespace
+
+ExpandableRow *make(const Expense &expense, const ExpenseRowActions &actions)
+{
+    auto *row = new ExpandableRow(header(expense, actions), kHeaderHeight, [expense, actions] { return details(expense, actions); });
+    row->setObjectName(QStringLiteral("expenseRow"));
+    row->setDuration(kDetailsMs);
+    row->setHoverDuration(kHoverMs);
+    return row;
+}
+
+} // namespace expense_row

@@ -1,0 +1,417 @@
+#include "expenses/finances_page.h"
+
+#include "base/failure.h"
+#include "base/text.h"
+#include "documents/pdf_export_service.h"
+#include "documents/period_reports.h"
+#include "expenses/custom_range_dialog.h"
+#include "expenses/expense_form.h"
+#include "expenses/expense_row.h"
+#include "expenses/expense_widgets.h"
+#include "kit/busy_dialog.h"
+#include "kit/dialog_sheet.h"
+#include "kit/expandable_row.h"
+#include "kit/lazy_row_list.h"
+#include "kit/page_loading_shimmer.h"
+#include "kit/section_chrome.h"
+#include "kit/stat_cards.h"
+#include "kit/theme.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace expenses;
+
+namespace {
+
+const Clock &clockOf(UiContext &ctx) { return ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system(); }
+
+QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *l = new QLabel(value);
+    l->setFont(theme::font(px, weight));
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return l;
+}
+
+QString rowKey(const Expense &e) { return e.id + u'_' + QString::number(e.updatedAt.millisecondsSinceEpoch()); }
+
+// A confirmation on the expenses' frame; true on "Supprimer".
+QCoro::Task<bool> confirmRemoval(QWidget *parent, QString title, QString message, QString objectName)
+{
+    QPointer<DialogSheet> sheet = expense_ui::expenseDialog(parent, title);
+    sheet->setObjectName(objectName);
+    sheet->addText(message, theme::kText);
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+    sheet->addButton(QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger, 1, QStringLiteral("delete"));
+    const int result = co_await sheet->run();
+    if (sheet)
+        sheet->deleteLater();
+    co_return result == 1;
+}
+
+// The pale box of the document dialog that chooses a replacement file.
+class ReplaceBox : public QFrame {
+public:
+    std::function<void()> tap;
+    ReplaceBox()
+    {
+        setObjectName(QStringLiteral("replaceBox"));
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("QFrame#replaceBox { background: #ECFDF5; border: 1px dashed #10B981; }"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 12, 14, 12);
+        m_icon = new theme::IconLabel(QStringLiteral("upload_file"), 20, theme::kAccent);
+        row->addWidget(m_icon);
+        m_text = textLabel(QStringLiteral("Remplacer le fichier (optionnel)"), 13, QFont::DemiBold, theme::kAccent);
+        m_text->setObjectName(QStringLiteral("replaceText"));
+        row->addWidget(m_text, 1);
+    }
+    void chosen(const QString &path)
+    {
+        m_icon->setPixmap(theme::icon(QStringLiteral("check_circle"), 20).pixmap(20, 20));
+        m_text->setText(path.section(u'/', -1));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && tap)
+            tap();
+    }
+
+private:
+    theme::IconLabel *m_icon;
+    QLabel *m_text;
+};
+
+QCoro::Task<void> openQuietly(QPointer<FinancesPage> page, QString path)
+{
+    try {
+        co_await PdfExportService::open(path);
+    } catch (const std::exception &e) {
+        if (page)
+            section::showError(page, errorText(e));
+    }
+}
+
+} // namespace
+
+FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, clockOf(ctx))
+{
+    setObjectName(QStringLiteral("section-billing"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#section-billing { background: white; }"));
+    m_list = new LazyRowList;
+    m_list->setObjectName(QStringLiteral("expensesList"));
+    m_list->viewport()->setAutoFillBackground(true);
+    m_list->viewport()->setPalette(QPalette(Qt::white));
+    m_states = new section::States(m_list, QStringLiteral("expensesLoadingSpinner"));
+    m_shimmer = new PageLoadingShimmer(4, 5);
+    m_shimmer->setObjectName(QStringLiteral("expensesLoading"));
+    m_stack = new QStackedLayout(this);
+    m_stack->addWidget(m_shimmer);
+    m_stack->addWidget(m_states);
+    connect(m_states, &section::States::retryRequested, this, [this] {
+        m_stack->setCurrentWidget(m_shimmer);
+        m_model.load();
+    });
+
+    chooseDocument = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Joindre un document"), QString(),
+                                            QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));
+    };
+
+    // The page slides up into place from its creation (the content fades
+    // in when it first shows).
+    RowEntrance::slide(this, 800, 0.14);
+
+    connect(&m_model, &FinancesModel::changed, this, &FinancesPage::rebuild);
+    connect(&m_model, &FinancesModel::loadFailed, this, [this](const QString &error) { section::showError(this, error); });
+    m_model.load();
+}
+
+QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
+{
+    auto *header = new QWidget;
+    auto *col = new QVBoxLayout(header);
+    col->setContentsMargins(32, 32, 32, 0);
+    col->setSpacing(32);
+
+    auto *report = section::primaryButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Rapport dépenses"));
+    report->setObjectName(QStringLiteral("reportButton"));
+    auto *add = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter une dépense"));
+    add->setObjectName(QStringLiteral("addExpenseButton"));
+    connect(report, &QPushButton::clicked, this, [this] { showExpenseReportDialog(); });
+    connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+    QWidget *bar = section::topBar(QStringLiteral("expensesTopBar"), QStringLiteral("BRIVANE DULMORA  /  DÉPENSES"),
+                                   QStringLiteral("Dépenses"), {report, add}, QColor(0x6E, 0xE7, 0xB7));
+    m_period = new QComboBox;
+    m_period->setObjectName(QStringLiteral("periodSelector"));
+    m_period->setFixedSize(210, 52);
+    m_period->setFont(theme::font(14, QFont::DemiBold));
+    m_period->setStyleSheet(QStringLiteral("QComboBox { background: white; color: #0F172A; border: none; padding-left: 12px; }"));
+    const QStringList labels = periodLabels();
+    const QStringList values = periodValues();
+    for (int i = 0; i < labels.size(); ++i)
+        m_period->addItem(labels[i], values[i]);
+    m_period->setCurrentIndex(int(values.indexOf(m_model.selectorValue())));
+    // activated: only the user's choices, also of the shown item again
+    // ("Période personnalisée" asks for a new range).
+    connect(m_period, &QComboBox::activated, this, &FinancesPage::periodChosen);
+    if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
+        row->insertWidget(2, m_period);
+    col->addWidget(bar);
+
+    const Figures f = figuresOf(shown);
+    auto *stats = new StatBand;
+    stats->setObjectName(QStringLiteral("expensesStats"));
+    stats->addCard(QStringLiteral("receipt"), QStringLiteral("Dépenses enregistrées"), countText(f), theme::kAccent);
+    stats->addCard(QStringLiteral("account_balance_wallet"), QStringLiteral("Montant total"), totalText(f), theme::kAccent);
+    stats->addCard(QStringLiteral("trending_up"), QStringLiteral("Plus grosse dépense"), largestText(f), theme::kAccent,
+                   f.largest ? f.largest->description : QString());
+    col->addWidget(stats);
+
+    if (shown.isEmpty()) {
+        auto *empty = new QWidget;
+        empty->setObjectName(QStringLiteral("expensesEmpty"));
+        empty->setAttribute(Qt::WA_StyledBackground);
+        empty->setStyleSheet(QStringLiteral("QWidget#expensesEmpty { background: white; border: 1px solid #E2E8F0; }"));
+        auto *e = new QVBoxLayout(empty);
+        e->setContentsMargins(24, 48, 24, 48);
+        e->setSpacing(10);
+        auto *icon = new theme::IconLabel(QStringLiteral("receipt_long"), 40, theme::kAccent);
+        icon->setFixedSize(72, 72);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("background: #ECFDF5; border: none;"));
+        e->addWidget(icon, 0, Qt::AlignCenter);
+        e->addWidget(textLabel(QStringLiteral("Aucune dépense"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
+        e->addWidget(textLabel(QStringLiteral("Ajoutez votre première dépense pour commencer le suivi"), 13, QFont::Normal,
+                               theme::kMutedText),
+                     0, Qt::AlignCenter);
+        auto *first = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter la première dépense"));
+        first->setObjectName(QStringLiteral("addFirstExpense"));
+        connect(first, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+        e->addWidget(first, 0, Qt::AlignCenter);
+        col->addWidget(empty);
+    } else {
+        auto *heads = new QWidget;
+        auto *h = new QHBoxLayout(heads);
+        h->setContentsMargins(20, 8, 0, 8);
+        h->setSpacing(0);
+        h->addWidget(textLabel(QStringLiteral("DÉPENSE"), 11, QFont::Bold, theme::kMutedText), 3);
+        h->addSpacing(80);
+        h->addWidget(textLabel(QStringLiteral("DATE & DÉPENSEURS"), 11, QFont::Bold, theme::kMutedText), 2);
+        h->addSpacing(80);
+        auto *amount = textLabel(QStringLiteral("MONTANT"), 11, QFont::Bold, theme::kMutedText);
+        amount->setFixedWidth(150);
+        h->addWidget(amount);
+        h->addSpacing(16);
+        auto *actions = textLabel(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
+        actions->setFixedWidth(120);
+        h->addWidget(actions);
+        h->addSpacing(16 + 24);
+        col->addWidget(heads);
+        auto *line = new QWidget;
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+        col->addWidget(line);
+    }
+    return header;
+}
+
+void FinancesPage::periodChosen(int index)
+{
+    if (index < 0)
+        return;
+    const QString value = m_period->itemData(index).toString();
+    if (value == kCustomValue) {
+        pickRange();
+        return;
+    }
+    m_model.choosePeriod(value);
+}
+
+void FinancesPage::rebuild()
+{
+    switch (m_model.state()) {
+    case FinancesModel::State::Loading:
+        m_stack->setCurrentWidget(m_shimmer);
+        return;
+    case FinancesModel::State::Failed:
+        m_stack->setCurrentWidget(m_states);
+        m_states->showFailed(QStringLiteral("Impossible de charger les dépenses.\n") + m_model.loadError());
+        return;
+    case FinancesModel::State::Ready:
+        break;
+    }
+    const QList<Expense> shown = m_model.filtered();
+    m_list->setHeader(buildHeader(shown));
+    ExpenseRowActions actions;
+    QPointer<FinancesPage> self(this);
+    actions.edit = [self](const Expense &e) { if (self) self->openForm(e); };
+    actions.remove = [self](const Expense &e) { if (self) self->confirmDelete(e); };
+    actions.openDocument = [self](const Expense &, const ValueMap &d) {
+        if (self)
+            self->openDocumentUrl(d.value(QStringLiteral("url")).textForm());
+    };
+    actions.editDocument = [self](const Expense &e, const ValueMap &d) { if (self) self->editDocument(e, d); };
+    actions.deleteDocument = [self](const Expense &e, const ValueMap &d) { if (self) self->deleteDocument(e, d); };
+
+    QSet<QString> keys;
+    for (const Expense &e : shown)
+        keys.insert(rowKey(e));
+    m_open.intersect(keys);
+    m_list->setRows(int(shown.size()), expense_row::kHeaderHeight + 1, [this, shown, actions](int i) -> QWidget * {
+        ExpandableRow *row = expense_row::make(shown[i], actions);
+        const QString key = rowKey(shown[i]);
+        if (m_open.contains(key))
+            row->setExpanded(true, false);
+        if (!m_entered.contains(key)) {
+            m_entered.insert(key);
+            // Rows reached by scrolling far down enter as quickly as the
+            // first screen's last ones.
+            RowEntrance::play(row, qMin(i, 12));
+        }
+        connect(row, &ExpandableRow::expandedChanged, this, [this, key](bool open) {
+            if (open)
+                m_open.insert(key);
+            else
+                m_open.remove(key);
+        });
+        return row;
+    });
+    m_stack->setCurrentWidget(m_states);
+    m_states->showContent();
+}
+
+QCoro::Task<void> FinancesPage::openForm(std::optional<Expense> expense)
+{
+    QPointer<FinancesPage> self(this);
+    ExpenseFormPorts ports;
+    ports.firestore = m_ctx.firestore;
+    ports.clock = &m_model.clock();
+    ports.chooseFile = [self] { return self && self->chooseDocument ? self->chooseDocument() : QString(); };
+    ports.openExternal = m_ctx.openExternal;
+    const bool saved = co_await runExpenseForm(this, ports, std::move(expense), m_model.enterpriseId(), m_model.founders());
+    if (self && saved)
+        self->m_model.load();
+}
+
+QCoro::Task<void> FinancesPage::pickRange()
+{
+    QPointer<FinancesPage> self(this);
+    const std::optional<DayRange> range = co_await pickCustomRange(this, m_model.customRange(), m_model.clock());
+    if (!self)
+        co_return;
+    if (range)
+        m_model.setCustomRange(*range);
+    else
+        rebuild(); // the selector shows the period kept
+}
+
+QCoro::Task<void> FinancesPage::confirmDelete(Expense expense)
+{
+    QPointer<FinancesPage> self(this);
+    const bool yes = co_await confirmRemoval(this, QStringLiteral("Supprimer cette dépense ?"),
+                                             QStringLiteral("Cette action supprimera définitivement « ") + expense.description
+                                                 + QStringLiteral(" » et ses données associées."),
+                                             QStringLiteral("deleteExpenseDialog"));
+    if (!yes || !self)
+        co_return;
+    QCoro::Task<void> removal = m_model.deleteExpense(expense);
+    QCoro::Task<void> shown = BusyDialog::during(this, std::move(removal));
+    co_await section::attempt(QPointer<QWidget>(this), std::move(shown));
+}
+
+QCoro::Task<void> FinancesPage::deleteDocument(Expense expense, ValueMap document)
+{
+    QPointer<FinancesPage> self(this);
+    const bool yes = co_await confirmRemoval(this, QStringLiteral("Supprimer le document ?"),
+                                             QStringLiteral("Voulez-vous supprimer « ") + expense_ui::documentName(document)
+                                                 + QStringLiteral(" » ?"),
+                                             QStringLiteral("deleteDocumentDialog"));
+    if (!yes || !self)
+        co_return;
+    QCoro::Task<void> removal = m_model.deleteDocument(expense, document);
+    QCoro::Task<void> shown = BusyDialog::during(this, std::move(removal));
+    co_await section::attempt(QPointer<QWidget>(this), std::move(shown));
+}
+
+QCoro::Task<void> FinancesPage::editDocument(Expense expense, ValueMap document)
+{
+    QPointer<FinancesPage> self(this);
+    QPointer<DialogSheet> sheet = expense_ui::expenseDialog(this, QStringLiteral("Modifier le document"));
+    sheet->setObjectName(QStringLiteral("documentDialog"));
+    auto *name = new QLineEdit(expense_ui::documentName(document));
+    name->setObjectName(QStringLiteral("documentName"));
+    sheet->body()->addWidget(expense_ui::expenseInput(name, QStringLiteral("Nom du document"), QStringLiteral("description")));
+    auto *replace = new ReplaceBox;
+    sheet->body()->addWidget(replace);
+    auto chosen = std::make_shared<QString>();
+    replace->tap = [self, replace, chosen] {
+        const QString file = self && self->chooseDocument ? self->chooseDocument() : QString();
+        if (file.isEmpty())
+            return;
+        *chosen = file;
+        replace->chosen(file);
+    };
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+    QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1, QStringLiteral("save"));
+    save->setObjectName(QStringLiteral("documentSave"));
+    const int result = co_await sheet->run();
+    if (!sheet)
+        co_return;
+    const QString answer = trimText(name->text());
+    sheet->deleteLater();
+    if (!self || result != 1 || answer.isEmpty())
+        co_return;
+    try {
+        QCoro::Task<bool> change = m_model.editDocument(expense, document, answer, *chosen);
+        co_await BusyDialog::during(this, std::move(change));
+    } catch (const std::exception &e) {
+        if (self)
+            section::showError(self, errorText(e));
+    }
+}
+
+QCoro::Task<void> FinancesPage::openDocumentUrl(QString url)
+{
+    co_await section::openDocument(QPointer<QWidget>(this), m_ctx.openExternal, url);
+}
+
+QCoro::Task<void> FinancesPage::showExpenseReportDialog()
+{
+    QPointer<FinancesPage> self(this);
+    std::optional<DayRange> initial = m_model.customRange();
+    const std::optional<DayRange> range = co_await pickCustomRange(this, initial, m_model.clock());
+    if (!range || !self)
+        co_return;
+    co_await exportExpenseReport(range->start, range->end);
+}
+
+QCoro::Task<void> FinancesPage::exportExpenseReport(QDate start, QDate end)
+{
+    QPointer<FinancesPage> self(this);
+    try {
+        QCoro::Task<QString> work = m_model.exportReport(start, end);
+        const QString path = co_await BusyDialog::during(this, std::move(work));
+        if (!self)
+            co_return;
+        theme::showSnackBar(self, reports::kExpensesNotice, theme::Notice::Info, 4000,
+                            theme::SnackAction{reports::kOpenAction, [self, path] { openQuietly(self, path); }});
+        co_await PdfExportService::open(path);
+    } catch (const std::exception &e) {
+        if (self)
+            theme::showSnackBar(self, reports::kFailurePrefix + errorText(e), theme::Notice::Error, 5000);
+    }
+}

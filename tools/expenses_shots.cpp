@@ -1,0 +1,127 @@
+// Signs in to a data folder filled by demo_data, opens the expenses section
+// on "Ce mois" and saves screenshots as the X server shows them: the page, a
+// row opened on its details, and the expense form with its spenders. Run
+// under xvfb-run:
+//   expenses_shots <data folder> <e-mail> <password> <output folder>
+#include "expenses/finances_page.h"
+#include "kit/dialog_sheet.h"
+#include "kit/expandable_row.h"
+#include "kit/lazy_row_list.h"
+#include "kit/theme.h"
+#include "services/app_services.h"
+#include "services/r2_service.h"
+#include "shell/home_page.h"
+#include "shell/login_page.h"
+#include "shell/main_window.h"
+#include "tour_support.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+namespace {
+
+QString g_out;
+MainWindow *g_window = nullptr;
+UiContext *g_ctx = nullptr;
+
+using shots::pause;
+
+void shoot(const QString &name) { shots::shoot(g_window, g_out, name); }
+
+FinancesPage *financesPage()
+{
+    HomePage *home = shots::screen<HomePage>(g_window);
+    return home ? home->findChild<FinancesPage *>() : nullptr;
+}
+
+QCoro::Task<void> tour(QString email, QString password)
+{
+    if (!co_await shots::signInAndOpen(g_window, email, password, QStringLiteral("billing"))) {
+        qApp->exit(1);
+        co_return;
+    }
+    const std::function<bool()> shown = [] {
+        FinancesPage *p = financesPage();
+        return p && p->model().state() == FinancesModel::State::Ready;
+    };
+    if (!co_await shots::waitFor(shown, 15000)) {
+        qApp->exit(1);
+        co_return;
+    }
+    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
+    FinancesPage *page = financesPage();
+    page->model().choosePeriod(expenses::kMonth);
+    // A receipt on the newest expense of the month, for the opened row.
+    if (!page->model().filtered().isEmpty()) {
+        Expense first = page->model().filtered().first();
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("facture.pdf"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("%PDF-1.4 receipt");
+        f.close();
+        for (const QString &name : {QStringLiteral("Facture du mois.pdf"), QStringLiteral("Reçu de paiement.pdf")}) {
+            const std::optional<QString> url = co_await R2Service::uploadFile(first.enterpriseId, path, name);
+            if (url)
+                first.documents.append(ValueMap{{"id", name}, {"name", name}, {"url", *url}, {"extension", "pdf"},
+                                                {"uploadedAt", first.expenseDate.toIso8601()}});
+        }
+        co_await g_ctx->firestore->updateExpense(first);
+        co_await page->model().load();
+    }
+    co_await pause(2500); // the entrance played
+    shoot(QStringLiteral("01-expenses-page"));
+
+    auto *row = qobject_cast<ExpandableRow *>(page->list()->showRow(0));
+    if (row)
+        row->setExpanded(true);
+    co_await pause(700);
+    page->list()->verticalScrollBar()->setValue(300);
+    co_await pause(400);
+    shoot(QStringLiteral("02-expense-row-open"));
+
+    // The form on the expense with the most spenders.
+    QList<Expense> byPayers = page->model().filtered();
+    std::stable_sort(byPayers.begin(), byPayers.end(), [](const Expense &a, const Expense &b) { return a.spenders.size() > b.spenders.size(); });
+    page->openForm(byPayers.value(0));
+    co_await shots::waitForSheet(g_window, QStringLiteral("expenseForm"));
+    co_await pause(500);
+    shoot(QStringLiteral("03-expense-form"));
+    qApp->quit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
+    QApplication::setOrganizationName(QStringLiteral("Brivane"));
+    theme::install();
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        qCritical("usage: expenses_shots <data folder> <e-mail> <password> <output folder>");
+        return 2;
+    }
+    g_out = args.at(4);
+    QDir().mkpath(g_out);
+    QTemporaryDir scratch;
+    InstallationSettings settings;
+    settings.embeddedDataDir = args.at(1);
+    std::unique_ptr<AppServices> services =
+        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
+    UiContext ctx;
+    connectServices(ctx, *services);
+    g_ctx = &ctx;
+    ctx.openExternal = [](const QUrl &) { return true; };
+
+    MainWindow window(&ctx, true);
+    g_window = &window;
+    window.resize(1440, 960);
+    window.show();
+    tour(args.at(2), args.at(3));
+    return app.exec();
+}
