@@ -223,12 +223,11 @@ private:
         QPushButton *eye = nullptr;
     };
 
-    QWidget *buildLeftSide();
-    QWidget *buildRightSide();
-    QWidget *buildHeader();
-    Field buildTextField(const QString &label, const QString &hint, const QString &icon, bool secret);
-    QPushButton *buildSubmitButton();
-    QWidget *buildAuthToggle();
+    QWidget *buildCard(QWidget *host);
+    QWidget *buildHeader(QWidget *card);
+    Field buildTextField(QWidget *card, const QString &label, const QString &hint, const QString &icon, bool secret);
+    QPushButton *buildSubmitButton(QWidget *card);
+    QWidget *buildAuthToggle(QWidget *card);
     void applyLayout(bool wide);
     void refresh();
     void showFieldError(Field &field, const QString &message);
