@@ -1,5 +1,6 @@
 #include "services/app_services.h"
 #include "base/failure.h"
+#include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "kit/startup_probe.h"
 #include "kit/theme.h"
@@ -89,6 +90,12 @@ int main(int argc, char *argv[])
 
     window.startGate(&ctx, connected);
     StartupProbe::mark("first screen");
-    StartupProbe::markReady(&window);
+    // The sign-in page makes its form just after its first frame: the
+    // first screen is ready once that form is there too.
+    auto *login = qobject_cast<LoginPage *>(window.topPage()->findChild<LoginPage *>());
+    if (login && !login->hasForm())
+        QObject::connect(login, &LoginPage::formBuilt, &window, [&window] { StartupProbe::markReady(&window); });
+    else
+        StartupProbe::markReady(&window);
     return app.exec();
 }

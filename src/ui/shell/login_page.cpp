@@ -1,6 +1,7 @@
 #include "shell/login_page.h"
 
 #include "kit/spinner.h"
+#include "kit/startup_probe.h"
 
 #include "base/failure.h"
 #include "base/text.h"
@@ -28,6 +29,8 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Typing cycle
@@ -699,12 +702,16 @@ public:
         setSizePolicy(policy);
     }
 
-    // The card is made inside the host (see LoginPage's constructor).
+    // The card is made inside the host once the host has been painted
+    // (see LoginPage::buildForm).
     void setCard(QWidget *card)
     {
         m_card = card;
         updateGeometry();
+        place();
     }
+    // Runs whenPainted once, just after the host's first frame.
+    void setFirstPaintAction(std::function<void()> whenPainted) { m_firstPaint = std::move(whenPainted); }
 
     void setMargin(int margin)
     {
@@ -741,6 +748,12 @@ protected:
         return QWidget::event(e);
     }
     void resizeEvent(QResizeEvent *) override { place(); }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QWidget::paintEvent(event);
+        if (m_firstPaint)
+            QTimer::singleShot(0, this, std::exchange(m_firstPaint, {}));
+    }
 
 private:
     int cardWidth(int width) const { return qMax(0, qMin(kCardMaxWidth, width - 2 * m_margin)); }
@@ -762,6 +775,7 @@ private:
     }
 
     QWidget *m_card = nullptr;
+    std::function<void()> m_firstPaint;
     int m_margin = 32;
     int m_dx = 0;
 };
@@ -810,8 +824,11 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
         m_formScroll->setWidget(m_formArea);
     else
         m_columns->addWidget(m_formArea, 1);
-    m_card = buildCard(m_formArea);
-    m_formArea->setCard(m_card);
+    // The form's card is made just after the page's first frame: that
+    // frame would show it fully transparent (its entrance starts from
+    // nothing), and measuring its texts in five weights and sizes of the
+    // typeface was most of the work before the window could appear.
+    m_formArea->setFirstPaintAction([this] { buildForm(); });
 
     connect(m_model, &LoginPageModel::changed, this, &LoginPage::refresh);
     connect(m_model, &LoginPageModel::errorNotice, this, [this](const QString &text) { showNotice(text, true); });
@@ -820,7 +837,6 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
             [this](const QString &text) { m_brand->setTypedText(text); });
 
     applyLayout(wide);
-    refresh();
     m_model->typing().start();
 }
 
@@ -1080,7 +1096,6 @@ void LoginPage::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    startEntrance();
     // After the first frame: a page given a message signs the account out
     // and shows the message.
     QTimer::singleShot(0, this, [this] { m_model->firstFrameShown(); });
@@ -1105,6 +1120,19 @@ bool LoginPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LoginPage::buildForm()
+{
+    if (m_card)
+        return;
+    m_card = buildCard(m_formArea);
+    m_formArea->setCard(m_card);
+    refresh();
+    m_card->show();
+    startEntrance();
+    StartupProbe::mark("sign-in form");
+    Q_EMIT formBuilt();
 }
 
 void LoginPage::startEntrance()
@@ -1143,6 +1171,8 @@ void LoginPage::showFieldError(Field &field, const QString &message)
 
 void LoginPage::refresh()
 {
+    if (!m_card)
+        return;
     const bool signUp = m_model->isSignUp();
     const bool busy = m_model->isBusy();
 
