@@ -13,6 +13,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <future>
 #include <thread>
 
 #include <unistd.h>
@@ -28,14 +29,23 @@ int main(int argc, char *argv[])
     // needed) refuses to start as root without this flag.
     if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    // Reading the system's font configuration is the largest single step
-    // before the first screen. It starts on a thread of its own now, while
-    // the application connects to the display and maps the window, and is
-    // awaited before the first font is asked for.
-    std::thread fontConfiguration([] { FcInit(); });
+    // Reading the system's font configuration, then its list of fonts and
+    // the icons font, is the largest single step before the first screen. It runs on a thread
+    // of its own, while the application connects to the display and maps
+    // the window, and is awaited before the first font is measured. The
+    // list needs the application object: the thread waits for it.
+    std::promise<void> applicationMade;
+    std::thread fontConfiguration([made = applicationMade.get_future()] {
+        FcInit();
+        made.wait();
+        theme::loadFonts();
+    });
     QApplication app(argc, argv);
+    applicationMade.set_value();
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
+    // Before the first widget, so that every widget starts with Inter.
+    theme::setApplicationFont();
     StartupProbe::mark("application");
     // The window is asked for first: the display maps it while the fonts
     // load, the services open and the first screen is built, and its first

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -531,11 +532,17 @@ QPixmap logoPixmap(int size)
     p.setBrush(Qt::white);
     p.drawRoundedRect(outer, size * 0.22, size * 0.22);
 
-    const QPixmap image(QStringLiteral(":/images/logo.png"));
+    // Read by the built-in PNG reader at once: left to find the format
+    // itself, the reader first loads every image plugin of the system to
+    // ask it, before the first screen.
+    QImageReader reader(QStringLiteral(":/images/logo.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     const QRectF inner = outer.adjusted(size * 0.14, size * 0.14, -size * 0.14, -size * 0.14);
     if (!image.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPixmap scaled = image.scaled(inner.size().toSize() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QPixmap scaled = QPixmap::fromImage(
+            image.scaled(inner.size().toSize() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         const QSizeF shown = QSizeF(scaled.size()) / ratio;
         p.drawPixmap(QRectF(inner.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), scaled,
                      QRectF(QPointF(0, 0), QSizeF(scaled.size())));
