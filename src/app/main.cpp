@@ -13,6 +13,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <exception>
 #include <future>
 #include <thread>
 
@@ -30,10 +31,11 @@ int main(int argc, char *argv[])
     if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     // Reading the system's font configuration, then its list of fonts and
-    // the icons font, is the largest single step before the first screen. It runs on a thread
-    // of its own, while the application connects to the display and maps
-    // the window, and is awaited before the first font is measured. The
-    // list needs the application object: the thread waits for it.
+    // the icons font, is the largest single step before the first screen.
+    // It runs on a thread of its own, while the application connects to the
+    // display and maps the window, and is awaited before the first font is
+    // measured. The list needs the application object: the thread waits
+    // for it.
     std::promise<void> applicationMade;
     std::thread fontConfiguration([made = applicationMade.get_future()] {
         FcInit();
@@ -47,13 +49,6 @@ int main(int argc, char *argv[])
     // Before the first widget, so that every widget starts with Inter.
     theme::setApplicationFont();
     StartupProbe::mark("application");
-    // The window is asked for first: the display maps it while the fonts
-    // load, the services open and the first screen is built, and its first
-    // paint is that screen.
-    MainWindow window(MainWindow::Gate::Later);
-    window.show();
-    StartupProbe::install(&window, false);
-    StartupProbe::mark("window");
 
     QString settingsFile;
     const InstallationSettings settings = InstallationSettings::load(&settingsFile);
@@ -61,9 +56,31 @@ int main(int argc, char *argv[])
         qWarning().noquote() << problem;
     std::unique_ptr<AppServices> services;
     bool connected = true;
+    // The embedded database starts opening on its own thread before the
+    // window is made (creating a new one is the longest step of a first
+    // start); a folder that cannot be opened is reported below, without an
+    // empty window behind the message.
+    std::exception_ptr beginning;
     try {
-        // The embedded database opens on its own thread while the fonts load.
         services = AppServices::begin(settings, settingsFile);
+    } catch (...) {
+        beginning = std::current_exception();
+    }
+    StartupProbe::mark("services begun");
+
+    // The window is asked for next: the display maps it while the fonts
+    // load, the services open and the first screen is built, and its first
+    // paint is that screen.
+    MainWindow window(MainWindow::Gate::Later);
+    if (!beginning) {
+        window.show();
+        StartupProbe::install(&window, false);
+    }
+    StartupProbe::mark("window");
+
+    try {
+        if (beginning)
+            std::rethrow_exception(beginning);
         fontConfiguration.join();
         theme::install();
         StartupProbe::mark("fonts");
@@ -93,6 +110,10 @@ int main(int argc, char *argv[])
         connected = false;
     }
 
+    if (!window.isVisible()) {
+        window.show();
+        StartupProbe::install(&window, false);
+    }
     StartupProbe::mark("services");
     UiContext ctx;
     connectServices(ctx, *services);

@@ -58,10 +58,6 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
 
     const QString dataDir = settings.dataDirectory();
     services->m_lock = lockDataFolder(dataDir);
-    if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
-        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
-                                    .arg(settingsFile);
-    services->m_backends.settings = settings;
     // The data folder, its database file and companions, the stored
     // files and the outbox are readable by their owner only.
     const QString dbPath = EmbeddedStore::defaultPath(dataDir);
@@ -75,6 +71,11 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
     privatefiles::narrowIfExists(dbPath + QStringLiteral("-wal"));
     privatefiles::narrowIfExists(dbPath + QStringLiteral("-shm"));
     services->m_store = std::make_unique<EmbeddedStore>(dbPath, EmbeddedStore::OpenInBackground{});
+    // Written while the database opens.
+    if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
+        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
+                                    .arg(settingsFile);
+    services->m_backends.settings = settings;
     return services;
 }
 
