@@ -81,12 +81,13 @@ int main(int argc, char *argv[])
     try {
         if (beginning)
             std::rethrow_exception(beginning);
-        fontConfiguration.join();
-        theme::install();
-        StartupProbe::mark("fonts");
         services->finishOpening();
         if (settings.usesCloud())
             qDebug().noquote() << QStringLiteral("Firebase initialized successfully");
+        StartupProbe::mark("services");
+        fontConfiguration.join();
+        theme::install();
+        StartupProbe::mark("fonts");
     } catch (const std::exception &e) {
         if (fontConfiguration.joinable()) {
             fontConfiguration.join();
@@ -114,7 +115,6 @@ int main(int argc, char *argv[])
         window.show();
         StartupProbe::install(&window, false);
     }
-    StartupProbe::mark("services");
     UiContext ctx;
     connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &url) { return QDesktopServices::openUrl(url); };

@@ -71,18 +71,18 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
     privatefiles::narrowIfExists(dbPath + QStringLiteral("-wal"));
     privatefiles::narrowIfExists(dbPath + QStringLiteral("-shm"));
     services->m_store = std::make_unique<EmbeddedStore>(dbPath, EmbeddedStore::OpenInBackground{});
-    // Written while the database opens.
-    if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
-        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
-                                    .arg(settingsFile);
-    services->m_backends.settings = settings;
     return services;
 }
 
 void AppServices::finishOpening()
 {
-    const InstallationSettings &settings = m_backends.settings;
+    InstallationSettings &settings = m_backends.settings;
     const QString dataDir = settings.dataDirectory();
+    // Written while the database opens.
+    if (!settings.usesCloud() && settings.initialPassword.isEmpty()
+        && !settings.ensureInitialPassword(m_backends.settingsFile))
+        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
+                                    .arg(m_backends.settingsFile);
 
     if (settings.usesCloud()) {
         const QString missing = missingCloudOptions(settings);
