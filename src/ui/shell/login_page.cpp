@@ -787,6 +787,19 @@ private:
     int m_dx = 0;
 };
 
+// The page's scroll areas. The stock size hint measures the area's own
+// font, for the size of an empty area, even when it holds a widget: before
+// the page's first frame that loaded a typeface size that nothing shows.
+class LoginScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return (widget() ? widget()->sizeHint() : QSize(0, 0)) + QSize(frame, frame);
+    }
+};
+
 // ---------------------------------------------------------------------------
 // Page
 
@@ -806,7 +819,7 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     // several times as long to appear.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new LoginScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -821,7 +834,7 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     m_columns->addWidget(m_brand);
     // Side by side the form scrolls on its own beside the panel; in one
     // column the form area moves into the page's scrolling column.
-    m_formScroll = new QScrollArea(content);
+    m_formScroll = new LoginScrollArea(content);
     m_formScroll->setFrameShape(QFrame::NoFrame);
     m_formScroll->setWidgetResizable(true);
     m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
