@@ -1,5 +1,6 @@
 #include "services/app_services.h"
 #include "base/failure.h"
+#include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "kit/startup_probe.h"
 #include "kit/theme.h"
@@ -12,6 +13,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <exception>
+#include <future>
 #include <thread>
 
 #include <unistd.h>
@@ -27,22 +30,25 @@ int main(int argc, char *argv[])
     // needed) refuses to start as root without this flag.
     if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    // Reading the system's font configuration is the largest single step
-    // before the first screen. It starts on a thread of its own now, while
-    // the application connects to the display and maps the window, and is
-    // awaited before the first font is asked for.
-    std::thread fontConfiguration([] { FcInit(); });
+    // Reading the system's font configuration, then its list of fonts and
+    // the icons font, is the largest single step before the first screen.
+    // It runs on a thread of its own, while the application connects to the
+    // display and maps the window, and is awaited before the first font is
+    // measured. The list needs the application object: the thread waits
+    // for it.
+    std::promise<void> applicationMade;
+    std::thread fontConfiguration([made = applicationMade.get_future()] {
+        FcInit();
+        made.wait();
+        theme::loadFonts();
+    });
     QApplication app(argc, argv);
+    applicationMade.set_value();
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
+    // Before the first widget, so that every widget starts with Inter.
+    theme::setApplicationFont();
     StartupProbe::mark("application");
-    // The window is asked for first: the display maps it while the fonts
-    // load, the services open and the first screen is built, and its first
-    // paint is that screen.
-    MainWindow window(MainWindow::Gate::Later);
-    window.show();
-    StartupProbe::install(&window, false);
-    StartupProbe::mark("window");
 
     QString settingsFile;
     const InstallationSettings settings = InstallationSettings::load(&settingsFile);
@@ -50,15 +56,38 @@ int main(int argc, char *argv[])
         qWarning().noquote() << problem;
     std::unique_ptr<AppServices> services;
     bool connected = true;
+    // The embedded database starts opening on its own thread before the
+    // window is made (creating a new one is the longest step of a first
+    // start); a folder that cannot be opened is reported below, without an
+    // empty window behind the message.
+    std::exception_ptr beginning;
     try {
-        // The embedded database opens on its own thread while the fonts load.
         services = AppServices::begin(settings, settingsFile);
-        fontConfiguration.join();
-        theme::install();
-        StartupProbe::mark("fonts");
+    } catch (...) {
+        beginning = std::current_exception();
+    }
+    StartupProbe::mark("services begun");
+
+    // The window is asked for next: the display maps it while the fonts
+    // load, the services open and the first screen is built, and its first
+    // paint is that screen.
+    MainWindow window(MainWindow::Gate::Later);
+    if (!beginning) {
+        window.show();
+        StartupProbe::install(&window, false);
+    }
+    StartupProbe::mark("window");
+
+    try {
+        if (beginning)
+            std::rethrow_exception(beginning);
         services->finishOpening();
         if (settings.usesCloud())
             qDebug().noquote() << QStringLiteral("Firebase initialized successfully");
+        StartupProbe::mark("services");
+        fontConfiguration.join();
+        theme::install();
+        StartupProbe::mark("fonts");
     } catch (const std::exception &e) {
         if (fontConfiguration.joinable()) {
             fontConfiguration.join();
@@ -82,13 +111,22 @@ int main(int argc, char *argv[])
         connected = false;
     }
 
-    StartupProbe::mark("services");
+    if (!window.isVisible()) {
+        window.show();
+        StartupProbe::install(&window, false);
+    }
     UiContext ctx;
     connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     window.startGate(&ctx, connected);
     StartupProbe::mark("first screen");
-    StartupProbe::markReady(&window);
+    // The sign-in page makes its form just after its first frame: the
+    // first screen is ready once that form is there too.
+    auto *login = qobject_cast<LoginPage *>(window.topPage()->findChild<LoginPage *>());
+    if (login && !login->hasForm())
+        QObject::connect(login, &LoginPage::formBuilt, &window, [&window] { StartupProbe::markReady(&window); });
+    else
+        StartupProbe::markReady(&window);
     return app.exec();
 }

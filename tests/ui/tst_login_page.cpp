@@ -13,6 +13,7 @@
 #include "kit/theme.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -154,6 +155,7 @@ private Q_SLOTS:
     void resetNotices();
     void messageSignsOutAfterFirstFrame_data();
     void messageSignsOutAfterFirstFrame();
+    void formFollowsFirstFrame();
     void modeSwitchKeepsTypedFields();
     void busyDisablesSubmitAndReset();
     void layoutSwitchesAt900_data();
@@ -573,6 +575,49 @@ void TestLoginPage::messageSignsOutAfterFirstFrame()
     }
 }
 
+// The page's first frame shows the branded panel beside the empty form
+// area (the form's entrance starts fully transparent); the form is made
+// just after it, shows what the model already holds, and fades in.
+void TestLoginPage::formFollowsFirstFrame()
+{
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(1280, 800);
+    page.model()->setEmail(kKnown);
+    QVERIFY(!page.hasForm());
+    QVERIFY(page.findChildren<QLineEdit *>().isEmpty());
+
+    struct FirstPaint : QObject {
+        LoginPage *page;
+        std::optional<bool> formAtFirstPaint;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && !formAtFirstPaint)
+                formAtFirstPaint = page->hasForm();
+            return false;
+        }
+    } watcher;
+    watcher.page = &page;
+    page.findChild<QWidget *>(QStringLiteral("formArea"))->installEventFilter(&watcher);
+    QSignalSpy built(&page, &LoginPage::formBuilt);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_COMPARE(built.size(), 1);
+    QCOMPARE(watcher.formAtFirstPaint, std::optional<bool>(false));
+
+    QCOMPARE(page.findChildren<QLineEdit *>().size(), 4);
+    QLineEdit *email = nullptr;
+    for (QLineEdit *e : page.findChildren<QLineEdit *>())
+        if (e->accessibleName() == QStringLiteral("Adresse Email"))
+            email = e;
+    QVERIFY(email && email->isVisible());
+    QCOMPARE(email->text(), kKnown);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(page.findChild<QWidget *>(QStringLiteral("loginCard"))->graphicsEffect());
+    QVERIFY(fade && fade->opacity() < 0.5);
+    QTRY_VERIFY(!page.findChild<QWidget *>(QStringLiteral("loginCard"))->graphicsEffect()); // the entrance ends
+    QCOMPARE(built.size(), 1);
+}
+
 void TestLoginPage::modeSwitchKeepsTypedFields()
 {
     Fixture f;
@@ -580,6 +625,7 @@ void TestLoginPage::modeSwitchKeepsTypedFields()
     page.resize(1280, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY(page.hasForm());
     auto edit = [&](const QString &name) {
         for (QLineEdit *e : page.findChildren<QLineEdit *>())
             if (e->accessibleName() == name)
@@ -637,6 +683,7 @@ void TestLoginPage::busyDisablesSubmitAndReset()
     page.resize(1280, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY(page.hasForm());
     auto *submit = page.findChild<QPushButton *>(QStringLiteral("submitButton"));
     QPushButton *forgot = nullptr;
     for (QPushButton *b : page.findChildren<QPushButton *>())

@@ -58,10 +58,6 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
 
     const QString dataDir = settings.dataDirectory();
     services->m_lock = lockDataFolder(dataDir);
-    if (settings.initialPassword.isEmpty() && !settings.ensureInitialPassword(settingsFile))
-        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
-                                    .arg(settingsFile);
-    services->m_backends.settings = settings;
     // The data folder, its database file and companions, the stored
     // files and the outbox are readable by their owner only.
     const QString dbPath = EmbeddedStore::defaultPath(dataDir);
@@ -80,8 +76,13 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
 
 void AppServices::finishOpening()
 {
-    const InstallationSettings &settings = m_backends.settings;
+    InstallationSettings &settings = m_backends.settings;
     const QString dataDir = settings.dataDirectory();
+    // Written while the database opens.
+    if (!settings.usesCloud() && settings.initialPassword.isEmpty()
+        && !settings.ensureInitialPassword(m_backends.settingsFile))
+        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
+                                    .arg(m_backends.settingsFile);
 
     if (settings.usesCloud()) {
         const QString missing = missingCloudOptions(settings);

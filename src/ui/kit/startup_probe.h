@@ -15,6 +15,17 @@
 
 #include <cstdio>
 
+// Under callgrind each printed step also closes a profile part named after
+// it ("visible", "ready"), so that instruction counts up to the window's
+// first frame can be read (scripts/startup-profile); a few instructions
+// otherwise.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BV_PROBE_DUMP(what) CALLGRIND_DUMP_STATS_AT(what)
+#else
+#define BV_PROBE_DUMP(what) ((void)(what))
+#endif
+
 class StartupProbe : public QObject {
 public:
     // Call after window->show(). With ready false, "ready" waits for
@@ -74,6 +85,7 @@ private:
     static bool enabled() { return !qgetenv("BV_STARTUP_PROBE").isEmpty(); }
     static void print(const char *what, bool last)
     {
+        BV_PROBE_DUMP(what);
         mark(what);
         std::printf("%s %lld\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000000LL);
         std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "kit/theme.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -15,27 +16,52 @@ namespace theme {
 namespace {
 const QString kIconFamily = QStringLiteral("Material Icons");
 const QString kTextFamily = QStringLiteral("Inter");
+
+// The icons font is registered once, by loadFonts() or else when the first
+// icon is drawn (reading its glyph table is a measurable step, kept off the
+// start-up's main thread). It is always taken from its TrueType file: a
+// system that also installs it compressed (WOFF2) would otherwise have it
+// decompressed each time it is loaded.
+void registerIconFont()
+{
+    static const bool registered = [] {
+        const QString path =
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+        if (QFontDatabase::addApplicationFont(path) >= 0)
+            return true;
+        qWarning().noquote() << QStringLiteral("The icons font %1 cannot be loaded").arg(path);
+        return false;
+    }();
+    Q_UNUSED(registered);
+}
 } // namespace
+
+void setApplicationFont()
+{
+    QFont base(kTextFamily);
+    base.setPixelSize(14);
+    QApplication::setFont(base);
+}
+
+void loadFonts()
+{
+    QFontDatabase::families();
+    registerIconFont();
+}
 
 bool install()
 {
     bool ok = true;
-    const QStringList installed = QFontDatabase::families();
-    for (const char *path : {"/usr/share/fonts/opentype/inter/Inter-Regular.otf",
-                             "/usr/share/fonts/opentype/inter/Inter-Medium.otf",
-                             "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
-                             "/usr/share/fonts/opentype/inter/Inter-Bold.otf",
-                             "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"}) {
-        // The icons font is always taken from its TrueType file: a system
-        // that also installs it compressed (WOFF2) would otherwise have it
-        // decompressed each time it is loaded.
-        const bool icons = QLatin1String(path).contains(QLatin1String("Material"));
-        if ((icons || !installed.contains(kTextFamily)) && QFontDatabase::addApplicationFont(QLatin1String(path)) < 0)
-            ok = false;
+    if (!QFontDatabase::families().contains(kTextFamily)) {
+        for (const char *path : {"/usr/share/fonts/opentype/inter/Inter-Regular.otf",
+                                 "/usr/share/fonts/opentype/inter/Inter-Medium.otf",
+                                 "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
+                                 "/usr/share/fonts/opentype/inter/Inter-Bold.otf"}) {
+            if (QFontDatabase::addApplicationFont(QLatin1String(path)) < 0)
+                ok = false;
+        }
     }
-    QFont base(kTextFamily);
-    base.setPixelSize(14);
-    QApplication::setFont(base);
+    setApplicationFont();
     return ok;
 }
 
@@ -49,6 +75,7 @@ QFont font(int pixelSize, QFont::Weight weight)
 
 QFont iconFont(int pixelSize)
 {
+    registerIconFont();
     QFont f(kIconFamily);
     f.setPixelSize(pixelSize);
     f.setStyleStrategy(QFont::NoFontMerging);

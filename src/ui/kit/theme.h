@@ -19,8 +19,19 @@ inline const QColor kMutedText(0x64, 0x74, 0x8B);
 inline const QColor kBorder(0xE2, 0xE8, 0xF0);
 inline const QColor kError(0xEF, 0x44, 0x44);
 
-// Loads Inter and the Material icons font and makes Inter the font of the
-// application. Returns false when a font is missing.
+// Makes Inter (14 px) the font of the application: cheap, as no font is
+// read yet. Call it before the first widget is made, so that every widget
+// starts with it (install() calls it too).
+void setApplicationFont();
+
+// Reads the system's list of fonts (which the first text measured would
+// otherwise read) and loads the Material icons font. Safe on any thread
+// once the application object exists: start-up runs it on a thread of its
+// own. Without it the icons font is loaded when the first icon is drawn.
+void loadFonts();
+
+// Makes Inter available (from its files when the system lacks it) and the
+// font of the application. Returns false when Inter is missing.
 bool install();
 
 // Inter at a pixel size and weight.

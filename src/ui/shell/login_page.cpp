@@ -1,6 +1,7 @@
 #include "shell/login_page.h"
 
 #include "kit/spinner.h"
+#include "kit/startup_probe.h"
 
 #include "base/failure.h"
 #include "base/text.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -28,6 +30,8 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Typing cycle
@@ -528,11 +532,17 @@ QPixmap logoPixmap(int size)
     p.setBrush(Qt::white);
     p.drawRoundedRect(outer, size * 0.22, size * 0.22);
 
-    const QPixmap image(QStringLiteral(":/images/logo.png"));
+    // Read by the built-in PNG reader at once: left to find the format
+    // itself, the reader first loads every image plugin of the system to
+    // ask it, before the first screen.
+    QImageReader reader(QStringLiteral(":/images/logo.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     const QRectF inner = outer.adjusted(size * 0.14, size * 0.14, -size * 0.14, -size * 0.14);
     if (!image.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPixmap scaled = image.scaled(inner.size().toSize() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QPixmap scaled = QPixmap::fromImage(
+            image.scaled(inner.size().toSize() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         const QSizeF shown = QSizeF(scaled.size()) / ratio;
         p.drawPixmap(QRectF(inner.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), scaled,
                      QRectF(QPointF(0, 0), QSizeF(scaled.size())));
@@ -689,16 +699,26 @@ private:
 // sideways during the entrance.
 class LoginCardHost : public QWidget {
 public:
-    LoginCardHost(QWidget *card, QWidget *parent) : QWidget(parent), m_card(card)
+    explicit LoginCardHost(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("formArea"));
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("#formArea { background: %1; }").arg(theme::kBackground.name()));
-        card->setParent(this);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
+
+    // The card is made inside the host once the host has been painted
+    // (see LoginPage::buildForm).
+    void setCard(QWidget *card)
+    {
+        m_card = card;
+        updateGeometry();
+        place();
+    }
+    // Runs whenPainted once, just after the host's first frame.
+    void setFirstPaintAction(std::function<void()> whenPainted) { m_firstPaint = std::move(whenPainted); }
 
     void setMargin(int margin)
     {
@@ -735,25 +755,49 @@ protected:
         return QWidget::event(e);
     }
     void resizeEvent(QResizeEvent *) override { place(); }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QWidget::paintEvent(event);
+        if (m_firstPaint)
+            QTimer::singleShot(0, this, std::exchange(m_firstPaint, {}));
+    }
 
 private:
     int cardWidth(int width) const { return qMax(0, qMin(kCardMaxWidth, width - 2 * m_margin)); }
     int cardHeight(int width) const
     {
+        if (!m_card)
+            return 0;
         const int h = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : -1;
         return h > 0 ? h : m_card->sizeHint().height();
     }
     void place()
     {
+        if (!m_card)
+            return;
         const int w = cardWidth(width());
         const int h = cardHeight(w);
         const int y = qMax(m_margin, (height() - h) / 2);
         m_card->setGeometry((width() - w) / 2 + m_dx, y, w, h);
     }
 
-    QWidget *m_card;
+    QWidget *m_card = nullptr;
+    std::function<void()> m_firstPaint;
     int m_margin = 32;
     int m_dx = 0;
+};
+
+// The page's scroll areas. The stock size hint measures the area's own
+// font, for the size of an empty area, even when it holds a widget: before
+// the page's first frame that loaded a typeface size that nothing shows.
+class LoginScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return (widget() ? widget()->sizeHint() : QSize(0, 0)) + QSize(frame, frame);
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -763,30 +807,48 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     : QWidget(parent), m_model(new LoginPageModel(context, std::move(message), this))
 {
     setObjectName(QStringLiteral("loginPage"));
+    // Laid out at once for the window it will fill (its own size is not
+    // known yet), so that it is not first built narrow then rebuilt wide;
+    // each resize lays it out again for its actual width.
+    const bool wide = (parent ? window() : this)->width() >= kWideLayoutMinWidth;
 
-    m_scroll = new QScrollArea(this);
+    // Every widget is made under its final parent, the frame before what it
+    // holds: a widget with a style sheet that changes parent is styled
+    // again with all it holds, and a scroll area given a filled widget
+    // measures all of it at once; built the other way round the page took
+    // several times as long to appear.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new LoginScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("loginContent"));
+    m_scroll->setWidget(content);
     m_columns = new QBoxLayout(QBoxLayout::LeftToRight, content);
     m_columns->setContentsMargins(0, 0, 0, 0);
     m_columns->setSpacing(0);
-    m_columns->addWidget(buildLeftSide());
+    m_brand = new LoginBrandPanel(content);
+    m_columns->addWidget(m_brand);
     // Side by side the form scrolls on its own beside the panel; in one
     // column the form area moves into the page's scrolling column.
-    m_formScroll = new QScrollArea;
+    m_formScroll = new LoginScrollArea(content);
     m_formScroll->setFrameShape(QFrame::NoFrame);
     m_formScroll->setWidgetResizable(true);
     m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_formScroll->setWidget(buildRightSide());
     m_columns->addWidget(m_formScroll);
-    m_scroll->setWidget(content);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
+    m_formArea = new LoginCardHost(content);
+    if (wide)
+        m_formScroll->setWidget(m_formArea);
+    else
+        m_columns->addWidget(m_formArea, 1);
+    // The form's card is made just after the page's first frame: that
+    // frame would show it fully transparent (its entrance starts from
+    // nothing), and measuring its texts in five weights and sizes of the
+    // typeface was most of the work before the window could appear.
+    m_formArea->setFirstPaintAction([this] { buildForm(); });
 
     connect(m_model, &LoginPageModel::changed, this, &LoginPage::refresh);
     connect(m_model, &LoginPageModel::errorNotice, this, [this](const QString &text) { showNotice(text, true); });
@@ -794,11 +856,7 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     connect(&m_model->typing(), &TypingCycle::shownTextChanged, this,
             [this](const QString &text) { m_brand->setTypedText(text); });
 
-    // Laid out at once for the window it will fill (its own size is not
-    // known yet), so that it is not first built narrow then rebuilt wide;
-    // each resize lays it out again for its actual width.
-    applyLayout((parent ? window() : this)->width() >= kWideLayoutMinWidth);
-    refresh();
+    applyLayout(wide);
     m_model->typing().start();
 }
 
@@ -808,15 +866,9 @@ LoginPage::~LoginPage()
     m_model->typing().pause();
 }
 
-QWidget *LoginPage::buildLeftSide()
+QWidget *LoginPage::buildCard(QWidget *host)
 {
-    m_brand = new LoginBrandPanel(this);
-    return m_brand;
-}
-
-QWidget *LoginPage::buildRightSide()
-{
-    auto *card = new QFrame;
+    auto *card = new QFrame(host);
     card->setObjectName(QStringLiteral("loginCard"));
     card->setStyleSheet(QStringLiteral(
         "#loginCard { background: white; border: 1px solid %1; border-radius: 24px; }"
@@ -839,17 +891,17 @@ QWidget *LoginPage::buildRightSide()
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(36, 36, 36, 32);
     layout->setSpacing(0);
-    layout->addWidget(buildHeader());
+    layout->addWidget(buildHeader(card));
     layout->addSpacing(28);
 
-    m_enterpriseField = buildTextField(QStringLiteral("Nom de l’entreprise"), QStringLiteral("Ex. Taldrin LLC"),
+    m_enterpriseField = buildTextField(card, QStringLiteral("Nom de l’entreprise"), QStringLiteral("Ex. Taldrin LLC"),
                                        QStringLiteral("business"), false);
-    m_emailField = buildTextField(QStringLiteral("Adresse Email"), QStringLiteral("Entrez votre email"),
+    m_emailField = buildTextField(card, QStringLiteral("Adresse Email"), QStringLiteral("Entrez votre email"),
                                   QStringLiteral("mail_outline"), false);
     m_emailField.edit->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_passwordField = buildTextField(QStringLiteral("Mot de passe"), QStringLiteral("Entrez votre mot de passe"),
+    m_passwordField = buildTextField(card, QStringLiteral("Mot de passe"), QStringLiteral("Entrez votre mot de passe"),
                                      QStringLiteral("lock_outline"), true);
-    m_confirmationField = buildTextField(QStringLiteral("Confirmer le mot de passe"),
+    m_confirmationField = buildTextField(card, QStringLiteral("Confirmer le mot de passe"),
                                          QStringLiteral("Répétez votre mot de passe"), QStringLiteral("lock_reset"),
                                          true);
     for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField})
@@ -862,7 +914,7 @@ QWidget *LoginPage::buildRightSide()
     connect(m_passwordField.eye, &QPushButton::clicked, m_model, &LoginPageModel::togglePasswordHidden);
     connect(m_confirmationField.eye, &QPushButton::clicked, m_model, &LoginPageModel::toggleConfirmationHidden);
 
-    m_forgotLink = new QPushButton(QStringLiteral("Mot de passe oublié?"));
+    m_forgotLink = new QPushButton(QStringLiteral("Mot de passe oublié?"), card);
     m_forgotLink->setObjectName(QStringLiteral("link"));
     m_forgotLink->setFont(theme::font(13, QFont::DemiBold));
     m_forgotLink->setCursor(Qt::PointingHandCursor);
@@ -870,28 +922,25 @@ QWidget *LoginPage::buildRightSide()
     layout->addWidget(m_forgotLink, 0, Qt::AlignRight);
     layout->addSpacing(20);
 
-    layout->addWidget(buildSubmitButton());
+    layout->addWidget(buildSubmitButton(card));
     layout->addSpacing(20);
-    layout->addWidget(buildAuthToggle(), 0, Qt::AlignHCenter);
-
-    m_card = card;
-    m_formArea = new LoginCardHost(card, this);
-    return m_formArea;
+    layout->addWidget(buildAuthToggle(card), 0, Qt::AlignHCenter);
+    return card;
 }
 
-QWidget *LoginPage::buildHeader()
+QWidget *LoginPage::buildHeader(QWidget *card)
 {
-    auto *header = new QWidget;
+    auto *header = new QWidget(card);
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto *badgeRow = new QHBoxLayout;
     badgeRow->setSpacing(8);
-    auto *square = new QFrame;
+    auto *square = new QFrame(header);
     square->setFixedSize(10, 10);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(theme::kAccent.name()));
-    auto *badge = new QLabel(QStringLiteral("ESPACE SÉCURISÉ"));
+    auto *badge = new QLabel(QStringLiteral("ESPACE SÉCURISÉ"), header);
     QFont badgeFont = theme::font(12, QFont::Bold);
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     badge->setFont(badgeFont);
@@ -902,20 +951,20 @@ QWidget *LoginPage::buildHeader()
     column->addLayout(badgeRow);
     column->addSpacing(18);
 
-    m_title = new QLabel;
+    m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setFont(theme::font(30, QFont::Bold));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kText.name()));
     column->addWidget(m_title);
     column->addSpacing(8);
 
-    m_subtitle = new QLabel;
+    m_subtitle = new QLabel(header);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setFont(theme::font(14));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
     column->addWidget(m_subtitle);
-    m_signUpKind = new QLabel;
+    m_signUpKind = new QLabel(header);
     m_signUpKind->setObjectName(QStringLiteral("signUpKind"));
     m_signUpKind->setWordWrap(true);
     m_signUpKind->setFont(theme::font(13, QFont::Medium));
@@ -926,29 +975,29 @@ QWidget *LoginPage::buildHeader()
     return header;
 }
 
-LoginPage::Field LoginPage::buildTextField(const QString &label, const QString &hint, const QString &icon,
+LoginPage::Field LoginPage::buildTextField(QWidget *card, const QString &label, const QString &hint, const QString &icon,
                                            bool secret)
 {
     Field f;
-    f.root = new QWidget;
+    f.root = new QWidget(card);
     auto *column = new QVBoxLayout(f.root);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(8);
 
-    auto *caption = new QLabel(label);
+    auto *caption = new QLabel(label, f.root);
     caption->setFont(theme::font(13, QFont::DemiBold));
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kText.name()));
     column->addWidget(caption);
 
-    f.box = new QFrame;
+    f.box = new QFrame(f.root);
     f.box->setObjectName(QStringLiteral("fieldBox"));
     f.box->setFixedHeight(50);
     auto *row = new QHBoxLayout(f.box);
     row->setContentsMargins(14, 0, 8, 0);
     row->setSpacing(10);
-    row->addWidget(new theme::IconLabel(icon, 20, theme::kMutedText));
+    row->addWidget(new theme::IconLabel(icon, 20, theme::kMutedText, f.box));
 
-    f.edit = new QLineEdit;
+    f.edit = new QLineEdit(f.box);
     f.edit->setPlaceholderText(hint);
     f.edit->setFont(theme::font(15));
     QPalette palette = f.edit->palette();
@@ -960,7 +1009,7 @@ LoginPage::Field LoginPage::buildTextField(const QString &label, const QString &
     connect(f.edit, &QLineEdit::returnPressed, m_model, [this] { m_model->submit(); });
 
     if (secret) {
-        f.eye = new QPushButton;
+        f.eye = new QPushButton(f.box);
         f.eye->setFixedSize(34, 34);
         f.eye->setIconSize(QSize(20, 20));
         f.eye->setCursor(Qt::PointingHandCursor);
@@ -969,7 +1018,7 @@ LoginPage::Field LoginPage::buildTextField(const QString &label, const QString &
     }
     column->addWidget(f.box);
 
-    f.error = new QLabel;
+    f.error = new QLabel(f.root);
     f.error->setWordWrap(true);
     f.error->setFont(theme::font(12, QFont::Medium));
     f.error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
@@ -978,9 +1027,9 @@ LoginPage::Field LoginPage::buildTextField(const QString &label, const QString &
     return f;
 }
 
-QPushButton *LoginPage::buildSubmitButton()
+QPushButton *LoginPage::buildSubmitButton(QWidget *card)
 {
-    m_submit = new QPushButton;
+    m_submit = new QPushButton(card);
     m_submit->setObjectName(QStringLiteral("submitButton"));
     m_submit->setFixedHeight(52);
     m_submit->setFont(theme::font(16, QFont::DemiBold));
@@ -994,16 +1043,16 @@ QPushButton *LoginPage::buildSubmitButton()
     return m_submit;
 }
 
-QWidget *LoginPage::buildAuthToggle()
+QWidget *LoginPage::buildAuthToggle(QWidget *card)
 {
-    auto *toggle = new QWidget;
+    auto *toggle = new QWidget(card);
     auto *row = new QHBoxLayout(toggle);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_togglePrompt = new QLabel;
+    m_togglePrompt = new QLabel(toggle);
     m_togglePrompt->setFont(theme::font(14));
     m_togglePrompt->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
-    m_toggleLink = new QPushButton;
+    m_toggleLink = new QPushButton(toggle);
     m_toggleLink->setObjectName(QStringLiteral("link"));
     m_toggleLink->setFont(theme::font(14, QFont::Bold));
     m_toggleLink->setCursor(Qt::PointingHandCursor);
@@ -1067,7 +1116,6 @@ void LoginPage::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    startEntrance();
     // After the first frame: a page given a message signs the account out
     // and shows the message.
     QTimer::singleShot(0, this, [this] { m_model->firstFrameShown(); });
@@ -1092,6 +1140,19 @@ bool LoginPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LoginPage::buildForm()
+{
+    if (m_card)
+        return;
+    m_card = buildCard(m_formArea);
+    m_formArea->setCard(m_card);
+    refresh();
+    m_card->show();
+    startEntrance();
+    StartupProbe::mark("sign-in form");
+    Q_EMIT formBuilt();
 }
 
 void LoginPage::startEntrance()
@@ -1130,6 +1191,8 @@ void LoginPage::showFieldError(Field &field, const QString &message)
 
 void LoginPage::refresh()
 {
+    if (!m_card)
+        return;
     const bool signUp = m_model->isSignUp();
     const bool busy = m_model->isBusy();
 

@@ -207,6 +207,13 @@ public:
 
     LoginPageModel *model() const { return m_model; }
     bool isWideLayout() const { return m_wide; }
+    // The form (fields and buttons) is made just after the page's first
+    // frame; until then the page shows its branded panel beside an empty
+    // form area, as the form's entrance starts fully transparent.
+    bool hasForm() const { return m_card != nullptr; }
+
+Q_SIGNALS:
+    void formBuilt();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -223,12 +230,12 @@ private:
         QPushButton *eye = nullptr;
     };
 
-    QWidget *buildLeftSide();
-    QWidget *buildRightSide();
-    QWidget *buildHeader();
-    Field buildTextField(const QString &label, const QString &hint, const QString &icon, bool secret);
-    QPushButton *buildSubmitButton();
-    QWidget *buildAuthToggle();
+    void buildForm();
+    QWidget *buildCard(QWidget *host);
+    QWidget *buildHeader(QWidget *card);
+    Field buildTextField(QWidget *card, const QString &label, const QString &hint, const QString &icon, bool secret);
+    QPushButton *buildSubmitButton(QWidget *card);
+    QWidget *buildAuthToggle(QWidget *card);
     void applyLayout(bool wide);
     void refresh();
     void showFieldError(Field &field, const QString &message);
