@@ -6,17 +6,12 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
-#include "kit/theme.h"
-#include "services/app_services.h"
 #include "shell/home_page.h"
-#include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "tour_support.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -33,29 +28,10 @@ EmployeesPage *employeesPage()
     return home ? home->findChild<EmployeesPage *>() : nullptr;
 }
 
-QCoro::Task<void> tour(QString email, QString password)
+QCoro::Task<void> tour(MainWindow *window, QString out)
 {
-    const std::function<bool()> started = [] { return shots::screen<LoginPage>(g_window) || shots::screen<HomePage>(g_window); };
-    if (!co_await shots::waitFor(started, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
-    if (LoginPage *page = shots::screen<LoginPage>(g_window)) {
-        LoginPageModel *login = page->model();
-        if (login->isSignUp())
-            login->toggleMode();
-        login->setEmail(email);
-        login->setPassword(password);
-        co_await login->submit();
-    }
-    const std::function<bool()> home = [] {
-        HomePage *h = shots::screen<HomePage>(g_window);
-        return h && !h->model().loading();
-    };
-    if (!co_await shots::waitFor(home, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
+    g_window = window;
+    g_out = out;
     shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("employees"));
     const std::function<bool()> shown = [] {
         EmployeesPage *p = employeesPage();
@@ -65,7 +41,7 @@ QCoro::Task<void> tour(QString email, QString password)
         qApp->exit(1);
         co_return;
     }
-    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
+    shots::restPointer(g_window);
     co_await pause(2500); // the obligations stored, the entrance played
     shoot(QStringLiteral("01-employees-page"));
 
@@ -94,32 +70,4 @@ QCoro::Task<void> tour(QString email, QString password)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
-    QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    theme::install();
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        qCritical("usage: employees_shots <data folder> <e-mail> <password> <output folder>");
-        return 2;
-    }
-    g_out = args.at(4);
-    QDir().mkpath(g_out);
-    QTemporaryDir scratch;
-    InstallationSettings settings;
-    settings.embeddedDataDir = args.at(1);
-    std::unique_ptr<AppServices> services =
-        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
-    UiContext ctx;
-    connectServices(ctx, *services);
-    ctx.openExternal = [](const QUrl &) { return true; };
-
-    MainWindow window(&ctx, true);
-    g_window = &window;
-    window.resize(1440, 960);
-    window.show();
-    tour(args.at(2), args.at(3));
-    return app.exec();
-}
+int main(int argc, char *argv[]) { return shots::runDemoTour(argc, argv, {"employees_shots", tour}); }

@@ -10,6 +10,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "kit/stat_cards.h"
 #include "support/page_fixture.h"
 #include "support/record_fixtures.h"
 
@@ -144,8 +145,8 @@ struct Page {
     QStringList statValues()
     {
         QStringList out;
-        for (QLabel *l : page->findChildren<QLabel *>(QStringLiteral("statValue")))
-            out << l->text();
+        for (StatCard *c : page->findChildren<StatCard *>())
+            out << c->value();
         return out;
     }
 };

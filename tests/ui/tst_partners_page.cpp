@@ -13,6 +13,8 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "kit/section_chrome.h"
+#include "kit/stat_cards.h"
 #include "partners/partner_form_model.h"
 #include "partners/partner_row.h"
 #include "partners/partners_page.h"
@@ -708,15 +710,15 @@ void TestPartnersPage::rowTexts()
     ExpandableRow *nameless = p.row("");
     nameless->setExpanded(true, false);
     QVERIFY(texts(nameless->body()).contains("Aucune description"));
-    QCOMPARE(partner_row::initial(""), QStringLiteral("?"));
-    QCOMPARE(partner_row::documentIcon("jpeg"), QStringLiteral("insert_drive_file"));
-    QCOMPARE(partner_row::documentIcon("PNG"), QStringLiteral("image"));
-    QCOMPARE(partner_row::documentIcon("pdf"), QStringLiteral("picture_as_pdf"));
+    QCOMPARE(section::initial(""), QStringLiteral("?"));
+    QCOMPARE(section::documentIcon("jpeg"), QStringLiteral("insert_drive_file"));
+    QCOMPARE(section::documentIcon("PNG"), QStringLiteral("image"));
+    QCOMPARE(section::documentIcon("pdf"), QStringLiteral("picture_as_pdf"));
 
     // The plan totals count every partner of the plan.
     QStringList values;
-    for (QLabel *l : p.page->findChildren<QLabel *>("statValue"))
-        values << l->text();
+    for (StatCard *c : p.page->findChildren<StatCard *>())
+        values << c->value();
     QCOMPARE(values, QStringList({"300k FCFA", "0 FCFA", "0 FCFA", "600k FCFA"}));
 }
 

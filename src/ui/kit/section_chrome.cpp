@@ -19,15 +19,25 @@
 
 namespace section {
 
-namespace {
-QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
+QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color)
 {
     auto *l = new QLabel(value);
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     return l;
 }
-} // namespace
+
+QString initial(const QString &name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
+
+QString documentIcon(const QString &extension)
+{
+    const QString e = extension.toLower();
+    if (e.contains(QLatin1String("pdf")))
+        return QStringLiteral("picture_as_pdf");
+    if (e.contains(QLatin1String("jpg")) || e.contains(QLatin1String("png")))
+        return QStringLiteral("image");
+    return QStringLiteral("insert_drive_file");
+}
 
 QPushButton *primaryButton(const QString &icon, const QString &label)
 {
@@ -51,8 +61,10 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
     row->addWidget(mark);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(textLabel(caption, 11, QFont::DemiBold, captionColor));
-    titles->addWidget(textLabel(title, 26, QFont::Bold, Qt::white));
+    titles->addWidget(label(caption, 11, QFont::DemiBold, captionColor));
+    QLabel *big = label(title, 26, QFont::Bold, Qt::white);
+    big->setObjectName(QStringLiteral("pageTitle"));
+    titles->addWidget(big);
     row->addLayout(titles, 1);
     for (QPushButton *b : buttons)
         row->addWidget(b);
@@ -74,7 +86,7 @@ States::States(QWidget *content, const QString &loadingName, QWidget *parent) : 
     m_failed = new QWidget;
     auto *failedCol = new QVBoxLayout(m_failed);
     failedCol->addStretch();
-    m_failedText = textLabel(QString(), 14, QFont::Medium, theme::kError);
+    m_failedText = label(QString(), 14, QFont::Medium, theme::kError);
     m_failedText->setObjectName(QStringLiteral("loadError"));
     m_failedText->setWordWrap(true);
     m_failedText->setAlignment(Qt::AlignCenter);

@@ -1,11 +1,13 @@
-// What the sections of the staff and the partners share around their
-// lists: the black top bar (a green stripe, a light caption, the title and
-// filled buttons), the filled button of that bar, the states of a section
+// What the data sections share around their lists: the black top bar (a
+// green stripe, a light caption, the title and filled buttons), the filled
+// button of that bar, a plain text line, a row's initial and document icon, the states of a section
 // that loads (a turning indicator, an error with "Réessayer", the content
 // that fades in once), and the confirmation of a deletion.
 #pragma once
 
 #include <QCoroTask>
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QUrl>
@@ -22,9 +24,19 @@ namespace section {
 // A filled green button with a white icon.
 QPushButton *primaryButton(const QString &icon, const QString &label);
 
-// caption: "BRIVANE DULMORA  /  …"; the buttons stand at the right.
+// caption: "BRIVANE DULMORA  /  …" (grey unless told); the title is named
+// "pageTitle"; the buttons stand at the right.
 QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QPushButton *> &buttons,
-                const QColor &captionColor);
+                const QColor &captionColor = QColor(0x94, 0xA3, 0xB8));
+
+// A line of text of the theme's font over no background.
+QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color);
+
+// The initial of a name, "?" for an empty name.
+QString initial(const QString &name);
+// The icon of a document's extension: "picture_as_pdf", "image" or
+// "insert_drive_file".
+QString documentIcon(const QString &extension);
 
 class States : public QWidget {
     Q_OBJECT

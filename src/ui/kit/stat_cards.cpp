@@ -84,6 +84,8 @@ StatCard::StatCard(const QString &icon, const QString &label, const QString &val
     sub->setVisible(!subtitle.isEmpty());
     m_subtitle = sub;
     col->addWidget(sub);
+    // In a band of unequal figures every one starts at the top.
+    col->addStretch();
 }
 
 void StatCard::setValue(const QString &value, const QColor &valueColor)

@@ -1,0 +1,66 @@
+// The dialogs and flows the data sections run the same way around their
+// rows: the list itself, the choosers of a document and an image, a dialog
+// whose button runs a write, a document's renaming and deletion, and the
+// period report (a period picked, the file saved, a notice that opens it
+// again, the file opened).
+#pragma once
+
+#include "base/clock.h"
+#include "records/records.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DialogSheet;
+class LazyRowList;
+class QPushButton;
+
+namespace section {
+
+class States;
+
+// The scrolling list of a section's rows, over white.
+LazyRowList *rowList(const QString &objectName);
+// Lays a section page out: named pageName over white, holding its list of
+// rows (listName) inside the loading / failed / loaded states, whose
+// indicator is named loadingName. "Réessayer" calls retry.
+States *frame(QWidget *page, const QString &pageName, LazyRowList *list, const QString &loadingName,
+              std::function<void()> retry);
+
+// Ask for a document (PDF, Word or picture) and for an image; an empty
+// text when the user gives up.
+std::function<QString()> documentChooser(QWidget *page);
+std::function<QString()> imageChooser(QWidget *page, const QString &title);
+// The bytes of a chosen image; nothing (with the error shown on page) when
+// the file cannot be read, nothing quietly when none was chosen.
+std::optional<QByteArray> chosenImage(QWidget *page, const std::function<QString()> &choose);
+
+// A dialog whose primary button runs a write: further presses are ignored
+// while it runs and the dialog cannot be dismissed; a failure leaves it
+// open with its content and shows the error on it; a success closes it.
+// acceptable, when given, is asked first: false leaves the dialog as it is.
+void saveOnPress(DialogSheet *sheet, QPushButton *save, std::function<QCoro::Task<void>()> write,
+                 std::function<bool()> acceptable = {});
+
+// The renaming of a stored document ("Modifier le document"): its name and
+// description, written by save(document id, name, description).
+using DocumentWrite = std::function<QCoro::Task<void>(QString documentId, QString name, QString description)>;
+QCoro::Task<void> editDocument(QWidget *page, ValueMap document, int width, DocumentWrite save);
+
+// The deletion of a stored document after its confirmation; remove answers
+// whether the stored file went too (a file left behind is reported).
+QCoro::Task<void> deleteDocument(QPointer<QWidget> page, ValueMap document,
+                                 std::function<QCoro::Task<bool>(ValueMap)> remove);
+
+// The period report of a section: the period asked, exportReport(start,
+// end) saves the file and answers its path; then notice (with "OUVRIR") and
+// the file opened; a failure is shown after "Impossible de générer le
+// rapport : ".
+QCoro::Task<void> exportPeriodReport(QPointer<QWidget> page, const Clock &clock,
+                                     std::function<QCoro::Task<QString>(QDate, QDate)> exportReport, QString notice);
+
+} // namespace section
