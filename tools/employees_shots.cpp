@@ -11,6 +11,7 @@
 #include "tour_support.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QScrollBar>
 
 namespace {
@@ -32,6 +33,7 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
 {
     g_window = window;
     g_out = out;
+    co_await pause(1200); // the frame's own entrance over
     shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("employees"));
     const std::function<bool()> shown = [] {
         EmployeesPage *p = employeesPage();
@@ -42,10 +44,31 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         co_return;
     }
     shots::restPointer(g_window);
-    co_await pause(2500); // the obligations stored, the entrance played
+    // The section rising into place and its rows entering one after another.
+    co_await pause(150);
+    shoot(QStringLiteral("00a-entree-150ms"));
+    co_await pause(250);
+    shoot(QStringLiteral("00b-entree-400ms"));
+    co_await pause(2100); // the obligations stored, the entrance played
     shoot(QStringLiteral("01-employees-page"));
 
     EmployeesPage *page = employeesPage();
+    // A row under the pointer grows and tints; leaving, the tint fades out.
+    if (QWidget *second = page->list()->rowWidget(1)) {
+        QCursor::setPos(second->mapToGlobal(QPoint(second->width() / 3, 40)));
+        co_await pause(500);
+        shoot(QStringLiteral("01b-ligne-survolee"));
+        shots::restPointer(g_window);
+        co_await pause(120);
+        shoot(QStringLiteral("01c-ligne-quittee-120ms"));
+    }
+    if (QWidget *band = page->findChild<QWidget *>(QStringLiteral("animatedStatCard"))) {
+        QCursor::setPos(band->mapToGlobal(band->rect().center()));
+        co_await pause(400);
+        shoot(QStringLiteral("01d-chiffre-survole"));
+        shots::restPointer(g_window);
+        co_await pause(300);
+    }
     auto *row = qobject_cast<ExpandableRow *>(page->list()->showRow(0));
     if (row)
         row->setExpanded(true);

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include "documents/pdf_export_service.h"
 #include <QApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -206,6 +207,33 @@ private Q_SLOTS:
             texts << l->text();
         QVERIFY(texts.contains("Date inconnue"));
         QVERIFY(texts.contains("-1000 XOF"));
+    }
+
+    void reloadRebuildsOnlyChangedRows()
+    {
+        World w;
+        storeOwnedEnterprise(w.t, {staff("a", "Awa Ndiaye"), staff("b", "Bintou Sarr"), staff("c", "Coumba Diop")});
+        Page p(w);
+        QCOMPARE(p.page->list()->builtRowCount(), 3);
+        ExpandableRow *a = p.openRow("a");
+        QWidget *b = p.row("b");
+        QWidget *c = p.row("c");
+        const int made = p.page->list()->rowsMade();
+
+        // A reload that changes nothing keeps every row, the open one open.
+        QCoro::waitFor(p.page->model().load());
+        QCOMPARE(p.page->list()->rowsMade(), made);
+        QCOMPARE(p.row("a"), a);
+        QVERIFY(a->isExpanded());
+
+        // A payment to b: only b's row is built again, with its new balance.
+        QCoro::waitFor(p.page->model().addPayment("b", 5000, QString()));
+        QVERIFY(settle([&] { return p.page->list()->rowsMade() == made + 1; }));
+        QCOMPARE(p.row("a"), a);
+        QCOMPARE(p.row("c"), c);
+        QVERIFY(p.row("b") != b);
+        QVERIFY(child<QLabel>(p.row("b"), "balancePreview")->text().contains("5000"));
+        QVERIFY(a->isExpanded());
     }
 
     void emptyAndFailedLoads()

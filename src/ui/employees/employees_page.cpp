@@ -151,7 +151,10 @@ void EmployeesPage::rebuild()
     for (const Employee &e : employees)
         keys.insert(EmployeesModel::rowKey(e));
     m_open.intersect(keys);
-    m_list->setRows(int(employees.size()), employee_row::kHeaderHeight + 1, [this, employees, now, actions](int i) -> QWidget * {
+    // A row that would show the same stays as it is (open or closed); only
+    // the others are built again.
+    const std::function<QString(const Employee &)> keyOf = &EmployeesModel::rowKey;
+    m_list->setKeyedRows(m_rows.of(employees, keyOf, now), employee_row::kHeaderHeight + 1, [this, employees, now, actions](int i) -> QWidget * {
         ExpandableRow *row = employee_row::make(employees[i], now, actions);
         const QString key = EmployeesModel::rowKey(employees[i]);
         if (m_open.contains(key))
@@ -164,7 +167,8 @@ void EmployeesPage::rebuild()
         });
         return row;
     });
-    m_states->showContent();
+    if (m_states->showContent())
+        m_list->playEntrance(section::kRowEntrance, section::kRowRise);
 }
 
 QCoro::Task<void> EmployeesPage::openForm(std::optional<Employee> employee)

@@ -1,7 +1,9 @@
 // A list row that opens to show more: a header of a fixed height, a chevron,
 // and a body built the first time the row opens. Pressing the header (not
 // one of its buttons) opens or closes it; the body's height changes over
-// 300 ms. Under the mouse the row's background turns lightly green.
+// 300 ms. Under the mouse the row's background turns lightly green and the
+// row grows to 102 % (both over 300 ms, fading back when the pointer
+// leaves).
 #pragma once
 
 #include <QWidget>
@@ -9,15 +11,22 @@
 #include <functional>
 
 class QVariantAnimation;
+namespace motion {
+class Hover;
+}
 
 class ExpandableRow : public QWidget {
     Q_OBJECT
 public:
     using BodyFactory = std::function<QWidget *()>;
+    static constexpr int kHoverMs = 300;
+    static constexpr double kHoverScale = 1.02;
 
     ExpandableRow(QWidget *header, int headerHeight, BodyFactory body, QWidget *parent = nullptr);
 
     bool isExpanded() const { return m_expanded; }
+    // 0 at rest, 1 under the pointer.
+    double hoverValue() const;
     void setExpanded(bool expanded, bool animated = true);
     void toggle() { setExpanded(!m_expanded); }
     // The body, or null while the row has never been opened.
@@ -32,8 +41,6 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -48,6 +55,6 @@ private:
     QVariantAnimation *m_animation = nullptr;
     QVariantAnimation *m_chevronTurn = nullptr; // 0 to 180 degrees, 250 ms
     bool m_expanded = false;
-    bool m_hover = false;
+    motion::Hover *m_hover = nullptr;
     double m_openness = 0; // 0 closed, 1 open
 };

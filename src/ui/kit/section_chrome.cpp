@@ -2,17 +2,16 @@
 
 #include "base/failure.h"
 #include "kit/dialog_sheet.h"
+#include "kit/motion.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "services/r2_service.h"
 
 #include <QApplication>
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -111,21 +110,18 @@ void States::showFailed(const QString &text)
     m_stack->setCurrentWidget(m_failed);
 }
 
-void States::showContent()
+bool States::showContent()
 {
     if (m_stack->currentWidget() == m_content)
-        return;
+        return false;
     m_stack->setCurrentWidget(m_content);
-    // The content fades in once, when the first load has arrived.
-    auto *effect = new QGraphicsOpacityEffect(m_content);
-    effect->setOpacity(0);
-    m_content->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", m_content);
-    fade->setDuration(600);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, m_content, [content = m_content] { content->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_entered)
+        return false;
+    m_entered = true;
+    // The first time, the content fades in (600 ms) while it rises from 30 %
+    // of its height below its place (800 ms).
+    motion::enter(m_content, kFadeMs, kSlideMs, QPoint(0, int(m_content->height() * kSlideFraction)));
+    return true;
 }
 
 QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn)

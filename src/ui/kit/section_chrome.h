@@ -5,6 +5,8 @@
 // that fades in once), and the confirmation of a deletion.
 #pragma once
 
+#include "kit/motion.h"
+
 #include <QCoroTask>
 #include <QColor>
 #include <QFont>
@@ -38,6 +40,11 @@ QString initial(const QString &name);
 // "insert_drive_file".
 QString documentIcon(const QString &extension);
 
+// The entrance of a section's rows the first time they show: row i fades
+// in while it rises kRowRise pixels, over 400 + 100 × i ms.
+inline constexpr motion::Stagger kRowEntrance{400, 100};
+inline constexpr int kRowRise = 20;
+
 class States : public QWidget {
     Q_OBJECT
 public:
@@ -45,10 +52,16 @@ public:
     // indicator (tests look for it).
     States(QWidget *content, const QString &loadingName, QWidget *parent = nullptr);
 
+    static constexpr int kFadeMs = 600;
+    static constexpr int kSlideMs = 800;
+    static constexpr double kSlideFraction = 0.3;
+
     void showLoading();
     void showFailed(const QString &text);
-    // The first time, the content fades in over 600 ms.
-    void showContent();
+    // The first time, the content fades in over 600 ms while it rises into
+    // place from 30 % of its height below over 800 ms; true then, when the
+    // rows should play their entrance (kRowEntrance).
+    bool showContent();
 
 Q_SIGNALS:
     void retryRequested();
@@ -59,6 +72,7 @@ private:
     QWidget *m_failed;
     QLabel *m_failedText;
     QWidget *m_content;
+    bool m_entered = false;
 };
 
 // A confirmation with "Annuler" and a red "Supprimer"; with warn, the red

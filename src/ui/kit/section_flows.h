@@ -9,6 +9,8 @@
 #include "records/records.h"
 
 #include <QCoroTask>
+#include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +27,41 @@ class States;
 
 // The scrolling list of a section's rows, over white.
 LazyRowList *rowList(const QString &objectName);
+// The identities of a list's rows for LazyRowList::setKeyedRows: a row
+// keeps its identity while its key (a record's id and update time), the
+// record it shows and the day its figures were worked out on stay the
+// same, so a reload rebuilds only rows that would show something else.
+template <typename Record>
+class RowIdentities {
+public:
+    QStringList of(const QList<Record> &records, const std::function<QString(const Record &)> &keyOf, const DateTime &now)
+    {
+        const DateTime::Fields f = now.toLocal().fields();
+        const QDate day(f.year, f.month, f.day);
+        QHash<QString, Shown> next;
+        QStringList out;
+        out.reserve(records.size());
+        for (const Record &r : records) {
+            const QString key = keyOf(r);
+            auto it = m_shown.constFind(key);
+            Shown shown = it != m_shown.cend() && it->day == day && it->record == r ? *it : Shown{r, day, ++m_generation};
+            out.append(key + u'#' + QString::number(shown.generation));
+            next.insert(key, std::move(shown));
+        }
+        m_shown = std::move(next);
+        return out;
+    }
+
+private:
+    struct Shown {
+        Record record;
+        QDate day;
+        quint64 generation;
+    };
+    QHash<QString, Shown> m_shown;
+    quint64 m_generation = 0;
+};
+
 // Lays a section page out: named pageName over white, holding its list of
 // rows (listName) inside the loading / failed / loaded states, whose
 // indicator is named loadingName. "Réessayer" calls retry.

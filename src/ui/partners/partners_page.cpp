@@ -150,7 +150,9 @@ void PartnersPage::rebuild()
     for (const Partner &p : partners)
         keys.insert(rowKey(p));
     m_open.intersect(keys);
-    m_list->setRows(int(rows.size()), partner_row::kHeaderHeight + 1, [this, rows, actions, self](int i) -> QWidget * {
+    // A row that would show the same stays as it is (open or closed).
+    const std::function<QString(const Partner &)> keyOf = &rowKey;
+    m_list->setKeyedRows(m_rows.of(partners, keyOf, now), partner_row::kHeaderHeight + 1, [this, rows, actions, self](int i) -> QWidget * {
         ExpandableRow *row = partner_row::make(rows[i], actions);
         const QString key = rowKey(rows[i].partner);
         if (m_open.contains(key))
@@ -163,7 +165,8 @@ void PartnersPage::rebuild()
         });
         return row;
     });
-    m_states->showContent();
+    if (m_states->showContent())
+        m_list->playEntrance(section::kRowEntrance, section::kRowRise);
 }
 
 QCoro::Task<void> PartnersPage::addPayment(Partner partner)
