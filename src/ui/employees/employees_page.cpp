@@ -99,22 +99,7 @@ QWidget *EmployeesPage::buildHeader()
         e->addWidget(first, 0, Qt::AlignCenter);
         col->addWidget(empty);
     } else {
-        auto *heads = new QWidget;
-        auto *h = new QHBoxLayout(heads);
-        h->setContentsMargins(20, 8, 48, 8);
-        h->setSpacing(0);
-        h->addWidget(section::label(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
-        h->addSpacing(48);
-        h->addWidget(section::label(QStringLiteral("RÔLE & SALAIRE"), 11, QFont::Bold, theme::kMutedText), 2);
-        h->addSpacing(48);
-        auto *actions = section::label(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
-        actions->setFixedWidth(120);
-        h->addWidget(actions);
-        col->addWidget(heads);
-        auto *line = new QWidget;
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-        col->addWidget(line);
+        col->addWidget(section::columnHeads({{QStringLiteral("INFORMATIONS"), 3}, {QStringLiteral("RÔLE & SALAIRE"), 2}, {QStringLiteral("ACTIONS"), 0, 120}}, 48));
     }
     return header;
 }
@@ -150,21 +135,14 @@ void EmployeesPage::rebuild()
     QSet<QString> keys;
     for (const Employee &e : employees)
         keys.insert(EmployeesModel::rowKey(e));
-    m_open.intersect(keys);
+    m_open.keepOnly(keys);
     // A row that would show the same stays as it is (open or closed); only
     // the others are built again.
     const std::function<QString(const Employee &)> keyOf = &EmployeesModel::rowKey;
     m_list->setKeyedRows(m_rows.of(employees, keyOf, now), employee_row::kHeaderHeight + 1, [this, employees, now, actions](int i) -> QWidget * {
         ExpandableRow *row = employee_row::make(employees[i], now, actions);
         const QString key = EmployeesModel::rowKey(employees[i]);
-        if (m_open.contains(key))
-            row->setExpanded(true, false);
-        connect(row, &ExpandableRow::expandedChanged, this, [this, key](bool open) {
-            if (open)
-                m_open.insert(key);
-            else
-                m_open.remove(key);
-        });
+        m_open.follow(row, key, this);
         return row;
     });
     if (m_states->showContent())

@@ -56,6 +56,6 @@ private:
     section::States *m_states = nullptr;
     LazyRowList *m_list = nullptr;
     // Open rows, by row key: a changed employee comes back closed.
-    QSet<QString> m_open;
+    section::OpenRows m_open;
     section::RowIdentities<Employee> m_rows;
 };

@@ -5,18 +5,56 @@
 #include "documents/period_reports.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
+#include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace section {
+
+void OpenRows::follow(ExpandableRow *row, const QString &key, QObject *context)
+{
+    if (m_open.contains(key))
+        row->setExpanded(true, false);
+    QObject::connect(row, &ExpandableRow::expandedChanged, context, [this, key](bool open) {
+        if (open)
+            m_open.insert(key);
+        else
+            m_open.remove(key);
+    });
+}
+
+QWidget *columnHeads(const QList<Column> &columns, int gap)
+{
+    auto *heads = new QWidget;
+    auto *col = new QVBoxLayout(heads);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *titles = new QHBoxLayout;
+    titles->setContentsMargins(20, 8, 48, 8);
+    titles->setSpacing(gap);
+    for (const Column &c : columns) {
+        QLabel *title = label(c.title, 11, QFont::Bold, theme::kMutedText);
+        if (c.width > 0)
+            title->setFixedWidth(c.width);
+        titles->addWidget(title, c.share);
+    }
+    col->addLayout(titles);
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    col->addWidget(line);
+    return heads;
+}
 
 LazyRowList *rowList(const QString &objectName)
 {

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,7 @@
 #include <optional>
 
 class DialogSheet;
+class ExpandableRow;
 class LazyRowList;
 class QPushButton;
 
@@ -61,6 +63,29 @@ private:
     QHash<QString, Shown> m_shown;
     quint64 m_generation = 0;
 };
+
+// The rows a user opened, by row key (a record's id and update time): a
+// row built again (scrolled back into view, or after a reload) opens as it
+// was; a record written again comes back closed.
+class OpenRows {
+public:
+    // Forgets the rows whose keys are gone.
+    void keepOnly(const QSet<QString> &keys) { m_open.intersect(keys); }
+    // Opens row when its key was open, and follows it from now on.
+    void follow(ExpandableRow *row, const QString &key, QObject *context);
+
+private:
+    QSet<QString> m_open;
+};
+
+// The column titles over a list's rows, grey capitals, then a thin line: a
+// column takes its share of the width, or its fixed width when it has one.
+struct Column {
+    QString title;
+    int share = 0;
+    int width = 0;
+};
+QWidget *columnHeads(const QList<Column> &columns, int gap);
 
 // Lays a section page out: named pageName over white, holding its list of
 // rows (listName) inside the loading / failed / loaded states, whose

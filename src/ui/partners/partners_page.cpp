@@ -94,20 +94,7 @@ QWidget *PartnersPage::buildHeader()
         e->addWidget(section::label(QStringLiteral("Ajoutez votre premier partenaire pour commencer."), 13, QFont::Normal, theme::kMutedText), 0, Qt::AlignCenter);
         col->addWidget(empty);
     } else {
-        auto *heads = new QWidget;
-        auto *h = new QHBoxLayout(heads);
-        h->setContentsMargins(20, 8, 48, 8);
-        h->setSpacing(16);
-        h->addWidget(section::label(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
-        h->addWidget(section::label(QStringLiteral("PROJET"), 11, QFont::Bold, theme::kMutedText), 2);
-        auto *actions = section::label(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
-        actions->setFixedWidth(118);
-        h->addWidget(actions);
-        col->addWidget(heads);
-        auto *line = new QWidget;
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-        col->addWidget(line);
+        col->addWidget(section::columnHeads({{QStringLiteral("INFORMATIONS"), 3}, {QStringLiteral("PROJET"), 2}, {QStringLiteral("ACTIONS"), 0, 118}}, 16));
     }
     return header;
 }
@@ -149,20 +136,13 @@ void PartnersPage::rebuild()
     QSet<QString> keys;
     for (const Partner &p : partners)
         keys.insert(rowKey(p));
-    m_open.intersect(keys);
+    m_open.keepOnly(keys);
     // A row that would show the same stays as it is (open or closed).
     const std::function<QString(const Partner &)> keyOf = &rowKey;
     m_list->setKeyedRows(m_rows.of(partners, keyOf, now), partner_row::kHeaderHeight + 1, [this, rows, actions, self](int i) -> QWidget * {
         ExpandableRow *row = partner_row::make(rows[i], actions);
         const QString key = rowKey(rows[i].partner);
-        if (m_open.contains(key))
-            row->setExpanded(true, false);
-        connect(row, &ExpandableRow::expandedChanged, this, [this, key](bool open) {
-            if (open)
-                m_open.insert(key);
-            else
-                m_open.remove(key);
-        });
+        m_open.follow(row, key, this);
         return row;
     });
     if (m_states->showContent())

@@ -57,6 +57,6 @@ private:
     LazyRowList *m_list = nullptr;
     // Open rows, by partner id and update time: a changed partner comes
     // back closed.
-    QSet<QString> m_open;
+    section::OpenRows m_open;
     section::RowIdentities<Partner> m_rows;
 };
