@@ -86,38 +86,6 @@ Employee staff(const QString &id, const QString &name, std::optional<DateTime> s
     return e;
 }
 
-DialogSheet *waitSheet(QWidget *page, const QString &name)
-{
-    for (int i = 0; i < 300; ++i) {
-        for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
-            if (s->isVisible())
-                return s;
-        QTest::qWait(10);
-    }
-    return nullptr;
-}
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
-}
-
-void click(QWidget *w, const QString &name) { QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton); }
-
-bool settle(std::function<bool()> ready, int ms = 3000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (ready())
-            return true;
-        QTest::qWait(10);
-    }
-    return ready();
-}
-
 struct Page {
     World &w;
     std::unique_ptr<EmployeesPage> page;
