@@ -5,16 +5,12 @@
 //   compact_assistant_shots <data folder> <e-mail> <password> <output folder>
 #include "dashboard/dashboard_ai_chat.h"
 #include "dashboard/dashboard_page.h"
-#include "kit/theme.h"
-#include "services/app_services.h"
 #include "shell/home_page.h"
-#include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "support/local_http_server.h"
 #include "tour_support.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace {
@@ -90,21 +85,10 @@ void shootPanel(const QString &name)
     }
 }
 
-QCoro::Task<void> tour(QString email, QString password)
+QCoro::Task<void> tour(MainWindow *window, QString out)
 {
-    const std::function<bool()> started = [] { return screen<LoginPage>() || screen<HomePage>(); };
-    if (!co_await shots::waitFor(started, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
-    if (LoginPage *page = screen<LoginPage>()) {
-        LoginPageModel *login = page->model();
-        if (login->isSignUp())
-            login->toggleMode();
-        login->setEmail(email);
-        login->setPassword(password);
-        co_await login->submit();
-    }
+    g_window = window;
+    g_out = out;
     const std::function<bool()> shown = [] {
         HomePage *home = screen<HomePage>();
         return home && !home->model().loading() && panel();
@@ -113,7 +97,7 @@ QCoro::Task<void> tour(QString email, QString password)
         qApp->exit(1);
         co_return;
     }
-    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
+    shots::restPointer(g_window);
     co_await pause(1500);
     scrollToBottom();
     co_await pause(600);
@@ -137,37 +121,14 @@ QCoro::Task<void> tour(QString email, QString password)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
-    QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    theme::install();
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        qCritical("usage: compact_assistant_shots <data folder> <e-mail> <password> <output folder>");
-        return 2;
-    }
-    g_out = args.at(4);
-    QDir().mkpath(g_out);
-
-    // The stand-in chat service: every question gets the same answer.
+    // The stand-in chat service, started once the application exists: every
+    // question gets the same answer.
     const QByteArray body = answerBody();
-    LocalHttpServer chat([&body](const RecordedRequest &) { return CannedAnswer::json(200, body); });
-
-    QTemporaryDir scratch;
-    InstallationSettings settings;
-    settings.embeddedDataDir = args.at(1);
-    settings.chatBaseUrl = chat.baseUrl();
-    settings.chatApiKey = QStringLiteral("stand-in");
-    std::unique_ptr<AppServices> services =
-        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
-    UiContext ctx;
-    connectServices(ctx, *services);
-    ctx.openExternal = [](const QUrl &) { return true; };
-
-    MainWindow window(&ctx, true);
-    g_window = &window;
-    window.resize(1440, 960);
-    window.show();
-    tour(args.at(2), args.at(3));
-    return app.exec();
+    std::unique_ptr<LocalHttpServer> chat;
+    const std::function<void(InstallationSettings &)> useChat = [&chat, &body](InstallationSettings &settings) {
+        chat = std::make_unique<LocalHttpServer>([&body](const RecordedRequest &) { return CannedAnswer::json(200, body); });
+        settings.chatBaseUrl = chat->baseUrl();
+        settings.chatApiKey = QStringLiteral("stand-in");
+    };
+    return shots::runDemoTour(argc, argv, {"compact_assistant_shots", tour, useChat});
 }

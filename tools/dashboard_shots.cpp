@@ -6,23 +6,18 @@
 #include "dashboard/dashboard_charts.h"
 #include "dashboard/dashboard_page.h"
 #include "dashboard/dashboard_visuals.h"
-#include "services/app_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/home_page.h"
-#include "shell/login_page.h"
 #include "shell/main_window.h"
-#include "kit/theme.h"
 #include "tour_support.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QCoroTimer>
 #include <QDir>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -39,8 +34,6 @@ T *screen()
 {
     return shots::screen<T>(g_window);
 }
-
-QCoro::Task<bool> waitFor(std::function<bool()> ready) { return shots::waitFor(std::move(ready), 15000); }
 
 DashboardPage *dashboard()
 {
@@ -63,32 +56,19 @@ void hover(QWidget *widget, QPointF at)
     QApplication::sendEvent(widget, &move);
 }
 
-QCoro::Task<void> tour(QString email, QString password)
+QCoro::Task<void> tour(MainWindow *window, QString out)
 {
-    // A sign-in remembered from an earlier run opens the main page at once.
-    const std::function<bool()> started = [] { return screen<LoginPage>() || screen<HomePage>(); };
-    if (!co_await waitFor(started)) {
-        qApp->exit(1);
-        co_return;
-    }
-    if (LoginPage *page = screen<LoginPage>()) {
-        LoginPageModel *login = page->model();
-        if (login->isSignUp())
-            login->toggleMode();
-        login->setEmail(email);
-        login->setPassword(password);
-        co_await login->submit();
-    }
+    g_window = window;
+    g_out = out;
     const std::function<bool()> shown = [] {
         HomePage *home = screen<HomePage>();
         return home && !home->model().loading() && dashboard();
     };
-    if (!co_await waitFor(shown)) {
+    if (!co_await shots::waitFor(shown, 15000)) {
         qApp->exit(1);
         co_return;
     }
-    // The pointer rests on the sidebar's logo, away from the tiles.
-    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
+    shots::restPointer(g_window);
     co_await pause(2200); // the frame, the shell and the tiles have entered
     shoot(QStringLiteral("01-dashboard-ce-mois"));
 
@@ -120,32 +100,4 @@ QCoro::Task<void> tour(QString email, QString password)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
-    QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    theme::install();
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        qCritical("usage: dashboard_shots <data folder> <e-mail> <password> <output folder>");
-        return 2;
-    }
-    g_out = args.at(4);
-    QDir().mkpath(g_out);
-    QTemporaryDir scratch;
-    InstallationSettings settings;
-    settings.embeddedDataDir = args.at(1);
-    std::unique_ptr<AppServices> services =
-        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
-    UiContext ctx;
-    connectServices(ctx, *services);
-    ctx.openExternal = [](const QUrl &) { return true; };
-
-    MainWindow window(&ctx, true);
-    g_window = &window;
-    window.resize(1440, 960);
-    window.show();
-    tour(args.at(2), args.at(3));
-    return app.exec();
-}
+int main(int argc, char *argv[]) { return shots::runDemoTour(argc, argv, {"dashboard_shots", tour}); }

@@ -6,17 +6,13 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
-#include "kit/theme.h"
-#include "services/app_services.h"
 #include "shell/home_page.h"
-#include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "tour_support.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -33,29 +29,11 @@ EmployeesPage *employeesPage()
     return home ? home->findChild<EmployeesPage *>() : nullptr;
 }
 
-QCoro::Task<void> tour(QString email, QString password)
+QCoro::Task<void> tour(MainWindow *window, QString out)
 {
-    const std::function<bool()> started = [] { return shots::screen<LoginPage>(g_window) || shots::screen<HomePage>(g_window); };
-    if (!co_await shots::waitFor(started, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
-    if (LoginPage *page = shots::screen<LoginPage>(g_window)) {
-        LoginPageModel *login = page->model();
-        if (login->isSignUp())
-            login->toggleMode();
-        login->setEmail(email);
-        login->setPassword(password);
-        co_await login->submit();
-    }
-    const std::function<bool()> home = [] {
-        HomePage *h = shots::screen<HomePage>(g_window);
-        return h && !h->model().loading();
-    };
-    if (!co_await shots::waitFor(home, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
+    g_window = window;
+    g_out = out;
+    co_await pause(1200); // the frame's own entrance over
     shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("employees"));
     const std::function<bool()> shown = [] {
         EmployeesPage *p = employeesPage();
@@ -65,11 +43,32 @@ QCoro::Task<void> tour(QString email, QString password)
         qApp->exit(1);
         co_return;
     }
-    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
-    co_await pause(2500); // the obligations stored, the entrance played
+    shots::restPointer(g_window);
+    // The section rising into place and its rows entering one after another.
+    co_await pause(150);
+    shoot(QStringLiteral("00a-entree-150ms"));
+    co_await pause(250);
+    shoot(QStringLiteral("00b-entree-400ms"));
+    co_await pause(2100); // the obligations stored, the entrance played
     shoot(QStringLiteral("01-employees-page"));
 
     EmployeesPage *page = employeesPage();
+    // A row under the pointer grows and tints; leaving, the tint fades out.
+    if (QWidget *second = page->list()->rowWidget(1)) {
+        QCursor::setPos(second->mapToGlobal(QPoint(second->width() / 3, 40)));
+        co_await pause(500);
+        shoot(QStringLiteral("01b-ligne-survolee"));
+        shots::restPointer(g_window);
+        co_await pause(120);
+        shoot(QStringLiteral("01c-ligne-quittee-120ms"));
+    }
+    if (QWidget *band = page->findChild<QWidget *>(QStringLiteral("animatedStatCard"))) {
+        QCursor::setPos(band->mapToGlobal(band->rect().center()));
+        co_await pause(400);
+        shoot(QStringLiteral("01d-chiffre-survole"));
+        shots::restPointer(g_window);
+        co_await pause(300);
+    }
     auto *row = qobject_cast<ExpandableRow *>(page->list()->showRow(0));
     if (row)
         row->setExpanded(true);
@@ -94,32 +93,4 @@ QCoro::Task<void> tour(QString email, QString password)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
-    QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    theme::install();
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        qCritical("usage: employees_shots <data folder> <e-mail> <password> <output folder>");
-        return 2;
-    }
-    g_out = args.at(4);
-    QDir().mkpath(g_out);
-    QTemporaryDir scratch;
-    InstallationSettings settings;
-    settings.embeddedDataDir = args.at(1);
-    std::unique_ptr<AppServices> services =
-        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
-    UiContext ctx;
-    connectServices(ctx, *services);
-    ctx.openExternal = [](const QUrl &) { return true; };
-
-    MainWindow window(&ctx, true);
-    g_window = &window;
-    window.resize(1440, 960);
-    window.show();
-    tour(args.at(2), args.at(3));
-    return app.exec();
-}
+int main(int argc, char *argv[]) { return shots::runDemoTour(argc, argv, {"employees_shots", tour}); }

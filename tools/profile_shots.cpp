@@ -7,6 +7,7 @@
 #include "backends/embedded/folder_storage.h"
 #include "kit/theme.h"
 #include "profile/branding_dialog.h"
+#include "profile/ledger_views.h"
 #include "profile/profile_page.h"
 #include "shell/home_page.h"
 #include "support/database_decorator.h"
@@ -162,6 +163,16 @@ int main(int argc, char **argv)
         home.show();
         ProfilePage *page = openProfile(home);
         save(&home, QStringLiteral("01-profile-owner"));
+        // The branding card under the pointer: grown to 102 %, tinted.
+        if (auto *card = page->findChildren<ledger::HoverableCard *>().value(1)) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(card, &enter);
+            QTest::qWait(400);
+            save(&home, QStringLiteral("01b-carte-survolee"));
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(card, &leave);
+            QTest::qWait(400);
+        }
 
         auto *documents = page->findChild<QWidget *>(QStringLiteral("documentsSection"));
         page->findChild<QScrollArea *>()->ensureWidgetVisible(documents);

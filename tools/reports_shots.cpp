@@ -8,19 +8,14 @@
 #include "reports/export_result_sheet.h"
 #include "reports/report_date_picker.h"
 #include "reports/reports_page.h"
-#include "services/app_services.h"
 #include "shell/home_page.h"
-#include "shell/login_page.h"
 #include "shell/main_window.h"
-#include "kit/theme.h"
 #include "tour_support.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -47,29 +42,13 @@ void shootScreen(const QString &name)
     shot.save(QDir(g_out).filePath(name + QStringLiteral(".png")));
 }
 
-QCoro::Task<void> tour(QString email, QString password)
+QCoro::Task<void> tour(MainWindow *window, QString out)
 {
-    const std::function<bool()> started = [] { return shots::screen<LoginPage>(g_window) || shots::screen<HomePage>(g_window); };
-    if (!co_await shots::waitFor(started, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
-    if (LoginPage *page = shots::screen<LoginPage>(g_window)) {
-        LoginPageModel *login = page->model();
-        if (login->isSignUp())
-            login->toggleMode();
-        login->setEmail(email);
-        login->setPassword(password);
-        co_await login->submit();
-    }
-    const std::function<bool()> home = [] {
-        HomePage *h = shots::screen<HomePage>(g_window);
-        return h && !h->model().loading();
-    };
-    if (!co_await shots::waitFor(home, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
+    g_window = window;
+    g_out = out;
+    // The exported report goes beside the screenshots.
+    PdfExportService::overrideFolders(PdfExportService::Folders{g_out, g_out});
+    PdfExportService::overrideOpener([](const QString &) { return true; });
     shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("reports"));
     const std::function<bool()> ready = [] {
         auto *page = g_window->findChild<ReportsPage *>();
@@ -79,7 +58,7 @@ QCoro::Task<void> tour(QString email, QString password)
         qApp->exit(1);
         co_return;
     }
-    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
+    shots::restPointer(g_window);
     co_await pause(1800);
     shootScreen(QStringLiteral("01-reports-page"));
 
@@ -128,34 +107,4 @@ QCoro::Task<void> tour(QString email, QString password)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
-    QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    theme::install();
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        qCritical("usage: reports_shots <data folder> <e-mail> <password> <output folder>");
-        return 2;
-    }
-    g_out = args.at(4);
-    QDir().mkpath(g_out);
-    QTemporaryDir scratch;
-    InstallationSettings settings;
-    settings.embeddedDataDir = args.at(1);
-    std::unique_ptr<AppServices> services =
-        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
-    UiContext ctx;
-    connectServices(ctx, *services);
-    ctx.openExternal = [](const QUrl &) { return true; };
-    // The exported report goes beside the screenshots.
-    PdfExportService::overrideFolders(PdfExportService::Folders{g_out, g_out});
-    PdfExportService::overrideOpener([](const QString &) { return true; });
-    MainWindow window(&ctx, true);
-    g_window = &window;
-    window.resize(1440, 960);
-    window.show();
-    tour(args.at(2), args.at(3));
-    return app.exec();
-}
+int main(int argc, char *argv[]) { return shots::runDemoTour(argc, argv, {"reports_shots", tour}); }

@@ -1,17 +1,23 @@
 // What the screenshot tools share: waiting, the current screen of the
-// window's gate, and saving the window's pixels.
+// window's gate, saving the window's pixels, signing in, and the program
+// that opens a data folder filled by demo_data and runs a tour over it.
 #pragma once
 
 #include "kit/dialog_sheet.h"
+#include "kit/theme.h"
+#include "services/app_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/home_page.h"
 #include "shell/login_page.h"
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCoroTimer>
+#include <QCursor>
 #include <QDebug>
 #include <QDir>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -46,13 +52,17 @@ inline QCoro::Task<bool> waitFor(std::function<bool()> ready, int ms = 8000)
     co_return false;
 }
 
-// Signs in through the login screen when it shows, waits for the main page's
-// first load and opens the section; false when a step timed out.
-inline QCoro::Task<bool> signInAndOpen(MainWindow *window, QString email, QString password, QString section)
+// Signs in when the login page shows (a sign-in remembered from an earlier
+// run opens the main page at once) and waits for the main page's lists.
+// False, with the program told to end with 1, when either does not come.
+inline QCoro::Task<bool> signIn(MainWindow *window, QString email, QString password)
 {
     const std::function<bool()> started = [window] { return screen<LoginPage>(window) || screen<HomePage>(window); };
-    if (!co_await waitFor(started, 15000))
+    QCoro::Task<bool> starting = waitFor(started, 15000);
+    if (!(co_await std::move(starting))) {
+        qApp->exit(1);
         co_return false;
+    }
     if (LoginPage *page = screen<LoginPage>(window)) {
         LoginPageModel *login = page->model();
         if (login->isSignUp())
@@ -65,7 +75,19 @@ inline QCoro::Task<bool> signInAndOpen(MainWindow *window, QString email, QStrin
         HomePage *h = screen<HomePage>(window);
         return h && !h->model().loading();
     };
-    if (!co_await waitFor(home, 15000))
+    QCoro::Task<bool> loading = waitFor(home, 15000);
+    if (!(co_await std::move(loading))) {
+        qApp->exit(1);
+        co_return false;
+    }
+    co_return true;
+}
+
+// Signs in, then opens the section; false when a step timed out.
+inline QCoro::Task<bool> signInAndOpen(MainWindow *window, QString email, QString password, QString section)
+{
+    QCoro::Task<bool> signing = signIn(window, email, password);
+    if (!(co_await std::move(signing)))
         co_return false;
     screen<HomePage>(window)->model().navigate(section);
     co_return true;
@@ -80,7 +102,63 @@ inline QCoro::Task<bool> waitForSheet(MainWindow *window, QString name)
                 return true;
         return false;
     };
-    co_return co_await waitFor(shown, 3000);
+    QCoro::Task<bool> waiting = waitFor(shown, 3000);
+    co_return co_await std::move(waiting);
+}
+
+// The pointer rests on the sidebar's logo, away from cards and rows.
+inline void restPointer(MainWindow *window) { QCursor::setPos(window->mapToGlobal(QPoint(8, 8))); }
+
+// A tour over a data folder filled by demo_data, run as
+//   <name> <data folder> <e-mail> <password> <output folder>
+// in a 1440 x 960 window; adjust may change the settings (a stand-in chat
+// service). The tour starts signed in and ends the program itself.
+struct DemoTour {
+    const char *name;
+    std::function<QCoro::Task<void>(MainWindow *window, QString out)> tour;
+    std::function<void(InstallationSettings &)> adjust = {};
+};
+
+inline QCoro::Task<void> signInThen(MainWindow *window, QString email, QString password, QString out,
+                                    std::function<QCoro::Task<void>(MainWindow *, QString)> tour)
+{
+    QCoro::Task<bool> signing = signIn(window, email, password);
+    const bool signedIn = co_await std::move(signing);
+    if (!signedIn)
+        co_return;
+    QCoro::Task<void> visit = tour(window, out);
+    co_await std::move(visit);
+}
+
+inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
+    QApplication::setOrganizationName(QStringLiteral("Brivane"));
+    theme::install();
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        qCritical("usage: %s <data folder> <e-mail> <password> <output folder>", demo.name);
+        return 2;
+    }
+    const QString out = args.at(4);
+    QDir().mkpath(out);
+    QTemporaryDir scratch;
+    InstallationSettings settings;
+    settings.embeddedDataDir = args.at(1);
+    if (demo.adjust)
+        demo.adjust(settings);
+    std::unique_ptr<AppServices> services =
+        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
+    UiContext ctx;
+    connectServices(ctx, *services);
+    ctx.openExternal = [](const QUrl &) { return true; };
+
+    MainWindow window(&ctx, true);
+    window.resize(1440, 960);
+    window.show();
+    signInThen(&window, args.at(2), args.at(3), out, demo.tour);
+    return app.exec();
 }
 
 } // namespace shots

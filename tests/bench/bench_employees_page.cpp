@@ -1,8 +1,10 @@
 // The employees page with 200 employees of 24 payments each on the embedded
 // store: the time from creating the page to its first paint (load, figures,
 // rows in view) when nothing is owed; then, with every employee owed one
-// obligation, the time until each is stored once and the page rests. Run
-// by hand:
+// obligation, the time until each is stored once and the page rests, and
+// how many rows were built again meanwhile (only rows whose key changed
+// are); last, a reload that changes nothing, which builds no row. Run by
+// hand:
 //   QT_QPA_PLATFORM=offscreen TZ=Europe/Paris build/tests/bench_employees_page
 #include "employees/employees_page.h"
 #include "kit/expandable_row.h"
@@ -12,6 +14,7 @@
 #include "support/record_fixtures.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 
 namespace {
@@ -78,6 +81,7 @@ int main(int argc, char **argv)
         page.list()->setGraphicsEffect(nullptr);
         page.repaint();
         const qint64 firstPaint = timer.elapsed();
+        const int madeAtPaint = page.list()->rowsMade();
         // Rests: every obligation stored and no load under way for 300 ms.
         const int expected = count * (cycles == 24 ? 24 : 25);
         qint64 stored = -1;
@@ -99,8 +103,18 @@ int main(int argc, char **argv)
             }
         }
         const qint64 rest = timer.elapsed() - 300;
+        const int madeToRest = page.list()->rowsMade() - madeAtPaint;
+        // A reload that changes nothing keeps every row.
+        const int madeBefore = page.list()->rowsMade();
+        QElapsedTimer reload;
+        reload.start();
+        QCoro::waitFor(page.model().load());
+        QCoreApplication::processEvents();
+        const qint64 reloadMs = reload.elapsed();
+        const int madeOnReload = page.list()->rowsMade() - madeBefore;
         qInfo().noquote() << QStringLiteral("%1 employees, %2 owed: first paint %3 ms; payments stored %4 of %5 after %6 ms; "
-                                            "page at rest after %7 ms, %8 loads, rows built %9")
+                                            "page at rest after %7 ms, %8 loads, %9 rows in view, %10 rows built again on the way; "
+                                            "a reload without change %11 ms, %12 rows built")
                                  .arg(count)
                                  .arg(cycles == 24 ? 0 : count)
                                  .arg(firstPaint)
@@ -109,7 +123,10 @@ int main(int argc, char **argv)
                                  .arg(stored)
                                  .arg(rest)
                                  .arg(loads)
-                                 .arg(page.list()->builtRowCount());
+                                 .arg(page.list()->builtRowCount())
+                                 .arg(madeToRest)
+                                 .arg(reloadMs)
+                                 .arg(madeOnReload);
     }
     return 0;
 }

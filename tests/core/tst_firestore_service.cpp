@@ -3,6 +3,7 @@
 // assistant's access preferences.
 #include "services/firestore_service.h"
 #include "support/database_decorator.h"
+#include "support/record_fixtures.h"
 #include "support/test_backends.h"
 
 #include <QCoroTask>
@@ -35,27 +36,10 @@ ValueMap enterprise(const QString &userId, const Value &name)
     return ValueMap{{"userId", userId}, {"name", name}, {"createdAt", kOldStamp}, {"updatedAt", kOldStamp}};
 }
 
-Employee person(const QString &id, const QString &name, bool member = false)
-{
-    Employee e;
-    e.id = id;
-    e.enterpriseId = "ent1";
-    e.fullName = name;
-    e.contact = "+221 77 000 00 00";
-    e.isMember = member;
-    e.createdAt = *DateTime::local(2024, 1, 10, 8, 0);
-    e.updatedAt = e.createdAt;
-    return e;
-}
+// A salaried employee unless told (no share either way).
+Employee person(const QString &id, const QString &name, bool member = false) { return teamMember(id, name, std::nullopt, member); }
 
-// An element of an enterprise's "employees" as the program stores it.
-ValueMap element(const Employee &e)
-{
-    ValueMap m{{"id", e.id}};
-    for (const auto &entry : e.toMap())
-        m.insert(entry.first, entry.second);
-    return m;
-}
+ValueMap element(const Employee &e) { return employeeElement(e); }
 
 ValueList elementsOf(const ValueMap &enterpriseDoc) { return enterpriseDoc.value("employees").toList(); }
 

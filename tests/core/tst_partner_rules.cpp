@@ -37,7 +37,6 @@ private Q_SLOTS:
     void emails_data();
     void emails();
     void paymentsAndTotals();
-    void reportPeriod();
 };
 
 void TestPartnerRules::autoStatus_data()
@@ -265,24 +264,6 @@ void TestPartnerRules::paymentsAndTotals()
     QCOMPARE(paymentDateText(Value("2025-03-05T10:00:00.000")), QStringLiteral("05/03/2025"));
     QCOMPARE(paymentDateText(Value(12.0)), QStringLiteral("Date inconnue"));
     QCOMPARE(paymentDateText(Value("hier")), QStringLiteral("Date inconnue"));
-}
-
-void TestPartnerRules::reportPeriod()
-{
-    Partner early, late, noStart;
-    early.name = "early";
-    early.subscriptionStartDate = at(2025, 1, 5);
-    early.payments = {ValueMap{{"paymentDate", "2025-01-31T23:59:00.000"}}, ValueMap{{"paymentDate", "2025-02-01T00:00:00.000"}},
-                      ValueMap{{"paymentDate", "2025-01-01T00:00:00.000"}}, ValueMap{{"paymentDate", 4}}};
-    late.name = "late";
-    late.subscriptionStartDate = at(2025, 2, 1);
-    noStart.name = "created";
-    noStart.createdAt = at(2025, 1, 31, 23, 59, 59, 999);
-    const auto kept = partnersForReport({early, late, noStart}, at(2025, 1, 1), at(2025, 1, 31, 10));
-    QCOMPARE(kept.size(), 2);
-    QCOMPARE(kept[0].name, QStringLiteral("early"));
-    QCOMPARE(kept[0].payments.size(), 2);
-    QCOMPARE(kept[1].name, QStringLiteral("created"));
 }
 
 QTEST_GUILESS_MAIN(TestPartnerRules)

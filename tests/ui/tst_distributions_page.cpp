@@ -8,6 +8,7 @@
 #include "documents/pdf_export_service.h"
 #include "shell/home_page.h"
 #include "support/database_decorator.h"
+#include "support/page_fixture.h"
 #include "support/record_fixtures.h"
 #include "support/test_backends.h"
 
@@ -23,22 +24,9 @@ using namespace distribution;
 
 namespace {
 
-struct Fixture {
-    TestBackends t;
-    DatabaseDecorator db{*t.database};
-    std::unique_ptr<AuthService> auth;
-    std::unique_ptr<ApplicationConfigService> apps;
-    UiContext ctx;
-
+struct Fixture : PageFixture {
     Fixture()
     {
-        t.backends.database = &db;
-        auth = std::make_unique<AuthService>(t.backends);
-        apps = std::make_unique<ApplicationConfigService>(t.backends);
-        ctx.backends = &t.backends;
-        ctx.auth = auth.get();
-        ctx.firestore = &auth->firestore();
-        ctx.applicationConfig = apps.get();
         // Signed in, with no enterprise yet.
         t.accounts.user = AuthUser{"owner", std::nullopt, std::nullopt};
         t.put("Utilisateurs", "owner", ValueMap{{"entrepriseId", "ent1"}});

@@ -10,6 +10,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "kit/stat_cards.h"
 #include "support/page_fixture.h"
 #include "support/record_fixtures.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include "documents/pdf_export_service.h"
 #include <QApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -84,38 +86,6 @@ Employee staff(const QString &id, const QString &name, std::optional<DateTime> s
     return e;
 }
 
-DialogSheet *waitSheet(QWidget *page, const QString &name)
-{
-    for (int i = 0; i < 300; ++i) {
-        for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
-            if (s->isVisible())
-                return s;
-        QTest::qWait(10);
-    }
-    return nullptr;
-}
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
-}
-
-void click(QWidget *w, const QString &name) { QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton); }
-
-bool settle(std::function<bool()> ready, int ms = 3000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (ready())
-            return true;
-        QTest::qWait(10);
-    }
-    return ready();
-}
-
 struct Page {
     World &w;
     std::unique_ptr<EmployeesPage> page;
@@ -144,8 +114,8 @@ struct Page {
     QStringList statValues()
     {
         QStringList out;
-        for (QLabel *l : page->findChildren<QLabel *>(QStringLiteral("statValue")))
-            out << l->text();
+        for (StatCard *c : page->findChildren<StatCard *>())
+            out << c->value();
         return out;
     }
 };
@@ -205,6 +175,33 @@ private Q_SLOTS:
             texts << l->text();
         QVERIFY(texts.contains("Date inconnue"));
         QVERIFY(texts.contains("-1000 XOF"));
+    }
+
+    void reloadRebuildsOnlyChangedRows()
+    {
+        World w;
+        storeOwnedEnterprise(w.t, {staff("a", "Awa Ndiaye"), staff("b", "Bintou Sarr"), staff("c", "Coumba Diop")});
+        Page p(w);
+        QCOMPARE(p.page->list()->builtRowCount(), 3);
+        ExpandableRow *a = p.openRow("a");
+        QWidget *b = p.row("b");
+        QWidget *c = p.row("c");
+        const int made = p.page->list()->rowsMade();
+
+        // A reload that changes nothing keeps every row, the open one open.
+        QCoro::waitFor(p.page->model().load());
+        QCOMPARE(p.page->list()->rowsMade(), made);
+        QCOMPARE(p.row("a"), a);
+        QVERIFY(a->isExpanded());
+
+        // A payment to b: only b's row is built again, with its new balance.
+        QCoro::waitFor(p.page->model().addPayment("b", 5000, QString()));
+        QVERIFY(settle([&] { return p.page->list()->rowsMade() == made + 1; }));
+        QCOMPARE(p.row("a"), a);
+        QCOMPARE(p.row("c"), c);
+        QVERIFY(p.row("b") != b);
+        QVERIFY(child<QLabel>(p.row("b"), "balancePreview")->text().contains("5000"));
+        QVERIFY(a->isExpanded());
     }
 
     void emptyAndFailedLoads()

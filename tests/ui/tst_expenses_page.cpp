@@ -99,28 +99,6 @@ private:
     int m_checks = 0;
 };
 
-DialogSheet *waitSheet(QWidget *page, const QString &name)
-{
-    for (int i = 0; i < 300; ++i) {
-        for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
-            if (s->isVisible())
-                return s;
-        QTest::qWait(10);
-    }
-    qWarning() << "no sheet" << name;
-    return nullptr;
-}
-
-bool settle(std::function<bool()> ready, int ms = 3000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (ready())
-            return true;
-        QTest::qWait(10);
-    }
-    return ready();
-}
-
 template <typename T>
 T *child(QObject *w, const QString &name)
 {
@@ -131,7 +109,6 @@ T *child(QObject *w, const QString &name)
 }
 
 void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-void click(QObject *in, const QString &name) { click(child<QWidget>(in, name)); }
 
 bool pressIn(DialogSheet *sheet, const QString &text)
 {

@@ -1,12 +1,17 @@
 // The shared widgets that the pages build on: the report period pickers
 // (their bounds and first days, cancelling), the notices with an action and
-// the queue behind them, the lazy list with an opening row.
+// the queue behind them, the lazy list with an opening row, and the motion
+// the pages share (growth under the pointer, the rows' and the sections'
+// entrances).
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "kit/motion.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -25,6 +30,11 @@ private Q_SLOTS:
     void periodPicked();
     void noticesQueueBehindAnAction();
     void lazyListBuildsOnlyRowsInView();
+    void growthMargins_data();
+    void growthMargins();
+    void rowGrowsUnderThePointerAndFadesBack();
+    void rowsEnterOneAfterAnother();
+    void sectionEntersOnce();
 };
 
 void TestKitWidgets::periodBounds_data()
@@ -185,6 +195,120 @@ void TestKitWidgets::lazyListBuildsOnlyRowsInView()
     QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!row->isExpanded());
     QCOMPARE(list.verticalScrollBar()->maximum(), 10000 * 50 + 200 - list.viewport()->height());
+}
+
+void TestKitWidgets::growthMargins_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("hover");
+    QTest::addColumn<QMargins>("inset");
+    // 1000 / 1.02 = 980.4: about 10 pixels each side at rest.
+    QTest::newRow("row at rest") << QSize(1000, 132) << 1.02 << 0.0 << QMargins(10, 1, 10, 1);
+    QTest::newRow("row halfway") << QSize(1000, 132) << 1.02 << 0.5 << QMargins(5, 1, 5, 1);
+    QTest::newRow("row grown") << QSize(1000, 132) << 1.02 << 1.0 << QMargins();
+    QTest::newRow("card at rest") << QSize(300, 200) << 1.03 << 0.0 << QMargins(4, 3, 4, 3);
+    QTest::newRow("nothing to grow") << QSize(0, 0) << 1.03 << 0.0 << QMargins();
+}
+
+void TestKitWidgets::growthMargins()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, scale);
+    QFETCH(double, hover);
+    QFETCH(QMargins, inset);
+    QCOMPARE(motion::restInset(size, scale, hover), inset);
+    // The grown rectangle at 1 is the whole box; at rest 1/scale of it.
+    QCOMPARE(motion::grownRect(QRectF(QPointF(0, 0), size), scale, 1.0), QRectF(QPointF(0, 0), size));
+    QVERIFY(qAbs(motion::grownRect(QRectF(QPointF(0, 0), size), scale, 0.0).width() * scale - size.width()) < 1e-6);
+}
+
+void TestKitWidgets::rowGrowsUnderThePointerAndFadesBack()
+{
+    QWidget window;
+    window.resize(1000, 300);
+    auto *header = new QLabel("ligne");
+    auto *row = new ExpandableRow(header, 132, {}, &window);
+    row->setGeometry(0, 0, 1000, 133);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // At rest the line keeps its margin.
+    QCOMPARE(header->x(), 10);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(row, &enter);
+    QTRY_COMPARE(row->hoverValue(), 1.0);
+    QCOMPARE(header->x(), 0);
+    QCOMPARE(header->width(), 1000 - 40);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    QTRY_COMPARE(row->hoverValue(), 0.0);
+    QCOMPARE(header->x(), 10);
+}
+
+void TestKitWidgets::rowsEnterOneAfterAnother()
+{
+    // Row i takes base + step × i: the later rows are further behind.
+    const motion::Stagger stagger{400, 100};
+    QCOMPARE(stagger.progress(0, 400), 1.0);
+    QCOMPARE(stagger.progress(2, 300), 0.875); // half of 600 ms, eased
+    QVERIFY(stagger.progress(5, 300) < stagger.progress(1, 300));
+    QCOMPARE(stagger.progress(0, 0), 0.0);
+
+    LazyRowList list;
+    list.resize(600, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setRows(100, 50, [](int i) {
+        auto *label = new QLabel(QString::number(i));
+        label->setFixedHeight(50);
+        return label;
+    });
+    list.playEntrance(stagger, 20);
+    QWidget *first = list.rowWidget(0);
+    QWidget *later = list.rowWidget(5);
+    QVERIFY(first && later);
+    // Both start transparent and drawn lower than their places, the later
+    // one further behind; the rows themselves stay in place.
+    auto *firstEffect = qobject_cast<motion::EntranceEffect *>(first->graphicsEffect());
+    auto *laterEffect = qobject_cast<motion::EntranceEffect *>(later->graphicsEffect());
+    QVERIFY(firstEffect && laterEffect);
+    QVERIFY(firstEffect->opacity() < 0.5);
+    QVERIFY(firstEffect->shift().y() > 10 && laterEffect->shift().y() <= 20);
+    QCOMPARE(later->y(), 5 * 50);
+    QTRY_VERIFY(laterEffect->opacity() > 0.2);
+    QVERIFY(laterEffect->opacity() < firstEffect->opacity() || firstEffect->opacity() == 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!list.entering(), 3000);
+    QVERIFY(!first->graphicsEffect());
+    QVERIFY(!later->graphicsEffect());
+    // Rows built by scrolling afterwards come at once, in place.
+    list.verticalScrollBar()->setValue(2000);
+    QWidget *scrolled = list.rowWidget(45);
+    QVERIFY(scrolled);
+    QVERIFY(!scrolled->graphicsEffect());
+    QCOMPARE(scrolled->y(), 45 * 50 - 2000);
+}
+
+void TestKitWidgets::sectionEntersOnce()
+{
+    auto *content = new QLabel("liste");
+    section::States states(content, "loading");
+    states.resize(600, 400);
+    states.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&states));
+    const QPoint place = content->pos();
+    QVERIFY(states.showContent());
+    // It starts transparent, drawn 30 % of its height lower, and stays put.
+    auto *effect = qobject_cast<motion::EntranceEffect *>(content->graphicsEffect());
+    QVERIFY(effect);
+    QVERIFY(effect->opacity() < 0.5);
+    QVERIFY(effect->shift().y() > content->height() / 5);
+    QCOMPARE(content->pos(), place);
+    QTRY_VERIFY_WITH_TIMEOUT(!content->graphicsEffect(), 3000);
+    // A reload shows the indicator, then the content again without entering.
+    states.showLoading();
+    QVERIFY(!states.showContent());
+    QVERIFY(!content->graphicsEffect());
+    QVERIFY(!states.showContent());
 }
 
 QTEST_MAIN(TestKitWidgets)

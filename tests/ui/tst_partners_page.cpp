@@ -13,6 +13,8 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "kit/section_chrome.h"
+#include "kit/stat_cards.h"
 #include "partners/partner_form_model.h"
 #include "partners/partner_row.h"
 #include "partners/partners_page.h"
@@ -20,6 +22,7 @@
 #include "rules/partner_status.h"
 #include "services/auth_service.h"
 #include "support/database_decorator.h"
+#include "support/page_fixture.h"
 #include "support/test_backends.h"
 
 #include <QApplication>
@@ -117,43 +120,6 @@ struct World {
     }
     Partner stored(const QString &id) { return Partner::fromMap(t.read("Partenaires", id), id); }
 };
-
-DialogSheet *sheet(QWidget *page, const QString &name)
-{
-    for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
-        if (s->isVisible())
-            return s;
-    return nullptr;
-}
-
-DialogSheet *waitSheet(QWidget *page, const QString &name)
-{
-    DialogSheet *s = nullptr;
-    for (int i = 0; i < 200 && !(s = sheet(page, name)); ++i)
-        QTest::qWait(10);
-    return s;
-}
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
-}
-
-void click(QWidget *w, const QString &name) { QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton); }
-
-bool settle(std::function<bool()> ready)
-{
-    for (int i = 0; i < 300; ++i) {
-        if (ready())
-            return true;
-        QTest::qWait(10);
-    }
-    return ready();
-}
 
 struct Page {
     World &w;
@@ -331,7 +297,7 @@ void TestPartnersPage::existingEnterpriseLinked()
     click(form, "formNext");
     QVERIFY(settle([&] { return p.page->model().partners().size() == 1; }));
     QTest::qWait(50);
-    QVERIFY(!sheet(p.page.get(), "createdDialog"));
+    QVERIFY(!visibleSheet(p.page.get(), "createdDialog"));
     const Partner linked = p.page->model().partners().first();
     QCOMPARE(linked.partnerEnterpriseId, std::optional<QString>("kora"));
     QCOMPARE(linked.partnerUid, std::optional<QString>(other));
@@ -660,7 +626,7 @@ void TestPartnersPage::editKeepsTheRecord()
     QCOMPARE(after.projectDescription, QStringLiteral("Refonte"));
     QCOMPARE(after.projectManagerId, std::optional<QString>("gone"));
     QVERIFY(!after.projectManagerName);
-    QVERIFY(!sheet(p.page.get(), "createdDialog"));
+    QVERIFY(!visibleSheet(p.page.get(), "createdDialog"));
 }
 
 namespace {
@@ -708,15 +674,15 @@ void TestPartnersPage::rowTexts()
     ExpandableRow *nameless = p.row("");
     nameless->setExpanded(true, false);
     QVERIFY(texts(nameless->body()).contains("Aucune description"));
-    QCOMPARE(partner_row::initial(""), QStringLiteral("?"));
-    QCOMPARE(partner_row::documentIcon("jpeg"), QStringLiteral("insert_drive_file"));
-    QCOMPARE(partner_row::documentIcon("PNG"), QStringLiteral("image"));
-    QCOMPARE(partner_row::documentIcon("pdf"), QStringLiteral("picture_as_pdf"));
+    QCOMPARE(section::initial(""), QStringLiteral("?"));
+    QCOMPARE(section::documentIcon("jpeg"), QStringLiteral("insert_drive_file"));
+    QCOMPARE(section::documentIcon("PNG"), QStringLiteral("image"));
+    QCOMPARE(section::documentIcon("pdf"), QStringLiteral("picture_as_pdf"));
 
     // The plan totals count every partner of the plan.
     QStringList values;
-    for (QLabel *l : p.page->findChildren<QLabel *>("statValue"))
-        values << l->text();
+    for (StatCard *c : p.page->findChildren<StatCard *>())
+        values << c->value();
     QCOMPARE(values, QStringList({"300k FCFA", "0 FCFA", "0 FCFA", "600k FCFA"}));
 }
 

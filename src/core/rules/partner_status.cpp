@@ -203,26 +203,4 @@ QString paymentDateText(const Value &value)
     return QStringLiteral("Date inconnue");
 }
 
-QList<Partner> partnersForReport(const QList<Partner> &partners, const DateTime &start, const DateTime &end)
-{
-    const auto from = DateTime::local(start.year(), start.month(), start.day());
-    const auto endDay = DateTime::local(end.year(), end.month(), end.day(), 23, 59, 59, 999);
-    QList<Partner> out;
-    for (const Partner &p : partners) {
-        const DateTime began = p.subscriptionStartDate.value_or(p.createdAt);
-        if (endDay && began.isAfter(*endDay))
-            continue;
-        Partner kept = p;
-        kept.payments.clear();
-        for (const ValueMap &payment : p.payments) {
-            const Value date = payment.value(QStringLiteral("paymentDate"));
-            const auto when = date.textIf() ? DateTime::parse(*date.textIf()) : std::nullopt;
-            if (when && from && endDay && !when->isBefore(*from) && !when->isAfter(*endDay))
-                kept.payments.append(payment);
-        }
-        out.append(std::move(kept));
-    }
-    return out;
-}
-
 } // namespace partner_rules

@@ -82,8 +82,4 @@ QString lifetimeDuration(const std::optional<DateTime> &start, const DateTime &n
 // A stored payment date written dd/mm/yyyy, or "Date inconnue".
 QString paymentDateText(const Value &value);
 
-// The partners a period report covers: started (or created) by the end day,
-// with only their payments dated within the period, both days included.
-QList<Partner> partnersForReport(const QList<Partner> &partners, const DateTime &start, const DateTime &end);
-
 } // namespace partner_rules

@@ -1,5 +1,6 @@
 #include "dashboard/dashboard_visuals.h"
 
+#include "kit/motion.h"
 #include "kit/theme.h"
 #include "rules/dashboard_figures.h"
 
@@ -29,18 +30,6 @@ const QColor kRed(0xEF, 0x44, 0x44);
 const QColor kGrey(0x64, 0x74, 0x8B);
 const QColor kLine(0xE7, 0xEB, 0xF0);
 
-QVariantAnimation *animation(QObject *owner, int ms, QEasingCurve::Type curve, std::function<void(qreal)> apply)
-{
-    auto *a = new QVariantAnimation(owner);
-    a->setStartValue(0.0);
-    a->setEndValue(1.0);
-    a->setDuration(ms);
-    a->setEasingCurve(curve);
-    QObject::connect(a, &QVariantAnimation::valueChanged, owner,
-                     [apply = std::move(apply)](const QVariant &v) { apply(v.toReal()); });
-    return a;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- metric
@@ -56,14 +45,14 @@ DashboardMetric::DashboardMetric(const QString &label, const QString &valueText,
     setMinimumWidth(150);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    m_entranceAnimation = animation(this, entranceMs, QEasingCurve::OutCubic, [this](qreal v) {
+    m_entranceAnimation = motion::animation(this, entranceMs, [this](double v) {
         m_entrance = v;
         update();
     });
-    m_hoverAnimation = animation(this, 220, QEasingCurve::Linear, [this](qreal v) {
+    m_hoverAnimation = motion::animation(this, 220, [this](double v) {
         m_hover = v;
         update();
-    });
+    }, QEasingCurve::Linear);
     m_entranceAnimation->start();
 }
 
@@ -73,9 +62,7 @@ QColor DashboardMetric::chipColour() const { return m_comparison.startsWith(u'-'
 
 void DashboardMetric::enterEvent(QEnterEvent *event)
 {
-    m_hoverAnimation->setDirection(QAbstractAnimation::Forward);
-    if (m_hoverAnimation->state() != QAbstractAnimation::Running)
-        m_hoverAnimation->start();
+    motion::run(m_hoverAnimation, true);
     QWidget::enterEvent(event);
     // The caption after the pointer has rested a moment.
     QTimer::singleShot(350, this, [this] {
@@ -86,9 +73,7 @@ void DashboardMetric::enterEvent(QEnterEvent *event)
 
 void DashboardMetric::leaveEvent(QEvent *event)
 {
-    m_hoverAnimation->setDirection(QAbstractAnimation::Backward);
-    if (m_hoverAnimation->state() != QAbstractAnimation::Running)
-        m_hoverAnimation->start();
+    motion::run(m_hoverAnimation, false);
     QWidget::leaveEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "dashboard/recent_activity.h"
 
+#include "kit/motion.h"
 #include "kit/theme.h"
 
 #include <QAbstractListModel>
@@ -35,11 +36,9 @@ private:
     const dashboard::ActivityFeed &m_feed;
 };
 
-double easeOutCubic(double t)
-{
-    const double u = 1 - t;
-    return 1 - u * u * u;
-}
+// Row i enters over 260 + 70 × i ms; rows past the eighth with the eighth.
+constexpr motion::Stagger kEntrance{260, 70};
+constexpr int kEnteringRows = 8;
 
 class ActivityDelegate : public QStyledItemDelegate {
 public:
@@ -123,7 +122,7 @@ RecentActivity::RecentActivity(dashboard::ActivityFeed feed, QWidget *parent)
     m_entrance = new QVariantAnimation(this);
     m_entrance->setStartValue(0.0);
     m_entrance->setEndValue(1.0);
-    m_entrance->setDuration(260 + 70 * 8);
+    m_entrance->setDuration(kEntrance.durationOf(kEnteringRows));
     connect(m_entrance, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
     m_entrance->start();
     m_hoverIn = new QVariantAnimation(this);
@@ -145,8 +144,7 @@ QString RecentActivity::tooltipOf(const dashboard::ActivityEvent &event)
 
 qreal RecentActivity::entranceOf(int row) const
 {
-    const double t = double(m_shownFor.elapsed()) / (260 + 70 * std::min(row, 8));
-    return easeOutCubic(std::clamp(t, 0.0, 1.0));
+    return kEntrance.progress(std::min(row, kEnteringRows), m_shownFor.elapsed());
 }
 
 void RecentActivity::mouseMoveEvent(QMouseEvent *event)

@@ -5,8 +5,8 @@
 #include "kit/expandable_row.h"
 #include "kit/person_details.h"
 #include "kit/remote_picture.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
-#include "partners/partner_row.h"
 #include "rules/salary_obligations.h"
 
 #include <QFrame>
@@ -57,7 +57,7 @@ QWidget *avatar(const Employee &e)
     auto *picture = new RemotePicture;
     picture->setObjectName(QStringLiteral("avatar"));
     picture->setFixedSize(40, 40);
-    const QString letter = partner_row::initial(e.fullName);
+    const QString letter = section::initial(e.fullName);
     picture->setPlaceholder([letter](QPainter &painter, const QRectF &r, RemotePicture::State) {
         QLinearGradient g(r.topLeft(), r.topRight());
         g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
@@ -223,7 +223,7 @@ public:
         row->setContentsMargins(8, 4, 4, 4);
         row->setSpacing(6);
         const Value ext = doc.value(QStringLiteral("extension"));
-        auto *icon = new theme::IconLabel(partner_row::documentIcon(ext.isText() ? ext.toText() : QString()), 18, theme::kAccent);
+        auto *icon = new theme::IconLabel(section::documentIcon(ext.isText() ? ext.toText() : QString()), 18, theme::kAccent);
         icon->setObjectName(QStringLiteral("documentIcon"));
         row->addWidget(icon);
         const Value name = doc.value(QStringLiteral("name"));

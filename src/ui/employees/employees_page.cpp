@@ -2,26 +2,21 @@
 
 #include "base/failure.h"
 #include "base/formatting.h"
-#include "documents/pdf_export_service.h"
 #include "documents/period_reports.h"
 #include "employees/employee_form.h"
 #include "employees/employee_row.h"
-#include "employees/staff_stat_card.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "kit/section_chrome.h"
+#include "kit/section_flows.h"
+#include "kit/stat_cards.h"
 #include "kit/theme.h"
-#include "services/r2_service.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
@@ -33,78 +28,17 @@ namespace {
 
 const Clock &clockOf(UiContext &ctx) { return ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system(); }
 
-QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
-
-// A dialog whose primary button runs a write: further presses are ignored
-// while it runs, a failure leaves it open with its content and shows the
-// error on it, a success closes it.
-void connectSave(DialogSheet *sheet, QPushButton *save, std::function<QCoro::Task<void>()> write,
-                 std::function<bool()> acceptable = {})
-{
-    auto busy = std::make_shared<bool>(false);
-    QObject::connect(save, &QPushButton::clicked, sheet, [sheet, write, acceptable, busy]() -> QCoro::Task<void> {
-        QPointer<DialogSheet> guard(sheet);
-        if (*busy || (acceptable && !acceptable()))
-            co_return;
-        *busy = true;
-        guard->setDismissible(false);
-        try {
-            co_await write();
-        } catch (const std::exception &e) {
-            if (guard) {
-                *busy = false;
-                guard->setDismissible(true);
-                theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
-            }
-            co_return;
-        }
-        if (guard)
-            guard->done(1);
-    });
-}
-
-QCoro::Task<void> openQuietly(QPointer<EmployeesPage> page, QString path)
-{
-    try {
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (page)
-            theme::showSnackBar(page, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
-    }
-}
-
 } // namespace
 
 EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, clockOf(ctx))
 {
-    setObjectName(QStringLiteral("section-employees"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#section-employees { background: white; }"));
-    m_list = new LazyRowList;
-    m_list->setObjectName(QStringLiteral("employeesList"));
-    m_list->viewport()->setAutoFillBackground(true);
-    m_list->viewport()->setPalette(QPalette(Qt::white));
-    m_states = new section::States(m_list, QStringLiteral("employeesLoading"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_states);
-    connect(m_states, &section::States::retryRequested, this, [this] { m_model.load(); });
+    m_list = section::rowList(QStringLiteral("employeesList"));
+    m_states = section::frame(this, QStringLiteral("section-employees"), m_list, QStringLiteral("employeesLoading"),
+                              [this] { m_model.load(); });
 
-    chooseDocument = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Ajouter un document"), QString(),
-                                            QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));
-    };
-    chooseImage = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Photo de profil"), QString(),
-                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
-    };
+    chooseDocument = section::documentChooser(this);
+    chooseImage = section::imageChooser(this, QStringLiteral("Photo de profil"));
 
     connect(&m_model, &EmployeesModel::changed, this, &EmployeesPage::rebuild);
     m_model.load();
@@ -135,33 +69,14 @@ QWidget *EmployeesPage::buildHeader()
     col->addWidget(bar);
 
     const StaffFigures &f = m_model.figures();
-    auto *stats = new QWidget;
-    stats->setObjectName(QStringLiteral("employeesStats"));
-    stats->setAttribute(Qt::WA_StyledBackground);
-    stats->setStyleSheet(QStringLiteral("QWidget#employeesStats { background: white; border: 1px solid #E2E8F0; }"));
-    auto *statsRow = new QHBoxLayout(stats);
-    statsRow->setContentsMargins(0, 0, 0, 0);
-    statsRow->setSpacing(0);
-    const auto divider = [] {
-        auto *line = new QWidget;
-        line->setFixedWidth(1);
-        line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-        return line;
-    };
-    statsRow->addWidget(new StaffStatCard(QStringLiteral("group"), QStringLiteral("Nombre d'employés"), compactAmount(f.count), QString(),
-                                          theme::kAccent),
-                        1);
-    statsRow->addWidget(divider());
-    statsRow->addWidget(new StaffStatCard(QStringLiteral("account_balance_wallet"), QStringLiteral("Solde total"),
-                                          compactBalanceText(f.totalBalance), QString(),
-                                          f.totalBalance >= 0 ? theme::kAccent : theme::kError),
-                        1);
-    statsRow->addWidget(divider());
-    statsRow->addWidget(new StaffStatCard(QStringLiteral("payments"), QStringLiteral("Dernier paiement"),
-                                          f.lastManual ? compactAmount(f.lastManual->amount) + QStringLiteral(" XOF") : QStringLiteral("Aucun"),
-                                          f.lastManual ? formatDate(f.lastManual->date) + QStringLiteral(" · ") + f.lastManual->employee : QString(),
-                                          theme::kAccent),
-                        1);
+    auto *stats = new StatBand;
+    stats->addCard(QStringLiteral("group"), QStringLiteral("Nombre d'employés"), compactAmount(f.count), theme::kAccent);
+    const QColor balance = f.totalBalance >= 0 ? theme::kAccent : theme::kError;
+    stats->addCard(QStringLiteral("account_balance_wallet"), QStringLiteral("Solde total"), QString(), balance)
+        ->setValue(compactBalanceText(f.totalBalance), f.totalBalance >= 0 ? theme::kText : theme::kError);
+    stats->addCard(QStringLiteral("payments"), QStringLiteral("Dernier paiement"),
+                   f.lastManual ? compactAmount(f.lastManual->amount) + QStringLiteral(" XOF") : QStringLiteral("Aucun"), theme::kAccent,
+                   f.lastManual ? formatDate(f.lastManual->date) + QStringLiteral(" · ") + f.lastManual->employee : QString());
     col->addWidget(stats);
 
     if (m_model.employees().isEmpty()) {
@@ -175,8 +90,8 @@ QWidget *EmployeesPage::buildHeader()
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background: #ECFDF5;"));
         e->addWidget(icon, 0, Qt::AlignCenter);
-        e->addWidget(textLabel(QStringLiteral("Aucun employé"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
-        e->addWidget(textLabel(QStringLiteral("Ajoutez les employés de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,
+        e->addWidget(section::label(QStringLiteral("Aucun employé"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Ajoutez les employés de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,
                      Qt::AlignCenter);
         auto *first = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter le premier employé"));
         first->setObjectName(QStringLiteral("addFirstEmployee"));
@@ -184,22 +99,7 @@ QWidget *EmployeesPage::buildHeader()
         e->addWidget(first, 0, Qt::AlignCenter);
         col->addWidget(empty);
     } else {
-        auto *heads = new QWidget;
-        auto *h = new QHBoxLayout(heads);
-        h->setContentsMargins(20, 8, 48, 8);
-        h->setSpacing(0);
-        h->addWidget(textLabel(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
-        h->addSpacing(48);
-        h->addWidget(textLabel(QStringLiteral("RÔLE & SALAIRE"), 11, QFont::Bold, theme::kMutedText), 2);
-        h->addSpacing(48);
-        auto *actions = textLabel(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
-        actions->setFixedWidth(120);
-        h->addWidget(actions);
-        col->addWidget(heads);
-        auto *line = new QWidget;
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-        col->addWidget(line);
+        col->addWidget(section::columnHeads({{QStringLiteral("INFORMATIONS"), 3}, {QStringLiteral("RÔLE & SALAIRE"), 2}, {QStringLiteral("ACTIONS"), 0, 120}}, 48));
     }
     return header;
 }
@@ -235,21 +135,18 @@ void EmployeesPage::rebuild()
     QSet<QString> keys;
     for (const Employee &e : employees)
         keys.insert(EmployeesModel::rowKey(e));
-    m_open.intersect(keys);
-    m_list->setRows(int(employees.size()), employee_row::kHeaderHeight + 1, [this, employees, now, actions](int i) -> QWidget * {
+    m_open.keepOnly(keys);
+    // A row that would show the same stays as it is (open or closed); only
+    // the others are built again.
+    const std::function<QString(const Employee &)> keyOf = &EmployeesModel::rowKey;
+    m_list->setKeyedRows(m_rows.of(employees, keyOf, now), employee_row::kHeaderHeight + 1, [this, employees, now, actions](int i) -> QWidget * {
         ExpandableRow *row = employee_row::make(employees[i], now, actions);
         const QString key = EmployeesModel::rowKey(employees[i]);
-        if (m_open.contains(key))
-            row->setExpanded(true, false);
-        connect(row, &ExpandableRow::expandedChanged, this, [this, key](bool open) {
-            if (open)
-                m_open.insert(key);
-            else
-                m_open.remove(key);
-        });
+        m_open.follow(row, key, this);
         return row;
     });
-    m_states->showContent();
+    if (m_states->showContent())
+        m_list->playEntrance(section::kRowEntrance, section::kRowRise);
 }
 
 QCoro::Task<void> EmployeesPage::openForm(std::optional<Employee> employee)
@@ -271,7 +168,7 @@ QCoro::Task<void> EmployeesPage::addPayment(Employee employee)
     save->setObjectName(QStringLiteral("paymentSave"));
     QPointer<EmployeesPage> self(this);
     const QString id = employee.id;
-    connectSave(sheet, save, [self, amount, notes, id]() -> QCoro::Task<void> {
+    section::saveOnPress(sheet, save, [self, amount, notes, id]() -> QCoro::Task<void> {
         if (!self)
             co_return;
         co_await self->m_model.addPayment(id, *paymentAmount(amount->text()), notes->toPlainText());
@@ -295,7 +192,7 @@ QCoro::Task<void> EmployeesPage::editDetails(Employee employee)
     save->setObjectName(QStringLiteral("detailsSave"));
     QPointer<EmployeesPage> self(this);
     const QString id = employee.id;
-    connectSave(sheet, save, [self, description, website, id]() -> QCoro::Task<void> {
+    section::saveOnPress(sheet, save, [self, description, website, id]() -> QCoro::Task<void> {
         if (self)
             co_await self->m_model.saveDetails(id, description->toPlainText(), website->text());
     });
@@ -306,15 +203,10 @@ QCoro::Task<void> EmployeesPage::editDetails(Employee employee)
 
 QCoro::Task<void> EmployeesPage::changePhoto(Employee employee)
 {
-    const QString file = chooseImage ? chooseImage() : QString();
-    if (file.isEmpty())
+    const std::optional<QByteArray> bytes = section::chosenImage(this, chooseImage);
+    if (!bytes)
         co_return;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        showError(QStringLiteral("impossible de lire l’image choisie."));
-        co_return;
-    }
-    QCoro::Task<void> work = m_model.changePhoto(employee.id, f.readAll());
+    QCoro::Task<void> work = m_model.changePhoto(employee.id, *bytes);
     co_await attempt(std::move(work));
 }
 
@@ -329,47 +221,25 @@ QCoro::Task<void> EmployeesPage::addDocument(Employee employee)
 
 QCoro::Task<void> EmployeesPage::editDocument(Employee employee, ValueMap document)
 {
-    QPointer<DialogSheet> sheet = new DialogSheet(this, QStringLiteral("Modifier le document"), 400);
-    sheet->setObjectName(QStringLiteral("documentDialog"));
-    const Value name = document.value(QStringLiteral("name"));
-    QLineEdit *nameEdit = sheet->addField(QStringLiteral("Nom du document"), QStringLiteral("description"),
-                                          name.isNull() ? QStringLiteral("Document") : name.textForm());
-    nameEdit->setObjectName(QStringLiteral("documentName"));
-    QLineEdit *descriptionEdit = sheet->addField(QStringLiteral("Description"), QStringLiteral("notes"),
-                                                 document.value(QStringLiteral("description")).textForm());
-    descriptionEdit->setObjectName(QStringLiteral("documentDescription"));
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, -1);
-    save->setObjectName(QStringLiteral("documentSave"));
     QPointer<EmployeesPage> self(this);
     const QString id = employee.id;
-    const QString documentId = document.value(QStringLiteral("id")).textForm();
-    connectSave(sheet, save, [self, nameEdit, descriptionEdit, id, documentId]() -> QCoro::Task<void> {
+    const section::DocumentWrite save = [self, id](QString documentId, QString name, QString description) -> QCoro::Task<void> {
         if (self)
-            co_await self->m_model.editDocument(id, documentId, nameEdit->text(), descriptionEdit->text());
-    });
-    co_await sheet->run();
-    if (sheet)
-        sheet->deleteLater();
+            co_await self->m_model.editDocument(id, documentId, name, description);
+    };
+    co_await section::editDocument(this, document, 400, save);
 }
 
 QCoro::Task<void> EmployeesPage::deleteDocument(Employee employee, ValueMap document)
 {
     QPointer<EmployeesPage> self(this);
-    const QString name = document.value(QStringLiteral("name")).textForm();
-    if (!co_await section::confirmDeletion(this, QStringLiteral("Supprimer le document"),
-                                  QStringLiteral("Voulez-vous vraiment supprimer \"") + name + QStringLiteral("\" ?"),
-                                  QStringLiteral("deleteDocumentDialog"), false)
-        || !self)
-        co_return;
-    try {
-        const bool fileRemoved = co_await m_model.deleteDocument(employee.id, document);
-        if (self && !fileRemoved)
-            self->showError(QStringLiteral("le fichier du document n’a pas pu être supprimé du stockage."));
-    } catch (const std::exception &e) {
-        if (self)
-            self->showError(errorText(e));
-    }
+    const QString id = employee.id;
+    const std::function<QCoro::Task<bool>(ValueMap)> remove = [self, id](ValueMap d) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        co_return co_await self->m_model.deleteDocument(id, d);
+    };
+    co_await section::deleteDocument(QPointer<QWidget>(this), document, remove);
 }
 
 QCoro::Task<void> EmployeesPage::openDocument(ValueMap document)
@@ -394,18 +264,10 @@ QCoro::Task<void> EmployeesPage::deleteEmployee(Employee employee)
 QCoro::Task<void> EmployeesPage::showReportDialog()
 {
     QPointer<EmployeesPage> self(this);
-    const auto period = co_await pickReportPeriod(this, m_model.clock());
-    if (!period || !self)
-        co_return;
-    try {
-        const QString path = co_await m_model.exportReport(period->start, period->end);
+    const std::function<QCoro::Task<QString>(QDate, QDate)> exportReport = [self](QDate start, QDate end) -> QCoro::Task<QString> {
         if (!self)
-            co_return;
-        theme::showSnackBar(self, reports::kEmployeesNotice, theme::Notice::Info, 4000,
-                            theme::SnackAction{reports::kOpenAction, [self, path] { openQuietly(self, path); }});
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (self)
-            theme::showSnackBar(self, reports::kFailurePrefix + errorText(e), theme::Notice::Error, 5000);
-    }
+            throw Failure(QStringLiteral("la page a été fermée."));
+        co_return co_await self->m_model.exportReport(start, end);
+    };
+    co_await section::exportPeriodReport(QPointer<QWidget>(this), m_model.clock(), exportReport, reports::kEmployeesNotice);
 }

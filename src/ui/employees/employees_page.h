@@ -6,6 +6,7 @@
 #pragma once
 
 #include "employees/employees_model.h"
+#include "kit/section_flows.h"
 #include "shell/ui_context.h"
 
 #include <QCoroTask>
@@ -16,9 +17,6 @@
 #include <functional>
 
 class LazyRowList;
-namespace section {
-class States;
-}
 
 class EmployeesPage : public QWidget {
     Q_OBJECT
@@ -58,5 +56,6 @@ private:
     section::States *m_states = nullptr;
     LazyRowList *m_list = nullptr;
     // Open rows, by row key: a changed employee comes back closed.
-    QSet<QString> m_open;
+    section::OpenRows m_open;
+    section::RowIdentities<Employee> m_rows;
 };

@@ -1,5 +1,6 @@
 #include "kit/expandable_row.h"
 
+#include "kit/motion.h"
 #include "kit/theme.h"
 
 #include <QEnterEvent>
@@ -16,6 +17,7 @@ ExpandableRow::ExpandableRow(QWidget *header, int headerHeight, BodyFactory body
 {
     setAttribute(Qt::WA_Hover);
     m_header->setParent(this);
+    m_hover = new motion::Hover(this, kHoverMs, [this](double) { place(); });
     m_chevronTurn = new QVariantAnimation(this);
     m_chevronTurn->setDuration(250);
     m_chevronTurn->setStartValue(0.0);
@@ -44,14 +46,7 @@ void ExpandableRow::setDuration(int ms)
 
 void ExpandableRow::setHoverDuration(int ms)
 {
-    if (!m_hoverFade) {
-        m_hoverFade = new QVariantAnimation(this);
-        connect(m_hoverFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_hoverValue = v.toDouble();
-            update();
-        });
-    }
-    m_hoverFade->setDuration(ms);
+    m_hover->setDuration(ms);
 }
 
 int ExpandableRow::bodyHeight() const
@@ -103,12 +98,16 @@ void ExpandableRow::setExpanded(bool expanded, bool animated)
     Q_EMIT expandedChanged(expanded);
 }
 
+double ExpandableRow::hoverValue() const { return m_hover->value(); }
+
 void ExpandableRow::place()
 {
-    m_header->setGeometry(0, 0, width() - kChevronWidth, m_headerHeight);
+    // At rest the line keeps the margin it gives back under the pointer.
+    const QMargins inset = motion::restInset(QSize(width(), m_headerHeight), kHoverScale, m_hover->value());
+    m_header->setGeometry(inset.left(), inset.top(), width() - kChevronWidth - 2 * inset.left(), m_headerHeight - 2 * inset.top());
     if (m_body) {
         const int h = bodyHeight();
-        m_body->setGeometry(0, m_headerHeight, width(), h);
+        m_body->setGeometry(inset.left(), m_headerHeight, width() - 2 * inset.left(), h);
         // The body is clipped by the row while it opens or closes.
         m_body->setVisible(m_openness > 0);
     }
@@ -130,42 +129,19 @@ void ExpandableRow::mouseReleaseEvent(QMouseEvent *event)
         toggle();
 }
 
-void ExpandableRow::fadeHover(double to)
-{
-    if (!m_hoverFade) {
-        m_hoverValue = to;
-    } else {
-        m_hoverFade->stop();
-        m_hoverFade->setStartValue(m_hoverValue);
-        m_hoverFade->setEndValue(to);
-        m_hoverFade->start();
-    }
-    update();
-}
-
-void ExpandableRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    fadeHover(1.0);
-}
-
-void ExpandableRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    fadeHover(0.0);
-}
-
 void ExpandableRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_hoverValue > 0) {
+    const double hover = m_hover->value();
+    const QRectF line = motion::grownRect(QRectF(0, 0, width(), m_headerHeight), kHoverScale, hover);
+    if (hover > 0) {
         QColor tint = theme::kAccent;
-        tint.setAlphaF(0.05 * m_hoverValue);
-        p.fillRect(QRect(0, 0, width(), m_headerHeight), tint);
+        tint.setAlphaF(0.05 * hover);
+        p.fillRect(line, tint);
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), theme::kBorder);
     // The chevron turns half a turn while the row opens.
-    const QRectF box(width() - kChevronWidth, 0, kChevronWidth, qMin(m_headerHeight, 48));
+    const QRectF box(line.right() - kChevronWidth, line.top(), kChevronWidth, qMin(line.height(), 48.0));
     p.save();
     p.translate(box.center());
     p.rotate(m_chevronTurn->currentValue().toDouble());

@@ -1,7 +1,9 @@
 // A list row that opens to show more: a header of a fixed height, a chevron,
 // and a body built the first time the row opens. Pressing the header (not
 // one of its buttons) opens or closes it; the body's height changes over
-// 300 ms. Under the mouse the row's background turns lightly green.
+// 300 ms. Under the mouse the row's background turns lightly green and the
+// row grows to 102 % (both over 300 ms, fading back when the pointer
+// leaves).
 #pragma once
 
 #include <QWidget>
@@ -9,25 +11,29 @@
 #include <functional>
 
 class QVariantAnimation;
+namespace motion {
+class Hover;
+}
 
 class ExpandableRow : public QWidget {
     Q_OBJECT
 public:
     using BodyFactory = std::function<QWidget *()>;
+    static constexpr int kHoverMs = 300;
+    static constexpr double kHoverScale = 1.02;
 
     ExpandableRow(QWidget *header, int headerHeight, BodyFactory body, QWidget *parent = nullptr);
 
     bool isExpanded() const { return m_expanded; }
+    // 0 at rest, 1 under the pointer.
+    double hoverValue() const;
     void setExpanded(bool expanded, bool animated = true);
     void toggle() { setExpanded(!m_expanded); }
     // How long the body's height and the chevron's turn take (300 ms and
     // 250 ms unless set).
     void setDuration(int ms);
-    // With a duration, the hover tint fades in and out over it rather than
-    // showing at once.
+    // How long the hover growth and tint take to come and go.
     void setHoverDuration(int ms);
-    // 0 at rest, 1 under the mouse.
-    double hoverValue() const { return m_hoverValue; }
     // The body, or null while the row has never been opened.
     QWidget *body() const { return m_body; }
 
@@ -40,14 +46,11 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     int bodyHeight() const;
-    void fadeHover(double to);
     void place();
 
     QWidget *m_header;
@@ -57,8 +60,6 @@ private:
     QVariantAnimation *m_animation = nullptr;
     QVariantAnimation *m_chevronTurn = nullptr; // 0 to 180 degrees, 250 ms
     bool m_expanded = false;
-    bool m_hover = false;
-    double m_hoverValue = 0;
-    QVariantAnimation *m_hoverFade = nullptr;
+    motion::Hover *m_hover = nullptr;
     double m_openness = 0; // 0 closed, 1 open
 };

@@ -1,6 +1,7 @@
 #include "kit/lazy_row_list.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QScrollBar>
 
 LazyRowList::LazyRowList(QWidget *parent) : QAbstractScrollArea(parent)
@@ -28,9 +29,36 @@ void LazyRowList::setRows(int count, int rowHeight, RowFactory factory)
         w->deleteLater();
     m_built.clear();
     m_tall.clear();
+    m_keys.clear();
     m_count = count;
     m_rowHeight = qMax(1, rowHeight);
     m_factory = std::move(factory);
+    relayout();
+}
+
+void LazyRowList::setKeyedRows(const QStringList &keys, int rowHeight, RowFactory factory)
+{
+    QHash<QString, QWidget *> kept;
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
+        if (it.key() < m_keys.size() && keys.contains(m_keys.at(it.key())) && !kept.contains(m_keys.at(it.key())))
+            kept.insert(m_keys.at(it.key()), it.value());
+        else
+            it.value()->deleteLater();
+    }
+    m_built.clear();
+    m_tall.clear();
+    m_count = int(keys.size());
+    m_rowHeight = qMax(1, rowHeight);
+    m_factory = std::move(factory);
+    m_keys = keys;
+    for (int i = 0; i < keys.size() && !kept.isEmpty(); ++i) {
+        if (QWidget *row = kept.take(keys.at(i))) {
+            m_built.insert(i, row);
+            const int h = row->sizeHint().height();
+            if (h != m_rowHeight)
+                m_tall.insert(i, h);
+        }
+    }
     relayout();
 }
 
@@ -100,8 +128,11 @@ void LazyRowList::relayout()
         QWidget *row = m_built.value(i);
         if (!row) {
             row = m_factory(i);
+            ++m_made;
             row->setParent(viewport());
             m_built.insert(i, row);
+            if (m_entering && (m_entranceLast < 0 || i <= m_entranceLast))
+                showEntering(i, row);
             row->show();
             const int h = row->sizeHint().height();
             if (h != m_rowHeight)
@@ -110,10 +141,63 @@ void LazyRowList::relayout()
                 m_tall.remove(i);
         }
     }
+    if (m_entering && m_entranceLast < 0)
+        m_entranceLast = last;
     for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
         it.value()->setGeometry(0, rowTop(it.key()) - scroll, width, rowHeight(it.key()));
     verticalScrollBar()->setRange(0, qMax(0, contentHeight() - viewHeight));
     m_laying = false;
+}
+
+void LazyRowList::playEntrance(motion::Stagger stagger, int rise)
+{
+    m_stagger = stagger;
+    m_rise = rise;
+    m_entering = true;
+    m_entranceLast = -1;
+    m_entranceClock.start();
+    if (!m_entranceTimer) {
+        m_entranceTimer = new QTimer(this);
+        m_entranceTimer->setInterval(16);
+        connect(m_entranceTimer, &QTimer::timeout, this, &LazyRowList::stepEntrance);
+    }
+    // Rows already built start from transparent too.
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
+        showEntering(it.key(), it.value());
+    m_entranceTimer->start();
+    relayout();
+}
+
+void LazyRowList::showEntering(int index, QWidget *row)
+{
+    // The row is drawn lower and fainter than it stands: moving it would
+    // leave trails behind a half-transparent widget.
+    auto *effect = qobject_cast<motion::EntranceEffect *>(row->graphicsEffect());
+    if (!effect) {
+        effect = new motion::EntranceEffect(row);
+        row->setGraphicsEffect(effect);
+    }
+    const double v = m_entering ? m_stagger.progress(index, m_entranceClock.elapsed()) : 1.0;
+    effect->set(v, QPoint(0, int(m_rise * (1 - v) + 0.5)));
+}
+
+void LazyRowList::stepEntrance()
+{
+    bool done = true;
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
+        if (m_entranceLast >= 0 && it.key() > m_entranceLast)
+            continue;
+        showEntering(it.key(), it.value());
+        if (m_stagger.progress(it.key(), m_entranceClock.elapsed()) < 1)
+            done = false;
+    }
+    if (done) {
+        m_entering = false;
+        m_entranceTimer->stop();
+        for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
+            if (qobject_cast<motion::EntranceEffect *>(it.value()->graphicsEffect()))
+                it.value()->setGraphicsEffect(nullptr);
+    }
 }
 
 QWidget *LazyRowList::showRow(int index)

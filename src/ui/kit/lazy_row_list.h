@@ -5,11 +5,17 @@
 // above the rows.
 #pragma once
 
+#include "kit/motion.h"
+
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
+#include <QStringList>
 
 #include <functional>
+
+class QTimer;
 
 class LazyRowList : public QAbstractScrollArea {
     Q_OBJECT
@@ -21,12 +27,25 @@ public:
     void setHeader(QWidget *header);
     // Replaces every row: count rows of rowHeight pixels while closed.
     void setRows(int count, int rowHeight, RowFactory factory);
+    // Replaces the rows, one per key, keeping every built row whose key is
+    // still there (moved to its new place, open or closed as it was); only
+    // rows of new keys are built, when they come into view.
+    void setKeyedRows(const QStringList &keys, int rowHeight, RowFactory factory);
+    // How many rows the factory has built since the list was made.
+    int rowsMade() const { return m_made; }
     int count() const { return m_count; }
     // The built row at index, or null when it is out of view.
     QWidget *rowWidget(int index) const { return m_built.value(index); }
     int builtRowCount() const { return int(m_built.size()); }
     // Scrolls so that the row at index is in view and builds it.
     QWidget *showRow(int index);
+
+    // The rows in view when the call is made (or built by the next layout)
+    // enter one after another: each fades in from transparent while it
+    // rises from rise pixels below its place, row i over stagger's
+    // base + step × i ms. Rows built later by scrolling appear at once.
+    void playEntrance(motion::Stagger stagger, int rise);
+    bool entering() const { return m_entering; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -40,6 +59,8 @@ private:
     int rowAt(int y) const;
     int contentHeight() const;
     void relayout();
+    void stepEntrance();
+    void showEntering(int index, QWidget *row);
 
     QWidget *m_header = nullptr;
     int m_count = 0;
@@ -47,5 +68,15 @@ private:
     RowFactory m_factory;
     QHash<int, QWidget *> m_built;
     QMap<int, int> m_tall; // rows whose height differs from m_rowHeight
+    QStringList m_keys;    // the rows' keys, when they have some
+    int m_made = 0;
     bool m_laying = false;
+    // The entrance: the rows up to m_entranceLast (-1 until the first
+    // layout after it began) follow m_stagger from m_entranceClock.
+    bool m_entering = false;
+    motion::Stagger m_stagger{0, 0};
+    int m_rise = 0;
+    int m_entranceLast = -1;
+    QElapsedTimer m_entranceClock;
+    QTimer *m_entranceTimer = nullptr;
 };

@@ -2,32 +2,41 @@
 
 #include "base/failure.h"
 #include "kit/dialog_sheet.h"
+#include "kit/motion.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "services/r2_service.h"
 
 #include <QApplication>
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace section {
 
-namespace {
-QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
+QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color)
 {
     auto *l = new QLabel(value);
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     return l;
 }
-} // namespace
+
+QString initial(const QString &name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
+
+QString documentIcon(const QString &extension)
+{
+    const QString e = extension.toLower();
+    if (e.contains(QLatin1String("pdf")))
+        return QStringLiteral("picture_as_pdf");
+    if (e.contains(QLatin1String("jpg")) || e.contains(QLatin1String("png")))
+        return QStringLiteral("image");
+    return QStringLiteral("insert_drive_file");
+}
 
 QPushButton *primaryButton(const QString &icon, const QString &label)
 {
@@ -51,10 +60,12 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
     row->addWidget(mark);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(textLabel(caption, 11, QFont::DemiBold, captionColor));
-    titles->addWidget(textLabel(title, 26, QFont::Bold, Qt::white));
+    titles->addWidget(label(caption, 11, QFont::DemiBold, captionColor));
+    QLabel *big = label(title, 26, QFont::Bold, Qt::white);
+    big->setObjectName(QStringLiteral("pageTitle"));
+    titles->addWidget(big);
     if (!subtitle.isEmpty()) {
-        QLabel *sub = textLabel(subtitle, 13, QFont::Normal, QColor(0xCB, 0xD5, 0xE1));
+        QLabel *sub = label(subtitle, 13, QFont::Normal, QColor(0xCB, 0xD5, 0xE1));
         sub->setObjectName(objectName + QStringLiteral("Subtitle"));
         titles->addWidget(sub);
         mark->setFixedHeight(58);
@@ -80,7 +91,7 @@ States::States(QWidget *content, const QString &loadingName, QWidget *parent) : 
     m_failed = new QWidget;
     auto *failedCol = new QVBoxLayout(m_failed);
     failedCol->addStretch();
-    m_failedText = textLabel(QString(), 14, QFont::Medium, theme::kError);
+    m_failedText = label(QString(), 14, QFont::Medium, theme::kError);
     m_failedText->setObjectName(QStringLiteral("loadError"));
     m_failedText->setWordWrap(true);
     m_failedText->setAlignment(Qt::AlignCenter);
@@ -116,21 +127,18 @@ void States::showFailed(const QString &text)
     m_stack->setCurrentWidget(m_failed);
 }
 
-void States::showContent()
+bool States::showContent()
 {
     if (m_stack->currentWidget() == m_content)
-        return;
+        return false;
     m_stack->setCurrentWidget(m_content);
-    // The content fades in once, when the first load has arrived.
-    auto *effect = new QGraphicsOpacityEffect(m_content);
-    effect->setOpacity(0);
-    m_content->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", m_content);
-    fade->setDuration(600);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, m_content, [content = m_content] { content->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_entered)
+        return false;
+    m_entered = true;
+    // The first time, the content fades in (600 ms) while it rises from 30 %
+    // of its height below its place (800 ms).
+    motion::enter(m_content, kFadeMs, kSlideMs, QPoint(0, int(m_content->height() * kSlideFraction)));
+    return true;
 }
 
 QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn)

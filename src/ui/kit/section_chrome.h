@@ -1,11 +1,15 @@
-// What the sections of the staff and the partners share around their
-// lists: the black top bar (a green stripe, a light caption, the title and
-// filled buttons), the filled button of that bar, the states of a section
+// What the data sections share around their lists: the black top bar (a
+// green stripe, a light caption, the title and filled buttons), the filled
+// button of that bar, a plain text line, a row's initial and document icon, the states of a section
 // that loads (a turning indicator, an error with "Réessayer", the content
 // that fades in once), and the confirmation of a deletion.
 #pragma once
 
+#include "kit/motion.h"
+
 #include <QCoroTask>
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QUrl>
@@ -22,11 +26,25 @@ namespace section {
 // A filled green button with a white icon.
 QPushButton *primaryButton(const QString &icon, const QString &label);
 
-// caption: "BRIVANE DULMORA  /  …"; the buttons stand at the right. A
-// subtitle, when given, is a third line (a label named objectName +
-// "Subtitle").
+// caption: "BRIVANE DULMORA  /  …" (grey unless told); the title is named
+// "pageTitle"; the buttons stand at the right. A subtitle, when given, is a
+// third line (a label named objectName + "Subtitle").
 QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QPushButton *> &buttons,
-                const QColor &captionColor, const QString &subtitle = {});
+                const QColor &captionColor = QColor(0x94, 0xA3, 0xB8), const QString &subtitle = {});
+
+// A line of text of the theme's font over no background.
+QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color);
+
+// The initial of a name, "?" for an empty name.
+QString initial(const QString &name);
+// The icon of a document's extension: "picture_as_pdf", "image" or
+// "insert_drive_file".
+QString documentIcon(const QString &extension);
+
+// The entrance of a section's rows the first time they show: row i fades
+// in while it rises kRowRise pixels, over 400 + 100 × i ms.
+inline constexpr motion::Stagger kRowEntrance{400, 100};
+inline constexpr int kRowRise = 20;
 
 class States : public QWidget {
     Q_OBJECT
@@ -38,10 +56,17 @@ public:
     // Puts view (a page's loading skeleton) in place of the turning
     // indicator.
     void setLoadingView(QWidget *view);
+
+    static constexpr int kFadeMs = 600;
+    static constexpr int kSlideMs = 800;
+    static constexpr double kSlideFraction = 0.3;
+
     void showLoading();
     void showFailed(const QString &text);
-    // The first time, the content fades in over 600 ms.
-    void showContent();
+    // The first time, the content fades in over 600 ms while it rises into
+    // place from 30 % of its height below over 800 ms; true then, when the
+    // rows should play their entrance (kRowEntrance).
+    bool showContent();
 
 Q_SIGNALS:
     void retryRequested();
@@ -52,6 +77,7 @@ private:
     QWidget *m_failed;
     QLabel *m_failedText;
     QWidget *m_content;
+    bool m_entered = false;
 };
 
 // A confirmation with "Annuler" and a red "Supprimer"; with warn, the red

@@ -1,11 +1,11 @@
 #include "kit/stat_cards.h"
 
+#include "kit/motion.h"
 #include "kit/theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +84,8 @@ StatCard::StatCard(const QString &icon, const QString &label, const QString &val
     sub->setVisible(!subtitle.isEmpty());
     m_subtitle = sub;
     col->addWidget(sub);
+    // In a band of unequal figures every one starts at the top.
+    col->addStretch();
 }
 
 void StatCard::setValue(const QString &value, const QColor &valueColor)
@@ -108,46 +110,41 @@ AnimatedStatCard::AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *
     setCursor(Qt::PointingHandCursor);
     auto *box = new QVBoxLayout(this);
     box->addWidget(card);
-    m_shadow = new QGraphicsDropShadowEffect(this);
-    m_shadow->setOffset(0, 4);
-    card->setGraphicsEffect(m_shadow);
-    m_controller = new QVariantAnimation(this);
-    m_controller->setDuration(kHoverMs);
-    m_controller->setStartValue(0.0);
-    m_controller->setEndValue(1.0);
-    connect(m_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { apply(v.toDouble()); });
+    m_hover = new motion::Hover(this, kHoverMs, [this](double v) { apply(v); });
     apply(0);
 }
 
+double AnimatedStatCard::hoverValue() const { return m_hover->value(); }
+
 void AnimatedStatCard::apply(double v)
 {
-    m_value = v;
-    QColor c = m_glow;
-    c.setAlphaF(0.04 + 0.1 * v);
-    m_shadow->setColor(c);
-    m_shadow->setBlurRadius(12 + 14 * v);
-    // Growing to 103 %: the card takes up the margin that surrounds it at
-    // rest, half of 3 % of its size on each side.
-    const int dx = qRound(width() * 0.015 * (1 - v));
-    const int dy = qRound(height() * 0.015 * (1 - v));
-    layout()->setContentsMargins(dx, dy, dx, dy);
-}
-
-void AnimatedStatCard::run(bool forward)
-{
-    m_controller->setDirection(forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
-    if (m_controller->state() != QAbstractAnimation::Running)
-        m_controller->start();
+    // The shadow exists only while the card is (or was just) under the
+    // pointer: a graphics effect inside one of an entering page (its fade)
+    // is not drawn, and at rest the shadow is all but invisible.
+    if (v <= 0) {
+        if (m_card->graphicsEffect())
+            m_card->setGraphicsEffect(nullptr);
+    } else {
+        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(m_card->graphicsEffect());
+        if (!shadow) {
+            shadow = new QGraphicsDropShadowEffect(m_card);
+            shadow->setOffset(0, 4);
+            m_card->setGraphicsEffect(shadow);
+        }
+        QColor c = m_glow;
+        c.setAlphaF(0.04 + 0.1 * v);
+        shadow->setColor(c);
+        shadow->setBlurRadius(12 + 14 * v);
+    }
+    // Growing to 103 %: the card takes up the margin it keeps at rest.
+    layout()->setContentsMargins(motion::restInset(size(), kHoverScale, v));
 }
 
 void AnimatedStatCard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    apply(m_value);
+    apply(m_hover->value());
 }
-
-void AnimatedStatCard::enterEvent(QEnterEvent *) { run(true); }
-void AnimatedStatCard::leaveEvent(QEvent *) { run(false); }
 
 StatBand::StatBand(QWidget *parent) : QWidget(parent)
 {

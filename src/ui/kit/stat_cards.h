@@ -2,7 +2,7 @@
 // figures of equal width separated by thin vertical lines. Each figure is a
 // StatCard (a short coloured bar, its icon, its label in capitals, its value
 // large and heavy, an optional grey subtitle) inside an AnimatedStatCard,
-// which under the mouse grows a little and casts a deeper coloured shadow.
+// which under the mouse grows to 103 % and casts a deeper coloured shadow.
 #pragma once
 
 #include <QColor>
@@ -12,7 +12,9 @@
 class QGraphicsDropShadowEffect;
 class QHBoxLayout;
 class QLabel;
-class QVariantAnimation;
+namespace motion {
+class Hover;
+}
 
 class StatCard : public QWidget {
     Q_OBJECT
@@ -34,25 +36,21 @@ class AnimatedStatCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHoverMs = 220;
+    static constexpr double kHoverScale = 1.03;
     AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent = nullptr);
     StatCard *card() const { return m_card; }
     // 0 at rest, 1 under the mouse.
-    double hoverValue() const { return m_value; }
+    double hoverValue() const;
 
 protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void apply(double v);
-    void run(bool forward);
 
     StatCard *m_card;
     QColor m_glow;
-    QVariantAnimation *m_controller;
-    QGraphicsDropShadowEffect *m_shadow;
-    double m_value = 0;
+    motion::Hover *m_hover;
 };
 
 class StatBand : public QWidget {

@@ -4,6 +4,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/remote_picture.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 #include "rules/partner_status.h"
 
@@ -20,18 +21,6 @@
 using namespace partner_rules;
 
 namespace partner_row {
-
-QString initial(const QString &name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
-
-QString documentIcon(const QString &extension)
-{
-    const QString e = extension.toLower();
-    if (e.contains(QLatin1String("pdf")))
-        return QStringLiteral("picture_as_pdf");
-    if (e.contains(QLatin1String("jpg")) || e.contains(QLatin1String("png")))
-        return QStringLiteral("image");
-    return QStringLiteral("insert_drive_file");
-}
 
 namespace {
 
@@ -108,7 +97,7 @@ QWidget *logo(const Partner &p)
     auto *picture = new RemotePicture;
     picture->setFixedSize(40, 40);
     picture->setBackground(QColor(0xEC, 0xFD, 0xF5));
-    const QString letter = initial(p.name);
+    const QString letter = section::initial(p.name);
     picture->setPlaceholder([letter](QPainter &painter, const QRectF &r, RemotePicture::State) {
         painter.setPen(theme::kAccent);
         painter.setFont(theme::font(18, QFont::Bold));
@@ -260,7 +249,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 6, 8);
         const Value ext = doc.value(QStringLiteral("extension"));
-        row->addWidget(new theme::IconLabel(documentIcon(ext.isText() ? ext.toText() : QString()), 22, theme::kAccent));
+        row->addWidget(new theme::IconLabel(section::documentIcon(ext.isText() ? ext.toText() : QString()), 22, theme::kAccent));
         auto *col = new QVBoxLayout;
         col->setSpacing(1);
         const Value name = doc.value(QStringLiteral("name"));

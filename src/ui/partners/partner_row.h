@@ -29,9 +29,4 @@ struct PartnerRowData {
 namespace partner_row {
 constexpr int kHeaderHeight = 132;
 ExpandableRow *make(const PartnerRowData &data, const PartnerRowActions &actions);
-// The initial of a partner's name, "?" for an empty name.
-QString initial(const QString &name);
-// The icon of a document's extension: "picture_as_pdf", "image" or
-// "insert_drive_file".
-QString documentIcon(const QString &extension);
 } // namespace partner_row

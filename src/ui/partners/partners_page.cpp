@@ -7,30 +7,20 @@
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "kit/section_chrome.h"
-#include "kit/spinner.h"
+#include "kit/section_flows.h"
+#include "kit/stat_cards.h"
 #include "kit/theme.h"
 #include "partners/partner_form.h"
 #include "partners/partner_row.h"
 #include "rules/partner_status.h"
-#include "services/r2_service.h"
-#include "documents/pdf_export_service.h"
+#include "documents/period_reports.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
-#include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
-#include <QVariantAnimation>
-#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPalette>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,93 +30,19 @@ namespace {
 
 const Clock &clockOf(UiContext &ctx) { return ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system(); }
 
-QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
-
 QString rowKey(const Partner &p) { return p.id + u'_' + QString::number(p.updatedAt.millisecondsSinceEpoch()); }
-
-// A figure of the statistics strip; under the mouse its green shadow
-// deepens over 220 ms.
-class StatCard : public QWidget {
-public:
-    StatCard(const QString &icon, const QString &label, const QString &value)
-    {
-        setObjectName(QStringLiteral("statCard"));
-        auto *col = new QVBoxLayout(this);
-        col->setContentsMargins(20, 16, 20, 16);
-        col->setSpacing(6);
-        auto *bar = new QWidget;
-        bar->setFixedSize(28, 3);
-        bar->setStyleSheet(QStringLiteral("background: #10B981;"));
-        col->addWidget(bar);
-        col->addWidget(new theme::IconLabel(icon, 22, theme::kAccent));
-        col->addWidget(textLabel(label.toUpper(), 11, QFont::Bold, theme::kMutedText));
-        auto *v = textLabel(value, 20, QFont::Bold, theme::kText);
-        v->setObjectName(QStringLiteral("statValue"));
-        col->addWidget(v);
-        m_hover = new QVariantAnimation(this);
-        m_hover->setDuration(220);
-        m_hover->setStartValue(0.0);
-        m_hover->setEndValue(1.0);
-        connect(m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant &t) {
-            if (!m_shadow) {
-                m_shadow = new QGraphicsDropShadowEffect(this);
-                m_shadow->setOffset(0, 4);
-                setGraphicsEffect(m_shadow);
-            }
-            QColor c = theme::kAccent;
-            c.setAlphaF(0.30 * t.toDouble());
-            m_shadow->setColor(c);
-            m_shadow->setBlurRadius(24 * t.toDouble());
-        });
-    }
-
-protected:
-    void enterEvent(QEnterEvent *) override { run(QAbstractAnimation::Forward); }
-    void leaveEvent(QEvent *) override { run(QAbstractAnimation::Backward); }
-
-private:
-    void run(QAbstractAnimation::Direction direction)
-    {
-        m_hover->setDirection(direction);
-        if (m_hover->state() != QAbstractAnimation::Running)
-            m_hover->start();
-    }
-    QVariantAnimation *m_hover;
-    QGraphicsDropShadowEffect *m_shadow = nullptr;
-};
 
 } // namespace
 
 PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, clockOf(ctx))
 {
-    setObjectName(QStringLiteral("section-partners"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#section-partners { background: white; }"));
-    m_list = new LazyRowList;
-    m_list->setObjectName(QStringLiteral("partnersList"));
-    m_list->viewport()->setAutoFillBackground(true);
-    m_list->viewport()->setPalette(QPalette(Qt::white));
-    m_states = new section::States(m_list, QStringLiteral("partnersLoading"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_states);
-    connect(m_states, &section::States::retryRequested, this, [this] { m_model.load(); });
+    m_list = section::rowList(QStringLiteral("partnersList"));
+    m_states = section::frame(this, QStringLiteral("section-partners"), m_list, QStringLiteral("partnersLoading"),
+                              [this] { m_model.load(); });
 
-    chooseDocument = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Ajouter un document"), QString(),
-                                            QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));
-    };
-    chooseImage = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Logo de l’entreprise"), QString(),
-                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
-    };
+    chooseDocument = section::documentChooser(this);
+    chooseImage = section::imageChooser(this, QStringLiteral("Logo de l’entreprise"));
 
     connect(&m_model, &PartnersModel::changed, this, &PartnersPage::rebuild);
     m_model.load();
@@ -156,32 +72,16 @@ QWidget *PartnersPage::buildHeader()
                                    QStringLiteral("Partenaires"), {report, add}, QColor(0x94, 0xA3, 0xB8));
     col->addWidget(bar);
 
-    auto *stats = new QWidget;
-    stats->setObjectName(QStringLiteral("partnersStats"));
-    stats->setAttribute(Qt::WA_StyledBackground);
-    stats->setStyleSheet(QStringLiteral("QWidget#partnersStats { background: white; border: 1px solid #E2E8F0; }"));
-    auto *statsRow = new QHBoxLayout(stats);
-    statsRow->setContentsMargins(0, 0, 0, 0);
-    statsRow->setSpacing(0);
+    auto *stats = new StatBand;
     const struct {
         const char *icon, *label, *plan;
     } cards[] = {{"looks_one", "Abonnement 1 an", "1_year"},
                  {"looks_two", "Abonnement 2 ans", "2_years"},
                  {"looks_3", "Abonnement 3 ans", "3_years"},
                  {"all_inclusive", "Abonnement à vie", "lifetime"}};
-    bool first = true;
-    for (const auto &c : cards) {
-        if (!first) {
-            auto *line = new QWidget;
-            line->setFixedWidth(1);
-            line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-            statsRow->addWidget(line);
-        }
-        first = false;
-        statsRow->addWidget(new StatCard(QString::fromLatin1(c.icon), QString::fromUtf8(c.label),
-                                     compactAmount(planTotal(m_model.partners(), QString::fromLatin1(c.plan))) + QStringLiteral(" FCFA")),
-                            1);
-    }
+    for (const auto &c : cards)
+        stats->addCard(QString::fromLatin1(c.icon), QString::fromUtf8(c.label),
+                       compactAmount(planTotal(m_model.partners(), QString::fromLatin1(c.plan))) + QStringLiteral(" FCFA"), theme::kAccent);
     col->addWidget(stats);
 
     if (m_model.partners().isEmpty()) {
@@ -190,24 +90,11 @@ QWidget *PartnersPage::buildHeader()
         auto *e = new QVBoxLayout(empty);
         e->setContentsMargins(0, 48, 0, 48);
         e->addWidget(new theme::IconLabel(QStringLiteral("handshake"), 48, theme::kMutedText), 0, Qt::AlignCenter);
-        e->addWidget(textLabel(QStringLiteral("Aucun partenaire"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
-        e->addWidget(textLabel(QStringLiteral("Ajoutez votre premier partenaire pour commencer."), 13, QFont::Normal, theme::kMutedText), 0, Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Aucun partenaire"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Ajoutez votre premier partenaire pour commencer."), 13, QFont::Normal, theme::kMutedText), 0, Qt::AlignCenter);
         col->addWidget(empty);
     } else {
-        auto *heads = new QWidget;
-        auto *h = new QHBoxLayout(heads);
-        h->setContentsMargins(20, 8, 48, 8);
-        h->setSpacing(16);
-        h->addWidget(textLabel(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
-        h->addWidget(textLabel(QStringLiteral("PROJET"), 11, QFont::Bold, theme::kMutedText), 2);
-        auto *actions = textLabel(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
-        actions->setFixedWidth(118);
-        h->addWidget(actions);
-        col->addWidget(heads);
-        auto *line = new QWidget;
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-        col->addWidget(line);
+        col->addWidget(section::columnHeads({{QStringLiteral("INFORMATIONS"), 3}, {QStringLiteral("PROJET"), 2}, {QStringLiteral("ACTIONS"), 0, 118}}, 16));
     }
     return header;
 }
@@ -249,21 +136,17 @@ void PartnersPage::rebuild()
     QSet<QString> keys;
     for (const Partner &p : partners)
         keys.insert(rowKey(p));
-    m_open.intersect(keys);
-    m_list->setRows(int(rows.size()), partner_row::kHeaderHeight + 1, [this, rows, actions, self](int i) -> QWidget * {
+    m_open.keepOnly(keys);
+    // A row that would show the same stays as it is (open or closed).
+    const std::function<QString(const Partner &)> keyOf = &rowKey;
+    m_list->setKeyedRows(m_rows.of(partners, keyOf, now), partner_row::kHeaderHeight + 1, [this, rows, actions, self](int i) -> QWidget * {
         ExpandableRow *row = partner_row::make(rows[i], actions);
         const QString key = rowKey(rows[i].partner);
-        if (m_open.contains(key))
-            row->setExpanded(true, false);
-        connect(row, &ExpandableRow::expandedChanged, this, [this, key](bool open) {
-            if (open)
-                m_open.insert(key);
-            else
-                m_open.remove(key);
-        });
+        m_open.follow(row, key, this);
         return row;
     });
-    m_states->showContent();
+    if (m_states->showContent())
+        m_list->playEntrance(section::kRowEntrance, section::kRowRise);
 }
 
 QCoro::Task<void> PartnersPage::addPayment(Partner partner)
@@ -314,28 +197,15 @@ QCoro::Task<void> PartnersPage::addPayment(Partner partner)
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
     QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, -1);
     save->setObjectName(QStringLiteral("paymentSave"));
-    auto busy = std::make_shared<bool>(false);
-    connect(save, &QPushButton::clicked, sheet, [self, sheet, amount, description, founder, date, partner, busy]() -> QCoro::Task<void> {
-        QPointer<DialogSheet> guard(sheet);
-        if (!self || *busy)
-            co_return;
-        const PartnersModel::PaymentInput input{amount->text(), description->toPlainText(),
-                                                founder->currentData().toString(), *date};
-        if (!self->m_model.paymentAcceptable(input))
-            co_return; // stays open with what was entered
-        *busy = true;
-        try {
-            co_await self->m_model.addPayment(partner.id, input);
-        } catch (const std::exception &e) {
-            if (self)
-                self->showError(errorText(e));
-            if (guard)
-                *busy = false;
-            co_return;
-        }
-        if (guard)
-            guard->done(1);
-    });
+    const auto input = [amount, description, founder, date] {
+        return PartnersModel::PaymentInput{amount->text(), description->toPlainText(), founder->currentData().toString(), *date};
+    };
+    const QString id = partner.id;
+    // An unacceptable entry leaves the dialog open with what was entered.
+    section::saveOnPress(sheet, save, [self, input, id]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_model.addPayment(id, input());
+    }, [self, input] { return self && self->m_model.paymentAcceptable(input()); });
     co_await sheet->run();
     if (sheet)
         sheet->deleteLater();
@@ -378,75 +248,34 @@ QCoro::Task<void> PartnersPage::addDocument(Partner partner)
 QCoro::Task<void> PartnersPage::changeLogo(Partner partner)
 {
     QPointer<PartnersPage> self(this);
-    const QString file = chooseImage ? chooseImage() : QString();
-    if (file.isEmpty())
+    const std::optional<QByteArray> bytes = section::chosenImage(this, chooseImage);
+    if (!bytes)
         co_return;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        showError(QStringLiteral("impossible de lire l’image choisie."));
-        co_return;
-    }
-    const QByteArray bytes = f.readAll();
-    QCoro::Task<void> work = m_model.changeLogo(partner.id, bytes);
+    QCoro::Task<void> work = m_model.changeLogo(partner.id, *bytes);
     co_await attempt(std::move(work));
 }
 
 QCoro::Task<void> PartnersPage::editDocument(Partner partner, ValueMap document)
 {
     QPointer<PartnersPage> self(this);
-    QPointer<DialogSheet> sheet = new DialogSheet(this, QStringLiteral("Modifier le document"), 460);
-    sheet->setObjectName(QStringLiteral("documentDialog"));
-    const Value name = document.value(QStringLiteral("name"));
-    QLineEdit *nameEdit = sheet->addField(QStringLiteral("Nom du document"), QStringLiteral("description"),
-                                          name.isNull() ? QStringLiteral("Document") : name.textForm());
-    nameEdit->setObjectName(QStringLiteral("documentName"));
-    QLineEdit *descriptionEdit = sheet->addField(QStringLiteral("Description"), QStringLiteral("notes"),
-                                                 document.value(QStringLiteral("description")).textForm());
-    descriptionEdit->setObjectName(QStringLiteral("documentDescription"));
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, -1);
-    save->setObjectName(QStringLiteral("documentSave"));
-    const QString documentId = document.value(QStringLiteral("id")).textForm();
-    auto busy = std::make_shared<bool>(false);
-    connect(save, &QPushButton::clicked, sheet, [self, sheet, nameEdit, descriptionEdit, partner, documentId, busy]() -> QCoro::Task<void> {
-        QPointer<DialogSheet> guard(sheet);
-        if (!self || *busy)
-            co_return;
-        *busy = true;
-        try {
-            co_await self->m_model.editDocument(partner.id, documentId, nameEdit->text(), descriptionEdit->text());
-        } catch (const std::exception &e) {
-            if (self)
-                self->showError(errorText(e));
-            if (guard)
-                *busy = false;
-            co_return;
-        }
-        if (guard)
-            guard->done(1);
-    });
-    co_await sheet->run();
-    if (sheet)
-        sheet->deleteLater();
+    const QString id = partner.id;
+    const section::DocumentWrite save = [self, id](QString documentId, QString name, QString description) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_model.editDocument(id, documentId, name, description);
+    };
+    co_await section::editDocument(this, document, 460, save);
 }
 
 QCoro::Task<void> PartnersPage::deleteDocument(Partner partner, ValueMap document)
 {
     QPointer<PartnersPage> self(this);
-    const QString name = document.value(QStringLiteral("name")).textForm();
-    if (!co_await section::confirmDeletion(this, QStringLiteral("Supprimer le document"),
-                                  QStringLiteral("Voulez-vous vraiment supprimer \"") + name + QStringLiteral("\" ?"),
-                                  QStringLiteral("deleteDocumentDialog"))
-        || !self)
-        co_return;
-    try {
-        const bool fileRemoved = co_await m_model.deleteDocument(partner.id, document);
-        if (self && !fileRemoved)
-            self->showError(QStringLiteral("le fichier du document n’a pas pu être supprimé du stockage."));
-    } catch (const std::exception &e) {
-        if (self)
-            self->showError(errorText(e));
-    }
+    const QString id = partner.id;
+    const std::function<QCoro::Task<bool>(ValueMap)> remove = [self, id](ValueMap d) -> QCoro::Task<bool> {
+        if (!self)
+            co_return true;
+        co_return co_await self->m_model.deleteDocument(id, d);
+    };
+    co_await section::deleteDocument(QPointer<QWidget>(this), document, remove);
 }
 
 QCoro::Task<void> PartnersPage::openDocument(ValueMap document)
@@ -567,34 +396,13 @@ QCoro::Task<void> PartnersPage::downloadContract(Partner partner)
     }
 }
 
-namespace {
-// Opens a saved file again from a notice's action; a refusal is shown.
-QCoro::Task<void> openQuietly(QPointer<PartnersPage> page, QString path)
-{
-    try {
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (page)
-            theme::showSnackBar(page, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
-    }
-}
-} // namespace
-
 QCoro::Task<void> PartnersPage::showReportDialog()
 {
     QPointer<PartnersPage> self(this);
-    const auto period = co_await pickReportPeriod(this, m_model.clock());
-    if (!period || !self)
-        co_return;
-    try {
-        const QString path = co_await m_model.exportReport(period->start, period->end);
+    const std::function<QCoro::Task<QString>(QDate, QDate)> exportReport = [self](QDate start, QDate end) -> QCoro::Task<QString> {
         if (!self)
-            co_return;
-        theme::showSnackBar(self, QStringLiteral("Rapport partenaires exporté avec succès."), theme::Notice::Info, 4000,
-                            theme::SnackAction{QStringLiteral("OUVRIR"), [self, path] { openQuietly(self, path); }});
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (self)
-            theme::showSnackBar(self, QStringLiteral("Impossible de générer le rapport : ") + errorText(e), theme::Notice::Error, 5000);
-    }
+            throw Failure(QStringLiteral("la page a été fermée."));
+        co_return co_await self->m_model.exportReport(start, end);
+    };
+    co_await section::exportPeriodReport(QPointer<QWidget>(this), m_model.clock(), exportReport, reports::kPartnersNotice);
 }

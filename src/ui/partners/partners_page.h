@@ -4,6 +4,7 @@
 // through the model and reloads; a failure is shown, never a success.
 #pragma once
 
+#include "kit/section_flows.h"
 #include "partners/partners_model.h"
 #include "shell/ui_context.h"
 
@@ -15,9 +16,6 @@
 #include <functional>
 
 class LazyRowList;
-namespace section {
-class States;
-}
 
 class PartnersPage : public QWidget {
     Q_OBJECT
@@ -59,5 +57,6 @@ private:
     LazyRowList *m_list = nullptr;
     // Open rows, by partner id and update time: a changed partner comes
     // back closed.
-    QSet<QString> m_open;
+    section::OpenRows m_open;
+    section::RowIdentities<Partner> m_rows;
 };

@@ -1,6 +1,7 @@
 #include "profile/ledger_views.h"
 
 #include "kit/busy_dialog.h"
+#include "kit/motion.h"
 #include "kit/theme.h"
 
 #include <QEasingCurve>
@@ -206,22 +207,35 @@ HoverableCard::HoverableCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("ledgerCard"));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(24, 22, 24, 22);
     m_column->setSpacing(14);
-    m_controller = hoverController(this, &m_hover, 240);
+    m_hover = new motion::Hover(this, 240, [this](double) { grow(); });
+    grow();
+}
+
+void HoverableCard::grow()
+{
+    // Growing to 102 %: the card keeps a margin at rest that it takes up
+    // under the pointer.
+    m_column->setContentsMargins(motion::restInset(size(), kHoverScale, m_hover->value()) + QMargins(24, 22, 24, 22));
+    update();
+}
+
+void HoverableCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    grow();
 }
 
 void HoverableCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.fillRect(rect(), withAlpha(theme::kAccent, 0.05 * m_hover));
+    const double hover = m_hover->value();
+    const QRectF box = motion::grownRect(QRectF(rect()), kHoverScale, hover);
+    p.fillRect(box, Qt::white);
+    p.fillRect(box, withAlpha(theme::kAccent, 0.05 * hover));
     p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
 }
-
-void HoverableCard::enterEvent(QEnterEvent *) { play(m_controller, true); }
-void HoverableCard::leaveEvent(QEvent *) { play(m_controller, false); }
 
 LedgerSection::LedgerSection(const QString &eyebrow, const QString &title, QWidget *content, LedgerButton *button,
                              QWidget *parent)

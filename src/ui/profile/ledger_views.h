@@ -15,6 +15,9 @@ class QLabel;
 class QVBoxLayout;
 class QHBoxLayout;
 class QVariantAnimation;
+namespace motion {
+class Hover;
+}
 
 namespace ledger {
 
@@ -79,22 +82,23 @@ private:
     QVariantAnimation *m_controller;
 };
 
-// A white bordered card that takes a faint green tint under the pointer.
+// A white bordered card that grows to 102 % and takes a faint green tint
+// under the pointer (240 ms).
 class HoverableCard : public QFrame {
     Q_OBJECT
 public:
+    static constexpr double kHoverScale = 1.02;
     explicit HoverableCard(QWidget *parent = nullptr);
     QVBoxLayout *column() const { return m_column; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void grow();
     QVBoxLayout *m_column;
-    qreal m_hover = 0;
-    QVariantAnimation *m_controller;
+    motion::Hover *m_hover;
 };
 
 // A card: the eyebrow above the title on the left, a button on the right, a

@@ -4,7 +4,7 @@
 #include "base/formatting.h"
 #include "kit/dialog_sheet.h"
 #include "kit/page_loading_shimmer.h"
-#include "kit/page_title_bar.h"
+#include "kit/section_chrome.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 #include "reports/create_report_dialog.h"
@@ -182,7 +182,7 @@ QWidget *ReportsPage::buildContent()
     auto *create = filledButton(QStringLiteral("add"), QStringLiteral("Nouveau rapport"), DialogSheet::ButtonStyle::Filled);
     create->setObjectName(QStringLiteral("newReport"));
     connect(create, &QPushButton::clicked, this, [this] { showCreateReportDialog(); });
-    col->addWidget(pageTitleBar(QStringLiteral("BRIVANE DULMORA  /  RAPPORTS"), QStringLiteral("Rapports"), {create}));
+    col->addWidget(section::topBar(QStringLiteral("pageTitleBar"), QStringLiteral("BRIVANE DULMORA  /  RAPPORTS"), QStringLiteral("Rapports"), {create}));
 
     auto *band = new StatBand;
     m_stats = {band->addCard(QStringLiteral("description"), QStringLiteral("Total rapports"), QString(), theme::kAccent),

@@ -1,0 +1,149 @@
+#include "kit/motion.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace motion {
+
+double easeOutCubic(double t)
+{
+    const double u = 1 - std::clamp(t, 0.0, 1.0);
+    return 1 - u * u * u;
+}
+
+QVariantAnimation *animation(QObject *owner, int ms, std::function<void(double)> apply, QEasingCurve::Type curve)
+{
+    auto *a = new QVariantAnimation(owner);
+    a->setStartValue(0.0);
+    a->setEndValue(1.0);
+    a->setDuration(ms);
+    a->setEasingCurve(curve);
+    QObject::connect(a, &QVariantAnimation::valueChanged, owner,
+                     [apply = std::move(apply)](const QVariant &v) { apply(v.toDouble()); });
+    return a;
+}
+
+void run(QVariantAnimation *controller, bool forward)
+{
+    controller->setDirection(forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    if (controller->state() != QAbstractAnimation::Running)
+        controller->start();
+}
+
+Hover::Hover(QWidget *target, int ms, std::function<void(double)> apply) : QObject(target)
+{
+    m_controller = animation(this, ms, [this, apply = std::move(apply)](double v) {
+        m_value = v;
+        apply(v);
+    });
+    target->installEventFilter(this);
+}
+
+void Hover::setDuration(int ms)
+{
+    m_controller->setDuration(ms);
+}
+
+bool Hover::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Enter)
+        run(m_controller, true);
+    else if (event->type() == QEvent::Leave)
+        run(m_controller, false);
+    return false;
+}
+
+QMargins restInset(const QSize &size, double scale, double v)
+{
+    // At rest the box is 1/scale of its full size; the rest is margin.
+    const double rest = 1 - 1 / scale;
+    const int dx = int(std::lround(size.width() * rest / 2 * (1 - v)));
+    const int dy = int(std::lround(size.height() * rest / 2 * (1 - v)));
+    return {dx, dy, dx, dy};
+}
+
+QRectF grownRect(const QRectF &box, double scale, double v)
+{
+    const double rest = 1 - 1 / scale;
+    const double dx = box.width() * rest / 2 * (1 - v);
+    const double dy = box.height() * rest / 2 * (1 - v);
+    return box.adjusted(dx, dy, -dx, -dy);
+}
+
+double Stagger::progress(int index, qint64 elapsedMs) const
+{
+    const int ms = durationOf(std::max(0, index));
+    return ms <= 0 ? 1.0 : easeOutCubic(double(elapsedMs) / ms);
+}
+
+void EntranceEffect::set(double opacity, QPoint shift)
+{
+    if (opacity == m_opacity && shift == m_shift)
+        return;
+    m_opacity = opacity;
+    m_shift = shift;
+    updateBoundingRect();
+    update();
+}
+
+QRectF EntranceEffect::boundingRectFor(const QRectF &rect) const { return rect.united(rect.translated(m_shift)); }
+
+void EntranceEffect::draw(QPainter *painter)
+{
+    // A widget's pixels are had in device coordinates.
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (pixmap.isNull())
+        return;
+    const QPointF shift = painter->worldTransform().map(QPointF(m_shift)) - painter->worldTransform().map(QPointF());
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
+    painter->setWorldTransform(QTransform());
+    painter->drawPixmap(QPointF(offset) + shift, pixmap);
+    painter->restore();
+}
+
+void enter(QWidget *widget, int fadeMs, int moveMs, QPoint offset)
+{
+    // The effect may be taken off meanwhile (the widget given another one):
+    // then nothing more is done.
+    QPointer<EntranceEffect> effect = new EntranceEffect(widget);
+    effect->set(0, offset);
+    widget->setGraphicsEffect(effect);
+    // A child that fills its own background counts as opaque: what lies
+    // under it would not be painted again and the fading frames would pile
+    // up there. They leave their filling to the widget's parent meanwhile.
+    QList<QPointer<QWidget>> filled;
+    for (QWidget *child : widget->findChildren<QWidget *>()) {
+        if (child->autoFillBackground()) {
+            child->setAutoFillBackground(false);
+            filled.append(child);
+        }
+    }
+    const int longest = std::max(fadeMs, moveMs);
+    QPointer<QWidget> guard(widget);
+    QVariantAnimation *a = animation(widget, longest, [effect, fadeMs, moveMs, longest, offset](double t) {
+        if (!effect)
+            return;
+        const double ms = t * longest;
+        const double left = 1 - easeOutCubic(moveMs > 0 ? ms / moveMs : 1);
+        effect->set(easeOutCubic(fadeMs > 0 ? ms / fadeMs : 1),
+                    QPoint(int(std::lround(offset.x() * left)), int(std::lround(offset.y() * left))));
+    }, QEasingCurve::Linear);
+    QObject::connect(a, &QVariantAnimation::finished, widget, [guard, effect, filled] {
+        for (const QPointer<QWidget> &child : filled)
+            if (child)
+                child->setAutoFillBackground(true);
+        if (guard && effect && guard->graphicsEffect() == effect)
+            guard->setGraphicsEffect(nullptr);
+    });
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace motion

@@ -1,0 +1,210 @@
+#include "kit/section_flows.h"
+
+#include "base/failure.h"
+#include "documents/pdf_export_service.h"
+#include "documents/period_reports.h"
+#include "kit/date_picker.h"
+#include "kit/dialog_sheet.h"
+#include "kit/expandable_row.h"
+#include "kit/lazy_row_list.h"
+#include "kit/section_chrome.h"
+#include "kit/theme.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace section {
+
+void OpenRows::follow(ExpandableRow *row, const QString &key, QObject *context)
+{
+    if (m_open.contains(key))
+        row->setExpanded(true, false);
+    QObject::connect(row, &ExpandableRow::expandedChanged, context, [this, key](bool open) {
+        if (open)
+            m_open.insert(key);
+        else
+            m_open.remove(key);
+    });
+}
+
+QWidget *columnHeads(const QList<Column> &columns, int gap)
+{
+    auto *heads = new QWidget;
+    auto *col = new QVBoxLayout(heads);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *titles = new QHBoxLayout;
+    titles->setContentsMargins(20, 8, 48, 8);
+    titles->setSpacing(gap);
+    for (const Column &c : columns) {
+        QLabel *title = label(c.title, 11, QFont::Bold, theme::kMutedText);
+        if (c.width > 0)
+            title->setFixedWidth(c.width);
+        titles->addWidget(title, c.share);
+    }
+    col->addLayout(titles);
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    col->addWidget(line);
+    return heads;
+}
+
+LazyRowList *rowList(const QString &objectName)
+{
+    auto *list = new LazyRowList;
+    list->setObjectName(objectName);
+    list->viewport()->setAutoFillBackground(true);
+    list->viewport()->setPalette(QPalette(Qt::white));
+    return list;
+}
+
+States *frame(QWidget *page, const QString &pageName, LazyRowList *list, const QString &loadingName,
+              std::function<void()> retry)
+{
+    page->setObjectName(pageName);
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; }").arg(pageName));
+    auto *states = new States(list, loadingName);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(states);
+    QObject::connect(states, &States::retryRequested, page, retry);
+    return states;
+}
+
+std::function<QString()> documentChooser(QWidget *page)
+{
+    return [page] {
+        return QFileDialog::getOpenFileName(page, QStringLiteral("Ajouter un document"), QString(),
+                                            QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));
+    };
+}
+
+std::function<QString()> imageChooser(QWidget *page, const QString &title)
+{
+    return [page, title] {
+        return QFileDialog::getOpenFileName(page, title, QString(),
+                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
+    };
+}
+
+std::optional<QByteArray> chosenImage(QWidget *page, const std::function<QString()> &choose)
+{
+    const QString file = choose ? choose() : QString();
+    if (file.isEmpty())
+        return std::nullopt;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        showError(page, QStringLiteral("impossible de lire l’image choisie."));
+        return std::nullopt;
+    }
+    return f.readAll();
+}
+
+void saveOnPress(DialogSheet *sheet, QPushButton *save, std::function<QCoro::Task<void>()> write,
+                 std::function<bool()> acceptable)
+{
+    auto busy = std::make_shared<bool>(false);
+    QObject::connect(save, &QPushButton::clicked, sheet, [sheet, write, acceptable, busy]() -> QCoro::Task<void> {
+        QPointer<DialogSheet> guard(sheet);
+        if (*busy || (acceptable && !acceptable()))
+            co_return;
+        *busy = true;
+        guard->setDismissible(false);
+        try {
+            co_await write();
+        } catch (const std::exception &e) {
+            if (guard) {
+                *busy = false;
+                guard->setDismissible(true);
+                theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
+            }
+            co_return;
+        }
+        if (guard)
+            guard->done(1);
+    });
+}
+
+QCoro::Task<void> editDocument(QWidget *page, ValueMap document, int width, DocumentWrite save)
+{
+    QPointer<DialogSheet> sheet = new DialogSheet(page, QStringLiteral("Modifier le document"), width);
+    sheet->setObjectName(QStringLiteral("documentDialog"));
+    const Value name = document.value(QStringLiteral("name"));
+    QLineEdit *nameEdit = sheet->addField(QStringLiteral("Nom du document"), QStringLiteral("description"),
+                                          name.isNull() ? QStringLiteral("Document") : name.textForm());
+    nameEdit->setObjectName(QStringLiteral("documentName"));
+    QLineEdit *descriptionEdit = sheet->addField(QStringLiteral("Description"), QStringLiteral("notes"),
+                                                 document.value(QStringLiteral("description")).textForm());
+    descriptionEdit->setObjectName(QStringLiteral("documentDescription"));
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+    QPushButton *button = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, -1);
+    button->setObjectName(QStringLiteral("documentSave"));
+    const QString documentId = document.value(QStringLiteral("id")).textForm();
+    saveOnPress(sheet, button, [save, nameEdit, descriptionEdit, documentId]() -> QCoro::Task<void> {
+        co_await save(documentId, nameEdit->text(), descriptionEdit->text());
+    });
+    co_await sheet->run();
+    if (sheet)
+        sheet->deleteLater();
+}
+
+QCoro::Task<void> deleteDocument(QPointer<QWidget> page, ValueMap document,
+                                 std::function<QCoro::Task<bool>(ValueMap)> remove)
+{
+    const QString name = document.value(QStringLiteral("name")).textForm();
+    if (!co_await confirmDeletion(page, QStringLiteral("Supprimer le document"),
+                                  QStringLiteral("Voulez-vous vraiment supprimer \"") + name + QStringLiteral("\" ?"),
+                                  QStringLiteral("deleteDocumentDialog"))
+        || !page)
+        co_return;
+    try {
+        const bool fileRemoved = co_await remove(document);
+        if (page && !fileRemoved)
+            showError(page, QStringLiteral("le fichier du document n’a pas pu être supprimé du stockage."));
+    } catch (const std::exception &e) {
+        if (page)
+            showError(page, errorText(e));
+    }
+}
+
+namespace {
+// Opens a saved file again from a notice's action; a refusal is shown.
+QCoro::Task<void> openSaved(QPointer<QWidget> page, QString path)
+{
+    try {
+        co_await PdfExportService::open(path);
+    } catch (const std::exception &e) {
+        if (page)
+            theme::showSnackBar(page, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
+    }
+}
+} // namespace
+
+QCoro::Task<void> exportPeriodReport(QPointer<QWidget> page, const Clock &clock,
+                                     std::function<QCoro::Task<QString>(QDate, QDate)> exportReport, QString notice)
+{
+    const auto period = co_await pickReportPeriod(page, clock);
+    if (!period || !page)
+        co_return;
+    try {
+        const QString path = co_await exportReport(period->start, period->end);
+        if (!page)
+            co_return;
+        theme::showSnackBar(page, notice, theme::Notice::Info, 4000,
+                            theme::SnackAction{reports::kOpenAction, [page, path] { openSaved(page, path); }});
+        co_await PdfExportService::open(path);
+    } catch (const std::exception &e) {
+        if (page)
+            theme::showSnackBar(page, reports::kFailurePrefix + errorText(e), theme::Notice::Error, 5000);
+    }
+}
+
+} // namespace section

@@ -1,0 +1,128 @@
+// The dialogs and flows the data sections run the same way around their
+// rows: the list itself, the choosers of a document and an image, a dialog
+// whose button runs a write, a document's renaming and deletion, and the
+// period report (a period picked, the file saved, a notice that opens it
+// again, the file opened).
+#pragma once
+
+#include "base/clock.h"
+#include "records/records.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DialogSheet;
+class ExpandableRow;
+class LazyRowList;
+class QPushButton;
+
+namespace section {
+
+class States;
+
+// The scrolling list of a section's rows, over white.
+LazyRowList *rowList(const QString &objectName);
+// The identities of a list's rows for LazyRowList::setKeyedRows: a row
+// keeps its identity while its key (a record's id and update time), the
+// record it shows and the day its figures were worked out on stay the
+// same, so a reload rebuilds only rows that would show something else.
+template <typename Record>
+class RowIdentities {
+public:
+    QStringList of(const QList<Record> &records, const std::function<QString(const Record &)> &keyOf, const DateTime &now)
+    {
+        const DateTime::Fields f = now.toLocal().fields();
+        const QDate day(f.year, f.month, f.day);
+        QHash<QString, Shown> next;
+        QStringList out;
+        out.reserve(records.size());
+        for (const Record &r : records) {
+            const QString key = keyOf(r);
+            auto it = m_shown.constFind(key);
+            Shown shown = it != m_shown.cend() && it->day == day && it->record == r ? *it : Shown{r, day, ++m_generation};
+            out.append(key + u'#' + QString::number(shown.generation));
+            next.insert(key, std::move(shown));
+        }
+        m_shown = std::move(next);
+        return out;
+    }
+
+private:
+    struct Shown {
+        Record record;
+        QDate day;
+        quint64 generation;
+    };
+    QHash<QString, Shown> m_shown;
+    quint64 m_generation = 0;
+};
+
+// The rows a user opened, by row key (a record's id and update time): a
+// row built again (scrolled back into view, or after a reload) opens as it
+// was; a record written again comes back closed.
+class OpenRows {
+public:
+    // Forgets the rows whose keys are gone.
+    void keepOnly(const QSet<QString> &keys) { m_open.intersect(keys); }
+    // Opens row when its key was open, and follows it from now on.
+    void follow(ExpandableRow *row, const QString &key, QObject *context);
+
+private:
+    QSet<QString> m_open;
+};
+
+// The column titles over a list's rows, grey capitals, then a thin line: a
+// column takes its share of the width, or its fixed width when it has one.
+struct Column {
+    QString title;
+    int share = 0;
+    int width = 0;
+};
+QWidget *columnHeads(const QList<Column> &columns, int gap);
+
+// Lays a section page out: named pageName over white, holding its list of
+// rows (listName) inside the loading / failed / loaded states, whose
+// indicator is named loadingName. "Réessayer" calls retry.
+States *frame(QWidget *page, const QString &pageName, LazyRowList *list, const QString &loadingName,
+              std::function<void()> retry);
+
+// Ask for a document (PDF, Word or picture) and for an image; an empty
+// text when the user gives up.
+std::function<QString()> documentChooser(QWidget *page);
+std::function<QString()> imageChooser(QWidget *page, const QString &title);
+// The bytes of a chosen image; nothing (with the error shown on page) when
+// the file cannot be read, nothing quietly when none was chosen.
+std::optional<QByteArray> chosenImage(QWidget *page, const std::function<QString()> &choose);
+
+// A dialog whose primary button runs a write: further presses are ignored
+// while it runs and the dialog cannot be dismissed; a failure leaves it
+// open with its content and shows the error on it; a success closes it.
+// acceptable, when given, is asked first: false leaves the dialog as it is.
+void saveOnPress(DialogSheet *sheet, QPushButton *save, std::function<QCoro::Task<void>()> write,
+                 std::function<bool()> acceptable = {});
+
+// The renaming of a stored document ("Modifier le document"): its name and
+// description, written by save(document id, name, description).
+using DocumentWrite = std::function<QCoro::Task<void>(QString documentId, QString name, QString description)>;
+QCoro::Task<void> editDocument(QWidget *page, ValueMap document, int width, DocumentWrite save);
+
+// The deletion of a stored document after its confirmation; remove answers
+// whether the stored file went too (a file left behind is reported).
+QCoro::Task<void> deleteDocument(QPointer<QWidget> page, ValueMap document,
+                                 std::function<QCoro::Task<bool>(ValueMap)> remove);
+
+// The period report of a section: the period asked, exportReport(start,
+// end) saves the file and answers its path; then notice (with "OUVRIR") and
+// the file opened; a failure is shown after "Impossible de générer le
+// rapport : ".
+QCoro::Task<void> exportPeriodReport(QPointer<QWidget> page, const Clock &clock,
+                                     std::function<QCoro::Task<QString>(QDate, QDate)> exportReport, QString notice);
+
+} // namespace section
