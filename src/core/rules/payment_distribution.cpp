@@ -121,7 +121,7 @@ struct SortKey {
 } // namespace
 
 Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
-                      const QList<Employee> &founders)
+                      const QList<Employee> &founders, const KnownDates *paymentDates)
 {
     QHash<QString, const Employee *> byId;
     byId.reserve(employees.size());
@@ -164,14 +164,21 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
     const QString createdAtKey = QStringLiteral("createdAt");
 
     QList<SortKey> keys; // reused from partner to partner
-    for (const Partner &partner : partners) {
+    for (qsizetype partnerIndex = 0; partnerIndex < partners.size(); ++partnerIndex) {
+        const Partner &partner = partners.at(partnerIndex);
         const RecordList &stored = partner.payments;
+        const std::vector<std::optional<DateTime>> *known =
+            paymentDates && size_t(partnerIndex) < paymentDates->size() ? &(*paymentDates)[size_t(partnerIndex)] : nullptr;
         // Sort a copy of the payments by date, then creation; each date is
         // read once rather than at every comparison.
         keys.clear();
         keys.reserve(stored.size());
-        for (qsizetype i = 0; i < stored.size(); ++i)
-            keys.append({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (known && size_t(i) < known->size() && (*known)[size_t(i)])
+                keys.append({*(*known)[size_t(i)], i, std::nullopt});
+            else
+                keys.append({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
+        }
         const auto createdOf = [&](const SortKey &k) {
             if (!k.created)
                 k.created = dateAt(stored.at(k.index), createdAtKey).microsecondsSinceEpoch();

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace distribution {
 
@@ -96,10 +98,17 @@ int comparePayments(const RecordMap &a, const RecordMap &b);
 // 33.4 + 33.3 + 33.3 is 100 whatever the order of the founders.
 constexpr double kShareTotalTolerance = 1e-9;
 
+// Payment dates a caller has already read: partner by partner, payment by
+// payment in stored order. A date that is not there is read from the
+// payment.
+using KnownDates = std::vector<std::vector<std::optional<DateTime>>>;
+
 // Splits every payment of the partners. A payment whose "amount" is stored
-// as something other than a number or null raises TypeError.
+// as something other than a number or null raises TypeError. paymentDates,
+// when given, holds the partners' payment dates as read from their
+// "paymentDate" texts, so that they are not read again.
 Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
-                      const QList<Employee> &founders);
+                      const QList<Employee> &founders, const KnownDates *paymentDates = nullptr);
 
 } // namespace distribution
 
