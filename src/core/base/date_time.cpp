@@ -86,38 +86,59 @@ qint64 systemOffsetForInstant(qint64 minuteKey)
 constexpr qint64 kMixed = std::numeric_limits<qint64>::min();
 
 // Spans of time known to keep one offset, so that the system (whose every
-// answer may cost a read of the zone file) is asked once per day: a UTC day
-// whose first and last minutes have the same offset has it throughout, as
-// no zone changes its offset twice within two days. A day with a change is
-// asked hour by hour the same way, and an hour with a change minute by
-// minute.
+// answer may cost a read of the zone file) is asked about once per day: a
+// UTC day whose start has the same offset as the next day's start has it
+// throughout, as no zone changes its offset twice within two days. A day
+// with a change is asked hour by hour (first and last minutes), and an hour
+// with a change minute by minute.
 struct InstantSpans {
+    std::unordered_map<qint64, qint64> dayStarts;
     std::unordered_map<qint64, qint64> days;
     std::unordered_map<qint64, qint64> hours;
 };
 
+// The offset of the UTC day of minuteKey, or kMixed; remembered.
+qint64 dayOffset(InstantSpans &spans, qint64 minuteKey)
+{
+    const qint64 day = floorDiv(minuteKey, 1440);
+    auto it = spans.days.find(day);
+    if (it == spans.days.end()) {
+        const auto startOf = [&](qint64 d) {
+            auto start = spans.dayStarts.find(d);
+            if (start == spans.dayStarts.end())
+                start = spans.dayStarts.emplace(d, systemOffsetForInstant(d * 1440)).first;
+            return start->second;
+        };
+        const qint64 first = startOf(day);
+        const qint64 next = startOf(day + 1);
+        it = spans.days.emplace(day, first == next ? first : kMixed).first;
+    }
+    return it->second;
+}
+
+// The offset of the hour of minuteKey, or kMixed; remembered.
+qint64 hourOffset(InstantSpans &spans, qint64 minuteKey)
+{
+    const qint64 hour = floorDiv(minuteKey, 60);
+    auto it = spans.hours.find(hour);
+    if (it == spans.hours.end()) {
+        const qint64 first = systemOffsetForInstant(hour * 60);
+        const qint64 last = systemOffsetForInstant(hour * 60 + 59);
+        it = spans.hours.emplace(hour, first == last ? first : kMixed).first;
+    }
+    return it->second;
+}
+
 qint64 computeOffsetForInstant(qint64 minuteKey)
 {
     static thread_local std::unique_ptr<InstantSpans> spans;
-    if (!spans || spans->days.size() + spans->hours.size() > 200000)
+    if (!spans || spans->dayStarts.size() + spans->days.size() + spans->hours.size() > 200000)
         spans = std::make_unique<InstantSpans>();
-    const qint64 dayKey = floorDiv(minuteKey, 1440);
-    auto day = spans->days.find(dayKey);
-    if (day == spans->days.end()) {
-        const qint64 first = systemOffsetForInstant(dayKey * 1440);
-        const qint64 last = systemOffsetForInstant(dayKey * 1440 + 1439);
-        day = spans->days.emplace(dayKey, first == last ? first : kMixed).first;
-    }
-    if (day->second != kMixed)
-        return day->second;
-    const qint64 hourKey = floorDiv(minuteKey, 60);
-    auto hour = spans->hours.find(hourKey);
-    if (hour == spans->hours.end()) {
-        const qint64 first = systemOffsetForInstant(hourKey * 60);
-        const qint64 last = systemOffsetForInstant(hourKey * 60 + 59);
-        hour = spans->hours.emplace(hourKey, first == last ? first : kMixed).first;
-    }
-    return hour->second != kMixed ? hour->second : systemOffsetForInstant(minuteKey);
+    const qint64 day = dayOffset(*spans, minuteKey);
+    if (day != kMixed)
+        return day;
+    const qint64 hour = hourOffset(*spans, minuteKey);
+    return hour != kMixed ? hour : systemOffsetForInstant(minuteKey);
 }
 
 qint64 offsetForInstant(qint64 us);
@@ -392,12 +413,12 @@ std::optional<std::optional<DateTime>> parseWrittenForm(const QString &text)
         return std::nullopt;
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     // Digits are read in place, position by position: the shape is fixed.
-    bool ok = true;
-    const auto num = [p, &ok](int from, int count) {
+    unsigned bad = 0;
+    const auto num = [p, &bad](int from, int count) {
         int v = 0;
         for (int i = from; i < from + count; ++i) {
             const unsigned digit = unsigned(p[i]) - u'0';
-            ok = ok && digit <= 9;
+            bad |= unsigned(digit > 9);
             v = v * 10 + int(digit);
         }
         return v;
@@ -407,7 +428,7 @@ std::optional<std::optional<DateTime>> parseWrittenForm(const QString &text)
     const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
     const int ms = body >= 23 ? num(20, 3) : 0;
     const int us = body == 26 ? num(23, 3) : 0;
-    if (!ok)
+    if (bad)
         return std::nullopt;
     if (h == 24)
         return std::nullopt; // the general reader handles the end of the day

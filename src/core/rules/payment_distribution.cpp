@@ -189,19 +189,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             const qint64 db = b.date.microsecondsSinceEpoch();
             return da != db ? da < db : createdOf(a) < createdOf(b);
         };
-        if (keys.size() <= 64) {
-            // A partner has a few dozen payments at most: an insertion sort,
-            // stable and without the buffer of a merge sort.
-            for (qsizetype i = 1; i < keys.size(); ++i) {
-                SortKey key = std::move(keys[i]);
-                qsizetype j = i;
-                for (; j > 0 && before(key, keys[j - 1]); --j)
-                    keys[j] = std::move(keys[j - 1]);
-                keys[j] = std::move(key);
-            }
-        } else {
-            std::stable_sort(keys.begin(), keys.end(), before);
-        }
+        stableSortPayments(keys, before);
 
         const Employee *manager = nullptr;
         if (partner.projectManagerId)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -93,6 +94,24 @@ DateTime paymentDate(const RecordMap &payment);
 double paymentAmount(const RecordMap &payment);
 // Earliest "paymentDate" first, then earliest "createdAt".
 int comparePayments(const RecordMap &a, const RecordMap &b);
+
+// Sorts stably: a few dozen items (a partner's payments) by insertion,
+// without a merge sort's buffer; longer lists by std::stable_sort.
+template <typename List, typename Less>
+void stableSortPayments(List &items, Less less)
+{
+    if (items.size() > 64) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        auto item = std::move(items[i]);
+        qsizetype j = i;
+        for (; j > 0 && less(item, items[j - 1]); --j)
+            items[j] = std::move(items[j - 1]);
+        items[j] = std::move(item);
+    }
+}
 
 // Share percentages count as totalling 100 within this tolerance, so that
 // 33.4 + 33.3 + 33.3 is 100 whatever the order of the founders.

@@ -177,19 +177,7 @@ ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners,
                 sorted.append({date ? distribution::dateValue(*date) : DateTime::epoch(), &payment, std::nullopt});
             }
         }
-        if (sorted.size() <= 64) {
-            // A few dozen payments at most: an insertion sort, stable and
-            // without a merge sort's buffer.
-            for (qsizetype i = 1; i < sorted.size(); ++i) {
-                Keyed key = std::move(sorted[i]);
-                qsizetype j = i;
-                for (; j > 0 && before(key, sorted[j - 1]); --j)
-                    sorted[j] = std::move(sorted[j - 1]);
-                sorted[j] = std::move(key);
-            }
-        } else {
-            std::stable_sort(sorted.begin(), sorted.end(), before);
-        }
+        distribution::stableSortPayments(sorted, before);
         const Employee *manager = nullptr;
         if (partner.projectManagerId)
             manager = byId.value(*partner.projectManagerId, nullptr);
