@@ -396,18 +396,18 @@ std::pair<double, double> Figures::enterpriseFunds() const
     // records gives both.
     distribution::KnownDates dates;
     const QList<Partner> partners = partnersAt(m_now, &dates);
-    const distribution::Calculation calc = distribution::calculate(partners, founders, founders, &dates);
+    // Each payment's split is looked at once, as it is made: the splits are
+    // not kept.
+    double productShareBefore = 0;
+    const distribution::PaymentVisitor countBefore = [&](const Partner &partner,
+                                                         const distribution::PaymentDistribution &payment) {
+        if (partner.createdAt.isBefore(m_previousEnd) && payment.date.isBefore(m_previousEnd))
+            productShareBefore += payment.productShare;
+    };
+    const distribution::Calculation calc = distribution::calculate(partners, founders, founders, &dates, &countBefore);
     const double fundNow = calc.totals.enterpriseFund;
     if (!(calc.totals.productShare > 0))
         return {fundNow, 0.0};
-    double productShareBefore = 0;
-    for (const distribution::PartnerDistribution &pd : calc.partners) {
-        if (!pd.partner.createdAt.isBefore(m_previousEnd))
-            continue;
-        for (const distribution::PaymentDistribution &payment : pd.payments)
-            if (payment.date.isBefore(m_previousEnd))
-                productShareBefore += payment.productShare;
-    }
     return {fundNow, fundNow / calc.totals.productShare * productShareBefore};
 }
 

@@ -121,7 +121,8 @@ struct SortKey {
 } // namespace
 
 Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
-                      const QList<Employee> &founders, const KnownDates *paymentDates)
+                      const QList<Employee> &founders, const KnownDates *paymentDates,
+                      const PaymentVisitor *eachPayment)
 {
     QHash<QString, const Employee *> byId;
     byId.reserve(employees.size());
@@ -158,7 +159,8 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
     const int n = int(eligibleIds.size());
 
     Calculation result;
-    result.partners.reserve(partners.size());
+    if (!eachPayment)
+        result.partners.reserve(partners.size());
     Totals totals;
     const QString paymentDateKey = QStringLiteral("paymentDate");
     const QString createdAtKey = QStringLiteral("createdAt");
@@ -206,8 +208,11 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         const bool outsideNameBlank = !partner.referrerName || trimText(*partner.referrerName).isEmpty();
         const QString managerName = manager ? manager->fullName : kNoManagerName;
 
-        PartnerDistribution pd{partner, {}};
-        pd.payments.reserve(keys.size());
+        PartnerDistribution pd;
+        if (!eachPayment) {
+            pd.partner = partner;
+            pd.payments.reserve(keys.size());
+        }
         for (qsizetype k = 0; k < keys.size(); ++k) {
             const RecordMap &payment = stored.at(keys.at(k).index);
             const double a = paymentAmount(payment);
@@ -244,9 +249,13 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             split.productShare = valid ? p * a / 100 : 0.0;
             split.valid = valid;
             totals = totals.add(split);
-            pd.payments.append(std::move(split));
+            if (eachPayment)
+                (*eachPayment)(partner, split);
+            else
+                pd.payments.append(std::move(split));
         }
-        result.partners.append(std::move(pd));
+        if (!eachPayment)
+            result.partners.append(std::move(pd));
     }
 
     double shareTotal = 0.0;

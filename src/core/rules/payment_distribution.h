@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -126,8 +127,13 @@ using KnownDates = std::vector<std::vector<std::optional<DateTime>>>;
 // as something other than a number or null raises TypeError. paymentDates,
 // when given, holds the partners' payment dates as read from their
 // "paymentDate" texts, so that they are not read again.
+// A caller that needs each payment's split only once passes eachPayment:
+// every split is handed to it, partner by partner in payment order, and the
+// result's partners list stays empty (totals and founders as ever).
+using PaymentVisitor = std::function<void(const Partner &, const PaymentDistribution &)>;
 Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
-                      const QList<Employee> &founders, const KnownDates *paymentDates = nullptr);
+                      const QList<Employee> &founders, const KnownDates *paymentDates = nullptr,
+                      const PaymentVisitor *eachPayment = nullptr);
 
 } // namespace distribution
 
