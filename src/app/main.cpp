@@ -1,5 +1,6 @@
 #include "services/app_services.h"
 #include "base/failure.h"
+#include "base/heap_settings.h"
 #include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "kit/startup_probe.h"
@@ -25,6 +26,8 @@ int main(int argc, char *argv[])
     // terminal and without a window.
     if (argc >= 2 && qstrcmp(argv[1], "--reset-password") == 0)
         return runPasswordResetFromTerminal(argc, argv);
+
+    heap::keepFreedMemory();
 
     // The browser engine of the applications' web view (loaded when first
     // needed) refuses to start as root without this flag.

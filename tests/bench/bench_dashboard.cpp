@@ -3,6 +3,7 @@
 // 600 expenses: the figures, the chart series, the outflow and the
 // activity for "Ce mois" and "Cette année", then the whole section built
 // and painted once over the main page's loaded lists. Aim: under 100 ms.
+#include "base/heap_settings.h"
 #include "dashboard/dashboard_page.h"
 #include "rules/dashboard_figures.h"
 #include "shell/home_page.h"
@@ -81,6 +82,7 @@ Lists makeLists(const DateTime &now)
 class BenchDashboard : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { heap::keepFreedMemory(); } // as the application does
     void figures_data();
     void figures();
     void wholeSection();

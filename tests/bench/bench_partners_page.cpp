@@ -2,6 +2,7 @@
 // from creating the page to its first paint (load, statuses, rows in view),
 // then the cost of scrolling the list through, step by step. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/tests/bench_partners_page
+#include "base/heap_settings.h"
 #include "bench/bench_partners.h"
 #include "kit/lazy_row_list.h"
 #include "partners/partners_page.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    heap::keepFreedMemory(); // as the application does
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 2000;
     TestBackends t;

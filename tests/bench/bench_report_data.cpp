@@ -2,6 +2,7 @@
 // 200 employees with 24 payments each, 2,000 partners of 24 payments, 2,000
 // expenses with two spenders. The target is 50 ms for both computations.
 // Run: build/tests/bench_report_data
+#include "base/heap_settings.h"
 #include "rules/report_data.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@ DateTime at(int y, int mo, int d) { return *DateTime::local(y, mo, d, 10); }
 
 int main()
 {
+    heap::keepFreedMemory(); // as the application does
     QList<Employee> employees;
     for (int i = 0; i < 200; ++i) {
         Employee e;

@@ -170,6 +170,25 @@ void TestValues::localTimeAcrossSummerTime()
     // Days added to a local date keep the wall-clock time.
     QCOMPARE(DateTime::parse("2024-03-30T12:00:00")->addDays(1).toIso8601(),
              QStringLiteral("2024-03-31T12:00:00.000"));
+    // A wall time of the repeated autumn hour is its earlier instant (still
+    // summer time), whichever instants of that night were read before; a
+    // skipped spring time takes the offset in force at the start of its day.
+    for (const QString &earlier : {QStringLiteral("2025-10-26T00:59:00.000Z"), QStringLiteral("2025-10-26T01:30:00.000Z"),
+                                   QStringLiteral("2024-10-27T01:05:00.000Z")}) {
+        QVERIFY(DateTime::parse(earlier)->toLocal().fields().hour >= 0);
+        QCOMPARE(DateTime::parse("2025-10-26T02:30:00")->toUtc().toIso8601(), QStringLiteral("2025-10-26T00:30:00.000Z"));
+        QCOMPARE(DateTime::parse("2024-10-27 02:04")->toUtc().toIso8601(), QStringLiteral("2024-10-27T00:04:00.000Z"));
+    }
+    QCOMPARE(DateTime::parse("2025-03-30T02:30:00")->toUtc().toIso8601(), QStringLiteral("2025-03-30T01:30:00.000Z"));
+    // Instants a day and a minute apart over a year read back as the system
+    // reads them.
+    for (qint64 ms = QDateTime(QDate(2024, 1, 1), QTime(0, 7), Qt::UTC).toMSecsSinceEpoch();
+         ms < QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(); ms += qint64(86400 + 61) * 1000) {
+        const QDateTime expected = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        const DateTime::Fields f = DateTime::fromMillisecondsSinceEpoch(ms).fields();
+        QCOMPARE(QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)),
+                 QDateTime(expected.date(), QTime(expected.time().hour(), expected.time().minute(), expected.time().second())));
+    }
 }
 
 void TestValues::trimming_data()

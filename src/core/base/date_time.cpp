@@ -62,9 +62,8 @@ bool fieldsValid(int year, int month, int day, int hour, int minute, int second,
 }
 
 // Local wall-clock minute to UTC offset, computed through the system's time
-// zone data and remembered: zone transitions fall on whole minutes, so the
-// offset is constant within one local minute. Each thread keeps a small
-// direct-mapped table of the minutes it has seen.
+// zone data. Zone changes fall on whole minutes, so the offset is constant
+// within one local minute; the caches below keep what was asked.
 qint64 computeOffsetForLocalWall(qint64 minuteKey)
 {
     int y, m, d;
@@ -84,24 +83,62 @@ qint64 systemOffsetForInstant(qint64 minuteKey)
     return QDateTime::fromMSecsSinceEpoch(minuteKey * 60000, Qt::LocalTime).offsetFromUtc();
 }
 
-// The offset of an instant, asked of the system once per hour: an hour
-// whose first and last minutes have the same offset has it throughout (no
-// zone changes its offset twice within an hour); an hour with a change is
-// asked minute by minute.
+constexpr qint64 kMixed = std::numeric_limits<qint64>::min();
+
+// Spans of time known to keep one offset, so that the system (whose every
+// answer may cost a read of the zone file) is asked about once per day: a
+// UTC day whose start has the same offset as the next day's start has it
+// throughout, as no zone changes its offset twice within two days. A day
+// with a change is asked hour by hour (first and last minutes), and an hour
+// with a change minute by minute.
+struct InstantSpans {
+    std::unordered_map<qint64, qint64> dayStarts;
+    std::unordered_map<qint64, qint64> days;
+    std::unordered_map<qint64, qint64> hours;
+};
+
+// The offset of the UTC day of minuteKey, or kMixed; remembered.
+qint64 dayOffset(InstantSpans &spans, qint64 minuteKey)
+{
+    const qint64 day = floorDiv(minuteKey, 1440);
+    auto it = spans.days.find(day);
+    if (it == spans.days.end()) {
+        const auto startOf = [&](qint64 d) {
+            auto start = spans.dayStarts.find(d);
+            if (start == spans.dayStarts.end())
+                start = spans.dayStarts.emplace(d, systemOffsetForInstant(d * 1440)).first;
+            return start->second;
+        };
+        const qint64 first = startOf(day);
+        const qint64 next = startOf(day + 1);
+        it = spans.days.emplace(day, first == next ? first : kMixed).first;
+    }
+    return it->second;
+}
+
+// The offset of the hour of minuteKey, or kMixed; remembered.
+qint64 hourOffset(InstantSpans &spans, qint64 minuteKey)
+{
+    const qint64 hour = floorDiv(minuteKey, 60);
+    auto it = spans.hours.find(hour);
+    if (it == spans.hours.end()) {
+        const qint64 first = systemOffsetForInstant(hour * 60);
+        const qint64 last = systemOffsetForInstant(hour * 60 + 59);
+        it = spans.hours.emplace(hour, first == last ? first : kMixed).first;
+    }
+    return it->second;
+}
+
 qint64 computeOffsetForInstant(qint64 minuteKey)
 {
-    static constexpr qint64 kMixed = std::numeric_limits<qint64>::min();
-    static thread_local std::unique_ptr<std::unordered_map<qint64, qint64>> hours;
-    if (!hours || hours->size() > 200000)
-        hours = std::make_unique<std::unordered_map<qint64, qint64>>();
-    const qint64 hourKey = floorDiv(minuteKey, 60);
-    auto it = hours->find(hourKey);
-    if (it == hours->end()) {
-        const qint64 first = systemOffsetForInstant(hourKey * 60);
-        const qint64 last = systemOffsetForInstant(hourKey * 60 + 59);
-        it = hours->emplace(hourKey, first == last ? first : kMixed).first;
-    }
-    return it->second != kMixed ? it->second : systemOffsetForInstant(minuteKey);
+    static thread_local std::unique_ptr<InstantSpans> spans;
+    if (!spans || spans->dayStarts.size() + spans->days.size() + spans->hours.size() > 200000)
+        spans = std::make_unique<InstantSpans>();
+    const qint64 day = dayOffset(*spans, minuteKey);
+    if (day != kMixed)
+        return day;
+    const qint64 hour = hourOffset(*spans, minuteKey);
+    return hour != kMixed ? hour : systemOffsetForInstant(minuteKey);
 }
 
 qint64 offsetForInstant(qint64 us);
@@ -109,20 +146,50 @@ qint64 offsetForInstant(qint64 us);
 // A wall minute whose zone keeps one offset over every instant it could
 // stand for (offsets lie within 14 hours of UTC) has that offset; only the
 // minutes near a change (skipped or repeated wall times) are asked of the
-// system one by one.
+// system one by one. The same holds for a whole wall hour when the instants
+// around all its minutes keep one offset; each thread remembers its hours.
 qint64 computeOffsetForLocalWallQuickly(qint64 minuteKey)
 {
     constexpr qint64 kReachMinutes = 14 * 60 + 1;
+    static thread_local std::unique_ptr<std::unordered_map<qint64, qint64>> hours;
+    if (!hours || hours->size() > 200000)
+        hours = std::make_unique<std::unordered_map<qint64, qint64>>();
+    const qint64 hourKey = floorDiv(minuteKey, 60);
+    auto hour = hours->find(hourKey);
+    if (hour == hours->end()) {
+        const qint64 before = offsetForInstant((hourKey * 60 - kReachMinutes) * 60 * kUsPerSecond);
+        const qint64 after = offsetForInstant((hourKey * 60 + 59 + kReachMinutes) * 60 * kUsPerSecond);
+        hour = hours->emplace(hourKey, before == after ? before : kMixed).first;
+    }
+    if (hour->second != kMixed)
+        return hour->second;
     const qint64 before = offsetForInstant((minuteKey - kReachMinutes) * 60 * kUsPerSecond);
     const qint64 after = offsetForInstant((minuteKey + kReachMinutes) * 60 * kUsPerSecond);
-    return before == after ? before : computeOffsetForLocalWall(minuteKey);
+    if (before == after)
+        return before;
+    // Near a change the wall minute stands for the instants whose own offset
+    // shows it again. A repeated minute takes the earlier of its two
+    // instants, whatever the system's mktime guessed last; a skipped one
+    // takes the system's answer.
+    const auto showsWall = [&](qint64 offsetSeconds) {
+        return offsetForInstant((minuteKey * 60 - offsetSeconds) * kUsPerSecond) == offsetSeconds;
+    };
+    const bool beforeFits = showsWall(before), afterFits = showsWall(after);
+    if (beforeFits && afterFits)
+        return std::max(before, after);
+    if (beforeFits)
+        return before;
+    if (afterFits)
+        return after;
+    return computeOffsetForLocalWall(minuteKey);
 }
 
+// The last minutes asked, in a small direct-mapped table in front of the
+// spans above.
 struct OffsetTable {
     static constexpr int kSize = 4096;
     qint64 keys[kSize];
     qint64 offsets[kSize];
-    std::unordered_map<qint64, qint64> known; // behind the fast table
     OffsetTable()
     {
         for (qint64 &k : keys)
@@ -135,13 +202,7 @@ struct OffsetTable {
         // multiples of 1440; Fibonacci hashing spreads them over the table.
         const int slot = int((quint64(minuteKey) * 0x9E3779B97F4A7C15ull) >> 52);
         if (keys[slot] != minuteKey) {
-            auto it = known.find(minuteKey);
-            if (it == known.end()) {
-                if (known.size() > 500000)
-                    known.clear();
-                it = known.emplace(minuteKey, compute(minuteKey)).first;
-            }
-            offsets[slot] = it->second;
+            offsets[slot] = compute(minuteKey);
             keys[slot] = minuteKey;
         }
         return offsets[slot];
@@ -149,7 +210,7 @@ struct OffsetTable {
 };
 
 // Each thread makes its tables the first time it asks: tables held in the
-// thread storage itself (128 KB) would be set up for every thread that
+// thread storage itself (64 KB) would be set up for every thread that
 // starts, one that never reads a date included.
 qint64 offsetForLocalWall(qint64 wallUs)
 {
@@ -243,26 +304,57 @@ QDateTime DateTime::toQDateTime() const
     return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch(), m_utc ? Qt::UTC : Qt::LocalTime);
 }
 
-static QString pad(qint64 v, int width)
-{
-    return QString::number(v).rightJustified(width, u'0');
-}
-
 QString DateTime::toIso8601() const
 {
+    // Written into a buffer of its own: dates are written by the ten
+    // thousand in reports and lists.
     const Fields f = fields();
-    QString year;
-    if (f.year >= 0 && f.year <= 9999)
-        year = pad(f.year, 4);
-    else
-        year = (f.year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(std::abs(f.year), 6);
-    QString s = year + u'-' + pad(f.month, 2) + u'-' + pad(f.day, 2) + u'T' + pad(f.hour, 2) + u':'
-                + pad(f.minute, 2) + u':' + pad(f.second, 2) + u'.' + pad(f.millisecond, 3);
+    char16_t text[40];
+    int n = 0;
+    const auto two = [&](int v) {
+        text[n++] = char16_t(u'0' + v / 10);
+        text[n++] = char16_t(u'0' + v % 10);
+    };
+    const auto three = [&](int v) {
+        text[n++] = char16_t(u'0' + v / 100);
+        two(v % 100);
+    };
+    const auto put = [&](qint64 v, int width) {
+        char16_t digits[20];
+        int k = 0;
+        do {
+            digits[k++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        for (int i = k; i < width; ++i)
+            text[n++] = u'0';
+        while (k > 0)
+            text[n++] = digits[--k];
+    };
+    if (f.year >= 0 && f.year <= 9999) {
+        put(f.year, 4);
+    } else {
+        text[n++] = f.year < 0 ? u'-' : u'+';
+        put(std::abs(qint64(f.year)), 6);
+    }
+    // The other fields are in range: two or three digits each.
+    text[n++] = u'-';
+    two(f.month);
+    text[n++] = u'-';
+    two(f.day);
+    text[n++] = u'T';
+    two(f.hour);
+    text[n++] = u':';
+    two(f.minute);
+    text[n++] = u':';
+    two(f.second);
+    text[n++] = u'.';
+    three(f.millisecond);
     if (f.microsecond != 0)
-        s += pad(f.microsecond, 3);
+        three(f.microsecond);
     if (m_utc)
-        s += u'Z';
-    return s;
+        text[n++] = u'Z';
+    return QString(reinterpret_cast<const QChar *>(text), n);
 }
 
 namespace {
@@ -320,24 +412,24 @@ std::optional<std::optional<DateTime>> parseWrittenForm(const QString &text)
     if (body != 19 && body != 23 && body != 26)
         return std::nullopt;
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    static constexpr char shape[] = "dddd-dd-ddTdd:dd:dd.dddddd";
-    for (qsizetype i = 0; i < body; ++i) {
-        if (shape[i] == 'd') {
-            if (p[i] < u'0' || p[i] > u'9')
-                return std::nullopt;
-        } else if (p[i] != char16_t(shape[i])) {
-            return std::nullopt;
-        }
-    }
-    const auto num = [p](int from, int count) {
+    // Digits are read in place, position by position: the shape is fixed.
+    unsigned bad = 0;
+    const auto num = [p, &bad](int from, int count) {
         int v = 0;
-        for (int i = from; i < from + count; ++i)
-            v = v * 10 + (p[i] - u'0');
+        for (int i = from; i < from + count; ++i) {
+            const unsigned digit = unsigned(p[i]) - u'0';
+            bad |= unsigned(digit > 9);
+            v = v * 10 + int(digit);
+        }
         return v;
     };
+    if (p[4] != u'-' || p[7] != u'-' || p[10] != u'T' || p[13] != u':' || p[16] != u':' || (body > 19 && p[19] != u'.'))
+        return std::nullopt;
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
     const int ms = body >= 23 ? num(20, 3) : 0;
     const int us = body == 26 ? num(23, 3) : 0;
-    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
+    if (bad)
+        return std::nullopt;
     if (h == 24)
         return std::nullopt; // the general reader handles the end of the day
     return utc ? DateTime::utcFields(y, mo, d, h, mi, sec, ms, us) : DateTime::local(y, mo, d, h, mi, sec, ms, us);

@@ -1,5 +1,7 @@
 #include "base/value.h"
 
+#include <cstring>
+
 #include <charconv>
 #include <cmath>
 
@@ -12,10 +14,24 @@ ValueMap::ValueMap(std::initializer_list<Entry> entries)
         insert(e.first, e.second);
 }
 
+namespace {
+// Key equality without the general comparison: lengths first, then the
+// same text data (keys are often shared copies), then the bytes.
+bool sameKey(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    return x == y || std::memcmp(x, y, size_t(n) * sizeof(QChar)) == 0;
+}
+} // namespace
+
 const Value *ValueMap::find(const QString &key) const
 {
     for (const Entry &e : m_entries) {
-        if (e.first == key)
+        if (sameKey(e.first, key))
             return &e.second;
     }
     return nullptr;
@@ -32,7 +48,7 @@ Value ValueMap::value(const QString &key) const
 void ValueMap::insert(const QString &key, const Value &value)
 {
     for (Entry &e : m_entries) {
-        if (e.first == key) {
+        if (sameKey(e.first, key)) {
             e.second = value;
             return;
         }

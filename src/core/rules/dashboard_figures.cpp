@@ -336,7 +336,7 @@ QList<Employee> Figures::foundersAt(const DateTime &instant) const
     return out;
 }
 
-QList<Partner> Figures::partnersAt(const DateTime &instant) const
+QList<Partner> Figures::partnersAt(const DateTime &instant, distribution::KnownDates *dates) const
 {
     // The partners as they stood at the instant: created before it, with
     // only the payments dated before it (a list all of whose payments
@@ -350,6 +350,13 @@ QList<Partner> Figures::partnersAt(const DateTime &instant) const
         const std::vector<PaymentEntry> &entries = m_partnerPayments[size_t(i)];
         const bool all = std::all_of(entries.begin(), entries.end(),
                                      [&](const PaymentEntry &e) { return before(e.date, instant); });
+        if (dates) {
+            std::vector<std::optional<DateTime>> &keptDates = dates->emplace_back();
+            keptDates.reserve(entries.size());
+            for (const PaymentEntry &e : entries)
+                if (before(e.date, instant))
+                    keptDates.push_back(e.date);
+        }
         if (all) {
             partners.append(p);
             continue;
@@ -387,18 +394,20 @@ std::pair<double, double> Figures::enterpriseFunds() const
     // payments, in date order, is the same), and the fund is the product
     // shares times one factor of the founders' shares. One split of today's
     // records gives both.
-    const distribution::Calculation calc = distribution::calculate(partnersAt(m_now), founders, founders);
+    distribution::KnownDates dates;
+    const QList<Partner> partners = partnersAt(m_now, &dates);
+    // Each payment's split is looked at once, as it is made: the splits are
+    // not kept.
+    double productShareBefore = 0;
+    const distribution::PaymentVisitor countBefore = [&](const Partner &partner,
+                                                         const distribution::PaymentDistribution &payment) {
+        if (partner.createdAt.isBefore(m_previousEnd) && payment.date.isBefore(m_previousEnd))
+            productShareBefore += payment.productShare;
+    };
+    const distribution::Calculation calc = distribution::calculate(partners, founders, founders, &dates, &countBefore);
     const double fundNow = calc.totals.enterpriseFund;
     if (!(calc.totals.productShare > 0))
         return {fundNow, 0.0};
-    double productShareBefore = 0;
-    for (const distribution::PartnerDistribution &pd : calc.partners) {
-        if (!pd.partner.createdAt.isBefore(m_previousEnd))
-            continue;
-        for (const distribution::PaymentDistribution &payment : pd.payments)
-            if (payment.date.isBefore(m_previousEnd))
-                productShareBefore += payment.productShare;
-    }
     return {fundNow, fundNow / calc.totals.productShare * productShareBefore};
 }
 
@@ -452,8 +461,15 @@ ChartData Figures::chart() const
     std::vector<double> values[4];
     for (auto &v : values)
         v.assign(size_t(n), 0.0);
+    // A date more than two days away from every bucket's day cannot fall on
+    // one, whatever its offset: its calendar day is not worked out.
+    const qint64 lowest = m_now.microsecondsSinceEpoch() - qint64(n - 1 + p + 2) * kDayUs;
+    const qint64 highest = m_now.microsecondsSinceEpoch() + 2 * kDayUs;
     const auto addOn = [&](const std::optional<DateTime> &date, double amount, int inSeries, int prevSeries) {
         if (!date)
+            return;
+        const qint64 us = date->microsecondsSinceEpoch();
+        if (us < lowest || us > highest)
             return;
         const int key = dayKey(*date);
         if (auto it = current.constFind(key); it != current.constEnd())

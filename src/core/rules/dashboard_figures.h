@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "records/records.h"
+#include "rules/payment_distribution.h"
 
 #include <QList>
 #include <QPointF>
@@ -175,7 +176,9 @@ public:
     ActivityFeed activity() const;
 
 private:
-    QList<Partner> partnersAt(const DateTime &instant) const;
+    // dates, when given, receives the kept payments' dates, as the split
+    // takes them.
+    QList<Partner> partnersAt(const DateTime &instant, distribution::KnownDates *dates = nullptr) const;
 
     struct PaymentEntry {
         std::optional<DateTime> date;

@@ -121,7 +121,8 @@ struct SortKey {
 } // namespace
 
 Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
-                      const QList<Employee> &founders)
+                      const QList<Employee> &founders, const KnownDates *paymentDates,
+                      const PaymentVisitor *eachPayment)
 {
     QHash<QString, const Employee *> byId;
     byId.reserve(employees.size());
@@ -158,20 +159,28 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
     const int n = int(eligibleIds.size());
 
     Calculation result;
-    result.partners.reserve(partners.size());
+    if (!eachPayment)
+        result.partners.reserve(partners.size());
     Totals totals;
     const QString paymentDateKey = QStringLiteral("paymentDate");
     const QString createdAtKey = QStringLiteral("createdAt");
 
     QList<SortKey> keys; // reused from partner to partner
-    for (const Partner &partner : partners) {
+    for (qsizetype partnerIndex = 0; partnerIndex < partners.size(); ++partnerIndex) {
+        const Partner &partner = partners.at(partnerIndex);
         const RecordList &stored = partner.payments;
+        const std::vector<std::optional<DateTime>> *known =
+            paymentDates && size_t(partnerIndex) < paymentDates->size() ? &(*paymentDates)[size_t(partnerIndex)] : nullptr;
         // Sort a copy of the payments by date, then creation; each date is
         // read once rather than at every comparison.
         keys.clear();
         keys.reserve(stored.size());
-        for (qsizetype i = 0; i < stored.size(); ++i)
-            keys.append({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (known && size_t(i) < known->size() && (*known)[size_t(i)])
+                keys.append({*(*known)[size_t(i)], i, std::nullopt});
+            else
+                keys.append({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
+        }
         const auto createdOf = [&](const SortKey &k) {
             if (!k.created)
                 k.created = dateAt(stored.at(k.index), createdAtKey).microsecondsSinceEpoch();
@@ -182,19 +191,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             const qint64 db = b.date.microsecondsSinceEpoch();
             return da != db ? da < db : createdOf(a) < createdOf(b);
         };
-        if (keys.size() <= 64) {
-            // A partner has a few dozen payments at most: an insertion sort,
-            // stable and without the buffer of a merge sort.
-            for (qsizetype i = 1; i < keys.size(); ++i) {
-                SortKey key = std::move(keys[i]);
-                qsizetype j = i;
-                for (; j > 0 && before(key, keys[j - 1]); --j)
-                    keys[j] = std::move(keys[j - 1]);
-                keys[j] = std::move(key);
-            }
-        } else {
-            std::stable_sort(keys.begin(), keys.end(), before);
-        }
+        stableSortPayments(keys, before);
 
         const Employee *manager = nullptr;
         if (partner.projectManagerId)
@@ -211,8 +208,11 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         const bool outsideNameBlank = !partner.referrerName || trimText(*partner.referrerName).isEmpty();
         const QString managerName = manager ? manager->fullName : kNoManagerName;
 
-        PartnerDistribution pd{partner, {}};
-        pd.payments.reserve(keys.size());
+        PartnerDistribution pd;
+        if (!eachPayment) {
+            pd.partner = partner;
+            pd.payments.reserve(keys.size());
+        }
         for (qsizetype k = 0; k < keys.size(); ++k) {
             const RecordMap &payment = stored.at(keys.at(k).index);
             const double a = paymentAmount(payment);
@@ -249,9 +249,13 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             split.productShare = valid ? p * a / 100 : 0.0;
             split.valid = valid;
             totals = totals.add(split);
-            pd.payments.append(std::move(split));
+            if (eachPayment)
+                (*eachPayment)(partner, split);
+            else
+                pd.payments.append(std::move(split));
         }
-        result.partners.append(std::move(pd));
+        if (!eachPayment)
+            result.partners.append(std::move(pd));
     }
 
     double shareTotal = 0.0;

@@ -8,7 +8,11 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace distribution {
 
@@ -92,14 +96,44 @@ double paymentAmount(const RecordMap &payment);
 // Earliest "paymentDate" first, then earliest "createdAt".
 int comparePayments(const RecordMap &a, const RecordMap &b);
 
+// Sorts stably: a few dozen items (a partner's payments) by insertion,
+// without a merge sort's buffer; longer lists by std::stable_sort.
+template <typename List, typename Less>
+void stableSortPayments(List &items, Less less)
+{
+    if (items.size() > 64) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        auto item = std::move(items[i]);
+        qsizetype j = i;
+        for (; j > 0 && less(item, items[j - 1]); --j)
+            items[j] = std::move(items[j - 1]);
+        items[j] = std::move(item);
+    }
+}
+
 // Share percentages count as totalling 100 within this tolerance, so that
 // 33.4 + 33.3 + 33.3 is 100 whatever the order of the founders.
 constexpr double kShareTotalTolerance = 1e-9;
 
+// Payment dates a caller has already read: partner by partner, payment by
+// payment in stored order. A date that is not there is read from the
+// payment.
+using KnownDates = std::vector<std::vector<std::optional<DateTime>>>;
+
 // Splits every payment of the partners. A payment whose "amount" is stored
-// as something other than a number or null raises TypeError.
+// as something other than a number or null raises TypeError. paymentDates,
+// when given, holds the partners' payment dates as read from their
+// "paymentDate" texts, so that they are not read again.
+// A caller that needs each payment's split only once passes eachPayment:
+// every split is handed to it, partner by partner in payment order, and the
+// result's partners list stays empty (totals and founders as ever).
+using PaymentVisitor = std::function<void(const Partner &, const PaymentDistribution &)>;
 Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
-                      const QList<Employee> &founders);
+                      const QList<Employee> &founders, const KnownDates *paymentDates = nullptr,
+                      const PaymentVisitor *eachPayment = nullptr);
 
 } // namespace distribution
 

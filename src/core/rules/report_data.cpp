@@ -49,7 +49,32 @@ void addTo(ValueMap &totals, const QString &key, double amount)
 
 bool isBrivaneName(const std::optional<QString> &name)
 {
-    return name && trimText(*name).toLower() == QLatin1String("brivane");
+    if (!name)
+        return false;
+    // Names are read for every payment of a report: a plain ASCII name is
+    // compared in place; any other goes through the full lower-casing.
+    static constexpr char kName[] = "brivane";
+    const QString &text = *name;
+    qsizetype from = 0, to = text.size();
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii)
+        return trimText(text).toLower() == QLatin1String(kName);
+    while (from < to && isTrimmedSpace(text.at(from)))
+        ++from;
+    while (to > from && isTrimmedSpace(text.at(to - 1)))
+        --to;
+    if (to - from != 7)
+        return false;
+    for (qsizetype i = 0; i < 7; ++i) {
+        char16_t c = text.at(from + i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(kName[i]))
+            return false;
+    }
+    return true;
 }
 
 std::optional<DateTime> paymentDate(const RecordMap &payment) { return storedDate(payment, QStringLiteral("paymentDate")); }
@@ -81,8 +106,10 @@ private:
 
 // The split; its payment rows only when asked for (the report figures need
 // only the fund).
+// knownDates, when given, holds every partner payment's date already read
+// (partner by partner, in stored order; none for a date that did not read).
 ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners, const DateTime &start,
-               const DateTime &end, bool withRows)
+               const DateTime &end, bool withRows, const QList<std::optional<DateTime>> *knownDates = nullptr)
 {
     const ReportPeriod period = ReportPeriod::of(start, end);
     QHash<QString, const Employee *> byId;
@@ -100,42 +127,64 @@ ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners,
             eligible.append(&e);
     }
     const qsizetype n = eligible.size();
-    QHash<QString, double> direct;
+    // Each eligible founder's direct part, one running sum per distinct id
+    // (founders sharing an id share it), found by slot rather than by name
+    // at every payment.
+    QHash<QString, qsizetype> slotOf;
+    QList<qsizetype> eligibleSlots;
+    eligibleSlots.reserve(n);
     for (const Employee *f : eligible)
-        direct.insert(f->id, 0.0);
-    const auto credit = [&](const QString &id, double amount) {
-        auto it = direct.find(id);
-        if (it != direct.end())
-            *it += amount;
+        eligibleSlots.append(slotOf.emplace(f->id, slotOf.size()).value());
+    QList<double> direct(slotOf.size(), 0.0);
+    const auto slotFor = [&](const std::optional<QString> &id) -> qsizetype {
+        return id ? slotOf.value(*id, -1) : -1;
     };
 
     double received = 0, realization = 0, foundersTotal = 0, introduction = 0, product = 0;
     ValueList paymentRows;
+    const QString paymentDateKey = QStringLiteral("paymentDate");
+    const QString createdAtKey = QStringLiteral("createdAt");
+    // Earliest payment date first, then earliest creation; each payment date
+    // is read once, not at every comparison, and a creation date only when
+    // two payment dates are equal.
+    struct Keyed {
+        DateTime date;
+        const RecordMap *payment;
+        mutable std::optional<qint64> created;
+        qint64 createdUs() const
+        {
+            if (!created) {
+                const Value *v = payment->find(QStringLiteral("createdAt"));
+                created = (v ? distribution::dateValue(*v) : DateTime::epoch()).microsecondsSinceEpoch();
+            }
+            return *created;
+        }
+    };
+    const auto before = [](const Keyed &a, const Keyed &b) {
+        const qint64 da = a.date.microsecondsSinceEpoch(), db = b.date.microsecondsSinceEpoch();
+        return da != db ? da < db : a.createdUs() < b.createdUs();
+    };
+    QList<Keyed> sorted; // reused from partner to partner
+    qsizetype known = 0;
     for (const Partner &partner : partners) {
-        // Earliest payment date first, then earliest creation; each date is
-        // read once, not at every comparison.
-        struct Keyed {
-            DateTime date;
-            DateTime created;
-            const RecordMap *payment;
-        };
-        QList<Keyed> sorted;
+        sorted.clear();
         sorted.reserve(partner.payments.size());
         for (const RecordMap &payment : partner.payments) {
-            const Value *created = payment.find(QStringLiteral("createdAt"));
-            sorted.append({distribution::paymentDate(payment),
-                           created ? distribution::dateValue(*created) : DateTime::epoch(), &payment});
+            if (knownDates) {
+                sorted.append({knownDates->at(known++).value_or(DateTime::epoch()), &payment, std::nullopt});
+            } else {
+                const Value *date = payment.find(paymentDateKey);
+                sorted.append({date ? distribution::dateValue(*date) : DateTime::epoch(), &payment, std::nullopt});
+            }
         }
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Keyed &a, const Keyed &b) {
-            const int byDate = a.date.compareTo(b.date);
-            return byDate != 0 ? byDate < 0 : a.created.compareTo(b.created) < 0;
-        });
+        distribution::stableSortPayments(sorted, before);
         const Employee *manager = nullptr;
         if (partner.projectManagerId)
             manager = byId.value(*partner.projectManagerId, nullptr);
         const bool managerCredited = manager && manager->isMember && !isBrivaneName(manager->fullName);
-        const bool founderIntroducer = partner.referrerIsFounder && partner.referrerFounderId
-                                       && direct.contains(*partner.referrerFounderId);
+        const qsizetype managerSlot = managerCredited ? slotOf.value(manager->id, -1) : -1;
+        const qsizetype introducerSlot = partner.referrerIsFounder ? slotFor(partner.referrerFounderId) : -1;
+        const bool founderIntroducer = introducerSlot >= 0;
         const bool introductionDue =
             founderIntroducer || (partner.referrerName && !trimText(*partner.referrerName).isEmpty());
         const Employee *referrer = partner.referrerFounderId ? byId.value(*partner.referrerFounderId, nullptr) : nullptr;
@@ -152,13 +201,13 @@ ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners,
             const double pct = 80.0 - 5.0 * double(n) - (g > 0 ? 5.0 : 0.0);
             const double o = pct >= 0 ? a * pct / 100.0 : 0.0;
             product += o;
-            for (const Employee *f : eligible)
-                direct[f->id] += 0.05 * a;
+            for (const qsizetype slot : std::as_const(eligibleSlots))
+                direct[slot] += 0.05 * a;
             if (founderIntroducer)
-                credit(*partner.referrerFounderId, g);
+                direct[introducerSlot] += g;
             const double t = 0.20 * a;
-            if (managerCredited)
-                credit(manager->id, t);
+            if (managerSlot >= 0)
+                direct[managerSlot] += t;
             const double founderPart = 0.05 * a * double(n);
             if (withRows)
                 paymentRows.append(Row(10)(QStringLiteral("partner"), partner.name)(QStringLiteral("company"), partner.company)(
@@ -180,12 +229,13 @@ ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners,
     const bool sharesWhole = std::fabs(shareTotal - 100.0) <= distribution::kShareTotalTolerance;
 
     ValueList founderRows;
-    for (const Employee *f : eligible) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const Employee *f = eligible.at(i);
         const double share = f->sharePercentage.value_or(0);
         founderRows.append(ValueMap{
             {QStringLiteral("name"), f->fullName},
             {QStringLiteral("share"), share},
-            {QStringLiteral("direct"), direct.value(f->id)},
+            {QStringLiteral("direct"), direct.at(eligibleSlots.at(i))},
             {QStringLiteral("brivane"), sharesWhole ? product * share / 100.0 : 0.0},
             {QStringLiteral("taldrin"), 0.0},
             {QStringLiteral("fund"), 0.0},
@@ -299,6 +349,12 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
     // what each partner had paid by its end.
     double contracts = 0, collected = 0, receivables = 0;
     ValueList partnerDetails, partnerPaymentDetails;
+    // Every payment date as read here, for the split below.
+    QList<std::optional<DateTime>> partnerPaymentDates;
+    qsizetype paymentCount = 0;
+    for (const Partner &p : partners)
+        paymentCount += p.payments.size();
+    partnerPaymentDates.reserve(paymentCount);
     for (const Partner &p : partners) {
         const DateTime started = partnerStart(p);
         if (period.contains(started))
@@ -308,6 +364,7 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
         rows.reserve(p.payments.size());
         for (const RecordMap &payment : p.payments) {
             const std::optional<DateTime> date = paymentDate(payment);
+            partnerPaymentDates.append(date);
             const bool inside = period.contains(date);
             if (!inside && !notAfter(date))
                 continue;
@@ -378,7 +435,7 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
         addTo(allocations, kUnassigned, gap);
 
     const double fund =
-        split(employees, partners, start, end, false).value(QStringLiteral("enterpriseFund")).toNumber();
+        split(employees, partners, start, end, false, &partnerPaymentDates).value(QStringLiteral("enterpriseFund")).toNumber();
 
     return ValueMap{
         {QStringLiteral("employeeManualOutflows"), manualOut},

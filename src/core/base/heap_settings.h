@@ -1,0 +1,15 @@
+// How the process's heap treats the memory it frees.
+#pragma once
+
+namespace heap {
+
+// Keeps freed heap memory with the process for its next use instead of
+// handing it back to the system at once, and takes blocks of up to 32 MB
+// from the heap. Reports and lists of thousands of records free and take
+// again tens of megabytes; every page handed back costs a page fault when it
+// is taken again (tens of microseconds each on a virtual machine). Called
+// once at start, before any thread. Does nothing where the C library has no
+// such settings.
+void keepFreedMemory();
+
+} // namespace heap
