@@ -94,6 +94,16 @@ private:
     qreal m_radius;
 };
 
+// A wrapped text's height depends on its width: a policy set after the
+// text must say so again, or the bubble measured before the label is
+// polished has no height for its width and is placed 0 px high.
+QSizePolicy wrappedPolicy()
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    return policy;
+}
+
 QLabel *richLabel(const QString &html, QWidget *parent)
 {
     auto *label = new InlineLabel(parent);
@@ -102,7 +112,7 @@ QLabel *richLabel(const QString &html, QWidget *parent)
     label->setText(html);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     label->setOpenExternalLinks(false);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    label->setSizePolicy(wrappedPolicy());
     QObject::connect(label, &QLabel::linkActivated, label, [label](const QString &address) {
         LinkOpener::openFrom(QPointer<QWidget>(label->window()), address, LinkOpener::kPageTexts);
     });
@@ -202,7 +212,7 @@ QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWid
         label->setWordWrap(true);
         label->setText(spans.isEmpty() ? QString() : spans.first().text);
         label->setFont(theme::font(style.size, style.bold ? QFont::Bold : QFont::Normal));
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        label->setSizePolicy(wrappedPolicy());
         return label;
     }
     if (!hasPicture)

@@ -261,7 +261,12 @@ QStringList MessageBubble::actionLabels() const
 
 QPushButton *MessageBubble::action(const QString &label) const { return m_buttons.value(label); }
 
-int MessageBubble::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+int MessageBubble::heightForWidth(int width) const
+{
+    // A bubble of fixed-height blocks only (a table) has no height for a
+    // width: its size hint says it.
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+}
 
 void MessageBubble::mousePressEvent(QMouseEvent *event)
 {
@@ -484,3 +489,12 @@ void ChatList::resizeEvent(QResizeEvent *event)
 }
 
 void ChatList::scrollContentsBy(int, int) { relayout(); }
+
+bool ChatList::viewportEvent(QEvent *event)
+{
+    // A built bubble changed size (labels polished, a dropdown opened, a
+    // picture loaded): the bubbles are placed again.
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QAbstractScrollArea::viewportEvent(event);
+}
