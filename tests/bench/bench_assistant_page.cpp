@@ -137,16 +137,20 @@ void bubbleView(const QString &name, const QString &answer)
         QElapsedTimer timer;
         timer.start();
         const qint64 cpu = threadCpuMicros();
-        MarkdownView bubble(false);
-        bubble.setFixedWidth(ChatList::kColumnWidth);
-        bubble.setText(answer);
-        bubble.show();
+        auto bubble = std::make_unique<MarkdownView>(false);
+        bubble->setFixedWidth(ChatList::kColumnWidth);
+        bubble->setText(answer);
+        bubble->show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        bubble.adjustSize();
-        bubble.repaint();
+        bubble->adjustSize();
+        bubble->repaint();
         shown.add(timer.elapsed(), (threadCpuMicros() - cpu) / 1000);
+        // Its removal is not timed.
+        QCoreApplication::processEvents();
+        bubble.reset();
+        QCoreApplication::processEvents();
     }
-    qInfo("%s, 720 px view alone, set to painted: %s", qPrintable(name), qPrintable(shown.text()));
+    qInfo("%s, 720 px view alone, every block built, set to painted: %s", qPrintable(name), qPrintable(shown.text()));
 }
 
 // On the page: from the chat service receiving the question to the answer's
@@ -192,7 +196,7 @@ void onThePage(const QString &name, const QString &answer)
     qInfo("%s on the page, received to painted: %s", qPrintable(name), qPrintable(shown.text()));
 }
 
-void typing()
+void typing(bool pageToo)
 {
     QString longText;
     while (longText.size() < 20000)
@@ -217,6 +221,8 @@ void typing()
         }
         qInfo("typing step at %lld characters, the view alone: %s", qint64(text.size()), qPrintable(steps.text("us")));
     }
+    if (!pageToo)
+        return;
     // On the page: the answer typed out by the model, the page hidden until
     // the last 50 characters, then each step from one change to the next
     // (the page's refresh, the list's layout, the 3 ms wait shortened to an
@@ -322,8 +328,8 @@ int main(int argc, char **argv)
     }
     if (wanted("short"))
         onThePage(QStringLiteral("short"), QStringLiteral("Bonjour **x**\n| A | B |\n|---|---|\n| 1 | 2 |\n- un point"));
-    if (wanted("typing"))
-        typing();
+    if (wanted("typing") || wanted("typingview"))
+        typing(wanted("typing"));
     if (wanted("scroll"))
         scrolling();
     return 0;

@@ -117,6 +117,8 @@ MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_
     m_boxColumn->addWidget(m_thinking);
 
     m_text = new MarkdownView(isUser, m_box);
+    // A long answer builds only what is near the screen.
+    m_text->setLazy(true);
     m_boxColumn->addWidget(m_text);
 
     m_edit = new QLineEdit(m_box);
@@ -266,6 +268,13 @@ int MessageBubble::heightForWidth(int width) const
     // A bubble of fixed-height blocks only (a table) has no height for a
     // width: its size hint says it.
     return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+}
+
+void MessageBubble::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The conversation scrolled: other blocks of the text may be in view.
+    m_text->reveal();
 }
 
 void MessageBubble::mousePressEvent(QMouseEvent *event)

@@ -59,6 +59,7 @@ Q_SIGNALS:
     void editChanged(const QString &text);
 
 protected:
+    void moveEvent(QMoveEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
