@@ -239,6 +239,10 @@ CompactAnswerView::CompactAnswerView(QWidget *parent) : QTextBrowser(parent)
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
     QFont body = theme::font(11);
+    // Answers are Latin text: their glyphs are placed without the shaping
+    // engine, which took half the time of laying out a long answer (each
+    // table cell is laid out twice by the text engine).
+    body.setStyleStrategy(QFont::PreferNoShaping);
     document()->setDefaultFont(body);
 }
 
