@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QLayout>
 #include <QScrollBar>
 #include <QTest>
 
@@ -182,16 +181,19 @@ void onThePage(const QString &name, const QString &answer)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         list->viewport()->repaint();
         shown.add(p.received.elapsed(), (threadCpuMicros() - p.receivedCpu) / 1000);
+        // BV_SHOT=<folder>: the page as shown, then scrolled half-way up.
+        if (run == 0 && qEnvironmentVariableIsSet("BV_SHOT")) {
+            const QString folder = qEnvironmentVariable("BV_SHOT");
+            const QString stem = answer.size() > 60000 ? QStringLiteral("tables") : QStringLiteral("mixed");
+            p.page->grab().save(folder + QStringLiteral("/page_%1_end.png").arg(stem));
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+            QTest::qWait(50);
+            p.page->grab().save(folder + QStringLiteral("/page_%1_middle.png").arg(stem));
+        }
         if (run == 0)
             qInfo("bubble %d x %d pixels, its text %d x %d, the list's view %d x %d", bubble->width(), bubble->height(),
                   bubble->text()->width(), bubble->text()->height(), list->viewport()->width(),
                   list->viewport()->height());
-        if (run == 0 && getenv("BV_DEBUG")) {
-            auto *t = bubble->text();
-            qInfo("text hint %d hfw? %d hfw %d visible %d hidden %d blocks %d bubble hfw? %d", t->sizeHint().height(), t->hasHeightForWidth(), t->heightForWidth(720), t->isVisible(), t->isHidden(), int(t->blocks().size()), bubble->layout()->hasHeightForWidth());
-            QTest::qWait(300);
-            qInfo("later: bubble %d text hint %d hfw? %d hfw %d", bubble->height(), t->sizeHint().height(), t->hasHeightForWidth(), t->heightForWidth(720));
-        }
     }
     qInfo("%s on the page, received to painted: %s", qPrintable(name), qPrintable(shown.text()));
 }
@@ -326,8 +328,6 @@ int main(int argc, char **argv)
         onThePage(tablesName, tables);
         onThePage(mixedName, mixed);
     }
-    if (wanted("short"))
-        onThePage(QStringLiteral("short"), QStringLiteral("Bonjour **x**\n| A | B |\n|---|---|\n| 1 | 2 |\n- un point"));
     if (wanted("typing") || wanted("typingview"))
         typing(wanted("typing"));
     if (wanted("scroll"))
