@@ -62,9 +62,13 @@ ActionLook actionLook(const QString &label, bool inert)
 
 QPixmap assistantLogo(int size)
 {
+    // Every assistant bubble shows it: read and scaled once per size.
+    static QHash<int, QPixmap> made;
+    if (auto it = made.constFind(size); it != made.constEnd())
+        return *it;
     const QPixmap packaged(QStringLiteral(":/images/logo.png"));
     if (!packaged.isNull())
-        return packaged.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return made[size] = packaged.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pm(QSize(size, size) * ratio);
     pm.setDevicePixelRatio(ratio);
@@ -72,7 +76,8 @@ QPixmap assistantLogo(int size)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     theme::drawBrandMark(p, QRectF(0, 0, size, size));
-    return pm;
+    p.end();
+    return made[size] = pm;
 }
 
 MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_isUser(isUser)
