@@ -44,6 +44,7 @@ public:
     void setState(const BubbleState &state, const QString &input);
     const BubbleState &state() const { return m_state; }
     MarkdownView *text() const { return m_text; }
+    // None until the message is first edited.
     QLineEdit *editField() const { return m_edit; }
     // The buttons shown under the message, by their labels.
     QStringList actionLabels() const;
@@ -65,21 +66,25 @@ protected:
 
 private:
     void rebuildActions();
+    void makeThinking();
+    void makeEditField();
     bool m_isUser;
     BubbleState m_state;
     bool m_first = true;
     QFrame *m_box;
     QVBoxLayout *m_boxColumn;
     QLabel *m_mark;
-    QWidget *m_thinking;
-    QLabel *m_thinkingStep;
+    QWidget *m_thinking = nullptr;
+    QLabel *m_thinkingStep = nullptr;
     MarkdownView *m_text;
-    QLineEdit *m_edit;
+    QLineEdit *m_edit = nullptr;
     QWidget *m_cursor;
     QWidget *m_actions;
     QHBoxLayout *m_actionRow;
     QHash<QString, QPushButton *> m_buttons;
     QString m_actionsKey;
+    bool m_widthMeasured = false;
+    QString m_measuredText;
     QTimer m_press;
     bool m_longPressFired = false;
 };
