@@ -189,6 +189,23 @@ void onThePage(const QString &name, const QString &answer)
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
             QTest::qWait(50);
             p.page->grab().save(folder + QStringLiteral("/page_%1_middle.png").arg(stem));
+            // Scrolled up step by step: whether what is at the middle of the
+            // view moves by itself afterwards (blocks built above it taking
+            // their real height in place of their estimate).
+            int moved = 0;
+            for (int step = 0; step < 40; ++step) {
+                list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() - 120);
+                QCoreApplication::processEvents();
+                QWidget *seen = list->viewport()->childAt(list->viewport()->rect().center());
+                if (!seen)
+                    continue;
+                const int y = seen->mapTo(list->viewport(), QPoint()).y();
+                QTest::qWait(20);
+                if (seen->mapTo(list->viewport(), QPoint()).y() != y)
+                    ++moved;
+            }
+            qInfo("scrolled up 40 steps: the middle of the view moved by itself in %d", moved);
+            p.page->grab().save(folder + QStringLiteral("/page_%1_up.png").arg(stem));
         }
         if (run == 0)
             qInfo("bubble %d x %d pixels, its text %d x %d, the list's view %d x %d", bubble->width(), bubble->height(),
