@@ -6,61 +6,27 @@
 #include "dashboard/dashboard_ai_chat.h"
 #include "support/local_http_server.h"
 #include "support/page_fixture.h"
+#include "bench_answers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 #include <QToolButton>
 #include <QPlainTextEdit>
 
 #include <algorithm>
 
-namespace {
-
-QString longAnswer()
-{
-    QStringList lines;
-    int table = 0;
-    while (lines.size() < 2000) {
-        lines << QStringLiteral("## Section %1").arg(table + 1) << QString()
-              << QStringLiteral("Analyse **détaillée** des encaissements, voir [le détail](https://kora.sn/%1).")
-                     .arg(table)
-              << QString() << QStringLiteral("| Partenaire | Mois | Montant | Statut |")
-              << QStringLiteral("|---|---|---:|---|");
-        for (int r = 0; r < 90; ++r)
-            lines << QStringLiteral("| Société %1 | %2/2025 | %3 F CFA | %4 |")
-                         .arg(r)
-                         .arg(1 + r % 12)
-                         .arg(150000 + r * 1000)
-                         .arg(r % 3 ? QStringLiteral("Payé") : QStringLiteral("En retard"));
-        lines << QString() << QStringLiteral("- point un") << QStringLiteral("- point deux") << QString();
-        ++table;
-    }
-    lines.resize(2000);
-    return lines.join(u'\n');
-}
-
-QByteArray answerBody(const QString &content)
-{
-    QJsonObject choice{{QStringLiteral("message"), QJsonObject{{QStringLiteral("content"), content}}},
-                       {QStringLiteral("finish_reason"), QStringLiteral("stop")}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("choices"), QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     PageFixture f;
-    const QString answer = longAnswer();
-    const QByteArray body = answerBody(answer);
+    const QString answer = benchanswers::tablesAnswer();
+    const QByteArray body = benchanswers::chatBody(answer);
     QElapsedTimer clock;
+    qint64 cpuStart = 0;
     LocalHttpServer chat([&](const RecordedRequest &) {
         clock.start();
+        cpuStart = benchanswers::threadCpuMicros();
         return CannedAnswer::json(200, body);
     });
     f.t.backends.settings.chatBaseUrl = chat.baseUrl();
@@ -70,6 +36,7 @@ int main(int argc, char **argv)
     f.t.put("Entreprises", "ent1", ValueMap{{"userId", "owner"}, {"name", "Kora"}});
 
     QList<qint64> shown;
+    QList<qint64> cpu;
     for (int run = 0; run < 5; ++run) {
         QWidget window;
         auto *panel = new DashboardAiChat(f.ctx, std::nullopt, {}, {}, {}, &window);
@@ -91,14 +58,17 @@ int main(int argc, char **argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.repaint();
         shown << clock.elapsed();
+        cpu << (benchanswers::threadCpuMicros() - cpuStart) / 1000;
         if (view->answer() != answer || view->height() < int(view->document()->size().height()))
             qFatal("the answer was not shown whole");
         if (run == 0)
             qInfo("answer view: %d x %d pixels", view->width(), view->height());
     }
     std::sort(shown.begin(), shown.end());
-    qInfo("2,000-line answer with tables (%lld characters), received to painted: median %lld ms, worst %lld ms",
-          qint64(answer.size()), shown.at(shown.size() / 2), shown.last());
+    std::sort(cpu.begin(), cpu.end());
+    qInfo("2,000-line answer with tables (%lld characters), received to painted: median %lld ms, worst %lld ms;"
+          " processor time of the window's thread: median %lld ms, worst %lld ms",
+          qint64(answer.size()), shown.at(shown.size() / 2), shown.last(), cpu.at(cpu.size() / 2), cpu.last());
 
     // The data text of every category over a large enterprise.
     QList<Partner> partners;

@@ -245,23 +245,26 @@ QString iconName(const QString &name)
 
 QList<Span> parseSpans(const QString &source)
 {
+    // Each pattern with a piece of text it cannot match without: most
+    // lines (table cells above all) hold none, and spare the scans.
     struct Pattern {
         QRegularExpression re;
         SpanKind kind;
+        QLatin1StringView needs;
     };
     static const QList<Pattern> patterns = {
-        {QRegularExpression(QStringLiteral("`([^`]+)`")), SpanKind::Code},
-        {QRegularExpression(QStringLiteral("!\\[([^\\]]*)\\]\\(([^)]+)\\)")), SpanKind::Image},
-        {QRegularExpression(QStringLiteral("\\[\\[icon:([a-zA-Z0-9_]+)\\]\\]")), SpanKind::Icon},
-        {QRegularExpression(QStringLiteral("\\*\\*\\*([^*]+)\\*\\*\\*")), SpanKind::BoldItalic},
-        {QRegularExpression(QStringLiteral("___([^_]+)___")), SpanKind::BoldItalic},
-        {QRegularExpression(QStringLiteral("\\*\\*([^*]+)\\*\\*")), SpanKind::Bold},
-        {QRegularExpression(QStringLiteral("__([^_]+)__")), SpanKind::Bold},
-        {QRegularExpression(QStringLiteral("(?<!\\*)\\*(?!\\*)([^*]+)(?<!\\*)\\*(?!\\*)")), SpanKind::Italic},
-        {QRegularExpression(QStringLiteral("(?<!_)_(?!_)([^_]+)(?<!_)_(?!_)")), SpanKind::Italic},
-        {QRegularExpression(QStringLiteral("~~([^~]+)~~")), SpanKind::Strikethrough},
-        {QRegularExpression(QStringLiteral("\\[([^\\]]+)\\]\\(([^)]+)\\)")), SpanKind::Link},
-        {QRegularExpression(QStringLiteral("<(https?://[^>]+)>")), SpanKind::LinkUrl},
+        {QRegularExpression(QStringLiteral("`([^`]+)`")), SpanKind::Code, QLatin1StringView("`")},
+        {QRegularExpression(QStringLiteral("!\\[([^\\]]*)\\]\\(([^)]+)\\)")), SpanKind::Image, QLatin1StringView("![")},
+        {QRegularExpression(QStringLiteral("\\[\\[icon:([a-zA-Z0-9_]+)\\]\\]")), SpanKind::Icon, QLatin1StringView("[[icon:")},
+        {QRegularExpression(QStringLiteral("\\*\\*\\*([^*]+)\\*\\*\\*")), SpanKind::BoldItalic, QLatin1StringView("***")},
+        {QRegularExpression(QStringLiteral("___([^_]+)___")), SpanKind::BoldItalic, QLatin1StringView("___")},
+        {QRegularExpression(QStringLiteral("\\*\\*([^*]+)\\*\\*")), SpanKind::Bold, QLatin1StringView("**")},
+        {QRegularExpression(QStringLiteral("__([^_]+)__")), SpanKind::Bold, QLatin1StringView("__")},
+        {QRegularExpression(QStringLiteral("(?<!\\*)\\*(?!\\*)([^*]+)(?<!\\*)\\*(?!\\*)")), SpanKind::Italic, QLatin1StringView("*")},
+        {QRegularExpression(QStringLiteral("(?<!_)_(?!_)([^_]+)(?<!_)_(?!_)")), SpanKind::Italic, QLatin1StringView("_")},
+        {QRegularExpression(QStringLiteral("~~([^~]+)~~")), SpanKind::Strikethrough, QLatin1StringView("~~")},
+        {QRegularExpression(QStringLiteral("\\[([^\\]]+)\\]\\(([^)]+)\\)")), SpanKind::Link, QLatin1StringView("](")},
+        {QRegularExpression(QStringLiteral("<(https?://[^>]+)>")), SpanKind::LinkUrl, QLatin1StringView("<http")},
     };
     QString text = source;
     text.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
@@ -274,7 +277,7 @@ QList<Span> parseSpans(const QString &source)
     };
     QList<Found> found;
     for (const Pattern &pattern : patterns) {
-        if (!text.contains(pattern.re))
+        if (!text.contains(pattern.needs))
             continue;
         auto it = pattern.re.globalMatch(text);
         while (it.hasNext()) {

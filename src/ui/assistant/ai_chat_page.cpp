@@ -658,6 +658,12 @@ void AIChatPage::refresh()
 
 void AIChatPage::refreshSidebar()
 {
+    // Called at every change of the conversation (each typing step): a style
+    // sheet set again, even the same, polishes its widget again.
+    const auto restyle = [](QWidget *widget, const QString &style) {
+        if (widget->styleSheet() != style)
+            widget->setStyleSheet(style);
+    };
     const auto &options = dataAccessOptions();
     for (int i = 0; i < m_rows.size() && i < options.size(); ++i) {
         QWidget *row = m_rows[i];
@@ -668,15 +674,16 @@ void AIChatPage::refreshSidebar()
                 on = entry.second;
         const bool over = row->property("hovered").toBool();
         row->setProperty("enabledState", on);
-        row->setStyleSheet(QStringLiteral("QFrame#accessRow { background:%1; border-radius:12px; }")
-                               .arg(on ? (over ? "rgba(16,185,129,0.3)" : "rgba(16,185,129,0.2)") : (over ? "#2A2A2A" : "#1A1A1A")));
+        restyle(row, QStringLiteral("QFrame#accessRow { background:%1; border-radius:12px; }")
+                         .arg(on ? (over ? "rgba(16,185,129,0.3)" : "rgba(16,185,129,0.2)") : (over ? "#2A2A2A" : "#1A1A1A")));
         auto *box = row->findChild<QLabel *>(QStringLiteral("accessBox"));
         box->setText(on ? theme::iconText(QStringLiteral("check")) : QString());
-        box->setStyleSheet(on ? QStringLiteral("background:#10B981; border-radius:4px; color:white;")
-                              : QStringLiteral("background:transparent; border:2px solid #4B5563; border-radius:4px;"));
-        row->findChild<QLabel *>(QStringLiteral("accessTitle"))->setStyleSheet(QStringLiteral("color:%1;").arg(on ? "#10B981" : "white"));
-        row->findChild<QLabel *>(QStringLiteral("accessDescription"))
-            ->setStyleSheet(QStringLiteral("color:%1;").arg(on ? "rgba(16,185,129,0.8)" : "#9CA3AF"));
+        restyle(box, on ? QStringLiteral("background:#10B981; border-radius:4px; color:white;")
+                        : QStringLiteral("background:transparent; border:2px solid #4B5563; border-radius:4px;"));
+        restyle(row->findChild<QLabel *>(QStringLiteral("accessTitle")),
+                QStringLiteral("color:%1;").arg(on ? "#10B981" : "white"));
+        restyle(row->findChild<QLabel *>(QStringLiteral("accessDescription")),
+                QStringLiteral("color:%1;").arg(on ? "rgba(16,185,129,0.8)" : "#9CA3AF"));
     }
     const auto &enterprise = m_model->enterprise();
     m_enterpriseName->setText(enterprise ? enterprise->name : QStringLiteral("Entreprise"));

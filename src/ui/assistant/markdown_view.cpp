@@ -47,24 +47,36 @@ QString iconSpan(const QString &name, int size, const QColor &color)
         .arg(color.name(), theme::iconText(name));
 }
 
-// A label whose text never changes once built: its height for a width is
-// kept, so laying out a long answer again (a typing step adds to its end)
-// does not lay out every earlier paragraph's text again.
+// A label whose text never changes once built: its heights for the last
+// few widths are kept, so laying out a long answer again (a typing step adds
+// to its end; layouts ask at the hinted width and at the given one) does not
+// lay out every earlier paragraph's text again.
 class InlineLabel : public QLabel {
 public:
     using QLabel::QLabel;
     int heightForWidth(int width) const override
     {
-        if (width != m_width) {
-            m_width = width;
-            m_height = QLabel::heightForWidth(width);
-        }
-        return m_height;
+        for (const auto &[w, h] : m_heights)
+            if (w == width)
+                return h;
+        const int h = QLabel::heightForWidth(width);
+        m_heights[m_next] = {width, h};
+        m_next = (m_next + 1) % int(std::size(m_heights));
+        return h;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::ContentsRectChange)
+            std::fill(std::begin(m_heights), std::end(m_heights), std::pair{-1, 0});
+        QLabel::changeEvent(event);
     }
 
 private:
-    mutable int m_width = -1;
-    mutable int m_height = 0;
+    mutable std::pair<int, int> m_heights[4] = {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}};
+    mutable int m_next = 0;
 };
 
 // A filled, framed box drawn by hand: an answer holds hundreds of them
@@ -94,6 +106,16 @@ private:
     qreal m_radius;
 };
 
+// A wrapped text's height depends on its width: a policy set after the
+// text must say so again, or the bubble measured before the label is
+// polished has no height for its width and is placed 0 px high.
+QSizePolicy wrappedPolicy()
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    return policy;
+}
+
 QLabel *richLabel(const QString &html, QWidget *parent)
 {
     auto *label = new InlineLabel(parent);
@@ -102,7 +124,7 @@ QLabel *richLabel(const QString &html, QWidget *parent)
     label->setText(html);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     label->setOpenExternalLinks(false);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    label->setSizePolicy(wrappedPolicy());
     QObject::connect(label, &QLabel::linkActivated, label, [label](const QString &address) {
         LinkOpener::openFrom(QPointer<QWidget>(label->window()), address, LinkOpener::kPageTexts);
     });
@@ -202,7 +224,7 @@ QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWid
         label->setWordWrap(true);
         label->setText(spans.isEmpty() ? QString() : spans.first().text);
         label->setFont(theme::font(style.size, style.bold ? QFont::Bold : QFont::Normal));
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        label->setSizePolicy(wrappedPolicy());
         return label;
     }
     if (!hasPicture)
@@ -397,24 +419,188 @@ MarkdownView::MarkdownView(bool isUser, QWidget *parent) : QWidget(parent), m_is
 
 void MarkdownView::setText(const QString &text)
 {
+    // The conversation sets every bubble's text again at each change.
+    if (m_hasText && text == m_text) {
+        m_lastBuilt = 0;
+        return;
+    }
+    m_hasText = true;
+    m_text = text;
     const QList<Block> blocks = parseBlocks(text);
     int same = 0;
     while (same < blocks.size() && same < m_blocks.size() && blocks[same] == m_blocks[same])
         ++same;
     while (m_widgets.size() > same) {
         QWidget *gone = m_widgets.takeLast();
-        m_column->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
+        delete m_column->takeAt(m_column->count() - 1);
+        if (gone) {
+            gone->hide();
+            gone->deleteLater();
+        }
     }
+    m_lastBuilt = 0;
+    const bool defer = m_lazy && blocks.size() > kLazyBlocks;
     for (int i = same; i < blocks.size(); ++i) {
+        if (defer) {
+            m_column->addSpacerItem(new QSpacerItem(0, estimatedHeight(blocks[i], width()), QSizePolicy::Minimum,
+                                                    QSizePolicy::Fixed));
+            m_widgets.append(nullptr);
+            continue;
+        }
         QWidget *widget = build(blocks[i]);
         widget->setProperty("blockKind", int(blocks[i].kind));
         m_column->addWidget(widget);
         m_widgets.append(widget);
+        ++m_lastBuilt;
     }
-    m_lastBuilt = int(blocks.size()) - same;
     m_blocks = blocks;
+    if (defer) {
+        reveal();
+    } else {
+        // A text grown short again: the blocks left unbuilt are built.
+        for (int i = 0; i < same; ++i)
+            if (!m_widgets[i]) {
+                place(i, build(m_blocks[i]));
+                ++m_lastBuilt;
+            }
+    }
+    showBuilt(same);
+}
+
+void MarkdownView::showBuilt(int from)
+{
+    if (!isVisible())
+        return; // they show with the view
+    // Shown now, so that the bubble is measured with them, and in one
+    // batch: each widget shown into a visible layout would otherwise lay
+    // the whole column out again.
+    m_column->setEnabled(false);
+    for (int i = from; i < m_widgets.size(); ++i)
+        if (QWidget *widget = m_widgets[i]; widget && widget->isHidden())
+            widget->show();
+    m_column->setEnabled(true);
+    m_column->invalidate();
+    updateGeometry();
+}
+
+void MarkdownView::setLazy(bool lazy) { m_lazy = lazy; }
+
+QSize MarkdownView::sizeHint() const
+{
+    // A view of fixed width is hinted at it: the text's height is then
+    // asked for that one width, not for each width its last line grows to.
+    if (minimumWidth() == maximumWidth() && m_column->hasHeightForWidth())
+        return QSize(minimumWidth(), m_column->totalHeightForWidth(minimumWidth()));
+    QSize hint = QWidget::sizeHint();
+    if (deferring())
+        hint.setWidth(qMax(hint.width(), kWidest));
+    return hint;
+}
+
+void MarkdownView::place(int index, QWidget *widget)
+{
+    delete m_column->takeAt(index);
+    widget->setProperty("blockKind", int(m_blocks[index].kind));
+    m_column->insertWidget(index, widget);
+    m_widgets[index] = widget;
+}
+
+void MarkdownView::reveal()
+{
+    if (!deferring() || m_revealing || !isVisible() || width() <= 0)
+        return;
+    // What is on screen, and a screen's height above and below, so that a
+    // scroll step finds its blocks built.
+    const QRect seen = visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        return;
+    constexpr int kAhead = 800;
+    const int from = seen.top() - kAhead;
+    const int to = seen.bottom() + kAhead;
+    m_revealing = true;
+    const int w = width();
+    int y = 0;
+    int first = -1;
+    for (int i = 0; i < m_blocks.size() && y <= to; ++i) {
+        int h = 0;
+        if (QWidget *widget = m_widgets[i]) {
+            h = widget->hasHeightForWidth() ? widget->heightForWidth(w) : widget->sizeHint().height();
+        } else {
+            h = m_column->itemAt(i)->sizeHint().height();
+            if (y + h >= from) {
+                QWidget *built = build(m_blocks[i]);
+                place(i, built);
+                h = built->hasHeightForWidth() ? built->heightForWidth(w) : built->sizeHint().height();
+                ++m_lastBuilt;
+                first = first < 0 ? i : first;
+            }
+        }
+        y += h;
+    }
+    m_revealing = false;
+    if (first >= 0)
+        showBuilt(first);
+}
+
+void MarkdownView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!deferring())
+        return;
+    // The spaces of unbuilt blocks follow the width.
+    for (int i = 0; i < m_blocks.size(); ++i)
+        if (!m_widgets[i])
+            if (QSpacerItem *space = m_column->itemAt(i)->spacerItem())
+                space->changeSize(0, estimatedHeight(m_blocks[i], width()), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_column->invalidate();
+    reveal();
+}
+
+void MarkdownView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reveal();
+}
+
+int MarkdownView::estimatedHeight(const Block &block, int width)
+{
+    // Rough figures of the built blocks: lines of about 8 px characters.
+    const auto lines = [](const QString &text, int room, qreal charWidth) {
+        const int perLine = qMax(1, int(room / charWidth));
+        int count = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            count += qMax(1, int((line.size() + perLine - 1) / perLine));
+        return count;
+    };
+    const int w = qMax(200, width);
+    switch (block.kind) {
+    case BlockKind::Gap: return 8;
+    case BlockKind::Rule: return 33;
+    case BlockKind::Heading: {
+        const int size = headingSize(block.headingLevel);
+        return 24 + lines(block.text, w, size * 0.55) * qRound(size * 1.3);
+    }
+    case BlockKind::Paragraph: return 4 + lines(block.text, w, 8.0) * 24;
+    case BlockKind::Bullet:
+    case BlockKind::Numbered:
+    case BlockKind::Task: return 8 + lines(block.text, w - 40, 8.0) * 24;
+    case BlockKind::Quote: return 16 + lines(block.text, w - 24, 8.0) * 24;
+    case BlockKind::Callout: return 42 + lines(block.text, w - 56, 8.0) * 24;
+    case BlockKind::Code: return 56 + (block.label.isEmpty() ? 0 : 22) + lines(block.text, w - 32, 8.0) * 17;
+    case BlockKind::Dropdown: return 80;
+    case BlockKind::Table: {
+        const TableLayout layout = layoutTable(block.rows, w);
+        int h = 32;
+        for (const TableRow &row : layout.rows) {
+            int most = 1;
+            for (const QString &cell : row.cells)
+                most = qMax(most, lines(cell, layout.cellWidth - 24, 7.0));
+            h += 18 + most * 18;
+        }
+        return h;
+    }
+    }
+    return 24;
 }
 
 QWidget *MarkdownView::build(const Block &block)

@@ -50,13 +50,41 @@ public:
     explicit MarkdownView(bool isUser, QWidget *parent = nullptr);
     void setText(const QString &text);
     const QList<chatmarkdown::Block> &blocks() const { return m_blocks; }
+    // None for a block not built yet (see setLazy).
     QWidget *blockWidget(int index) const { return m_widgets.value(index); }
     // How many block widgets the last setText built (the rest were kept).
     int lastBuilt() const { return m_lastBuilt; }
 
+    // Lazy: in a long text (over kLazyBlocks blocks) only the blocks near
+    // the part of the view on screen are built (an answer of 2,000 lines
+    // holds thousands of widgets); the others keep a space of their
+    // estimated height until they come near, and the view asks for the
+    // whole width it is given (the widths of unbuilt blocks are unknown).
+    // Off (the default), every block is built at once.
+    void setLazy(bool lazy);
+    static constexpr int kLazyBlocks = 80;
+    static constexpr int kWidest = 1400; // a message box's widest
+    QSize sizeHint() const override;
+    // The part on screen may have moved (the conversation scrolled): the
+    // blocks near it are built.
+    void reveal();
+    // The height a block is given before it is built, at a width.
+    static int estimatedHeight(const chatmarkdown::Block &block, int width);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *build(const chatmarkdown::Block &block);
+    void place(int index, QWidget *widget);
+    void showBuilt(int from);
+    bool deferring() const { return m_lazy && m_blocks.size() > kLazyBlocks; }
     bool m_isUser;
+    bool m_lazy = false;
+    bool m_hasText = false;
+    bool m_revealing = false;
+    QString m_text;
     QVBoxLayout *m_column;
     QList<chatmarkdown::Block> m_blocks;
     QList<QWidget *> m_widgets;

@@ -62,9 +62,13 @@ ActionLook actionLook(const QString &label, bool inert)
 
 QPixmap assistantLogo(int size)
 {
+    // Every assistant bubble shows it: read and scaled once per size.
+    static QHash<int, QPixmap> made;
+    if (auto it = made.constFind(size); it != made.constEnd())
+        return *it;
     const QPixmap packaged(QStringLiteral(":/images/logo.png"));
     if (!packaged.isNull())
-        return packaged.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return made[size] = packaged.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pm(QSize(size, size) * ratio);
     pm.setDevicePixelRatio(ratio);
@@ -72,7 +76,8 @@ QPixmap assistantLogo(int size)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     theme::drawBrandMark(p, QRectF(0, 0, size, size));
-    return pm;
+    p.end();
+    return made[size] = pm;
 }
 
 MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_isUser(isUser)
@@ -96,39 +101,10 @@ MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_
     m_mark->hide();
     m_boxColumn->addWidget(m_mark, 0, isUser ? Qt::AlignRight : Qt::AlignLeft);
 
-    m_thinking = new QFrame(m_box);
-    m_thinking->setObjectName(QStringLiteral("thinking"));
-    m_thinking->setStyleSheet(QStringLiteral("QFrame#thinking { background:#F9FAFB; border:1px solid #E5E7EB; border-radius:12px; }"));
-    auto *thinkingRow = new QHBoxLayout(m_thinking);
-    thinkingRow->setContentsMargins(14, 10, 14, 10);
-    thinkingRow->setSpacing(10);
-    thinkingRow->addWidget(new Spinner(m_thinking, 16, kGreen, 2));
-    auto *thinkingTexts = new QVBoxLayout;
-    auto *thinkingTitle = new QLabel(QStringLiteral("Réflexion en cours"), m_thinking);
-    thinkingTitle->setFont(theme::font(13, QFont::DemiBold));
-    thinkingTitle->setStyleSheet(QStringLiteral("color:#10B981; border:none;"));
-    m_thinkingStep = new QLabel(m_thinking);
-    m_thinkingStep->setFont(theme::font(12));
-    m_thinkingStep->setStyleSheet(QStringLiteral("color:#6B7280; border:none;"));
-    thinkingTexts->addWidget(thinkingTitle);
-    thinkingTexts->addWidget(m_thinkingStep);
-    thinkingRow->addLayout(thinkingTexts, 1);
-    m_thinking->hide();
-    m_boxColumn->addWidget(m_thinking);
-
     m_text = new MarkdownView(isUser, m_box);
+    // A long answer builds only what is near the screen.
+    m_text->setLazy(true);
     m_boxColumn->addWidget(m_text);
-
-    m_edit = new QLineEdit(m_box);
-    m_edit->setObjectName(QStringLiteral("inlineEdit"));
-    m_edit->setPlaceholderText(QStringLiteral("Modifier votre message..."));
-    m_edit->setFrame(false);
-    m_edit->setFont(theme::font(15));
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background:transparent; color:white; border:none; }"));
-    m_edit->hide();
-    m_boxColumn->addWidget(m_edit);
-    connect(m_edit, &QLineEdit::textEdited, this, &MessageBubble::editChanged);
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { Q_EMIT actionClicked(QStringLiteral("Sauvegarder")); });
 
     m_cursor = new QWidget(m_box);
     m_cursor->setObjectName(QStringLiteral("typingCursor"));
@@ -154,6 +130,46 @@ MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_
     });
 }
 
+// The thinking box and the inline edit field are made the first time a
+// message needs them: most bubbles never do, and the conversation builds
+// bubbles as it scrolls.
+void MessageBubble::makeThinking()
+{
+    m_thinking = new QFrame(m_box);
+    m_thinking->setObjectName(QStringLiteral("thinking"));
+    m_thinking->setStyleSheet(QStringLiteral("QFrame#thinking { background:#F9FAFB; border:1px solid #E5E7EB; border-radius:12px; }"));
+    auto *thinkingRow = new QHBoxLayout(m_thinking);
+    thinkingRow->setContentsMargins(14, 10, 14, 10);
+    thinkingRow->setSpacing(10);
+    thinkingRow->addWidget(new Spinner(m_thinking, 16, kGreen, 2));
+    auto *thinkingTexts = new QVBoxLayout;
+    auto *thinkingTitle = new QLabel(QStringLiteral("Réflexion en cours"), m_thinking);
+    thinkingTitle->setFont(theme::font(13, QFont::DemiBold));
+    thinkingTitle->setStyleSheet(QStringLiteral("color:#10B981; border:none;"));
+    m_thinkingStep = new QLabel(m_thinking);
+    m_thinkingStep->setFont(theme::font(12));
+    m_thinkingStep->setStyleSheet(QStringLiteral("color:#6B7280; border:none;"));
+    thinkingTexts->addWidget(thinkingTitle);
+    thinkingTexts->addWidget(m_thinkingStep);
+    thinkingRow->addLayout(thinkingTexts, 1);
+    m_thinking->hide();
+    m_boxColumn->insertWidget(m_boxColumn->indexOf(m_text), m_thinking);
+}
+
+void MessageBubble::makeEditField()
+{
+    m_edit = new QLineEdit(m_box);
+    m_edit->setObjectName(QStringLiteral("inlineEdit"));
+    m_edit->setPlaceholderText(QStringLiteral("Modifier votre message..."));
+    m_edit->setFrame(false);
+    m_edit->setFont(theme::font(15));
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background:transparent; color:white; border:none; }"));
+    m_edit->hide();
+    m_boxColumn->insertWidget(m_boxColumn->indexOf(m_text) + 1, m_edit);
+    connect(m_edit, &QLineEdit::textEdited, this, &MessageBubble::editChanged);
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { Q_EMIT actionClicked(QStringLiteral("Sauvegarder")); });
+}
+
 void MessageBubble::setState(const BubbleState &state, const QString &input)
 {
     const ChatMessage &m = state.message;
@@ -175,13 +191,18 @@ void MessageBubble::setState(const BubbleState &state, const QString &input)
                                                                          : QStringLiteral("radio_button_unchecked"));
         static_cast<theme::IconLabel *>(m_mark)->setColor(state.selected ? kGreen : QColor(0x9C, 0xA3, 0xAF));
     }
-    m_thinking->setVisible(!m_isUser && m.isThinking);
+    if (m.isThinking && !m_thinking)
+        makeThinking();
+    if (m_thinking)
+        m_thinking->setVisible(!m_isUser && m.isThinking);
     if (m.isThinking)
         m_thinkingStep->setText(m.thinkingSteps.isEmpty() ? QStringLiteral("Analyse...") : m.thinkingSteps.first());
     m_boxColumn->setSpacing(m.isThinking ? 12 : 0);
 
     if (m.isEditing) {
         m_text->hide();
+        if (!m_edit)
+            makeEditField();
         if (!m_edit->isVisible()) {
             m_edit->setText(input);
             m_edit->show();
@@ -191,11 +212,16 @@ void MessageBubble::setState(const BubbleState &state, const QString &input)
             m_edit->setText(input);
         }
     } else {
-        m_edit->hide();
+        if (m_edit)
+            m_edit->hide();
         m_text->show();
         const QString shown = m.isTyping ? m.displayedText : m.text;
         m_text->setText(shown);
-        if (m_isUser) {
+        // The conversation sets every bubble's state at each change: the
+        // box's width is measured again only when its text changed.
+        if (m_isUser && (!m_widthMeasured || shown != m_measuredText)) {
+            m_widthMeasured = true;
+            m_measuredText = shown;
             // A word-wrapped text asks for no width of its own: the green box
             // takes its longest line, at most four fifths of the column.
             const QFontMetrics metrics(theme::font(15));
@@ -261,7 +287,19 @@ QStringList MessageBubble::actionLabels() const
 
 QPushButton *MessageBubble::action(const QString &label) const { return m_buttons.value(label); }
 
-int MessageBubble::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+int MessageBubble::heightForWidth(int width) const
+{
+    // A bubble of fixed-height blocks only (a table) has no height for a
+    // width: its size hint says it.
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+}
+
+void MessageBubble::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The conversation scrolled: other blocks of the text may be in view.
+    m_text->reveal();
+}
 
 void MessageBubble::mousePressEvent(QMouseEvent *event)
 {
@@ -484,3 +522,12 @@ void ChatList::resizeEvent(QResizeEvent *event)
 }
 
 void ChatList::scrollContentsBy(int, int) { relayout(); }
+
+bool ChatList::viewportEvent(QEvent *event)
+{
+    // A built bubble changed size (labels polished, a dropdown opened, a
+    // picture loaded): the bubbles are placed again.
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QAbstractScrollArea::viewportEvent(event);
+}

@@ -44,6 +44,7 @@ public:
     void setState(const BubbleState &state, const QString &input);
     const BubbleState &state() const { return m_state; }
     MarkdownView *text() const { return m_text; }
+    // None until the message is first edited.
     QLineEdit *editField() const { return m_edit; }
     // The buttons shown under the message, by their labels.
     QStringList actionLabels() const;
@@ -59,26 +60,31 @@ Q_SIGNALS:
     void editChanged(const QString &text);
 
 protected:
+    void moveEvent(QMoveEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void rebuildActions();
+    void makeThinking();
+    void makeEditField();
     bool m_isUser;
     BubbleState m_state;
     bool m_first = true;
     QFrame *m_box;
     QVBoxLayout *m_boxColumn;
     QLabel *m_mark;
-    QWidget *m_thinking;
-    QLabel *m_thinkingStep;
+    QWidget *m_thinking = nullptr;
+    QLabel *m_thinkingStep = nullptr;
     MarkdownView *m_text;
-    QLineEdit *m_edit;
+    QLineEdit *m_edit = nullptr;
     QWidget *m_cursor;
     QWidget *m_actions;
     QHBoxLayout *m_actionRow;
     QHash<QString, QPushButton *> m_buttons;
     QString m_actionsKey;
+    bool m_widthMeasured = false;
+    QString m_measuredText;
     QTimer m_press;
     bool m_longPressFired = false;
 };
@@ -118,6 +124,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     QString keyAt(int index) const;

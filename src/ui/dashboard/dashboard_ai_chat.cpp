@@ -27,7 +27,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QThread>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,27 +126,53 @@ QStringList markdownPieces(const QString &markdown)
 // The GitHub dialect (tables, task lists, strikethrough, bare links),
 // without raw HTML: an answer is outside text and shows as written. Each
 // piece is read apart and appended; a piece's first block takes the
-// format it was read with (a heading stays a heading).
+// format it was read with (a heading stays a heading). A long answer's
+// pieces are read on a few threads at once (each reads its own documents,
+// then hands them to this thread), and appended here in order.
 void readMarkdown(QTextDocument *doc, const QString &markdown)
 {
     const auto features =
         QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
+    const QStringList pieces = markdownPieces(markdown);
+    std::vector<std::unique_ptr<QTextDocument>> read(pieces.size());
+    QThread *here = QThread::currentThread();
+    const auto readRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            auto piece = std::make_unique<QTextDocument>();
+            piece->setMarkdown(pieces.at(i), features);
+            piece->moveToThread(here);
+            read[size_t(i)] = std::move(piece);
+        }
+    };
+    constexpr qsizetype kPiecesPerThread = 4;
+    const qsizetype threads =
+        std::clamp<qsizetype>(pieces.size() / kPiecesPerThread, 1, qMin(4, QThread::idealThreadCount()));
+    if (threads == 1) {
+        readRange(0, pieces.size());
+    } else {
+        std::vector<std::thread> workers;
+        const qsizetype share = (pieces.size() + threads - 1) / threads;
+        for (qsizetype t = 1; t < threads; ++t)
+            workers.emplace_back(readRange, qMin(pieces.size(), t * share), qMin(pieces.size(), (t + 1) * share));
+        readRange(0, qMin(pieces.size(), share));
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+
     doc->clear();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     bool first = true;
-    for (const QString &text : markdownPieces(markdown)) {
-        QTextDocument piece;
-        piece.setMarkdown(text, features);
+    for (const std::unique_ptr<QTextDocument> &piece : read) {
         cursor.movePosition(QTextCursor::End);
         if (!first)
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         first = false;
         const int start = cursor.position();
-        cursor.insertFragment(QTextDocumentFragment(&piece));
+        cursor.insertFragment(QTextDocumentFragment(piece.get()));
         QTextCursor head(doc);
         head.setPosition(start);
-        head.setBlockFormat(piece.begin().blockFormat());
+        head.setBlockFormat(piece->begin().blockFormat());
     }
     cursor.endEditBlock();
 }
@@ -239,6 +271,10 @@ CompactAnswerView::CompactAnswerView(QWidget *parent) : QTextBrowser(parent)
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
     QFont body = theme::font(11);
+    // Answers are Latin text: their glyphs are placed without the shaping
+    // engine, which took half the time of laying out a long answer (each
+    // table cell is laid out twice by the text engine).
+    body.setStyleStrategy(QFont::PreferNoShaping);
     document()->setDefaultFont(body);
 }
 
