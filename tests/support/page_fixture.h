@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QDebug>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -75,4 +76,11 @@ inline bool settle(std::function<bool()> ready, int ms = 3000)
         QTest::qWait(10);
     }
     return ready();
+}
+
+// Waits until the widget is hidden or gone: a closed sheet deletes itself.
+inline bool closes(QWidget *widget, int ms = 3000)
+{
+    const QPointer<QWidget> watched(widget);
+    return settle([watched] { return !watched || !watched->isVisible(); }, ms);
 }

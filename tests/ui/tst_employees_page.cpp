@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QDirIterator>
 #include <QTest>
 
 using namespace salary;
@@ -51,6 +52,17 @@ struct World : PageFixture {
         t.clock.set(*DateTime::local(2025, 3, 7, 10, 0));
     }
     ~World() { Backends::setCurrent(nullptr); }
+
+    int storedObjects() const
+    {
+        int n = 0;
+        QDirIterator it(storage->bucketDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++n;
+        }
+        return n;
+    }
 
     QList<Employee> storedStaff()
     {
@@ -336,13 +348,13 @@ private Q_SLOTS:
         child<QLineEdit>(s, "formPosition")->setText("Chef d'équipe");
         click(s, "formSave");
         QVERIFY(settle([&] { return w.stored(added.id).position == QStringLiteral("Chef d'équipe"); }));
-        QVERIFY(settle([&] { return !s->isVisible(); }));
+        QVERIFY(closes(s));
         p.page->openForm(p.page->model().employee(added.id));
         s = waitSheet(p.page.get(), "employeeForm");
         child<QLineEdit>(s, "formPosition")->setText("   ");
         child<QLineEdit>(s, "formSalary")->setText("");
         click(s, "formSave");
-        QVERIFY(settle([&] { return !s->isVisible(); }));
+        QVERIFY(closes(s));
         QCOMPARE(w.stored(added.id).position, std::optional<QString>("Chef d'équipe"));
         QCOMPARE(w.stored(added.id).monthlySalary, std::optional<double>(150000));
     }
@@ -401,6 +413,8 @@ private Q_SLOTS:
         QVERIFY(s);
         click(s, "confirmDelete");
         QVERIFY(settle([&] { return w.stored("a").documents.isEmpty(); }));
+        // The object goes after the record; the test's storage must outlive it.
+        QVERIFY(settle([&] { return w.storedObjects() == 0; }));
     }
 
     void reportThroughThePickers()

@@ -344,7 +344,7 @@ void TestPartnersPage::paymentAmounts()
         QCOMPARE(w.stored(id).payments.size(), 1);
         return;
     }
-    QVERIFY(settle([&] { return !dialog->isVisible(); }));
+    QVERIFY(closes(dialog));
     const Partner after = w.stored(id);
     QCOMPARE(after.payments.size(), 2);
     // The earlier payment is stored back as an absolute, manual amount.
@@ -618,7 +618,7 @@ void TestPartnersPage::editKeepsTheRecord()
     form->findChild<QPlainTextEdit *>("formText5")->setPlainText("Refonte");
     for (int i = 0; i < 4; ++i)
         click(form, "formNext");
-    QVERIFY(settle([&] { return !form->isVisible(); }));
+    QVERIFY(closes(form));
     const Partner after = w.stored(id);
     QCOMPARE(after.status, QStringLiteral("cancelled"));
     QVERIFY(after.statusManuallySet);
