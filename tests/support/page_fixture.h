@@ -78,9 +78,10 @@ inline bool settle(std::function<bool()> ready, int ms = 3000)
     return ready();
 }
 
-// Waits until the widget is hidden or gone: a closed sheet deletes itself.
-inline bool closes(QWidget *widget, int ms = 3000)
+// Waits until the widget is hidden or gone: a closed sheet deletes itself,
+// so the caller holds it through a guarded pointer from the start.
+template <typename T>
+bool closes(const QPointer<T> &widget, int ms = 3000)
 {
-    const QPointer<QWidget> watched(widget);
-    return settle([watched] { return !watched || !watched->isVisible(); }, ms);
+    return settle([widget] { return !widget || !widget->isVisible(); }, ms);
 }

@@ -311,7 +311,7 @@ private Q_SLOTS:
         storeOwnedEnterprise(w.t, {});
         Page p(w);
         click(p.page.get(), "addFirstEmployee");
-        DialogSheet *s = waitSheet(p.page.get(), "employeeForm");
+        QPointer<DialogSheet> s = waitSheet(p.page.get(), "employeeForm");
         QVERIFY(s);
         child<QLineEdit>(s, "formName")->setText("  Moussa Fall ");
         child<QLineEdit>(s, "formContact")->setText("+221 77 111 22 33");

@@ -180,7 +180,7 @@ void TestPartnersPage::newPartnerWithLogin()
     DialogSheet *mode = waitSheet(p.page.get(), "creationModeDialog");
     QVERIFY(mode);
     click(mode, "modeNew");
-    DialogSheet *form = waitSheet(p.page.get(), "partnerForm");
+    QPointer<DialogSheet> form = waitSheet(p.page.get(), "partnerForm");
     QVERIFY(form);
     // Empty steps can be passed; saving then does nothing.
     for (int i = 0; i < 3; ++i)
@@ -280,7 +280,7 @@ void TestPartnersPage::existingEnterpriseLinked()
     DialogSheet *choose = waitSheet(p.page.get(), "existingDialog");
     QVERIFY(choose);
     click(choose, "company_kora");
-    DialogSheet *form = waitSheet(p.page.get(), "partnerForm");
+    QPointer<DialogSheet> form = waitSheet(p.page.get(), "partnerForm");
     QVERIFY(form);
     auto *amount = form->findChild<QLineEdit *>("formText11");
     QCOMPARE(amount->text(), QStringLiteral("0.0"));
@@ -327,7 +327,7 @@ void TestPartnersPage::paymentAmounts()
     Page p(w);
     QVERIFY(p.row("Kora"));
     click(p.row("Kora"), "rowPayer");
-    DialogSheet *dialog = waitSheet(p.page.get(), "paymentDialog");
+    QPointer<DialogSheet> dialog = waitSheet(p.page.get(), "paymentDialog");
     QVERIFY(dialog);
     child<QLineEdit>(dialog, "paymentAmount")->setText(typed);
     child<QPlainTextEdit>(dialog, "paymentDescription")->setPlainText("Acompte");
@@ -529,7 +529,7 @@ void TestPartnersPage::failedWriteIsShown()
     // dialog stays open with its entries and the error is shown over it.
     w.db->refusalFor = [](const QString &) { return std::optional<Failure>(); };
     click(p.row("Kora"), "rowPayer");
-    DialogSheet *dialog = waitSheet(p.page.get(), "paymentDialog");
+    QPointer<DialogSheet> dialog = waitSheet(p.page.get(), "paymentDialog");
     QVERIFY(dialog);
     child<QLineEdit>(dialog, "paymentAmount")->setText("5000");
     child<QPlainTextEdit>(dialog, "paymentDescription")->setPlainText("Acompte");
@@ -608,7 +608,7 @@ void TestPartnersPage::editKeepsTheRecord()
                                              {"projectManagerId", "gone"}});
     Page p(w);
     click(p.row("Kora"), "rowModifier");
-    DialogSheet *form = waitSheet(p.page.get(), "partnerForm");
+    QPointer<DialogSheet> form = waitSheet(p.page.get(), "partnerForm");
     QVERIFY(form);
     QCOMPARE(form->findChild<QLineEdit *>("formText11")->text(), QStringLiteral("150000.0"));
     QCOMPARE(PartnerFormModel::amountText(175000.5), QStringLiteral("175000.5"));
