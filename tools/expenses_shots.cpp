@@ -8,15 +8,12 @@
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "kit/theme.h"
-#include "services/app_services.h"
 #include "services/r2_service.h"
 #include "shell/home_page.h"
-#include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "tour_support.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -25,7 +22,6 @@ namespace {
 
 QString g_out;
 MainWindow *g_window = nullptr;
-UiContext *g_ctx = nullptr;
 
 using shots::pause;
 
@@ -37,12 +33,11 @@ FinancesPage *financesPage()
     return home ? home->findChild<FinancesPage *>() : nullptr;
 }
 
-QCoro::Task<void> tour(QString email, QString password)
+QCoro::Task<void> tour(MainWindow *window, QString out)
 {
-    if (!co_await shots::signInAndOpen(g_window, email, password, QStringLiteral("billing"))) {
-        qApp->exit(1);
-        co_return;
-    }
+    g_window = window;
+    g_out = out;
+    shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("billing"));
     const std::function<bool()> shown = [] {
         FinancesPage *p = financesPage();
         return p && p->model().state() == FinancesModel::State::Ready;
@@ -51,7 +46,7 @@ QCoro::Task<void> tour(QString email, QString password)
         qApp->exit(1);
         co_return;
     }
-    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
+    shots::restPointer(g_window);
     FinancesPage *page = financesPage();
     page->model().choosePeriod(expenses::kMonth);
     // A receipt on the newest expense of the month, for the opened row.
@@ -69,7 +64,7 @@ QCoro::Task<void> tour(QString email, QString password)
                 first.documents.append(ValueMap{{"id", name}, {"name", name}, {"url", *url}, {"extension", "pdf"},
                                                 {"uploadedAt", first.expenseDate.toIso8601()}});
         }
-        co_await g_ctx->firestore->updateExpense(first);
+        co_await shots::demoContext()->firestore->updateExpense(first);
         co_await page->model().load();
     }
     co_await pause(2500); // the entrance played
@@ -95,33 +90,4 @@ QCoro::Task<void> tour(QString email, QString password)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
-    QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    theme::install();
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        qCritical("usage: expenses_shots <data folder> <e-mail> <password> <output folder>");
-        return 2;
-    }
-    g_out = args.at(4);
-    QDir().mkpath(g_out);
-    QTemporaryDir scratch;
-    InstallationSettings settings;
-    settings.embeddedDataDir = args.at(1);
-    std::unique_ptr<AppServices> services =
-        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
-    UiContext ctx;
-    connectServices(ctx, *services);
-    g_ctx = &ctx;
-    ctx.openExternal = [](const QUrl &) { return true; };
-
-    MainWindow window(&ctx, true);
-    g_window = &window;
-    window.resize(1440, 960);
-    window.show();
-    tour(args.at(2), args.at(3));
-    return app.exec();
-}
+int main(int argc, char *argv[]) { return shots::runDemoTour(argc, argv, {"expenses_shots", tour}); }

@@ -7,16 +7,12 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/theme.h"
-#include "services/app_services.h"
 #include "shell/home_page.h"
-#include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "tour_support.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QScrollArea>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -33,39 +29,10 @@ FoundersPage *foundersPage()
     return home ? home->findChild<FoundersPage *>() : nullptr;
 }
 
-QCoro::Task<void> waitSheet(const QString &name)
+QCoro::Task<void> tour(MainWindow *window, QString out)
 {
-    for (int i = 0; i < 100; ++i) {
-        for (DialogSheet *s : g_window->findChildren<DialogSheet *>(name))
-            if (s->isVisible())
-                co_return;
-        co_await pause(30);
-    }
-}
-
-QCoro::Task<void> tour(QString email, QString password)
-{
-    const std::function<bool()> started = [] { return shots::screen<LoginPage>(g_window) || shots::screen<HomePage>(g_window); };
-    if (!co_await shots::waitFor(started, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
-    if (LoginPage *page = shots::screen<LoginPage>(g_window)) {
-        LoginPageModel *login = page->model();
-        if (login->isSignUp())
-            login->toggleMode();
-        login->setEmail(email);
-        login->setPassword(password);
-        co_await login->submit();
-    }
-    const std::function<bool()> home = [] {
-        HomePage *h = shots::screen<HomePage>(g_window);
-        return h && !h->model().loading();
-    };
-    if (!co_await shots::waitFor(home, 15000)) {
-        qApp->exit(1);
-        co_return;
-    }
+    g_window = window;
+    g_out = out;
     shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("founder"));
     const std::function<bool()> shown = [] {
         FoundersPage *p = foundersPage();
@@ -75,7 +42,7 @@ QCoro::Task<void> tour(QString email, QString password)
         qApp->exit(1);
         co_return;
     }
-    QCursor::setPos(g_window->mapToGlobal(QPoint(8, 8)));
+    shots::restPointer(g_window);
     co_await pause(2000); // the entrance played
     shoot(QStringLiteral("01-founders-page"));
 
@@ -98,7 +65,7 @@ QCoro::Task<void> tour(QString email, QString password)
     shoot(QStringLiteral("02-founder-card-open"));
 
     page->pay(chosen);
-    co_await waitSheet(QStringLiteral("payoutDialog"));
+    co_await shots::waitForSheet(g_window, QStringLiteral("payoutDialog"));
     co_await pause(500);
     shoot(QStringLiteral("03-payout-dialog"));
     qApp->quit();
@@ -106,32 +73,4 @@ QCoro::Task<void> tour(QString email, QString password)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
-    QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    theme::install();
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        qCritical("usage: founders_shots <data folder> <e-mail> <password> <output folder>");
-        return 2;
-    }
-    g_out = args.at(4);
-    QDir().mkpath(g_out);
-    QTemporaryDir scratch;
-    InstallationSettings settings;
-    settings.embeddedDataDir = args.at(1);
-    std::unique_ptr<AppServices> services =
-        AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
-    UiContext ctx;
-    connectServices(ctx, *services);
-    ctx.openExternal = [](const QUrl &) { return true; };
-
-    MainWindow window(&ctx, true);
-    g_window = &window;
-    window.resize(1440, 960);
-    window.show();
-    tour(args.at(2), args.at(3));
-    return app.exec();
-}
+int main(int argc, char *argv[]) { return shots::runDemoTour(argc, argv, {"founders_shots", tour}); }

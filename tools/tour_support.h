@@ -83,16 +83,6 @@ inline QCoro::Task<bool> signIn(MainWindow *window, QString email, QString passw
     co_return true;
 }
 
-// Signs in, then opens the section; false when a step timed out.
-inline QCoro::Task<bool> signInAndOpen(MainWindow *window, QString email, QString password, QString section)
-{
-    QCoro::Task<bool> signing = signIn(window, email, password);
-    if (!(co_await std::move(signing)))
-        co_return false;
-    screen<HomePage>(window)->model().navigate(section);
-    co_return true;
-}
-
 // Waits until a dialog sheet of that name shows.
 inline QCoro::Task<bool> waitForSheet(MainWindow *window, QString name)
 {
@@ -130,6 +120,13 @@ inline QCoro::Task<void> signInThen(MainWindow *window, QString email, QString p
     co_await std::move(visit);
 }
 
+// The services of the running tour, for tours that write through them.
+inline UiContext *&demoContext()
+{
+    static UiContext *context = nullptr;
+    return context;
+}
+
 inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
 {
     QApplication app(argc, argv);
@@ -153,6 +150,7 @@ inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
     UiContext ctx;
     connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &) { return true; };
+    demoContext() = &ctx;
 
     MainWindow window(&ctx, true);
     window.resize(1440, 960);
