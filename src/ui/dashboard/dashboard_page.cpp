@@ -91,7 +91,7 @@ QLabel *greyText(const QString &text, QWidget *parent)
 
 DashboardPage::DashboardPage(UiContext &ctx, HomePageModel &home, QWidget *parent)
     : QWidget(parent), m_ctx(ctx),
-      m_model(home, ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system())
+      m_model(home, ctx.clock())
 {
     setObjectName(QStringLiteral("section-dashboard"));
     auto *layout = new QVBoxLayout(this);

@@ -38,7 +38,7 @@ using namespace distribution;
 
 DistributionsModel::DistributionsModel(UiContext &ctx, QObject *parent)
     : QObject(parent), m_ctx(ctx),
-      m_clock(ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system())
+      m_clock(ctx.clock())
 {
 }
 

@@ -26,12 +26,10 @@ using namespace salary;
 
 namespace {
 
-const Clock &clockOf(UiContext &ctx) { return ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system(); }
-
 } // namespace
 
 EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, clockOf(ctx))
+    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
 {
     m_list = section::rowList(QStringLiteral("employeesList"));
     m_states = section::frame(this, QStringLiteral("section-employees"), m_list, QStringLiteral("employeesLoading"),

@@ -32,17 +32,6 @@ using namespace expenses;
 
 namespace {
 
-const Clock &clockOf(UiContext &ctx) { return ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system(); }
-
-QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
-
 QString rowKey(const Expense &e) { return e.id + u'_' + QString::number(e.updatedAt.millisecondsSinceEpoch()); }
 
 // A confirmation on the expenses' frame; true on "Supprimer".
@@ -72,7 +61,7 @@ public:
         row->setContentsMargins(14, 12, 14, 12);
         m_icon = new theme::IconLabel(QStringLiteral("upload_file"), 20, theme::kAccent);
         row->addWidget(m_icon);
-        m_text = textLabel(QStringLiteral("Remplacer le fichier (optionnel)"), 13, QFont::DemiBold, theme::kAccent);
+        m_text = section::label(QStringLiteral("Remplacer le fichier (optionnel)"), 13, QFont::DemiBold, theme::kAccent);
         m_text->setObjectName(QStringLiteral("replaceText"));
         row->addWidget(m_text, 1);
     }
@@ -106,7 +95,7 @@ QCoro::Task<void> openQuietly(QPointer<FinancesPage> page, QString path)
 
 } // namespace
 
-FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, clockOf(ctx))
+FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
 {
     setObjectName(QStringLiteral("section-billing"));
     setAttribute(Qt::WA_StyledBackground);
@@ -194,8 +183,8 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background: #ECFDF5; border: none;"));
         e->addWidget(icon, 0, Qt::AlignCenter);
-        e->addWidget(textLabel(QStringLiteral("Aucune dépense"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
-        e->addWidget(textLabel(QStringLiteral("Ajoutez votre première dépense pour commencer le suivi"), 13, QFont::Normal,
+        e->addWidget(section::label(QStringLiteral("Aucune dépense"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Ajoutez votre première dépense pour commencer le suivi"), 13, QFont::Normal,
                                theme::kMutedText),
                      0, Qt::AlignCenter);
         auto *first = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter la première dépense"));
@@ -208,15 +197,15 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
         auto *h = new QHBoxLayout(heads);
         h->setContentsMargins(20, 8, 0, 8);
         h->setSpacing(0);
-        h->addWidget(textLabel(QStringLiteral("DÉPENSE"), 11, QFont::Bold, theme::kMutedText), 3);
+        h->addWidget(section::label(QStringLiteral("DÉPENSE"), 11, QFont::Bold, theme::kMutedText), 3);
         h->addSpacing(80);
-        h->addWidget(textLabel(QStringLiteral("DATE & DÉPENSEURS"), 11, QFont::Bold, theme::kMutedText), 2);
+        h->addWidget(section::label(QStringLiteral("DATE & DÉPENSEURS"), 11, QFont::Bold, theme::kMutedText), 2);
         h->addSpacing(80);
-        auto *amount = textLabel(QStringLiteral("MONTANT"), 11, QFont::Bold, theme::kMutedText);
+        auto *amount = section::label(QStringLiteral("MONTANT"), 11, QFont::Bold, theme::kMutedText);
         amount->setFixedWidth(150);
         h->addWidget(amount);
         h->addSpacing(16);
-        auto *actions = textLabel(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
+        auto *actions = section::label(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
         actions->setFixedWidth(120);
         h->addWidget(actions);
         h->addSpacing(16 + 24);

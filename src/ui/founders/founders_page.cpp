@@ -29,16 +29,6 @@
 
 namespace {
 
-const Clock &clockOf(UiContext &ctx) { return ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system(); }
-
-QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
-
 // The top bar's and the empty state's button: locked for anyone but the
 // owner.
 QPushButton *barButton(const QString &name, const QString &icon, const QString &label, const QString &lockedLabel, bool allowed)
@@ -64,7 +54,7 @@ QCoro::Task<void> openQuietly(QPointer<QWidget> page, QString path)
 } // namespace
 
 FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.auth, clockOf(ctx))
+    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.auth, ctx.clock())
 {
     setObjectName(QStringLiteral("section-founders"));
     setAttribute(Qt::WA_StyledBackground);
@@ -164,11 +154,11 @@ QWidget *FoundersPage::buildProjectSummary()
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(24, 20, 24, 20);
     col->setSpacing(8);
-    col->addWidget(textLabel(QStringLiteral("PROJET PARTENAIRE"), 11, QFont::Bold, theme::kMutedText));
-    auto *title = textLabel(trimText(partner->company).isEmpty() ? partner->name : partner->company, 20, QFont::Bold, theme::kText);
+    col->addWidget(section::label(QStringLiteral("PROJET PARTENAIRE"), 11, QFont::Bold, theme::kMutedText));
+    auto *title = section::label(trimText(partner->company).isEmpty() ? partner->name : partner->company, 20, QFont::Bold, theme::kText);
     title->setObjectName(QStringLiteral("projectTitle"));
     col->addWidget(title);
-    auto *description = textLabel(trimText(partner->projectDescription).isEmpty() ? QStringLiteral("Aucune description du projet.")
+    auto *description = section::label(trimText(partner->projectDescription).isEmpty() ? QStringLiteral("Aucune description du projet.")
                                                                                   : partner->projectDescription,
                                   13, QFont::Normal, theme::kMutedText);
     description->setWordWrap(true);
@@ -183,8 +173,8 @@ QWidget *FoundersPage::buildProjectSummary()
         auto *c = new QVBoxLayout(w);
         c->setContentsMargins(14, 10, 14, 10);
         c->setSpacing(4);
-        c->addWidget(textLabel(label, 11, QFont::Medium, theme::kMutedText));
-        auto *v = textLabel(value, 14, QFont::Bold, theme::kText);
+        c->addWidget(section::label(label, 11, QFont::Medium, theme::kMutedText));
+        auto *v = section::label(value, 14, QFont::Bold, theme::kText);
         v->setObjectName(name);
         c->addWidget(v);
         items->addWidget(w);
@@ -220,8 +210,8 @@ QWidget *FoundersPage::buildFoundersSection()
         icon->setFixedSize(64, 64);
         icon->setStyleSheet(QStringLiteral("background: #ECFDF5; color: #10B981;"));
         e->addWidget(icon, 0, Qt::AlignCenter);
-        e->addWidget(textLabel(QStringLiteral("Aucun fondateur"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
-        e->addWidget(textLabel(QStringLiteral("Ajoutez les fondateurs de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,
+        e->addWidget(section::label(QStringLiteral("Aucun fondateur"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Ajoutez les fondateurs de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,
                      Qt::AlignCenter);
         QPushButton *first = barButton(QStringLiteral("addFirstFounder"), QStringLiteral("add"),
                                        QStringLiteral("Ajouter le premier fondateur"), QStringLiteral("Ajout bloqué"), allowed);
@@ -233,11 +223,11 @@ QWidget *FoundersPage::buildFoundersSection()
     auto *heads = new QHBoxLayout;
     heads->setContentsMargins(20, 0, 48, 0);
     heads->setSpacing(0);
-    heads->addWidget(textLabel(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
+    heads->addWidget(section::label(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
     heads->addSpacing(120);
-    heads->addWidget(textLabel(QStringLiteral("RÔLE & PARTS"), 11, QFont::Bold, theme::kMutedText), 2);
+    heads->addWidget(section::label(QStringLiteral("RÔLE & PARTS"), 11, QFont::Bold, theme::kMutedText), 2);
     heads->addSpacing(120);
-    auto *actions = textLabel(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
+    auto *actions = section::label(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
     actions->setFixedWidth(120);
     heads->addWidget(actions);
     col->addLayout(heads);

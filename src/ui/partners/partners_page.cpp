@@ -28,14 +28,12 @@ using namespace partner_rules;
 
 namespace {
 
-const Clock &clockOf(UiContext &ctx) { return ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system(); }
-
 QString rowKey(const Partner &p) { return p.id + u'_' + QString::number(p.updatedAt.millisecondsSinceEpoch()); }
 
 } // namespace
 
 PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, clockOf(ctx))
+    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
 {
     m_list = section::rowList(QStringLiteral("partnersList"));
     m_states = section::frame(this, QStringLiteral("section-partners"), m_list, QStringLiteral("partnersLoading"),

@@ -53,7 +53,7 @@ void ProfilePageModel::say(const QString &text, NoticeForm form, int durationMs)
 
 QString ProfilePageModel::now() const
 {
-    const Clock *clock = m_ctx.backends && m_ctx.backends->clock ? m_ctx.backends->clock : &Clock::system();
+    const Clock *clock = &m_ctx.clock();
     return clock->now().toIso8601();
 }
 

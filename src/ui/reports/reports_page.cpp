@@ -25,16 +25,6 @@
 
 namespace {
 
-const Clock &clockOf(UiContext &ctx) { return ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system(); }
-
-QLabel *textLabel(const QString &value, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
-
 QPushButton *filledButton(const QString &icon, const QString &label, DialogSheet::ButtonStyle style)
 {
     auto *b = new QPushButton(theme::icon(icon, 16, Qt::white), label);
@@ -91,7 +81,7 @@ private:
 } // namespace
 
 ReportsPage::ReportsPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, clockOf(ctx))
+    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
 {
     setObjectName(QStringLiteral("section-reports"));
     setAttribute(Qt::WA_StyledBackground);
@@ -104,7 +94,7 @@ ReportsPage::ReportsPage(UiContext &ctx, QWidget *parent)
     m_failed = new QWidget;
     auto *failedCol = new QVBoxLayout(m_failed);
     failedCol->addStretch();
-    m_failedText = textLabel(QString(), 14, QFont::Medium, theme::kError);
+    m_failedText = section::label(QString(), 14, QFont::Medium, theme::kError);
     m_failedText->setObjectName(QStringLiteral("loadError"));
     m_failedText->setWordWrap(true);
     m_failedText->setAlignment(Qt::AlignCenter);
@@ -250,7 +240,7 @@ void ReportsPage::rebuildList()
         e->setContentsMargins(0, 40, 0, 40);
         e->setSpacing(12);
         e->addWidget(new theme::IconLabel(QStringLiteral("description"), 56, QColor(0xCB, 0xD5, 0xE1)), 0, Qt::AlignCenter);
-        auto *text = textLabel(m_model.reports().isEmpty() ? QStringLiteral("Aucun rapport créé")
+        auto *text = section::label(m_model.reports().isEmpty() ? QStringLiteral("Aucun rapport créé")
                                                            : QStringLiteral("Aucun résultat trouvé"),
                                16, QFont::DemiBold, theme::kMutedText);
         text->setObjectName(QStringLiteral("emptyText"));
@@ -262,9 +252,9 @@ void ReportsPage::rebuildList()
     auto *h = new QHBoxLayout(heads);
     h->setContentsMargins(16, 4, 16, 12);
     h->setSpacing(48);
-    h->addWidget(textLabel(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
-    h->addWidget(textLabel(QStringLiteral("PÉRIODE"), 11, QFont::Bold, theme::kMutedText), 2);
-    auto *actions = textLabel(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
+    h->addWidget(section::label(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
+    h->addWidget(section::label(QStringLiteral("PÉRIODE"), 11, QFont::Bold, theme::kMutedText), 2);
+    auto *actions = section::label(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
     actions->setFixedWidth(120);
     h->addWidget(actions);
     m_listBox->addWidget(heads);
@@ -293,19 +283,19 @@ QWidget *ReportsPage::buildRow(const Report &report, int position)
     info->addWidget(square);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *name = textLabel(QString(), 15, QFont::Bold, theme::kText);
+    auto *name = section::label(QString(), 15, QFont::Bold, theme::kText);
     name->setObjectName(QStringLiteral("reportName"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setToolTip(report.name);
     name->setText(name->fontMetrics().elidedText(report.name, Qt::ElideRight, 320));
     texts->addWidget(name);
-    auto *count = textLabel(QString::number(reportdata::catalogue().size()) + QStringLiteral(" métriques incluses"), 12,
+    auto *count = section::label(QString::number(reportdata::catalogue().size()) + QStringLiteral(" métriques incluses"), 12,
                             QFont::Normal, theme::kMutedText);
     count->setObjectName(QStringLiteral("reportMetrics"));
     texts->addWidget(count);
     info->addLayout(texts, 1);
     r->addLayout(info, 3);
-    auto *period = textLabel(formatDateUnpadded(report.startDate.toLocal()) + QStringLiteral(" - ")
+    auto *period = section::label(formatDateUnpadded(report.startDate.toLocal()) + QStringLiteral(" - ")
                                  + formatDateUnpadded(report.endDate.toLocal()),
                              13, QFont::Medium, theme::kText);
     period->setObjectName(QStringLiteral("reportPeriod"));

@@ -36,7 +36,7 @@ QCoro::Task<void> reloadOrRaise(HomePageModel *model)
 
 HomePage::HomePage(UiContext &ctx, bool partnerMode, QWidget *parent)
     : QWidget(parent), m_ctx(ctx),
-      m_model(ctx, partnerMode, ctx.backends && ctx.backends->clock ? *ctx.backends->clock : Clock::system())
+      m_model(ctx, partnerMode, ctx.clock())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,9 @@ struct UiContext {
     FirestoreService *firestore = nullptr;
     ApplicationConfigService *applicationConfig = nullptr;
 
+    // The backends' clock (a fixed one in tests), else the system's.
+    const Clock &clock() const { return backends && backends->clock ? *backends->clock : Clock::system(); }
+
     // Shows page above the main page; the page closes itself with popPage.
     std::function<void(QWidget *page)> pushPage;
     std::function<void()> popPage;
