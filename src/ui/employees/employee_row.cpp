@@ -26,13 +26,6 @@ namespace employee_row {
 
 namespace {
 
-QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
 
 QColor statusColor(const std::optional<PayCycle> &c) { return c && c->alert ? theme::kError : theme::kAccent; }
 QColor balanceColor(double b) { return b >= 0 ? theme::kAccent : theme::kError; }
@@ -52,24 +45,6 @@ QProgressBar *cycleBar(const PayCycle &c, int width)
     return bar;
 }
 
-QWidget *avatar(const Employee &e)
-{
-    auto *picture = new RemotePicture;
-    picture->setObjectName(QStringLiteral("avatar"));
-    picture->setFixedSize(40, 40);
-    const QString letter = section::initial(e.fullName);
-    picture->setPlaceholder([letter](QPainter &painter, const QRectF &r, RemotePicture::State) {
-        QLinearGradient g(r.topLeft(), r.topRight());
-        g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
-        g.setColorAt(1, QColor(0x05, 0x96, 0x69));
-        painter.fillRect(r, g);
-        painter.setPen(Qt::white);
-        painter.setFont(theme::font(17, QFont::Bold));
-        painter.drawText(r, Qt::AlignCenter, letter);
-    });
-    picture->setAddress(e.profilePhoto.value_or(QString()));
-    return picture;
-}
 
 QWidget *paymentPreview(const Employee &e, const DateTime &now)
 {
@@ -79,7 +54,7 @@ QWidget *paymentPreview(const Employee &e, const DateTime &now)
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 2, 0, 0);
     col->setSpacing(3);
-    auto *line = text(QStringLiteral("<span style='color:#64748B; font-weight:400'>Solde </span><b style='color:%1'>%2</b>")
+    auto *line = section::label(QStringLiteral("<span style='color:#64748B; font-weight:400'>Solde </span><b style='color:%1'>%2</b>")
                           .arg(balanceColor(b).name(), balanceText(b).toHtmlEscaped()),
                       12, QFont::Medium, theme::kText);
     line->setObjectName(QStringLiteral("balancePreview"));
@@ -87,17 +62,17 @@ QWidget *paymentPreview(const Employee &e, const DateTime &now)
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     if (!cycle) {
-        auto *none = text(QStringLiteral("Période non définie"), 11, QFont::Medium, theme::kMutedText);
+        auto *none = section::label(QStringLiteral("Période non définie"), 11, QFont::Medium, theme::kMutedText);
         none->setObjectName(QStringLiteral("cyclePreview"));
         row->addWidget(none);
         row->addStretch();
     } else {
         row->addWidget(cycleBar(*cycle, 90));
-        auto *day = text(QString::number(cycle->day) + QStringLiteral("/30 j"), 11, QFont::DemiBold, statusColor(cycle));
+        auto *day = section::label(QString::number(cycle->day) + QStringLiteral("/30 j"), 11, QFont::DemiBold, statusColor(cycle));
         day->setObjectName(QStringLiteral("cyclePreview"));
         row->addWidget(day);
         row->addStretch();
-        auto *next = text(QStringLiteral("Prochain paiement : ") + formatDate(cycle->nextPayment), 11, QFont::Normal,
+        auto *next = section::label(QStringLiteral("Prochain paiement : ") + formatDate(cycle->nextPayment), 11, QFont::Normal,
                           theme::kMutedText);
         next->setObjectName(QStringLiteral("nextPayment"));
         row->addWidget(next);
@@ -132,7 +107,7 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(avatar(e), e.fullName, QStringLiteral("employeeName"), e.contact, open,
+    QLayout *identity = person::identity(person::avatar(e.profilePhoto.value_or(QString()), section::initial(e.fullName), QColor(0x05, 0x96, 0x69), false), e.fullName, QStringLiteral("employeeName"), e.contact, open,
                                          paymentPreview(e, now));
     row->addLayout(identity, 3);
     row->addSpacing(48);
@@ -143,7 +118,7 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     auto *p = new ElidedLabel(position, 14, QFont::Medium, theme::kText);
     p->setObjectName(QStringLiteral("position"));
     role->addWidget(p);
-    auto *salaryTag = text(e.monthlySalary ? toFixed(*e.monthlySalary, 0) + QStringLiteral(" XOF / mois") : QStringLiteral("—"), 12,
+    auto *salaryTag = section::label(e.monthlySalary ? toFixed(*e.monthlySalary, 0) + QStringLiteral(" XOF / mois") : QStringLiteral("—"), 12,
                            QFont::DemiBold, theme::kAccent);
     salaryTag->setObjectName(QStringLiteral("salaryTag"));
     salaryTag->setStyleSheet(QStringLiteral("color: #10B981; background: #ECFDF5; padding: 3px 8px;"));
@@ -171,8 +146,8 @@ QWidget *metric(const QString &label, const QString &value, const QColor &color,
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(12, 10, 12, 10);
     col->setSpacing(4);
-    col->addWidget(text(label, 11, QFont::Bold, theme::kMutedText));
-    auto *v = text(value, 15, QFont::Bold, color);
+    col->addWidget(section::label(label, 11, QFont::Bold, theme::kMutedText));
+    auto *v = section::label(value, 15, QFont::Bold, color);
     v->setObjectName(name);
     col->addWidget(v);
     return w;
@@ -191,16 +166,16 @@ QWidget *historyItem(const ValueMap &payment)
     auto *row = new QHBoxLayout;
     row->addWidget(new theme::IconLabel(manual ? QStringLiteral("payments") : QStringLiteral("autorenew"), 16, color));
     const auto date = dateOf(payment);
-    row->addWidget(text(date ? formatDate(*date) : QStringLiteral("Date inconnue"), 12, QFont::Medium, theme::kText));
+    row->addWidget(section::label(date ? formatDate(*date) : QStringLiteral("Date inconnue"), 12, QFont::Medium, theme::kText));
     row->addStretch();
-    auto *amount = text((manual ? QStringLiteral("-") : QStringLiteral("+")) + toFixed(amountOf(payment), 0) + QStringLiteral(" XOF"), 13,
+    auto *amount = section::label((manual ? QStringLiteral("-") : QStringLiteral("+")) + toFixed(amountOf(payment), 0) + QStringLiteral(" XOF"), 13,
                         QFont::Bold, color);
     amount->setObjectName(QStringLiteral("historyAmount"));
     row->addWidget(amount);
     col->addLayout(row);
     const Value notes = payment.value(QStringLiteral("notes"));
     if (notes.isText() && !notes.toText().trimmed().isEmpty()) {
-        auto *n = text(notes.toText().trimmed(), 11, QFont::Normal, theme::kText);
+        auto *n = section::label(notes.toText().trimmed(), 11, QFont::Normal, theme::kText);
         n->setWordWrap(true);
         n->setMaximumHeight(n->fontMetrics().lineSpacing() * 2);
         col->addWidget(n);
@@ -277,15 +252,15 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
     const QString count = QString::number(e.payments.size()) + QStringLiteral(" enregistré(s)");
     auto *facts = new QHBoxLayout;
     facts->setSpacing(16);
-    facts->addWidget(person::infoItem(QStringLiteral("receipt_long"), QStringLiteral("PAIEMENTS"), text(count, 13, QFont::DemiBold, theme::kText)), 1);
-    auto *start = text(e.employmentStartDate ? formatDateUnpadded(*e.employmentStartDate) : QStringLiteral("Non défini"), 13,
+    facts->addWidget(person::infoItem(QStringLiteral("receipt_long"), QStringLiteral("PAIEMENTS"), section::label(count, 13, QFont::DemiBold, theme::kText)), 1);
+    auto *start = section::label(e.employmentStartDate ? formatDateUnpadded(*e.employmentStartDate) : QStringLiteral("Non défini"), 13,
                        QFont::DemiBold, theme::kText);
     start->setObjectName(QStringLiteral("startDate"));
     facts->addWidget(person::infoItem(QStringLiteral("event"), QStringLiteral("DÉBUT"), start), 1);
     col->addLayout(facts);
 
     if (!e.documents.isEmpty()) {
-        col->addWidget(text(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText));
+        col->addWidget(section::label(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText));
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
         for (const ValueMap &doc : e.documents)
@@ -315,13 +290,13 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
     if (cycle) {
         auto *row = new QHBoxLayout;
         row->addWidget(cycleBar(*cycle, 0), 1);
-        row->addWidget(text(QString::number(cycle->day) + QStringLiteral("/30 jours"), 12, QFont::DemiBold, statusColor(cycle)));
+        row->addWidget(section::label(QString::number(cycle->day) + QStringLiteral("/30 jours"), 12, QFont::DemiBold, statusColor(cycle)));
         col->addLayout(row);
     }
 
-    col->addWidget(text(QStringLiteral("HISTORIQUE DES PAIEMENTS"), 11, QFont::Bold, theme::kMutedText));
+    col->addWidget(section::label(QStringLiteral("HISTORIQUE DES PAIEMENTS"), 11, QFont::Bold, theme::kMutedText));
     if (e.payments.isEmpty()) {
-        auto *none = text(QStringLiteral("Aucun paiement enregistré"), 12, QFont::Normal, theme::kMutedText);
+        auto *none = section::label(QStringLiteral("Aucun paiement enregistré"), 12, QFont::Normal, theme::kMutedText);
         none->setObjectName(QStringLiteral("noPayments"));
         col->addWidget(none);
     } else {

@@ -4,6 +4,7 @@
 #include "kit/elided_label.h"
 #include "kit/expandable_row.h"
 #include "kit/person_details.h"
+#include "kit/section_chrome.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "rules/founder_balances.h"
@@ -25,32 +26,7 @@ const QColor kOrange(0xF5, 0x9E, 0x0B);
 const QColor kBlue(0x3B, 0x82, 0xF6);
 const QColor kGrey(0x94, 0xA3, 0xB8);
 
-QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
 
-QWidget *avatar(const FounderCardInputs &in)
-{
-    auto *picture = new RemotePicture;
-    picture->setObjectName(QStringLiteral("avatar"));
-    picture->setFixedSize(40, 40);
-    const QString letter = in.initial;
-    picture->setPlaceholder([letter](QPainter &painter, const QRectF &r, RemotePicture::State) {
-        QLinearGradient g(r.topLeft(), r.bottomRight());
-        g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
-        g.setColorAt(1, QColor(0x04, 0x78, 0x57));
-        painter.fillRect(r, g);
-        painter.setPen(Qt::white);
-        painter.setFont(theme::font(17, QFont::Bold));
-        painter.drawText(r, Qt::AlignCenter, letter);
-    });
-    picture->setAddress(in.founder.profilePhoto.value_or(QString()));
-    return picture;
-}
 
 QPushButton *actionButton(const QString &name, const QString &icon, const QString &label, const QColor &color, bool enabled,
                           std::function<void()> action)
@@ -82,7 +58,7 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(avatar(in), f.fullName, QStringLiteral("founderName"), f.contact, open);
+    QLayout *identity = person::identity(person::avatar(f.profilePhoto.value_or(QString()), in.initial, QColor(0x04, 0x78, 0x57), true), f.fullName, QStringLiteral("founderName"), f.contact, open);
     row->addLayout(identity, 3);
     row->addSpacing(120);
 
@@ -93,7 +69,7 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
         p->setObjectName(QStringLiteral("position"));
         role->addWidget(p);
     }
-    auto *share = text(founders::shareText(f.sharePercentage), 12, QFont::DemiBold, theme::kAccent);
+    auto *share = section::label(founders::shareText(f.sharePercentage), 12, QFont::DemiBold, theme::kAccent);
     share->setObjectName(QStringLiteral("shareBadge"));
     share->setStyleSheet(QStringLiteral("color: #10B981; background: #ECFDF5; padding: 3px 8px;"));
     role->addWidget(share, 0, Qt::AlignLeft);
@@ -131,8 +107,8 @@ QWidget *summaryItem(const QString &label, double value, const QColor &color, co
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    col->addWidget(text(label, 11, QFont::Medium, theme::kMutedText));
-    auto *v = text(compactAmount(value) + QStringLiteral(" F CFA"), 16, QFont::Bold, color);
+    col->addWidget(section::label(label, 11, QFont::Medium, theme::kMutedText));
+    auto *v = section::label(compactAmount(value) + QStringLiteral(" F CFA"), 16, QFont::Bold, color);
     v->setObjectName(name);
     col->addWidget(v);
     return w;
@@ -223,7 +199,7 @@ QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
         summary->addWidget(summaryItem(QStringLiteral("Solde"), balance, theme::kAccent, QStringLiteral("balanceValue")), 1);
         col->addLayout(summary);
     } else {
-        auto *none = text(QStringLiteral("Paiements non applicables à Brivane"), 13, QFont::Normal, theme::kMutedText);
+        auto *none = section::label(QStringLiteral("Paiements non applicables à Brivane"), 13, QFont::Normal, theme::kMutedText);
         none->setObjectName(QStringLiteral("paymentsNotApplicable"));
         col->addWidget(none);
     }
@@ -236,7 +212,7 @@ QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
         col->addWidget(about);
 
     if (!f.documents.isEmpty()) {
-        auto *heading = text(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText);
+        auto *heading = section::label(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText);
         heading->setObjectName(QStringLiteral("documentsHeading"));
         QFont spaced = heading->font();
         spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);

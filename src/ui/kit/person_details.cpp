@@ -1,23 +1,38 @@
 #include "kit/person_details.h"
+#include "kit/section_chrome.h"
 
 #include "kit/elided_label.h"
+#include "kit/remote_picture.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace person {
 
-QLabel *text(const QString &value, int px, int weight, const QColor &color)
+QWidget *avatar(const QString &photo, const QString &initial, const QColor &darkEnd, bool diagonal)
 {
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, QFont::Weight(weight)));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
+    auto *picture = new RemotePicture;
+    picture->setObjectName(QStringLiteral("avatar"));
+    picture->setFixedSize(40, 40);
+    picture->setPlaceholder([initial, darkEnd, diagonal](QPainter &painter, const QRectF &r, RemotePicture::State) {
+        QLinearGradient g(r.topLeft(), diagonal ? r.bottomRight() : r.topRight());
+        g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
+        g.setColorAt(1, darkEnd);
+        painter.fillRect(r, g);
+        painter.setPen(Qt::white);
+        painter.setFont(theme::font(17, QFont::Bold));
+        painter.drawText(r, Qt::AlignCenter, initial);
+    });
+    picture->setAddress(photo);
+    return picture;
 }
+
 
 QPushButton *linkButton(const QString &value, const QString &name, std::function<void()> action)
 {
@@ -41,7 +56,7 @@ QWidget *infoItem(const QString &icon, const QString &label, QWidget *value)
     auto *head = new QHBoxLayout;
     head->setSpacing(4);
     head->addWidget(new theme::IconLabel(icon, 14, theme::kMutedText));
-    head->addWidget(text(label, 11, QFont::Medium, theme::kMutedText));
+    head->addWidget(section::label(label, 11, QFont::Medium, theme::kMutedText));
     head->addStretch();
     col->addLayout(head);
     col->addWidget(value);
@@ -57,7 +72,7 @@ QWidget *descriptionAndWebsite(const QString &description, const QString &websit
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     if (!description.isEmpty()) {
-        QLabel *d = text(description, 13, QFont::Normal, theme::kText);
+        QLabel *d = section::label(description, 13, QFont::Normal, theme::kText);
         d->setObjectName(QStringLiteral("descriptionText"));
         d->setWordWrap(true);
         d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);

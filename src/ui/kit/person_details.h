@@ -1,7 +1,7 @@
-// The pieces that a person's opened row shows on the staff pages (the
-// employees' rows, the founders' cards): a link-styled text, an information item (a small grey caption with its
-// icon over a value), the description and website line, and the small
-// square tool buttons.
+// The pieces of a person's row on the staff pages (the employees' rows,
+// the founders' cards): the avatar, a link-styled text, an information item
+// (a small grey caption with its icon over a value), the description and
+// website line, and the small square tool buttons.
 #pragma once
 
 #include <QString>
@@ -17,8 +17,11 @@ class QWidget;
 
 namespace person {
 
-// A plain label in the theme's font.
-QLabel *text(const QString &value, int px, int weight, const QColor &color);
+// The 40-pixel square of a person: the photo at that address, or
+// while it loads or when there is none the initial in bold white over a
+// green gradient from the accent to darkEnd (left to right, or corner to
+// corner when diagonal).
+QWidget *avatar(const QString &photo, const QString &initial, const QColor &darkEnd, bool diagonal);
 // An underlined green text that is a control of its own (a press on it
 // does not open or close the row).
 QPushButton *linkButton(const QString &value, const QString &name, std::function<void()> action);
