@@ -7,11 +7,14 @@
 
 int main(int argc, char *argv[])
 {
+    StartupProbe::mark("main");
     QApplication app(argc, argv);
+    StartupProbe::mark("application");
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brivane Vedureve"));
     window.resize(1280, 800);
     window.show();
     StartupProbe::install(&window);
+    StartupProbe::mark("window");
     return app.exec();
 }

@@ -6,19 +6,23 @@
 #include "kit/startup_probe.h"
 #include "kit/theme.h"
 #include "password_prompt.h"
+#include "startup_helper.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QMessageBox>
 
-#include <fontconfig/fontconfig.h>
-
 #include <exception>
-#include <future>
-#include <thread>
 
 #include <unistd.h>
+
+namespace {
+// How long the start waits for the display to show the window's first frame
+// before it goes on regardless (a display may never show a window that is
+// started minimised).
+constexpr int kFirstFrameWaitMs = 300;
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -33,20 +37,11 @@ int main(int argc, char *argv[])
     // needed) refuses to start as root without this flag.
     if (geteuid() == 0 && qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    // Reading the system's font configuration, then its list of fonts and
-    // the icons font, is the largest single step before the first screen.
-    // It runs on a thread of its own, while the application connects to the
-    // display and maps the window, and is awaited before the first font is
-    // measured. The list needs the application object: the thread waits
-    // for it.
-    std::promise<void> applicationMade;
-    std::thread fontConfiguration([made = applicationMade.get_future()] {
-        FcInit();
-        made.wait();
-        theme::loadFonts();
-    });
+    // Fonts and the logo are prepared on a thread of its own
+    // (startup_helper.h) while the application connects to the display.
+    StartupHelper helper;
     QApplication app(argc, argv);
-    applicationMade.set_value();
+    helper.applicationMade();
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
     // Before the first widget, so that every widget starts with Inter.
@@ -71,13 +66,15 @@ int main(int argc, char *argv[])
     }
     StartupProbe::mark("services begun");
 
-    // The window is asked for next: the display maps it while the fonts
-    // load, the services open and the first screen is built, and its first
-    // paint is that screen.
+    // The window comes next, with the sign-in page's background: it is on
+    // screen while the fonts load, the data opens and the first page is
+    // built (a few tens of milliseconds), and that page replaces it.
     MainWindow window(MainWindow::Gate::Later);
     if (!beginning) {
+        window.showCover();
         window.show();
         StartupProbe::install(&window, false);
+        window.waitUntilExposed(kFirstFrameWaitMs);
     }
     StartupProbe::mark("window");
 
@@ -88,14 +85,12 @@ int main(int argc, char *argv[])
         if (settings.usesCloud())
             qDebug().noquote() << QStringLiteral("Firebase initialized successfully");
         StartupProbe::mark("services");
-        fontConfiguration.join();
+        helper.waitForFonts();
         theme::install();
         StartupProbe::mark("fonts");
     } catch (const std::exception &e) {
-        if (fontConfiguration.joinable()) {
-            fontConfiguration.join();
-            theme::install();
-        }
+        helper.waitForFonts();
+        theme::install();
         const auto *failure = dynamic_cast<const Failure *>(&e);
         if (failure && failure->code() == QLatin1String("already-open")) {
             // Another copy of the program works on this data folder.

@@ -156,6 +156,8 @@ private Q_SLOTS:
     void messageSignsOutAfterFirstFrame_data();
     void messageSignsOutAfterFirstFrame();
     void formFollowsFirstFrame();
+    void coverShowsThePageBackground_data();
+    void coverShowsThePageBackground();
     void modeSwitchKeepsTypedFields();
     void busyDisablesSubmitAndReset();
     void layoutSwitchesAt900_data();
@@ -616,6 +618,40 @@ void TestLoginPage::formFollowsFirstFrame()
     QVERIFY(fade && fade->opacity() < 0.5);
     QTRY_VERIFY(!page.findChild<QWidget *>(QStringLiteral("loginCard"))->graphicsEffect()); // the entrance ends
     QCOMPARE(built.size(), 1);
+}
+
+void TestLoginPage::coverShowsThePageBackground_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPoint>>("points"); // away from the texts, the logo and the drifting outlines
+    QTest::newRow("wide") << QSize(1280, 800)
+                          << QList<QPoint>{{4, 4}, {10, 400}, {600, 780}, {630, 790}, {660, 20}, {1275, 795}, {1270, 400}};
+    QTest::newRow("narrow") << QSize(800, 800) << QList<QPoint>{{4, 4}, {4, 300}, {400, 5}, {4, 700}, {700, 790}};
+}
+
+// The program's window shows the cover until the first page is built: where
+// the page has only its background, the two must look the same, so that the
+// page seems to fill in over it.
+void TestLoginPage::coverShowsThePageBackground()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<QPoint>, points);
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(size);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::qWait(20);
+    const QImage shown = page.grab().toImage();
+    std::unique_ptr<QWidget> cover(LoginPage::makeCover(nullptr));
+    cover->resize(size);
+    const QImage covered = cover->grab().toImage();
+    for (const QPoint &at : points) {
+        const QColor a = shown.pixelColor(at), b = covered.pixelColor(at);
+        const int distance = qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        QVERIFY2(distance <= 3, qPrintable(QStringLiteral("%1,%2: page %3, cover %4")
+                                               .arg(at.x()).arg(at.y()).arg(a.name(), b.name())));
+    }
 }
 
 void TestLoginPage::modeSwitchKeepsTypedFields()

@@ -5,6 +5,8 @@
 // own over temporary folders.
 #pragma once
 
+#include <future>
+
 #include "backends/accounts_backend.h"
 #include "base/clock.h"
 #include "backends/document_database.h"
@@ -29,6 +31,11 @@ struct Backends {
     // the password-reset messages (empty on the cloud).
     QString settingsFile;
     QString outboxDir;
+    // On the first start of an embedded installation, the initial password
+    // of new accounts while it is being written into the settings file
+    // (empty when it could not be); settings.initialPassword takes it once
+    // written. Only the new accounts need it, well after the start.
+    std::shared_future<QString> initialPasswordSaved;
 
     // The backends of this run, used by the static storage operations.
     static Backends &current();

@@ -1,14 +1,14 @@
 #include "base/worker_thread.h"
 
-WorkerThread::WorkerThread(const QString &name) : m_worker(new QObject), m_home(std::make_unique<QObject>())
+WorkerThread::WorkerThread(const QString &name) : m_home(std::make_unique<QObject>())
 {
     m_thread.setObjectName(name);
-    m_worker->moveToThread(&m_thread);
-    m_thread.start();
 }
 
 WorkerThread::~WorkerThread()
 {
+    if (!m_started.test())
+        return; // never given work: no thread was started
     // Queued after every closure given so far, so they all run first.
     post([] { QThread::currentThread()->quit(); });
     m_thread.wait();
@@ -17,6 +17,15 @@ WorkerThread::~WorkerThread()
 
 void WorkerThread::post(std::function<void()> job)
 {
+    // The thread starts with the first closure: starting one costs a
+    // measurable part of a millisecond, and many workers made at start-up
+    // get their first work only later, if ever.
+    std::call_once(m_start, [this] {
+        m_worker = new QObject;
+        m_worker->moveToThread(&m_thread);
+        m_thread.start();
+        m_started.test_and_set();
+    });
     QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
 }
 

@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
+#include <mutex>
+
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -59,7 +62,9 @@ private:
     void post(std::function<void()> job);
 
     QThread m_thread;
-    QObject *m_worker = nullptr; // lives on m_thread
+    std::once_flag m_start;
+    std::atomic_flag m_started;
+    QObject *m_worker = nullptr; // lives on m_thread, made with it
     std::unique_ptr<QObject> m_home; // lives on the creating thread
 };
 

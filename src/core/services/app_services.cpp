@@ -9,6 +9,7 @@
 #include "backends/cloud/token_store.h"
 #include "backends/unavailable_backends.h"
 #include "backends/embedded/folder_image_host.h"
+#include "backends/embedded/folder_lock.h"
 #include "backends/embedded/folder_storage.h"
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
@@ -18,20 +19,15 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 namespace {
 
-// One program per data folder: two copies on one database file and one
-// folder of documents would write over each other. The lock is released
-// when the run ends, and taken over when its program died.
-std::unique_ptr<QLockFile> lockDataFolder(const QString &dataDir)
+std::unique_ptr<FolderLock> lockDataFolder(const QString &dataDir)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(dataDir).filePath(QStringLiteral("brivane.lock")));
-    lock->setStaleLockTime(0); // stale only when its program is gone
-    if (lock->tryLock(0))
+    auto lock = std::make_unique<FolderLock>(dataDir);
+    if (lock->outcome() == FolderLock::Outcome::Locked)
         return lock;
-    if (lock->error() == QLockFile::LockFailedError)
+    if (lock->outcome() == FolderLock::Outcome::HeldElsewhere)
         throw Failure(Failure::Domain::Plain, QStringLiteral("already-open"),
                       QStringLiteral("Brivane Vedureve est déjà ouvert sur ce dossier de données (%1). "
                                      "Fermez l'autre fenêtre du programme avant de le relancer.")
@@ -45,6 +41,7 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
 {
     std::unique_ptr<AppServices> services = begin(std::move(settings), settingsFile);
     services->finishOpening();
+    services->takeInitialPassword(true);
     return services;
 }
 
@@ -58,6 +55,18 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
 
     const QString dataDir = settings.dataDirectory();
     services->m_lock = lockDataFolder(dataDir);
+    // The initial password of new accounts, on the first start: written on
+    // a thread of its own while the database opens (writing the settings
+    // file waits for the disk).
+    if (settings.initialPassword.isEmpty())
+        services->m_backends.initialPasswordSaved =
+            std::async(std::launch::async, [settings, settingsFile]() mutable {
+                if (settings.ensureInitialPassword(settingsFile))
+                    return settings.initialPassword;
+                qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
+                                            .arg(settingsFile);
+                return QString();
+            }).share();
     // The data folder, its database file and companions, the stored
     // files and the outbox are readable by their owner only.
     const QString dbPath = EmbeddedStore::defaultPath(dataDir);
@@ -74,15 +83,20 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
     return services;
 }
 
+void AppServices::takeInitialPassword(bool wait)
+{
+    std::shared_future<QString> &saved = m_backends.initialPasswordSaved;
+    if (!saved.valid() || (!wait && saved.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
+        return;
+    m_backends.settings.initialPassword = saved.get();
+    saved = {};
+}
+
 void AppServices::finishOpening()
 {
     InstallationSettings &settings = m_backends.settings;
     const QString dataDir = settings.dataDirectory();
-    // Written while the database opens.
-    if (!settings.usesCloud() && settings.initialPassword.isEmpty()
-        && !settings.ensureInitialPassword(m_backends.settingsFile))
-        qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
-                                    .arg(m_backends.settingsFile);
+    takeInitialPassword(false);
 
     if (settings.usesCloud()) {
         const QString missing = missingCloudOptions(settings);

@@ -9,10 +9,11 @@
 #include "backends/backends.h"
 #include "services/firestore_service.h"
 
+#include <future>
 #include <memory>
 
 class EmbeddedStore;
-class QLockFile;
+class FolderLock;
 
 class AppServices {
 public:
@@ -51,9 +52,12 @@ public:
 
 private:
     AppServices() = default;
+    // Moves a written initial password into the settings; with wait, waits
+    // for the writing first.
+    void takeInitialPassword(bool wait);
 
     Backends m_backends;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FolderLock> m_lock;
     std::unique_ptr<EmbeddedStore> m_store;
     std::unique_ptr<class TokenStore> m_tokens;
     std::unique_ptr<DocumentDatabase> m_database;

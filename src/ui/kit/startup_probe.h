@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 
 // Under callgrind each printed step also closes a profile part named after
@@ -52,14 +53,20 @@ public:
         QTimer::singleShot(0, window, [] { print("ready", true); });
     }
 
-    // A step of the start-up, on the standard error: "mark <what> <ms since
-    // the probe's first mark>".
+    // A step of the start-up, on the standard error: "mark <what> <ms>",
+    // counted from the launch when BV_STARTUP_T0 holds its time (ns since
+    // the epoch, as scripts/startup-time sets it), else from the first mark.
     static void mark(const char *what)
     {
         if (!enabled())
             return;
-        static const qint64 start = QDateTime::currentMSecsSinceEpoch();
-        std::fprintf(stderr, "mark %s %lld ms\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - start));
+        static const qint64 start = [] {
+            bool ok = false;
+            const qint64 launch = qEnvironmentVariable("BV_STARTUP_T0").toLongLong(&ok) / 1000;
+            return ok ? launch : nowMicroseconds();
+        }();
+        const qint64 now = nowMicroseconds();
+        std::fprintf(stderr, "mark %s %.1f ms\n", what, double(now - start) / 1000.0);
     }
 
 protected:
@@ -82,6 +89,11 @@ protected:
 private:
     static constexpr QLatin1StringView kName{"startupProbe"};
     StartupProbe(bool ready, QObject *parent) : QObject(parent), m_ready(ready) { setObjectName(QString(kName)); }
+    static qint64 nowMicroseconds()
+    {
+        using namespace std::chrono;
+        return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    }
     static bool enabled() { return !qgetenv("BV_STARTUP_PROBE").isEmpty(); }
     static void print(const char *what, bool last)
     {

@@ -31,6 +31,8 @@
 
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -515,6 +517,39 @@ const QColor kLightGreen(0xA7, 0xF3, 0xD0);
 const QColor kHoverGreen(0x05, 0x96, 0x69);
 constexpr int kCardMaxWidth = 440;
 constexpr int kNarrowBrandHeight = 310;
+constexpr int kGradientBand = 64;
+
+// The branded panel's diagonal gradient over area.
+void paintBrandBackground(QPainter &p, const QRect &area)
+{
+    QLinearGradient gradient(area.topLeft(), area.bottomRight());
+    gradient.setColorAt(0, kDarkGreen);
+    gradient.setColorAt(0.55, QColor(0x06, 0x5F, 0x46));
+    gradient.setColorAt(1, theme::kAccent);
+    // In bands: a gradient fill taller than about a hundred rows is shared
+    // out to the painter's helper threads, and the first such fill starts
+    // them, one by one.
+    for (int y = area.top(); y <= area.bottom(); y += kGradientBand)
+        p.fillRect(QRect(area.left(), y, area.width(), qMin(kGradientBand, area.bottom() + 1 - y)), gradient);
+}
+
+// The packaged logo, decoded and in the pixmaps' format; read once, by
+// LoginPage::prepare() when the start-up ran it, else by the first page.
+QImage logoImage()
+{
+    static std::mutex guard;
+    static std::optional<QImage> image;
+    const std::lock_guard lock(guard);
+    if (!image) {
+        // Read by the built-in PNG reader at once: left to find the format
+        // itself, the reader first loads every image plugin of the system to
+        // ask it.
+        QImageReader reader(QStringLiteral(":/images/logo.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return *image;
+}
 
 // The logo in its white square: the packaged image when the build carries
 // one, else the brand's initial.
@@ -532,12 +567,7 @@ QPixmap logoPixmap(int size)
     p.setBrush(Qt::white);
     p.drawRoundedRect(outer, size * 0.22, size * 0.22);
 
-    // Read by the built-in PNG reader at once: left to find the format
-    // itself, the reader first loads every image plugin of the system to
-    // ask it, before the first screen.
-    QImageReader reader(QStringLiteral(":/images/logo.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+    const QImage image = logoImage();
     const QRectF inner = outer.adjusted(size * 0.14, size * 0.14, -size * 0.14, -size * 0.14);
     if (!image.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -555,6 +585,45 @@ QPixmap logoPixmap(int size)
 }
 
 } // namespace
+
+void LoginPage::prepare()
+{
+    logoImage();
+}
+
+namespace {
+
+// The page's background alone (see LoginPage::makeCover).
+class LoginCover : public QWidget {
+public:
+    explicit LoginCover(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("loginCover"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (width() >= LoginPage::kWideLayoutMinWidth) {
+            const QRect brand(0, 0, width() / 2, height());
+            paintBrandBackground(p, brand);
+            p.fillRect(QRect(brand.right() + 1, 0, width() - brand.width(), height()), theme::kBackground);
+        } else {
+            const QRect brand(0, 0, width(), qMin(height(), kNarrowBrandHeight));
+            paintBrandBackground(p, brand);
+            p.fillRect(QRect(0, brand.bottom() + 1, width(), height() - brand.height()), theme::kBackground);
+        }
+    }
+};
+
+} // namespace
+
+QWidget *LoginPage::makeCover(QWidget *parent)
+{
+    return new LoginCover(parent);
+}
 
 // The branded panel: the gradient, two slowly moving outlines, the logo,
 // the name and the typed sentence with its caret.
@@ -644,11 +713,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, kDarkGreen);
-        gradient.setColorAt(0.55, QColor(0x06, 0x5F, 0x46));
-        gradient.setColorAt(1, theme::kAccent);
-        p.fillRect(rect(), gradient);
+        paintBrandBackground(p, rect());
 
         // Two outlines drifting on a slow loop.
         const qreal phase = m_ambient->currentValue().toDouble() * 2 * M_PI;

@@ -205,6 +205,16 @@ public:
                        QWidget *parent = nullptr);
     ~LoginPage() override;
 
+    // Work of the first sign-in page that may run on any thread, before the
+    // page is made: reading the logo. The program runs it on its start-up
+    // thread; without it the first page does it.
+    static void prepare();
+    // The page's background without its content (the branded panel's
+    // gradient beside the form area's colour): what the program's window
+    // shows in its first frame, before its data is open and the first page
+    // is built. Needs no font and no service.
+    static QWidget *makeCover(QWidget *parent);
+
     LoginPageModel *model() const { return m_model; }
     bool isWideLayout() const { return m_wide; }
     // The form (fields and buttons) is made just after the page's first

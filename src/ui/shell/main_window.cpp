@@ -1,11 +1,14 @@
 #include "shell/main_window.h"
 
 #include "shell/auth_wrapper.h"
+#include "shell/login_page.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QStackedWidget>
+
+#include <utility>
 
 MainWindow::MainWindow(UiContext *ctx, bool connected, QWidget *parent) : MainWindow(Gate::Later)
 {
@@ -53,6 +56,19 @@ void MainWindow::startGate(UiContext *ctx, bool connected)
     m_gate = new AuthWrapper(ctx, connected, m_stack);
     m_stack->insertWidget(0, m_gate);
     m_stack->setCurrentWidget(m_gate);
+    if (m_cover) {
+        m_stack->removeWidget(m_cover);
+        delete std::exchange(m_cover, nullptr);
+    }
+}
+
+void MainWindow::showCover()
+{
+    if (m_cover || m_gate)
+        return;
+    m_cover = LoginPage::makeCover(m_stack);
+    m_stack->addWidget(m_cover);
+    m_stack->setCurrentWidget(m_cover);
 }
 
 void MainWindow::pushPage(QWidget *page)

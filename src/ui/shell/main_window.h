@@ -19,6 +19,9 @@ public:
     // its services while it is on screen (startGate then fills it).
     enum class Gate { Later };
     explicit MainWindow(Gate);
+    // Until startGate, the window shows the sign-in page's background
+    // (LoginPage::makeCover).
+    void showCover();
     void startGate(UiContext *ctx, bool connected);
     // Runs the events until the window has been shown on screen once (at
     // most timeoutMs).
@@ -42,4 +45,5 @@ private:
     QStackedWidget *m_stack;
     bool m_exposed = false;
     AuthWrapper *m_gate = nullptr;
+    QWidget *m_cover = nullptr;
 };

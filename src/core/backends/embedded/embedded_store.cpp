@@ -133,6 +133,13 @@ void EmbeddedStore::open()
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open())
         fail(QStringLiteral("The data file %1 cannot be opened: %2").arg(path, m_db.lastError().text()));
+    // A new, empty file is put in its journal mode first: its first writes
+    // (the mark and the tables below) then commit without waiting for the
+    // disk, where the default journal waits four times for each.
+    if (info.exists() && info.size() == 0) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
 
     QSqlQuery check(m_db);
     if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next()
