@@ -47,6 +47,24 @@ private Q_SLOTS:
         QVERIFY(!settings.describe().contains(password));
     }
 
+    // The program's own start opens in two steps and does not wait for the
+    // first start's password to be written: what the accounts will use is
+    // the password the file keeps.
+    void firstStartPasswordIsTheSavedOne()
+    {
+        QTemporaryDir dir;
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        const QString settingsFile = dir.filePath("settings.ini");
+        auto services = AppServices::begin(settings, settingsFile);
+        services->finishOpening();
+        const Backends &b = services->backends();
+        const QString password = b.settings.initialPassword.isEmpty() ? b.initialPasswordSaved.get()
+                                                                      : b.settings.initialPassword;
+        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(password).hasMatch(), qPrintable(password));
+        QCOMPARE(InstallationSettings::fromFile(settingsFile).initialPassword, password);
+    }
+
     void secondOpenOnOneFolderRefuses()
     {
         QTemporaryDir dir;

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void damagedFileIsRefusedAndUntouched();
     void newerSchemaIsRefused();
     void earlierFilesOpenAndAreMarked();
+    void newEmptyFileOpensMarkedInWal();
     void schemaOneFileIsBroughtUpToDate();
 };
 
@@ -404,6 +405,36 @@ void TestDocumentDatabase::damagedFileIsRefusedAndUntouched()
     QVERIFY_THROWS_EXCEPTION(Failure, EmbeddedStore store(path));
     QCOMPARE(readFile(path), bytes);
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+// A first start makes the data file empty (owner-only) before the store
+// opens it; the store puts it in WAL mode before its first writes.
+void TestDocumentDatabase::newEmptyFileOpensMarkedInWal()
+{
+    QTemporaryDir dir;
+    const QString path = EmbeddedStore::defaultPath(dir.path());
+    writeFile(path, QByteArray());
+    {
+        EmbeddedStore store(path);
+        SqliteDocumentDatabase db(store);
+        await(db.set("c", "a", ValueMap{{"n", 1}}));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fresh"));
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA application_id")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0x42564544);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fresh"));
+    EmbeddedStore again(path);
+    SqliteDocumentDatabase reopened(again);
+    QCOMPARE(await(reopened.get("c", "a")).data, (ValueMap{{"n", 1}}));
 }
 
 void TestDocumentDatabase::earlierFilesOpenAndAreMarked()
