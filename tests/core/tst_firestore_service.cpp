@@ -471,7 +471,8 @@ void TestFirestoreService::modifyEnterpriseDocuments()
     await(std::move(second));
     const ValueMap stored = t.read(kEnterprises, "own");
     QStringList names;
-    for (const Value &v : *stored.value("documents").listIf())
+    const Value documents = stored.value("documents");
+    for (const Value &v : *documents.listIf())
         names << v.mapIf()->value("name").toText();
     QCOMPARE(names, (QStringList{"a", "b", "c"})); // non-map elements are dropped
     QCOMPARE(stored.value("updatedAt").toText(), t.clock.now().toIso8601());

@@ -887,8 +887,9 @@ QCoro::Task<QList<AvailablePartnerCompany>> FirestoreService::getAvailablePartne
             const Value logo = e.data.value(QStringLiteral("logoUrl"));
             if (!logo.isNull())
                 c.logoUrl = logo.toText();
-            if (const QString *created = e.data.value(QStringLiteral("createdAt")).textIf())
-                c.createdAt = DateTime::parse(*created);
+            const Value created = e.data.value(QStringLiteral("createdAt")); // kept: textIf points into it
+            if (const QString *when = created.textIf())
+                c.createdAt = DateTime::parse(*when);
             out.append(c);
         }
         std::stable_sort(out.begin(), out.end(), [](const AvailablePartnerCompany &a, const AvailablePartnerCompany &b) {
@@ -909,7 +910,8 @@ QCoro::Task<AccessPreferences> FirestoreService::getAIAccessPreferences()
         if (!enterprise)
             co_return fallback;
         const DocumentSnapshot doc = co_await m_db.get(kEnterprises, enterprise->id);
-        const ValueMap *stored = doc.data.value(QStringLiteral("aiAccessPreferences")).mapIf();
+        const Value preferences = doc.data.value(QStringLiteral("aiAccessPreferences")); // kept: mapIf points into it
+        const ValueMap *stored = preferences.mapIf();
         if (!stored)
             co_return fallback;
         AccessPreferences prefs;
