@@ -66,12 +66,14 @@ int main(int argc, char *argv[])
     }
     StartupProbe::mark("services begun");
 
-    // The window comes next, with the sign-in page's background: it is on
-    // screen while the fonts load, the data opens and the first page is
-    // built (a few tens of milliseconds), and that page replaces it.
+    // The window comes next, with the background of its first page: it is
+    // on screen while the fonts load, the data opens and that page is built
+    // (a few tens of milliseconds), and the page replaces it. A first start
+    // always opens on the sign-in page; a later one may go to the loading
+    // skeleton of a remembered account.
     MainWindow window(MainWindow::Gate::Later);
     if (!beginning) {
-        window.showCover();
+        window.showCover(services->freshInstallation() ? MainWindow::Cover::SignIn : MainWindow::Cover::Plain);
         window.show();
         StartupProbe::install(&window, false);
         window.waitUntilExposed(kFirstFrameWaitMs);

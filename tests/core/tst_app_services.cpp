@@ -27,6 +27,7 @@ private Q_SLOTS:
         settings.embeddedDataDir = dir.path();
         const QString settingsFile = dir.filePath("settings.ini");
         auto services = AppServices::open(settings, settingsFile);
+        QVERIFY(services->freshInstallation()); // nobody can be signed in yet
         QVERIFY(dynamic_cast<LocalAccounts *>(services->backends().accounts));
         QCOMPARE(&Backends::current(), &services->backends());
         QVERIFY(QFile::exists(dir.filePath("brivane.sqlite")));
@@ -43,6 +44,7 @@ private Q_SLOTS:
         InstallationSettings reread = InstallationSettings::fromFile(settingsFile);
         reread.embeddedDataDir = dir.path();
         auto again = AppServices::open(reread, settingsFile);
+        QVERIFY(!again->freshInstallation());
         QCOMPARE(again->backends().settings.initialPassword, password);
         QVERIFY(!settings.describe().contains(password));
     }

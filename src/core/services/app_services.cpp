@@ -76,6 +76,7 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
         if (!privatefiles::folder(folder))
             qWarning().noquote() << QStringLiteral("The folder %1 cannot be kept to its owner").arg(folder);
     }
+    services->m_freshInstallation = QFileInfo(dbPath).size() <= 0; // no file yet, or an empty one
     privatefiles::file(dbPath);
     privatefiles::narrowIfExists(dbPath + QStringLiteral("-wal"));
     privatefiles::narrowIfExists(dbPath + QStringLiteral("-shm"));

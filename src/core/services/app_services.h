@@ -45,6 +45,10 @@ public:
     static QString missingCloudOptions(const InstallationSettings &settings);
     ~AppServices();
 
+    // True when begin() found no database in the embedded data folder: a
+    // first start, where nobody can be signed in yet. False on the cloud.
+    bool freshInstallation() const { return m_freshInstallation; }
+
     Backends &backends() { return m_backends; }
     AuthService &auth();
     FirestoreService &firestore();
@@ -58,6 +62,7 @@ private:
 
     Backends m_backends;
     std::unique_ptr<FolderLock> m_lock;
+    bool m_freshInstallation = false;
     std::unique_ptr<EmbeddedStore> m_store;
     std::unique_ptr<class TokenStore> m_tokens;
     std::unique_ptr<DocumentDatabase> m_database;

@@ -2,6 +2,7 @@
 
 #include "shell/auth_wrapper.h"
 #include "shell/login_page.h"
+#include "kit/theme.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,11 +63,19 @@ void MainWindow::startGate(UiContext *ctx, bool connected)
     }
 }
 
-void MainWindow::showCover()
+void MainWindow::showCover(Cover cover)
 {
     if (m_cover || m_gate)
         return;
-    m_cover = LoginPage::makeCover(m_stack);
+    if (cover == Cover::SignIn) {
+        m_cover = LoginPage::makeCover(m_stack);
+    } else {
+        m_cover = new QWidget(m_stack);
+        QPalette palette = m_cover->palette();
+        palette.setColor(QPalette::Window, theme::kBackground);
+        m_cover->setPalette(palette);
+        m_cover->setAutoFillBackground(true);
+    }
     m_stack->addWidget(m_cover);
     m_stack->setCurrentWidget(m_cover);
 }

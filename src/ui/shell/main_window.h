@@ -19,9 +19,11 @@ public:
     // its services while it is on screen (startGate then fills it).
     enum class Gate { Later };
     explicit MainWindow(Gate);
-    // Until startGate, the window shows the sign-in page's background
-    // (LoginPage::makeCover).
-    void showCover();
+    // What the window shows until startGate: the sign-in page's background
+    // (LoginPage::makeCover), or the plain background of the loading
+    // skeleton where a remembered account may lead there instead.
+    enum class Cover { SignIn, Plain };
+    void showCover(Cover cover);
     void startGate(UiContext *ctx, bool connected);
     // Runs the events until the window has been shown on screen once (at
     // most timeoutMs).
