@@ -60,9 +60,7 @@ private Q_SLOTS:
         const QString settingsFile = dir.filePath("settings.ini");
         auto services = AppServices::begin(settings, settingsFile);
         services->finishOpening();
-        const Backends &b = services->backends();
-        const QString password = b.settings.initialPassword.isEmpty() ? b.initialPasswordSaved.get()
-                                                                      : b.settings.initialPassword;
+        const QString password = services->backends().initialPassword();
         QVERIFY2(QRegularExpression("^[0-9]{8}$").match(password).hasMatch(), qPrintable(password));
         QCOMPARE(InstallationSettings::fromFile(settingsFile).initialPassword, password);
     }

@@ -5,14 +5,13 @@
 // own over temporary folders.
 #pragma once
 
-#include <future>
-
 #include "backends/accounts_backend.h"
 #include "base/clock.h"
 #include "backends/document_database.h"
 #include "base/installation_settings.h"
 #include "backends/object_storage.h"
 
+#include <future>
 #include <memory>
 
 struct Backends {
@@ -33,9 +32,18 @@ struct Backends {
     QString outboxDir;
     // On the first start of an embedded installation, the initial password
     // of new accounts while it is being written into the settings file
-    // (empty when it could not be); settings.initialPassword takes it once
-    // written. Only the new accounts need it, well after the start.
+    // (empty when it could not be). Only the new accounts need it, well
+    // after the start.
     std::shared_future<QString> initialPasswordSaved;
+    // The initial password of new accounts: the settings', else the one
+    // written at this first start (waiting for the writing); empty when
+    // there is none.
+    QString initialPassword() const
+    {
+        if (!settings.initialPassword.isEmpty() || !initialPasswordSaved.valid())
+            return settings.initialPassword;
+        return initialPasswordSaved.get();
+    }
 
     // The backends of this run, used by the static storage operations.
     static Backends &current();

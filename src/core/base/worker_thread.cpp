@@ -7,7 +7,7 @@ WorkerThread::WorkerThread(const QString &name) : m_home(std::make_unique<QObjec
 
 WorkerThread::~WorkerThread()
 {
-    if (!m_started.test())
+    if (!m_thread.isRunning())
         return; // never given work: no thread was started
     // Queued after every closure given so far, so they all run first.
     post([] { QThread::currentThread()->quit(); });
@@ -24,7 +24,6 @@ void WorkerThread::post(std::function<void()> job)
         m_worker = new QObject;
         m_worker->moveToThread(&m_thread);
         m_thread.start();
-        m_started.test_and_set();
     });
     QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
 }

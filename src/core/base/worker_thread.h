@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QThread>
 
-#include <atomic>
 #include <mutex>
 
 #include <coroutine>
@@ -63,7 +62,6 @@ private:
 
     QThread m_thread;
     std::once_flag m_start;
-    std::atomic_flag m_started;
     QObject *m_worker = nullptr; // lives on m_thread, made with it
     std::unique_ptr<QObject> m_home; // lives on the creating thread
 };

@@ -41,7 +41,8 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
 {
     std::unique_ptr<AppServices> services = begin(std::move(settings), settingsFile);
     services->finishOpening();
-    services->takeInitialPassword(true);
+    // Opened in one go: the settings hold the first start's password too.
+    services->m_backends.settings.initialPassword = services->m_backends.initialPassword();
     return services;
 }
 
@@ -84,20 +85,10 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
     return services;
 }
 
-void AppServices::takeInitialPassword(bool wait)
-{
-    std::shared_future<QString> &saved = m_backends.initialPasswordSaved;
-    if (!saved.valid() || (!wait && saved.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
-        return;
-    m_backends.settings.initialPassword = saved.get();
-    saved = {};
-}
-
 void AppServices::finishOpening()
 {
     InstallationSettings &settings = m_backends.settings;
     const QString dataDir = settings.dataDirectory();
-    takeInitialPassword(false);
 
     if (settings.usesCloud()) {
         const QString missing = missingCloudOptions(settings);

@@ -9,7 +9,6 @@
 #include "backends/backends.h"
 #include "services/firestore_service.h"
 
-#include <future>
 #include <memory>
 
 class EmbeddedStore;
@@ -56,9 +55,6 @@ public:
 
 private:
     AppServices() = default;
-    // Moves a written initial password into the settings; with wait, waits
-    // for the writing first.
-    void takeInitialPassword(bool wait);
 
     Backends m_backends;
     std::unique_ptr<FolderLock> m_lock;

@@ -72,9 +72,7 @@ QString AuthService::errorMessage(const Failure &error)
 
 QString AuthService::initialPassword() const
 {
-    QString password = m_backends.settings.initialPassword;
-    if (password.isEmpty() && m_backends.initialPasswordSaved.valid())
-        password = m_backends.initialPasswordSaved.get(); // written at the first start
+    const QString password = m_backends.initialPassword();
     if (password.isEmpty())
         throw Failure(QStringLiteral("The initial password of new accounts is not configured."));
     return password;
