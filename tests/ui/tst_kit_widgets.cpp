@@ -6,9 +6,11 @@
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
+#include "kit/flow_layout.h"
 #include "kit/lazy_row_list.h"
 #include "kit/motion.h"
 #include "kit/section_chrome.h"
+#include "kit/stat_cards.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 
 #include "support/test_backends.h"
@@ -35,6 +38,11 @@ private Q_SLOTS:
     void rowGrowsUnderThePointerAndFadesBack();
     void rowsEnterOneAfterAnother();
     void sectionEntersOnce();
+    void buttonStatesDiffer_data();
+    void buttonStatesDiffer();
+    void namedBandKeepsItsBorder();
+    void chipsWrapAtTheirWidth();
+    void calendarShowsMonthAndYear();
 };
 
 void TestKitWidgets::periodBounds_data()
@@ -309,6 +317,115 @@ void TestKitWidgets::sectionEntersOnce()
     QVERIFY(!states.showContent());
     QVERIFY(!content->graphicsEffect());
     QVERIFY(!states.showContent());
+}
+
+namespace {
+
+QColor centre(QWidget *w) { return w->grab().toImage().pixelColor(w->width() / 2, 3); }
+
+bool shows(QWidget *w, const QColor &colour)
+{
+    const QImage image = w->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+void TestKitWidgets::buttonStatesDiffer_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::newRow("texte") << int(DialogSheet::ButtonStyle::Text);
+    QTest::newRow("plein") << int(DialogSheet::ButtonStyle::Filled);
+    QTest::newRow("danger") << int(DialogSheet::ButtonStyle::Danger);
+}
+
+// A disabled button never looks like the enabled one: its text goes grey,
+// and a filled one loses its colour.
+void TestKitWidgets::buttonStatesDiffer()
+{
+    QFETCH(int, style);
+    const QColor muted(0x94, 0xA3, 0xB8);
+    QWidget host;
+    auto *button = new QPushButton(QStringLiteral("Appliquer"), &host);
+    styleButton(button, DialogSheet::ButtonStyle(style));
+    button->resize(160, 40);
+    host.resize(200, 60);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QColor enabled = centre(button);
+    QVERIFY(!shows(button, muted));
+    button->setEnabled(false);
+    QVERIFY(shows(button, muted));
+    if (style != int(DialogSheet::ButtonStyle::Text))
+        QVERIFY2(centre(button) != enabled, qPrintable(enabled.name()));
+}
+
+// The band draws its border by its class: a caller that names it for its
+// tests or styles keeps the border.
+void TestKitWidgets::namedBandKeepsItsBorder()
+{
+    StatBand band;
+    band.setObjectName(QStringLiteral("expensesStats"));
+    band.addCard(QStringLiteral("payments"), QStringLiteral("TOTAL"), QStringLiteral("12k"), theme::kAccent);
+    band.resize(400, 120);
+    band.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&band));
+    const QImage image = band.grab().toImage();
+    QCOMPARE(image.pixelColor(0, 60), QColor(0xE2, 0xE8, 0xF0));
+    QCOMPARE(image.pixelColor(200, 0), QColor(0xE2, 0xE8, 0xF0));
+}
+
+// Eight chips in a narrow box go onto several lines, none cut.
+void TestKitWidgets::chipsWrapAtTheirWidth()
+{
+    QWidget box;
+    auto *flow = new FlowLayout(8, &box);
+    QList<QWidget *> chips;
+    for (int i = 0; i < 8; ++i) {
+        auto *chip = new QWidget;
+        chip->setFixedSize(150, 30);
+        flow->addWidget(chip);
+        chips << chip;
+    }
+    QCOMPARE(flow->heightForWidth(320), 4 * 30 + 3 * 8);
+    QCOMPARE(flow->heightForWidth(2000), 30);
+    box.resize(320, flow->heightForWidth(320));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(chips[1]->geometry(), QRect(158, 0, 150, 30));
+    QCOMPARE(chips[2]->geometry(), QRect(0, 38, 150, 30));
+    for (QWidget *chip : chips)
+        QCOMPARE(chip->width(), 150);
+}
+
+// A calendar inside a dialog body (white background for everything under
+// it) still shows its month and year, in French, white on the accent bar.
+void TestKitWidgets::calendarShowsMonthAndYear()
+{
+    QWidget body;
+    body.setStyleSheet(QStringLiteral("background: white;"));
+    auto *calendar = new QCalendarWidget(&body);
+    styleCalendar(calendar);
+    calendar->setSelectedDate(QDate(2025, 3, 10));
+    calendar->resize(380, 280);
+    body.resize(380, 280);
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    auto *year = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    QVERIFY(month && year);
+    QCOMPARE(month->text(), QStringLiteral("mars"));
+    QCOMPARE(year->text(), QStringLiteral("2025"));
+    QVERIFY(month->isVisible() && year->isVisible());
+    auto *bar = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    QVERIFY(bar);
+    QVERIFY(shows(bar, theme::kAccent));
+    QVERIFY(shows(month, Qt::white));
+    QVERIFY(shows(year, Qt::white));
 }
 
 QTEST_MAIN(TestKitWidgets)

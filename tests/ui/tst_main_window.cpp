@@ -39,6 +39,30 @@ private Q_SLOTS:
         QVERIFY(!maps.readAll().contains("libQt6WebEngine"));
     }
 
+    void opensWithinTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("grand écran") << QRect(0, 0, 1920, 1040) << QSize(1280, 800);
+        QTest::newRow("1280 x 720") << QRect(0, 0, 1280, 720) << QSize(1264, 680);
+        QTest::newRow("panneau en haut") << QRect(0, 32, 1366, 736) << QSize(1280, 696);
+        QTest::newRow("trop petit") << QRect(0, 0, 800, 480) << QSize(1024, 600);
+    }
+
+    // On a screen too low for 1280 x 800 the whole window, its bottom row
+    // of accounts and the sign-out button included, stays on the screen.
+    void opensWithinTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QSize, size);
+        const QRect placed = MainWindow::initialGeometry(available);
+        QCOMPARE(placed.size(), size);
+        QVERIFY(placed.top() >= available.top());
+        QVERIFY(placed.left() >= available.left());
+        if (size.height() < 800 && size.height() > MainWindow::kMinimumHeight)
+            QVERIFY(placed.bottom() <= available.bottom());
+    }
+
     void pagesAboveTheMainPageCloseBack()
     {
         UiContext ctx;

@@ -3,6 +3,7 @@
 #include "base/formatting.h"
 #include "kit/elided_label.h"
 #include "kit/expandable_row.h"
+#include "kit/flow_layout.h"
 #include "kit/person_details.h"
 #include "kit/remote_picture.h"
 #include "kit/section_chrome.h"
@@ -261,12 +262,12 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
 
     if (!e.documents.isEmpty()) {
         col->addWidget(section::label(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText));
-        auto *chips = new QHBoxLayout;
-        chips->setSpacing(8);
+        auto *chips = new QWidget;
+        chips->setObjectName(QStringLiteral("documentChips"));
+        auto *flow = new FlowLayout(8, chips);
         for (const ValueMap &doc : e.documents)
-            chips->addWidget(new DocumentChip(e, doc, a));
-        chips->addStretch();
-        col->addLayout(chips);
+            flow->addWidget(new DocumentChip(e, doc, a));
+        col->addWidget(chips);
     }
 
     auto *actions = new QHBoxLayout;

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -30,8 +31,12 @@ public:
     {
         setObjectName(QStringLiteral("rangeDateField"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#rangeDateField { background: white; border: 1px solid #E2E8F0; }"
-                                     "QFrame#rangeDateField:hover { border: 2px solid #10B981; }"));
+        setFocusPolicy(Qt::StrongFocus);
+        // Styled by a property of its own: the dialog names each field.
+        setProperty("rangeDateField", true);
+        setStyleSheet(QStringLiteral("QFrame[rangeDateField=\"true\"] { background: white; border: 1px solid #E2E8F0; }"
+                                     "QFrame[rangeDateField=\"true\"]:hover, QFrame[rangeDateField=\"true\"]:focus "
+                                     "{ border: 2px solid #10B981; }"));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(10);
@@ -56,6 +61,13 @@ protected:
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && tap)
             tap();
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && tap)
+            tap();
+        else
+            QFrame::keyPressEvent(e);
     }
 
 private:

@@ -1,10 +1,10 @@
 // The small view pieces of the expenses page and its dialogs: the input
 // frame of their fields (label, green icon, optional unit), the 680 px
-// dialog frame, a layout that flows its items onto further lines, the
-// document chip of the rows and of the form, and the entrance of a row
-// (fading in while it slides up 14 px).
+// dialog frame, the document chip of the rows and of the form, and the
+// entrance of a row (fading in while it slides up 14 px).
 #pragma once
 
+#include "kit/flow_layout.h"
 #include "records/records.h"
 
 #include <QFrame>
@@ -29,29 +29,6 @@ DialogSheet *expenseDialog(QWidget *parent, const QString &title);
 QString documentName(const ValueMap &document);
 
 } // namespace expense_ui
-
-// Items left to right, wrapping onto further lines.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(int spacing, QWidget *parent = nullptr);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize minimumSize() const override;
-    QSize sizeHint() const override { return minimumSize(); }
-    void setGeometry(const QRect &rect) override;
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-    QList<QLayoutItem *> m_items;
-    int m_spacing;
-};
 
 // A stored document: its name (cut to maxNameWidth) opens it; a small edit
 // and a red delete button. withTooltips: "Modifier" and "Supprimer".

@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,15 +17,37 @@ QDate dayOf(const DateTime &t)
 }
 } // namespace
 
+void styleCalendar(QCalendarWidget *calendar)
+{
+    calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setStyleSheet(QStringLiteral(
+        "QWidget#qt_calendar_navigationbar { background: #10B981; }"
+        "QWidget#qt_calendar_navigationbar QToolButton { color: white; background: transparent; border: none; "
+        "font-size: 14px; font-weight: 600; padding: 6px 10px; }"
+        "QWidget#qt_calendar_navigationbar QToolButton:hover { background: #059669; }"
+        "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { width: 0px; image: none; }"
+        "QWidget#qt_calendar_navigationbar QSpinBox { color: #0F172A; background: white; border: none; "
+        "font-size: 14px; selection-background-color: #10B981; selection-color: white; }"
+        "QMenu { background: white; color: #0F172A; }"
+        "QMenu::item:selected { background: #ECFDF5; color: #0F172A; }"
+        "QAbstractItemView { color: #0F172A; background: white; selection-background-color: #10B981; "
+        "selection-color: white; outline: none; }"
+        "QAbstractItemView:disabled { color: #CBD5E1; }"));
+    if (auto *previous = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setIcon(theme::icon(QStringLiteral("chevron_left"), 22, Qt::white));
+    if (auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(theme::icon(QStringLiteral("chevron_right"), 22, Qt::white));
+}
+
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, DatePickerOptions options)
 {
     QPointer<DialogSheet> sheet = new DialogSheet(parent, options.help, 400);
     sheet->setObjectName(QStringLiteral("datePicker"));
     auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("datePickerCalendar"));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+    styleCalendar(calendar);
     calendar->setMinimumHeight(260);
     calendar->setDateRange(options.first, options.last);
     calendar->setSelectedDate(std::clamp(options.initial, options.first, qMax(options.first, options.last)));

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QCalendarWidget;
 class QWidget;
 
 struct DatePickerOptions {
@@ -21,6 +22,13 @@ struct DatePickerOptions {
     QString cancelText = QStringLiteral("Annuler");
     QString confirmText = QStringLiteral("OK");
 };
+
+// The program's one look of a month calendar: French names, the month and
+// the year in white on the accent bar (the month opens a list, the year a
+// spin box), white arrows, days in the text colour on white. It is set on
+// the calendar itself, so a white background inherited from a dialog's
+// body no longer hides the bar's texts.
+void styleCalendar(QCalendarWidget *calendar);
 
 // The chosen day, or none when cancelled or dismissed. The initial day is
 // held within the bounds.

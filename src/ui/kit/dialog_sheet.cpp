@@ -20,7 +20,7 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
 {
     setObjectName(QStringLiteral("fieldBox"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#fieldBox { background: white; border: 1px solid #E2E8F0; }"
+    setStyleSheet(QStringLiteral("FieldBox { background: white; border: 1px solid #E2E8F0; }"
                                  "QLineEdit, QPlainTextEdit, QComboBox { border: none; background: transparent; "
                                  "color: #0F172A; font-size: 14px; }"));
     auto *row = new QHBoxLayout(this);
@@ -43,18 +43,27 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
 {
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(theme::font(14, QFont::DemiBold));
+    // Every style shows its hover, pressed and disabled states; a disabled
+    // button is grey whatever its colour, so it never reads as clickable.
+    const QString disabled = QStringLiteral(" QPushButton:disabled { color: #94A3B8; background: %1; }");
     switch (style) {
     case DialogSheet::ButtonStyle::Text:
         button->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; background: transparent; border: none; "
-                                             "padding: 9px 16px; } QPushButton:hover { background: #ECFDF5; }"));
+                                             "padding: 9px 16px; } QPushButton:hover { background: #ECFDF5; }"
+                                             " QPushButton:pressed { background: #D1FAE5; }")
+                              + disabled.arg(QStringLiteral("transparent")));
         break;
     case DialogSheet::ButtonStyle::Filled:
         button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #10B981; border: none; "
-                                             "padding: 9px 18px; } QPushButton:hover { background: #059669; }"));
+                                             "padding: 9px 18px; } QPushButton:hover { background: #059669; }"
+                                             " QPushButton:pressed { background: #047857; }")
+                              + disabled.arg(QStringLiteral("#E2E8F0")));
         break;
     case DialogSheet::ButtonStyle::Danger:
         button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #EF4444; border: none; "
-                                             "padding: 9px 18px; } QPushButton:hover { background: #DC2626; }"));
+                                             "padding: 9px 18px; } QPushButton:hover { background: #DC2626; }"
+                                             " QPushButton:pressed { background: #B91C1C; }")
+                              + disabled.arg(QStringLiteral("#E2E8F0")));
         break;
     }
 }

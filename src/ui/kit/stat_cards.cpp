@@ -54,7 +54,7 @@ StatCard::StatCard(const QString &icon, const QString &label, const QString &val
 {
     setObjectName(QStringLiteral("statCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#statCard { background: white; }"));
+    setStyleSheet(QStringLiteral("StatCard { background: white; }"));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(22, 18, 22, 18);
     col->setSpacing(8);
@@ -150,7 +150,8 @@ StatBand::StatBand(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("statBand"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#statBand { background: white; border: 1px solid #E2E8F0; }"));
+    // Styled by its class, so a caller that names the band keeps its border.
+    setStyleSheet(QStringLiteral("StatBand { background: white; border: 1px solid #E2E8F0; }"));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(1, 1, 1, 1);
     m_row->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "profile/branding_dialog.h"
 
 #include "base/formatting.h"
+#include "kit/date_picker.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "rules/enterprise_profile.h"
@@ -115,6 +116,7 @@ std::function<std::optional<QDate>(QWidget *, QDate, QDate, QDate)> ProfileChoos
     dialog.setWindowTitle(QStringLiteral("Date de création"));
     auto *column = new QVBoxLayout(&dialog);
     auto *calendar = new QCalendarWidget(&dialog);
+    styleCalendar(calendar);
     calendar->setMinimumDate(first);
     calendar->setMaximumDate(last);
     calendar->setSelectedDate(initial);

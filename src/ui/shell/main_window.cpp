@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScreen>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <utility>
 
 MainWindow::MainWindow(UiContext *ctx, bool connected, QWidget *parent) : MainWindow(Gate::Later)
@@ -20,10 +22,30 @@ MainWindow::MainWindow(UiContext *ctx, bool connected, QWidget *parent) : MainWi
 MainWindow::MainWindow(Gate) : QMainWindow(nullptr)
 {
     setWindowTitle(QStringLiteral("Brivane Vedureve"));
-    resize(1280, 800);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    if (const QScreen *shown = screen())
+        setGeometry(initialGeometry(shown->availableGeometry()));
+    else
+        resize(1280, 800);
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
+}
+
+QRect MainWindow::initialGeometry(const QRect &available)
+{
+    // Room for the window manager's title bar and borders, which the
+    // window's own geometry leaves out.
+    constexpr int kFrameWidth = 16;
+    constexpr int kFrameHeight = 40;
+    const QSize size(std::clamp(available.width() - kFrameWidth, kMinimumWidth, 1280),
+                     std::clamp(available.height() - kFrameHeight, kMinimumHeight, 800));
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(available.center());
+    // A screen smaller than the minimum window: its top left corner stays
+    // on the screen, with the title bar.
+    placed.moveTopLeft(QPoint(qMax(placed.left(), available.left() + kFrameWidth / 2),
+                              qMax(placed.top(), available.top() + kFrameHeight - kFrameWidth / 2)));
+    return placed;
 }
 
 bool MainWindow::event(QEvent *event)

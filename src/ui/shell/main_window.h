@@ -33,6 +33,10 @@ public:
     // fit, in both modes, with the search field at its narrowest.
     static constexpr int kMinimumWidth = 1024;
     static constexpr int kMinimumHeight = 600;
+    // The window's first place on a screen whose free area (without its
+    // panels) is available: 1280 x 800 where that fits with the title bar,
+    // else as much as fits (never below the minimum), centred.
+    static QRect initialGeometry(const QRect &available);
 
     void pushPage(QWidget *page);
     void popPage();
