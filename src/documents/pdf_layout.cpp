@@ -147,6 +147,11 @@ QStringList wrap(const QString &text, const TextStyle &style, double width)
         }
         layout.endLayout();
     }
+    if (style.maxLines > 0 && lines.size() > style.maxLines) {
+        const QString rest = lines.mid(style.maxLines - 1).join(QLatin1Char(' '));
+        lines.resize(style.maxLines);
+        lines.last() = m->metrics.elidedText(rest, Qt::ElideRight, std::max(width, 1.0) * kScale);
+    }
     return lines;
 }
 
@@ -235,6 +240,17 @@ public:
 private:
     QString m_text;
     TextStyle m_style;
+};
+
+class KeepWithNextNode final : public Node {
+public:
+    explicit KeepWithNextNode(NodePtr block) : m_block(std::move(block)) {}
+    double naturalWidth() const override { return m_block->naturalWidth(); }
+    double height(double width) const override { return m_block->height(width); }
+    void place(const QRectF &rect, QList<Item> &out) const override { m_block->place(rect, out); }
+
+private:
+    NodePtr m_block;
 };
 
 class SpaceNode final : public Node {
@@ -457,6 +473,8 @@ QStringList Page::texts() const
 }
 
 NodePtr text(const QString &text, const TextStyle &style) { return std::make_shared<TextNode>(text, style); }
+NodePtr keepWithNext(NodePtr block) { return std::make_shared<KeepWithNextNode>(std::move(block)); }
+
 NodePtr space(double height, double width) { return std::make_shared<SpaceNode>(height, width); }
 NodePtr row(QList<Flex> children, CrossAlign align) { return std::make_shared<RowNode>(std::move(children), align); }
 NodePtr column(QList<NodePtr> children) { return std::make_shared<ColumnNode>(std::move(children)); }
@@ -517,9 +535,12 @@ QList<double> Table::columnWidths(double width) const
         widths[0] = width - others;
         return widths;
     }
-    // Not enough room: the first column keeps its widest word and the
-    // others shrink in proportion to what they wanted, none below its own
-    // widest word while that is possible.
+    // Not enough room: the first column keeps its widest word. A column
+    // that wants no more than an even share of the rest keeps its width
+    // (amounts, dates: one line each), while the room left lets the others
+    // keep their widest words; the wider columns share what remains in
+    // proportion to what they wanted, none below its widest word while
+    // that is possible.
     widths[0] = std::min(least[0], width / 2);
     const double room = width - widths[0];
     if (othersLeast >= room) {
@@ -527,15 +548,49 @@ QList<double> Table::columnWidths(double width) const
             widths[c] = least[c] * room / othersLeast;
         return widths;
     }
+    QList<bool> whole(columns, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        double used = 0, openLeast = 0;
+        int open = 0;
+        for (int c = 1; c < columns; ++c) {
+            if (whole[c]) {
+                used += natural[c];
+            } else {
+                ++open;
+                openLeast += least[c];
+            }
+        }
+        if (open == 0)
+            break;
+        const double share = (room - used) / open;
+        for (int c = 1; c < columns; ++c) {
+            if (whole[c] || natural[c] > share)
+                continue;
+            if (room - used - natural[c] < openLeast - least[c] - 0.001)
+                continue;
+            whole[c] = true;
+            used += natural[c];
+            openLeast -= least[c];
+            changed = true;
+        }
+    }
+    double left = room;
+    for (int c = 1; c < columns; ++c)
+        if (whole[c])
+            left -= natural[c];
     QList<bool> pinned(columns, false);
     for (bool changed = true; changed;) {
         changed = false;
         double pinnedWidth = 0, freeWanted = 0;
-        for (int c = 1; c < columns; ++c)
-            (pinned[c] ? pinnedWidth : freeWanted) += pinned[c] ? least[c] : natural[c];
-        const double scale = freeWanted > 0 ? (room - pinnedWidth) / freeWanted : 0;
         for (int c = 1; c < columns; ++c) {
-            if (pinned[c])
+            if (whole[c])
+                continue;
+            (pinned[c] ? pinnedWidth : freeWanted) += pinned[c] ? least[c] : natural[c];
+        }
+        const double scale = freeWanted > 0 ? (left - pinnedWidth) / freeWanted : 0;
+        for (int c = 1; c < columns; ++c) {
+            if (whole[c] || pinned[c])
                 continue;
             widths[c] = natural[c] * scale;
             if (widths[c] < least[c]) {
@@ -666,12 +721,40 @@ QList<Page> Document::layout() const
             newPage();
             y = top;
         };
-        for (const NodePtr &block : part.blocks) {
+        // The height a block needs on its page before a break may follow:
+        // a table's header with its first row, any other block whole.
+        const auto lead = [&](const NodePtr &block) {
+            if (const auto *table = dynamic_cast<const Table *>(block.get())) {
+                const QList<double> widths = table->columnWidths(area.width());
+                double h = 0;
+                for (int r = 0; r < std::min(2, table->rowCount()); ++r)
+                    h += table->rowHeight(r, widths);
+                return h;
+            }
+            return block->height(area.width());
+        };
+        for (qsizetype b = 0; b < part.blocks.size(); ++b) {
+            const NodePtr &block = part.blocks[b];
+            if (dynamic_cast<const KeepWithNextNode *>(block.get())) {
+                // This block and those kept with it, then the start of the
+                // first one that is not, on one page (when a page holds them).
+                double together = 0;
+                qsizetype next = b;
+                while (next < part.blocks.size()
+                       && dynamic_cast<const KeepWithNextNode *>(part.blocks[next].get()))
+                    together += part.blocks[next++]->height(area.width());
+                if (next < part.blocks.size())
+                    together += lead(part.blocks[next]);
+                if (together <= limit - top)
+                    fits(together);
+            }
             if (const auto *table = dynamic_cast<const Table *>(block.get())) {
                 const QList<double> widths = table->columnWidths(area.width());
                 for (int r = 0; r < table->rowCount(); ++r) {
                     const double h = table->rowHeight(r, widths);
-                    fits(h);
+                    // The header row never ends a page without a row under it.
+                    const double needed = r == 0 && table->rowCount() > 1 ? h + table->rowHeight(1, widths) : h;
+                    fits(needed <= limit - top ? needed : h);
                     table->placeRow(r, widths, QPointF(area.left(), y), pages.last().items);
                     y += h;
                 }

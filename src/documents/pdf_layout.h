@@ -27,6 +27,7 @@ struct TextStyle {
     double letterSpacing = 0;
     double lineSpacing = 0; // points between two lines of one text
     Qt::Alignment align = Qt::AlignLeft;
+    int maxLines = 0;       // 0: as many as the text needs; else the last shown ends in "…"
 };
 
 TextStyle textStyle(double size, bool bold, const QColor &color, double letterSpacing = 0,
@@ -95,6 +96,10 @@ struct BoxStyle {
 NodePtr box(NodePtr child, const BoxStyle &style);
 // The image scaled to fit a size x size square, centred, proportions kept.
 NodePtr fittedImage(const QImage &image, double size);
+// In a flow, the block is kept on one page with the start of what follows
+// (the next block, or a table's header and first row): a title never ends
+// a page alone. Elsewhere it is the block itself.
+NodePtr keepWithNext(NodePtr block);
 // A horizontal line across the width.
 NodePtr rule(double thickness, const QColor &color);
 

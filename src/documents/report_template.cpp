@@ -14,7 +14,10 @@ NodePtr headerRow(const ReportContent &content, const ReportHeader &header, cons
     if (!header.logo.isNull()) {
         items << Flex{fittedImage(header.logo, l.logoSize)} << Flex{space(0, l.logoGap)};
     }
-    items << Flex{column({text(header.displayName, textStyle(l.nameSize, true, colors::text)), space(l.nameGap),
+    // However long the name, the header keeps to its few lines.
+    TextStyle name = textStyle(l.nameSize, true, colors::text);
+    name.maxLines = 3;
+    items << Flex{column({text(header.displayName, name), space(l.nameGap),
                           text(content.tagLine, textStyle(l.tagSize, true, colors::accent, 1.1))}),
                   1};
     return row(items, CrossAlign::Center);
@@ -128,11 +131,14 @@ Document buildReportDocument(const ReportContent &content, const ReportHeader &h
                  textStyle(l.periodSize, false, colors::muted))
          << space(l.periodGap) << headline(content, l);
     for (const ReportSection &section : content.sections) {
+        // A section's title and subtitle stay on the page of its table's
+        // first rows.
         body << space(l.sectionAbove)
-             << text(section.title.toUpper(), textStyle(l.sectionSize, true, colors::text, l.sectionSpacing));
+             << keepWithNext(text(section.title.toUpper(), textStyle(l.sectionSize, true, colors::text, l.sectionSpacing)));
         if (!section.subtitle.isEmpty())
-            body << space(l.subtitleGap) << text(section.subtitle, textStyle(l.subtitleSize, false, colors::muted));
-        body << space(l.sectionBelow) << table(section, l, content.firstColumnWeight);
+            body << keepWithNext(space(l.subtitleGap))
+                 << keepWithNext(text(section.subtitle, textStyle(l.subtitleSize, false, colors::muted)));
+        body << keepWithNext(space(l.sectionBelow)) << table(section, l, content.firstColumnWeight);
     }
     if (l.closingAbove > 0)
         body << space(l.closingAbove);

@@ -148,6 +148,9 @@ private Q_SLOTS:
     void pageCounter();
     void tableCrossesPages();
     void signaturePage();
+    void titlesStayWithTheirTables();
+    void shortColumnsKeepOneLine();
+    void longNameStaysInTheHeader();
     void storedTextsAndLargeLogo();
     void headlineColour_data();
     void headlineColour();
@@ -309,6 +312,93 @@ void PeriodReportsTest::tableCrossesPages()
     QCOMPARE(fills[1], reportcolors::white);
     QCOMPARE(fills[2], reportcolors::fill);
     QCOMPARE(fills[3], reportcolors::white);
+}
+
+namespace {
+
+pdf::TableStyle plainTable()
+{
+    pdf::TableStyle s;
+    s.borderColor = Qt::gray;
+    s.headerFill = Qt::darkGreen;
+    s.headerText = Qt::white;
+    s.text = Qt::black;
+    s.evenFill = Qt::white;
+    s.oddFill = Qt::lightGray;
+    return s;
+}
+
+QList<pdf::Page> flow(QList<pdf::NodePtr> blocks)
+{
+    pdf::PageFormat format;
+    format.margins = QMarginsF(30, 30, 30, 30);
+    pdf::Document document;
+    document.addFlow(format, std::move(blocks), {});
+    return document.layout();
+}
+
+} // namespace
+
+// A title (and the space under it) is never left alone at the foot of a
+// page: it moves with its table's header and first row; a title followed
+// by more than a page still starts where it stands.
+void PeriodReportsTest::titlesStayWithTheirTables()
+{
+    const auto table = std::make_shared<pdf::Table>(QStringList{"Nom", "Montant"},
+                                                    QList<QStringList>{{"Awa", "+420k XOF"}, {"Koffi", "+12k XOF"}},
+                                                    plainTable());
+    const double area = 841.89 - 60;
+    for (const double filler : {area - 30, area - 60}) {
+        const QList<pdf::Page> pages = flow({pdf::space(filler),
+                                             pdf::keepWithNext(pdf::text("VENTILATION", pdf::textStyle(11, true, Qt::black))),
+                                             pdf::keepWithNext(pdf::space(6)), table});
+        QCOMPARE(pages.size(), 2);
+        QVERIFY2(pages[1].texts().mid(0, 4) == QStringList({"VENTILATION", "Nom", "Montant", "Awa"}),
+                 qPrintable(pages[1].texts().join('|')));
+    }
+    // Room for all of it: nothing moves.
+    const QList<pdf::Page> one = flow({pdf::space(area - 200),
+                                       pdf::keepWithNext(pdf::text("VENTILATION", pdf::textStyle(11, true, Qt::black))),
+                                       table});
+    QCOMPARE(one.size(), 1);
+    // A header row alone at the foot of a page goes with its first row.
+    const QList<pdf::Page> header = flow({pdf::space(area - 20), table});
+    QCOMPARE(header.size(), 2);
+    QVERIFY(header[1].texts().mid(0, 3) == QStringList({"Nom", "Montant", "Awa"}));
+}
+
+// One long cell does not squeeze the short columns: amounts and dates
+// stay on one line while the long column wraps.
+void PeriodReportsTest::shortColumnsKeepOneLine()
+{
+    const QString post = QStringLiteral("Responsable des opérations commerciales, de la relation client et du suivi "
+                                        "des projets web des partenaires de la région")
+                             .repeated(3);
+    const auto table = std::make_shared<pdf::Table>(
+        QStringList{"Nom", "Poste", "Salaire", "Payé", "Solde"},
+        QList<QStringList>{{"Awa Koné", post, "+420k XOF", "+380k XOF", "+40k XOF"}}, plainTable());
+    const QList<pdf::Page> pages = flow({table});
+    const QStringList texts = pages[0].texts();
+    for (const char *amount : {"+420k XOF", "+380k XOF", "+40k XOF"})
+        QVERIFY2(texts.contains(QString::fromUtf8(amount)), qPrintable(texts.join('|')));
+    QVERIFY(texts.count() > 8); // the post wraps onto several lines
+}
+
+// However long the enterprise's name, the header keeps to three lines and
+// the first page's contents stay above its footer.
+void PeriodReportsTest::longNameStaysInTheHeader()
+{
+    const QString name = QStringLiteral("Société ").repeated(625);
+    const ReportContent content = EmployeesReport::compute(staff(3, 2), kStart, kEnd).content();
+    const QList<pdf::Page> pages = buildReportDocument(content, header(name), ReportLayout::a()).layout();
+    int nameLines = 0;
+    for (const Item &item : pages[0].items) {
+        if (item.kind == Item::Kind::Text && item.text.startsWith(QStringLiteral("Société")))
+            ++nameLines;
+        QVERIFY2(item.rect.bottom() <= 841.89 - 34 + 0.01, qPrintable(item.text));
+    }
+    QCOMPARE(nameLines, 3);
+    QVERIFY(pages[0].texts().contains(content.title));
 }
 
 void PeriodReportsTest::signaturePage()
