@@ -5,10 +5,13 @@
 #include "shell/desktop_layout.h"
 #include "shell/home_page.h"
 #include "shell/home_page_model.h"
+#include "profile/profile_page.h"
 #include "support/page_fixture.h"
 #include "support/test_backends.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,6 +37,15 @@ struct Fixture : PageFixture {
         t.put("EnterpriseApplications", id,
               ValueMap{{"enterpriseId", "ent1"}, {"name", name}, {"url", "https://app.test"}, {"isBlocked", blocked}});
     }
+
+    // A partner account with one application, whose space goes live in ms.
+    void partnerGoingLive(qint64 ms)
+    {
+        signedIn("owner");
+        application("a1", "Caisse", false);
+        const DateTime goLive = t.clock.now().addMilliseconds(ms);
+        t.put("Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "ent1"}, {"targetDate", goLive.toIso8601()}});
+    }
 };
 
 } // namespace
@@ -50,6 +62,7 @@ private Q_SLOTS:
     void onlyTheNewestLoadCounts();
     void sectionsShareTheFrameUntilALoad();
     void goLiveWithTheMainPageOpen();
+    void openPageOutlivesNewFrameValues();
     void refreshTellsTheOutcome();
 };
 
@@ -100,10 +113,7 @@ void TestHomePage::refreshTellsTheOutcome()
 void TestHomePage::goLiveWithTheMainPageOpen()
 {
     Fixture f;
-    f.signedIn("owner");
-    f.application("a1", "Caisse", false);
-    const DateTime goLive = f.t.clock.now().addMilliseconds(300);
-    f.t.put("Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "ent1"}, {"targetDate", goLive.toIso8601()}});
+    f.partnerGoingLive(300);
     HomePage page(f.ctx, true);
     page.resize(1280, 800);
     page.show();
@@ -119,6 +129,51 @@ void TestHomePage::goLiveWithTheMainPageOpen()
     QVERIFY(!frame->setupPlaceholders());
     QTest::qWait(300); // the highlight runs on over the new sidebar
     QVERIFY(frame->isAnimating());
+}
+
+void TestHomePage::openPageOutlivesNewFrameValues()
+{
+    Fixture f;
+    f.partnerGoingLive(400);
+    QWidget window;
+    auto *page = new HomePage(f.ctx, true, &window);
+    window.resize(1280, 800);
+    page->resize(1280, 800);
+    window.show();
+    QTRY_VERIFY(!page->model().loading());
+    page->model().navigate("profil");
+    QPointer<DesktopLayout> frame = page->frame();
+    QPointer<ProfilePage> profile = qobject_cast<ProfilePage *>(frame->page());
+    QVERIFY(profile);
+    QPointer<QDialog> dialog = profile->showChangePasswordDialog();
+    dialog->findChild<QLineEdit *>("currentPassword")->setText("ancien-secret");
+    QTRY_VERIFY(dialog->isVisible());
+    const auto stillOpen = [&] {
+        return page->frame() == frame.data() && frame->page() == profile.data() && dialog && dialog->isVisible()
+               && dialog->findChild<QLineEdit *>("currentPassword")->text() == "ancien-secret";
+    };
+
+    // The go-live instant passes: the application entry appears in the same
+    // frame, over the same page and its open dialog.
+    f.t.clock.advanceMilliseconds(500);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->entryWidget("app_a1"), 3000);
+    QTest::qWait(20); // a replaced page goes on the next turn of the loop
+    QVERIFY(stillOpen());
+
+    // The applications change.
+    f.application("a2", "Stock", false);
+    Q_EMIT f.apps->changed();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->entryWidget("app_a2"), 3000);
+    QTest::qWait(20);
+    QVERIFY(stillOpen());
+
+    // A load starts (the page starts afresh only when it has ended).
+    f.db.delayFor = [](const QString &c) { return c == "Entreprises" ? 300 : 0; };
+    page->model().load();
+    QVERIFY(page->model().loading());
+    QTest::qWait(20);
+    QVERIFY(stillOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(page->frame() != frame.data(), 3000);
 }
 
 void TestHomePage::sectionsShareTheFrameUntilALoad()
@@ -255,10 +310,7 @@ void TestHomePage::frameValues()
 void TestHomePage::setupLockAndTimer()
 {
     Fixture f;
-    f.signedIn("owner");
-    f.application("a1", "Caisse", false);
-    const DateTime goLive = f.t.clock.now().addMilliseconds(150);
-    f.t.put("Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "ent1"}, {"targetDate", goLive.toIso8601()}});
+    f.partnerGoingLive(150);
     HomePageModel model(f.ctx, true, f.t.clock);
     QVERIFY(model.setupLocked()); // while loading
     await(model.load());

@@ -14,6 +14,7 @@
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "kit/section_chrome.h"
+#include "kit/section_flows.h"
 #include "kit/stat_cards.h"
 #include "partners/partner_form_model.h"
 #include "partners/partner_row.h"
@@ -53,6 +54,7 @@ struct World {
     std::unique_ptr<AuthService> auth;
     UiContext ctx;
     QStringList opened;
+    bool viewerStarts = true; // false: the desktop finds no viewer for the PDFs
     QString opUid;
 
     World()
@@ -95,7 +97,7 @@ struct World {
         PdfExportService::overrideFolders(PdfExportService::Folders{exports, t.dir.filePath(QStringLiteral("Documents"))});
         PdfExportService::overrideOpener([this](const QString &path) {
             opened << path;
-            return true;
+            return viewerStarts;
         });
     }
     ~World()
@@ -149,6 +151,31 @@ struct Page {
     }
 };
 
+// An object store that notes, at each removal, how many documents the
+// watched partner's stored record still lists.
+class WatchingStorage : public ObjectStorage {
+public:
+    WatchingStorage(ObjectStorage &inner, DocumentDatabase &db) : m_inner(inner), m_db(db) {}
+    QString partnerId;
+    QList<int> documentsAtRemoval;
+
+    QCoro::Task<void> put(QString key, QByteArray data) override { co_await m_inner.put(key, data); }
+    QCoro::Task<void> download(QString key, QString path) override { co_await m_inner.download(key, path); }
+    QCoro::Task<QString> downloadAddress(QString key) override { co_return co_await m_inner.downloadAddress(key); }
+    QCoro::Task<QString> openableAddress(QString key) override { co_return co_await m_inner.openableAddress(key); }
+    QCoro::Task<void> remove(QString key) override
+    {
+        const QString collection = QStringLiteral("Partenaires");
+        const DocumentSnapshot stored = co_await m_db.get(collection, partnerId);
+        documentsAtRemoval << Partner::fromMap(stored.data, partnerId).documents.size();
+        co_await m_inner.remove(key);
+    }
+
+private:
+    ObjectStorage &m_inner;
+    DocumentDatabase &m_db;
+};
+
 } // namespace
 
 class TestPartnersPage : public QObject {
@@ -167,7 +194,10 @@ private Q_SLOTS:
     void firstLoadFailureOffersRetry();
     void failedWriteIsShown();
     void contractAndReport();
+    void savedFileWithoutViewer();
     void editKeepsTheRecord();
+    void formSaveKeepsLaterChanges();
+    void documentRecordGoesBeforeItsFile();
     void rowTexts();
 };
 
@@ -407,7 +437,8 @@ void TestPartnersPage::documentsAndLogo()
     QVERIFY(confirm);
     click(confirm, "confirmDelete");
     QVERIFY(settle([&] { return w.stored(id).documents.isEmpty(); }));
-    QVERIFY(!QFile::exists(w.storage->bucketDir() + "/" + R2Service::getObjectKeyFromUrl(doc.value("url").toText())));
+    const QString stored = w.storage->bucketDir() + "/" + R2Service::getObjectKeyFromUrl(doc.value("url").toText());
+    QVERIFY(settle([&] { return !QFile::exists(stored); })); // after the record
 
     // The logo goes to the image host.
     const QString image = w.t.dir.filePath("logo.png");
@@ -600,6 +631,52 @@ void TestPartnersPage::contractAndReport()
     QCOMPARE(w.opened.last(), path);
 }
 
+void TestPartnersPage::savedFileWithoutViewer()
+{
+    World w;
+    w.viewerStarts = false;
+    w.addPartner("Kora");
+    Page p(w);
+    const auto notices = [&] {
+        QStringList out;
+        for (QLabel *bar : p.page->window()->findChildren<QLabel *>("snackBar"))
+            if (bar->isVisible())
+                out << bar->text();
+        return out;
+    };
+    const auto press = [](DialogSheet *sheet, const QString &text) {
+        for (QPushButton *b : sheet->findChildren<QPushButton *>())
+            if (b->text() == text)
+                QTest::mouseClick(b, Qt::LeftButton);
+    };
+
+    // The report is written: its notice, then (once that is closed) where it
+    // is and that it could not be opened; never that it was not generated.
+    click(p.page.get(), "reportButton");
+    press(waitSheet(p.page.get(), "datePicker"), "Continuer");
+    QTest::qWait(30);
+    press(waitSheet(p.page.get(), "datePicker"), "Générer");
+    QVERIFY(settle([&] { return w.opened.size() == 1; }, 10000));
+    const QString report = w.opened.first();
+    QVERIFY(QFile::exists(report));
+    QVERIFY(settle([&] { return notices() == QStringList{"Rapport partenaires exporté avec succès."}; }));
+    QLabel *notice = p.page->window()->findChild<QLabel *>("snackBar");
+    QTest::mouseClick(notice->findChild<QPushButton *>("snackDismiss"), Qt::LeftButton);
+    QVERIFY(settle([&] { return notices() == QStringList{section::notOpenedText(report)}; }));
+    QVERIFY(section::notOpenedText(report).contains(QDir::toNativeSeparators(report)));
+
+    // The contract the same way.
+    qDeleteAll(p.page->window()->findChildren<QLabel *>("snackBar"));
+    click(p.row("Kora"), "rowContrat");
+    QVERIFY(settle([&] { return w.opened.size() == 2; }));
+    const QString contract = w.opened.last();
+    QVERIFY(QFile::exists(contract));
+    QVERIFY(settle([&] { return notices().contains(section::notOpenedText(contract)); }));
+    QVERIFY(notices().contains(QFileInfo(contract).fileName() + " téléchargé dans Downloads."));
+    for (const QString &text : notices())
+        QVERIFY2(!text.startsWith("Impossible"), qPrintable(text));
+}
+
 void TestPartnersPage::editKeepsTheRecord()
 {
     World w;
@@ -627,6 +704,79 @@ void TestPartnersPage::editKeepsTheRecord()
     QCOMPARE(after.projectManagerId, std::optional<QString>("gone"));
     QVERIFY(!after.projectManagerName);
     QVERIFY(!visibleSheet(p.page.get(), "createdDialog"));
+}
+
+void TestPartnersPage::formSaveKeepsLaterChanges()
+{
+    World w;
+    const QString id = w.addPartner("Kora");
+    PartnersModel model(*w.ctx.firestore, w.t.clock);
+    await(model.load());
+    // The form opens on the loaded copy; a payment and a status are recorded
+    // before it saves.
+    PartnerFormModel form(*w.auth, *w.ctx.firestore, w.t.clock, model.partner(id), kOperator, model.founders(), false);
+    await(model.addPayment(id, {"7000", "Solde", "f1", w.t.clock.now()}));
+    await(model.setManualStatus(id, "cancelled"));
+    form.texts[PartnerFormModel::Name] = " Kora SA ";
+    form.texts[PartnerFormModel::Email] = "Kora@X.test";
+    form.texts[PartnerFormModel::Contact] = "77";
+    form.texts[PartnerFormModel::Description] = "Refonte";
+    form.plan = "2_years";
+    form.texts[PartnerFormModel::Amount] = "260000";
+    QVERIFY(await(form.save()));
+    const Partner after = w.stored(id);
+    QCOMPARE(after.payments.size(), 1);
+    QCOMPARE(after.payments.first().value("amount"), Value(7000.0));
+    QCOMPARE(after.status, QStringLiteral("cancelled"));
+    QVERIFY(after.statusManuallySet);
+    QCOMPARE(after.name, QStringLiteral("Kora SA"));
+    QCOMPARE(after.email, QStringLiteral("kora@x.test"));
+    QCOMPARE(after.plan, QStringLiteral("2_years"));
+    QCOMPARE(after.amount, 260000.0);
+
+    // Payments are written back normalised: absolute amounts, all manual.
+    Partner stored = after;
+    stored.payments = {ValueMap{{"id", "1"}, {"amount", -5000.0}}, ValueMap{{"id", "2"}, {"amount", 2000}, {"isManual", false}}};
+    const Partner written = PartnerFormModel::withFormFields(stored, after);
+    QCOMPARE(written.payments.at(0).value("amount"), Value(5000.0));
+    QCOMPARE(written.payments.at(1).value("amount"), Value(2000.0));
+    QCOMPARE(written.payments.at(0).value("isManual"), Value(true));
+    QCOMPARE(written.payments.at(1).value("isManual"), Value(true));
+}
+
+void TestPartnersPage::documentRecordGoesBeforeItsFile()
+{
+    World w;
+    WatchingStorage watching(*w.storage, *w.t.database);
+    w.t.backends.storage = &watching;
+    const QString id = w.addPartner("Kora");
+    watching.partnerId = id;
+    PartnersModel model(*w.ctx.firestore, w.t.clock);
+    await(model.load());
+    for (const QString name : {"a.pdf", "b.pdf"}) {
+        QFile f(w.t.dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+        f.close();
+        await(model.addDocument(id, f.fileName()));
+        w.t.clock.advanceMilliseconds(1); // a document id of its own
+    }
+    const RecordList docs = w.stored(id).documents;
+    QCOMPARE(docs.size(), 2);
+    const auto fileOf = [&](const ValueMap &doc) -> QString {
+        return w.storage->bucketDir() + "/" + R2Service::getObjectKeyFromUrl(doc.value("url").toText());
+    };
+
+    // The file is removed once the stored record no longer lists it.
+    QVERIFY(await(model.deleteDocument(id, docs.at(0))));
+    QCOMPARE(watching.documentsAtRemoval, QList<int>{1});
+    QVERIFY(!QFile::exists(fileOf(docs.at(0))));
+
+    // A record that cannot be written keeps its file.
+    await(w.db->remove("Partenaires", id));
+    QVERIFY(!failureOf(model.deleteDocument(id, docs.at(1))).isEmpty());
+    QCOMPARE(watching.documentsAtRemoval, QList<int>{1});
+    QVERIFY(QFile::exists(fileOf(docs.at(1))));
 }
 
 namespace {

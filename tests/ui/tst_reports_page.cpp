@@ -4,6 +4,7 @@
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
 #include "documents/pdf_export_service.h"
+#include "kit/section_flows.h"
 #include "kit/stat_cards.h"
 #include "reports/create_report_dialog.h"
 #include "reports/report_date_picker.h"
@@ -457,6 +458,19 @@ void ReportsPageTest::exportWritesTheReport()
     QTRY_COMPARE(w.opened.size(), 1);
     QCOMPARE(QFileInfo(w.opened.first()).dir().path(), w.exports);
     QTRY_VERIFY(!topLevel<DialogSheet>(QStringLiteral("exportResult")));
+
+    // Without a viewer, "Ouvrir" says where the saved file is.
+    PdfExportService::overrideOpener([](const QString &) { return false; });
+    await(page.exportReportPdf(r));
+    QTRY_VERIFY(topLevel<DialogSheet>(QStringLiteral("exportResult")));
+    topLevel<DialogSheet>(QStringLiteral("exportResult"))->findChild<QPushButton *>(QStringLiteral("openExport"))->click();
+    const auto told = [&] {
+        for (QLabel *bar : page.window()->findChildren<QLabel *>(QStringLiteral("snackBar")))
+            if (bar->text() == section::notOpenedText(path))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(told());
 }
 
 void ReportsPageTest::exportFailureShowsDialog()

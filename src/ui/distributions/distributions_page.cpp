@@ -5,10 +5,10 @@
 #include "distributions/distribution_cards.h"
 #include "distributions/distribution_charts.h"
 #include "distributions/distribution_hover.h"
-#include "documents/pdf_export_service.h"
 #include "kit/gradient_button.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/remote_picture.h"
+#include "kit/section_flows.h"
 #include "kit/theme.h"
 
 #include <QAction>
@@ -674,18 +674,10 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
     column->addLayout(buttons);
     connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     // Opening leaves the dialog up, so the path stays readable.
-    connect(open, &QPushButton::clicked, dialog, [this, path] { openReport(path); });
+    // A viewer that does not start is told over the dialog.
+    const QPointer<QWidget> anchor(dialog);
+    connect(open, &QPushButton::clicked, dialog, [anchor, path] { section::openSavedFile(anchor, path); });
     dialog->open();
-}
-
-QCoro::Task<void> DistributionsPage::openReport(QString path)
-{
-    try {
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &) {
-        // The file is saved and its path is on screen; a viewer that does
-        // not start is not the export's failure.
-    }
 }
 
 void DistributionsPage::showMethodDialog()

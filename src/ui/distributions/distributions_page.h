@@ -40,7 +40,6 @@ private:
     // The partner cards built at once, then in each later step.
     static constexpr int kFirstCards = 40;
     static constexpr int kCardsPerStep = 150;
-    QCoro::Task<void> openReport(QString path);
 
     UiContext &m_ctx;
     DistributionsModel m_model;

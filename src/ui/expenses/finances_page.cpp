@@ -2,7 +2,6 @@
 
 #include "base/failure.h"
 #include "base/text.h"
-#include "documents/pdf_export_service.h"
 #include "documents/period_reports.h"
 #include "expenses/custom_range_dialog.h"
 #include "expenses/expense_form.h"
@@ -14,6 +13,7 @@
 #include "kit/lazy_row_list.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/section_chrome.h"
+#include "kit/section_flows.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 
@@ -82,16 +82,6 @@ private:
     theme::IconLabel *m_icon;
     QLabel *m_text;
 };
-
-QCoro::Task<void> openQuietly(QPointer<FinancesPage> page, QString path)
-{
-    try {
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (page)
-            section::showError(page, errorText(e));
-    }
-}
 
 } // namespace
 
@@ -390,17 +380,8 @@ QCoro::Task<void> FinancesPage::showExpenseReportDialog()
 
 QCoro::Task<void> FinancesPage::exportExpenseReport(QDate start, QDate end)
 {
-    QPointer<FinancesPage> self(this);
-    try {
-        QCoro::Task<QString> work = m_model.exportReport(start, end);
-        const QString path = co_await BusyDialog::during(this, std::move(work));
-        if (!self)
-            co_return;
-        theme::showSnackBar(self, reports::kExpensesNotice, theme::Notice::Info, 4000,
-                            theme::SnackAction{reports::kOpenAction, [self, path] { openQuietly(self, path); }});
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (self)
-            theme::showSnackBar(self, reports::kFailurePrefix + errorText(e), theme::Notice::Error, 5000);
-    }
+    const QPointer<QWidget> page(this);
+    QCoro::Task<QString> report = m_model.exportReport(start, end);
+    QCoro::Task<QString> work = BusyDialog::during(this, std::move(report));
+    co_await section::finishReport(page, std::move(work), reports::kExpensesNotice);
 }

@@ -1,7 +1,6 @@
 #include "founders/founders_page.h"
 
 #include "base/failure.h"
-#include "documents/pdf_export_service.h"
 #include "documents/period_reports.h"
 #include "founders/founder_card.h"
 #include "founders/founder_dialogs.h"
@@ -9,6 +8,7 @@
 #include "kit/expandable_row.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/section_chrome.h"
+#include "kit/section_flows.h"
 #include "kit/theme.h"
 #include "rules/founder_balances.h"
 #include "rules/payment_distribution.h"
@@ -39,16 +39,6 @@ QPushButton *barButton(const QString &name, const QString &icon, const QString &
     if (!allowed)
         b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #94A3B8; border: none; padding: 10px 16px; }"));
     return b;
-}
-
-QCoro::Task<void> openQuietly(QPointer<QWidget> page, QString path)
-{
-    try {
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (page)
-            founder_dialogs::notifyFailure(page, e);
-    }
 }
 
 } // namespace
@@ -382,15 +372,7 @@ QCoro::Task<void> FoundersPage::showReportDialog()
     const auto end = co_await pickDate(this, reportEndOptions(*start, m_model.clock().now()));
     if (!end || !self)
         co_return;
-    try {
-        const QString path = co_await m_model.exportReport(*start, *end);
-        if (!self)
-            co_return;
-        theme::showSnackBar(self, reports::kFoundersNotice, theme::Notice::Info, 4000,
-                            theme::SnackAction{reports::kOpenAction, [self, path] { openQuietly(self.data(), path); }});
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (self)
-            theme::showSnackBar(self, reports::kFailurePrefix + errorText(e), theme::Notice::Error, 5000);
-    }
+    const QPointer<QWidget> page(this);
+    QCoro::Task<QString> work = m_model.exportReport(*start, *end);
+    co_await section::finishReport(page, std::move(work), reports::kFoundersNotice);
 }

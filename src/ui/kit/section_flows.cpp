@@ -10,6 +10,7 @@
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -175,18 +176,38 @@ QCoro::Task<void> deleteDocument(QPointer<QWidget> page, ValueMap document,
     }
 }
 
-namespace {
-// Opens a saved file again from a notice's action; a refusal is shown.
-QCoro::Task<void> openSaved(QPointer<QWidget> page, QString path)
+QString notOpenedText(const QString &path)
+{
+    return QStringLiteral("Le fichier a été enregistré sous ") + QDir::toNativeSeparators(path)
+           + QStringLiteral(", mais aucune application n'a pu l'ouvrir.");
+}
+
+QCoro::Task<void> openSavedFile(QPointer<QWidget> page, QString path)
 {
     try {
         co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         if (page)
-            theme::showSnackBar(page, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
+            theme::showSnackBar(page, notOpenedText(path), theme::Notice::Info, 8000);
     }
 }
-} // namespace
+
+QCoro::Task<void> finishReport(QPointer<QWidget> page, QCoro::Task<QString> work, QString notice)
+{
+    QString path;
+    try {
+        path = co_await std::move(work);
+    } catch (const std::exception &e) {
+        if (page)
+            theme::showSnackBar(page, reports::kFailurePrefix + errorText(e), theme::Notice::Error, 5000);
+        co_return;
+    }
+    if (!page)
+        co_return;
+    theme::showSnackBar(page, notice, theme::Notice::Info, 4000,
+                        theme::SnackAction{reports::kOpenAction, [page, path] { openSavedFile(page, path); }});
+    co_await openSavedFile(page, path);
+}
 
 QCoro::Task<void> exportPeriodReport(QPointer<QWidget> page, const Clock &clock,
                                      std::function<QCoro::Task<QString>(QDate, QDate)> exportReport, QString notice)
@@ -194,17 +215,8 @@ QCoro::Task<void> exportPeriodReport(QPointer<QWidget> page, const Clock &clock,
     const auto period = co_await pickReportPeriod(page, clock);
     if (!period || !page)
         co_return;
-    try {
-        const QString path = co_await exportReport(period->start, period->end);
-        if (!page)
-            co_return;
-        theme::showSnackBar(page, notice, theme::Notice::Info, 4000,
-                            theme::SnackAction{reports::kOpenAction, [page, path] { openSaved(page, path); }});
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        if (page)
-            theme::showSnackBar(page, reports::kFailurePrefix + errorText(e), theme::Notice::Error, 5000);
-    }
+    QCoro::Task<QString> work = exportReport(period->start, period->end);
+    co_await finishReport(page, std::move(work), notice);
 }
 
 } // namespace section

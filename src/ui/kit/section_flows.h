@@ -118,10 +118,20 @@ QCoro::Task<void> editDocument(QWidget *page, ValueMap document, int width, Docu
 QCoro::Task<void> deleteDocument(QPointer<QWidget> page, ValueMap document,
                                  std::function<QCoro::Task<bool>(ValueMap)> remove);
 
+// Opens a saved file (a report, a contract) with the desktop's viewer.
+// When none opens it, the page says that the file is saved, where, and that
+// it could not be opened: the export itself did not fail.
+QCoro::Task<void> openSavedFile(QPointer<QWidget> page, QString path);
+QString notOpenedText(const QString &path);
+
+// A report being made by work, which saves the file and answers its path:
+// a failure is shown after "Impossible de générer le rapport : "; once the
+// file is saved, notice (with "OUVRIR", which opens it again) and the file
+// opened by openSavedFile.
+QCoro::Task<void> finishReport(QPointer<QWidget> page, QCoro::Task<QString> work, QString notice);
+
 // The period report of a section: the period asked, exportReport(start,
-// end) saves the file and answers its path; then notice (with "OUVRIR") and
-// the file opened; a failure is shown after "Impossible de générer le
-// rapport : ".
+// end) saves the file and answers its path; then finishReport.
 QCoro::Task<void> exportPeriodReport(QPointer<QWidget> page, const Clock &clock,
                                      std::function<QCoro::Task<QString>(QDate, QDate)> exportReport, QString notice);
 

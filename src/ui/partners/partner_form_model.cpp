@@ -125,6 +125,35 @@ std::optional<Partner> PartnerFormModel::build() const
     return p;
 }
 
+Partner PartnerFormModel::withFormFields(Partner stored, const Partner &edited)
+{
+    stored.name = edited.name;
+    stored.email = edited.email;
+    stored.contact = edited.contact;
+    stored.company = edited.company;
+    stored.logoUrl = edited.logoUrl;
+    stored.projectDescription = edited.projectDescription;
+    stored.companyCreatedAt = edited.companyCreatedAt;
+    stored.role = edited.role;
+    stored.sector = edited.sector;
+    stored.targetDate = edited.targetDate;
+    stored.projectManagerId = edited.projectManagerId;
+    stored.projectManagerName = edited.projectManagerName;
+    stored.projectManagerEmail = edited.projectManagerEmail;
+    stored.projectManagerContact = edited.projectManagerContact;
+    stored.projectManagerRole = edited.projectManagerRole;
+    stored.referrerIsFounder = edited.referrerIsFounder;
+    stored.referrerFounderId = edited.referrerFounderId;
+    stored.referrerName = edited.referrerName;
+    stored.referrerContact = edited.referrerContact;
+    stored.referrerDescription = edited.referrerDescription;
+    stored.plan = edited.plan;
+    stored.amount = edited.amount;
+    stored.updatedAt = edited.updatedAt;
+    stored.payments = normalisedPayments(stored.payments);
+    return stored;
+}
+
 QCoro::Task<bool> PartnerFormModel::save()
 {
     if (m_saving)
@@ -149,8 +178,15 @@ QCoro::Task<bool> PartnerFormModel::save()
             partner->partnerUid = m_account->uid;
             m_savedId = co_await m_firestore.createPartner(*partner);
         } else {
-            co_await m_firestore.updatePartner(*partner);
-            m_savedId = partner->id;
+            // The stored record takes the form's fields; what the form does
+            // not edit (payments, documents, status) stays as stored, so a
+            // payment recorded since the form opened is kept.
+            const Partner edited = *partner;
+            const std::function<Partner(Partner)> change = [edited](Partner stored) {
+                return withFormFields(std::move(stored), edited);
+            };
+            co_await m_firestore.modifyPartner(edited.id, change);
+            m_savedId = edited.id;
         }
     } catch (...) {
         m_saving = false;

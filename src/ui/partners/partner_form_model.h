@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class PartnerFormModel {
@@ -65,6 +66,10 @@ public:
     QCoro::Task<bool> save();
     // The amount as the form first shows it: "150000.0", "175000.5".
     static QString amountText(double amount);
+    // An edit applied to the partner as stored: the fields the form edits
+    // from edited, everything else (payments written back normalised,
+    // documents, status, links, creation) from stored.
+    static Partner withFormFields(Partner stored, const Partner &edited);
     // The stored partner's id after a successful save.
     QString savedPartnerId() const { return m_savedId; }
 

@@ -4,7 +4,6 @@
 #include "base/text.h"
 #include "documents/partner_contract.h"
 #include "documents/period_reports.h"
-#include "documents/pdf_export_service.h"
 #include "rules/partner_status.h"
 #include "services/r2_service.h"
 
@@ -198,9 +197,8 @@ QCoro::Task<void> PartnersModel::editDocument(QString partnerId, QString documen
 
 QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap document)
 {
-    bool fileRemoved = true;
-    if (const Value url = document.value(QStringLiteral("url")); url.isText() && !url.toText().isEmpty())
-        fileRemoved = co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url.toText()));
+    // The record goes first: a file left behind is only space, a record
+    // left pointing at a removed file is a broken document.
     const Value id = document.value(QStringLiteral("id"));
     const std::function<Partner(Partner)> change = [id](Partner p) {
         RecordList kept;
@@ -211,7 +209,11 @@ QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap docu
         return p;
     };
     co_await modify(partnerId, change);
-    co_return fileRemoved;
+    const Value url = document.value(QStringLiteral("url"));
+    if (!url.isText() || url.toText().isEmpty())
+        co_return true;
+    const QString key = R2Service::getObjectKeyFromUrl(url.toText());
+    co_return co_await R2Service::deleteFile(key);
 }
 
 QCoro::Task<void> PartnersModel::changeLogo(QString partnerId, QByteArray imageBytes)
@@ -274,14 +276,9 @@ QCoro::Task<QString> PartnersModel::downloadContract(Partner partner)
         throw Failure(QStringLiteral("Aucune entreprise chargée."));
     const EnterpriseData enterprise = *m_enterprise;
     const QString fileName = contractFileName(partner.company);
-    const QByteArray bytes = co_await contract::generate(enterprise, contract::withProjectManager(partner, m_founders));
-    const QString path = co_await contract::saveToDownloads(bytes, fileName);
-    try {
-        co_await PdfExportService::open(path);
-    } catch (const Failure &) {
-        // The file is in Downloads; a viewer that does not start changes nothing.
-    }
-    co_return fileName;
+    const Partner completed = contract::withProjectManager(partner, m_founders);
+    const QByteArray bytes = co_await contract::generate(enterprise, completed);
+    co_return co_await contract::saveToDownloads(bytes, fileName);
 }
 
 QCoro::Task<QString> PartnersModel::exportReport(QDate start, QDate end)

@@ -59,8 +59,8 @@ public:
     // no address.
     QCoro::Task<void> addDocument(QString partnerId, QString filePath);
     QCoro::Task<void> editDocument(QString partnerId, QString documentId, QString name, QString description);
-    // Removes the record; gives false when the stored file could not be
-    // removed (the record goes all the same).
+    // Removes the record, then the stored file; gives false when the file
+    // could not be removed. A failed record write raises and keeps the file.
     QCoro::Task<bool> deleteDocument(QString partnerId, ValueMap document);
     QCoro::Task<void> changeLogo(QString partnerId, QByteArray imageBytes);
     QCoro::Task<void> deletePartner(QString partnerId);
@@ -71,7 +71,8 @@ public:
     Partner prepareExisting(const AvailablePartnerCompany &company) const;
 
     // The contract (project manager's missing details filled from the
-    // founders) saved in Downloads and opened; gives the file name.
+    // founders) saved in Downloads; gives the saved file's path (the page
+    // opens it).
     QCoro::Task<QString> downloadContract(Partner partner);
     // The partner report over [start, end], saved and opened; gives the
     // file's path.

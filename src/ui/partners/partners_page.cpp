@@ -16,6 +16,7 @@
 #include "documents/period_reports.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -384,14 +385,19 @@ QCoro::Task<void> PartnersPage::downloadContract(Partner partner)
     QPointer<PartnersPage> self(this);
     if (!m_model.enterprise())
         co_return;
+    QString path;
     try {
-        const QString fileName = co_await m_model.downloadContract(partner);
-        if (self)
-            theme::showSnackBar(self, fileName + QStringLiteral(" téléchargé dans Downloads."), theme::Notice::Success);
+        path = co_await m_model.downloadContract(partner);
     } catch (const std::exception &e) {
         if (self)
             theme::showSnackBar(self, QStringLiteral("Impossible de générer le contrat : ") + errorText(e), theme::Notice::Error, 5000);
+        co_return;
     }
+    if (!self)
+        co_return;
+    theme::showSnackBar(this, QFileInfo(path).fileName() + QStringLiteral(" téléchargé dans Downloads."), theme::Notice::Success);
+    const QPointer<QWidget> page(this);
+    co_await section::openSavedFile(page, path);
 }
 
 QCoro::Task<void> PartnersPage::showReportDialog()

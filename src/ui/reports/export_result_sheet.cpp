@@ -1,7 +1,6 @@
 #include "reports/export_result_sheet.h"
 
-#include "base/failure.h"
-#include "documents/pdf_export_service.h"
+#include "kit/section_flows.h"
 #include "kit/theme.h"
 
 #include <QCoroTask>
@@ -70,16 +69,6 @@ QVBoxLayout *redBox(DialogSheet *sheet)
     return column;
 }
 
-QCoro::Task<void> openQuietly(QString path)
-{
-    try {
-        co_await PdfExportService::open(path);
-    } catch (const std::exception &e) {
-        // The file is saved; a viewer that does not start is not shown.
-        qWarning("open: %s", qPrintable(errorText(e)));
-    }
-}
-
 } // namespace
 
 DialogSheet *exportSuccessSheet(QWidget *parent, const QString &path)
@@ -106,11 +95,12 @@ DialogSheet *exportSuccessSheet(QWidget *parent, const QString &path)
     sheet->buttonRow()->setStretchFactor(open, 1);
     sheet->buttonRow()->setStretchFactor(close, 1);
     QPointer<DialogSheet> guard(sheet);
-    QObject::connect(open, &QPushButton::clicked, sheet, [guard, path] {
+    const QPointer<QWidget> page(parent);
+    QObject::connect(open, &QPushButton::clicked, sheet, [guard, page, path] {
         // Closed first; the viewer starts on its own.
         if (guard)
             guard->done(1);
-        openQuietly(path);
+        section::openSavedFile(page, path);
     });
     return sheet;
 }

@@ -995,6 +995,31 @@ QWidget *DesktopLayout::buildTopBar()
 
 void DesktopLayout::showSection(QWidget *page, DesktopLayoutArgs args)
 {
+    applyValues(std::move(args));
+    if (m_page) {
+        m_column->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    if (page) {
+        page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_column->addWidget(page, 1);
+        page->show();
+    }
+}
+
+void DesktopLayout::setValues(DesktopLayoutArgs args)
+{
+    applyValues(std::move(args));
+    // The page stays, with what it shows and what is open over it; one that
+    // shows values of the main page redraws them.
+    if (m_page && m_page->metaObject()->indexOfMethod("frameValuesChanged()") >= 0)
+        QMetaObject::invokeMethod(m_page, "frameValuesChanged", Qt::DirectConnection);
+}
+
+void DesktopLayout::applyValues(DesktopLayoutArgs args)
+{
     const DesktopLayoutModel previous = m_model;
     m_model = DesktopLayoutModel(std::move(args));
     if (sidebarMatches(previous)) {
@@ -1015,17 +1040,6 @@ void DesktopLayout::showSection(QWidget *page, DesktopLayoutArgs args)
             QPointer<QScrollArea> scroll = m_sidebarScroll.data();
             QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
         }
-    }
-    if (m_page) {
-        m_column->removeWidget(m_page);
-        m_page->hide();
-        m_page->deleteLater();
-    }
-    m_page = page;
-    if (page) {
-        page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        m_column->addWidget(page, 1);
-        page->show();
     }
 }
 

@@ -105,6 +105,11 @@ public:
     // Shows another section in the same frame: the new page under the top
     // bar and the sidebar redrawn for the new values, without the entrance.
     void showSection(QWidget *page, DesktopLayoutArgs args);
+    // New values for the same page: the sidebar and the user row follow;
+    // the page stays as it is, its dialogs and typed text with it. A page
+    // that shows values of the main page (the set-up lock, what depends on
+    // the time) declares a slot frameValuesChanged(), called here.
+    void setValues(DesktopLayoutArgs args);
     QWidget *page() const { return m_page; }
 
     // The refreshing flag: set from a press of the refresh button for
@@ -149,6 +154,8 @@ private:
     QWidget *buildSidebar(bool entrance);
     // True when the current values show the same sidebar as previous.
     bool sidebarMatches(const DesktopLayoutModel &previous) const;
+    // The new values in the sidebar: the selection alone, or a new sidebar.
+    void applyValues(DesktopLayoutArgs args);
     QWidget *buildTopBar();
     void endRefreshHold();
 

@@ -81,23 +81,36 @@ SectionPlaceholder::SectionPlaceholder(const QString &sectionId, const QString &
     column->addStretch();
 }
 
-QWidget *HomePage::sectionPage()
+QString HomePage::route() const
 {
     const QString id = m_model.sectionId();
     const bool partner = m_model.partnerMode();
     // The dashboard waits for the first load behind the skeleton.
     if (!partner && m_model.loading() && SectionPlaceholder::titleFor(id, false) == QStringLiteral("Tableau de bord"))
-        return new PageLoadingShimmer(4, 5);
-    QString routed = id;
+        return QStringLiteral("loading");
     if (partner) {
-        if (id != QLatin1String("profil") && id != QLatin1String("notifications") && id != QLatin1String("website"))
-            routed = QStringLiteral("configuration");
-    } else {
-        static const QStringList known{"website", "partners", "profil", "employees", "founder", "billing",
-                                       "reports", "distributions", "configs", "notifications", "ai"};
-        if (!known.contains(id))
-            routed = QStringLiteral("dashboard");
-        if (routed == QLatin1String("distributions") && m_model.isOwner())
+        if (id == QLatin1String("profil") || id == QLatin1String("notifications") || id == QLatin1String("website"))
+            return id;
+        return QStringLiteral("configuration");
+    }
+    static const QStringList known{"website", "partners", "profil", "employees", "founder", "billing",
+                                   "reports", "distributions", "configs", "notifications", "ai"};
+    if (!known.contains(id))
+        return QStringLiteral("dashboard");
+    // A non-owner who reached the distributions sees the section's name only.
+    if (id == QLatin1String("distributions") && !m_model.isOwner())
+        return QStringLiteral("distributions-locked");
+    return id;
+}
+
+QWidget *HomePage::sectionPage()
+{
+    const QString routed = route();
+    const bool partner = m_model.partnerMode();
+    if (routed == QLatin1String("loading"))
+        return new PageLoadingShimmer(4, 5);
+    if (!partner) {
+        if (routed == QLatin1String("distributions"))
             return new DistributionsPage(m_ctx);
         if (routed == QLatin1String("partners") && m_ctx.firestore)
             return new PartnersPage(m_ctx);
@@ -111,21 +124,30 @@ QWidget *HomePage::sectionPage()
             return new FoundersPage(m_ctx);
         if (routed == QLatin1String("billing") && m_ctx.firestore)
             return new FinancesPage(m_ctx);
+        if (routed == QLatin1String("dashboard"))
+            return new DashboardPage(m_ctx, m_model);
     }
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))
         return new ProfilePage(m_ctx);
-    if (!partner && routed == QLatin1String("dashboard"))
-        return new DashboardPage(m_ctx, m_model);
-    return new SectionPlaceholder(routed, SectionPlaceholder::titleFor(routed, partner));
+    const QString id = routed == QLatin1String("distributions-locked") ? QStringLiteral("distributions") : routed;
+    return new SectionPlaceholder(id, SectionPlaceholder::titleFor(id, partner));
 }
 
 void HomePage::rebuild()
 {
     // A completed load (a new refresh key) builds the frame anew, so that it
-    // and the section's page start afresh; otherwise the frame stays and
-    // shows the new section.
+    // and the section's page start afresh. Otherwise the frame stays: it
+    // shows another section's page, or keeps the page it shows (with its
+    // open dialogs and typed text) and takes the new values, as when the
+    // go-live instant passes, the applications change or a load starts.
     if (m_frame && m_frameKey == m_model.refreshKey()) {
+        const QString routed = route();
+        if (routed == m_route && m_frame->page()) {
+            m_frame->setValues(m_model.frameArgs());
+            return;
+        }
+        m_route = routed;
         m_frame->showSection(sectionPage(), m_model.frameArgs());
         return;
     }
@@ -135,6 +157,7 @@ void HomePage::rebuild()
         m_frame->deleteLater();
     }
     m_frameKey = m_model.refreshKey();
+    m_route = route();
     auto *frame = new DesktopLayout(sectionPage(), m_model.frameArgs(), m_ctx, this);
     frame->onNavigate = [this](const QString &id) { m_model.navigate(id); };
     frame->onLogout = [this] { logout(); };

@@ -18,6 +18,9 @@ public:
 
     // The page that the router gives for the current section.
     QWidget *sectionPage();
+    // Which page that is: the section's id, or "loading" for the skeleton.
+    // The frame keeps its page while this and the refresh key stay.
+    QString route() const;
 
     // Asks "Confirmer la déconnexion" and signs out on "Se déconnecter".
     QCoro::Task<void> logout();
@@ -30,6 +33,7 @@ private:
     HomePageModel m_model;
     QPointer<DesktopLayout> m_frame;
     quint64 m_frameKey = 0;
+    QString m_route;
 };
 
 // A page pushed above the main page for a page that comes later: it names
