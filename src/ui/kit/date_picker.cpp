@@ -1,5 +1,6 @@
 #include "kit/date_picker.h"
 
+#include "base/french.h"
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"
 
@@ -24,7 +25,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, DatePickerOptions op
     calendar->setObjectName(QStringLiteral("datePickerCalendar"));
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+    calendar->setLocale(frenchLocale());
     calendar->setMinimumHeight(260);
     calendar->setDateRange(options.first, options.last);
     calendar->setSelectedDate(std::clamp(options.initial, options.first, qMax(options.first, options.last)));

@@ -1,6 +1,7 @@
 #include "profile/branding_dialog.h"
 
 #include "base/formatting.h"
+#include "base/french.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "rules/enterprise_profile.h"
@@ -115,11 +116,13 @@ std::function<std::optional<QDate>(QWidget *, QDate, QDate, QDate)> ProfileChoos
     dialog.setWindowTitle(QStringLiteral("Date de création"));
     auto *column = new QVBoxLayout(&dialog);
     auto *calendar = new QCalendarWidget(&dialog);
+    calendar->setLocale(frenchLocale());
     calendar->setMinimumDate(first);
     calendar->setMaximumDate(last);
     calendar->setSelectedDate(initial);
     column->addWidget(calendar);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     column->addWidget(buttons);
