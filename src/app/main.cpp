@@ -1,5 +1,6 @@
 #include "services/app_services.h"
 #include "base/failure.h"
+#include "base/french.h"
 #include "base/heap_settings.h"
 #include "shell/login_page.h"
 #include "shell/main_window.h"
@@ -44,8 +45,11 @@ int main(int argc, char *argv[])
     helper.applicationMade();
     QApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
-    // Before the first widget, so that every widget starts with Inter.
+    // Before the first widget, so that every widget starts with Inter and
+    // French (dates and numbers of calendars and fields), whatever the
+    // system's language.
     theme::setApplicationFont();
+    useFrenchLocale();
     StartupProbe::mark("application");
 
     QString settingsFile;

@@ -100,6 +100,10 @@ private Q_SLOTS:
         QCOMPARE(totalText(none), QStringLiteral("0 XOF"));
         QCOMPARE(largestText(none), QStringLiteral("0 XOF"));
         QVERIFY(!none.largest);
+        // Two amounts near the largest number add up beyond it: the total
+        // says so instead of a number.
+        const Figures huge = figuresOf({expense("x", 1.7e308, at(2024, 3, 9)), expense("y", 1.7e308, at(2024, 3, 8))});
+        QCOMPARE(totalText(huge), QStringLiteral("Somme trop grande"));
     }
 
     void rowTexts()

@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 class TestFormatting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -36,6 +39,7 @@ void TestFormatting::compact_data()
     QTest::newRow("1e6") << 1000000.0 << "1.0M";
     QTest::newRow("2.5e9") << 2500000000.0 << "2.5B";
     QTest::newRow("whole count") << 3.0 << "3";
+    QTest::newRow("overflowed sum") << std::numeric_limits<double>::infinity() << "Somme trop grande";
 }
 
 void TestFormatting::compact()
@@ -106,6 +110,15 @@ void TestFormatting::dashboardMoney_data()
     QTest::newRow("axis thousands") << "axis" << 187500.0 << "188k";
     QTest::newRow("axis 999") << "axis" << 999.0 << "999";
     QTest::newRow("axis zero") << "axis" << 0.0 << "0";
+    // A sum beyond the largest number says so; the largest ones keep their
+    // exact digits.
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("money of an overflowed sum") << "money" << inf << "Somme trop grande";
+    QTest::newRow("money not a number") << "money" << std::nan("") << "Somme trop grande";
+    QTest::newRow("pie of an overflowed sum") << "pie" << -inf << "Somme trop grande";
+    QTest::newRow("money beyond 64 bits") << "money" << 1e20
+                                          << QString("100") + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000"
+                                                 + nnbsp + "000" + nnbsp + "000 F CFA";
 }
 
 void TestFormatting::dashboardMoney()

@@ -8,6 +8,7 @@
 #include "shell/home_page.h"
 #include "support/page_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -124,6 +125,10 @@ private Q_SLOTS:
     void loneSalarySliceIsTheOneTouched();
     void amountOfTheWrongKindShowsTheError();
     void failedLoadShowsTheErrorWithRetry();
+    void frenchWhateverTheSystemLocale();
+    void periodListIsReadable();
+    void overflowingSumSaysSo();
+    void chartStaysAboveZero();
 };
 
 void TestDashboard::figuresOfTheLoadedLists()
@@ -137,7 +142,7 @@ void TestDashboard::figuresOfTheLoadedLists()
     QTRY_VERIFY(!s.page->model().loading());
     DashboardShell *shell = s.dashboard()->shell();
     QCOMPARE(shell->title(), QStringLiteral("Kora Services"));
-    QCOMPARE(shell->subtitle(), QStringLiteral("Bonjour, Mariam  \u2022  Monday, March 10, 2025"));
+    QCOMPARE(shell->subtitle(), QStringLiteral("Bonjour, Mariam  \u2022  lundi 10 mars 2025"));
     QCOMPARE(shell->periodSelector()->currentText(), QStringLiteral("Ce mois"));
 
     const auto tiles = s.tiles();
@@ -283,6 +288,83 @@ void TestDashboard::failedLoadShowsTheErrorWithRetry()
     QTest::mouseClick(s.page->findChild<QPushButton *>("dashboardRetry"), Qt::LeftButton);
     QTRY_VERIFY(s.dashboard() && !s.page->model().loading() && !s.page->findChild<QLabel *>("dashboardErrorText"));
     QVERIFY(s.page->model().lastLoadError().isEmpty());
+}
+
+// Run by CTest under LANG=C and LANG=en_US.UTF-8 as well.
+void TestDashboard::frenchWhateverTheSystemLocale()
+{
+    Fixture f;
+    f.enterprise("Kora Services");
+    f.partner("p1", 2000000, {payment(1234567.0, "2025-03-03T10:00:00")});
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    QCOMPARE(s.dashboard()->shell()->subtitle(), QStringLiteral("Bonjour, Mariam  \u2022  lundi 10 mars 2025"));
+    const QChar nnbsp(0x202F);
+    QCOMPARE(s.tiles().value("Revenus entrants")->valueText(),
+             QString("1") + nnbsp + "234" + nnbsp + "567 F CFA");
+}
+
+// The open period list shows every entry in dark text, not only the one
+// under the pointer.
+void TestDashboard::periodListIsReadable()
+{
+    Fixture f;
+    f.enterprise("Kora Services");
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    QComboBox *selector = s.dashboard()->shell()->periodSelector();
+    selector->showPopup();
+    QAbstractItemView *list = selector->view();
+    QTRY_VERIFY(list->isVisible());
+    const QImage shot = list->viewport()->grab().toImage();
+    for (int row = 0; row < selector->count(); ++row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0)).intersected(shot.rect());
+        QVERIFY(!rect.isEmpty());
+        int dark = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 120)
+                    ++dark;
+        QVERIFY2(dark > 20, qPrintable(selector->itemText(row)));
+    }
+    selector->hidePopup();
+}
+
+void TestDashboard::overflowingSumSaysSo()
+{
+    Fixture f;
+    f.enterprise("Kora Services");
+    f.expense("x1", 1.7e308, *DateTime::local(2025, 3, 4, 12));
+    f.expense("x2", 1.7e308, *DateTime::local(2025, 3, 5, 12));
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
+    QCOMPARE(s.tiles().value("Sorties de trésorerie")->valueText(), QStringLiteral("Somme trop grande"));
+}
+
+// A negative outflow (a refund) does not draw the red line below the axis
+// into the day labels: the axis starts at 0.
+void TestDashboard::chartStaysAboveZero()
+{
+    dashboard::ChartData data;
+    data.maxValue = 100000;
+    for (int i = 1; i <= 6; ++i) {
+        for (QList<QPointF> &series : data.series)
+            series.append(QPointF(i, 0));
+    }
+    data.series[1][2].setY(-45000);
+    data.series[0][4].setY(100000);
+    CashFlowChart chart(data);
+    chart.resize(420, CashFlowChart::kHeight);
+    const QImage shot = chart.grab().toImage();
+    const int axis = CashFlowChart::kHeight - CashFlowChart::kBottomAxis;
+    int redBelow = 0;
+    for (int y = axis + 3; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 140 && c.blue() < 140)
+                ++redBelow;
+        }
+    QCOMPARE(redBelow, 0);
 }
 
 QTEST_MAIN(TestDashboard)

@@ -32,6 +32,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QString kInitialPassword = QStringLiteral("48213570");
@@ -517,6 +520,38 @@ private Q_SLOTS:
         QTest::qWait(100);
         for (DialogSheet *sheet : page.page->window()->findChildren<DialogSheet *>("payoutDialog"))
             QVERIFY(!sheet->isVisible());
+    }
+
+    // The dialog's checks hold for a payout recorded through the model
+    // alone: nothing is stored and the dialog's words say why.
+    void payoutRefusedWithoutTheDialog_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("error");
+        const QString invalid = QStringLiteral("Entrez un montant valide.");
+        QTest::newRow("not a number") << std::nan("") << invalid;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << invalid;
+        QTest::newRow("negative") << -500.0 << invalid;
+        QTest::newRow("zero") << 0.0 << invalid;
+        QTest::newRow("above the balance")
+            << 65250.01 << QStringLiteral("Le paiement ne peut pas dépasser le solde disponible de 65k F CFA.");
+    }
+    void payoutRefusedWithoutTheDialog()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, error);
+        World w;
+        w.store(workedFounders(), {workedPartner()});
+        Page page(w);
+        QCOMPARE(page.page->model().due("a"), 65250.0);
+        QString said;
+        try {
+            await(page.page->model().recordPayout("a", amount, "Avance", w.t.clock.now()));
+        } catch (const Failure &f) {
+            said = f.text();
+        }
+        QCOMPARE(said, error);
+        QVERIFY(w.stored("a")->payments.isEmpty());
     }
 
     void documents()

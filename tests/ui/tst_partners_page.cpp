@@ -344,6 +344,9 @@ void TestPartnersPage::paymentAmounts_data()
     QTest::newRow("-5") << "-5" << 0.0;
     QTest::newRow("1500,50") << "1500,50" << 0.0;
     QTest::newRow("1 500") << "1 500" << 0.0;
+    QTest::newRow("nan") << "nan" << 0.0;
+    QTest::newRow("inf") << "inf" << 0.0;
+    QTest::newRow("beyond the largest number") << "1e400" << 0.0;
     QTest::newRow("1e3") << "1e3" << 1000.0;
     QTest::newRow("1500.50") << " 1500.50 " << 1500.5;
 }
@@ -371,6 +374,15 @@ void TestPartnersPage::paymentAmounts()
     if (stored == 0) {
         QTest::qWait(80);
         QVERIFY(dialog->isVisible());
+        QCOMPARE(w.stored(id).payments.size(), 1);
+        // The model refuses it too when called without the dialog.
+        bool refused = false;
+        try {
+            await(p.page->model().addPayment(id, {typed, "Acompte", "f1", w.t.clock.now()}));
+        } catch (const Failure &) {
+            refused = true;
+        }
+        QVERIFY(refused);
         QCOMPARE(w.stored(id).payments.size(), 1);
         return;
     }

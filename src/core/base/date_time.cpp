@@ -61,6 +61,11 @@ bool fieldsValid(int year, int month, int day, int hour, int minute, int second,
            && ms <= 999 && us >= 0 && us <= 999;
 }
 
+qint64 systemOffsetForInstant(qint64 minuteKey)
+{
+    return QDateTime::fromMSecsSinceEpoch(minuteKey * 60000, Qt::LocalTime).offsetFromUtc();
+}
+
 // Local wall-clock minute to UTC offset, computed through the system's time
 // zone data. Zone changes fall on whole minutes, so the offset is constant
 // within one local minute; the caches below keep what was asked.
@@ -72,15 +77,11 @@ qint64 computeOffsetForLocalWall(qint64 minuteKey)
     const QDateTime local(QDate(y, m, d), QTime(minuteOfDay / 60, minuteOfDay % 60), Qt::LocalTime);
     if (local.isValid())
         return local.offsetFromUtc();
-    // A wall time skipped by a change to summer time: take the offset in
-    // force at the start of that day, as the system's mktime does.
-    const QDateTime before(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
-    return before.isValid() ? before.offsetFromUtc() : 0;
-}
-
-qint64 systemOffsetForInstant(qint64 minuteKey)
-{
-    return QDateTime::fromMSecsSinceEpoch(minuteKey * 60000, Qt::LocalTime).offsetFromUtc();
+    // A wall time skipped by a change to summer time stands for the first
+    // instant after the change: it is read with the offset in force before
+    // the change (a day earlier), so a skipped midnight is the day's first
+    // local instant and a skipped 02:30 reads as 03:30.
+    return systemOffsetForInstant(minuteKey - 1440);
 }
 
 constexpr qint64 kMixed = std::numeric_limits<qint64>::min();

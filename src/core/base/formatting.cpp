@@ -1,5 +1,7 @@
 #include "base/formatting.h"
 
+#include "base/french.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -48,8 +50,12 @@ QString toFixed(double x, int places)
     return QString::fromLatin1(out);
 }
 
+QString sumTooLargeText() { return QStringLiteral("Somme trop grande"); }
+
 QString compactAmount(double value)
 {
+    if (!std::isfinite(value))
+        return sumTooLargeText();
     const double x = value;
     const QString sign = x < 0 ? QStringLiteral("-") : QString();
     const double m = x == 0 ? 0.0 : std::fabs(x);
@@ -72,15 +78,26 @@ QString compactAmount(double value)
 
 QString formatWholeFrancs(double value)
 {
-    static const QLocale french(QLocale::French, QLocale::France);
     if (!std::isfinite(value))
-        return QStringLiteral("0");
+        return sumTooLargeText();
     const double rounded = std::round(value); // halves away from zero
-    const QString digits = french.toString(qint64(std::fabs(rounded)));
+    // Whole numbers beyond 64 bits too: the exact digits, grouped by three.
+    const QString plain = toFixed(std::fabs(rounded), 0);
+    const QString separator = frenchLocale().groupSeparator();
+    QString digits;
+    digits.reserve(plain.size() * 2);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        if (i > 0 && (plain.size() - i) % 3 == 0)
+            digits += separator;
+        digits += plain.at(i);
+    }
     return rounded < 0 ? u'-' + digits : digits;
 }
 
-QString money(double value) { return formatWholeFrancs(value) + QStringLiteral(" F CFA"); }
+QString money(double value)
+{
+    return std::isfinite(value) ? formatWholeFrancs(value) + QStringLiteral(" F CFA") : sumTooLargeText();
+}
 
 QString compactAxisLabel(double value)
 {
@@ -93,6 +110,8 @@ QString compactAxisLabel(double value)
 
 QString compactCfa(double value)
 {
+    if (!std::isfinite(value))
+        return sumTooLargeText();
     const QString sign = value < 0 ? QStringLiteral("-") : QString();
     const double a = std::fabs(value);
     if (a >= 1000000000)

@@ -14,6 +14,11 @@ QString toFixed(double x, int places);
 // part: 150000 gives "150000.0", 0.1 gives "0.1", 1e21 gives "1e+21".
 QString shortestDecimal(double x);
 
+// What an amount text shows in place of a sum that is not a finite number
+// (amounts near the largest double add up to infinity): "Somme trop grande".
+// The amount texts below give it, without currency, for such a value.
+QString sumTooLargeText();
+
 // A sum of francs in a few characters with a magnitude suffix: below 999 a
 // whole number, then "k", "M" and "B" with one decimal while the scaled value
 // is below 10. A minus sign when negative; no currency.

@@ -422,24 +422,24 @@ QList<FigureRow> Figures::kpis() const
     };
     const QString green = QStringLiteral("#10B981");
     const QString red = QStringLiteral("#EF4444");
-    add(QStringLiteral("Revenus entrants"), revenue(), previousRevenue(), QStringLiteral("south_west"), green,
+    add(QStringLiteral("Revenus entrants"), revenue(), previousRevenue(), QStringLiteral("south_west_rounded"), green,
         QStringLiteral("Revenus encaissés sur la période"), true);
     add(QStringLiteral("Montant restant à recevoir"), receivableAt(now), receivableAt(prev),
-        QStringLiteral("schedule"), green, QStringLiteral("Créances restantes à la fin de la période"), true);
-    add(QStringLiteral("Sorties de trésorerie"), cashOut(), previousCashOut(), QStringLiteral("payments"), red,
+        QStringLiteral("schedule_rounded"), green, QStringLiteral("Créances restantes à la fin de la période"), true);
+    add(QStringLiteral("Sorties de trésorerie"), cashOut(), previousCashOut(), QStringLiteral("payments_rounded"), red,
         QStringLiteral("Dépenses et salaires payés sur la période"), true);
-    add(QStringLiteral("Projets réalisés"), realizedProjectCountAt(now), realizedProjectCountAt(prev), QStringLiteral("task_alt"), green,
+    add(QStringLiteral("Projets réalisés"), realizedProjectCountAt(now), realizedProjectCountAt(prev), QStringLiteral("task_alt_rounded"), green,
         QStringLiteral("Projets avec un statut réalisé"), false);
     add(QStringLiteral("Employés"), staffCountAt(now, false), staffCountAt(prev, false),
-        QStringLiteral("groups"), green, QStringLiteral("Employés opérationnels à la fin de la période"), false);
+        QStringLiteral("groups_rounded"), green, QStringLiteral("Employés opérationnels à la fin de la période"), false);
     add(QStringLiteral("Salaires à payer"), employeeBalancesDueAt(now), employeeBalancesDueAt(prev),
-        QStringLiteral("payments"), red, QStringLiteral("Automatique moins paiements manuels"), true);
+        QStringLiteral("payments_outlined"), red, QStringLiteral("Automatique moins paiements manuels"), true);
     add(QStringLiteral("Fondateurs"), staffCountAt(now, true), staffCountAt(prev, true),
-        QStringLiteral("workspace_premium"), green, QStringLiteral("Membres de l\u2019entreprise à la fin de la période"),
+        QStringLiteral("workspace_premium_rounded"), green, QStringLiteral("Membres de l\u2019entreprise à la fin de la période"),
         false);
     const auto [fundNow, fundBefore] = enterpriseFunds();
     add(QStringLiteral("Fond propre"), fundNow, fundBefore,
-        QStringLiteral("account_balance"), green, QStringLiteral("Selon les règles de distribution"), true);
+        QStringLiteral("account_balance_rounded"), green, QStringLiteral("Selon les règles de distribution"), true);
     return rows;
 }
 

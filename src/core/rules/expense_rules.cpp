@@ -74,7 +74,10 @@ Figures figuresOf(const QList<Expense> &filtered)
 }
 
 QString countText(const Figures &f) { return compactAmount(f.count); }
-QString totalText(const Figures &f) { return compactAmount(f.total) + QStringLiteral(" XOF"); }
+QString totalText(const Figures &f)
+{
+    return std::isfinite(f.total) ? compactAmount(f.total) + QStringLiteral(" XOF") : sumTooLargeText();
+}
 QString largestText(const Figures &f) { return compactAmount(f.largest ? f.largest->amount : 0) + QStringLiteral(" XOF"); }
 
 QString documentsText(int count)

@@ -1,10 +1,10 @@
 #include "rules/founder_balances.h"
 
 #include "base/formatting.h"
+#include "base/french.h"
 #include "base/text.h"
 #include "rules/payment_distribution.h"
 
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -181,7 +181,7 @@ QString remainingPaymentText(const Partner &partner)
 QString longDate(const DateTime &date)
 {
     const DateTime::Fields f = date.fields();
-    return QLocale(QLocale::French, QLocale::France).toString(QDate(f.year, f.month, f.day), QStringLiteral("d MMMM yyyy"));
+    return frenchLocale().toString(QDate(f.year, f.month, f.day), QStringLiteral("d MMMM yyyy"));
 }
 
 QString planLabel(const QString &plan)

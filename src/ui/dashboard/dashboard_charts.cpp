@@ -135,6 +135,11 @@ void CashFlowChart::paintEvent(QPaintEvent *)
         }
         return path;
     };
+    // The y axis starts at 0: a day below it (a refund booked as a negative
+    // expense) leaves the plot at its bottom edge instead of running into
+    // the day labels. The clip leaves room for half a line's width.
+    p.save();
+    p.setClipRect(area.adjusted(-4, -4, 4, 1.5));
     // Drawn last to first so that the current lines lie on top.
     for (int s = 3; s >= 0; --s) {
         const QPainterPath path = pathOf(s);
@@ -160,6 +165,7 @@ void CashFlowChart::paintEvent(QPaintEvent *)
             p.drawPath(path);
         }
     }
+    p.restore();
 
     // The hovered day's read-out: one box per series, in its colour.
     if (m_hovered >= 0 && m_hovered < n) {

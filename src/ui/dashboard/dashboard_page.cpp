@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_page.h"
 
 #include "base/failure.h"
+#include "base/french.h"
 #include "base/text.h"
 #include "dashboard/dashboard_ai_chat.h"
 #include "dashboard/dashboard_charts.h"
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -60,8 +60,8 @@ QString DashboardModel::greeting() const { return QStringLiteral("Bonjour, ") + 
 
 QString DashboardModel::dateText() const
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(m_clock.now().toQDateTime().date(), QStringLiteral("dddd, MMMM d, yyyy"));
+    const DateTime::Fields f = m_clock.now().fields();
+    return frenchLocale().toString(QDate(f.year, f.month, f.day), QStringLiteral("dddd d MMMM yyyy"));
 }
 
 bool DashboardModel::choosePeriod(const QString &label)

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -135,11 +136,14 @@ void DashboardMetric::paintEvent(QPaintEvent *)
     p.drawText(QRectF(left, full.top() + 64, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
                labelMetrics.elidedText(m_label.toUpper(), Qt::ElideRight, int(width)));
 
-    // The chip at the right, the value in the room left of it.
+    // The chip at the right of the value; when the value does not fit
+    // beside it, the chip goes up beside the icon and the value takes the
+    // whole line.
+    const ValueLayout fit = valueLayout(int(full.width()));
     p.setFont(theme::font(10, QFont::Bold));
-    const QFontMetrics chipMetrics(p.font());
-    const qreal chipWidth = chipMetrics.horizontalAdvance(m_comparison) + 12;
-    const QRectF chip(full.right() - 14 - chipWidth, full.top() + 90, chipWidth, 22);
+    const qreal chipWidth = fit.chipWidth;
+    const QRectF chip = fit.chipBesideValue ? QRectF(full.right() - 14 - chipWidth, full.top() + 90, chipWidth, 22)
+                                            : QRectF(full.right() - 14 - chipWidth, full.top() + 30, chipWidth, 22);
     QColor chipBack = m_comparison.startsWith(u'-') ? kRed : kGreen;
     chipBack.setAlphaF(0.10);
     p.setPen(Qt::NoPen);
@@ -148,12 +152,47 @@ void DashboardMetric::paintEvent(QPaintEvent *)
     p.setPen(chipColour());
     p.drawText(chip, Qt::AlignCenter, m_comparison);
 
-    p.setFont(theme::font(17, QFont::Bold));
+    p.setFont(theme::font(fit.valuePixelSize, QFont::Bold));
     p.setPen(QColor(0x0F, 0x17, 0x2A));
     const QFontMetrics valueMetrics(p.font());
-    const qreal valueWidth = chip.left() - left - 8;
-    p.drawText(QRectF(left, full.top() + 86, valueWidth, 30), Qt::AlignLeft | Qt::AlignVCenter,
-               valueMetrics.elidedText(m_value, Qt::ElideRight, int(valueWidth)));
+    p.drawText(QRectF(left, full.top() + 86, fit.valueWidth, 30), Qt::AlignLeft | Qt::AlignVCenter,
+               valueMetrics.elidedText(m_value, Qt::ElideRight, fit.valueWidth));
+}
+
+DashboardMetric::ValueLayout DashboardMetric::valueLayout(int cardWidth) const
+{
+    // Beside the chip at 17 px down to 14 px; else alone on its line from
+    // 17 px down to 11 px, cut only when even that does not hold it.
+    if (cardWidth == m_fitWidth)
+        return m_fit;
+    m_fitWidth = cardWidth;
+    ValueLayout &fit = m_fit;
+    fit = ValueLayout();
+    fit.chipWidth = QFontMetrics(theme::font(10, QFont::Bold)).horizontalAdvance(m_comparison) + 12;
+    const int inner = cardWidth - 28;
+    const auto widthAt = [this](int px) { return QFontMetrics(theme::font(px, QFont::Bold)).horizontalAdvance(m_value); };
+    const int beside = inner - fit.chipWidth - 8;
+    for (int px = kValuePixelSize; px >= 14; --px) {
+        if (widthAt(px) <= beside) {
+            fit.valuePixelSize = px;
+            fit.valueWidth = beside;
+            return fit;
+        }
+    }
+    fit.chipBesideValue = false;
+    fit.valueWidth = inner;
+    for (int px = kValuePixelSize; px >= 11; --px) {
+        fit.valuePixelSize = px;
+        if (widthAt(px) <= inner)
+            break;
+    }
+    return fit;
+}
+
+bool DashboardMetric::valueFits() const
+{
+    const ValueLayout fit = valueLayout(width() - 12);
+    return QFontMetrics(theme::font(fit.valuePixelSize, QFont::Bold)).horizontalAdvance(m_value) <= fit.valueWidth;
 }
 
 // ----------------------------------------------------------------- panel
@@ -291,11 +330,17 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     m_period->setCurrentText(periodLabel);
     m_period->setCursor(Qt::PointingHandCursor);
     m_period->setMinimumWidth(170);
+    // The list draws its entries with a styled delegate: the combo's own one
+    // paints every entry with the box's white text, on the list's white.
+    m_period->setItemDelegate(new QStyledItemDelegate(m_period));
     m_period->setStyleSheet(QStringLiteral(
         "QComboBox { background: #111827; color: white; border: 1px solid #1F2937; border-radius: 10px;"
         " padding: 8px 12px; font-size: 14px; }"
-        "QComboBox QAbstractItemView { background: white; color: #0F172A; selection-background-color: #D1FAE5;"
-        " selection-color: #047857; }"));
+        "QComboBox QAbstractItemView { background: white; color: #0F172A; border: 1px solid #E2E8F0;"
+        " outline: 0; padding: 4px; }"
+        "QComboBox QAbstractItemView::item { color: #0F172A; background: white; padding: 8px 12px; }"
+        "QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected"
+        " { color: #047857; background: #D1FAE5; }"));
     connect(m_period, &QComboBox::textActivated, this, [onPeriod](const QString &label) {
         if (!label.isEmpty() && onPeriod)
             onPeriod(label);
@@ -303,7 +348,7 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     auto *refresh = new QToolButton(header);
     refresh->setObjectName(QStringLiteral("dashboardRefresh"));
     refresh->setToolTip(QStringLiteral("Actualiser"));
-    refresh->setIcon(theme::icon(QStringLiteral("refresh"), 22, Qt::white));
+    refresh->setIcon(theme::icon(QStringLiteral("refresh_rounded"), 22, Qt::white));
     refresh->setIconSize(QSize(22, 22));
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setStyleSheet(QStringLiteral("QToolButton { background: #111827; border: 1px solid #1F2937;"

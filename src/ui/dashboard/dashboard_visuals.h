@@ -33,8 +33,11 @@ public:
     // The chip's text colour: red for a fall, green otherwise.
     QColor chipColour() const;
     qreal hover() const { return m_hover; }
+    // Whether the value text shows whole at the tile's current width.
+    bool valueFits() const;
 
     static constexpr int kHeight = 142;
+    static constexpr int kValuePixelSize = 17;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,6 +46,19 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Where the value goes in a card of that width: its size, its room and
+    // whether the comparison chip stays at its right.
+    struct ValueLayout {
+        int valuePixelSize = kValuePixelSize;
+        int valueWidth = 0;
+        int chipWidth = 0;
+        bool chipBesideValue = true;
+    };
+    ValueLayout valueLayout(int cardWidth) const;
+    // The last width's layout: the tile paints on every animation frame.
+    mutable int m_fitWidth = -1;
+    mutable ValueLayout m_fit;
+
     QString m_label;
     QString m_value;
     QString m_icon;

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <cmath>
+
 using namespace salary;
 
 EmployeesModel::EmployeesModel(FirestoreService &firestore, const Clock &clock, QObject *parent)
@@ -179,7 +181,7 @@ QCoro::Task<void> EmployeesModel::modify(QString employeeId, std::function<Emplo
 
 QCoro::Task<void> EmployeesModel::addPayment(QString employeeId, double amount, QString notes)
 {
-    if (!(amount > 0))
+    if (!(amount > 0) || !std::isfinite(amount))
         throw Failure(QStringLiteral("montant invalide."));
     const DateTime now = m_clock.now();
     const ValueMap payment = manualPayment(amount, notes, now);

@@ -1,5 +1,6 @@
 #include "founders/founders_model.h"
 
+#include "base/formatting.h"
 #include "base/text.h"
 #include "documents/period_reports.h"
 #include "rules/enterprise_profile.h"
@@ -183,6 +184,14 @@ double FoundersModel::availableFor(const Employee &founder) const
 QCoro::Task<void> FoundersModel::recordPayout(QString founderId, double amount, QString notes, DateTime date)
 {
     requireOwner();
+    // The payout dialog's checks and words, also for callers without it: an
+    // amount that is positive, finite and within the founder's balance.
+    double available = 0;
+    for (const Employee &f : m_employees)
+        if (f.id == founderId)
+            available = availableFor(f);
+    if (const founders::PayoutCheck check = founders::checkPayout(shortestDecimal(amount), available); !check.amount)
+        throw Failure(check.error);
     QPointer<FoundersModel> self(this);
     const QString trimmed = trimText(notes);
     co_await m_firestore.recordPayment(founderId, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),

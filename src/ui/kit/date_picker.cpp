@@ -1,5 +1,6 @@
 #include "kit/date_picker.h"
 
+#include "base/french.h"
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"
 
@@ -19,7 +20,7 @@ QDate dayOf(const DateTime &t)
 
 void styleCalendar(QCalendarWidget *calendar)
 {
-    calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+    calendar->setLocale(frenchLocale());
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setStyleSheet(QStringLiteral(

@@ -1,14 +1,20 @@
 #include "kit/theme.h"
 
+#include "base/french.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHBoxLayout>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace theme {
@@ -62,6 +68,7 @@ bool install()
         }
     }
     setApplicationFont();
+    useFrenchLocale();
     return ok;
 }
 
@@ -82,12 +89,34 @@ QFont iconFont(int pixelSize)
     return f;
 }
 
+namespace {
+// Whether the icons font turns the whole name into one glyph; remembered.
+bool fontHasIcon(const QString &name)
+{
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    const QMutexLocker lock(&mutex);
+    const auto it = known.constFind(name);
+    if (it != known.constEnd())
+        return *it;
+    QTextLayout layout(name, iconFont(24));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    qsizetype glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        glyphs += run.glyphIndexes().size();
+    return *known.insert(name, glyphs == 1);
+}
+} // namespace
+
 QString iconText(const QString &name)
 {
-    QString n = name;
-    if (n.endsWith(QLatin1String("_rounded")))
-        n.chop(8);
-    return n;
+    for (const QLatin1String variant : {QLatin1String("_rounded"), QLatin1String("_outlined")}) {
+        if (name.endsWith(variant))
+            return fontHasIcon(name) ? name : name.chopped(variant.size());
+    }
+    return name;
 }
 
 QIcon icon(const QString &name, int pixelSize, const QColor &color)

@@ -31,15 +31,17 @@ void setApplicationFont();
 void loadFonts();
 
 // Makes Inter available (from its files when the system lacks it) and the
-// font of the application. Returns false when Inter is missing.
+// font of the application, and French the run's default locale (for the
+// tools and tests that show pages). Returns false when Inter is missing.
 bool install();
 
 // Inter at a pixel size and weight.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 // The font of the Material icons. An icon is drawn by writing its name in
-// this font (the font turns names into glyphs). The set has no rounded
-// variant: "home_rounded" is drawn as "home".
+// this font (the font turns names into glyphs). A rounded or outlined name
+// ("home_rounded", "payments_outlined") is drawn with its own glyph when
+// the installed font has it, else with the plain one ("home").
 QFont iconFont(int pixelSize);
 QString iconText(const QString &name);
 QIcon icon(const QString &name, int pixelSize, const QColor &color = kAccent);
