@@ -9,6 +9,7 @@
 #include "services/picture_source.h"
 
 #include "documents/pdf_export_service.h"
+#include "documents/stored_picture.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -442,7 +443,8 @@ QCoro::Task<QImage> loadLogo(std::optional<QString> address)
         const PictureBytes picture = co_await PictureSource::fetch(*address, HttpRequest::kDefaultTimeoutMs);
         if (picture.outcome != PictureBytes::Outcome::Loaded)
             co_return QImage();
-        co_return QImage::fromData(picture.bytes);
+        const QImage image = co_await storedpicture::decodeInBackground(picture.bytes, storedpicture::kDocumentBound);
+        co_return image;
     } catch (const std::exception &) {
         // A contract without its logo is still the contract.
         co_return QImage();

@@ -1,8 +1,10 @@
 #include "documents/pdf_export_service.h"
 
 #include "base/failure.h"
+#include "services/r2_service.h"
 
 #include <QCoroTimer>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,11 @@
 #include <QUrl>
 
 #include <chrono>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -51,6 +58,59 @@ QString PdfExportService::targetFolder()
         return downloads;
     return folderOverride() ? folderOverride()->documents
                             : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString PdfExportService::viewingFolder(const QString &chosen)
+{
+    QString folder = chosen;
+    if (folder.isEmpty()) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (cache.isEmpty())
+            throw Failure(QStringLiteral("Aucun dossier personnel ne peut recevoir le document."));
+        folder = QDir(cache).filePath(QStringLiteral("viewed-documents"));
+    }
+    folder = QDir::cleanPath(QDir(folder).absolutePath());
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    // Made private from the start where it is new.
+    if (!QFileInfo::exists(folder))
+        QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    // lstat: a link put in the folder's place is not followed.
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        throw Failure(QStringLiteral("Le dossier %1 ne peut pas recevoir le document.").arg(folder));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        throw Failure(QStringLiteral("Le dossier %1 ne peut pas être réservé à l'utilisateur.").arg(folder));
+#else
+    if (!QFileInfo(folder).isDir())
+        throw Failure(QStringLiteral("Le dossier %1 ne peut pas recevoir le document.").arg(folder));
+#endif
+    return folder;
+}
+
+QCoro::Task<std::optional<QString>> PdfExportService::fetchViewingCopy(QString objectKey, QString name,
+                                                                       QString chosenFolder)
+{
+    QString path;
+    try {
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/')
+            || name.contains(u'\\'))
+            throw Failure(QStringLiteral("Invalid copy name: ") + name);
+        path = QDir(viewingFolder(chosenFolder)).filePath(name);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("No private copy of %1: %2").arg(objectKey, errorText(e));
+        co_return std::nullopt;
+    }
+    const std::optional<QString> file = co_await R2Service::downloadFile(objectKey, path);
+    if (!file)
+        co_return std::nullopt;
+    if (!QFile::setPermissions(*file, QFile::ReadOwner | QFile::WriteOwner)) {
+        qWarning().noquote() << QStringLiteral("The copy %1 cannot be kept to its owner").arg(*file);
+        QFile::remove(*file);
+        co_return std::nullopt;
+    }
+    co_return file;
 }
 
 QString PdfExportService::cleanFileName(const QString &fileName)

@@ -29,6 +29,20 @@ public:
     // The user's Downloads folder when it exists; empty otherwise.
     static QString existingDownloadsFolder();
 
+    // Copies of stored documents written to be opened (a document of the
+    // profile or of a founder, a link of the assistant's answers) go to a
+    // folder of the user's own, never to the shared temporary folder where
+    // every account of the machine reads them: "viewed-documents" in the
+    // user's cache folder, or chosen when given (tests). Created when
+    // missing and kept to its owner (0700). Raises Failure when it cannot be
+    // made, or is not a folder owned by the user (a link, another owner).
+    static QString viewingFolder(const QString &chosen = QString());
+    // Downloads the stored object into the viewing folder under name (a
+    // plain file name) and returns the copy's path; the copy is readable by
+    // its owner only (0600). None, with a log line, on any failure.
+    static QCoro::Task<std::optional<QString>> fetchViewingCopy(QString objectKey, QString name,
+                                                                QString chosenFolder = QString());
+
     // The name a typed or stored name is saved under: each of < > : " / \ |
     // ? * and every control character becomes "_"; a name left empty, "."
     // or "..", or longer than 255 bytes, becomes a safe name ending ".pdf".

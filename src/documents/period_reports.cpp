@@ -4,6 +4,7 @@
 #include "base/worker_thread.h"
 #include "documents/pdf_export_service.h"
 #include "documents/report_template.h"
+#include "documents/stored_picture.h"
 #include "rules/employees_report.h"
 #include "rules/expenses_report.h"
 #include "rules/founders_report.h"
@@ -45,7 +46,9 @@ QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise)
     case PictureBytes::Outcome::Loaded:
         break;
     }
-    QImage image = QImage::fromData(picture.bytes);
+    // Decoded no larger than the logo is printed: a small file may hold a
+    // picture too large to decode whole.
+    const QImage image = co_await storedpicture::decodeInBackground(picture.bytes, storedpicture::kDocumentBound);
     if (image.isNull())
         throw Failure(QStringLiteral("Le logo n'est pas une image lisible : ") + address);
     co_return image;

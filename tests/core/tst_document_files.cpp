@@ -12,20 +12,24 @@
 #include "support/test_backends.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
 const QString kBucket = QStringLiteral("brivane-business-docs");
 
-InstallationSettings s3Settings(const QString &host, quint16 port, const QString &bucket)
+InstallationSettings s3Settings(const QString &host, quint16 port, const QString &bucket, int timeoutMs = 5000)
 {
     InstallationSettings s;
     s.storageEndpointHost = host;
@@ -34,7 +38,7 @@ InstallationSettings s3Settings(const QString &host, quint16 port, const QString
     s.storageAccessKeyId = QStringLiteral("S3RVER"); // the one key s3rver knows
     s.storageSecretAccessKey = QStringLiteral("S3RVER");
     s.documentsBucket = bucket;
-    s.requestTimeoutMs = 5000;
+    s.requestTimeoutMs = timeoutMs;
     return s;
 }
 
@@ -58,6 +62,35 @@ QString freshOwner()
     return QStringLiteral("P%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
 }
 
+// A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); -1 when
+// it cannot be read.
+qint64 statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field + ':')))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The processor time of the calling thread, in microseconds.
+qint64 threadProcessorUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Sets the kernel's peak of this process's memory back to its present use.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 } // namespace
 
 class TestDocumentFiles : public QObject {
@@ -67,10 +100,10 @@ private:
     QTemporaryDir m_dir;
     S3rverBucket m_s3;
 
-    std::unique_ptr<ObjectStorage> storeFor(const QString &kind)
+    std::unique_ptr<ObjectStorage> storeFor(const QString &kind, int timeoutMs = 5000)
     {
         if (kind == QLatin1String("s3rver"))
-            return std::make_unique<S3ObjectStorage>(s3Settings(m_s3.host, m_s3.port, m_s3.name));
+            return std::make_unique<S3ObjectStorage>(s3Settings(m_s3.host, m_s3.port, m_s3.name, timeoutMs));
         return std::make_unique<FolderStorage>(m_dir.filePath(QStringLiteral("storage")), kBucket);
     }
 
@@ -85,6 +118,8 @@ private Q_SLOTS:
     void addressesGiveTheirKeyBack();
     void uploadsNeverReplaceAnotherProgramsFile();
     void cloudUploadsAreCreateOnly();
+    void largeUploadsKeepTheWindowFree_data();
+    void largeUploadsKeepTheWindowFree();
 };
 
 void TestDocumentFiles::initTestCase()
@@ -257,6 +292,89 @@ void TestDocumentFiles::cloudUploadsAreCreateOnly()
     }
     QCOMPARE(puts, (QStringList{QStringLiteral("/docs/DocumentsOfficiels/%1/%2.pdf").arg(owner).arg(ms),
                                 QStringLiteral("/docs/DocumentsOfficiels/%1/%2.pdf").arg(owner).arg(ms + 1)}));
+}
+
+void TestDocumentFiles::largeUploadsKeepTheWindowFree_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("embedded") << QStringLiteral("embedded");
+    QTest::newRow("s3rver") << QStringLiteral("s3rver");
+}
+
+// A file of 200 MB is uploaded while the window's thread keeps turning
+// (its longest stall under 50 ms) and without holding the file in memory
+// (the peak under 64 MB above the use before); it is stored whole, in order.
+void TestDocumentFiles::largeUploadsKeepTheWindowFree()
+{
+    QFETCH(QString, store);
+    if (store == QLatin1String("s3rver") && !m_s3.available())
+        QSKIP("BV_TEST_S3_ENDPOINT is not set");
+    // The store assembles 200 MB before it answers the completion.
+    auto objects = storeFor(store, 120000);
+    Backends backends;
+    backends.storage = objects.get();
+    Backends::setCurrent(&backends);
+
+    // Sparse: quick to make, with marks where parts meet and at the end.
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("grand.pdf"));
+    constexpr qint64 kSize = 200LL * 1024 * 1024;
+    const QList<std::pair<qint64, QByteArray>> marks{
+        {0, "%PDF-1.7 début"}, {8LL * 1024 * 1024 - 3, "à cheval"}, {kSize / 2, "milieu"}, {kSize - 4, "fin!"}};
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(kSize));
+        for (const auto &[at, text] : marks)
+            QVERIFY(file.seek(at) && file.write(text) == text.size());
+    }
+
+    QVERIFY(resetPeakMemory());
+    const qint64 before = statusKb("VmRSS");
+    // The window's thread turns every 2 ms. A stall is the time it works
+    // between two turns (its own processor time): on a loaded machine a
+    // thread that sleeps may also wake late, which is not the program's.
+    qint64 longestWorkUs = 0;
+    qint64 longestGapMs = 0;
+    qint64 lastWorkUs = threadProcessorUs();
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(2);
+    const auto tick = [&] {
+        const qint64 work = threadProcessorUs();
+        longestWorkUs = qMax(longestWorkUs, work - lastWorkUs);
+        lastWorkUs = work;
+        longestGapMs = qMax(longestGapMs, sinceTick.restart());
+    };
+    connect(&ticker, &QTimer::timeout, this, tick);
+    sinceTick.start();
+    ticker.start();
+    const std::optional<QString> address = await(R2Service::uploadFile(freshOwner(), source, QStringLiteral("grand.pdf")));
+    ticker.stop();
+    tick();
+    const qint64 peakAboveKb = statusKb("VmHWM") - before;
+    QVERIFY(address);
+    qInfo().noquote() << QStringLiteral("%1: longest stall %2 ms (longest wait between turns %3 ms), peak %4 MB "
+                                        "above the use before")
+                             .arg(store)
+                             .arg(double(longestWorkUs) / 1000, 0, 'f', 1)
+                             .arg(longestGapMs)
+                             .arg(double(peakAboveKb) / 1024, 0, 'f', 1);
+    QVERIFY2(longestWorkUs < 50000, qPrintable(QString::number(longestWorkUs)));
+    QVERIFY2(peakAboveKb < 64 * 1024, qPrintable(QString::number(peakAboveKb)));
+
+    const QString key = R2Service::getObjectKeyFromUrl(*address);
+    const QString copy = dir.filePath(QStringLiteral("copie.pdf"));
+    QCOMPARE(await(R2Service::downloadFile(key, copy)), std::optional<QString>(copy));
+    QFile stored(copy);
+    QCOMPARE(stored.size(), kSize);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    for (const auto &[at, text] : marks) {
+        QVERIFY(stored.seek(at));
+        QCOMPARE(stored.read(text.size()), text);
+    }
+    QVERIFY(await(R2Service::deleteFile(key)));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFiles)

@@ -90,6 +90,56 @@ private Q_SLOTS:
         QCOMPARE(readFile(copy), pdf); // a failed download leaves the file alone
     }
 
+    // A file is copied to its object on the store's thread, by the same
+    // rule: never over an object, nothing of a failed write left.
+    void putFileCopiesTheFile()
+    {
+        FolderStorage storage(root(), kBucket);
+        QByteArray pdf;
+        for (int i = 0; i < 300000; ++i) // more than one chunk
+            pdf += char(i % 251);
+        const QString source = m_dir->filePath(QStringLiteral("source.pdf"));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+        file.close();
+
+        QCOMPARE(codeOf(storage.putFile(kKey, source)), QString());
+        const QString stored = root() + u'/' + kBucket + u'/' + kKey;
+        QCOMPARE(readFile(stored), pdf);
+        QCOMPARE(codeOf(storage.putFile(kKey, source)), QStringLiteral("already-exists"));
+        QCOMPARE(codeOf(storage.putFile(QStringLiteral("DocumentsOfficiels/P1/2.pdf"), m_dir->filePath("none"))),
+                 QStringLiteral("unknown"));
+        QCOMPARE(codeOf(storage.putFile(QStringLiteral("../out.pdf"), source)), QStringLiteral("invalid-argument"));
+        QCOMPARE(readFile(stored), pdf);
+        QCOMPARE(QDir(QFileInfo(stored).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(stored).fileName()});
+    }
+
+    // What a run stopped while writing an object left is removed when the
+    // next run makes its store; objects and other files stay.
+    void leftUploadsAreRemovedAtStart()
+    {
+        const QString bucket = root() + u'/' + kBucket;
+        const QStringList left{bucket + QStringLiteral("/DocumentsOfficiels/P1/.upload-0123456789abcdef"),
+                               bucket + QStringLiteral("/DocumentsOfficiels/E2/.upload-fedcba9876543210")};
+        const QStringList kept{bucket + QStringLiteral("/DocumentsOfficiels/P1/1700000000000.pdf"),
+                               bucket + QStringLiteral("/DocumentsOfficiels/P1/.upload-notes"),
+                               root() + QStringLiteral("/.upload-0123456789abcdef")};
+        for (const QString &path : left + kept) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("partial") == 7 && file.flush());
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+        }
+        FolderStorage storage(root(), kBucket);
+        storage.waitUntilIdle();
+        for (const QString &path : left)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        for (const QString &path : kept)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
     void missingObjects()
     {
         FolderStorage storage(root(), kBucket);

@@ -1,4 +1,6 @@
 // Where pictures may come from, and where exported documents go.
+#include "backends/backends.h"
+#include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
 #include "services/picture_source.h"
 #include "support/local_http_server.h"
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 class PicturesAndExportsTest : public QObject {
     Q_OBJECT
@@ -21,8 +25,16 @@ private Q_SLOTS:
     void cleanFileName();
     void saveFallsBackAndReplaces();
     void openRefusalNamesTheFile();
+    void viewedCopiesAreTheUsersOwn();
 
 private:
+    // The permission bits of a path, links not followed.
+    static int modeOf(const QString &path)
+    {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    }
+
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
         QFile f(path);
@@ -156,6 +168,55 @@ void PicturesAndExportsTest::openRefusalNamesTheFile()
     }
     QCOMPARE(opened, QStringLiteral("/tmp/Rapport_X.pdf"));
     PdfExportService::overrideOpener({});
+}
+
+// Copies written to be opened go to a folder of the user's (0700), as files
+// of the user's (0600), never into the shared temporary folder.
+void PicturesAndExportsTest::viewedCopiesAreTheUsersOwn()
+{
+    TestBackends t;
+    FolderStorage storage(t.dir.filePath(QStringLiteral("storage")), QStringLiteral("docs"));
+    t.backends.storage = &storage;
+    Backends::setCurrent(&t.backends);
+    const QString key = QStringLiteral("DocumentsOfficiels/ent1/1700000000000.pdf");
+    await(storage.put(key, "%PDF confidentiel"));
+
+    // The default place: in the user's cache folder, made private.
+    QTemporaryDir home;
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+    const QString folder = PdfExportService::viewingFolder();
+    QVERIFY2(folder.startsWith(home.path() + u'/'), qPrintable(folder));
+    QCOMPARE(modeOf(folder), 0700);
+    const std::optional<QString> copy = await(PdfExportService::fetchViewingCopy(key, QStringLiteral("1700000000000.pdf")));
+    QVERIFY(copy);
+    QCOMPARE(QFileInfo(*copy).dir().path(), folder);
+    QCOMPARE(modeOf(*copy), 0600);
+    QFile read(*copy);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll(), QByteArray("%PDF confidentiel"));
+    if (cacheBefore.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", cacheBefore);
+
+    // A folder left open to others is narrowed; a copy replaced stays private.
+    const QString open = home.filePath(QStringLiteral("ouvert"));
+    QVERIFY(QDir().mkdir(open));
+    QVERIFY(::chmod(QFile::encodeName(open).constData(), 0755) == 0);
+    QVERIFY(await(PdfExportService::fetchViewingCopy(key, QStringLiteral("a.pdf"), open)));
+    QVERIFY(await(PdfExportService::fetchViewingCopy(key, QStringLiteral("a.pdf"), open)));
+    QCOMPARE(modeOf(open), 0700);
+    QCOMPARE(modeOf(QDir(open).filePath(QStringLiteral("a.pdf"))), 0600);
+
+    // A link in the folder's place, or a name that leaves the folder: no copy.
+    const QString link = home.filePath(QStringLiteral("lien"));
+    QVERIFY(QFile::link(open, link));
+    QVERIFY_THROWS_EXCEPTION(Failure, PdfExportService::viewingFolder(link));
+    QVERIFY(!await(PdfExportService::fetchViewingCopy(key, QStringLiteral("b.pdf"), link)));
+    QVERIFY(!await(PdfExportService::fetchViewingCopy(key, QStringLiteral("../b.pdf"), open)));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("b.pdf"))));
+    Backends::setCurrent(nullptr);
 }
 
 QTEST_GUILESS_MAIN(PicturesAndExportsTest)

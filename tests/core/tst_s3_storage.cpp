@@ -175,6 +175,7 @@ private Q_SLOTS:
     void regionIsLookedUpOnceAndSigned();
     void requestsAreSignedAndAddressedByPath();
     void multipartSendsPartsInOrder();
+    void fileUploadSendsHashedParts();
     void multipartFailureAbortsTheUpload_data();
     void multipartFailureAbortsTheUpload();
     void badAnswersFail_data();
@@ -417,6 +418,74 @@ void S3StorageTest::multipartSendsPartsInOrder()
     await(store.put(kKey, "0123"));
     QCOMPARE(peer.requests.size(), 1);
     QVERIFY(peer.requests[0].query().isEmpty());
+}
+
+// A file goes in parts read from the file, each signed with its own hash;
+// the completion asks the store not to replace an object; a part the
+// store does not answer with 200 ends the upload and aborts it.
+void S3StorageTest::fileUploadSendsHashedParts()
+{
+    int partStatus = 200;
+    Peer peer([&partStatus](const PeerRequest &r) {
+        if (r.hasQuery("location"))
+            return locationAnswer("");
+        if (r.method == "POST" && r.hasQuery("uploads"))
+            return xml(200, "<InitiateMultipartUploadResult><UploadId>up-3</UploadId></InitiateMultipartUploadResult>");
+        if (r.method == "PUT" && r.hasQuery("partNumber")) {
+            PeerAnswer part;
+            part.status = r.query().startsWith("partNumber=2") ? partStatus : 200;
+            part.headers.append({"ETag", "\"e-" + r.body + '"'});
+            return part;
+        }
+        if (r.method == "POST" && r.hasQuery("uploadId"))
+            return xml(200, "<CompleteMultipartUploadResult><ETag>\"all\"</ETag></CompleteMultipartUploadResult>");
+        PeerAnswer done;
+        done.status = r.method == "DELETE" ? 204 : 200;
+        return done;
+    });
+    S3ObjectStorage store(settingsFor(peer.port(), QStringLiteral("docs"), kPeerKeyId));
+    store.setFilePartSize(4);
+    const QString path = m_dir->filePath(QStringLiteral("contrat.pdf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("0123456789") == 10);
+    file.close();
+
+    await(store.putFile(kKey, path));
+    const QList<PeerRequest> parts = peer.requestsWith("partNumber");
+    QCOMPARE(parts.size(), 3);
+    const QList<QByteArray> bodies{"0123", "4567", "89"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(parts[i].query(), "partNumber=" + QByteArray::number(i + 1) + "&uploadId=up-3");
+        QCOMPARE(parts[i].body, bodies[i]);
+        QCOMPARE(parts[i].headers.value("x-amz-content-sha256"),
+                 QCryptographicHash::hash(bodies[i], QCryptographicHash::Sha256).toHex());
+    }
+    const PeerRequest complete = peer.requests.last();
+    QCOMPARE(complete.method, QByteArray("POST"));
+    QCOMPARE(complete.headers.value("if-none-match"), QByteArray("*"));
+    QVERIFY(complete.body.contains("<PartNumber>3</PartNumber><ETag>&quot;e-89&quot;</ETag>"));
+
+    // No larger than a part: one request, create-only.
+    peer.requests.clear();
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("0123") == 4);
+    file.close();
+    await(store.putFile(kKey, path));
+    QCOMPARE(peer.requests.size(), 1);
+    QCOMPARE(peer.requests[0].method, QByteArray("PUT"));
+    QCOMPARE(peer.requests[0].body, QByteArray("0123"));
+    QCOMPARE(peer.requests[0].headers.value("if-none-match"), QByteArray("*"));
+
+    // A part answered with another success than 200.
+    peer.requests.clear();
+    partStatus = 201;
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("0123456789") == 10);
+    file.close();
+    const auto failure = failureOfTask(store.putFile(kKey, path));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), QStringLiteral("200 expected, got 201"));
+    QCOMPARE(peer.requests.last().method, QByteArray("DELETE"));
+    QCOMPARE(peer.requests.last().query(), QByteArray("uploadId=up-3"));
+    QCOMPARE(peer.requestsWith("partNumber").size(), 2);
 }
 
 void S3StorageTest::multipartFailureAbortsTheUpload_data()

@@ -5,6 +5,7 @@
 #include "documents/pdf_export_service.h"
 #include "documents/period_reports.h"
 #include "documents/report_template.h"
+#include "documents/stored_picture.h"
 #include "rules/employees_report.h"
 #include "support/local_http_server.h"
 #include "support/pdf_tools.h"
@@ -16,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <png.h>
 
 using pdf::Item;
 
@@ -132,6 +135,53 @@ QStringList counters(const QList<pdf::Page> &pages)
 
 
 
+// A PNG of one colour written row by row (a large one compresses to a few
+// kilobytes and never exists whole in memory). depth 1 is grey; colour is
+// then black or white.
+QByteArray onePng(int width, int height, int colourType, int depth, bool interlaced, QColor colour)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep data, size_t n) {
+            static_cast<QByteArray *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), qsizetype(n));
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[1] = {{png_byte(colour.red()), png_byte(colour.green()), png_byte(colour.blue())}};
+    png_byte alpha[1] = {png_byte(colour.alpha())};
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, palette, 1);
+        png_set_tRNS(png, info, alpha, 1, nullptr);
+    }
+    png_write_info(png, info);
+    QByteArray row(qsizetype(png_get_rowbytes(png, info)), 0);
+    const int bytesPerSample = depth / 8;
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth == 1)
+        row.fill(colour.lightness() > 127 ? char(0xFF) : char(0));
+    else if (colourType == PNG_COLOR_TYPE_RGB_ALPHA)
+        for (qsizetype x = 0; x < row.size(); x += 4 * bytesPerSample) {
+            const int samples[4] = {colour.red(), colour.green(), colour.blue(), colour.alpha()};
+            for (int c = 0; c < 4; ++c)
+                for (int b = 0; b < bytesPerSample; ++b)
+                    row[x + c * bytesPerSample + b] = char(samples[c]);
+        }
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, reinterpret_cast<png_const_bytep>(row.constData()));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The issue's own logo: 20000 x 20000 white pixels in a file of tens of
+// kilobytes, well under the logo's size limit.
+QByteArray giantLogo() { return onePng(20000, 20000, PNG_COLOR_TYPE_GRAY, 1, false, Qt::white); }
+
 } // namespace
 
 class PeriodReportsTest : public QObject {
@@ -152,6 +202,9 @@ private Q_SLOTS:
     void shortColumnsKeepOneLine();
     void longNameStaysInTheHeader();
     void storedTextsAndLargeLogo();
+    void largePicturesAreReadReduced_data();
+    void largePicturesAreReadReduced();
+    void reportWithAGiantLogo();
     void headlineColour_data();
     void headlineColour();
     void files_data();
@@ -435,6 +488,62 @@ void PeriodReportsTest::storedTextsAndLargeLogo()
     for (const Item &item : pages[0].items)
         if (item.kind == Item::Kind::Image)
             QCOMPARE(item.image.size(), QSize(216, 108));
+}
+
+void PeriodReportsTest::largePicturesAreReadReduced_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("one-bit grey, 20000 x 20000") << giantLogo() << QSize(512, 512) << QColor(Qt::white);
+    QTest::newRow("palette with transparency, 12000 x 6000")
+        << onePng(12000, 6000, PNG_COLOR_TYPE_PALETTE, 8, false, QColor(16, 185, 129, 128)) << QSize(512, 256)
+        << QColor(16, 185, 129, 128);
+    QTest::newRow("16-bit RGBA, interlaced, 3000 x 6000")
+        << onePng(3000, 6000, PNG_COLOR_TYPE_RGB_ALPHA, 16, true, QColor(200, 40, 60)) << QSize(256, 512)
+        << QColor(200, 40, 60);
+    QTest::newRow("small, kept as it is") << pngBytes(40, 20) << QSize(40, 20) << QColor("#10B981");
+    QTest::newRow("large but decodable whole") << pngBytes(2000, 1000) << QSize(512, 256) << QColor("#10B981");
+}
+
+void PeriodReportsTest::largePicturesAreReadReduced()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+    QVERIFY(bytes.size() < 5 * 1024 * 1024);
+    const QImage image = await(storedpicture::decodeInBackground(bytes, storedpicture::kDocumentBound));
+    QCOMPARE(image.size(), size);
+    for (const QPoint at : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2),
+                            QPoint(size.width() - 1, size.height() - 1)}) {
+        const QColor got = image.pixelColor(at);
+        QVERIFY2(qAbs(got.red() - colour.red()) <= 2 && qAbs(got.green() - colour.green()) <= 2
+                     && qAbs(got.blue() - colour.blue()) <= 2 && qAbs(got.alpha() - colour.alpha()) <= 2,
+                 qPrintable(got.name(QColor::HexArgb)));
+    }
+}
+
+// A logo of 20000 x 20000 pixels in a file of tens of kilobytes is printed
+// like any other: reduced to its box, the export written.
+void PeriodReportsTest::reportWithAGiantLogo()
+{
+    const QByteArray logo = giantLogo();
+    LocalHttpServer server([logo](const RecordedRequest &) { return CannedAnswer{200, "image/png", logo}; });
+    EnterpriseData enterprise;
+    enterprise.name = QStringLiteral("Vodarado Services");
+    enterprise.logoUrl = server.baseUrl() + QStringLiteral("/logo.png");
+    const QString path = await(reports::exportEmployees(enterprise, staff(3, 2), kStart, kEnd, kClock));
+    QVERIFY(QFileInfo(path).isFile());
+    const QString images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    // The logo is printed, square like the picture.
+    QVERIFY2(images.contains(QRegularExpression(QStringLiteral("\\bimage\\s+(\\d+)\\s+\\1\\s"))), qPrintable(images));
+
+    // Cut short, it is not a readable picture: the export says so.
+    const QByteArray cut = logo.left(logo.size() / 2);
+    LocalHttpServer cutServer([cut](const RecordedRequest &) { return CannedAnswer{200, "image/png", cut}; });
+    enterprise.logoUrl = cutServer.baseUrl() + QStringLiteral("/logo.png");
+    QCOMPARE(failureOf(reports::exportEmployees(enterprise, staff(3, 2), kStart, kEnd, kClock)),
+             QStringLiteral("Le logo n'est pas une image lisible : ") + *enterprise.logoUrl);
 }
 
 void PeriodReportsTest::headlineColour_data()

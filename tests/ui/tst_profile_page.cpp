@@ -580,6 +580,9 @@ void TestProfilePage::viewWritesAPlainCopyAndOpensIt()
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("%PDF contenu"));
     QVERIFY(notices.texts.isEmpty());
+    // The copy and its folder are the user's only.
+    QCOMPARE(QFileInfo(folder).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(QFileInfo(copy).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
 
     // A missing object, and a refusing opener, each say so.
     await(model.viewDocument(url + QStringLiteral("x")));

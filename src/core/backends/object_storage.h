@@ -15,6 +15,9 @@ public:
     // Creates the object; never replaces one: a key already taken raises
     // "already-exists" and leaves the stored object as it was.
     virtual QCoro::Task<void> put(QString key, QByteArray data) = 0;
+    // The same from the file at path, read as it is stored, off the
+    // window's thread and never whole in memory (a file may be large).
+    virtual QCoro::Task<void> putFile(QString key, QString path) = 0;
     // Writes the object's bytes into the local file at path.
     virtual QCoro::Task<void> download(QString key, QString path) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;

@@ -43,18 +43,16 @@ QCoro::Task<std::optional<QString>> R2Service::uploadFile(QString ownerId, QStri
     try {
         ObjectStorage &store = storage();
         const DateTime now = Backends::current().clock->now();
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Failure(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        file.close();
+        // The file is read as it is stored, never whole in memory.
+        if (!QFileInfo(filePath).isFile())
+            throw Failure(QStringLiteral("Cannot read %1: no such file").arg(filePath));
         // The store never replaces an object: a key that another copy of
         // the program took in the same millisecond moves the time on.
         QString key = newObjectKey(ownerId, fileName, now);
         for (int attempt = 1;; ++attempt) {
             bool taken = false;
             try {
-                co_await store.put(key, bytes);
+                co_await store.putFile(key, filePath);
             } catch (const Failure &f) {
                 if (f.code() != QLatin1String("already-exists") || attempt >= kUploadAttempts)
                     throw;

@@ -2,6 +2,7 @@
 
 #include "base/formatting.h"
 #include "base/text.h"
+#include "documents/pdf_export_service.h"
 #include "documents/period_reports.h"
 #include "rules/enterprise_profile.h"
 #include "rules/founder_balances.h"
@@ -331,8 +332,8 @@ QCoro::Task<QString> FoundersModel::fetchDocument(ValueMap document, QString fol
     base = base.left(base.indexOf(u'.') < 0 ? base.size() : base.indexOf(u'.'));
     if (base.isEmpty())
         base = QStringLiteral("document");
-    const QString path = QDir(folder).filePath(base + u'.' + extension);
-    const auto file = co_await R2Service::downloadFile(key, path);
+    const QString name = base + u'.' + extension;
+    const auto file = co_await PdfExportService::fetchViewingCopy(key, name, folder);
     if (!file)
         throw NoticeFailure(QStringLiteral("Erreur lors du téléchargement"));
     co_return *file;

@@ -94,7 +94,8 @@ public:
                                    QString newFilePath);
     // Removes the record, then the stored object.
     QCoro::Task<void> deleteDocument(QString founderId, ValueMap document);
-    // Downloads the document into folder under a plain name with the
+    // Downloads the document into folder (empty: the user's private viewing
+    // folder, PdfExportService::viewingFolder) under a plain name with the
     // record's extension and gives the copy's path; empty when the record
     // has no address. Only documents of the kinds offered by the chooser
     // are fetched.

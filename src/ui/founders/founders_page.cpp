@@ -63,7 +63,6 @@ FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
     layout->addWidget(m_states);
     connect(m_states, &section::States::retryRequested, this, [this] { m_model.load(); });
 
-    documentFolder = QDir::tempPath();
     chooseDocument = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Sélectionner un fichier"), QString(),
                                             QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));

@@ -31,7 +31,8 @@ public:
     QWidget *card(const QString &founderId) const;
 
     // The choosers of a document and of an image, the folder of the copies
-    // opened for viewing and the opening of a file; tests put their own.
+    // opened for viewing (empty: the user's private viewing folder) and the
+    // opening of a file; tests put their own.
     std::function<QString()> chooseDocument;
     std::function<QString()> chooseImage;
     QString documentFolder;

@@ -81,8 +81,8 @@ QCoro::Task<QString> LinkOpener::open(QString href, Texts texts)
         const QString name = key.section(u'/', -1);
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'\\'))
             co_return texts.fileError;
-        const QString folder = temporaryFolderOverride().isEmpty() ? QDir::tempPath() : temporaryFolderOverride();
-        const std::optional<QString> file = co_await R2Service::downloadFile(key, folder + u'/' + name);
+        const QString folder = temporaryFolderOverride();
+        const std::optional<QString> file = co_await PdfExportService::fetchViewingCopy(key, name, folder);
         if (!file)
             co_return texts.fileError;
         co_await PdfExportService::open(*file);

@@ -40,8 +40,8 @@ public:
     // As open, then shows the notice over anchor when it is still there.
     static QCoro::Task<void> openFrom(QPointer<QWidget> anchor, QString href, Texts texts);
 
-    // Tests: the browser and the temporary folder to use instead of the
-    // desktop's (the file opener is PdfExportService's). Nothing restores.
+    // Tests: the browser and the folder of the opened copies to use instead
+    // of the desktop's and the user's private viewing folder (the file opener is PdfExportService's). Nothing restores.
     using BrowserOpener = std::function<bool(const QUrl &)>;
     static void overrideBrowser(BrowserOpener opener);
     static void overrideTemporaryFolder(const QString &folder);

@@ -1,5 +1,6 @@
 #include "kit/remote_picture.h"
 
+#include "documents/stored_picture.h"
 #include "kit/theme.h"
 #include "services/picture_source.h"
 
@@ -63,8 +64,9 @@ QCoro::Task<void> RemotePicture::load(QString address)
     QImage image;
     try {
         const PictureBytes picture = co_await PictureSource::fetch(address);
-        if (picture.outcome == PictureBytes::Outcome::Loaded)
-            image = QImage::fromData(picture.bytes);
+        // Decoded off the window's thread, no larger than a page shows it.
+        if (picture.outcome == PictureBytes::Outcome::Loaded && self && generation == self->m_generation)
+            image = co_await storedpicture::decodeInBackground(picture.bytes, storedpicture::kScreenBound);
     } catch (const std::exception &e) {
         qWarning().noquote() << "Picture not loaded:" << e.what();
     }

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 
 namespace {
 const QString kUrl = QStringLiteral("url");
@@ -444,11 +443,8 @@ QCoro::Task<void> ProfilePageModel::viewDocument(QString url)
             co_return;
         }
         const QString key = R2Service::getObjectKeyFromUrl(url);
-        const QString folder = m_viewFolder.isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-            : m_viewFolder;
-        const QString localPath = QDir(folder).filePath(profile_rules::localCopyName(key));
-        const std::optional<QString> file = co_await R2Service::downloadFile(key, localPath);
+        const QString name = profile_rules::localCopyName(key);
+        const std::optional<QString> file = co_await PdfExportService::fetchViewingCopy(key, name, m_viewFolder);
         if (!self)
             co_return;
         if (!file) {

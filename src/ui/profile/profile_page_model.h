@@ -81,12 +81,12 @@ public:
     QCoro::Task<bool> addDocument(QString name, QString description, QString filePath);
     QCoro::Task<bool> updateDocument(ValueMap record, QString name, QString description, QString newFilePath);
     QCoro::Task<bool> deleteDocument(ValueMap record);
-    // Writes the stored file into the temporary folder under a plain name
-    // and opens that copy; open to every viewer.
+    // Writes the stored file into the user's private viewing folder under a
+    // plain name and opens that copy; open to every viewer.
     QCoro::Task<void> viewDocument(QString url);
 
-    // Where viewed documents are copied: the system's temporary folder
-    // unless a test sets its own. The copy opens through
+    // Where viewed documents are copied: the user's private viewing folder
+    // (PdfExportService::viewingFolder) unless a test sets its own. The copy opens through
     // PdfExportService::open (the desktop's default application).
     void setViewFolder(QString folder) { m_viewFolder = std::move(folder); }
 

@@ -1,6 +1,7 @@
 #include "shell/desktop_layout.h"
 
 #include "base/failure.h"
+#include "documents/stored_picture.h"
 #include "services/picture_source.h"
 #include "shell/feature_search.h"
 #include "kit/gradient_button.h"
@@ -463,8 +464,11 @@ private:
         } catch (const std::exception &) {
             co_return; // the letter avatar stays
         }
-        if (self && picture.outcome == PictureBytes::Outcome::Loaded)
-            setLogo(QImage::fromData(picture.bytes));
+        if (!self || picture.outcome != PictureBytes::Outcome::Loaded)
+            co_return;
+        const QImage logo = co_await storedpicture::decodeInBackground(picture.bytes, storedpicture::kScreenBound);
+        if (self)
+            setLogo(logo);
     }
 
     void setLogo(const QImage &image)

@@ -1,13 +1,18 @@
 #include "backends/cloud/s3_object_storage.h"
 
 #include "base/failure.h"
+#include "base/worker_thread.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <QXmlStreamReader>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -125,6 +130,15 @@ S3ObjectStorage::S3ObjectStorage(const InstallationSettings &settings, const Clo
 {
 }
 
+qint64 S3ObjectStorage::filePartSizeFor(qint64 fileSize, qint64 base)
+{
+    constexpr qint64 step = 1024 * 1024;
+    qint64 size = qMax<qint64>(1, base);
+    while (size * kMaxParts < fileSize)
+        size += step;
+    return size;
+}
+
 qint64 S3ObjectStorage::partSizeFor(qint64 objectSize)
 {
     constexpr qint64 base = 64LL * 1024 * 1024;
@@ -217,7 +231,9 @@ HttpRequest S3ObjectStorage::signedRequest(const Call &call) const
     request.method = call.method;
     request.path = objectPath(call.bucket.isEmpty() ? m_settings.documentsBucket : call.bucket, call.key);
     request.query = call.query;
-    request.payloadHash = call.body.isEmpty() ? QByteArray(sigv4::kEmptyPayloadHash) : sigv4::sha256Hex(call.body);
+    request.payloadHash = !call.payloadHash.isEmpty() ? call.payloadHash
+                          : call.body.isEmpty()      ? QByteArray(sigv4::kEmptyPayloadHash)
+                                                     : sigv4::sha256Hex(call.body);
     const QByteArray host = hostHeader().toUtf8();
     const QByteArray date = sigv4::amzDate(now);
     request.headers.append({"host", host});
@@ -300,29 +316,103 @@ QCoro::Task<QString> S3ObjectStorage::bucketRegion(QString bucket)
     co_return region;
 }
 
+namespace {
+
+// The parts of bytes held in memory, hashed as they are sent.
+class MemoryParts : public S3ObjectStorage::PartSource {
+public:
+    explicit MemoryParts(QByteArray data) : m_data(std::move(data)) {}
+    qint64 size() const override { return m_data.size(); }
+    QCoro::Task<S3ObjectStorage::Part> read(qint64 offset, qint64 length) override
+    {
+        S3ObjectStorage::Part part{m_data.mid(offset, length), QByteArray()};
+        co_return part;
+    }
+
+private:
+    QByteArray m_data;
+};
+
+// The parts of a file, each read and hashed on a thread of its own.
+class FileParts : public S3ObjectStorage::PartSource {
+public:
+    FileParts(QString path, qint64 size)
+        : m_path(std::move(path)), m_size(size), m_worker(std::make_shared<WorkerThread>(QStringLiteral("s3-upload")))
+    {
+    }
+    qint64 size() const override { return m_size; }
+    QCoro::Task<S3ObjectStorage::Part> read(qint64 offset, qint64 length) override
+    {
+        std::function<S3ObjectStorage::Part()> work = [path = m_path, offset, length] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+                fail("unknown", QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+            S3ObjectStorage::Part part;
+            part.bytes.resize(length);
+            if (file.read(part.bytes.data(), length) != length)
+                fail("unknown", QStringLiteral("The file %1 changed while it was being sent.").arg(path));
+            part.sha256 = sigv4::sha256Hex(part.bytes);
+            return part;
+        };
+        // Kept alive by this frame while the part is read.
+        const std::shared_ptr<WorkerThread> worker = m_worker;
+        S3ObjectStorage::Part part = co_await worker->run<S3ObjectStorage::Part>(std::move(work));
+        co_return part;
+    }
+
+private:
+    QString m_path;
+    qint64 m_size;
+    std::shared_ptr<WorkerThread> m_worker;
+};
+
+} // namespace
+
 QCoro::Task<void> S3ObjectStorage::put(QString key, QByteArray data)
 {
     checkSettings();
     checkObjectKey(key);
     const QString region = co_await bucketRegion(m_settings.documentsBucket);
-    if (m_partSize > 0 && data.size() > m_partSize)
-        co_await putMultipart(key, data, region);
-    else
+    if (m_partSize > 0 && data.size() > m_partSize) {
+        MemoryParts parts(data);
+        co_await putMultipart(key, parts, m_partSize, region);
+    } else {
         co_await putSingle(key, data, region);
+    }
 }
 
-QCoro::Task<void> S3ObjectStorage::putSingle(QString key, QByteArray data, QString region)
+QCoro::Task<void> S3ObjectStorage::putFile(QString key, QString path)
+{
+    checkSettings();
+    checkObjectKey(key);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        fail("unknown", QStringLiteral("Cannot read %1: no such file").arg(path));
+    const qint64 size = info.size();
+    const QString region = co_await bucketRegion(m_settings.documentsBucket);
+    FileParts parts(path, size);
+    const qint64 partSize = filePartSizeFor(size, m_filePartSize);
+    if (size > partSize) {
+        co_await putMultipart(key, parts, partSize, region);
+        co_return;
+    }
+    const Part whole = co_await parts.read(0, size);
+    co_await putSingle(key, whole.bytes, region, whole.sha256);
+}
+
+QCoro::Task<void> S3ObjectStorage::putSingle(QString key, QByteArray data, QString region, QByteArray sha256)
 {
     Call call;
     call.method = "PUT";
     call.key = key;
     call.body = data;
+    call.payloadHash = sha256;
     call.region = region;
     call.headers.append(std::pair<QByteArray, QByteArray>("if-none-match", "*"));
     co_await send(call);
 }
 
-QCoro::Task<void> S3ObjectStorage::putMultipart(QString key, QByteArray data, QString region)
+QCoro::Task<void> S3ObjectStorage::putMultipart(QString key, PartSource &source, qint64 partSize, QString region)
 {
     Call start;
     start.method = "POST";
@@ -330,6 +420,8 @@ QCoro::Task<void> S3ObjectStorage::putMultipart(QString key, QByteArray data, QS
     start.query.append({QStringLiteral("uploads"), QString()});
     start.region = region;
     const HttpResponse started = co_await send(start);
+    if (started.status != 200)
+        fail("unknown", unexpectedStatus(200, started.status));
     const XmlAnswer startAnswer = readXml(started.body);
     const QString uploadId = startAnswer.first.value(QStringLiteral("UploadId"));
     if (!startAnswer.ok || uploadId.isEmpty())
@@ -339,15 +431,21 @@ QCoro::Task<void> S3ObjectStorage::putMultipart(QString key, QByteArray data, QS
     try {
         QString parts;
         int number = 1;
-        for (qint64 offset = 0; offset < data.size(); offset += m_partSize, ++number) {
+        const qint64 size = source.size();
+        for (qint64 offset = 0; offset < size; offset += partSize, ++number) {
+            const qint64 length = qMin(partSize, size - offset);
+            Part bytes = co_await source.read(offset, length);
             Call part;
             part.method = "PUT";
             part.key = key;
             part.query.append({QStringLiteral("partNumber"), QString::number(number)});
             part.query.append({QStringLiteral("uploadId"), uploadId});
-            part.body = data.mid(offset, m_partSize);
+            part.body = std::move(bytes.bytes);
+            part.payloadHash = bytes.sha256;
             part.region = region;
             const HttpResponse stored = co_await send(part);
+            if (stored.status != 200)
+                fail("unknown", unexpectedStatus(200, stored.status));
             const QByteArray etag = stored.header("ETag");
             if (etag.isEmpty())
                 fail("unknown", QStringLiteral("The object store gave no ETag for part %1.").arg(number));
@@ -363,6 +461,8 @@ QCoro::Task<void> S3ObjectStorage::putMultipart(QString key, QByteArray data, QS
         complete.region = region;
         complete.headers.append(std::pair<QByteArray, QByteArray>("if-none-match", "*"));
         const HttpResponse completed = co_await send(complete);
+        if (completed.status != 200)
+            fail("unknown", unexpectedStatus(200, completed.status));
         // The store may answer 200 and still report an error in the body.
         const XmlAnswer done = readXml(completed.body);
         if (!done.ok)

@@ -37,6 +37,14 @@ public:
     qint64 partSize() const { return m_partSize; }
     void setPartSize(qint64 bytes) { m_partSize = bytes; }
 
+    // A file is sent in parts small enough to hold in memory: 8 MiB (the
+    // stores want parts of 5 MiB at least, all but the last of one size),
+    // raised in steps of 1 MiB until kMaxParts parts hold the file. Tests
+    // lower the base.
+    static constexpr qint64 kFilePartSize = 8LL * 1024 * 1024;
+    static qint64 filePartSizeFor(qint64 fileSize, qint64 base = kFilePartSize);
+    void setFilePartSize(qint64 bytes) { m_filePartSize = bytes; }
+
     // The text of the error that every operation raises, empty when the
     // bucket name and the endpoint pass their checks.
     static QString settingsError(const QString &bucket, const QString &endpointHost);
@@ -47,6 +55,10 @@ public:
     // upload): a store that honours it answers 412 for a key already taken,
     // raised as "already-exists".
     QCoro::Task<void> put(QString key, QByteArray data) override;
+    // Each part is read and hashed on a thread of its own, one part in
+    // memory at a time: a file no larger than its part size goes in one
+    // request, a larger one as a multipart upload (aborted on failure).
+    QCoro::Task<void> putFile(QString key, QString path) override;
     QCoro::Task<void> download(QString key, QString path) override;
     QCoro::Task<void> remove(QString key) override;
     // A presigned GET address valid kPresignedLifetimeSeconds from now,
@@ -60,6 +72,20 @@ public:
 
     const QString &bucket() const { return m_settings.documentsBucket; }
 
+    // The bytes of one request's body and their SHA-256 in hexadecimal.
+    struct Part {
+        QByteArray bytes;
+        QByteArray sha256;
+    };
+    // Where the parts of an upload come from: memory, or a file read on a
+    // thread of its own.
+    class PartSource {
+    public:
+        virtual ~PartSource() = default;
+        virtual qint64 size() const = 0;
+        virtual QCoro::Task<Part> read(qint64 offset, qint64 length) = 0;
+    };
+
 private:
     struct Call {
         QByteArray method;
@@ -67,6 +93,7 @@ private:
         QString key; // empty for the bucket itself
         QList<std::pair<QString, QString>> query;
         QByteArray body;
+        QByteArray payloadHash; // of body; computed when empty
         QString region;
         sigv4::Pairs headers; // signed with the others
         QIODevice *sink = nullptr; // receives the body of a successful answer
@@ -81,12 +108,13 @@ private:
     // of 400 or more, with the message of the store's XML error answer.
     QCoro::Task<HttpResponse> send(Call call);
 
-    QCoro::Task<void> putSingle(QString key, QByteArray data, QString region);
-    QCoro::Task<void> putMultipart(QString key, QByteArray data, QString region);
+    QCoro::Task<void> putSingle(QString key, QByteArray data, QString region, QByteArray sha256 = QByteArray());
+    QCoro::Task<void> putMultipart(QString key, PartSource &parts, qint64 partSize, QString region);
 
     InstallationSettings m_settings;
     const Clock &m_clock;
     HttpClient m_http;
     qint64 m_partSize;
+    qint64 m_filePartSize = kFilePartSize;
     QHash<QString, QString> m_regions;
 };

@@ -3,11 +3,15 @@
 #include "base/failure.h"
 
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QDir>
+#include <QDebug>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -66,6 +70,86 @@ PlaceOutcome placeWithoutReplacing(const QString &from, const QString &to)
     return PlaceOutcome::Placed;
 }
 
+const QString kUploadPrefix = QStringLiteral(".upload-");
+
+// The file an object is written to before it takes its place: beside it,
+// so that placing it is a link on the same file system.
+QString uploadFileBeside(const QString &folder)
+{
+    return QDir(folder).filePath(
+        kUploadPrefix + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+}
+
+// Gives the written file the object's name unless another writer took it
+// meanwhile (placing never replaces), and removes the written name.
+void place(QFile &written, const QString &key, const QString &path)
+{
+    const PlaceOutcome placed = placeWithoutReplacing(written.fileName(), path);
+    written.remove();
+    if (placed == PlaceOutcome::Taken)
+        failTaken(key);
+    if (placed == PlaceOutcome::Failed)
+        fail("unknown", QStringLiteral("Object '%1' cannot be written.").arg(key));
+}
+
+QString makeFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
+    return folder;
+}
+
+// Copies the file at source to the object's place in chunks: on the
+// store's thread.
+void storeFromFile(const QString &key, const QString &source, const QString &path)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        fail("unknown", QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+    QFile out(uploadFileBeside(makeFolderOf(path)));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, out.errorString()));
+    constexpr qint64 kChunk = 1024 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    QString why;
+    for (;;) {
+        const qint64 got = in.read(chunk.data(), kChunk);
+        if (got < 0) {
+            why = QStringLiteral("Cannot read %1: %2").arg(source, in.errorString());
+            break;
+        }
+        if (got == 0)
+            break;
+        if (out.write(chunk.constData(), got) != got) {
+            why = QStringLiteral("Object '%1' cannot be written: %2").arg(key, out.errorString());
+            break;
+        }
+    }
+    if (why.isEmpty() && !out.flush())
+        why = QStringLiteral("Object '%1' cannot be written: %2").arg(key, out.errorString());
+    out.close();
+    if (!why.isEmpty()) {
+        out.remove();
+        fail("unknown", why);
+    }
+    place(out, key, path);
+}
+
+// Removes the ".upload-" files left in the bucket's folder by a run that
+// stopped while writing them: those older than this store.
+void removeLeftUploads(const QString &bucketDir, const QDateTime &before)
+{
+    static const QRegularExpression name(QStringLiteral("^\\.upload-[0-9a-f]{16}$"));
+    QDirIterator it(bucketDir, {kUploadPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (name.match(it.fileName()).hasMatch() && it.fileInfo().lastModified() < before && !QFile::remove(path))
+            qWarning().noquote() << QStringLiteral("The unfinished upload %1 cannot be removed").arg(path);
+    }
+}
+
 void checkKey(const QString &key)
 {
     const auto reject = [&key](const QString &why) {
@@ -90,6 +174,12 @@ void checkKey(const QString &key)
 
 FolderStorage::FolderStorage(QString rootDir, QString bucket) : m_rootDir(std::move(rootDir)), m_bucket(std::move(bucket))
 {
+    m_worker.queue([folder = bucketDir(), now = QDateTime::currentDateTime()] { removeLeftUploads(folder, now); });
+}
+
+void FolderStorage::waitUntilIdle()
+{
+    m_worker.runAndWait<void>([] {});
 }
 
 QString FolderStorage::bucketDir() const { return QDir(m_rootDir).absoluteFilePath(m_bucket); }
@@ -104,14 +194,10 @@ QCoro::Task<void> FolderStorage::put(QString key, QByteArray data)
 {
     co_await nextTurn();
     const QString path = filePath(key);
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
     // The bytes go to a file of their own beside the object's, which then
-    // takes the object's name only if no other writer (another copy of the
-    // program on this folder) took it meanwhile: placing it never replaces.
-    QFile file(QDir(folder).filePath(QStringLiteral(".upload-%1")
-                                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))));
+    // takes the object's name only if no other writer took it meanwhile:
+    // placing it never replaces.
+    QFile file(uploadFileBeside(makeFolderOf(path)));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
     if (file.write(data) != data.size() || !file.flush()) {
@@ -120,12 +206,14 @@ QCoro::Task<void> FolderStorage::put(QString key, QByteArray data)
         fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, why));
     }
     file.close();
-    const PlaceOutcome placed = placeWithoutReplacing(file.fileName(), path);
-    file.remove();
-    if (placed == PlaceOutcome::Taken)
-        failTaken(key);
-    if (placed == PlaceOutcome::Failed)
-        fail("unknown", QStringLiteral("Object '%1' cannot be written.").arg(key));
+    place(file, key, path);
+}
+
+QCoro::Task<void> FolderStorage::putFile(QString key, QString path)
+{
+    const QString target = filePath(key);
+    std::function<void()> work = [key, path, target] { storeFromFile(key, path, target); };
+    co_await m_worker.run<void>(std::move(work));
 }
 
 QCoro::Task<void> FolderStorage::download(QString key, QString path)

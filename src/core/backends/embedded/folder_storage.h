@@ -1,9 +1,13 @@
 // The embedded default's object store: each object is a file under
 // rootDir/bucket/<key>. Keys are checked so that none can reach outside the
 // bucket's folder. Failures are raised as Failure with Domain::Storage.
+// An object is written to a ".upload-" file beside its place first; those
+// that a run stopped while writing left are removed when the store is made
+// (one program uses the data folder at a time: its lock).
 #pragma once
 
 #include "backends/object_storage.h"
+#include "base/worker_thread.h"
 
 #include <QString>
 
@@ -12,6 +16,8 @@ public:
     FolderStorage(QString rootDir, QString bucket);
 
     QCoro::Task<void> put(QString key, QByteArray data) override;
+    // Copied in chunks on the store's own thread.
+    QCoro::Task<void> putFile(QString key, QString path) override;
     QCoro::Task<void> download(QString key, QString path) override;
     // A missing object is not an error.
     QCoro::Task<void> remove(QString key) override;
@@ -28,7 +34,12 @@ public:
     // or a backslash.
     QString filePath(const QString &key) const;
 
+    // Waits until the store's thread is idle: the removal of what an
+    // earlier run left included (tests).
+    void waitUntilIdle();
+
 private:
     QString m_rootDir;
     QString m_bucket;
+    WorkerThread m_worker{QStringLiteral("folder-storage")};
 };
