@@ -471,6 +471,7 @@ void DashboardAiChatTest::compactSizesAsLaidOut()
     QVERIFY(found.isValid());
     QCOMPARE(firstFragmentFormat(found).font().pixelSize(), pixels);
     QVERIFY(codeBlock.isValid());
+    QCOMPARE(firstFragmentFormat(codeBlock).font().pixelSize(), 11);
     QVERIFY(codeBlock.layout()->lineCount() > 1);
     QVERIFY2(doc->size().width() <= view.viewport()->width() + 1,
              qPrintable(QStringLiteral("%1 > %2").arg(doc->size().width()).arg(view.viewport()->width())));

@@ -60,6 +60,7 @@ void setPixelSize(QTextCursor &cursor, int from, int to, int size, bool bold = f
                 continue;
             QTextCharFormat format = fragment.charFormat();
             format.clearProperty(QTextFormat::FontSizeAdjustment);
+            format.clearProperty(QTextFormat::FontPointSize);
             format.setProperty(QTextFormat::FontPixelSize, size);
             if (bold)
                 format.setFontWeight(QFont::Bold);
@@ -210,9 +211,11 @@ void styleAnswer(QTextDocument *doc)
         if (level > 0)
             setPixelSize(cursor, block.position(), block.position() + block.length() - 1,
                          level == 1 ? kHeadingSizes[0] : level == 2 ? kHeadingSizes[1] : kHeadingSizes[2], true);
-        // Code keeps its lines in the reader's document; in a panel that
-        // does not scroll sideways they wrap instead of running out of it.
+        // Code keeps its lines in the reader's document and takes the fixed
+        // font's own size; in a panel that does not scroll sideways its
+        // lines wrap instead of running out of it, at the body's size.
         if (block.blockFormat().nonBreakableLines()) {
+            setPixelSize(cursor, block.position(), block.position() + block.length() - 1, kBodySize);
             QTextBlockFormat wrapping = block.blockFormat();
             wrapping.setNonBreakableLines(false);
             cursor.setPosition(block.position());
