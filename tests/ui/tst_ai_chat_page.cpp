@@ -476,6 +476,10 @@ void TestAiChatPage::linkButtonsAndPicturesStayInTheLine()
     QVERIFY(near(shot.pixelColor(frame.center().x(), frame.bottom()), QColor(0x10, 0xB9, 0x81)));
     QVERIFY(near(shot.pixelColor(frame.left() + 3, frame.center().y()), QColor(0xEC, 0xFD, 0xF5)));
 
+    // The line is as tall as the picture and its 8 px above and below, not
+    // that height times the text's line height.
+    QVERIFY2(line->height() <= 170 + 16 + 24, qPrintable(QString::number(line->height())));
+
     // A picture that cannot be had: the 260 × 80 grey box.
     const QRect box = pixelsOf(broken->grab().toImage(), QColor(0xF1, 0xF5, 0xF9));
     QVERIFY2(qAbs(box.width() - 260) <= 1 && qAbs(box.height() - 80) <= 1,

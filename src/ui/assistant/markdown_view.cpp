@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 using namespace chatmarkdown;
 
@@ -266,8 +267,11 @@ QString inlineHtml(const QList<Span> &spans, const InlineStyle &style, const QLi
 {
     int picture = 0;
     const QColor text = style.light ? QColor(Qt::white) : kDark;
-    QString html = QStringLiteral("<div style=\"line-height:%1%; font-size:%2px; color:%3; font-weight:%4;\">")
-                       .arg(int(style.height * 100))
+    // The line height is the text's: a line that holds a picture or a link
+    // button is as tall as it needs, not that height times the multiple.
+    const qreal natural = QFontMetricsF(theme::font(style.size, style.bold ? QFont::Bold : QFont::Normal)).lineSpacing();
+    QString html = QStringLiteral("<div style=\"line-height:%1px; -qt-line-height-type:minimum; font-size:%2px; color:%3; font-weight:%4;\">")
+                       .arg(qCeil(natural * style.height))
                        .arg(style.size)
                        .arg(text.name())
                        .arg(style.bold ? 700 : 400);
