@@ -250,7 +250,7 @@ void TestAssistantText::enterpriseBlock_data()
                                                 "|- Modules sélectionnés: finances, rh\n"
                                                 "|- Date de création: 2024-01-10 08:05:03.007\n");
 
-    QTest::newRow("absent values read N/A, UTC date with microseconds")
+    QTest::newRow("absent values read N/A, UTC date with microseconds in local time to the millisecond")
         << ValueMap{{"name", "Kora"}, {"createdAt", "2024-01-10T08:05:03.007123Z"}}
         << QStringLiteral("DONNÉES DE L'ENTREPRISE:\n"
                           "|- Nom: Kora\n"
@@ -260,7 +260,7 @@ void TestAssistantText::enterpriseBlock_data()
                           "|- Logo URL: N/A\n"
                           "|- Couleurs de branding: N/A\n"
                           "|- Modules sélectionnés: \n"
-                          "|- Date de création: 2024-01-10 08:05:03.007123Z\n");
+                          "|- Date de création: 2024-01-10 09:05:03.007\n");
 
     QTest::newRow("empty texts and empty colour list stay empty")
         << ValueMap{{"name", ""},

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void answers();
     void failuresNeverLogTheKey();
     void emptyDataKeepsBothMarkers();
+    void instructionSections_data();
+    void instructionSections();
     void notConfiguredSendsNothing_data();
     void notConfiguredSendsNothing();
     void historyEditing();
@@ -221,6 +223,37 @@ void GroqServiceTest::emptyDataKeepsBothMarkers()
     groq.setAuthorizedData(QStringLiteral("contexte"));
     await(groq.updateAuthorizedData({{QStringLiteral("enterprise"), true}}));
     QCOMPARE(groq.authorizedData(), QStringLiteral("contexte"));
+}
+
+void GroqServiceTest::instructionSections_data()
+{
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<int>("points");
+    QTest::newRow("role") << "TON RÔLE:" << 4;
+    QTest::newRow("scope") << "SCOPE STRICT DE L'IA:" << 15;
+    QTest::newRow("currency") << "DEVISE ET MONTANTS:" << 5;
+    QTest::newRow("completeness") << "COMPLÉTUDE DES RÉPONSES:" << 3;
+    QTest::newRow("access") << "GESTION DES ACCÈS AUX DONNÉES:" << 4;
+    QTest::newRow("configurations") << "COMPRÉHENSION OBLIGATOIRE DES CONFIGURATIONS:" << 17;
+    QTest::newRow("identity") << "IDENTITÉ:" << 9;
+}
+
+// Each section of the instructions: its heading line, then one "- " line
+// per point up to the blank line that ends it.
+void GroqServiceTest::instructionSections()
+{
+    QFETCH(QString, heading);
+    QFETCH(int, points);
+    GroqService groq(nullptr, settingsFor(QStringLiteral("https://api.example.com")));
+    const QStringList lines = groq.systemMessage().split(u'\n');
+    const qsizetype at = lines.indexOf(heading);
+    QVERIFY2(at >= 0, qPrintable(heading));
+    int count = 0;
+    for (qsizetype i = at + 1; i < lines.size() && !lines.at(i).trimmed().isEmpty(); ++i) {
+        QVERIFY2(lines.at(i).startsWith(QLatin1String("- ")), qPrintable(lines.at(i)));
+        ++count;
+    }
+    QCOMPARE(count, points);
 }
 
 void GroqServiceTest::notConfiguredSendsNothing_data()

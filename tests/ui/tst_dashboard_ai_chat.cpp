@@ -162,6 +162,8 @@ private Q_SLOTS:
     void missingConfigurationSendsNothing();
     void answersAreCompactMarkdown();
     void longAnswersKeepTheirStructure();
+    void compactSizesAsLaidOut_data();
+    void compactSizesAsLaidOut();
     void linksInAnswers();
     void closingWhileAnAnswerIsAwaited();
 };
@@ -431,6 +433,48 @@ void DashboardAiChatTest::longAnswersKeepTheirStructure()
         tables += qobject_cast<QTextTable *>(frame) ? 1 : 0;
     QCOMPARE(tables, 1);
     QVERIFY(view.height() >= int(doc->size().height()));
+}
+
+void DashboardAiChatTest::compactSizesAsLaidOut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("heading 1") << "Premier titre" << 15;
+    QTest::newRow("heading 2") << "Deuxième titre" << 13;
+    QTest::newRow("heading 3") << "Troisième titre" << 12;
+    QTest::newRow("body") << "Un paragraphe." << 11;
+    QTest::newRow("table cell") << "Loyer" << 8;
+}
+
+// The sizes the text is laid out with (the document's resolved fonts), and
+// a long line of code that wraps inside the panel instead of running out.
+void DashboardAiChatTest::compactSizesAsLaidOut()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixels);
+    CompactAnswerView view;
+    view.resize(320, 100);
+    view.show();
+    const QString code = QStringLiteral("montant_total_des_depenses_du_mois_en_francs_cfa = ") + QString(80, u'9');
+    view.setAnswer(QStringLiteral("# Premier titre\n\n## Deuxième titre\n\n### Troisième titre\n\nUn paragraphe.\n\n"
+                                  "| Poste | Montant |\n|---|---|\n| Loyer | 25 000 |\n\n```\n%1\n```\n")
+                       .arg(code));
+    QTextDocument *doc = view.document();
+    QTextBlock found;
+    QTextBlock codeBlock;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.text() == text)
+            found = b;
+        if (b.text() == code)
+            codeBlock = b;
+    }
+    QVERIFY(found.isValid());
+    QCOMPARE(firstFragmentFormat(found).font().pixelSize(), pixels);
+    QVERIFY(codeBlock.isValid());
+    QCOMPARE(firstFragmentFormat(codeBlock).font().pixelSize(), 11);
+    QVERIFY(codeBlock.layout()->lineCount() > 1);
+    QVERIFY2(doc->size().width() <= view.viewport()->width() + 1,
+             qPrintable(QStringLiteral("%1 > %2").arg(doc->size().width()).arg(view.viewport()->width())));
 }
 
 void DashboardAiChatTest::linksInAnswers()

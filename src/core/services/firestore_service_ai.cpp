@@ -14,15 +14,19 @@ namespace {
 
 const QString kEnterprisePages = QStringLiteral("EnterprisePages");
 
-// A date-time as the assistant reads it: "yyyy-MM-dd HH:mm:ss.mmm", three
-// more digits when the microseconds are not zero, "Z" for a UTC time.
+// A date-time as the assistant reads it: "yyyy-MM-dd HH:mm:ss.mmm" in
+// local time (a date stored in UTC is turned into the local one).
 QString assistantDateText(const DateTime &dt)
 {
-    QString text = dt.toIso8601();
-    const qsizetype t = text.indexOf(u'T');
-    if (t >= 0)
-        text[t] = u' ';
-    return text;
+    const DateTime::Fields f = dt.toLocal().fields();
+    return QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
+        .arg(f.year, 4, 10, QLatin1Char('0'))
+        .arg(f.month, 2, 10, QLatin1Char('0'))
+        .arg(f.day, 2, 10, QLatin1Char('0'))
+        .arg(f.hour, 2, 10, QLatin1Char('0'))
+        .arg(f.minute, 2, 10, QLatin1Char('0'))
+        .arg(f.second, 2, 10, QLatin1Char('0'))
+        .arg(f.millisecond, 3, 10, QLatin1Char('0'));
 }
 
 QString orNotAvailable(const std::optional<QString> &text)

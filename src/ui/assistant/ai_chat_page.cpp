@@ -783,20 +783,19 @@ void AIChatPage::deleteSelection()
     refresh();
 }
 
-void AIChatPage::onAction(int index, const QString &label)
+void AIChatPage::onAction(int index, MessageAction action)
 {
-    if (label == QLatin1String("Continuer"))
-        m_model->sendContinueMessage();
-    else if (label == QLatin1String("Régénérer"))
-        m_model->regenerateAIResponse();
-    else if (label == QLatin1String("Copier") && index < m_model->messages().size())
-        copy(m_model->messages().at(index).text);
-    else if (label == QLatin1String("Modifier"))
-        m_model->editUserMessage(index);
-    else if (label == QLatin1String("Sauvegarder"))
-        m_model->saveEditedMessage(index);
-    else if (label == QLatin1String("Annuler"))
-        m_model->cancelEdit(index);
+    switch (action) {
+    case MessageAction::Continue: m_model->sendContinueMessage(); break;
+    case MessageAction::Regenerate: m_model->regenerateAIResponse(); break;
+    case MessageAction::Copy:
+        if (index < m_model->messages().size())
+            copy(m_model->messages().at(index).text);
+        break;
+    case MessageAction::Edit: m_model->editUserMessage(index); break;
+    case MessageAction::Save: m_model->saveEditedMessage(index); break;
+    case MessageAction::CancelEdit: m_model->cancelEdit(index); break;
+    }
 }
 
 void AIChatPage::leaveAssistantMode()

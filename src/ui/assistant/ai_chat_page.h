@@ -15,6 +15,7 @@
 #include <memory>
 
 class ChatList;
+enum class MessageAction;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -50,7 +51,7 @@ private:
     void refresh();
     void refreshSidebar();
     void refreshInput();
-    void onAction(int index, const QString &label);
+    void onAction(int index, MessageAction action);
     void leaveAssistantMode();
     void copy(const QString &text);
 

@@ -4,6 +4,8 @@
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -12,7 +14,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 using namespace chatmarkdown;
 
@@ -54,6 +58,14 @@ QString iconSpan(const QString &name, int size, const QColor &color)
 class InlineLabel : public QLabel {
 public:
     using QLabel::QLabel;
+    // A text that changes after all (a picture of the line loaded): the
+    // heights kept are forgotten.
+    void replaceText(const QString &text)
+    {
+        std::fill(std::begin(m_heights), std::end(m_heights), std::pair{-1, 0});
+        setText(text);
+        updateGeometry();
+    }
     int heightForWidth(int width) const override
     {
         for (const auto &[w, h] : m_heights)
@@ -131,47 +143,135 @@ QLabel *richLabel(const QString &html, QWidget *parent)
     return label;
 }
 
-// A picture of an answer: the spinner while it loads, the picture fitted in
-// 260 × 170 px, or the grey box naming it when it cannot be had.
-QWidget *pictureSpan(const Span &span, QWidget *parent)
+// Pictures set into a line's rich text (link buttons, the pictures of an
+// answer): drawn here, at the screen's pixel ratio, and named by a data
+// address, so that they sit on the line where they stand, centred on it.
+qreal pictureRatio()
 {
-    auto *holder = new QWidget(parent);
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 8, 0, 8);
-    auto *picture = new RemotePicture(holder);
-    picture->setObjectName(QStringLiteral("markdownPicture"));
-    picture->setFit(RemotePicture::Fit::Contain);
-    picture->setFixedSize(260, 80);
-    column->addWidget(picture, 0, Qt::AlignLeft);
-    const QString label = span.text.isEmpty() ? kImageUnavailable : span.text;
-    auto showBroken = [picture, column, holder, label] {
-        picture->hide();
-        auto *box = new QLabel(label, holder);
-        box->setObjectName(QStringLiteral("brokenMedia"));
-        box->setFixedSize(260, 80);
-        box->setAlignment(Qt::AlignCenter);
-        box->setWordWrap(true);
-        box->setFont(theme::font(11));
-        box->setStyleSheet(QStringLiteral("background:#F1F5F9; color:#64748B; padding:4px;"));
-        column->addWidget(box, 0, Qt::AlignLeft);
-    };
-    QObject::connect(picture, &RemotePicture::stateChanged, holder, [picture, showBroken](RemotePicture::State state) {
-        if (state == RemotePicture::State::Loaded)
-            picture->setFixedSize(260, 170);
-        else if (state == RemotePicture::State::Failed || state == RemotePicture::State::Empty)
-            showBroken();
-    });
-    picture->setAddress(span.address);
-    return holder;
+    return qApp ? qBound(1.0, qApp->devicePixelRatio(), 2.0) : 1.0;
+}
+
+QImage blankPicture(int width, int height)
+{
+    const qreal ratio = pictureRatio();
+    QImage image(QSize(width, height) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QString imageTag(const QImage &image, int width, int height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\" style=\"vertical-align:middle;\">")
+        .arg(QString::fromLatin1(bytes.toBase64()))
+        .arg(width)
+        .arg(height);
+}
+
+// A link button: the open_in_new icon, a 5 px gap and the label on one
+// line (cut with an ellipsis), inset 9 × 6 px, on a light green fill in a
+// 1 px green frame, 3 px above and below.
+QString linkButtonTag(const QString &label, bool light)
+{
+    // Every build of an answer draws its buttons again: they are kept.
+    static QHash<QString, QString> made;
+    const QString key = (light ? QStringLiteral("1") : QStringLiteral("0")) + label;
+    if (auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    if (made.size() > 500)
+        made.clear();
+    const QFont font = theme::font(12, QFont::Bold);
+    const QFontMetrics metrics(font);
+    const QString shown = metrics.elidedText(label, Qt::ElideRight, kLinkLabelWidest);
+    const int labelWidth = metrics.horizontalAdvance(shown);
+    const int buttonHeight = qMax(14, metrics.height()) + 12;
+    const int width = 9 + 14 + 5 + labelWidth + 9;
+    const int height = buttonHeight + 6;
+    QImage image = blankPicture(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(QPen(light ? withAlpha(Qt::white, 0.55) : kGreen, 1));
+    p.setBrush(light ? withAlpha(Qt::white, 0.16) : QColor(0xEC, 0xFD, 0xF5));
+    p.drawRoundedRect(QRectF(0.5, 3.5, width - 1, buttonHeight - 1), 8, 8);
+    p.setFont(theme::iconFont(14));
+    p.setPen(light ? QColor(Qt::white) : QColor(0x05, 0x96, 0x69));
+    p.drawText(QRectF(9, 3, 14, buttonHeight), Qt::AlignCenter, theme::iconText(QStringLiteral("open_in_new")));
+    p.setFont(font);
+    p.setPen(light ? QColor(Qt::white) : QColor(0x04, 0x78, 0x57));
+    p.drawText(QRectF(9 + 14 + 5, 3, labelWidth + 2, buttonHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    p.end();
+    return made[key] = imageTag(image, width, height);
+}
+
+// What stands in a picture's place, with 8 px above and below: a spinner
+// while it loads (frame: the spinner's turn), the picture fitted whole in
+// 260 × 170 px, or the grey box naming it when it cannot be had.
+QString pictureTag(const PictureSlot &slot, int frame)
+{
+    constexpr int kWidth = 260;
+    const bool loaded = slot.state == RemotePicture::State::Loaded && !slot.image.isNull();
+    const int areaHeight = loaded ? 170 : 80;
+    QImage image = blankPicture(kWidth, areaHeight + 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area(0, 8, kWidth, areaHeight);
+    if (loaded) {
+        const QSizeF fitted = QSizeF(slot.image.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRectF(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), slot.image);
+    } else if (slot.state == RemotePicture::State::Loading) {
+        const QRectF ring(area.center() - QPointF(10, 10), QSizeF(20, 20));
+        p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, -frame * 30 * 16, 270 * 16);
+    } else {
+        p.fillRect(area, QColor(0xF1, 0xF5, 0xF9));
+        QFont font = theme::font(11);
+        p.setFont(font);
+        p.setPen(QColor(0x64, 0x74, 0x8B));
+        const QString label = slot.label.isEmpty() ? kImageUnavailable : slot.label;
+        // At most two lines, the second cut with an ellipsis.
+        const QFontMetrics metrics(font);
+        const QRectF text = area.adjusted(8, 4, -8, -4);
+        QTextLayout layout(label, font);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+            line.setLineWidth(text.width());
+            lines << label.mid(line.textStart(), lines.size() == 1 ? -1 : line.textLength());
+        }
+        layout.endLayout();
+        if (lines.size() == 2)
+            lines[1] = metrics.elidedText(lines[1].trimmed(), Qt::ElideRight, int(text.width()));
+        const qreal lineHeight = metrics.lineSpacing();
+        qreal y = text.center().y() - lines.size() * lineHeight / 2;
+        for (const QString &line : lines) {
+            p.drawText(QRectF(text.left(), y, text.width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line.trimmed());
+            y += lineHeight;
+        }
+    }
+    p.end();
+    return imageTag(image, kWidth, areaHeight + 16);
 }
 
 } // namespace
 
-QString inlineHtml(const QList<Span> &spans, const InlineStyle &style)
+QString inlineHtml(const QList<Span> &spans, const InlineStyle &style, const QList<PictureSlot> *pictures, int frame)
 {
+    int picture = 0;
     const QColor text = style.light ? QColor(Qt::white) : kDark;
-    QString html = QStringLiteral("<div style=\"line-height:%1%; font-size:%2px; color:%3; font-weight:%4;\">")
-                       .arg(int(style.height * 100))
+    // The line height is the text's: a line that holds a picture or a link
+    // button is as tall as it needs, not that height times the multiple.
+    const qreal natural = QFontMetricsF(theme::font(style.size, style.bold ? QFont::Bold : QFont::Normal)).lineSpacing();
+    QString html = QStringLiteral("<div style=\"line-height:%1px; -qt-line-height-type:minimum; font-size:%2px; color:%3; font-weight:%4;\">")
+                       .arg(qCeil(natural * style.height))
                        .arg(style.size)
                        .arg(text.name())
                        .arg(style.bold ? 700 : 400);
@@ -193,18 +293,16 @@ QString inlineHtml(const QList<Span> &spans, const InlineStyle &style)
             html += QStringLiteral("<s style=\"font-weight:400;\">%1</s>").arg(escaped(span.text));
             break;
         case SpanKind::Icon: html += iconSpan(span.text, style.size + 3, style.light ? QColor(Qt::white) : kGreen); break;
-        case SpanKind::Image: break; // drawn below the text by buildInlineMarkdown
-        case SpanKind::Link:
-        case SpanKind::LinkUrl: {
-            const QColor fg = style.light ? QColor(Qt::white) : QColor(0x04, 0x78, 0x57);
-            const QColor bg = style.light ? withAlpha(Qt::white, 0.16) : QColor(0xEC, 0xFD, 0xF5);
-            html += QStringLiteral("<a href=\"%1\" style=\"text-decoration:none; color:%2; background-color:%3; font-size:12px; font-weight:700;\">&nbsp;%4&nbsp;%5&nbsp;</a>")
-                        .arg(span.address.toHtmlEscaped(), fg.name(), css(bg),
-                             iconSpan(QStringLiteral("open_in_new"), 14,
-                                      style.light ? QColor(Qt::white) : QColor(0x05, 0x96, 0x69)),
-                             span.text.toHtmlEscaped());
+        case SpanKind::Image:
+            if (pictures && picture < pictures->size())
+                html += pictureTag(pictures->at(picture), frame);
+            ++picture;
             break;
-        }
+        case SpanKind::Link:
+        case SpanKind::LinkUrl:
+            html += QStringLiteral("<a href=\"%1\" style=\"text-decoration:none;\">%2</a>")
+                        .arg(span.address.toHtmlEscaped(), linkButtonTag(span.text, style.light));
+            break;
         }
     }
     return html + QStringLiteral("</div>");
@@ -229,26 +327,55 @@ QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWid
     }
     if (!hasPicture)
         return richLabel(inlineHtml(spans, style), parent);
-    auto *holder = new QWidget(parent);
-    auto *column = new QVBoxLayout(holder);
+    return new PictureLine(spans, style, parent);
+}
+
+PictureLine::PictureLine(const QList<Span> &spans, const InlineStyle &style, QWidget *parent)
+    : QWidget(parent), m_spans(spans), m_style(style)
+{
+    setObjectName(QStringLiteral("pictureLine"));
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QList<Span> run;
-    auto flush = [&] {
-        if (!run.isEmpty())
-            column->addWidget(richLabel(inlineHtml(run, style), holder));
-        run.clear();
-    };
+    m_label = richLabel(QString(), this);
+    column->addWidget(m_label);
+    setSizePolicy(wrappedPolicy());
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        ++m_frame;
+        render();
+    });
     for (const Span &span : spans) {
-        if (span.kind != SpanKind::Image) {
-            run.append(span);
+        if (span.kind != SpanKind::Image)
             continue;
+        const int index = int(m_slots.size());
+        m_slots.append({span.text, QImage(), RemotePicture::State::Loading});
+        // A loader that is never shown: it fetches through the pictures'
+        // shared cache.
+        auto *loader = new RemotePicture(this);
+        loader->hide();
+        connect(loader, &RemotePicture::stateChanged, this, [this, index, loader](RemotePicture::State state) {
+            m_slots[index].state = state;
+            m_slots[index].image = loader->image();
+            render();
+        });
+        loader->setAddress(span.address);
+        if (loader->state() != RemotePicture::State::Loading) {
+            m_slots[index].state = loader->state();
+            m_slots[index].image = loader->image();
         }
-        flush();
-        column->addWidget(pictureSpan(span, holder));
     }
-    flush();
-    return holder;
+    render();
+}
+
+void PictureLine::render()
+{
+    const bool loading = std::any_of(m_slots.begin(), m_slots.end(),
+                                     [](const PictureSlot &slot) { return slot.state == RemotePicture::State::Loading; });
+    if (loading && !m_spin.isActive())
+        m_spin.start();
+    else if (!loading)
+        m_spin.stop();
+    static_cast<InlineLabel *>(m_label)->replaceText(inlineHtml(m_spans, m_style, &m_slots, m_frame));
 }
 
 // ---- tables
@@ -739,8 +866,11 @@ QWidget *MarkdownView::build(const Block &block)
         headerRow->setSpacing(12);
         auto *iconBox = new theme::IconLabel(look.icon, 20, user ? QColor(Qt::white) : look.color, header);
         iconBox->setFixedSize(36, 36);
-        iconBox->setStyleSheet(QStringLiteral("background:%1; border-radius:8px;")
-                                   .arg(css(user ? withAlpha(Qt::white, 0.2) : withAlpha(look.color, 0.1))));
+        // The box's style replaces the icon's own, so it names the colour too.
+        iconBox->setStyleSheet(QStringLiteral("color:%1; background:%2; border-radius:8px;")
+                                   .arg(user ? QStringLiteral("#ffffff") : look.color.name(),
+                                        css(user ? withAlpha(Qt::white, 0.2) : withAlpha(look.color, 0.1))));
+        iconBox->setObjectName(QStringLiteral("dropdownIcon"));
         auto *title = new QLabel(block.text, header);
         title->setObjectName(QStringLiteral("dropdownTitle"));
         title->setTextFormat(Qt::PlainText);

@@ -4,10 +4,13 @@
 // widgets of the blocks that did not change and rebuilds only the tail.
 #pragma once
 
+#include "kit/remote_picture.h"
 #include "rules/assistant_markdown.h"
 
 #include <QLabel>
+#include <QImage>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -22,8 +25,39 @@ struct InlineStyle {
     bool light = false; // white marks (user message, table header)
 };
 QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWidget *parent = nullptr);
-// The rich text of a line without its pictures (tests and measures).
-QString inlineHtml(const QList<chatmarkdown::Span> &spans, const InlineStyle &style);
+
+// A picture of a line: its description and what has come of its loading.
+struct PictureSlot {
+    QString label;
+    QImage image;
+    RemotePicture::State state = RemotePicture::State::Loading;
+};
+// The rich text of a line. Link buttons and pictures are drawn pictures
+// set into it; without slots a line's pictures take no room (measures).
+// frame: the turn of the spinners of pictures still loading.
+QString inlineHtml(const QList<chatmarkdown::Span> &spans, const InlineStyle &style,
+                   const QList<PictureSlot> *pictures = nullptr, int frame = 0);
+// A link button's label is cut beyond this width.
+constexpr int kLinkLabelWidest = 320;
+
+// A line holding pictures: each is loaded and drawn where it stands in the
+// line; the line's text is set again when one loads or fails.
+class PictureLine : public QWidget {
+    Q_OBJECT
+public:
+    PictureLine(const QList<chatmarkdown::Span> &spans, const InlineStyle &style, QWidget *parent = nullptr);
+    const QList<PictureSlot> &pictures() const { return m_slots; }
+    QLabel *label() const { return m_label; }
+
+private:
+    void render();
+    QList<chatmarkdown::Span> m_spans;
+    InlineStyle m_style;
+    QList<PictureSlot> m_slots;
+    QLabel *m_label = nullptr;
+    QTimer m_spin;
+    int m_frame = 0;
+};
 
 // A table: equal columns between 150 and 280 px, scrolling sideways.
 class MarkdownTable : public QWidget {

@@ -43,22 +43,34 @@ struct ActionLook {
     QString style;
 };
 
-ActionLook actionLook(const QString &label, bool inert)
+ActionLook actionLook(MessageAction action, bool inert)
 {
-    if (label == QLatin1String("Continuer"))
+    switch (action) {
+    case MessageAction::Continue:
         return {"play_arrow", inert ? "background:#D1D5DB; color:white;" : "background:#10B981; color:white;"};
-    if (label == QLatin1String("Sauvegarder"))
-        return {"check", "background:#10B981; color:white;"};
-    if (label == QLatin1String("Annuler"))
-        return {"close", "background:#EF4444; color:white;"};
-    if (label == QLatin1String("Régénérer"))
-        return {"refresh", "background:#F3F4F6; color:#6B7280;"};
-    if (label == QLatin1String("Copier"))
-        return {"content_copy", "background:#F3F4F6; color:#6B7280;"};
+    case MessageAction::Save: return {"check", "background:#10B981; color:white;"};
+    case MessageAction::CancelEdit: return {"close", "background:#EF4444; color:white;"};
+    case MessageAction::Regenerate: return {"refresh", "background:#F3F4F6; color:#6B7280;"};
+    case MessageAction::Copy: return {"content_copy", "background:#F3F4F6; color:#6B7280;"};
+    case MessageAction::Edit: break;
+    }
     return {"edit", "background:#F3F4F6; color:#6B7280;"};
 }
 
 } // namespace
+
+QString messageActionLabel(MessageAction action)
+{
+    switch (action) {
+    case MessageAction::Continue: return QStringLiteral("Continuer");
+    case MessageAction::Regenerate: return QStringLiteral("Régénérer");
+    case MessageAction::Copy: return QStringLiteral("Copier");
+    case MessageAction::Edit: return QStringLiteral("Modifier");
+    case MessageAction::Save: return QStringLiteral("Sauvegarder");
+    case MessageAction::CancelEdit: return QStringLiteral("Annuler");
+    }
+    return {};
+}
 
 QPixmap assistantLogo(int size)
 {
@@ -114,7 +126,10 @@ MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_
     m_boxColumn->addSpacing(0);
     m_boxColumn->addWidget(m_cursor);
 
-    column->addWidget(m_box, 0, isUser ? Qt::AlignRight : Qt::AlignLeft);
+    // The assistant's box takes the column's width, so that its text is
+    // laid out at the width it is measured at; the user's green box is as
+    // wide as its longest line, within the column (fitUserBox).
+    column->addWidget(m_box, 0, isUser ? Qt::AlignRight : Qt::Alignment());
 
     m_actions = new QWidget(this);
     m_actionRow = new QHBoxLayout(m_actions);
@@ -167,7 +182,7 @@ void MessageBubble::makeEditField()
     m_edit->hide();
     m_boxColumn->insertWidget(m_boxColumn->indexOf(m_text) + 1, m_edit);
     connect(m_edit, &QLineEdit::textEdited, this, &MessageBubble::editChanged);
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { Q_EMIT actionClicked(QStringLiteral("Sauvegarder")); });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { Q_EMIT actionClicked(MessageAction::Save); });
 }
 
 void MessageBubble::setState(const BubbleState &state, const QString &input)
@@ -223,44 +238,65 @@ void MessageBubble::setState(const BubbleState &state, const QString &input)
             m_widthMeasured = true;
             m_measuredText = shown;
             // A word-wrapped text asks for no width of its own: the green box
-            // takes its longest line, at most four fifths of the column.
+            // takes its longest line and its margins.
             const QFontMetrics metrics(theme::font(15));
             int widest = 0;
             for (const QString &line : shown.split(QLatin1Char('\n')))
                 widest = qMax(widest, metrics.horizontalAdvance(line));
-            m_box->setFixedWidth(qMin(widest + 48, ChatList::kColumnWidth * 4 / 5));
+            m_naturalWidth = widest + 48;
+            fitUserBox();
         }
     }
     m_cursor->setVisible(m.isTyping && !m.isThinking);
     rebuildActions();
 }
 
+void MessageBubble::setColumnWidth(int width)
+{
+    if (width == m_columnWidth)
+        return;
+    m_columnWidth = width;
+    fitUserBox();
+}
+
+void MessageBubble::fitUserBox()
+{
+    if (!m_isUser || !m_widthMeasured)
+        return;
+    const int room = m_columnWidth > 0 ? m_columnWidth : ChatList::kColumnWidth;
+    const int width = qMin(m_naturalWidth, qMin(room, int(MarkdownView::kWidest)));
+    if (m_box->minimumWidth() != width || m_box->maximumWidth() != width)
+        m_box->setFixedWidth(width);
+}
+
 void MessageBubble::rebuildActions()
 {
     const BubbleState &s = m_state;
-    QStringList labels;
+    QList<MessageAction> actions;
     const bool shown = !s.selectionMode && !(s.message.isTyping && s.message.isThinking);
     if (shown && s.lastAssistant) {
-        labels << QStringLiteral("Continuer");
+        actions << MessageAction::Continue;
         if (!s.chatTyping)
-            labels << QStringLiteral("Régénérer") << QStringLiteral("Copier");
+            actions << MessageAction::Regenerate << MessageAction::Copy;
     }
     if (shown && s.lastUser && !s.chatTyping) {
         if (s.message.isEditing)
-            labels << QStringLiteral("Sauvegarder") << QStringLiteral("Annuler");
+            actions << MessageAction::Save << MessageAction::CancelEdit;
         else
-            labels << QStringLiteral("Modifier");
+            actions << MessageAction::Edit;
     }
-    const QString key = labels.join('|') + (s.chatTyping ? "#" : "");
+    QString key = s.chatTyping ? QStringLiteral("#") : QString();
+    for (MessageAction action : actions)
+        key += QString::number(int(action)) + u'|';
     if (key == m_actionsKey)
         return;
     m_actionsKey = key;
     qDeleteAll(m_buttons);
     m_buttons.clear();
-    for (const QString &label : labels) {
-        const bool inert = label == QLatin1String("Continuer") && s.chatTyping;
-        const ActionLook look = actionLook(label, inert);
-        auto *button = new QPushButton(label, m_actions);
+    for (MessageAction action : actions) {
+        const bool inert = action == MessageAction::Continue && s.chatTyping;
+        const ActionLook look = actionLook(action, inert);
+        auto *button = new QPushButton(messageActionLabel(action), m_actions);
         button->setObjectName(QStringLiteral("messageAction"));
         button->setIcon(theme::icon(look.icon, 16, look.style.contains("white") ? QColor(Qt::white) : QColor(0x6B, 0x72, 0x80)));
         button->setCursor(Qt::PointingHandCursor);
@@ -269,11 +305,11 @@ void MessageBubble::rebuildActions()
                                              "QPushButton:hover { background:%2; }")
                                   .arg(look.style, look.style.contains("#F3F4F6") ? "#E5E7EB" : (inert ? "#D1D5DB" : "#059669")));
         button->setEnabled(!inert);
-        connect(button, &QPushButton::clicked, this, [this, label] { Q_EMIT actionClicked(label); });
+        connect(button, &QPushButton::clicked, this, [this, action] { Q_EMIT actionClicked(action); });
         m_actionRow->addWidget(button);
-        m_buttons.insert(label, button);
+        m_buttons.insert(action, button);
     }
-    m_actions->setVisible(!labels.isEmpty());
+    m_actions->setVisible(!actions.isEmpty());
 }
 
 QStringList MessageBubble::actionLabels() const
@@ -285,7 +321,15 @@ QStringList MessageBubble::actionLabels() const
     return labels;
 }
 
-QPushButton *MessageBubble::action(const QString &label) const { return m_buttons.value(label); }
+QPushButton *MessageBubble::action(MessageAction action) const { return m_buttons.value(action); }
+
+QPushButton *MessageBubble::action(const QString &label) const
+{
+    for (QPushButton *button : m_buttons)
+        if (button->text() == label)
+            return button;
+    return nullptr;
+}
 
 int MessageBubble::heightForWidth(int width) const
 {
@@ -401,8 +445,8 @@ QWidget *ChatList::buildItem(int index)
     const QString id = m.id;
     connect(bubble, &MessageBubble::longPressed, this, [this, id] { Q_EMIT bubbleLongPressed(id); });
     connect(bubble, &MessageBubble::tapped, this, [this, id] { Q_EMIT bubbleTapped(id); });
-    connect(bubble, &MessageBubble::actionClicked, this, [this, bubble](const QString &label) {
-        Q_EMIT actionClicked(bubble->state().index, label);
+    connect(bubble, &MessageBubble::actionClicked, this, [this, bubble](MessageAction action) {
+        Q_EMIT actionClicked(bubble->state().index, action);
     });
     connect(bubble, &MessageBubble::editChanged, this, [this](const QString &text) {
         m_model.setInput(text);
@@ -493,6 +537,8 @@ void ChatList::relayout()
                 m_built.insert(key, item);
                 item->show();
             }
+            if (auto *b = qobject_cast<MessageBubble *>(item))
+                b->setColumnWidth(width);
             const int h = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
             if (m_heights.value(key, -1) != h) {
                 m_heights.insert(key, h);

@@ -27,6 +27,11 @@ class QFrame;
 // The assistant's logo at a size: the packaged picture, else the brand mark.
 QPixmap assistantLogo(int size);
 
+// The buttons under a message. They are told apart by this, never by
+// their French labels.
+enum class MessageAction { Continue, Regenerate, Copy, Edit, Save, CancelEdit };
+QString messageActionLabel(MessageAction action);
+
 struct BubbleState {
     ChatMessage message;
     int index = 0;
@@ -48,7 +53,12 @@ public:
     QLineEdit *editField() const { return m_edit; }
     // The buttons shown under the message, by their labels.
     QStringList actionLabels() const;
+    QPushButton *action(MessageAction action) const;
     QPushButton *action(const QString &label) const;
+
+    // The conversation column's width: a user's box is at most as wide.
+    void setColumnWidth(int width);
+    QFrame *box() const { return m_box; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -56,7 +66,7 @@ public:
 Q_SIGNALS:
     void longPressed();
     void tapped();
-    void actionClicked(const QString &label);
+    void actionClicked(MessageAction action);
     void editChanged(const QString &text);
 
 protected:
@@ -68,6 +78,7 @@ private:
     void rebuildActions();
     void makeThinking();
     void makeEditField();
+    void fitUserBox();
     bool m_isUser;
     BubbleState m_state;
     bool m_first = true;
@@ -81,9 +92,11 @@ private:
     QWidget *m_cursor;
     QWidget *m_actions;
     QHBoxLayout *m_actionRow;
-    QHash<QString, QPushButton *> m_buttons;
+    QHash<MessageAction, QPushButton *> m_buttons;
     QString m_actionsKey;
     bool m_widthMeasured = false;
+    int m_naturalWidth = 0;
+    int m_columnWidth = 0;
     QString m_measuredText;
     QTimer m_press;
     bool m_longPressFired = false;
@@ -117,7 +130,7 @@ public:
 Q_SIGNALS:
     void bubbleLongPressed(const QString &id);
     void bubbleTapped(const QString &id);
-    void actionClicked(int index, const QString &label);
+    void actionClicked(int index, MessageAction action);
     // The inline edit field changed the text it shares with the input area.
     void inputEdited();
 

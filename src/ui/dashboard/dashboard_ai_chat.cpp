@@ -39,17 +39,43 @@ namespace {
 
 const QColor kLink(0x04, 0x78, 0x57);
 const QColor kUserTint(0xEC, 0xFD, 0xF5);
+constexpr int kBodySize = 11;
+constexpr int kHeadingSizes[3] = {15, 13, 12};
+constexpr int kTableSize = 8;
 
-QTextCharFormat pixelSize(int size, bool bold = false)
+// A fixed pixel size for a run of text. The reader marks headings with a
+// relative size; the document turns any relative size, even 0, back into a
+// multiple of the body's size, so the mark is taken away, not set to 0.
+void setPixelSize(QTextCursor &cursor, int from, int to, int size, bool bold = false)
 {
-    QTextCharFormat f;
-    // The reader gives headings a relative size of its own; a fixed one
-    // replaces it.
-    f.setProperty(QTextFormat::FontSizeAdjustment, 0);
-    f.setProperty(QTextFormat::FontPixelSize, size);
-    if (bold)
-        f.setFontWeight(QFont::Bold);
-    return f;
+    QTextCursor run(cursor.document());
+    run.setPosition(from);
+    QTextBlock block = run.block();
+    for (; block.isValid() && block.position() < to; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = qMax(from, fragment.position());
+            const int end = qMin(to, fragment.position() + fragment.length());
+            if (!fragment.isValid() || start >= end)
+                continue;
+            QTextCharFormat format = fragment.charFormat();
+            format.clearProperty(QTextFormat::FontSizeAdjustment);
+            format.clearProperty(QTextFormat::FontPointSize);
+            format.setProperty(QTextFormat::FontPixelSize, size);
+            if (bold)
+                format.setFontWeight(QFont::Bold);
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+        QTextCharFormat blockChar = block.charFormat();
+        if (blockChar.hasProperty(QTextFormat::FontSizeAdjustment)) {
+            blockChar.clearProperty(QTextFormat::FontSizeAdjustment);
+            blockChar.setProperty(QTextFormat::FontPixelSize, size);
+            cursor.setPosition(block.position());
+            cursor.setBlockCharFormat(blockChar);
+        }
+    }
 }
 
 void styleTable(QTextTable *table, QTextCursor &cursor)
@@ -71,9 +97,7 @@ void styleTable(QTextTable *table, QTextCursor &cursor)
     format.setTopMargin(4);
     format.setBottomMargin(6);
     table->setFormat(format);
-    cursor.setPosition(table->firstPosition());
-    cursor.setPosition(table->lastPosition(), QTextCursor::KeepAnchor);
-    cursor.mergeCharFormat(pixelSize(8));
+    setPixelSize(cursor, table->firstPosition(), table->lastPosition(), kTableSize);
     QTextCharFormat header;
     header.setBackground(QColor(0xF1, 0xF5, 0xF9));
     for (int c = 0; c < columns; ++c) {
@@ -184,10 +208,18 @@ void styleAnswer(QTextDocument *doc)
     cursor.beginEditBlock();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const int level = block.blockFormat().headingLevel();
-        if (level > 0) {
+        if (level > 0)
+            setPixelSize(cursor, block.position(), block.position() + block.length() - 1,
+                         level == 1 ? kHeadingSizes[0] : level == 2 ? kHeadingSizes[1] : kHeadingSizes[2], true);
+        // Code keeps its lines in the reader's document and takes the fixed
+        // font's own size; in a panel that does not scroll sideways its
+        // lines wrap instead of running out of it, at the body's size.
+        if (block.blockFormat().nonBreakableLines()) {
+            setPixelSize(cursor, block.position(), block.position() + block.length() - 1, kBodySize);
+            QTextBlockFormat wrapping = block.blockFormat();
+            wrapping.setNonBreakableLines(false);
             cursor.setPosition(block.position());
-            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(pixelSize(level == 1 ? 15 : level == 2 ? 13 : 12, true));
+            cursor.setBlockFormat(wrapping);
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -270,12 +302,17 @@ CompactAnswerView::CompactAnswerView(QWidget *parent) : QTextBrowser(parent)
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; color: #0F172A; border: none; }"));
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
-    QFont body = theme::font(11);
+    QFont body = theme::font(kBodySize);
     // Answers are Latin text: their glyphs are placed without the shaping
     // engine, which took half the time of laying out a long answer (each
     // table cell is laid out twice by the text engine).
     body.setStyleStrategy(QFont::PreferNoShaping);
     document()->setDefaultFont(body);
+    // A word longer than the line (an address, a line of code) is broken
+    // rather than cut at the panel's edge.
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDefaultTextOption(option);
 }
 
 void CompactAnswerView::setAnswer(const QString &markdown)

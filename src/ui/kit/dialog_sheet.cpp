@@ -153,7 +153,7 @@ QPushButton *DialogSheet::addButton(const QString &text, ButtonStyle style, int 
     styleButton(button, style);
     button->setAutoDefault(false);
     m_buttons->addWidget(button);
-    if (result >= 1)
+    if (result >= kDismissed)
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     return button;
 }

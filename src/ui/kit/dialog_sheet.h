@@ -38,9 +38,10 @@ public:
     // matching data in values when given.
     QComboBox *addChoice(const QString &label, const QStringList &items, const QStringList &values = {});
     QLabel *addText(const QString &text, const QColor &color = QColor(0x47, 0x55, 0x69));
-    // A button of the action row, left to right. result >= 1 closes the
-    // sheet with that result when pressed; result < 0 leaves the closing to
-    // the caller (connect to clicked).
+    // A button of the action row, left to right. result >= 0 closes the
+    // sheet with that result when pressed (kDismissed: as a press outside
+    // would); result < 0 leaves the closing to the caller (connect to
+    // clicked).
     QPushButton *addButton(const QString &text, ButtonStyle style, int result, const QString &icon = {});
 
     // A sheet of a fixed height (its body scrolls); by default the sheet
