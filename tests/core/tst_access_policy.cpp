@@ -102,6 +102,8 @@ private Q_SLOTS:
     void table();
     void nobodySignedInIsRefusedEverything();
     void firstRunOwnerProfileWithoutRole();
+    void files_data();
+    void files();
 };
 
 void TestAccessPolicy::table_data()
@@ -138,11 +140,40 @@ void TestAccessPolicy::table_data()
     row("enterprise: create provisioned for a login that owns one", Request::create(E, {}, provisioned),
         {freshLogin.first(), Doc{Lookup{E, {}, "userId", "new-login"}, ValueMap{{"userId", "new-login"}}}}, "NNNNN");
     row("enterprise: update own employees", update(E, "$E", own, {{"employees", ValueList{}}, {"updatedAt", "t"}}), {}, "YYYNN");
+    // Founders' elements are the owner's; salaried staff any member's.
+    const ValueMap founderElement{{"id", "1"}, {"fullName", "Awa"}, {"isMember", true}, {"sharePercentage", 25}};
+    const ValueMap salariedElement{{"id", "2"}, {"fullName", "Moussa"}, {"isMember", false}, {"monthlySalary", 1000}};
+    ValueMap staffed = own;
+    staffed.insert("employees", ValueList{founderElement, salariedElement});
+    const auto changed = [](ValueMap element, const char *key, const Value &v) {
+        element.insert(key, v);
+        return element;
+    };
+    row("enterprise: a founder's share changed",
+        update(E, "$E", staffed, {{"employees", ValueList{changed(founderElement, "sharePercentage", 90), salariedElement}}}), {},
+        "YNYNN");
+    row("enterprise: a founder added",
+        update(E, "$E", staffed, {{"employees", ValueList{founderElement, salariedElement, changed(founderElement, "id", "3")}}}),
+        {}, "YNYNN");
+    row("enterprise: a founder removed", update(E, "$E", staffed, {{"employees", ValueList{salariedElement}}}), {}, "YNYNN");
+    row("enterprise: a salaried member made a founder",
+        update(E, "$E", staffed, {{"employees", ValueList{founderElement, changed(salariedElement, "isMember", true)}}}), {},
+        "YNYNN");
+    row("enterprise: a salary changed, founders reordered",
+        update(E, "$E", staffed, {{"employees", ValueList{changed(salariedElement, "monthlySalary", 2000), founderElement}}}),
+        {}, "YYYNN");
     row("enterprise: update own name", update(E, "$E", own, {{"name", "Autre"}}), {}, "YNYYN");
     row("enterprise: update own documents", update(E, "$E", own, {{"documents", ValueList{}}}), {}, "YNYYN");
     row("enterprise: website profile with description",
         update(E, "$E", own, {{"websiteProfile", ValueMap{}}, {"description", "Site"}}), {}, "YYYYN");
     row("enterprise: description alone", update(E, "$E", own, {{"description", "Site"}}), {}, "YNYYN");
+    // Judged by the keys whose values change: a site save that changes the
+    // slogan only, the stored profile written again as it was.
+    ValueMap withSite = own;
+    withSite.insert("websiteProfile", ValueMap{{"phone", "77"}});
+    row("enterprise: site save changing the slogan only",
+        update(E, "$E", withSite, {{"slogan", "Neuf"}, {"websiteProfile", ValueMap{{"phone", "77"}}}}), {}, "YYYYN");
+    row("enterprise: slogan alone without a site", update(E, "$E", own, {{"slogan", "Neuf"}}), {}, "YNYYN");
     row("enterprise: assistant preferences", update(E, "$E", own, {{"aiAccessPreferences", ValueMap{}}}), {}, "YYYNN");
     row("enterprise: change owner", update(E, "$E", own, {{"userId", "u-z"}}), {}, "NNNNN");
     row("enterprise: rewrite unchanged owner", update(E, "$E", own, {{"userId", "$owner"}}), {}, "YYYYN");
@@ -169,12 +200,12 @@ void TestAccessPolicy::table_data()
         Request::create(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "founder"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
     row("profile: founder of own enterprise",
-        Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {}, "YYYNN");
+        Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {}, "YNYNN");
     row("profile: founder of the second enterprise",
         Request::create(U, "u-new", ValueMap{{"entrepriseId", "other"}, {"role", "founder"}}), {}, "NNYNN");
     row("profile: pending founder",
         Request::create(U, "m@b.t", ValueMap{{"email", "M@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}, {"pendingUid", true}}),
-        {}, "YYYNN");
+        {}, "YNYNN");
     row("profile: pending over another enterprise's",
         update(U, "m@b.t", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "elsewhere"}, {"role", "founder"}, {"pendingUid", true}},
                ValueMap{{"entrepriseId", "$E"}}),
@@ -252,6 +283,9 @@ void TestAccessPolicy::table_data()
     newMessage.insert("targetPartnerIds", ValueList{"p2"});
     row("message: create to the second's partner", Request::create(N, {}, newMessage), {byId(P, "p2", kP2)}, "NNNNN");
     row("message: withdraw", update(N, "m1", kMessage, {{"isActive", false}}), {}, "YYNNN");
+    row("message: edit another member's, sender written unchanged",
+        update(N, "m1", kMessage, {{"title", "Dimanche"}, {"senderId", "u-op"}}), {}, "YYNNN");
+    row("message: edit, sender changed to another", update(N, "m1", kMessage, {{"senderId", "u-z"}}), {}, "NNNNN");
     row("message: edit, creation date changed", update(N, "m1", kMessage, {{"createdAt", Timestamp{2, 0}}}), {}, "NNNNN");
     row("message: delete", Request::remove(N, "m1", kMessage), {}, "NNNNN");
 
@@ -265,6 +299,8 @@ void TestAccessPolicy::table_data()
     row("application: delete entP's", Request::remove(A, "a1", app), {}, "YYNNN");
     row("pages: query own", Request::query(G, {eq("enterpriseId", "$E")}), {}, "YYYNN");
     row("pages: query entP's", Request::query(G, {eq("enterpriseId", "entP")}), {}, "YYNNN");
+    row("pages: get own", Request::get(G, "g1", ValueMap{{"enterpriseId", "$E"}}), {}, "YYYNN");
+    row("pages: get entP's", Request::get(G, "g1", ValueMap{{"enterpriseId", "entP"}}), {}, "YYNNN");
     row("pages: write", Request::create(G, {}, ValueMap{{"enterpriseId", "$E"}}), {}, "NNNNN");
     row("another collection", Request::get("Secrets", "s1", ValueMap{}), {}, "NNNNN");
 }
@@ -322,6 +358,62 @@ void TestAccessPolicy::firstRunOwnerProfileWithoutRole()
     QVERIFY(!AccessPolicy::allows(fresh, own, foreign));
     fresh.firstRun = false;
     QVERIFY(!AccessPolicy::allows(fresh, own, owned));
+}
+
+// Stored files by the owner id in their keys: an enterprise, a partner
+// record, a staff member or founder of the caller's own enterprise.
+void TestAccessPolicy::files_data()
+{
+    using Op = FileRequest::Op;
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("names"); // "enterprise", "partner", or "" (an element of E)
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("allowed"); // for O, F, X, P, L in turn
+    const auto row = [](const char *name, Op op, const char *key, const char *names, bool kept, const char *allowed) {
+        QTest::newRow(name) << int(op) << QString::fromLatin1(key) << QString::fromLatin1(names) << kept
+                            << QString::fromLatin1(allowed);
+    };
+    row("own enterprise's file: read", Op::Read, "DocumentsOfficiels/$E/1.pdf", "enterprise", false, "YYYYN");
+    row("own enterprise's file: put", Op::Put, "DocumentsOfficiels/$E/1.pdf", "enterprise", false, "YYYYN");
+    row("operator's file: put", Op::Put, "DocumentsOfficiels/op/1.pdf", "enterprise", false, "YYNNN");
+    row("receipt: remove", Op::Remove, "DocumentsOfficiels/$E/1.pdf", "enterprise", false, "YYYYN");
+    row("official document: remove", Op::Remove, "DocumentsOfficiels/$E/1.pdf", "enterprise", true, "YNYYN");
+    row("partner's contract: read", Op::Read, "DocumentsOfficiels/p1/1.pdf", "partner", false, "YYNYN");
+    row("partner's contract: remove", Op::Remove, "DocumentsOfficiels/p1/1.pdf", "partner", false, "YYNNN");
+    row("founder's document: read", Op::Read, "DocumentsOfficiels/1/1.pdf", "", false, "YNYNN");
+    row("founder's document: put", Op::Put, "DocumentsOfficiels/1/1.pdf", "", false, "YNYNN");
+    row("staff member's document: remove", Op::Remove, "DocumentsOfficiels/2/1.pdf", "", false, "YYYNN");
+    row("an id nothing names", Op::Read, "DocumentsOfficiels/9/1.pdf", "", false, "NNNNN");
+    row("outside the documents folder", Op::Read, "Autre/$E/1.pdf", "enterprise", false, "NNNNN");
+    row("a \"..\" part", Op::Read, "DocumentsOfficiels/$E/../1.pdf", "enterprise", false, "NNNNN");
+    row("no file name", Op::Read, "DocumentsOfficiels/$E", "enterprise", false, "NNNNN");
+}
+
+void TestAccessPolicy::files()
+{
+    QFETCH(int, op);
+    QFETCH(QString, key);
+    QFETCH(QString, names);
+    QFETCH(bool, kept);
+    QFETCH(QString, allowed);
+    const ValueMap staff{{"employees", ValueList{ValueMap{{"id", "1"}, {"isMember", true}},
+                                                 ValueMap{{"id", "2"}, {"isMember", false}}}}};
+    QString actual;
+    for (const auto &[letter, who] : accounts()) {
+        FileRequest r;
+        r.op = FileRequest::Op(op);
+        r.key = sub(key, who);
+        r.keptByDocuments = kept;
+        if (names == QLatin1String("enterprise"))
+            r.enterprise = ValueMap{{"userId", "$owner"}};
+        else if (names == QLatin1String("partner"))
+            r.partner = kP1;
+        else if (!who.enterpriseId.isEmpty())
+            r.callerEnterprise = staff;
+        actual += AccessPolicy::allowsFile(who, r) ? u'Y' : u'N';
+    }
+    QCOMPARE(actual, allowed);
 }
 
 QTEST_GUILESS_MAIN(TestAccessPolicy)

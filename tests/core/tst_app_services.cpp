@@ -1,6 +1,6 @@
 // Opening the services of a run from the installation settings: the
 // embedded default in a data folder, a damaged data file, incomplete and
-// complete cloud options, and the initial password of provisioned logins.
+// complete cloud options, and no shared password for provisioned logins.
 #include "services/app_services.h"
 #include "backends/cloud/firebase_accounts.h"
 #include "backends/embedded/local_accounts.h"
@@ -32,37 +32,17 @@ private Q_SLOTS:
         QCOMPARE(&Backends::current(), &services->backends());
         QVERIFY(QFile::exists(dir.filePath("brivane.sqlite")));
 
-        // The initial password: eight digits, kept in a file only its owner
-        // reads, and the same on the next start.
-        const QString password = services->backends().settings.initialPassword;
-        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(password).hasMatch(), qPrintable(password));
-        QCOMPARE(QFile::permissions(settingsFile) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        // A first start hands out no shared password: each login made for
+        // a founder or a partner gets its own.
         services.reset();
-        QCOMPARE(InstallationSettings::fromFile(settingsFile).initialPassword, password);
+        QVERIFY(InstallationSettings::fromFile(settingsFile).initialPassword.isEmpty());
         // The file names no data folder: keep the test's own, never the
         // user's.
         InstallationSettings reread = InstallationSettings::fromFile(settingsFile);
         reread.embeddedDataDir = dir.path();
         auto again = AppServices::open(reread, settingsFile);
         QVERIFY(!again->freshInstallation());
-        QCOMPARE(again->backends().settings.initialPassword, password);
-        QVERIFY(!settings.describe().contains(password));
-    }
-
-    // The program's own start opens in two steps and does not wait for the
-    // first start's password to be written: what the accounts will use is
-    // the password the file keeps.
-    void firstStartPasswordIsTheSavedOne()
-    {
-        QTemporaryDir dir;
-        InstallationSettings settings;
-        settings.embeddedDataDir = dir.path();
-        const QString settingsFile = dir.filePath("settings.ini");
-        auto services = AppServices::begin(settings, settingsFile);
-        services->finishOpening();
-        const QString password = services->backends().initialPassword();
-        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(password).hasMatch(), qPrintable(password));
-        QCOMPARE(InstallationSettings::fromFile(settingsFile).initialPassword, password);
+        QVERIFY(again->backends().initialPassword().isEmpty());
     }
 
     void secondOpenOnOneFolderRefuses()

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void profileChangeIsAnnounced();
     void founderAccounts();
     void partnerAccount();
+    void eachLoginGetsItsOwnFirstPassword();
     void partnerAccountUndoneOnFailure();
     void provisioningRefusedOutsideOwnEnterprise();
     void deleteAccountKeepsDocuments();
@@ -194,11 +195,12 @@ void TestAuthService::founderAccounts()
     const QString owner = f.memberOfEnt1();
     QSignalSpy spy(f.auth.get(), &AuthService::changed);
 
-    const auto uid = await(f.auth->createFounderAccount("  moussa@brivane.test ", "ent1"));
-    QVERIFY(uid.has_value());
+    const auto login = await(f.auth->createFounderAccount("  moussa@brivane.test ", "ent1"));
+    QVERIFY(login.has_value());
+    QCOMPARE(login->firstPassword, QStringLiteral("48213570")); // the installation's
     QCOMPARE(f.auth->currentUser()->uid, owner);
     QCOMPARE(spy.count(), 0);
-    const ValueMap profile = f.t.read("Utilisateurs", *uid);
+    const ValueMap profile = f.t.read("Utilisateurs", login->uid);
     QCOMPARE(profile.keys(), (QStringList{"email", "entrepriseId", "role", "createdAt"}));
     QCOMPARE(profile.value("role"), Value("founder"));
     QCOMPARE(profile.value("email"), Value("moussa@brivane.test"));
@@ -245,6 +247,27 @@ void TestAuthService::partnerAccount()
     QCOMPARE(profile.value("email"), Value("kora@client.test"));
     QCOMPARE(profile.value("role"), Value("partner"));
     QCOMPARE(profile.value("createdAt"), enterprise.value("updatedAt"));
+}
+
+// Without an installation password, each login made for a founder or a
+// partner gets a random first password of its own, which signs it in.
+void TestAuthService::eachLoginGetsItsOwnFirstPassword()
+{
+    Fixture f;
+    f.t.backends.settings.initialPassword.clear();
+    f.memberOfEnt1();
+    const auto founder = await(f.auth->createFounderAccount("awa@brivane.test", "ent1"));
+    const PartnerAccount partner =
+        await(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, ""));
+    QVERIFY(founder);
+    const QRegularExpression form(QStringLiteral("^[a-km-zA-HJ-NP-Z2-9]{12}$"));
+    QVERIFY2(form.match(founder->firstPassword).hasMatch(), qPrintable(founder->firstPassword));
+    QVERIFY2(form.match(partner.firstPassword).hasMatch(), qPrintable(partner.firstPassword));
+    QVERIFY(founder->firstPassword != partner.firstPassword);
+    await(f.auth->signOut());
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", partner.firstPassword)), kRejectedCredential);
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", founder->firstPassword)), QString());
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("kora@client.test", partner.firstPassword)), QString());
 }
 
 void TestAuthService::partnerAccountUndoneOnFailure()

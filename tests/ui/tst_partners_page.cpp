@@ -36,6 +36,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -243,6 +245,13 @@ void TestPartnersPage::newPartnerWithLogin()
     plan->setCurrentIndex(plan->findData("1_year"));
     type(11, " 150000 ");
     click(form, "formNext");
+    // The new login's first password is shown once to whoever made it.
+    DialogSheet *password = waitSheet(p.page.get(), "firstPasswordDialog");
+    QVERIFY(password);
+    QCOMPARE(child<QLineEdit>(password, "firstPassword")->text(), kInitialPassword);
+    click(password, "copyPassword");
+    QCOMPARE(QGuiApplication::clipboard()->text(), kInitialPassword);
+    click(password, "firstPasswordDone");
     DialogSheet *created = waitSheet(p.page.get(), "createdDialog");
     QVERIFY(created);
     click(created, "downloadContract");
@@ -289,10 +298,16 @@ void TestPartnersPage::retryAfterAFailedPartnerWrite()
     model.texts[PartnerFormModel::Amount] = "175000.5";
     QCOMPARE(failureOf(model.save()), QStringLiteral("Failed to create partner: disk full"));
     QVERIFY(!model.saving());
+    // The login made is still shown once, though the partner write failed.
+    const auto login = model.takeNewLogin();
+    QVERIFY(login);
+    QCOMPARE(login->email, QStringLiteral("sahel@client.test"));
+    QCOMPARE(login->password, kInitialPassword);
     refuse = false;
     QCOMPARE(logins(), 2);
     QVERIFY(await(model.save()));
     QCOMPARE(logins(), 2); // the same login, not a second one
+    QVERIFY(!model.takeNewLogin());
     const Partner saved = Partner::fromMap(w.t.read("Partenaires", model.savedPartnerId()), model.savedPartnerId());
     QCOMPARE(saved.amount, 175000.5);
     QVERIFY(saved.partnerUid);

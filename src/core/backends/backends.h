@@ -11,7 +11,6 @@
 #include "base/installation_settings.h"
 #include "backends/object_storage.h"
 
-#include <future>
 #include <memory>
 
 struct Backends {
@@ -30,20 +29,10 @@ struct Backends {
     // the password-reset messages (empty on the cloud).
     QString settingsFile;
     QString outboxDir;
-    // On the first start of an embedded installation, the initial password
-    // of new accounts while it is being written into the settings file
-    // (empty when it could not be). Only the new accounts need it, well
-    // after the start.
-    std::shared_future<QString> initialPasswordSaved;
-    // The initial password of new accounts: the settings', else the one
-    // written at this first start (waiting for the writing); empty when
-    // there is none.
-    QString initialPassword() const
-    {
-        if (!settings.initialPassword.isEmpty() || !initialPasswordSaved.valid())
-            return settings.initialPassword;
-        return initialPasswordSaved.get();
-    }
+    // The first password of the logins made for founders and partners when
+    // the installation sets one ([accounts] initialPassword); empty: each
+    // such login gets a random one of its own.
+    QString initialPassword() const { return settings.initialPassword; }
 
     // The backends of this run, used by the static storage operations.
     static Backends &current();

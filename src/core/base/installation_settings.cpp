@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -161,34 +160,6 @@ bool InstallationSettings::isInitialPassword(const QString &text)
     return true;
 }
 
-bool InstallationSettings::ensureInitialPassword(const QString &path)
-{
-    if (!initialPassword.isEmpty())
-        return true;
-    QString digits;
-    for (int i = 0; i < 8; ++i)
-        digits += QChar(u'0' + QRandomGenerator::system()->bounded(10));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // The file is its owner's alone before the password goes in: created so
-    // when missing, narrowed when it exists (rewriting it keeps that).
-    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    if (QFile file(path); !file.exists()) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
-            return false;
-    } else if (!QFile::setPermissions(path, ownerOnly)) {
-        return false;
-    }
-    {
-        QSettings s(path, QSettings::IniFormat);
-        s.setValue(QStringLiteral("accounts/initialPassword"), digits);
-        s.sync();
-        if (s.status() != QSettings::NoError)
-            return false;
-    }
-    initialPassword = digits;
-    return true;
-}
-
 bool InstallationSettings::saveOperatorEnterpriseId(const QString &path, const QString &id)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -199,7 +170,7 @@ bool InstallationSettings::saveOperatorEnterpriseId(const QString &path, const Q
         if (s.status() != QSettings::NoError)
             return false;
     }
-    // The file also holds the initial password: its owner's only.
+    // The file may also hold the initial password: its owner's only.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     operatorEnterpriseId = id;
     return true;

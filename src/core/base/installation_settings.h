@@ -66,7 +66,9 @@ struct InstallationSettings {
     QString supportPhone;
     QString operatorEnterpriseId;
     QString fallbackEmail;
-    // The initial password of provisioned logins (eight digits).
+    // The first password of every login made for a founder or a partner
+    // (eight digits), for installations that hand out one password; empty:
+    // each such login gets a random password of its own.
     QString initialPassword;
     static bool isInitialPassword(const QString &text);
 
@@ -90,12 +92,6 @@ struct InstallationSettings {
 
     // The embedded default's data folder, created when missing.
     QString dataDirectory() const;
-
-    // For an embedded installation without an initial password: generates
-    // eight random digits once and keeps them in the settings file at path,
-    // readable by its owner only. Returns false when the file cannot be
-    // written.
-    bool ensureInitialPassword(const QString &path);
 
     // Records the operator enterprise's id in the settings file at path
     // (and here). Returns false when the file cannot be written.

@@ -91,6 +91,29 @@ const QSet<QString> &websiteKeys()
     return keys;
 }
 
+// The founders' elements of "employees" (those with "isMember" true) are the
+// same before and after, whatever their order: only the owner adds, removes
+// or changes a founder.
+QStringList founderElements(const ValueMap &doc)
+{
+    QStringList out;
+    const Value *v = doc.find(QStringLiteral("employees"));
+    if (const ValueList *list = v ? v->listIf() : nullptr) {
+        for (const Value &e : *list) {
+            const ValueMap *m = e.mapIf();
+            if (m && m->value(QStringLiteral("isMember")) == Value(true))
+                out.append(e.textForm());
+        }
+    }
+    out.sort();
+    return out;
+}
+
+bool sameFounderElements(const ValueMap &before, const ValueMap &after)
+{
+    return founderElements(before) == founderElements(after);
+}
+
 bool provisionedShape(const ValueMap &doc) { return doc.contains(QStringLiteral("provisionedByUid")) || doc.contains(QStringLiteral("provisionedByEnterpriseId")); }
 
 // A provisioned partner enterprise made by the caller for E, whose login
@@ -123,16 +146,21 @@ bool enterprises(const Identity &who, const Request &r, const Found &found)
     case Op::Update: {
         if (!isE(who, r.id))
             return false;
-        const bool withWebsiteProfile = r.written.contains(QStringLiteral("websiteProfile"));
+        // The website page's profile save also writes "description",
+        // "slogan" and "logoUrl"; whoever may change the site's keys may
+        // change these three on a document that holds the site's profile.
+        const bool websiteSave = r.after.value(QStringLiteral("websiteProfile")).isMap();
         for (const QString &k : changedKeys(r)) {
             bool ok = false;
-            if (k == QLatin1String("employees") || k == QLatin1String("aiAccessPreferences"))
+            if (k == QLatin1String("employees"))
+                ok = who.member() && (who.owner || sameFounderElements(r.before, r.after));
+            else if (k == QLatin1String("aiAccessPreferences"))
                 ok = who.member();
             else if (websiteKeys().contains(k))
                 ok = true; // either mode, its own enterprise
             else if (identityKeys().contains(k))
                 ok = who.owner
-                     || (withWebsiteProfile
+                     || (websiteSave
                          && (k == QLatin1String("description") || k == QLatin1String("slogan")
                              || k == QLatin1String("logoUrl")));
             if (!ok)
@@ -216,7 +244,9 @@ bool users(const Identity &who, const Request &r, const Found &found)
             return false;
         if (role == QLatin1String("founder") && enterprise == who.enterpriseId) {
             // A founder's profile, under its new login, or pending under its
-            // lower-cased e-mail.
+            // lower-cased e-mail; only the owner adds founders.
+            if (!who.owner)
+                return false;
             if (r.after.value(QStringLiteral("pendingUid")) == Value(true))
                 return r.id == normalizedEmail(text(r.after, QStringLiteral("email")));
             return !r.exists;
@@ -360,7 +390,7 @@ bool messages(const Identity &who, const Request &r, const Found &found)
                && targetsAllowed(who, r, found);
     case Op::Update:
         return who.operatorMember && r.exists
-               && (!r.written.contains(QStringLiteral("senderId"))
+               && (r.before.value(QStringLiteral("senderId")) == r.after.value(QStringLiteral("senderId"))
                    || text(r.after, QStringLiteral("senderId")) == who.uid)
                && r.before.value(QStringLiteral("createdAt")) == r.after.value(QStringLiteral("createdAt"))
                && targetsAllowed(who, r, found);
@@ -404,10 +434,15 @@ bool applications(const Identity &who, const Request &r)
 
 bool pages(const Identity &who, const Request &r)
 {
+    const auto readable = [&](const QString &x) {
+        return !x.isEmpty() && (who.operatorMember || (who.member() && isE(who, x)));
+    };
+    if (r.op == Op::Get)
+        return r.exists && readable(text(r.before, QStringLiteral("enterpriseId")));
     if (r.op != Op::Query)
         return false;
     const auto id = onlyEquality(r, QStringLiteral("enterpriseId"));
-    return id && !id->isEmpty() && (who.operatorMember || (who.member() && isE(who, *id)));
+    return id && readable(*id);
 }
 
 } // namespace
@@ -465,6 +500,23 @@ Request Request::update(QString collection, QString id, ValueMap before, ValueMa
     r.after = std::move(after);
     r.written = std::move(written);
     return r;
+}
+
+bool listsFounder(const ValueMap &enterprise, const QString &email)
+{
+    const QString wanted = normalizedEmail(email);
+    if (wanted.isEmpty())
+        return false;
+    const Value *v = enterprise.find(QStringLiteral("employees"));
+    if (const ValueList *list = v ? v->listIf() : nullptr) {
+        for (const Value &e : *list) {
+            const ValueMap *m = e.mapIf();
+            if (m && m->value(QStringLiteral("isMember")) == Value(true)
+                && normalizedEmail(text(*m, QStringLiteral("email"))) == wanted)
+                return true;
+        }
+    }
+    return false;
 }
 
 QString Lookup::key() const
@@ -537,6 +589,63 @@ bool AccessPolicy::allows(const Identity &who, const Request &r, const Found &fo
         return applications(who, r);
     if (r.collection == kPages)
         return pages(who, r);
+    return false;
+}
+
+// --------------------------------------------------------------- files
+
+QString FileRequest::ownerIdOf(const QString &key)
+{
+    const QStringList parts = key.split(u'/');
+    if (parts.size() < 3 || parts.first() != QLatin1String("DocumentsOfficiels") || parts.at(1).isEmpty())
+        return QString();
+    for (const QString &p : parts)
+        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
+            return QString();
+    return parts.at(1);
+}
+
+bool AccessPolicy::allowsFile(const Identity &who, const FileRequest &r)
+{
+    using FileOp = FileRequest::Op;
+    const QString owner = FileRequest::ownerIdOf(r.key);
+    if (!who.signedIn() || owner.isEmpty())
+        return false;
+    if (r.enterprise) {
+        // The enterprise's own files: receipts (its members) and official
+        // documents (its owner, in either mode, once a record keeps them).
+        if (!isE(who, owner))
+            return false;
+        switch (r.op) {
+        case FileOp::Read:
+            return true;
+        case FileOp::Put:
+            return who.member() || who.owner;
+        case FileOp::Remove:
+            return who.owner || (who.member() && !r.keptByDocuments);
+        }
+        return false;
+    }
+    if (r.partner) {
+        // A partner's folder: the managing enterprise's members; the
+        // partner company reads its contract.
+        const bool managing = who.member() && isE(who, text(*r.partner, QStringLiteral("enterpriseId")));
+        if (r.op == FileOp::Read)
+            return managing || isE(who, text(*r.partner, QStringLiteral("partnerEnterpriseId")));
+        return managing;
+    }
+    // A staff member's or a founder's folder, inside the caller's enterprise.
+    if (!who.member() || !r.callerEnterprise)
+        return false;
+    const Value *v = r.callerEnterprise->find(QStringLiteral("employees"));
+    if (const ValueList *list = v ? v->listIf() : nullptr) {
+        for (const Value &e : *list) {
+            const ValueMap *m = e.mapIf();
+            if (!m || text(*m, QStringLiteral("id")) != owner)
+                continue;
+            return m->value(QStringLiteral("isMember")) == Value(true) ? who.owner : true;
+        }
+    }
     return false;
 }
 

@@ -58,7 +58,8 @@ struct Request {
     bool exists = false;    // the document was stored before (Get, Update, Delete)
     ValueMap before;        // the stored document
     ValueMap after;         // Create, Update: the document as it would be stored
-    QStringList written;    // Update: the keys the write names
+    QStringList written;    // Update: the keys the write names (a write is judged by
+                            // the keys whose values change, as the cloud's rules see it)
 
     static Request get(QString collection, QString id, std::optional<ValueMap> stored);
     static Request query(QString collection, QList<Filter> filters);
@@ -79,10 +80,32 @@ struct Lookup {
 
 using Found = QHash<QString, std::optional<ValueMap>>; // by Lookup::key()
 
+// The enterprise document lists a founder (an element of "employees" with
+// "isMember" true) with that e-mail, trimmed and compared without case. A
+// founder's profile gives access to its enterprise only while this holds.
+bool listsFounder(const ValueMap &enterprise, const QString &email);
+
+// A stored file, "DocumentsOfficiels/<owner id>/...", and what its owner id
+// names: an enterprise, else a partner record, else an element of the
+// caller's own enterprise's "employees" (whose ids are unique only there).
+struct FileRequest {
+    enum class Op { Read, Put, Remove };
+    Op op = Op::Read;
+    QString key;
+    std::optional<ValueMap> enterprise;       // "Entreprises"/<owner id>
+    std::optional<ValueMap> partner;          // "Partenaires"/<owner id>
+    std::optional<ValueMap> callerEnterprise; // E, for staff and founder ids
+    bool keptByDocuments = false;             // an official document of the enterprise
+
+    // The owner id of a documents key; empty for any other key.
+    static QString ownerIdOf(const QString &key);
+};
+
 class AccessPolicy {
 public:
     static QList<Lookup> lookups(const Identity &who, const Request &request);
     static bool allows(const Identity &who, const Request &request, const Found &found = {});
+    static bool allowsFile(const Identity &who, const FileRequest &request);
 };
 
 } // namespace acl

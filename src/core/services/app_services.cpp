@@ -13,6 +13,7 @@
 #include "backends/embedded/folder_storage.h"
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
+#include "backends/embedded/policed_storage.h"
 #include "backends/embedded/private_files.h"
 #include "backends/embedded/sqlite_document_database.h"
 
@@ -41,8 +42,6 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
 {
     std::unique_ptr<AppServices> services = begin(std::move(settings), settingsFile);
     services->finishOpening();
-    // Opened in one go: the settings hold the first start's password too.
-    services->m_backends.settings.initialPassword = services->m_backends.initialPassword();
     return services;
 }
 
@@ -56,18 +55,6 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
 
     const QString dataDir = settings.dataDirectory();
     services->m_lock = lockDataFolder(dataDir);
-    // The initial password of new accounts, on the first start: written on
-    // a thread of its own while the database opens (writing the settings
-    // file waits for the disk).
-    if (settings.initialPassword.isEmpty())
-        services->m_backends.initialPasswordSaved =
-            std::async(std::launch::async, [settings, settingsFile]() mutable {
-                if (settings.ensureInitialPassword(settingsFile))
-                    return settings.initialPassword;
-                qWarning().noquote() << QStringLiteral("The initial password of new accounts could not be saved in %1")
-                                            .arg(settingsFile);
-                return QString();
-            }).share();
     // The data folder, its database file and companions, the stored
     // files and the outbox are readable by their owner only.
     const QString dbPath = EmbeddedStore::defaultPath(dataDir);
@@ -110,9 +97,12 @@ void AppServices::finishOpening()
         // The operator enterprise is read where the first run records it.
         auto raw = std::make_unique<SqliteDocumentDatabase>(*m_store);
         m_installationDatabase = raw.get();
-        m_database = std::make_unique<PolicedDatabase>(
+        auto policed = std::make_unique<PolicedDatabase>(
             std::move(raw), *m_accounts, [b = &m_backends] { return b->settings.operatorEnterpriseId; });
-        m_storage = std::make_unique<FolderStorage>(storageDir, settings.documentsBucket);
+        // The stored files are checked against the owner id in their keys.
+        m_storage = std::make_unique<PolicedStorage>(
+            std::make_unique<FolderStorage>(storageDir, settings.documentsBucket), *policed, *m_installationDatabase);
+        m_database = std::move(policed);
         m_images = std::make_unique<FolderImageHost>(storageDir);
         m_backends.outboxDir = outboxDir;
     }

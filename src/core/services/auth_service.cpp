@@ -5,6 +5,7 @@
 #include "base/text.h"
 
 #include <QDebug>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -70,12 +71,20 @@ QString AuthService::errorMessage(const Failure &error)
     return QStringLiteral("An error occurred: ") + (message.isNull() ? QStringLiteral("null") : message);
 }
 
-QString AuthService::initialPassword() const
+QString AuthService::randomPassword()
 {
-    const QString password = m_backends.initialPassword();
-    if (password.isEmpty())
-        throw Failure(QStringLiteral("The initial password of new accounts is not configured."));
-    return password;
+    // No 0/O, 1/l/I: the password is read off the screen and typed again.
+    static const QString alphabet = QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString out;
+    for (int i = 0; i < 12; ++i)
+        out += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));
+    return out;
+}
+
+QString AuthService::firstPassword() const
+{
+    const QString configured = m_backends.initialPassword();
+    return configured.isEmpty() ? randomPassword() : configured;
 }
 
 QCoro::Task<bool> AuthService::hasEnterpriseConfigured()
@@ -186,20 +195,23 @@ Failure provisioningRefused()
 }
 } // namespace
 
-QCoro::Task<std::optional<QString>> AuthService::createFounderAccount(QString email, QString enterpriseId)
+QCoro::Task<std::optional<FounderLogin>> AuthService::createFounderAccount(QString email, QString enterpriseId)
 {
-    // Only a member of that enterprise, in enterprise mode, adds its founders.
+    // Only the owner of that enterprise, in enterprise mode, adds its
+    // founders; checked before any login exists.
+    const auto user = m_accounts.currentUser();
     const auto own = co_await m_firestore->getEnterpriseData();
-    if (!own || own->id != enterpriseId || co_await m_firestore->isCurrentUserPartner())
+    if (!user || !own || own->id != enterpriseId || own->userId != user->uid
+        || co_await m_firestore->isCurrentUserPartner())
         throw provisioningRefused();
 
     const QString trimmed = trimText(email);
     const QString stamp = m_backends.clock->now().toIso8601();
+    const QString password = firstPassword();
     QString uid;
     std::exception_ptr failure;
     bool alreadyInUse = false;
     try {
-        const QString password = initialPassword();
         uid = co_await m_accounts.createUserApart(trimmed, password);
         const ValueMap profile{
             {QStringLiteral("email"), trimmed},
@@ -208,7 +220,7 @@ QCoro::Task<std::optional<QString>> AuthService::createFounderAccount(QString em
             {QStringLiteral("createdAt"), stamp},
         };
         co_await m_backends.database->set(kUsers, uid, profile);
-        co_return uid;
+        co_return FounderLogin{uid, password};
     } catch (const Failure &f) {
         if (f.isAuthError() && f.code() == QLatin1String("email-already-in-use") && uid.isEmpty())
             alreadyInUse = true;
@@ -232,7 +244,7 @@ QCoro::Task<std::optional<QString>> AuthService::createFounderAccount(QString em
     // new attempt does not find the e-mail taken.
     if (!uid.isEmpty()) {
         try {
-            co_await m_accounts.deleteUserApart(uid, trimmed, initialPassword());
+            co_await m_accounts.deleteUserApart(uid, trimmed, password);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not remove the founder login after a failure: ") + errorText(e);
         }
@@ -253,11 +265,11 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     if (co_await m_firestore->isCurrentUserPartner())
         throw provisioningRefused();
 
+    const QString password = firstPassword();
     QString uid;
     QString enterpriseId;
     std::exception_ptr failure;
     try {
-        const QString password = initialPassword();
         uid = co_await m_accounts.createUserApart(normalized, password);
         const QString stamp = m_backends.clock->now().toIso8601();
         const ValueMap enterpriseDoc{
@@ -286,7 +298,7 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
             {QStringLiteral("createdAt"), stamp},
         };
         co_await m_backends.database->set(kUsers, uid, profile);
-        co_return PartnerAccount{uid, enterpriseId};
+        co_return PartnerAccount{uid, enterpriseId, password};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -301,7 +313,7 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     }
     if (!uid.isEmpty()) {
         try {
-            co_await m_accounts.deleteUserApart(uid, normalized, initialPassword());
+            co_await m_accounts.deleteUserApart(uid, normalized, password);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not remove the partner login after a failure: ") + errorText(e);
         }

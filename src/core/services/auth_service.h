@@ -15,6 +15,21 @@
 struct PartnerAccount {
     QString uid;
     QString enterpriseId;
+    // The login's first password, for whoever made it to hand on.
+    QString firstPassword;
+};
+
+// A login made for a founder, and its first password.
+struct FounderLogin {
+    QString uid;
+    QString firstPassword;
+};
+
+// What the person who made a login is shown once: its e-mail and first
+// password.
+struct NewLogin {
+    QString email;
+    QString password;
 };
 
 class AuthService : public QObject {
@@ -37,9 +52,10 @@ public:
     QCoro::Task<void> updateProfile(QString displayName);
     QCoro::Task<void> deleteAccount();
 
-    // A founder's login; no id when the e-mail already has a login (a
-    // pending profile is written under the lower-cased e-mail instead).
-    QCoro::Task<std::optional<QString>> createFounderAccount(QString email, QString enterpriseId);
+    // A founder's login, made by the enterprise's owner in enterprise mode
+    // only; none when the e-mail already has a login (a pending profile is
+    // written under the lower-cased e-mail instead).
+    QCoro::Task<std::optional<FounderLogin>> createFounderAccount(QString email, QString enterpriseId);
     QCoro::Task<PartnerAccount> createPartnerAccount(QString companyName, std::optional<DateTime> createdAt,
                                                      QString description, QString email,
                                                      std::optional<QString> logoUrl, QString sector);
@@ -50,11 +66,16 @@ public:
     // The service's own data service, used for its checks.
     FirestoreService &firestore() { return *m_firestore; }
 
+    // Twelve random letters and digits, without look-alikes.
+    static QString randomPassword();
+
 Q_SIGNALS:
     void changed();
 
 private:
-    QString initialPassword() const;
+    // The first password of a new login: the installation's when it sets
+    // one, else a random one of its own.
+    QString firstPassword() const;
 
     Backends &m_backends;
     AccountsBackend &m_accounts;

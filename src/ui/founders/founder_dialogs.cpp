@@ -4,6 +4,7 @@
 #include "kit/busy_dialog.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
+#include "kit/first_password_sheet.h"
 #include "kit/remote_picture.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -144,7 +145,16 @@ QCoro::Task<bool> member(QWidget *parent, FoundersModel &model, std::optional<Em
         const bool done = founder ? co_await m->editFounder(*founder, input) : co_await m->addFounder(input);
         co_return done ? Outcome(QString()) : std::nullopt;
     });
-    co_return co_await runSheet(sheet);
+    QPointer<QWidget> owner(parent);
+    const bool done = co_await runSheet(sheet);
+    // A login made is shown once, also after a later step failed.
+    if (m && owner) {
+        if (const auto login = m->takeNewLogin()) {
+            QWidget *where = owner;
+            co_await kit::showFirstPassword(where, login->email, login->password);
+        }
+    }
+    co_return done;
 }
 
 QCoro::Task<bool> removal(QWidget *parent, FoundersModel &model, Employee founder)

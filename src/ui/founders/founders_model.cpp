@@ -125,7 +125,9 @@ QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
     if (!email.isEmpty()) {
         if (!m_auth)
             throw Failure(QStringLiteral("accounts unavailable"));
-        co_await m_auth->createFounderAccount(email, founder.enterpriseId);
+        const auto login = co_await m_auth->createFounderAccount(email, founder.enterpriseId);
+        if (login && self)
+            self->m_newLogin = NewLogin{email, login->firstPassword};
     }
     co_await firestore.addEmployee(founder);
     if (self)
@@ -156,7 +158,9 @@ QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input
     if (newEmail) {
         if (!m_auth)
             throw Failure(QStringLiteral("accounts unavailable"));
-        co_await m_auth->createFounderAccount(email, enterpriseId());
+        const auto login = co_await m_auth->createFounderAccount(email, enterpriseId());
+        if (login && self)
+            self->m_newLogin = NewLogin{email, login->firstPassword};
     }
     const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
     co_await firestore.modifyEmployee(founder.id, change);

@@ -78,6 +78,9 @@ public:
     QCoro::Task<bool> editFounder(Employee founder, MemberInput input);
     // Removes the founder and takes its login off the enterprise.
     QCoro::Task<void> removeFounder(Employee founder);
+    // The login the last add or edit made, to be shown once (also when a
+    // later step failed); none afterwards.
+    std::optional<NewLogin> takeNewLogin() { return std::exchange(m_newLogin, std::nullopt); }
 
     // What may still be paid out to the founder. Raises when a payout's
     // amount is stored as something other than a number.
@@ -124,6 +127,7 @@ private:
     QString m_loadError;
     std::optional<EnterpriseData> m_enterprise;
     std::optional<Partner> m_ownPartner;
+    std::optional<NewLogin> m_newLogin;
     QList<Employee> m_employees;
     QHash<QString, double> m_balances;
     quint64 m_loads = 0;

@@ -4,6 +4,7 @@
 #include "base/formatting.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
+#include "kit/first_password_sheet.h"
 #include "kit/theme.h"
 #include "rules/partner_status.h"
 #include "services/r2_service.h"
@@ -269,9 +270,15 @@ void PartnerForm::showStep()
 QCoro::Task<std::optional<QString>> PartnerForm::run()
 {
     QPointer<DialogSheet> sheet = m_sheet;
+    QPointer<QWidget> owner(sheet->parentWidget());
     const int result = co_await sheet->run();
     if (sheet)
         sheet->deleteLater();
+    // A login made is shown once, also after the partner write failed.
+    if (const auto login = m_model.takeNewLogin(); login && owner) {
+        QWidget *where = owner;
+        co_await kit::showFirstPassword(where, login->email, login->password);
+    }
     if (result != 1)
         co_return std::nullopt;
     co_return m_model.savedPartnerId();

@@ -173,6 +173,7 @@ QCoro::Task<bool> PartnerFormModel::save()
                                                                  partner->projectDescription, partner->email,
                                                                  partner->logoUrl, partner->sector);
                 m_accountEmail = partner->email;
+                m_newLogin = NewLogin{trimText(partner->email).toLower(), m_account->firstPassword};
             }
             partner->partnerEnterpriseId = m_account->enterpriseId;
             partner->partnerUid = m_account->uid;

@@ -72,6 +72,9 @@ public:
     static Partner withFormFields(Partner stored, const Partner &edited);
     // The stored partner's id after a successful save.
     QString savedPartnerId() const { return m_savedId; }
+    // The login a save made, to be shown once (also when the partner write
+    // then failed); none afterwards.
+    std::optional<NewLogin> takeNewLogin() { return std::exchange(m_newLogin, std::nullopt); }
 
 private:
     AuthService &m_auth;
@@ -88,4 +91,5 @@ private:
     std::optional<PartnerAccount> m_account;
     QString m_accountEmail;
     QString m_savedId;
+    std::optional<NewLogin> m_newLogin;
 };

@@ -168,12 +168,19 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
         who.owner = true;
     }
 
+    // A founder's profile counts only while its enterprise still lists a
+    // founder with the account's e-mail: a founder taken off the enterprise
+    // in any way loses it, as the gate's refusal shows.
     std::function<QCoro::Task<void>(ValueMap)> follow = [this, &who](ValueMap profile) -> QCoro::Task<void> {
         const QString named = textOf(profile, QStringLiteral("entrepriseId"));
         if (named.isEmpty())
             co_return;
+        const DocumentSnapshot enterprise = co_await m_inner.get(kEnterprises, named);
+        if (textOf(profile, QStringLiteral("role")) == QLatin1String("founder")
+            && !(enterprise.exists && acl::listsFounder(enterprise.data, who.email)))
+            co_return;
         who.namedEnterpriseIds.insert(named);
-        if (who.enterpriseId.isEmpty() && (co_await m_inner.get(kEnterprises, named)).exists)
+        if (who.enterpriseId.isEmpty() && enterprise.exists)
             who.enterpriseId = named;
     };
 
