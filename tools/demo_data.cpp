@@ -447,9 +447,10 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
         }
         p.updatedAt = p.payments.isEmpty() ? created
                                            : DateTime::parse(p.payments.last().value("paymentDate").textForm()).value_or(created);
-        // On the cloud one partner in progress gets its own login and
-        // enterprise, as the partner form makes them.
-        if (!m_cloudRules.isEmpty() && m_partnerLogin.isEmpty() && p.status == QLatin1String("in_progress")) {
+        // On the cloud one partner in progress whose project is live (its
+        // target date passed) gets its own login and enterprise, as the
+        // partner form makes them.
+        if (!m_cloudRules.isEmpty() && m_partnerLogin.isEmpty() && p.status == QLatin1String("in_progress") && i >= 4) {
             p.email = QStringLiteral("contact%1.%2@client.test").arg(i + 1).arg(m_services.backends().settings.projectId);
             const std::optional<DateTime> since = created;
             const std::optional<QString> noLogo;
