@@ -7,7 +7,18 @@
 // passes the same checks as the data the program writes itself.
 //
 // Run by scripts/demo-data:  demo_data <folder> [--replace] [--password <text>]
+//
+// On the local cloud emulators (scripts/cloud-demo):
+//   demo_data --cloud <settings file> --rules <firestore.rules> [--password <text>]
+// writes the same company into the Firestore emulator the settings point
+// at. The operator's first account is made as docs/FIREBASE_SETUP.md says:
+// a sign-up (a partner account), then the console's steps done through the
+// emulator's administrator access (the profile's role removed, the rules
+// loaded with the new enterprise as the operator's); its id goes into the
+// settings file. One partner gets a login of its own, linked to its record.
+#include "backends/cloud/firestore_rest_database.h"
 #include "backends/document_database.h"
+#include "backends/http_client.h"
 #include "base/failure.h"
 #include "base/formatting.h"
 #include "rules/payment_distribution.h"
@@ -18,6 +29,9 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -95,8 +109,12 @@ public:
     }
 
     QCoro::Task<void> run(const QString &password);
+    // On the cloud emulators: the rules text loaded once the operator's
+    // enterprise is known.
+    void useCloudEmulator(QString rules) { m_cloudRules = std::move(rules); }
 
 private:
+    QCoro::Task<QString> makeCloudOperator(const QString &uid);
     QCoro::Task<QList<Employee>> founders(const QString &enterpriseId);
     QCoro::Task<QList<Employee>> employees(const QString &enterpriseId);
     QCoro::Task<QList<Partner>> partners(const QString &enterpriseId, const QList<Employee> &founders);
@@ -108,7 +126,62 @@ private:
     DateTime m_now;
     QRandomGenerator m_random;
     qint64 m_counter = 0;
+    QString m_cloudRules;
+    QString m_partnerLogin;
 };
+
+// The emulator's administrator: its bearer passes the rules, as the
+// Firebase console does.
+class EmulatorAdministrator : public AccountsBackend {
+public:
+    std::optional<AuthUser> currentUser() const override { return AuthUser{QStringLiteral("administrator"), {}, {}}; }
+    QCoro::Task<void> signIn(QString, QString) override { co_return; }
+    QCoro::Task<void> signUp(QString, QString) override { co_return; }
+    QCoro::Task<void> sendPasswordResetEmail(QString) override { co_return; }
+    QCoro::Task<void> signOut() override { co_return; }
+    QCoro::Task<void> reauthenticate(QString, QString) override { co_return; }
+    QCoro::Task<void> updatePassword(QString) override { co_return; }
+    QCoro::Task<void> updateDisplayName(QString) override { co_return; }
+    QCoro::Task<void> deleteCurrentUser() override { co_return; }
+    QCoro::Task<QString> createUserApart(QString, QString) override { co_return QString(); }
+    QCoro::Task<void> deleteUserApart(QString, QString, QString) override { co_return; }
+    QCoro::Task<QString> idToken() override { co_return QStringLiteral("owner"); }
+};
+
+// The console's steps for the operator's first account, on the emulator:
+// the sign-up's profile loses its role, and the rules are loaded with its
+// enterprise as the operator's. Returns that enterprise's id.
+QCoro::Task<QString> Generator::makeCloudOperator(const QString &uid)
+{
+    Backends &backends = m_services.backends();
+    EmulatorAdministrator administrator;
+    FirestoreRestDatabase console(backends.settings, administrator);
+    const QString users = QStringLiteral("Utilisateurs");
+    const DocumentSnapshot profile = co_await console.get(users, uid);
+    const QString enterpriseId = profile.data.value(QStringLiteral("entrepriseId")).textForm();
+    if (!profile.exists || enterpriseId.isEmpty())
+        throw Failure(QStringLiteral("Le profil du gérant n'a pas été créé."));
+    ValueMap withoutRole = profile.data;
+    withoutRole.remove(QStringLiteral("role"));
+    co_await console.set(users, uid, withoutRole);
+
+    HttpClient http;
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = QUrl(backends.settings.firestoreBaseUrl
+                       + QStringLiteral("/emulator/v1/projects/%1:securityRules").arg(backends.settings.projectId));
+    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    const QString rules = QString(m_cloudRules).replace(QStringLiteral("OPERATOR_ENTERPRISE_ID"), enterpriseId);
+    const QJsonObject file{{QStringLiteral("name"), QStringLiteral("firestore.rules")},
+                           {QStringLiteral("content"), rules}};
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("rules"), QJsonObject{{QStringLiteral("files"), QJsonArray{file}}}}})
+                       .toJson(QJsonDocument::Compact);
+    const HttpResponse loaded = co_await http.send(request);
+    if (loaded.status != 200)
+        throw Failure(QStringLiteral("L'émulateur Firestore a refusé les règles : %1").arg(QString::fromUtf8(loaded.body)));
+    OperatorSetup(backends).recordOperatorEnterprise(enterpriseId);
+    co_return enterpriseId;
+}
 
 QCoro::Task<void> Generator::run(const QString &password)
 {
@@ -117,15 +190,30 @@ QCoro::Task<void> Generator::run(const QString &password)
     FirestoreService &store = m_services.firestore();
 
     // The owner's sign-up, as the sign-in page makes the operator's first
-    // account: the first sign-up of an empty installation.
+    // account: the first sign-up of an empty installation; on the cloud a
+    // partner sign-up that the console's steps turn into the operator's.
+    const bool cloud = !m_cloudRules.isEmpty();
+    // The cloud's accounts outlive a run: each run's logins carry its
+    // project's name.
+    const QString ownerEmail =
+        cloud ? QStringLiteral("gerant.%1@sahel-numerique.test").arg(backends.settings.projectId) : kOwnerEmail;
     OperatorSetup setup(backends);
-    if (!co_await setup.signUpCreatesOperator())
+    if (!cloud && !co_await setup.signUpCreatesOperator())
         throw Failure(QStringLiteral("Ce dossier a déjà une entreprise : rien n'a été écrit."));
-    co_await auth.signUpWithEmailAndPassword(kOwnerEmail, password);
+    co_await auth.signUpWithEmailAndPassword(ownerEmail, password);
     const auto user = auth.currentUser();
     if (!user)
         throw Failure(QStringLiteral("Le compte du gérant n'a pas pu être ouvert."));
-    const QString enterpriseId = co_await store.createOperatorEnterprise(user->uid, kOwnerEmail, kEnterpriseName);
+    QString enterpriseId;
+    if (cloud) {
+        co_await store.createEnterpriseForUser(user->uid, ownerEmail, kEnterpriseName);
+        enterpriseId = co_await makeCloudOperator(user->uid);
+        // Signed out and in again, the account opens in enterprise mode.
+        co_await auth.signOut();
+        co_await auth.signInWithEmailAndPassword(ownerEmail, password);
+    } else {
+        enterpriseId = co_await store.createOperatorEnterprise(user->uid, ownerEmail, kEnterpriseName);
+    }
     co_await auth.updateProfile(QStringLiteral("Mariam Traoré"));
     co_await store.updateEnterpriseInfo(kEnterpriseName,
                                         QStringLiteral("Studio de solutions numériques pour les PME d'Afrique de l'Ouest."),
@@ -137,11 +225,27 @@ QCoro::Task<void> Generator::run(const QString &password)
     const QList<Expense> expenseList = co_await expenses(enterpriseId, founderList);
     co_await reports(enterpriseId, founderList + staff, partnerList, expenseList);
 
+    if (cloud) {
+        out() << "Entreprise « " << kEnterpriseName << " » créée sur " << backends.settings.firestoreBaseUrl
+              << " (projet " << backends.settings.projectId << ")\n"
+              << "  " << founderList.size() << " fondateurs, " << staff.size() << " employés, " << partnerList.size()
+              << " partenaires, " << expenseList.size() << " dépenses, 2 rapports\n\n"
+              << "Compte du gérant (propriétaire de l'entreprise) :\n"
+              << "  Adresse Email : " << ownerEmail << "\n"
+              << "  Mot de passe  : " << password << "\n"
+              << "Compte partenaire :\n"
+              << "  Adresse Email partenaire : " << m_partnerLogin << "\n"
+              << "  Mot de passe partenaire  : " << backends.initialPassword() << "\n\n"
+              << "[company] operatorEnterpriseId=" << enterpriseId << " est écrit dans " << backends.settingsFile << "\n";
+        out().flush();
+        co_await auth.signOut();
+        co_return;
+    }
     out() << "Entreprise « " << kEnterpriseName << " » créée dans " << backends.settings.dataDirectory() << "\n"
           << "  " << founderList.size() << " fondateurs, " << staff.size() << " employés, " << partnerList.size()
           << " partenaires, " << expenseList.size() << " dépenses, 2 rapports\n\n"
           << "Compte du gérant (propriétaire de l'entreprise) :\n"
-          << "  Adresse Email : " << kOwnerEmail << "\n"
+          << "  Adresse Email : " << ownerEmail << "\n"
           << "  Mot de passe  : " << password << "\n\n"
           << "Réglages du programme pour ce dossier (~/.config/Brivane/Brivane Vedureve.ini) :\n"
           << "  [embedded]\n  dataDir=" << backends.settings.dataDirectory() << "\n"
@@ -343,6 +447,19 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
         }
         p.updatedAt = p.payments.isEmpty() ? created
                                            : DateTime::parse(p.payments.last().value("paymentDate").textForm()).value_or(created);
+        // On the cloud one partner in progress whose project is live (its
+        // target date passed) gets its own login and enterprise, as the
+        // partner form makes them.
+        if (!m_cloudRules.isEmpty() && m_partnerLogin.isEmpty() && p.status == QLatin1String("in_progress") && i >= 4) {
+            p.email = QStringLiteral("contact%1.%2@client.test").arg(i + 1).arg(m_services.backends().settings.projectId);
+            const std::optional<DateTime> since = created;
+            const std::optional<QString> noLogo;
+            const PartnerAccount account = co_await m_services.auth().createPartnerAccount(
+                p.company, since, p.projectDescription, p.email, noLogo, p.sector);
+            p.partnerEnterpriseId = account.enterpriseId;
+            p.partnerUid = account.uid;
+            m_partnerLogin = p.email;
+        }
         p.id = co_await m_services.firestore().createPartner(p);
         list.append(p);
     }
@@ -480,15 +597,23 @@ QCoro::Task<void> Generator::reports(const QString &enterpriseId, const QList<Em
     }
 }
 
-QCoro::Task<int> fill(QString folder, QString password)
+// Fills the embedded folder, or with cloudSettings the cloud emulators
+// that settings file names (rules: the rules file's text).
+QCoro::Task<int> fill(QString folder, QString password, QString cloudSettings, QString rules)
 {
     QTemporaryDir scratch; // the run's own settings: the user's file is not touched
     InstallationSettings settings;
     settings.embeddedDataDir = folder;
+    QString settingsFile = QDir(scratch.path()).filePath(QStringLiteral("settings.ini"));
+    if (!cloudSettings.isEmpty()) {
+        settings = InstallationSettings::fromFile(cloudSettings);
+        settingsFile = cloudSettings;
+    }
     try {
-        std::unique_ptr<AppServices> services =
-            AppServices::open(settings, QDir(scratch.path()).filePath(QStringLiteral("settings.ini")));
+        std::unique_ptr<AppServices> services = AppServices::open(settings, settingsFile);
         Generator generator(*services, Clock::system().now());
+        if (!cloudSettings.isEmpty())
+            generator.useCloudEmulator(rules);
         co_await generator.run(password);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(errorText(e)));
@@ -515,23 +640,42 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    if (args.size() != 1 || args.first().startsWith(u'-')) {
+    QString cloudSettings;
+    QString rules;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--cloud")); at >= 0) {
+        cloudSettings = QFileInfo(args.value(at + 1)).absoluteFilePath();
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+        const qsizetype r = args.indexOf(QStringLiteral("--rules"));
+        QFile rulesFile(r >= 0 ? args.value(r + 1) : QString());
+        if (r < 0 || !rulesFile.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "Avec --cloud, --rules <firestore.rules> est requis.\n");
+            return 2;
+        }
+        rules = QString::fromUtf8(rulesFile.readAll());
+        args.remove(r, std::min<qsizetype>(2, args.size() - r));
+        if (!args.isEmpty()) {
+            std::fprintf(stderr, "Usage : demo_data --cloud <réglages> --rules <firestore.rules> [--password <mot de passe>]\n");
+            return 2;
+        }
+    } else if (args.size() != 1 || args.first().startsWith(u'-')) {
         std::fprintf(stderr, "Usage : demo-data <dossier> [--replace] [--password <mot de passe>]\n");
         return 2;
     }
-    const QString folder = QDir(args.first()).absolutePath();
-    if (const QString refusal = prepareFolder(folder, replace); !refusal.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(refusal));
-        return 1;
+    const QString folder = cloudSettings.isEmpty() ? QDir(args.first()).absolutePath() : QString();
+    if (cloudSettings.isEmpty()) {
+        if (const QString refusal = prepareFolder(folder, replace); !refusal.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(refusal));
+            return 1;
+        }
     }
     if (password.isEmpty())
         password = randomPassword();
     int code = 1;
     QTimer::singleShot(0, &app, [&] {
-        [](QString f, QString p, int *result) -> QCoro::Task<void> {
-            *result = co_await fill(f, p);
+        [](QString f, QString p, QString c, QString r, int *result) -> QCoro::Task<void> {
+            *result = co_await fill(f, p, c, r);
             QCoreApplication::exit(*result);
-        }(folder, password, &code);
+        }(folder, password, cloudSettings, rules, &code);
     });
     app.exec();
     return code;

@@ -268,7 +268,9 @@ void TestFirestoreRest::transactionRetriesWhenAborted()
                 return CannedAnswer::json(409, R"({"error":{"code":409,"message":"Transaction lock timeout.","status":"ABORTED"}})");
             return CannedAnswer::json(200, R"({"writeResults":[{}],"commitTime":"2024-01-01T00:00:00Z"})");
         }
-        return CannedAnswer::json(200, documentJson("Entreprises/ent1", R"({"employees":{"arrayValue":{}}})"));
+        if (r.target.endsWith(":batchGet"))
+            return CannedAnswer::json(200, "[{\"found\":" + documentJson("Entreprises/ent1", R"({"employees":{"arrayValue":{}}})") + "}]");
+        return CannedAnswer::json(404, R"({"error":{"code":404,"message":"unexpected","status":"NOT_FOUND"}})");
     });
     int runs = 0;
     await(f.db->runTransaction([&](Transaction &tx) -> QCoro::Task<void> {
@@ -281,8 +283,13 @@ void TestFirestoreRest::transactionRetriesWhenAborted()
     }));
     QCOMPARE(runs, 2);
     QCOMPARE(commits, 2);
+    // The read inside the transaction is a batch read carrying it in the body.
     const RecordedRequest read = f.server.requests.at(1);
-    QCOMPARE(QUrlQuery(read.url()).queryItemValue("transaction"), QStringLiteral("dHgx"));
+    QCOMPARE(read.method, QByteArray("POST"));
+    QCOMPARE(read.target, kRoot + ":batchGet");
+    QCOMPARE(jsonOf(read.body).value("transaction").toString(), QStringLiteral("dHgx"));
+    QCOMPARE(jsonOf(read.body).value("documents").toArray(),
+             QJsonArray{"projects/demo-brivane/databases/(default)/documents/Entreprises/ent1"});
     const QJsonObject commit = jsonOf(f.server.requests.last().body);
     QCOMPARE(commit.value("transaction").toString(), QStringLiteral("dHgx"));
     const QJsonObject write = commit.value("writes").toArray().first().toObject();

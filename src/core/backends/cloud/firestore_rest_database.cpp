@@ -318,7 +318,9 @@ QCoro::Task<QJsonDocument> FirestoreRestDatabase::call(QByteArray method, QUrl u
 
 QCoro::Task<DocumentSnapshot> FirestoreRestDatabase::get(QString collection, QString id)
 {
-    const QJsonDocument doc = co_await call("GET", documentUrl(collection, id), QJsonDocument(), true);
+    const QUrl url = documentUrl(collection, id);
+    const QJsonDocument noBody;
+    const QJsonDocument doc = co_await call("GET", url, noBody, true);
     if (doc.isNull())
         co_return DocumentSnapshot{id, false, {}};
     if (!doc.isObject())
@@ -332,22 +334,43 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::getAll(QString colle
 {
     if (ids.isEmpty())
         co_return {};
+    co_return co_await batchGet(collection, ids, QString());
+}
+
+QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::batchGet(QString collection, QStringList ids,
+                                                                     QString transaction)
+{
     QJsonArray names;
     for (const QString &id : std::as_const(ids))
         names.append(documentName(collection, id));
-    const QJsonObject request{{QStringLiteral("documents"), names}};
-    const QJsonDocument answer = co_await call("POST", QUrl(m_root + QStringLiteral(":batchGet")), QJsonDocument(request));
+    QJsonObject request{{QStringLiteral("documents"), names}};
+    if (!transaction.isEmpty())
+        request.insert(QStringLiteral("transaction"), transaction);
+    const QUrl url(m_root + QStringLiteral(":batchGet"));
+    const QJsonDocument body(request);
+    const QJsonDocument answer = co_await call("POST", url, body);
+    if (!answer.isArray())
+        throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read."));
+    // Every asked document comes back once, found or missing, in any order.
     QHash<QString, DocumentSnapshot> byName;
     for (const QJsonValue &entry : answer.array()) {
         const QJsonObject o = entry.toObject();
         if (o.contains(QStringLiteral("found"))) {
             const QJsonObject found = o.value(QStringLiteral("found")).toObject();
             byName.insert(found.value(QStringLiteral("name")).toString(), snapshotOf(found));
+        } else if (o.contains(QStringLiteral("missing"))) {
+            byName.insert(o.value(QStringLiteral("missing")).toString(), DocumentSnapshot{});
         }
     }
     QList<DocumentSnapshot> out;
-    for (const QString &id : std::as_const(ids))
-        out.append(byName.value(documentName(collection, id), DocumentSnapshot{id, false, {}}));
+    for (const QString &id : std::as_const(ids)) {
+        const auto it = byName.constFind(documentName(collection, id));
+        if (it == byName.cend())
+            throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read."));
+        DocumentSnapshot s = it->exists ? *it : DocumentSnapshot{id, false, {}};
+        s.id = id;
+        out.append(s);
+    }
     co_return out;
 }
 
@@ -356,8 +379,8 @@ QCoro::Task<void> FirestoreRestDatabase::set(QString collection, QString id, Val
     QUrl url = documentUrl(collection, id);
     if (merge)
         url.setQuery(maskQuery(data));
-    const QJsonObject body{{QStringLiteral("fields"), encodeFields(data)}};
-    co_await call("PATCH", url, QJsonDocument(body));
+    const QJsonDocument body(QJsonObject{{QStringLiteral("fields"), encodeFields(data)}});
+    co_await call("PATCH", url, body);
 }
 
 QCoro::Task<void> FirestoreRestDatabase::update(QString collection, QString id, ValueMap fields)
@@ -366,14 +389,15 @@ QCoro::Task<void> FirestoreRestDatabase::update(QString collection, QString id, 
     QUrlQuery query = maskQuery(fields);
     query.addQueryItem(QStringLiteral("currentDocument.exists"), QStringLiteral("true"));
     url.setQuery(query);
-    const QJsonObject body{{QStringLiteral("fields"), encodeFields(fields)}};
-    co_await call("PATCH", url, QJsonDocument(body));
+    const QJsonDocument body(QJsonObject{{QStringLiteral("fields"), encodeFields(fields)}});
+    co_await call("PATCH", url, body);
 }
 
 QCoro::Task<QString> FirestoreRestDatabase::add(QString collection, ValueMap data)
 {
-    const QJsonObject body{{QStringLiteral("fields"), encodeFields(data)}};
-    const QJsonDocument answer = co_await call("POST", urlFor(collection), QJsonDocument(body));
+    const QJsonDocument body(QJsonObject{{QStringLiteral("fields"), encodeFields(data)}});
+    const QUrl url = urlFor(collection);
+    const QJsonDocument answer = co_await call("POST", url, body);
     const QString name = answer.object().value(QStringLiteral("name")).toString();
     if (name.isEmpty())
         throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read."));
@@ -382,7 +406,9 @@ QCoro::Task<QString> FirestoreRestDatabase::add(QString collection, ValueMap dat
 
 QCoro::Task<void> FirestoreRestDatabase::remove(QString collection, QString id)
 {
-    co_await call("DELETE", documentUrl(collection, id), QJsonDocument());
+    const QUrl url = documentUrl(collection, id);
+    const QJsonDocument noBody;
+    co_await call("DELETE", url, noBody);
 }
 
 QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::query(Query q)
@@ -406,8 +432,9 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::query(Query q)
                                                  {QStringLiteral("direction"), QStringLiteral("DESCENDING")}}});
     if (q.limit > 0)
         structured.insert(QStringLiteral("limit"), q.limit);
-    const QJsonObject request{{QStringLiteral("structuredQuery"), structured}};
-    const QJsonDocument answer = co_await call("POST", QUrl(m_root + QStringLiteral(":runQuery")), QJsonDocument(request));
+    const QJsonDocument request(QJsonObject{{QStringLiteral("structuredQuery"), structured}});
+    const QUrl url(m_root + QStringLiteral(":runQuery"));
+    const QJsonDocument answer = co_await call("POST", url, request);
     if (!answer.isArray())
         throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read."));
     QList<DocumentSnapshot> out;
@@ -425,18 +452,14 @@ class RestTransaction : public Transaction {
 public:
     RestTransaction(FirestoreRestDatabase &db, QString id) : m_db(db), m_id(std::move(id)) {}
 
+    // A read inside the transaction is a batch read carrying it in its body
+    // (a GET with a "transaction" parameter is not understood everywhere).
     QCoro::Task<DocumentSnapshot> get(const QString &collection, const QString &id) override
     {
-        QUrl url = m_db.documentUrl(collection, id);
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("transaction"), QString::fromLatin1(QUrl::toPercentEncoding(m_id)));
-        url.setQuery(query);
-        const QJsonDocument doc = co_await m_db.call("GET", url, QJsonDocument(), true);
-        if (doc.isNull())
-            co_return DocumentSnapshot{id, false, {}};
-        DocumentSnapshot s = snapshotOf(doc.object());
-        s.id = id;
-        co_return s;
+        const QString collectionName = collection;
+        const QStringList ids{id};
+        const QList<DocumentSnapshot> docs = co_await m_db.batchGet(collectionName, ids, m_id);
+        co_return docs.first();
     }
 
     void set(const QString &collection, const QString &id, const ValueMap &data) override
@@ -469,8 +492,9 @@ private:
 QCoro::Task<void> FirestoreRestDatabase::runTransaction(std::function<QCoro::Task<void>(Transaction &)> body)
 {
     for (int attempt = 0; attempt < kTransactionAttempts; ++attempt) {
-        const QJsonDocument begun =
-            co_await call("POST", QUrl(m_root + QStringLiteral(":beginTransaction")), QJsonDocument(QJsonObject()));
+        const QUrl beginUrl(m_root + QStringLiteral(":beginTransaction"));
+        const QJsonDocument beginBody{QJsonObject()};
+        const QJsonDocument begun = co_await call("POST", beginUrl, beginBody);
         const QString id = begun.object().value(QStringLiteral("transaction")).toString();
         if (id.isEmpty())
             throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read."));
@@ -479,7 +503,9 @@ QCoro::Task<void> FirestoreRestDatabase::runTransaction(std::function<QCoro::Tas
         bool retry = false;
         try {
             co_await body(transaction);
-            co_await call("POST", QUrl(m_root + QStringLiteral(":commit")), QJsonDocument(transaction.commitRequest()));
+            const QUrl commitUrl(m_root + QStringLiteral(":commit"));
+            const QJsonDocument commitBody(transaction.commitRequest());
+            co_await call("POST", commitUrl, commitBody);
             co_return;
         } catch (const Failure &f) {
             if (f.code() == QLatin1String("aborted"))
@@ -491,15 +517,18 @@ QCoro::Task<void> FirestoreRestDatabase::runTransaction(std::function<QCoro::Tas
         }
         if (failure) {
             try {
-                const QJsonObject rollback{{QStringLiteral("transaction"), id}};
-                co_await call("POST", QUrl(m_root + QStringLiteral(":rollback")), QJsonDocument(rollback));
+                const QUrl rollbackUrl(m_root + QStringLiteral(":rollback"));
+                const QJsonDocument rollback(QJsonObject{{QStringLiteral("transaction"), id}});
+                co_await call("POST", rollbackUrl, rollback);
             } catch (const std::exception &) {
                 // The transaction expires by itself.
             }
             std::rethrow_exception(failure);
         }
-        if (retry)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50 * (attempt + 1)));
+        if (retry) {
+            const std::chrono::milliseconds pause(50 * (attempt + 1));
+            co_await QCoro::sleepFor(pause);
+        }
     }
     throw Failure::database(QStringLiteral("aborted"), QStringLiteral("Too much contention on these documents. Please try again."));
 }

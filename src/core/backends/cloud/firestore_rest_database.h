@@ -44,6 +44,9 @@ private:
     // Failure for an error status, a transport failure or an unreadable
     // answer. 404 is returned as a null document when allowMissing.
     QCoro::Task<QJsonDocument> call(QByteArray method, QUrl url, QJsonDocument body, bool allowMissing = false);
+    // Reads documents of one collection by id, inside a transaction when
+    // one is given; the result follows the order of ids.
+    QCoro::Task<QList<DocumentSnapshot>> batchGet(QString collection, QStringList ids, QString transaction);
     QUrl urlFor(const QString &path) const;
     // The address of one document, its id checked first.
     QUrl documentUrl(const QString &collection, const QString &id) const;
