@@ -162,6 +162,7 @@ public:
     QList<int> documentsAtRemoval;
 
     QCoro::Task<void> put(QString key, QByteArray data) override { co_await m_inner.put(key, data); }
+    QCoro::Task<void> putFile(QString key, QString path) override { co_await m_inner.putFile(key, path); }
     QCoro::Task<void> download(QString key, QString path) override { co_await m_inner.download(key, path); }
     QCoro::Task<QString> downloadAddress(QString key) override { co_return co_await m_inner.downloadAddress(key); }
     QCoro::Task<QString> openableAddress(QString key) override { co_return co_await m_inner.openableAddress(key); }

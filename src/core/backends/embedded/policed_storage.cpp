@@ -64,6 +64,12 @@ QCoro::Task<void> PolicedStorage::put(QString key, QByteArray data)
     co_await m_inner->put(key, data);
 }
 
+QCoro::Task<void> PolicedStorage::putFile(QString key, QString path)
+{
+    co_await check(key, acl::FileRequest::Op::Put);
+    co_await m_inner->putFile(key, path);
+}
+
 QCoro::Task<void> PolicedStorage::download(QString key, QString path)
 {
     co_await check(key, acl::FileRequest::Op::Read);

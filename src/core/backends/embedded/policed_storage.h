@@ -23,6 +23,7 @@ public:
     PolicedStorage(std::unique_ptr<ObjectStorage> inner, PolicedDatabase &policed, DocumentDatabase &raw);
 
     QCoro::Task<void> put(QString key, QByteArray data) override;
+    QCoro::Task<void> putFile(QString key, QString path) override;
     QCoro::Task<void> download(QString key, QString path) override;
     QCoro::Task<void> remove(QString key) override;
     // An address only: it opens nothing by itself.
