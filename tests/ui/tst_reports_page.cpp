@@ -395,6 +395,17 @@ void ReportsPageTest::picker()
     for (int day = 1; day <= 30; ++day)
         QVERIFY(picker.look(day) != ReportDatePicker::Look::Chosen);
     QCOMPARE(picker.selectedDate(), at(2024, 1, 31));
+
+    // Its header: the calendar in its tinted square, and a close icon that
+    // closes with no day.
+    QVERIFY(picker.findChild<QWidget *>(QStringLiteral("dialogTitleIcon")));
+    picker.open();
+    QTRY_VERIFY(picker.isVisible());
+    auto *close = picker.findChild<QPushButton *>(QStringLiteral("dialogClose"));
+    QVERIFY(close);
+    close->click();
+    QVERIFY(!picker.isVisible());
+    QCOMPARE(picker.result(), int(DialogSheet::kDismissed));
 }
 
 void ReportsPageTest::dateFieldTakesThePickedDay()

@@ -41,7 +41,7 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
 {
     const bool editing = employee.has_value();
     QPointer<DialogSheet> sheet =
-        new DialogSheet(parent, editing ? QStringLiteral("Modifier l'employé") : QStringLiteral("Ajouter un employé"), 440);
+        new DialogSheet(parent, editing ? QStringLiteral("Modifier l'employé") : QStringLiteral("Ajouter un employé"), 400);
     sheet->setObjectName(QStringLiteral("employeeForm"));
     QLineEdit *name = sheet->addField(QStringLiteral("Nom complet"), QStringLiteral("person"), editing ? employee->fullName : QString());
     name->setObjectName(QStringLiteral("formName"));
@@ -115,7 +115,7 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
         refresh();
     });
 
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2);
     QPushButton *save = sheet->addButton(editing ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"),
                                          DialogSheet::ButtonStyle::Filled, -1);
     save->setObjectName(QStringLiteral("formSave"));

@@ -107,7 +107,7 @@ QLineEdit *field(DialogSheet *sheet, const QString &name, const QString &label, 
 
 QPushButton *primary(DialogSheet *sheet, const QString &text, const QString &name)
 {
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2)->setObjectName(QStringLiteral("cancelButton"));
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2)->setObjectName(QStringLiteral("cancelButton"));
     QPushButton *b = sheet->addButton(text, DialogSheet::ButtonStyle::Filled, -1);
     b->setObjectName(name);
     return b;

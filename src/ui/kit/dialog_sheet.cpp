@@ -65,6 +65,12 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
                                              " QPushButton:pressed { background: #B91C1C; }")
                               + disabled.arg(QStringLiteral("#E2E8F0")));
         break;
+    case DialogSheet::ButtonStyle::Secondary:
+        button->setStyleSheet(QStringLiteral("QPushButton { color: #0F172A; background: #EEEEEE; border: none; "
+                                             "padding: 9px 18px; } QPushButton:hover { background: #E2E2E2; }"
+                                             " QPushButton:pressed { background: #D4D4D4; }")
+                              + disabled.arg(QStringLiteral("#F1F5F9")));
+        break;
     }
 }
 
@@ -87,7 +93,10 @@ DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
     heading->setWordWrap(true);
     heading->setFont(theme::font(19, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color: #0F172A;"));
-    column->addWidget(heading);
+    m_titleRow = new QHBoxLayout;
+    m_titleRow->setSpacing(12);
+    m_titleRow->addWidget(heading, 1);
+    column->addLayout(m_titleRow);
 
     auto *scroll = new QScrollArea(m_sheet);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -106,6 +115,33 @@ DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
     m_buttons->setSpacing(8);
     m_buttons->addStretch();
     column->addLayout(m_buttons);
+}
+
+void DialogSheet::setTitleIcon(const QString &icon, bool tinted)
+{
+    auto *mark = new theme::IconLabel(icon, tinted ? 20 : 24, theme::kAccent, m_sheet);
+    mark->setObjectName(QStringLiteral("dialogTitleIcon"));
+    if (tinted) {
+        mark->setFixedSize(36, 36);
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setStyleSheet(QStringLiteral("color: %1; background: #ECFDF5;").arg(theme::kAccent.name()));
+    }
+    m_titleRow->insertWidget(0, mark, 0, Qt::AlignVCenter);
+}
+
+QWidget *DialogSheet::addCloseIcon()
+{
+    auto *close = new QPushButton(theme::icon(QStringLiteral("close"), 20, QColor(0x64, 0x74, 0x8B)), QString(), m_sheet);
+    close->setObjectName(QStringLiteral("dialogClose"));
+    close->setToolTip(QStringLiteral("Fermer"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFixedSize(32, 32);
+    close->setAutoDefault(false);
+    close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
+                                        " QPushButton:hover { background: #F1F5F9; }"));
+    m_titleRow->addWidget(close, 0, Qt::AlignTop);
+    connect(close, &QPushButton::clicked, this, [this] { reject(); });
+    return close;
 }
 
 QLineEdit *DialogSheet::addField(const QString &label, const QString &icon, const QString &text)
@@ -149,7 +185,9 @@ QPushButton *DialogSheet::addButton(const QString &text, ButtonStyle style, int 
 {
     auto *button = new QPushButton(text, m_sheet);
     if (!icon.isEmpty())
-        button->setIcon(theme::icon(icon, 18, style == ButtonStyle::Text ? theme::kAccent : QColor(Qt::white)));
+        button->setIcon(theme::icon(icon, 18, style == ButtonStyle::Text        ? theme::kAccent
+                                              : style == ButtonStyle::Secondary ? theme::kText
+                                                                                : QColor(Qt::white)));
     styleButton(button, style);
     button->setAutoDefault(false);
     m_buttons->addWidget(button);

@@ -23,10 +23,18 @@ class DialogSheet : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kDismissed = 0;
-    enum class ButtonStyle { Text, Filled, Danger };
+    // Secondary: light grey with dark text, the quiet "Annuler" of forms.
+    enum class ButtonStyle { Text, Filled, Danger, Secondary };
 
     // parent: a widget of the window to dim; width: the sheet's width.
     DialogSheet(QWidget *parent, const QString &title, int width = 480);
+
+    // An icon beside the title: in a small accent-tinted square when
+    // tinted, else drawn alone in the accent colour.
+    void setTitleIcon(const QString &icon, bool tinted = true);
+    // A close icon at the right of the title, which dismisses the sheet as
+    // a press outside would.
+    QWidget *addCloseIcon();
 
     // The body column, for content of a page's own.
     QVBoxLayout *body() const { return m_body; }
@@ -68,6 +76,7 @@ private:
     QWidget *m_window = nullptr;
     QPixmap m_backdrop;
     QFrame *m_sheet = nullptr;
+    QHBoxLayout *m_titleRow = nullptr;
     QVBoxLayout *m_body = nullptr;
     QHBoxLayout *m_buttons = nullptr;
     int m_fixedHeight = 0;

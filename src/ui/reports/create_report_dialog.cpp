@@ -59,6 +59,8 @@ CreateReportDialog::CreateReportDialog(QWidget *parent, FirestoreService &firest
       m_onCreated(std::move(onReportCreated))
 {
     setObjectName(QStringLiteral("createReportDialog"));
+    setTitleIcon(QStringLiteral("add"));
+    addCloseIcon();
     auto *label = new QLabel(QStringLiteral("Nom du rapport"));
     label->setFont(theme::font(13, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: #0F172A;"));

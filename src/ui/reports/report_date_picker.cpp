@@ -64,6 +64,8 @@ ReportDatePicker::ReportDatePicker(QWidget *parent, std::optional<DateTime> init
       m_selected(initial ? initial->toLocal() : clock.now().toLocal())
 {
     setObjectName(QStringLiteral("reportDatePicker"));
+    setTitleIcon(QStringLiteral("calendar_today"));
+    addCloseIcon();
     m_year = m_selected.year();
     m_month = m_selected.fields().month;
 
