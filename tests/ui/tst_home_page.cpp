@@ -2,6 +2,7 @@
 // values the frame shows, the application items and the set-up timer, and
 // that only the newest load changes the page.
 #include "support/database_decorator.h"
+#include "kit/dialog_sheet.h"
 #include "shell/desktop_layout.h"
 #include "shell/home_page.h"
 #include "shell/home_page_model.h"
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void goLiveWithTheMainPageOpen();
     void openPageOutlivesNewFrameValues();
     void refreshTellsTheOutcome();
+    void logoutAsksOnASheet();
 };
 
 namespace {
@@ -75,6 +78,32 @@ QStringList snackTexts(QWidget *window)
     return out;
 }
 } // namespace
+
+// Signing out asks on a sheet over the dimmed page: "Annuler" keeps the
+// account, "Se déconnecter" signs out.
+void TestHomePage::logoutAsksOnASheet()
+{
+    Fixture f;
+    f.signedIn("owner");
+    HomePage page(f.ctx, false);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(!page.model().loading());
+    for (const char *button : {"Annuler", "confirmLogout"}) {
+        auto asked = page.logout();
+        DialogSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = page.findChild<DialogSheet *>(QStringLiteral("logoutDialog"))) && sheet->isVisible());
+        QPushButton *press = nullptr;
+        for (QPushButton *b : sheet->findChildren<QPushButton *>())
+            if (b->objectName() == QLatin1String(button) || b->text() == QLatin1String(button))
+                press = b;
+        QVERIFY(press);
+        press->click();
+        await(std::move(asked));
+        QCOMPARE(f.t.accounts.user.has_value(), QByteArray(button) == "Annuler");
+        QTRY_VERIFY(!page.findChild<DialogSheet *>(QStringLiteral("logoutDialog")));
+    }
+}
 
 void TestHomePage::refreshTellsTheOutcome()
 {

@@ -64,6 +64,7 @@ public:
             co_return false;
         auto *sheet = new DialogSheet(m_page, QStringLiteral("Confirmer la déconnexion"), 440);
         QPointer<DialogSheet> guard(sheet);
+        sheet->setTitleIcon(QStringLiteral("logout"), false);
         sheet->addText(QStringLiteral("Êtes-vous sûr de vouloir vous déconnecter ? Vous devrez vous reconnecter pour "
                                       "accéder à votre compte."));
         sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);

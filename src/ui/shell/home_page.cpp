@@ -7,6 +7,7 @@
 #include "shell/application_page.h"
 #include "shell/desktop_layout.h"
 #include "kit/page_loading_shimmer.h"
+#include "kit/dialog_sheet.h"
 #include "kit/theme.h"
 #include "profile/profile_page.h"
 #include "partners/partners_page.h"
@@ -169,30 +170,17 @@ void HomePage::rebuild()
 QCoro::Task<void> HomePage::logout()
 {
     QPointer<HomePage> self(this);
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Confirmer la déconnexion"));
-    dialog.setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    auto *column = new QVBoxLayout(&dialog);
-    auto *title = new QLabel(QStringLiteral("Confirmer la déconnexion"), &dialog);
-    title->setFont(theme::font(18, QFont::Bold));
-    auto *text = new QLabel(QStringLiteral("Voulez-vous vraiment vous déconnecter?"), &dialog);
-    auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton(QStringLiteral("Annuler"), &dialog);
-    cancel->setFlat(true);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; border: none; padding: 8px 16px; }"));
-    auto *confirm = new QPushButton(QStringLiteral("Se déconnecter"), &dialog);
-    confirm->setObjectName(QStringLiteral("confirmLogout"));
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; padding: 8px 16px; }"));
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    column->addWidget(title);
-    column->addWidget(text);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, &dialog, &QDialog::accept);
-    const int answer = dialog.exec();
-    if (answer != QDialog::Accepted || !self)
+    auto *sheet = new DialogSheet(this, QStringLiteral("Confirmer la déconnexion"), 420);
+    QPointer<DialogSheet> guard(sheet);
+    sheet->setObjectName(QStringLiteral("logoutDialog"));
+    sheet->addText(QStringLiteral("Voulez-vous vraiment vous déconnecter?"));
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
+    sheet->addButton(QStringLiteral("Se déconnecter"), DialogSheet::ButtonStyle::Filled, 1)
+        ->setObjectName(QStringLiteral("confirmLogout"));
+    const int answer = co_await sheet->run();
+    if (guard)
+        guard->deleteLater();
+    if (answer != 1 || !self)
         co_return;
     co_await m_ctx.auth->signOut();
 }
