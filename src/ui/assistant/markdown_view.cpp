@@ -147,6 +147,7 @@ QWidget *pictureSpan(const Span &span, QWidget *parent)
     auto showBroken = [picture, column, holder, label] {
         picture->hide();
         auto *box = new QLabel(label, holder);
+        box->setTextFormat(Qt::PlainText);
         box->setObjectName(QStringLiteral("brokenMedia"));
         box->setFixedSize(260, 80);
         box->setAlignment(Qt::AlignCenter);
@@ -637,6 +638,7 @@ QWidget *MarkdownView::build(const Block &block)
         column->setSpacing(8);
         if (!block.label.isEmpty()) {
             auto *language = new QLabel(block.label.toUpper(), content);
+            language->setTextFormat(Qt::PlainText);
             QFont f = theme::font(11, QFont::DemiBold);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
             language->setFont(f);
@@ -671,6 +673,7 @@ QWidget *MarkdownView::build(const Block &block)
     }
     case BlockKind::Task: {
         auto *box = new QLabel;
+        box->setTextFormat(Qt::PlainText);
         box->setFixedSize(18, 18);
         box->setAlignment(Qt::AlignCenter);
         box->setFont(theme::iconFont(14));

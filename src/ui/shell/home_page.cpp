@@ -75,6 +75,7 @@ SectionPlaceholder::SectionPlaceholder(const QString &sectionId, const QString &
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(26, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color: #0F172A;"));
     column->addWidget(heading);
@@ -151,8 +152,10 @@ QCoro::Task<void> HomePage::logout()
     dialog.setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     auto *column = new QVBoxLayout(&dialog);
     auto *title = new QLabel(QStringLiteral("Confirmer la déconnexion"), &dialog);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(18, QFont::Bold));
     auto *text = new QLabel(QStringLiteral("Voulez-vous vraiment vous déconnecter?"), &dialog);
+    text->setTextFormat(Qt::PlainText);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Annuler"), &dialog);
     cancel->setFlat(true);
@@ -184,6 +187,7 @@ QWidget *makePlaceholderRoute(UiContext &ctx, const QString &title)
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; border: none; padding: 10px 18px; }"));
     auto *heading = new QLabel(title, page);
+    heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(26, QFont::Bold));
     column->addWidget(close, 0, Qt::AlignLeft);
     column->addWidget(heading);
