@@ -11,6 +11,8 @@
 #include "rules/partners_report.h"
 #include "services/picture_source.h"
 
+#include <QDebug>
+
 #include <memory>
 
 namespace reports {
@@ -19,25 +21,40 @@ namespace {
 
 constexpr int kLogoTimeoutMs = 20000;
 
-// A stored value of the wrong kind is the report's failure, with its text.
+// A stored value of the wrong kind is the report's failure.
 template <typename F>
 ReportContent contentOf(F &&compute)
 {
     try {
         return compute();
     } catch (const TypeError &e) {
-        throw Failure(e.message());
+        failOnStoredValue(e);
     }
 }
 
 } // namespace
+
+void failOnStoredValue(const std::exception &cause)
+{
+    qWarning().noquote() << QStringLiteral("Report figures not computed: ") + errorText(cause);
+    throw Failure(QStringLiteral("Les chiffres du rapport n'ont pas pu être calculés : une donnée enregistrée "
+                                 "n'a pas la forme attendue (le détail est dans le journal)."));
+}
 
 QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise)
 {
     if (!enterprise || !enterprise->logoUrl || enterprise->logoUrl->trimmed().isEmpty())
         co_return QImage();
     const QString address = *enterprise->logoUrl;
-    const PictureBytes picture = co_await PictureSource::fetch(address, kLogoTimeoutMs);
+    PictureBytes picture;
+    try {
+        picture = co_await PictureSource::fetch(address, kLogoTimeoutMs);
+    } catch (const std::exception &e) {
+        // The request's own words (a time-out, a refused connection) go to
+        // the log.
+        qWarning().noquote() << QStringLiteral("Report logo not downloaded from %1: %2").arg(address, errorText(e));
+        throw Failure(QStringLiteral("Le logo n'a pas pu être téléchargé : ") + address);
+    }
     switch (picture.outcome) {
     case PictureBytes::Outcome::NotFound:
         co_return QImage();

@@ -47,6 +47,11 @@ inline const QString kPartnersNotice = QStringLiteral("Rapport partenaires expor
 QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,
                                     DateTime start, DateTime end, const Clock &clock);
 
+// A stored value of the wrong kind met while a report's figures are
+// computed: the report's failure says so in French, the technical cause
+// (which field, what it holds) goes to the log.
+[[noreturn]] void failOnStoredValue(const std::exception &cause);
+
 // The logo of a report: none without an enterprise, an address or when the
 // server answers outside 200..299. Raises Failure when the request fails
 // (20 s without an answer included), the address may not be used (another

@@ -218,7 +218,7 @@ QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QLis
             reportdata::buildDistribution(employees, partners, report.startDate, report.endDate);
         c = content(report, data, split);
     } catch (const TypeError &e) {
-        throw Failure(e.message());
+        reports::failOnStoredValue(e);
     }
     ReportHeader header{reportDisplayName(enterprise), std::move(logo), report.startDate, report.endDate, now};
     QString fileName = reportFileName(report.name, now);

@@ -2,10 +2,14 @@
 // key orders and round trips.
 #include "records/enterprise_data.h"
 #include "records/records.h"
+#include "rules/payment_distribution.h"
+
+#include <functional>
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(ValueMap)
+Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
 
@@ -50,6 +54,8 @@ private Q_SLOTS:
     void employeeReads();
     void employeeRejects_data();
     void employeeRejects();
+    void wrongKindsSayFieldAndKinds_data();
+    void wrongKindsSayFieldAndKinds();
     void employeeWritesSixteenKeys();
     void employeeCopyWithNeverClears();
     void partnerDefaults();
@@ -316,6 +322,44 @@ void TestRecords::enterpriseWritesFourteenKeys()
                                     "partnerNavigationOrder", "partnerLandingPage"}));
     QVERIFY(m.value("brandingColors").isNull());
     QCOMPARE(EnterpriseData::fromMap(m, "ent1"), e);
+}
+
+void TestRecords::wrongKindsSayFieldAndKinds_data()
+{
+    QTest::addColumn<std::function<void()>>("read");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text field holding a number")
+        << std::function<void()>([] { Employee::fromMap(with(employeeMap(), "fullName", 12), "1"); })
+        << "\"fullName\" holds a whole number where a text is expected";
+    QTest::newRow("list field holding a map")
+        << std::function<void()>([] { Employee::fromMap(with(employeeMap(), "payments", ValueMap{}), "1"); })
+        << "\"payments\" holds a map where a list is expected";
+    QTest::newRow("yes/no field holding a text")
+        << std::function<void()>([] { Employee::fromMap(with(employeeMap(), "isMember", "true"), "1"); })
+        << "\"isMember\" holds a text where a yes/no value is expected";
+    QTest::newRow("payment amount holding a text")
+        << std::function<void()>([] { distribution::paymentAmount(RecordMap{{"amount", "50000"}}); })
+        << "\"amount\" holds a text where a number is expected";
+    QTest::newRow("a value read as a number")
+        << std::function<void()>([] { Value(QStringLiteral("150000")).toNumber(); })
+        << "The value is a text where a number is expected.";
+    QTest::newRow("a value read as a list")
+        << std::function<void()>([] { Value(1.5).toList(); })
+        << "The value is a decimal number where a list is expected.";
+}
+
+// The failures name the field, what it holds and what was expected, in
+// this program's words (no foreign type names).
+void TestRecords::wrongKindsSayFieldAndKinds()
+{
+    QFETCH(std::function<void()>, read);
+    QFETCH(QString, message);
+    try {
+        read();
+        QFAIL("no failure");
+    } catch (const std::exception &e) {
+        QCOMPARE(QString::fromStdString(e.what()), message);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

@@ -349,7 +349,8 @@ void StoredReportTest::failuresWriteNothing_data()
     QTest::addColumn<QString>("failure"); // empty: any text
     QTest::newRow("logo host refusing")
         << QStringLiteral("http://127.0.0.1:%1/logo.png").arg(LocalHttpServer::closedPort()) << false << "";
-    QTest::newRow("amount stored as text") << "" << true << "type 'String' is not a subtype of type 'num?'";
+    QTest::newRow("amount stored as text") << "" << true << "Les chiffres du rapport n'ont pas pu être calculés : une donnée enregistrée n'a pas la forme attendue "
+                                                           "(le détail est dans le journal).";
 }
 
 void StoredReportTest::failuresWriteNothing()

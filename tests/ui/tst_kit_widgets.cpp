@@ -5,6 +5,7 @@
 // entrances).
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "kit/expandable_row.h"
 #include "kit/flow_layout.h"
 #include "kit/lazy_row_list.h"
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void periodBounds();
     void periodPicked();
     void noticesQueueBehindAnAction();
+    void storedTextIsNeverMarkup_data();
+    void storedTextIsNeverMarkup();
     void lazyListBuildsOnlyRowsInView();
     void growthMargins_data();
     void growthMargins();
@@ -132,6 +135,46 @@ void TestKitWidgets::periodPicked()
     QTest::mouseClick(button(openPicker(&window), "Annuler"), Qt::LeftButton);
     QTRY_VERIFY(done);
     QVERIFY(!got);
+}
+
+void TestKitWidgets::storedTextIsNeverMarkup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold") << QStringLiteral("<b>x</b>");
+    QTest::newRow("picture") << QStringLiteral("<img src=\"file:///etc/hostname\"> Partenaire");
+    QTest::newRow("link") << QStringLiteral("<a href=\"https://example.com\">ici</a>");
+}
+
+// A name or a message that looks like markup is shown as it was typed, by
+// every label of the kit that shows stored or typed text.
+void TestKitWidgets::storedTextIsNeverMarkup()
+{
+    QFETCH(QString, text);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto *content = new QWidget;
+    section::States states(content, QStringLiteral("loading"), &window);
+    states.showFailed(text);
+    DialogSheet sheet(&window, text);
+    QList<QLabel *> labels{section::label(text, 14, QFont::Normal, Qt::black), sheet.addText(text),
+                           new ElidedLabel(text, 14, QFont::Normal, Qt::black)};
+    theme::showSnackBar(&window, text, theme::Notice::Error, 60000);
+    labels << window.findChild<QLabel *>(QStringLiteral("snackBar")) << sheet.findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    for (QLabel *l : states.findChildren<QLabel *>())
+        if (l->text() == text)
+            labels << l;
+    QCOMPARE(labels.size(), 6);
+
+    for (QLabel *l : labels) {
+        QVERIFY(l);
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QCOMPARE(l->text(), text);
+        // Drawn with its angle brackets: as wide as the text itself.
+        if (!l->wordWrap())
+            QVERIFY2(l->sizeHint().width() >= l->fontMetrics().horizontalAdvance(text), qPrintable(l->objectName()));
+    }
+    qDeleteAll(labels.mid(0, 3));
 }
 
 void TestKitWidgets::noticesQueueBehindAnAction()

@@ -501,7 +501,8 @@ void ReportsPageTest::exportFailureShowsDialog()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Échec de l'export"));
     // The error's text alone.
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("exportText"))->text(),
-             QStringLiteral("\"amount\" is String, not a number"));
+             QStringLiteral("Les chiffres du rapport n'ont pas pu être calculés : une donnée enregistrée "
+                            "n'a pas la forme attendue (le détail est dans le journal)."));
     QVERIFY(QDir(w.exports).isEmpty());
 }
 

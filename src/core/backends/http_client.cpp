@@ -4,6 +4,45 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+namespace {
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(defaultPort) == b.port(defaultPort);
+}
+
+} // namespace
+
+bool carriesCredential(const HttpRequest &request)
+{
+    static const QList<QByteArray> plainHeaders{"content-type",  "content-length", "content-encoding",
+                                                "accept",        "accept-language", "accept-encoding",
+                                                "user-agent",    "range",           "if-none-match",
+                                                "if-match",      "if-modified-since", "cache-control"};
+    for (const auto &h : request.headers) {
+        if (!plainHeaders.contains(h.first.trimmed().toLower()))
+            return true;
+    }
+    if (!request.url.userName().isEmpty() || !request.url.password().isEmpty())
+        return true;
+    static const QList<QLatin1String> secretWords{QLatin1String("key"),    QLatin1String("token"),
+                                                  QLatin1String("sig"),    QLatin1String("credential"),
+                                                  QLatin1String("secret"), QLatin1String("password"),
+                                                  QLatin1String("auth")};
+    const QString query = request.url.query(QUrl::FullyDecoded);
+    for (const QString &item : query.split(u'&', Qt::SkipEmptyParts)) {
+        const QString name = item.section(u'=', 0, 0);
+        for (const QLatin1String &word : secretWords) {
+            if (name.contains(word, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
     for (const auto &h : headers) {
@@ -52,7 +91,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     // Never a request without a time-out: Qt reads 0 as none.
     const bool bounded = request.timeoutMs > 0 && request.timeoutMs <= HttpRequest::kMaxTimeoutMs;
     req.setTransferTimeout(bounded ? request.timeoutMs : HttpRequest::kDefaultTimeoutMs);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A credential must never reach another server: such a request decides
+    // each redirect itself below.
+    const bool credential = carriesCredential(request);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, credential
+                                                                   ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkReply *reply = nullptr;
     if (request.method == "GET")
@@ -74,8 +118,34 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         });
     }
 
+    int refusedStatus = 0;
+    if (credential) {
+        const QUrl origin = request.url;
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin, &response, &refusedStatus](const QUrl &to) {
+            if (sameOrigin(origin, origin.resolved(to))) {
+                Q_EMIT reply->redirectAllowed();
+                return;
+            }
+            response.redirectRefused = true;
+            refusedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            // Not from inside the reply's own signal.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
+
     co_await reply;
 
+    if (response.redirectRefused) {
+        // The answer is the redirect itself; the abort that ended it is no
+        // transport failure.
+        response.status = refusedStatus >= 300 && refusedStatus < 400 ? refusedStatus : 300;
+        response.error = QNetworkReply::NoError;
+        response.headers.clear();
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.append({pair.first, pair.second});
+        reply->deleteLater();
+        co_return response;
+    }
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.error = reply->error();
     response.timedOut = reply->error() == QNetworkReply::OperationCanceledError

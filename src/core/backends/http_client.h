@@ -20,6 +20,9 @@ struct HttpResponse {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     bool timedOut = false;
     bool sinkFailed = false; // writing into the request's sink failed
+    // A redirect to another origin that was not followed because the
+    // request carries a credential: status is then the redirect's 3xx.
+    bool redirectRefused = false;
 
     bool answered() const { return status > 0; }
     QByteArray header(const QByteArray &name) const;
@@ -50,6 +53,12 @@ public:
 
     // Never raises for an HTTP status or a transport failure: the response
     // tells. The body is read whole.
+    //
+    // Redirects: a request that carries a credential (see
+    // carriesCredential) follows a redirect only within its own origin
+    // (scheme, host and port); any other redirect is answered with its 3xx
+    // status and redirectRefused, never sent on. A request without one
+    // follows redirects that are not less safe (never https to http).
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     QNetworkAccessManager &manager() { return *m_manager; }
@@ -58,6 +67,13 @@ private:
     QNetworkAccessManager *m_manager;
     bool m_owned;
 };
+
+// Whether a request may carry something that opens an account: an
+// Authorization header or any header other than the plain content ones
+// (an API key, a session token, a signature's headers), a query item whose
+// name speaks of a key, token, signature, credential, secret or password,
+// or a user name in the address. Unknown headers count as credentials.
+bool carriesCredential(const HttpRequest &request);
 
 // The address with its query removed, for log lines.
 QString redactedUrl(const QUrl &url);

@@ -95,14 +95,14 @@ Value::Value(const QStringList &list)
 QString Value::kindName(Kind kind)
 {
     switch (kind) {
-    case Kind::Null: return QStringLiteral("null");
-    case Kind::Bool: return QStringLiteral("bool");
-    case Kind::Int: return QStringLiteral("int");
-    case Kind::Double: return QStringLiteral("double");
-    case Kind::Text: return QStringLiteral("String");
-    case Kind::Timestamp: return QStringLiteral("Timestamp");
-    case Kind::List: return QStringLiteral("List");
-    case Kind::Map: return QStringLiteral("Map");
+    case Kind::Null: return QStringLiteral("nothing");
+    case Kind::Bool: return QStringLiteral("a yes/no value");
+    case Kind::Int: return QStringLiteral("a whole number");
+    case Kind::Double: return QStringLiteral("a decimal number");
+    case Kind::Text: return QStringLiteral("a text");
+    case Kind::Timestamp: return QStringLiteral("a date");
+    case Kind::List: return QStringLiteral("a list");
+    case Kind::Map: return QStringLiteral("a map");
     }
     return QString();
 }
@@ -112,8 +112,7 @@ QString describeKind(const Value &value) { return Value::kindName(value.kind());
 namespace {
 [[noreturn]] void wrongKind(const Value &v, Value::Kind wanted)
 {
-    throw TypeError(QStringLiteral("type '%1' is not a subtype of type '%2'")
-                        .arg(describeKind(v), Value::kindName(wanted)));
+    throw TypeError(QStringLiteral("The value is %1 where %2 is expected.").arg(describeKind(v), Value::kindName(wanted)));
 }
 }
 
@@ -144,7 +143,7 @@ double Value::toNumber() const
         return *d;
     if (const qint64 *i = std::get_if<qint64>(&m_data))
         return double(*i);
-    throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'num'").arg(describeKind(*this)));
+    throw TypeError(QStringLiteral("The value is %1 where a number is expected.").arg(describeKind(*this)));
 }
 
 const QString &Value::toText() const

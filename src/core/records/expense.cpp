@@ -10,7 +10,7 @@ DateTime readExpenseDate(const ValueMap &map, const QString &key, const Clock &c
     if (v) {
         const QString *s = v->textIf();
         if (!s)
-            wrongKind(key, *v, "String?");
+            wrongKind(key, *v, "a text");
         if (const auto parsed = DateTime::parse(*s))
             return *parsed;
     }

@@ -6,13 +6,13 @@ namespace fields {
 
 void wrongKind(const QString &key, const Value &value, const char *wanted)
 {
-    throw ConversionError(QStringLiteral("\"%1\": type '%2' is not a subtype of type '%3'")
+    throw ConversionError(QStringLiteral("\"%1\" holds %2 where %3 is expected")
                               .arg(key, describeKind(value), QLatin1String(wanted)));
 }
 
 void missing(const QString &key)
 {
-    throw ConversionError(QStringLiteral("\"%1\": missing required value").arg(key));
+    throw ConversionError(QStringLiteral("\"%1\" is missing, and a value is required").arg(key));
 }
 
 QString requiredText(const ValueMap &map, const QString &key)
@@ -22,7 +22,7 @@ QString requiredText(const ValueMap &map, const QString &key)
         missing(key);
     if (const QString *s = v->textIf())
         return *s;
-    wrongKind(key, *v, "String");
+    wrongKind(key, *v, "a text");
 }
 
 std::optional<QString> optionalText(const ValueMap &map, const QString &key)
@@ -32,7 +32,7 @@ std::optional<QString> optionalText(const ValueMap &map, const QString &key)
         return std::nullopt;
     if (const QString *s = v->textIf())
         return *s;
-    wrongKind(key, *v, "String?");
+    wrongKind(key, *v, "a text");
 }
 
 QString textOr(const ValueMap &map, const QString &key, const QString &fallback)
@@ -46,7 +46,7 @@ std::optional<double> optionalNumber(const ValueMap &map, const QString &key)
     if (!v)
         return std::nullopt;
     if (!v->isNumber())
-        wrongKind(key, *v, "num?");
+        wrongKind(key, *v, "a number");
     return v->toNumber();
 }
 
@@ -61,7 +61,7 @@ bool flagOr(const ValueMap &map, const QString &key, bool fallback)
     if (!v)
         return fallback;
     if (!v->isBool())
-        wrongKind(key, *v, "bool?");
+        wrongKind(key, *v, "a yes/no value");
     return v->toBool();
 }
 
@@ -72,7 +72,7 @@ DateTime strictDate(const ValueMap &map, const QString &key)
         missing(key);
     const QString *s = v->textIf();
     if (!s)
-        wrongKind(key, *v, "String");
+        wrongKind(key, *v, "a text");
     const auto parsed = DateTime::parse(*s);
     if (!parsed)
         throw ConversionError(QStringLiteral("\"%1\": invalid date format %2").arg(key, *s));
@@ -102,13 +102,13 @@ RecordList mapList(const ValueMap &map, const QString &key)
         return {};
     const ValueList *list = v->listIf();
     if (!list)
-        wrongKind(key, *v, "List<dynamic>?");
+        wrongKind(key, *v, "a list");
     RecordList out;
     out.reserve(list->size());
     for (const Value &element : *list) {
         const ValueMap *m = element.mapIf();
         if (!m)
-            wrongKind(key, element, "Map<String, dynamic>");
+            wrongKind(key, element, "a map");
         out.append(*m);
     }
     return out;

@@ -13,18 +13,18 @@ Report Report::fromMap(const ValueMap &map, const QString &id)
     if (const Value *v = present(map, QStringLiteral("selectedMetrics"))) {
         const ValueList *list = v->listIf();
         if (!list)
-            wrongKind(QStringLiteral("selectedMetrics"), *v, "List<dynamic>?");
+            wrongKind(QStringLiteral("selectedMetrics"), *v, "a list");
         for (const Value &element : *list) {
             const QString *s = element.textIf();
             if (!s)
-                wrongKind(QStringLiteral("selectedMetrics"), element, "String");
+                wrongKind(QStringLiteral("selectedMetrics"), element, "a text");
             r.selectedMetrics.append(*s);
         }
     }
     if (const Value *v = present(map, QStringLiteral("data"))) {
         const ValueMap *m = v->mapIf();
         if (!m)
-            wrongKind(QStringLiteral("data"), *v, "Map<String, dynamic>?");
+            wrongKind(QStringLiteral("data"), *v, "a map");
         r.data = *m;
     }
     r.createdAt = strictDate(map, QStringLiteral("createdAt"));

@@ -105,7 +105,7 @@ double paymentAmount(const RecordMap &payment)
     if (!v || v->isNull())
         return 0.0;
     if (!v->isNumber())
-        throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'num?'").arg(describeKind(*v)));
+        throw TypeError(QStringLiteral("\"amount\" holds %1 where a number is expected").arg(describeKind(*v)));
     return std::fabs(v->toNumber());
 }
 

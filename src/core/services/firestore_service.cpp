@@ -30,7 +30,7 @@ std::optional<QString> nonEmptyText(const ValueMap &map, const QString &key)
     if (!v || v->isNull())
         return std::nullopt;
     if (!v->isText())
-        throw TypeError(QStringLiteral("\"%1\": type '%2' is not a subtype of type 'String?'").arg(key, describeKind(*v)));
+        throw TypeError(QStringLiteral("\"%1\" holds %2 where a text is expected").arg(key, describeKind(*v)));
     return v->toText().isEmpty() ? std::nullopt : std::optional<QString>(v->toText());
 }
 
@@ -351,7 +351,7 @@ QCoro::Task<QList<Employee>> FirestoreService::getEmployees(QString enterpriseId
         const Value id = m ? m->value(QStringLiteral("id")) : Value();
         try {
             if (!m)
-                throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'")
+                throw TypeError(QStringLiteral("The element is %1 where a map of the employee's fields is expected")
                                     .arg(describeKind(element)));
             out.append(Employee::fromMap(*m, id.toText()));
         } catch (const std::exception &e) {

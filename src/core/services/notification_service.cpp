@@ -17,13 +17,13 @@ QStringList textList(const ValueMap &map, const QString &key)
         return {};
     const ValueList *list = v->listIf();
     if (!list)
-        fields::wrongKind(key, *v, "List<dynamic>?");
+        fields::wrongKind(key, *v, "a list");
     QStringList out;
     out.reserve(list->size());
     for (const Value &element : *list) {
         const QString *s = element.textIf();
         if (!s)
-            fields::wrongKind(key, element, "String");
+            fields::wrongKind(key, element, "a text");
         out.append(*s);
     }
     return out;
@@ -35,7 +35,7 @@ std::optional<DateTime> timestampDate(const ValueMap &map, const QString &key)
     if (!v)
         return std::nullopt;
     if (!v->isTimestamp())
-        fields::wrongKind(key, *v, "Timestamp");
+        fields::wrongKind(key, *v, "a date");
     return timestampToDateTime(v->toTimestamp());
 }
 

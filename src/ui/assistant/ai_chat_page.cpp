@@ -108,6 +108,7 @@ protected:
 QLabel *logoLabel(int size, QWidget *parent)
 {
     auto *logo = new QLabel(parent);
+    logo->setTextFormat(Qt::PlainText);
     logo->setPixmap(assistantLogo(size));
     logo->setFixedSize(size, size);
     return logo;
@@ -305,12 +306,14 @@ QWidget *AIChatPage::buildSidebar()
     header->setSpacing(12);
     header->addWidget(logoLabel(32, bar));
     auto *name = new QLabel(QStringLiteral("Brivane AI"), bar);
+    name->setTextFormat(Qt::PlainText);
     name->setFont(theme::font(18, QFont::Bold));
     name->setStyleSheet(QStringLiteral("color:white;"));
     header->addWidget(name, 1);
     column->addLayout(header);
     column->addWidget(divider(bar, QStringLiteral("#262626")));
     auto *label = new QLabel(QStringLiteral("Accès aux données"), bar);
+    label->setTextFormat(Qt::PlainText);
     QFont small = theme::font(12, QFont::DemiBold);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     label->setFont(small);
@@ -341,9 +344,11 @@ QWidget *AIChatPage::buildSidebar()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = new QLabel(option.title, row);
+        title->setTextFormat(Qt::PlainText);
         title->setObjectName(QStringLiteral("accessTitle"));
         title->setFont(theme::font(14, QFont::DemiBold));
         auto *description = new QLabel(option.description, row);
+        description->setTextFormat(Qt::PlainText);
         description->setObjectName(QStringLiteral("accessDescription"));
         description->setFont(theme::font(12));
         description->setWordWrap(true);
@@ -387,6 +392,7 @@ QWidget *AIChatPage::buildSidebar()
     });
     foot->addWidget(m_logo);
     m_enterpriseName = new QLabel(QStringLiteral("Entreprise"), bar);
+    m_enterpriseName->setTextFormat(Qt::PlainText);
     m_enterpriseName->setObjectName(QStringLiteral("enterpriseName"));
     m_enterpriseName->setFont(theme::font(14, QFont::DemiBold));
     m_enterpriseName->setStyleSheet(QStringLiteral("color:white;"));
@@ -414,6 +420,7 @@ QWidget *AIChatPage::buildTopBar()
     line->setSpacing(12);
     line->addWidget(logoLabel(32, bar));
     auto *mode = new QLabel(QStringLiteral("Mode IA"), bar);
+    mode->setTextFormat(Qt::PlainText);
     mode->setFont(theme::font(16, QFont::DemiBold));
     mode->setStyleSheet(QStringLiteral("color:#1A1A1A;"));
     line->addWidget(mode);
@@ -448,6 +455,7 @@ QWidget *AIChatPage::buildSelectionBar()
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(24, 12, 24, 12);
     m_selectionCount = new QLabel(bar);
+    m_selectionCount->setTextFormat(Qt::PlainText);
     m_selectionCount->setObjectName(QStringLiteral("selectionCount"));
     m_selectionCount->setFont(theme::font(16, QFont::DemiBold));
     m_selectionCount->setStyleSheet(QStringLiteral("color:white;"));
@@ -488,10 +496,12 @@ QWidget *AIChatPage::buildWelcome()
     column->addStretch();
     column->addWidget(logoLabel(80, content), 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("Brivane AI"), content);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(32, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color:#1A1A1A;"));
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto *subtitle = new QLabel(QStringLiteral("Votre assistant IA pour votre entreprise"), content);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setFont(theme::font(16));
     subtitle->setStyleSheet(QStringLiteral("color:#6B7280;"));
     subtitle->setAlignment(Qt::AlignCenter);
@@ -518,6 +528,7 @@ QWidget *AIChatPage::buildWelcome()
         line->setSpacing(12);
         line->addWidget(new theme::IconLabel(icons[i], 22, kGreen, card));
         auto *label = new QLabel(kSuggestions[i], card);
+        label->setTextFormat(Qt::PlainText);
         label->setFont(theme::font(15));
         label->setStyleSheet(QStringLiteral("color:#1A1A1A; border:none;"));
         line->addWidget(label, 1);
@@ -710,6 +721,7 @@ void AIChatPage::refreshInput()
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(new Spinner(replacement, 16, kGreen, 2));
         auto *text = new QLabel(QStringLiteral("Lecture locale des documents..."), replacement);
+        text->setTextFormat(Qt::PlainText);
         text->setStyleSheet(QStringLiteral("color:#6B7280;"));
         line->addWidget(text);
         line->addStretch();
@@ -727,6 +739,7 @@ void AIChatPage::refreshInput()
             chipRow->setSpacing(6);
             chipRow->addWidget(new theme::IconLabel(QStringLiteral("description"), 16, kGreen, chip));
             auto *name = new QLabel(documents[i].name, chip);
+            name->setTextFormat(Qt::PlainText);
             name->setStyleSheet(QStringLiteral("color:#065F46; border:none;"));
             chipRow->addWidget(name);
             auto *remove = new QToolButton(chip);

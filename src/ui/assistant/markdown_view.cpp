@@ -764,6 +764,7 @@ QWidget *MarkdownView::build(const Block &block)
         column->setSpacing(8);
         if (!block.label.isEmpty()) {
             auto *language = new QLabel(block.label.toUpper(), content);
+            language->setTextFormat(Qt::PlainText);
             QFont f = theme::font(11, QFont::DemiBold);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
             language->setFont(f);
@@ -798,6 +799,7 @@ QWidget *MarkdownView::build(const Block &block)
     }
     case BlockKind::Task: {
         auto *box = new QLabel;
+        box->setTextFormat(Qt::PlainText);
         box->setFixedSize(18, 18);
         box->setAlignment(Qt::AlignCenter);
         box->setFont(theme::iconFont(14));

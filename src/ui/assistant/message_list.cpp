@@ -27,9 +27,11 @@ QWidget *assistantHeader(QWidget *parent)
     line->setContentsMargins(0, 0, 0, 8);
     line->setSpacing(8);
     auto *logo = new QLabel(row);
+    logo->setTextFormat(Qt::PlainText);
     logo->setPixmap(assistantLogo(28));
     logo->setFixedSize(28, 28);
     auto *name = new QLabel(QStringLiteral("Brivane AI"), row);
+    name->setTextFormat(Qt::PlainText);
     name->setFont(theme::font(14, QFont::DemiBold));
     name->setStyleSheet(QStringLiteral("color:#1A1A1A;"));
     line->addWidget(logo);
@@ -159,9 +161,11 @@ void MessageBubble::makeThinking()
     thinkingRow->addWidget(new Spinner(m_thinking, 16, kGreen, 2));
     auto *thinkingTexts = new QVBoxLayout;
     auto *thinkingTitle = new QLabel(QStringLiteral("Réflexion en cours"), m_thinking);
+    thinkingTitle->setTextFormat(Qt::PlainText);
     thinkingTitle->setFont(theme::font(13, QFont::DemiBold));
     thinkingTitle->setStyleSheet(QStringLiteral("color:#10B981; border:none;"));
     m_thinkingStep = new QLabel(m_thinking);
+    m_thinkingStep->setTextFormat(Qt::PlainText);
     m_thinkingStep->setFont(theme::font(12));
     m_thinkingStep->setStyleSheet(QStringLiteral("color:#6B7280; border:none;"));
     thinkingTexts->addWidget(thinkingTitle);
@@ -374,6 +378,7 @@ TypingIndicator::TypingIndicator(QWidget *parent) : QWidget(parent)
     row->setSpacing(10);
     row->addWidget(new Spinner(this, 16, kGreen, 2));
     auto *text = new QLabel(QStringLiteral("Brivane AI réfléchit..."), this);
+    text->setTextFormat(Qt::PlainText);
     QFont f = theme::font(14);
     f.setItalic(true);
     text->setFont(f);

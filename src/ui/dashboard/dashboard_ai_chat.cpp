@@ -280,6 +280,7 @@ QWidget *logoCircle(QWidget *parent)
                  QRectF(QPointF(0, 0), QSizeF(scaled.size())));
     p.end();
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setPixmap(pm);
     label->setFixedSize(size, size);
     return label;
@@ -376,6 +377,7 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     column->addWidget(divider);
 
     m_hint = new QLabel(DashboardAiChatModel::kEmptyHint, this);
+    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setObjectName(QStringLiteral("compactHint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
@@ -458,9 +460,11 @@ QWidget *DashboardAiChat::makeHeading()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *title = new QLabel(QStringLiteral("Brivane AI"), heading);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(15, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: #0F172A; border: none;"));
     auto *subtitle = new QLabel(QStringLiteral("Votre assistant intelligent"), heading);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setFont(theme::font(12));
     subtitle->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
     texts->addWidget(title);

@@ -82,6 +82,7 @@ namespace {
 QLabel *greyText(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(13));
     label->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
     return label;
@@ -140,6 +141,7 @@ QWidget *DashboardPage::makeErrorNotice(const QString &text)
     row->setContentsMargins(18, 14, 18, 14);
     auto *icon = new theme::IconLabel(QStringLiteral("error_outline"), 22, theme::kError, box);
     auto *label = new QLabel(text, box);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("dashboardErrorText"));
     label->setWordWrap(true);
     label->setFont(theme::font(14));

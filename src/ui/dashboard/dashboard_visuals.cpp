@@ -208,12 +208,14 @@ DashboardPanel::DashboardPanel(const QString &title, const QString &subtitle, QW
     m_column->setSpacing(4);
     if (header) {
         auto *heading = new QLabel(title.toUpper(), this);
+        heading->setTextFormat(Qt::PlainText);
         heading->setObjectName(QStringLiteral("panelTitle"));
         QFont f = theme::font(12, QFont::Bold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         heading->setFont(f);
         heading->setStyleSheet(QStringLiteral("color: #047857; border: none;"));
         auto *sub = new QLabel(subtitle, this);
+        sub->setTextFormat(Qt::PlainText);
         sub->setFont(theme::font(13));
         sub->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
         m_column->addWidget(heading);
@@ -256,9 +258,11 @@ QWidget *makeLegend(const QList<std::pair<QColor, QString>> &entries, QWidget *p
     layout->addStretch();
     for (const auto &[colour, text] : entries) {
         auto *dot = new QLabel(row);
+        dot->setTextFormat(Qt::PlainText);
         dot->setFixedSize(10, 10);
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px; border: none;").arg(colour.name()));
         auto *label = new QLabel(text, row);
+        label->setTextFormat(Qt::PlainText);
         label->setFont(theme::font(12));
         label->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
         auto *pair = new QHBoxLayout;
@@ -305,20 +309,24 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     headerRow->setContentsMargins(24, 22, 24, 22);
     headerRow->setSpacing(16);
     auto *accent = new QLabel(header);
+    accent->setTextFormat(Qt::PlainText);
     accent->setFixedSize(5, 64);
     accent->setStyleSheet(QStringLiteral("background: #10B981; border-radius: 2px;"));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *caption = new QLabel(QStringLiteral("TABLEAU DE BORD"), header);
+    caption->setTextFormat(Qt::PlainText);
     QFont capFont = theme::font(11, QFont::Bold);
     capFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     caption->setFont(capFont);
     caption->setStyleSheet(QStringLiteral("color: #10B981;"));
     m_title = new QLabel(title, header);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setFont(theme::font(28, QFont::Bold));
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     m_subtitle = new QLabel(greeting.isEmpty() ? dateText : greeting + QStringLiteral("  \u2022  ") + dateText, header);
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(theme::font(14));
     m_subtitle->setStyleSheet(QStringLiteral("color: #CBD5E1;"));
     texts->addWidget(caption);
@@ -422,6 +430,7 @@ void DashboardShell::replaceFigures(QWidget *figures)
     QWidget *old = m_figures;
     // The old grid's picture fades out above the new grid as it fades in.
     auto *ghost = new QLabel(m_body);
+    ghost->setTextFormat(Qt::PlainText);
     ghost->setPixmap(old->grab());
     ghost->setGeometry(old->geometry());
     ghost->setAttribute(Qt::WA_TransparentForMouseEvents);

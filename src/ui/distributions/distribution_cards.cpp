@@ -22,6 +22,7 @@ const QColor kInvalidColour(0xDC, 0x26, 0x26);
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(10, QFont::Bold));
     label->setStyleSheet(QStringLiteral("color: #64748B;"));
     return label;
@@ -32,6 +33,7 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
     {
+        setTextFormat(Qt::PlainText);
         setToolTip(text);
         setMinimumWidth(40);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -61,12 +63,14 @@ AllocationLine::AllocationLine(const AllocationItem &item, QWidget *parent) : QW
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);
     auto *dot = new QLabel(this);
+    dot->setTextFormat(Qt::PlainText);
     dot->setFixedSize(10, 10);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(item.colour.name()));
     row->addWidget(dot, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto *label = new QLabel(item.label, this);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("allocationLabel"));
     label->setFont(theme::font(13, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: #0F172A;"));
@@ -78,6 +82,7 @@ AllocationLine::AllocationLine(const AllocationItem &item, QWidget *parent) : QW
     texts->addWidget(detail);
     row->addLayout(texts, 1);
     auto *amount = new QLabel(distribution::money(item.amount), this);
+    amount->setTextFormat(Qt::PlainText);
     amount->setObjectName(QStringLiteral("allocationAmount"));
     amount->setFont(theme::font(13, QFont::Bold));
     amount->setStyleSheet(QStringLiteral("color: #0F172A;"));
@@ -108,6 +113,7 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
     when->setSpacing(2);
     when->addWidget(caption(QStringLiteral("ENCAISSEMENT PARTENAIRE"), this));
     auto *dateText = new QLabel(date, this);
+    dateText->setTextFormat(Qt::PlainText);
     dateText->setObjectName(QStringLiteral("paymentDate"));
     dateText->setFont(theme::font(15, QFont::Bold));
     when->addWidget(dateText);
@@ -116,10 +122,12 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
     auto *sum = new QVBoxLayout;
     sum->setSpacing(2);
     auto *amount = new QLabel(distribution::money(payment.amount), this);
+    amount->setTextFormat(Qt::PlainText);
     amount->setObjectName(QStringLiteral("paymentAmount"));
     amount->setFont(theme::font(17, QFont::Bold));
     amount->setAlignment(Qt::AlignRight);
     auto *state = new QLabel(payment.valid ? QStringLiteral("BASE DISTRIBUABLE") : QStringLiteral("A VERIFIER"), this);
+    state->setTextFormat(Qt::PlainText);
     state->setObjectName(QStringLiteral("paymentState"));
     state->setFont(theme::font(10, QFont::Bold));
     state->setAlignment(Qt::AlignRight);
@@ -156,6 +164,7 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
 
     if (!payment.valid) {
         auto *warning = new QLabel(QStringLiteral("Distribution impossible: le total depasse 100 %."), this);
+        warning->setTextFormat(Qt::PlainText);
         warning->setObjectName(QStringLiteral("paymentWarning"));
         warning->setFont(theme::font(12, QFont::DemiBold));
         warning->setStyleSheet(QStringLiteral("color: #DC2626;"));
@@ -291,6 +300,7 @@ void PartnerCard::buildBody()
     list->setSpacing(12);
     if (m_partner.payments.isEmpty()) {
         auto *none = new QLabel(QStringLiteral("Aucun paiement recu."), m_body);
+        none->setTextFormat(Qt::PlainText);
         none->setObjectName(QStringLiteral("noPayment"));
         none->setFont(theme::font(13));
         none->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));

@@ -210,9 +210,11 @@ PaymentGraphic::PaymentGraphic(const PaymentDistribution &payment, QWidget *pare
 
     auto *header = new QHBoxLayout;
     auto *caption = new QLabel(QStringLiteral("VISUALISATION DE LA DISTRIBUTION"), this);
+    caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(10, QFont::Bold));
     caption->setStyleSheet(QStringLiteral("color: #64748B; letter-spacing: 1px;"));
     auto *whole = new QLabel(QStringLiteral("100 % de l encaissement"), this);
+    whole->setTextFormat(Qt::PlainText);
     whole->setObjectName(QStringLiteral("graphicWhole"));
     whole->setFont(theme::font(11, QFont::DemiBold));
     whole->setStyleSheet(QStringLiteral("color: %1;").arg(payment.valid ? QStringLiteral("#10B981") : QStringLiteral("#DC2626")));

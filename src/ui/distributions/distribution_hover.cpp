@@ -24,6 +24,7 @@ void animateTowards(QVariantAnimation *controller, qreal from, qreal to)
 QLabel *iconBadge(const QString &icon, int iconSize, const QColor &colour, int side, int radius, int alpha)
 {
     auto *badge = new QLabel;
+    badge->setTextFormat(Qt::PlainText);
     badge->setFixedSize(side, side);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: %5px; border: none;")
@@ -171,10 +172,12 @@ MetricTile::MetricTile(const QString &label, const QString &value, const QString
     column->addWidget(bar);
     column->addWidget(iconBadge(icon, 18, colour, 34, 9, 31));
     auto *labelText = new QLabel(label.toUpper(), this);
+    labelText->setTextFormat(Qt::PlainText);
     labelText->setFont(theme::font(11, QFont::Bold));
     labelText->setStyleSheet(QStringLiteral("color: #64748B;"));
     column->addWidget(labelText);
     auto *valueText = new QLabel(value, this);
+    valueText->setTextFormat(Qt::PlainText);
     valueText->setObjectName(QStringLiteral("metricValue"));
     valueText->setFont(theme::font(20, QFont::Bold));
     valueText->setStyleSheet(QStringLiteral("color: #0F172A;"));

@@ -61,6 +61,7 @@ QWidget *panel(const QString &name, bool dark = false)
 QLabel *square(const QColor &colour, int side = 12)
 {
     auto *s = new QLabel;
+    s->setTextFormat(Qt::PlainText);
     s->setFixedSize(side, side);
     s->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px; border: none;").arg(colour.name()));
     return s;
@@ -118,6 +119,7 @@ QWidget *avatar(const Employee &founder)
 {
     if (isBrivaneFounder(founder)) {
         auto *mark = new QLabel;
+        mark->setTextFormat(Qt::PlainText);
         mark->setFixedSize(34, 34);
         QPixmap pm(QSize(34, 34) * mark->devicePixelRatioF());
         pm.setDevicePixelRatio(mark->devicePixelRatioF());

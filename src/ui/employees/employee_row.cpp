@@ -58,6 +58,7 @@ QWidget *paymentPreview(const Employee &e, const DateTime &now)
     auto *line = section::label(QStringLiteral("<span style='color:#64748B; font-weight:400'>Solde </span><b style='color:%1'>%2</b>")
                           .arg(balanceColor(b).name(), balanceText(b).toHtmlEscaped()),
                       12, QFont::Medium, theme::kText);
+    line->setTextFormat(Qt::RichText); // built here, the amount escaped
     line->setObjectName(QStringLiteral("balancePreview"));
     col->addWidget(line);
     auto *row = new QHBoxLayout;

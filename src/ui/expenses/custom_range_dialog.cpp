@@ -44,10 +44,12 @@ public:
         auto *col = new QVBoxLayout;
         col->setSpacing(0);
         auto *caption = new QLabel(label);
+        caption->setTextFormat(Qt::PlainText);
         caption->setFont(theme::font(11, QFont::Medium));
         caption->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
         col->addWidget(caption);
         m_value = new QLabel;
+        m_value->setTextFormat(Qt::PlainText);
         m_value->setObjectName(QStringLiteral("rangeDateValue"));
         m_value->setFont(theme::font(14, QFont::DemiBold));
         m_value->setStyleSheet(QStringLiteral("color: #0F172A; border: none;"));
@@ -127,6 +129,7 @@ QCoro::Task<std::optional<expenses::DayRange>> pickCustomRange(QWidget *parent, 
     QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Période personnalisée"), 430);
     sheet->setObjectName(QStringLiteral("customRangeDialog"));
     auto *help = new QLabel(QStringLiteral("Choisissez la date de début et la date de fin."));
+    help->setTextFormat(Qt::PlainText);
     help->setFont(theme::font(12));
     help->setStyleSheet(QStringLiteral("color: #64748B;"));
     sheet->body()->addWidget(help);

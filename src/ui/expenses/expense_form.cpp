@@ -56,6 +56,7 @@ public:
     DateBox()
     {
         setCursor(Qt::PointingHandCursor);
+        value->setTextFormat(Qt::PlainText);
         value->setObjectName(QStringLiteral("formDate"));
         value->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 14px; background: transparent;"));
     }

@@ -23,6 +23,7 @@ QWidget *expenseInput(QWidget *editor, const QString &label, const QString &icon
         row->setSpacing(6);
         row->addWidget(editor, 1);
         auto *unit = new QLabel(suffix);
+        unit->setTextFormat(Qt::PlainText);
         unit->setFont(theme::font(13, QFont::DemiBold));
         unit->setStyleSheet(QStringLiteral("color: #64748B; background: transparent;"));
         row->addWidget(unit);
@@ -52,6 +53,7 @@ class ChipName : public QLabel {
 public:
     ChipName(const QString &text, int maxWidth, std::function<void()> open) : m_open(std::move(open))
     {
+        setTextFormat(Qt::PlainText);
         setFont(theme::font(12, QFont::DemiBold));
         setStyleSheet(QStringLiteral("color: #0F172A; background: transparent; border: none;"));
         setText(fontMetrics().elidedText(text, Qt::ElideRight, maxWidth));

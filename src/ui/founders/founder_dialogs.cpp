@@ -385,6 +385,7 @@ QCoro::Task<bool> document(QWidget *parent, FoundersModel &model, Employee found
     busyLayout->setContentsMargins(0, 0, 0, 0);
     busyLayout->addWidget(new Spinner(nullptr, 18, theme::kAccent, 2));
     auto *busyText = new QLabel(QStringLiteral("Upload en cours..."));
+    busyText->setTextFormat(Qt::PlainText);
     busyText->setFont(theme::font(12));
     busyLayout->addWidget(busyText);
     busyLayout->addStretch();

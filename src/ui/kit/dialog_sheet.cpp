@@ -31,6 +31,7 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     auto *caption = new QLabel(label, this);
+    caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(11, QFont::Medium));
     caption->setStyleSheet(QStringLiteral("color: #64748B;"));
     column->addWidget(caption);
@@ -89,6 +90,7 @@ DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(16);
     auto *heading = new QLabel(title, m_sheet);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setWordWrap(true);
     heading->setFont(theme::font(19, QFont::Bold));
@@ -174,6 +176,7 @@ QComboBox *DialogSheet::addChoice(const QString &label, const QStringList &items
 QLabel *DialogSheet::addText(const QString &text, const QColor &color)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(theme::font(14));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));

@@ -5,6 +5,7 @@
 ElidedLabel::ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
     : QLabel(parent), m_full(full)
 {
+    setTextFormat(Qt::PlainText);
     setFont(theme::font(px, weight));
     setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     setMinimumWidth(20);

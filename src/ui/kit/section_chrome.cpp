@@ -21,6 +21,7 @@ namespace section {
 QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color)
 {
     auto *l = new QLabel(value);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     return l;

@@ -15,6 +15,7 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString &text, int px, QFont::Weight weight, const QColor &color)
     {
+        setTextFormat(Qt::PlainText);
         setFont(theme::font(px, weight));
         setColor(color);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

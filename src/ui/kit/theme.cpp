@@ -196,6 +196,7 @@ private:
 void SnackQueue::show(QWidget *window, PendingNotice notice)
 {
     auto *bar = new QLabel(notice.text, window);
+    bar->setTextFormat(Qt::PlainText);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setWordWrap(true);
     bar->setFont(font(14, QFont::Medium));

@@ -79,6 +79,7 @@ QWidget *makeWebView(const QUrl &address, std::function<void(bool)> onLoading)
     if (!m.create) {
         auto *label = new QLabel(QStringLiteral("Le composant d'affichage des applications web est introuvable. "
                                                 "Réinstallez Brivane Vedureve."));
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(kError.name()));

@@ -180,6 +180,7 @@ void PartnerForm::build()
         c->addWidget(new FieldBox(QStringLiteral("Plan d’abonnement"), QStringLiteral("workspace_premium"), plans));
         c->addWidget(field(PartnerFormModel::Amount, QStringLiteral("Montant en FCFA"), QStringLiteral("payments")));
         auto *range = new QLabel(partner_rules::allowedRangeText(m_model.plan));
+        range->setTextFormat(Qt::PlainText);
         range->setObjectName(QStringLiteral("formRange"));
         range->setFont(theme::font(12));
         range->setStyleSheet(QStringLiteral("color: #64748B;"));
@@ -195,6 +196,7 @@ void PartnerForm::build()
 
     for (int i = 0; i < PartnerFormModel::kSteps; ++i) {
         auto *head = new QLabel(QStringLiteral("%1   %2").arg(i + 1).arg(QString::fromUtf8(kStepTitles[i])));
+        head->setTextFormat(Qt::PlainText);
         head->setObjectName(QStringLiteral("formStep%1").arg(i));
         head->setFont(theme::font(15, QFont::DemiBold));
         m_markers << head;

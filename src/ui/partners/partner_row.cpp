@@ -27,6 +27,7 @@ namespace {
 QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color, QWidget *parent = nullptr)
 {
     auto *l = new QLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     return l;
@@ -71,6 +72,7 @@ QWidget *paymentPreview(const Partner &p)
         first += QStringLiteral("<span style='color:#64748B'> · Crédit </span><span style='color:%1'>%2 FCFA</span>")
                      .arg(theme::kAccent.name(), compactAmount(extra));
     auto *line = text(first, 12, QFont::Medium, theme::kText);
+    line->setTextFormat(Qt::RichText); // built here from amounts only
     line->setObjectName(QStringLiteral("paymentPreview"));
     col->addWidget(line);
     auto *row = new QHBoxLayout;

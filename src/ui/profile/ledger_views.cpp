@@ -246,6 +246,7 @@ LedgerSection::LedgerSection(const QString &eyebrow, const QString &title, QWidg
     titles->setSpacing(4);
     titles->addWidget(smallCaps(eyebrow, kGreyText, this));
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(20, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color: black;"));
     titles->addWidget(heading);
@@ -265,6 +266,7 @@ LedgerSection::LedgerSection(const QString &eyebrow, const QString &title, QWidg
 QLabel *smallCaps(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(capsFont(11));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
@@ -314,6 +316,7 @@ LedgerDialog::LedgerDialog(const QString &title, QWidget *parent) : QDialog(pare
     body->setContentsMargins(24, 20, 24, 20);
     body->setSpacing(16);
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setFont(theme::font(18, QFont::Bold));
     heading->setWordWrap(true);

@@ -102,6 +102,7 @@ public:
         });
         picture->setAddress(logo);
         auto *badge = new QLabel(theme::iconText(editable ? QStringLiteral("photo_camera") : QStringLiteral("lock")), this);
+        badge->setTextFormat(Qt::PlainText);
         badge->setObjectName(QStringLiteral("avatarBadge"));
         badge->setFont(theme::iconFont(15));
         badge->setAlignment(Qt::AlignCenter);

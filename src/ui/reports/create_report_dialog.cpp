@@ -62,6 +62,7 @@ CreateReportDialog::CreateReportDialog(QWidget *parent, FirestoreService &firest
     setTitleIcon(QStringLiteral("add"));
     addCloseIcon();
     auto *label = new QLabel(QStringLiteral("Nom du rapport"));
+    label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(13, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: #0F172A;"));
     body()->addWidget(label);

@@ -19,6 +19,7 @@ const QString kRed = QStringLiteral("#EF4444");
 QLabel *label(const QString &text, int size, QFont::Weight weight, const QString &colour, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(size, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
     l->setWordWrap(true);
@@ -35,6 +36,7 @@ DialogSheet *resultSheet(QWidget *parent, bool success, const QString &title, co
     if (auto *heading = sheet->findChild<QLabel *>(QStringLiteral("dialogTitle")))
         heading->hide();
     auto *badge = new QLabel(sheet);
+    badge->setTextFormat(Qt::PlainText);
     badge->setObjectName(QStringLiteral("exportBadge"));
     badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);

@@ -45,6 +45,7 @@ QWidget *labelled(const QString &label, QWidget *box)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     auto *l = new QLabel(label);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(13, QFont::DemiBold));
     l->setStyleSheet(QStringLiteral("color: #0F172A;"));
     col->addWidget(l);
@@ -190,6 +191,7 @@ DateField::DateField(const QString &label, QWidget *parent) : QPushButton(parent
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     auto *title = new QLabel(label);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(13, QFont::DemiBold));
     title->setStyleSheet(QStringLiteral("color: #0F172A;"));
     col->addWidget(title);
@@ -202,6 +204,7 @@ DateField::DateField(const QString &label, QWidget *parent) : QPushButton(parent
     row->setContentsMargins(12, 10, 12, 10);
     m_icon = new theme::IconLabel(QStringLiteral("calendar_today"), 18, theme::kMutedText);
     m_text = new QLabel;
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("dateText"));
     m_text->setFont(theme::font(14));
     row->addWidget(m_icon);

@@ -11,6 +11,7 @@
 #include "reports/export_result_sheet.h"
 #include "rules/report_data.h"
 
+#include <QDebug>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -364,8 +365,12 @@ QCoro::Task<void> ReportsPage::exportReportPdf(Report report)
     QString error;
     try {
         path = co_await m_model.exportReport(report);
+    } catch (const Failure &e) {
+        // The export's own failures, already in French.
+        error = e.message();
     } catch (const std::exception &e) {
-        error = errorText(e);
+        qWarning().noquote() << QStringLiteral("Report export failed: ") + errorText(e);
+        error = QStringLiteral("Le rapport n'a pas pu être exporté (le détail est dans le journal).");
     } catch (...) {
         error = QStringLiteral("Erreur inconnue");
     }

@@ -149,10 +149,13 @@ DemoModeScreen::DemoModeScreen(UiContext *ctx, QWidget *parent) : QWidget(parent
     column->setSpacing(12);
     auto *warning = new theme::IconLabel(QStringLiteral("warning"), 64, QColor(0xF5, 0x9E, 0x0B), this);
     auto *title = new QLabel(QStringLiteral("Demo Mode"), this);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(24, QFont::Bold));
     auto *subtitle = new QLabel(QStringLiteral("Firebase not configured"), this);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setStyleSheet(QStringLiteral("color: #64748B;"));
     auto *hint = new QLabel(QStringLiteral("Configure Firebase following FIREBASE_SETUP.md to enable authentication"), this);
+    hint->setTextFormat(Qt::PlainText);
     hint->setStyleSheet(QStringLiteral("color: #64748B;"));
     hint->setAlignment(Qt::AlignCenter);
     auto *button = new QPushButton(QStringLiteral("Continue to Login UI"), this);

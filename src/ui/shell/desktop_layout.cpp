@@ -814,6 +814,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     header->setContentsMargins(20, 0, 16, 0);
     header->setSpacing(12);
     auto *logo = new QLabel;
+    logo->setTextFormat(Qt::PlainText);
     logo->setObjectName(QStringLiteral("sidebarLogo"));
     logo->setFixedSize(48, 48);
     {
@@ -839,6 +840,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     title->setTextFormat(Qt::RichText);
     title->setFont(theme::font(19, QFont::Bold));
     auto *subtitle = new QLabel(QStringLiteral("Votre partenaire de gestion"));
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setFont(theme::font(12));
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(kEntryGrey.name()));
     titles->addStretch(1);
@@ -910,6 +912,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     m_avatar = new Avatar(m_model.avatarLetter(), m_model.logoAddress());
     user->addWidget(m_avatar);
     auto *name = new QLabel;
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("userName"));
     name->setFont(theme::font(14, QFont::DemiBold));
     name->setStyleSheet(QStringLiteral("color: white;"));

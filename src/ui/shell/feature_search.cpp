@@ -311,6 +311,7 @@ SearchResultsPanel::SearchResultsPanel(const QList<SearchResult> &results, std::
     layout->setContentsMargins(8, 16, 8, 10);
     layout->setSpacing(8);
     auto *heading = new QLabel(QStringLiteral("Résultats de recherche"));
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("searchResultsHeading"));
     heading->setFont(theme::font(13, QFont::DemiBold));
     heading->setStyleSheet(QStringLiteral("color: %1; padding-left: 8px;").arg(theme::kMutedText.name()));

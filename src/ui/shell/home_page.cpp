@@ -76,6 +76,7 @@ SectionPlaceholder::SectionPlaceholder(const QString &sectionId, const QString &
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(26, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color: #0F172A;"));
     column->addWidget(heading);
@@ -195,6 +196,7 @@ QWidget *makePlaceholderRoute(UiContext &ctx, const QString &title)
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; border: none; padding: 10px 18px; }"));
     auto *heading = new QLabel(title, page);
+    heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(26, QFont::Bold));
     column->addWidget(close, 0, Qt::AlignLeft);
     column->addWidget(heading);

@@ -634,10 +634,14 @@ public:
     {
         setObjectName(QStringLiteral("brandPanel"));
         m_logo = new QLabel(this);
+        m_logo->setTextFormat(Qt::PlainText);
         m_logo->setAlignment(Qt::AlignCenter);
         m_name = new QLabel(QStringLiteral("Brivane"), this);
+        m_name->setTextFormat(Qt::PlainText);
         m_surname = new QLabel(QStringLiteral("Vedureve"), this);
+        m_surname->setTextFormat(Qt::PlainText);
         m_text = new QLabel(this);
+        m_text->setTextFormat(Qt::PlainText);
         m_text->setObjectName(QStringLiteral("typedText"));
         m_text->setWordWrap(true);
         m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -1006,6 +1010,7 @@ QWidget *LoginPage::buildHeader(QWidget *card)
     square->setFixedSize(10, 10);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(theme::kAccent.name()));
     auto *badge = new QLabel(QStringLiteral("ESPACE SÉCURISÉ"), header);
+    badge->setTextFormat(Qt::PlainText);
     QFont badgeFont = theme::font(12, QFont::Bold);
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     badge->setFont(badgeFont);
@@ -1017,6 +1022,7 @@ QWidget *LoginPage::buildHeader(QWidget *card)
     column->addSpacing(18);
 
     m_title = new QLabel(header);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setFont(theme::font(30, QFont::Bold));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kText.name()));
@@ -1024,12 +1030,14 @@ QWidget *LoginPage::buildHeader(QWidget *card)
     column->addSpacing(8);
 
     m_subtitle = new QLabel(header);
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setFont(theme::font(14));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
     column->addWidget(m_subtitle);
     m_signUpKind = new QLabel(header);
+    m_signUpKind->setTextFormat(Qt::PlainText);
     m_signUpKind->setObjectName(QStringLiteral("signUpKind"));
     m_signUpKind->setWordWrap(true);
     m_signUpKind->setFont(theme::font(13, QFont::Medium));
@@ -1050,6 +1058,7 @@ LoginPage::Field LoginPage::buildTextField(QWidget *card, const QString &label, 
     column->setSpacing(8);
 
     auto *caption = new QLabel(label, f.root);
+    caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(13, QFont::DemiBold));
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kText.name()));
     column->addWidget(caption);
@@ -1084,6 +1093,7 @@ LoginPage::Field LoginPage::buildTextField(QWidget *card, const QString &label, 
     column->addWidget(f.box);
 
     f.error = new QLabel(f.root);
+    f.error->setTextFormat(Qt::PlainText);
     f.error->setWordWrap(true);
     f.error->setFont(theme::font(12, QFont::Medium));
     f.error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
@@ -1115,6 +1125,7 @@ QWidget *LoginPage::buildAuthToggle(QWidget *card)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_togglePrompt = new QLabel(toggle);
+    m_togglePrompt->setTextFormat(Qt::PlainText);
     m_togglePrompt->setFont(theme::font(14));
     m_togglePrompt->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
     m_toggleLink = new QPushButton(toggle);
@@ -1326,6 +1337,7 @@ void LoginPage::showNotice(const QString &text, bool error)
                                         Qt::white),
                    0, Qt::AlignTop);
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(theme::font(14, QFont::Medium));
     row->addWidget(label, 1);

@@ -305,7 +305,9 @@ QCoro::Task<QJsonDocument> FirestoreRestDatabase::call(QByteArray method, QUrl u
         throw Failure::database(QStringLiteral("unavailable"), response.transportError());
     if (response.status == 404 && allowMissing)
         co_return QJsonDocument();
-    if (response.status >= 400)
+    // Every call of this interface answers 200 when it succeeds; anything
+    // else, an unfollowed redirect included, stored or read nothing.
+    if (response.status != 200)
         throw errorFromAnswer(response.status, response.body);
     if (response.body.trimmed().isEmpty())
         co_return QJsonDocument(QJsonObject());

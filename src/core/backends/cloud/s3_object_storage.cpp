@@ -273,7 +273,9 @@ QCoro::Task<HttpResponse> S3ObjectStorage::send(Call call)
         qDebug().noquote() << QStringLiteral("Object store request %1 failed: %2").arg(where, why);
         fail("unavailable", why);
     }
-    if (response.status >= 400) {
+    // Only a 2xx is a success: a 3xx (a redirect that was not followed)
+    // stored and read nothing.
+    if (response.status < 200 || response.status >= 300) {
         const XmlAnswer xml = readXml(response.body);
         QString message = xml.ok && xml.root == QLatin1String("Error") ? xml.first.value(QStringLiteral("Message"))
                                                                       : QString();
@@ -409,7 +411,9 @@ QCoro::Task<void> S3ObjectStorage::putSingle(QString key, QByteArray data, QStri
     call.payloadHash = sha256;
     call.region = region;
     call.headers.append(std::pair<QByteArray, QByteArray>("if-none-match", "*"));
-    co_await send(call);
+    const HttpResponse response = co_await send(call);
+    if (response.status != 200)
+        fail("unknown", unexpectedStatus(200, response.status));
 }
 
 QCoro::Task<void> S3ObjectStorage::putMultipart(QString key, PartSource &source, qint64 partSize, QString region)
