@@ -213,6 +213,8 @@ void TestFirestoreRest::batchGetKeepsTheAskedOrder()
     QCOMPARE(docs.at(0).data.value("name"), Value("A"));
     QVERIFY(!docs.at(1).exists);
     QCOMPARE(jsonOf(f.server.requests.first().body).value("documents").toArray().size(), 2);
+    // An answer that leaves an asked document out cannot be read.
+    QCOMPARE(codeOf([&] { await(f.db->getAll("Entreprises", {"a", "b", "c"})); }), QStringLiteral("internal"));
 }
 
 void TestFirestoreRest::errorAnswers_data()

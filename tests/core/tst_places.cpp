@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +46,12 @@ CannedAnswer anything(const RecordedRequest &r)
         return CannedAnswer::json(404, R"({"error":{"code":404,"status":"NOT_FOUND"}})");
     if (r.target.endsWith(":beginTransaction"))
         return CannedAnswer::json(200, R"({"transaction":"dHgx"})");
+    if (r.target.endsWith(":batchGet")) {
+        QJsonArray missing;
+        for (const QJsonValue &name : QJsonDocument::fromJson(r.body).object().value("documents").toArray())
+            missing.append(QJsonObject{{"missing", name}});
+        return CannedAnswer::json(200, QJsonDocument(missing).toJson(QJsonDocument::Compact));
+    }
     return CannedAnswer::json(200, "{}");
 }
 
