@@ -6,6 +6,7 @@
 #include "distributions/distribution_charts.h"
 #include "distributions/distribution_hover.h"
 #include "documents/pdf_export_service.h"
+#include "kit/elided_label.h"
 #include "kit/gradient_button.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/remote_picture.h"
@@ -36,6 +37,20 @@ QLabel *text(const QString &value, int size, QFont::Weight weight, const QString
     label->setFont(theme::font(size, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
     return label;
+}
+
+// An amount that shrinks (then is cut) rather than widening the page.
+QLabel *amountText(const QString &value, int size, const QString &colour)
+{
+    auto *label = new FittedLabel(value, size, size - 4, QFont::Bold);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
+    return label;
+}
+
+// A one-line name beside an amount: cut with an ellipsis when narrow.
+QLabel *nameText(const QString &value, int size, QFont::Weight weight, const QString &colour)
+{
+    return new ElidedLabel(value, size, weight, QColor(colour));
 }
 
 QLabel *captionText(const QString &value, QWidget *parent = nullptr)
@@ -337,8 +352,8 @@ QWidget *DistributionsPage::buildOverview()
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 3, 0, 3);
         lineRow->addWidget(square(partColours()[i]));
-        lineRow->addWidget(text(graphicLabel(i), 13, QFont::Medium, QStringLiteral("#CBD5E1")), 1);
-        lineRow->addWidget(text(distribution::money(amounts[i]), 13, QFont::Bold, QStringLiteral("#FFFFFF")));
+        lineRow->addWidget(nameText(graphicLabel(i), 13, QFont::Medium, QStringLiteral("#CBD5E1")), 1);
+        lineRow->addWidget(amountText(distribution::money(amounts[i]), 13, QStringLiteral("#FFFFFF")));
         mixTexts->addWidget(line);
     }
     mixTexts->addStretch();
@@ -365,9 +380,9 @@ QWidget *DistributionsPage::buildOverview()
         line->setToolTip(check.label + QStringLiteral(" · ") + check.value);
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 2, 0, 2);
-        lineRow->addWidget(text(check.label, 13, QFont::Medium, QStringLiteral("#334155")), 1);
+        lineRow->addWidget(nameText(check.label, 13, QFont::Medium, QStringLiteral("#334155")), 1);
         const QString colour = check.passes ? QStringLiteral("#10B981") : QStringLiteral("#DC2626");
-        QLabel *value = text(check.value, 13, QFont::Bold, colour);
+        QLabel *value = amountText(check.value, 13, colour);
         value->setObjectName(QStringLiteral("checkValue"));
         lineRow->addWidget(value);
         auto *icon = new theme::IconLabel(check.passes ? QStringLiteral("check_circle") : QStringLiteral("error"), 18,
@@ -406,7 +421,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     flowColumn->setSpacing(12);
     auto *flowHead = new QHBoxLayout;
     flowHead->addWidget(captionText(QStringLiteral("FLUX DU PAIEMENT")), 1);
-    flowHead->addWidget(text(distribution::money(t.received), 15, QFont::Bold, QStringLiteral("#0F172A")));
+    flowHead->addWidget(amountText(distribution::money(t.received), 15, QStringLiteral("#0F172A")));
     flowColumn->addLayout(flowHead);
     const PartAmounts amounts = partAmounts(t);
     static const QStringList captions{QStringLiteral("Enveloppe opérationnelle"), QStringLiteral("Parts directes des membres"),
@@ -426,12 +441,12 @@ QWidget *DistributionsPage::buildGrandSplit()
         auto *labels = new QVBoxLayout;
         labels->setSpacing(0);
         const QString strong = i == ProductShare ? QStringLiteral("#059669") : QStringLiteral("#0F172A");
-        labels->addWidget(text(ringLabel(i), 13, QFont::DemiBold, strong));
-        labels->addWidget(text(captions[i], 11, QFont::Normal, QStringLiteral("#64748B")));
+        labels->addWidget(nameText(ringLabel(i), 13, QFont::DemiBold, strong));
+        labels->addWidget(nameText(captions[i], 11, QFont::Normal, QStringLiteral("#64748B")));
         top->addLayout(labels, 1);
         top->addWidget(text(percent, 12, QFont::Medium, QStringLiteral("#64748B")));
         top->addSpacing(10);
-        top->addWidget(text(distribution::money(amounts[i]), 13, QFont::Bold, strong));
+        top->addWidget(amountText(distribution::money(amounts[i]), 13, strong));
         lineColumn->addLayout(top);
         lineColumn->addWidget(new RatioBar(ratio, partColours()[i]));
         flowColumn->addWidget(line);
@@ -446,7 +461,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     founderColumn->setSpacing(10);
     auto *founderHead = new QHBoxLayout;
     founderHead->addWidget(captionText(QStringLiteral("VENTILATION DU SOLDE BRIVANE")), 1);
-    founderHead->addWidget(text(distribution::money(t.productShare), 15, QFont::Bold, QStringLiteral("#059669")));
+    founderHead->addWidget(amountText(distribution::money(t.productShare), 15, QStringLiteral("#059669")));
     founderColumn->addLayout(founderHead);
     founderColumn->addWidget(text(QStringLiteral("Répartition selon les parts des fondateurs"), 12, QFont::Normal,
                                   QStringLiteral("#64748B")));
@@ -460,10 +475,10 @@ QWidget *DistributionsPage::buildGrandSplit()
         lineRow->addWidget(picture);
         auto *labels = new QVBoxLayout;
         labels->setSpacing(0);
-        labels->addWidget(text(name, 13, QFont::DemiBold, QStringLiteral("#0F172A")));
-        labels->addWidget(text(caption, 11, QFont::Normal, QStringLiteral("#64748B")));
+        labels->addWidget(nameText(name, 13, QFont::DemiBold, QStringLiteral("#0F172A")));
+        labels->addWidget(nameText(caption, 11, QFont::Normal, QStringLiteral("#64748B")));
         lineRow->addLayout(labels, 1);
-        QLabel *value = text(distribution::money(amount), 13, QFont::Bold, QStringLiteral("#0F172A"));
+        QLabel *value = amountText(distribution::money(amount), 13, QStringLiteral("#0F172A"));
         value->setObjectName(QStringLiteral("founderAmount"));
         lineRow->addWidget(value);
         return line;
