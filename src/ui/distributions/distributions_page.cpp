@@ -281,8 +281,11 @@ QWidget *DistributionsPage::buildHeader()
     QLabel *kicker = text(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, QStringLiteral("#10B981"));
     titles->addWidget(kicker);
     titles->addWidget(text(QStringLiteral("Calcul des parts"), 28, QFont::Bold, QStringLiteral("#FFFFFF")));
-    titles->addWidget(text(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
-                           QFont::Normal, QStringLiteral("#94A3B8")));
+    QLabel *subtitle = text(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
+                            QFont::Normal, QStringLiteral("#94A3B8"));
+    // Long lines wrap in a narrow window rather than widening the page.
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
     row->addLayout(titles, 1);
 
     auto *actions = new QVBoxLayout;
@@ -338,10 +341,13 @@ QWidget *DistributionsPage::buildOverview()
     auto *mixTexts = new QVBoxLayout;
     mixTexts->setSpacing(6);
     mixTexts->addWidget(text(QStringLiteral("MIX DE DISTRIBUTION"), 11, QFont::Bold, QStringLiteral("#10B981")));
-    mixTexts->addWidget(text(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, QStringLiteral("#FFFFFF")));
+    QLabel *question = text(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, QStringLiteral("#FFFFFF"));
+    question->setWordWrap(true);
+    mixTexts->addWidget(question);
     QLabel *count = text(QString::number(m_model.paymentCount()) + QStringLiteral(" encaissement(s) analyses"), 12,
                          QFont::Normal, QStringLiteral("#94A3B8"));
     count->setObjectName(QStringLiteral("paymentCount"));
+    count->setWordWrap(true);
     mixTexts->addWidget(count);
     mixTexts->addSpacing(10);
     const PartAmounts amounts = partAmounts(t);
@@ -394,7 +400,9 @@ QWidget *DistributionsPage::buildOverview()
     controlColumn->addWidget(divider());
     auto *lock = new QHBoxLayout;
     lock->addWidget(new theme::IconLabel(QStringLiteral("lock"), 16, theme::kMutedText));
-    lock->addWidget(text(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, QStringLiteral("#64748B")), 1);
+    QLabel *local = text(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, QStringLiteral("#64748B"));
+    local->setWordWrap(true);
+    lock->addWidget(local, 1);
     controlColumn->addLayout(lock);
     controlColumn->addStretch();
     layout->addWidget(new HoverFrame(control, QStringLiteral("Contrôles de cohérence"), QMargins(4, 4, 4, 4)), 3);
