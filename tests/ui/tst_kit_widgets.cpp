@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -46,6 +47,9 @@ private Q_SLOTS:
     void namedBandKeepsItsBorder();
     void chipsWrapAtTheirWidth();
     void calendarShowsMonthAndYear();
+    void fittedLabelShrinksBeforeCutting_data();
+    void fittedLabelShrinksBeforeCutting();
+    void iconVariantsFallBackToTheFontsGlyphs();
 };
 
 void TestKitWidgets::periodBounds_data()
@@ -469,6 +473,53 @@ void TestKitWidgets::calendarShowsMonthAndYear()
     QVERIFY(shows(bar, theme::kAccent));
     QVERIFY(shows(month, Qt::white));
     QVERIFY(shows(year, Qt::white));
+// A figure in a row narrower than it needs: smaller first, cut only when
+// even its smallest size does not hold it; whole again when there is room.
+void TestKitWidgets::fittedLabelShrinksBeforeCutting_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("smaller");
+    const int full = QFontMetrics(theme::font(20, QFont::Bold)).horizontalAdvance("16487000.00 FCFA");
+    const int smallest = QFontMetrics(theme::font(12, QFont::Bold)).horizontalAdvance("16487000.00 FCFA");
+    QTest::newRow("room enough") << full + 10 << true << false;
+    QTest::newRow("a little short") << full - 6 << true << true;
+    QTest::newRow("half") << (full + smallest) / 2 << true << true;
+    QTest::newRow("below the smallest size") << smallest - 20 << false << true;
+}
+
+void TestKitWidgets::fittedLabelShrinksBeforeCutting()
+{
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    QFETCH(bool, smaller);
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *figure = new FittedLabel("16487000.00 FCFA", 20, 12, QFont::Bold);
+    layout->addWidget(figure);
+    row.resize(width, 40);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QTRY_COMPARE(figure->width(), width);
+    QCOMPARE(figure->shownText() == figure->full(), whole);
+    QCOMPARE(figure->shownPixelSize() < 20, smaller);
+    QVERIFY(figure->minimumSizeHint().width() < width);
+    // Wider again: whole at its full size.
+    row.resize(1000, 40);
+    QTRY_COMPARE(figure->shownPixelSize(), 20);
+    QCOMPARE(figure->shownText(), figure->full());
+}
+
+// Rounded and outlined names draw the font's own glyph where it has one,
+// else the plain icon's: never the name spelled out.
+void TestKitWidgets::iconVariantsFallBackToTheFontsGlyphs()
+{
+    for (const QString &name : {QStringLiteral("south_west_rounded"), QStringLiteral("payments_outlined"),
+                                QStringLiteral("workspace_premium_rounded"), QStringLiteral("refresh_rounded")}) {
+        const QString drawn = theme::iconText(name);
+        QVERIFY2(theme::fontHasIcon(drawn), qPrintable(name + " -> " + drawn));
+    }
 }
 
 QTEST_MAIN(TestKitWidgets)

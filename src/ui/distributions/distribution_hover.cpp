@@ -1,5 +1,6 @@
 #include "distributions/distribution_hover.h"
 
+#include "kit/elided_label.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -176,10 +177,9 @@ MetricTile::MetricTile(const QString &label, const QString &value, const QString
     labelText->setFont(theme::font(11, QFont::Bold));
     labelText->setStyleSheet(QStringLiteral("color: #64748B;"));
     column->addWidget(labelText);
-    auto *valueText = new QLabel(value, this);
-    valueText->setTextFormat(Qt::PlainText);
+    // The amount shrinks rather than widening the page in a narrow window.
+    auto *valueText = new FittedLabel(value, 20, 12, QFont::Bold, this);
     valueText->setObjectName(QStringLiteral("metricValue"));
-    valueText->setFont(theme::font(20, QFont::Bold));
     valueText->setStyleSheet(QStringLiteral("color: #0F172A;"));
     column->addWidget(valueText);
 

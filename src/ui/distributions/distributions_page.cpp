@@ -5,6 +5,8 @@
 #include "distributions/distribution_cards.h"
 #include "distributions/distribution_charts.h"
 #include "distributions/distribution_hover.h"
+#include "documents/pdf_export_service.h"
+#include "kit/elided_label.h"
 #include "kit/gradient_button.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/remote_picture.h"
@@ -36,6 +38,20 @@ QLabel *text(const QString &value, int size, QFont::Weight weight, const QString
     label->setFont(theme::font(size, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
     return label;
+}
+
+// An amount that shrinks (then is cut) rather than widening the page.
+QLabel *amountText(const QString &value, int size, const QString &colour)
+{
+    auto *label = new FittedLabel(value, size, size - 4, QFont::Bold);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
+    return label;
+}
+
+// A one-line name beside an amount: cut with an ellipsis when narrow.
+QLabel *nameText(const QString &value, int size, QFont::Weight weight, const QString &colour)
+{
+    return new ElidedLabel(value, size, weight, QColor(colour));
 }
 
 QLabel *captionText(const QString &value, QWidget *parent = nullptr)
@@ -268,8 +284,11 @@ QWidget *DistributionsPage::buildHeader()
     QLabel *kicker = text(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, QStringLiteral("#10B981"));
     titles->addWidget(kicker);
     titles->addWidget(text(QStringLiteral("Calcul des parts"), 28, QFont::Bold, QStringLiteral("#FFFFFF")));
-    titles->addWidget(text(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
-                           QFont::Normal, QStringLiteral("#94A3B8")));
+    QLabel *subtitle = text(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
+                            QFont::Normal, QStringLiteral("#94A3B8"));
+    // Long lines wrap in a narrow window rather than widening the page.
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
     row->addLayout(titles, 1);
 
     auto *actions = new QVBoxLayout;
@@ -325,10 +344,13 @@ QWidget *DistributionsPage::buildOverview()
     auto *mixTexts = new QVBoxLayout;
     mixTexts->setSpacing(6);
     mixTexts->addWidget(text(QStringLiteral("MIX DE DISTRIBUTION"), 11, QFont::Bold, QStringLiteral("#10B981")));
-    mixTexts->addWidget(text(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, QStringLiteral("#FFFFFF")));
+    QLabel *question = text(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, QStringLiteral("#FFFFFF"));
+    question->setWordWrap(true);
+    mixTexts->addWidget(question);
     QLabel *count = text(QString::number(m_model.paymentCount()) + QStringLiteral(" encaissement(s) analyses"), 12,
                          QFont::Normal, QStringLiteral("#94A3B8"));
     count->setObjectName(QStringLiteral("paymentCount"));
+    count->setWordWrap(true);
     mixTexts->addWidget(count);
     mixTexts->addSpacing(10);
     const PartAmounts amounts = partAmounts(t);
@@ -339,8 +361,8 @@ QWidget *DistributionsPage::buildOverview()
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 3, 0, 3);
         lineRow->addWidget(square(partColours()[i]));
-        lineRow->addWidget(text(graphicLabel(i), 13, QFont::Medium, QStringLiteral("#CBD5E1")), 1);
-        lineRow->addWidget(text(distribution::money(amounts[i]), 13, QFont::Bold, QStringLiteral("#FFFFFF")));
+        lineRow->addWidget(nameText(graphicLabel(i), 13, QFont::Medium, QStringLiteral("#CBD5E1")), 1);
+        lineRow->addWidget(amountText(distribution::money(amounts[i]), 13, QStringLiteral("#FFFFFF")));
         mixTexts->addWidget(line);
     }
     mixTexts->addStretch();
@@ -367,9 +389,9 @@ QWidget *DistributionsPage::buildOverview()
         line->setToolTip(check.label + QStringLiteral(" · ") + check.value);
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 2, 0, 2);
-        lineRow->addWidget(text(check.label, 13, QFont::Medium, QStringLiteral("#334155")), 1);
+        lineRow->addWidget(nameText(check.label, 13, QFont::Medium, QStringLiteral("#334155")), 1);
         const QString colour = check.passes ? QStringLiteral("#10B981") : QStringLiteral("#DC2626");
-        QLabel *value = text(check.value, 13, QFont::Bold, colour);
+        QLabel *value = amountText(check.value, 13, colour);
         value->setObjectName(QStringLiteral("checkValue"));
         lineRow->addWidget(value);
         auto *icon = new theme::IconLabel(check.passes ? QStringLiteral("check_circle") : QStringLiteral("error"), 18,
@@ -381,7 +403,9 @@ QWidget *DistributionsPage::buildOverview()
     controlColumn->addWidget(divider());
     auto *lock = new QHBoxLayout;
     lock->addWidget(new theme::IconLabel(QStringLiteral("lock"), 16, theme::kMutedText));
-    lock->addWidget(text(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, QStringLiteral("#64748B")), 1);
+    QLabel *local = text(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, QStringLiteral("#64748B"));
+    local->setWordWrap(true);
+    lock->addWidget(local, 1);
     controlColumn->addLayout(lock);
     controlColumn->addStretch();
     layout->addWidget(new HoverFrame(control, QStringLiteral("Contrôles de cohérence"), QMargins(4, 4, 4, 4)), 3);
@@ -408,7 +432,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     flowColumn->setSpacing(12);
     auto *flowHead = new QHBoxLayout;
     flowHead->addWidget(captionText(QStringLiteral("FLUX DU PAIEMENT")), 1);
-    flowHead->addWidget(text(distribution::money(t.received), 15, QFont::Bold, QStringLiteral("#0F172A")));
+    flowHead->addWidget(amountText(distribution::money(t.received), 15, QStringLiteral("#0F172A")));
     flowColumn->addLayout(flowHead);
     const PartAmounts amounts = partAmounts(t);
     static const QStringList captions{QStringLiteral("Enveloppe opérationnelle"), QStringLiteral("Parts directes des membres"),
@@ -428,12 +452,12 @@ QWidget *DistributionsPage::buildGrandSplit()
         auto *labels = new QVBoxLayout;
         labels->setSpacing(0);
         const QString strong = i == ProductShare ? QStringLiteral("#059669") : QStringLiteral("#0F172A");
-        labels->addWidget(text(ringLabel(i), 13, QFont::DemiBold, strong));
-        labels->addWidget(text(captions[i], 11, QFont::Normal, QStringLiteral("#64748B")));
+        labels->addWidget(nameText(ringLabel(i), 13, QFont::DemiBold, strong));
+        labels->addWidget(nameText(captions[i], 11, QFont::Normal, QStringLiteral("#64748B")));
         top->addLayout(labels, 1);
         top->addWidget(text(percent, 12, QFont::Medium, QStringLiteral("#64748B")));
         top->addSpacing(10);
-        top->addWidget(text(distribution::money(amounts[i]), 13, QFont::Bold, strong));
+        top->addWidget(amountText(distribution::money(amounts[i]), 13, strong));
         lineColumn->addLayout(top);
         lineColumn->addWidget(new RatioBar(ratio, partColours()[i]));
         flowColumn->addWidget(line);
@@ -448,7 +472,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     founderColumn->setSpacing(10);
     auto *founderHead = new QHBoxLayout;
     founderHead->addWidget(captionText(QStringLiteral("VENTILATION DU SOLDE BRIVANE")), 1);
-    founderHead->addWidget(text(distribution::money(t.productShare), 15, QFont::Bold, QStringLiteral("#059669")));
+    founderHead->addWidget(amountText(distribution::money(t.productShare), 15, QStringLiteral("#059669")));
     founderColumn->addLayout(founderHead);
     founderColumn->addWidget(text(QStringLiteral("Répartition selon les parts des fondateurs"), 12, QFont::Normal,
                                   QStringLiteral("#64748B")));
@@ -462,10 +486,10 @@ QWidget *DistributionsPage::buildGrandSplit()
         lineRow->addWidget(picture);
         auto *labels = new QVBoxLayout;
         labels->setSpacing(0);
-        labels->addWidget(text(name, 13, QFont::DemiBold, QStringLiteral("#0F172A")));
-        labels->addWidget(text(caption, 11, QFont::Normal, QStringLiteral("#64748B")));
+        labels->addWidget(nameText(name, 13, QFont::DemiBold, QStringLiteral("#0F172A")));
+        labels->addWidget(nameText(caption, 11, QFont::Normal, QStringLiteral("#64748B")));
         lineRow->addLayout(labels, 1);
-        QLabel *value = text(distribution::money(amount), 13, QFont::Bold, QStringLiteral("#0F172A"));
+        QLabel *value = amountText(distribution::money(amount), 13, QStringLiteral("#0F172A"));
         value->setObjectName(QStringLiteral("founderAmount"));
         lineRow->addWidget(value);
         return line;

@@ -17,3 +17,33 @@ protected:
 private:
     QString m_full;
 };
+
+// A one-line figure that keeps whole as long as it can: in less room than
+// it needs its font shrinks, down to a smallest size, and only then is it
+// cut with an ellipsis. Layouts may give it less than its natural width.
+// It paints itself: text() stays the whole figure.
+class FittedLabel : public QLabel {
+    Q_OBJECT
+public:
+    FittedLabel(const QString &full, int px, int smallestPx, QFont::Weight weight, QWidget *parent = nullptr);
+    QString full() const { return m_full; }
+    // What shows in the current width, and at which pixel size.
+    QString shownText() const { return m_shown; }
+    int shownPixelSize() const { return m_shownFont.pixelSize(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    void fit();
+
+    QString m_full;
+    int m_px;
+    int m_smallestPx;
+    QFont::Weight m_weight;
+    QFont m_shownFont;
+    QString m_shown;
+};

@@ -89,8 +89,6 @@ QFont iconFont(int pixelSize)
     return f;
 }
 
-namespace {
-// Whether the icons font turns the whole name into one glyph; remembered.
 bool fontHasIcon(const QString &name)
 {
     static QMutex mutex;
@@ -108,7 +106,6 @@ bool fontHasIcon(const QString &name)
         glyphs += run.glyphIndexes().size();
     return *known.insert(name, glyphs == 1);
 }
-} // namespace
 
 QString iconText(const QString &name)
 {

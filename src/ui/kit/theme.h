@@ -44,6 +44,8 @@ QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 // the installed font has it, else with the plain one ("home").
 QFont iconFont(int pixelSize);
 QString iconText(const QString &name);
+// Whether the installed icons font draws that name as one glyph.
+bool fontHasIcon(const QString &name);
 QIcon icon(const QString &name, int pixelSize, const QColor &color = kAccent);
 
 // A label that shows one icon.

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace ledger {
 
 namespace {
@@ -135,10 +137,18 @@ void LedgerButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRect(box.adjusted(0.7, 0.7, -0.7, -0.7));
     }
-    const QFont font = capsFont(m_compact ? 11 : 12);
+    // The icon and the label centred; in a button narrower than they are,
+    // the label shrinks (then is cut) so that both stay inside the border.
     const int iconSide = m_compact ? 16 : 18;
+    const qreal room = box.width() - 16 - iconSide - 8;
+    int pixelSize = m_compact ? 11 : 12;
+    QFont font = capsFont(pixelSize);
+    const auto widthOf = [this](const QFont &f) { return QFontMetrics(f).horizontalAdvance(m_label) + m_label.size() * 1.2; };
+    while (widthOf(font) > room && pixelSize > 9)
+        font = capsFont(--pixelSize);
     const QFontMetrics fm(font);
-    const qreal textWidth = fm.horizontalAdvance(m_label) + m_label.size() * 1.2;
+    const QString label = widthOf(font) > room ? fm.elidedText(m_label, Qt::ElideRight, int(std::max<qreal>(0, room))) : m_label;
+    const qreal textWidth = std::min<qreal>(widthOf(font), std::max<qreal>(0, room));
     const qreal total = iconSide + 8 + textWidth;
     qreal x = box.center().x() - total / 2;
     p.setPen(c.text);
@@ -147,7 +157,7 @@ void LedgerButton::paintEvent(QPaintEvent *)
                theme::iconText(m_icon));
     x += iconSide + 8;
     p.setFont(font);
-    p.drawText(QRectF(x, box.top(), textWidth + 4, box.height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    p.drawText(QRectF(x, box.top(), textWidth + 4, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
 }
 
 void LedgerButton::enterEvent(QEnterEvent *)
