@@ -426,7 +426,8 @@ void S3StorageTest::multipartSendsPartsInOrder()
 void S3StorageTest::fileUploadSendsHashedParts()
 {
     int partStatus = 200;
-    Peer peer([&partStatus](const PeerRequest &r) {
+    int completeStatus = 200;
+    Peer peer([&partStatus, &completeStatus](const PeerRequest &r) {
         if (r.hasQuery("location"))
             return locationAnswer("");
         if (r.method == "POST" && r.hasQuery("uploads"))
@@ -437,6 +438,9 @@ void S3StorageTest::fileUploadSendsHashedParts()
             part.headers.append({"ETag", "\"e-" + r.body + '"'});
             return part;
         }
+        if (r.method == "POST" && r.hasQuery("uploadId") && completeStatus == 412)
+            return xml(412, "<Error><Code>PreconditionFailed</Code><Message>At least one of the pre-conditions you "
+                            "specified did not hold</Message></Error>");
         if (r.method == "POST" && r.hasQuery("uploadId"))
             return xml(200, "<CompleteMultipartUploadResult><ETag>\"all\"</ETag></CompleteMultipartUploadResult>");
         PeerAnswer done;
@@ -486,6 +490,16 @@ void S3StorageTest::fileUploadSendsHashedParts()
     QCOMPARE(peer.requests.last().method, QByteArray("DELETE"));
     QCOMPARE(peer.requests.last().query(), QByteArray("uploadId=up-3"));
     QCOMPARE(peer.requestsWith("partNumber").size(), 2);
+
+    // A key another copy of the program took: "already-exists" (the
+    // service then takes the next key), the upload aborted.
+    peer.requests.clear();
+    partStatus = 200;
+    completeStatus = 412;
+    const auto taken = failureOfTask(store.putFile(kKey, path));
+    QVERIFY(taken);
+    QCOMPARE(taken->code(), QStringLiteral("already-exists"));
+    QCOMPARE(peer.requests.last().method, QByteArray("DELETE"));
 }
 
 void S3StorageTest::multipartFailureAbortsTheUpload_data()
