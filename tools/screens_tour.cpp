@@ -163,7 +163,8 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
     co_await pause(800);
     shoot(QStringLiteral("10-later-sign-up-is-partner"));
 
-    co_await signIn(QStringLiteral("awa@boutique.test"), services.backends().settings.initialPassword);
+    const QString partnerEmail = QStringLiteral("awa@boutique.test");
+    co_await signIn(partnerEmail, partner.firstPassword);
     co_await waitFor(homeShown);
     co_await pause(1500);
     shoot(QStringLiteral("11-partner-setup-lock"));

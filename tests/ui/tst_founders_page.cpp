@@ -344,12 +344,12 @@ private Q_SLOTS:
         QCOMPARE(w.people().size(), 1);
         child<QLineEdit>(s, "memberContact")->setText("+221 70 111 22 33");
         click(s, "memberSave");
-        QVERIFY(page.reloaded([&] { return page.page->model().founders().size() == 2; }));
         // The login's first password is shown once to the owner.
         DialogSheet *password = waitSheet(page.page.get(), "firstPasswordDialog");
         QVERIFY(password);
         QCOMPARE(child<QLineEdit>(password, "firstPassword")->text(), kInitialPassword);
         click(password, "firstPasswordDone");
+        QVERIFY(page.reloaded([&] { return page.page->model().founders().size() == 2; }));
         const Employee added = page.page->model().founders().last();
         QCOMPARE(added.email, std::optional<QString>("binta@taldrin.test"));
         QCOMPARE(added.sharePercentage, std::optional<double>());
@@ -406,9 +406,9 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>(s, "memberShare")->text(), QStringLiteral("100.0"));
         child<QLineEdit>(s, "memberEmail")->setText("awa@taldrin.test");
         click(s, "memberSave");
+        click(waitSheet(page.page.get(), "firstPasswordDialog"), "firstPasswordDone");
         QVERIFY(page.reloaded([&] { return w.stored("a")->email == std::optional<QString>("awa@taldrin.test"); }));
         QCOMPARE(w.logins(), 2);
-        click(waitSheet(page.page.get(), "firstPasswordDialog"), "firstPasswordDone");
 
         // A payout made elsewhere after the load.
         const Employee loaded = page.page->model().founders().first();
@@ -428,9 +428,9 @@ private Q_SLOTS:
         s = waitSheet(page.page.get(), "memberDialog");
         child<QLineEdit>(s, "memberEmail")->setText("awa.ndiaye@taldrin.test");
         click(s, "memberSave");
+        click(waitSheet(page.page.get(), "firstPasswordDialog"), "firstPasswordDone");
         QVERIFY2(page.reloaded([&] { return w.stored("a")->email == std::optional<QString>("awa.ndiaye@taldrin.test"); }),
                  qPrintable(notices().join(" | ")));
-        click(waitSheet(page.page.get(), "firstPasswordDialog"), "firstPasswordDone");
         QCOMPARE(w.logins(), 3);
         page.page.reset();
         w.signIn("awa.ndiaye@taldrin.test", kInitialPassword);
