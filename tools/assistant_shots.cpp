@@ -72,7 +72,11 @@ QByteArray answerBody(const QString &content)
 // Pauses shortened, two documents "chosen".
 class ShotPorts : public AssistantChatPorts {
 public:
-    QCoro::Task<void> wait(int ms) override { co_await QCoro::sleepFor(std::chrono::milliseconds(ms > 10 ? ms / 4 : 0)); }
+    QCoro::Task<void> wait(int ms) override
+    {
+        const std::chrono::milliseconds shortened(ms > 10 ? ms / 4 : 0);
+        co_await QCoro::sleepFor(shortened);
+    }
     QCoro::Task<std::optional<QList<ChosenFile>>> chooseFiles(QStringList) override
     {
         co_return QList<ChosenFile>{

@@ -120,7 +120,8 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
     moved.insert(QStringLiteral("userId"), QStringLiteral("someone-else"));
     co_await db.set(QStringLiteral("Entreprises"), enterprise->id, moved);
     const ValueMap profile = (co_await db.get(QStringLiteral("Utilisateurs"), uid)).data;
-    co_await db.set(QStringLiteral("Utilisateurs"), uid, ValueMap{});
+    const ValueMap emptied;
+    co_await db.set(QStringLiteral("Utilisateurs"), uid, emptied);
     home->frame()->handleRefresh();
     co_await pause(1300);
     shoot(QStringLiteral("08-reload-failed"));

@@ -618,13 +618,7 @@ void PeriodReportsTest::files()
                        QStringLiteral("Rapport_%1_%2.pdf").arg(kind).arg(kClock.now().millisecondsSinceEpoch())));
 
     // Kept for looking at when asked.
-    const QString keep = qEnvironmentVariable("BV_KEEP_PDF");
-    if (!keep.isEmpty()) {
-        QDir().mkpath(keep);
-        const QString copy = QDir(keep).filePath(QStringLiteral("%1-%2.pdf").arg(kind).arg(rows));
-        QFile::remove(copy);
-        QFile::copy(path, copy);
-    }
+    keepPdf(path, QStringLiteral("%1-%2.pdf").arg(kind).arg(rows));
 
     const QString info = runTool(QStringLiteral("pdfinfo"), {path});
     QVERIFY2(info.contains(QLatin1String("(A4)")), qPrintable(info));

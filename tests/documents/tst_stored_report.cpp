@@ -311,13 +311,7 @@ void StoredReportTest::file()
                                                           named(QStringLiteral("Bilan: T1/2025")), kClock));
     QCOMPARE(path, QDir(m_downloads).filePath(
                        QStringLiteral("Rapport_Bilan_ T1_2025_%1.pdf").arg(kClock.now().millisecondsSinceEpoch())));
-    const QString keep = qEnvironmentVariable("BV_KEEP_PDF");
-    if (!keep.isEmpty()) {
-        QDir().mkpath(keep);
-        const QString copy = QDir(keep).filePath(QStringLiteral("stored-report-%1.pdf").arg(world));
-        QFile::remove(copy);
-        QFile::copy(path, copy);
-    }
+    keepPdf(path, QStringLiteral("stored-report-%1.pdf").arg(world));
 
     const QString info = runTool(QStringLiteral("pdfinfo"), {path});
     QVERIFY2(info.contains(QLatin1String("(A4)")), qPrintable(info));

@@ -13,6 +13,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/remote_picture.h"
+#include "rules/founder_balances.h"
 #include "services/r2_service.h"
 #include "support/database_decorator.h"
 #include "support/record_fixtures.h"
@@ -559,6 +560,29 @@ private Q_SLOTS:
         }
         QCOMPARE(said, error);
         QVERIFY(w.stored("a")->payments.isEmpty());
+    }
+
+    // The model itself, without its dialog: the notes go trimmed with the
+    // payout, and the reload that follows shows the paid figure.
+    void payoutWithNotesThroughTheModel()
+    {
+        World w;
+        w.store(workedFounders(), {workedPartner()});
+        Page page(w);
+        FoundersModel &model = page.page->model();
+        const DateTime paidOn = *DateTime::local(2025, 3, 6, 9, 30);
+        await(model.recordPayout(QStringLiteral("a"), 1250.5, QStringLiteral("  Avance de mars\n"), paidOn));
+        await(model.recordPayout(QStringLiteral("a"), 500, QStringLiteral(" \t "), paidOn));
+        const RecordList payments = w.stored("a")->payments;
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(payments[0].value("notes"), Value(QStringLiteral("Avance de mars")));
+        QCOMPARE(payments[0].value("amount"), Value(-1250.5));
+        QVERIFY(payments[1].value("notes").isNull());
+        QCOMPARE(model.state(), FoundersModel::State::Ready);
+        const QList<Employee> shown = model.founders();
+        const auto a = std::find_if(shown.begin(), shown.end(), [](const Employee &e) { return e.id == "a"; });
+        QVERIFY(a != shown.end());
+        QCOMPARE(founders::payoutsTotal(*a), 1750.5);
     }
 
     void documents()

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
@@ -292,9 +293,15 @@ private:
         if (len > quint64(end - p) / 2)
             corrupt();
         const auto n = qsizetype(len);
-        const auto *data = reinterpret_cast<const char16_t *>(p);
+        const char *bytes = p;
         p += n * 2;
-        return m_strings.get(data, n, key);
+        // A text's code units sit at any byte of the buffer: one that is
+        // not on a 2-byte boundary is copied to one that is before it is read.
+        if (reinterpret_cast<quintptr>(bytes) % alignof(char16_t) == 0)
+            return m_strings.get(reinterpret_cast<const char16_t *>(bytes), n, key);
+        QVarLengthArray<char16_t, 64> aligned(n);
+        std::memcpy(aligned.data(), bytes, size_t(n) * 2);
+        return m_strings.get(aligned.constData(), n, key);
     }
 
     QString string(bool key = false)

@@ -199,8 +199,10 @@ QCoro::Task<void> FoundersModel::recordPayout(QString founderId, double amount, 
         throw Failure(check.error);
     QPointer<FoundersModel> self(this);
     const QString trimmed = trimText(notes);
-    co_await m_firestore.recordPayment(founderId, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
-                                       date, amount);
+    std::optional<QString> stored;
+    if (!trimmed.isEmpty())
+        stored = trimmed;
+    co_await m_firestore.recordPayment(founderId, stored, date, amount);
     if (self)
         co_await self->load();
 }
