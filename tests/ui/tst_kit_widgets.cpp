@@ -473,6 +473,8 @@ void TestKitWidgets::calendarShowsMonthAndYear()
     QVERIFY(shows(bar, theme::kAccent));
     QVERIFY(shows(month, Qt::white));
     QVERIFY(shows(year, Qt::white));
+}
+
 // A figure in a row narrower than it needs: smaller first, cut only when
 // even its smallest size does not hold it; whole again when there is room.
 void TestKitWidgets::fittedLabelShrinksBeforeCutting_data()
