@@ -258,7 +258,6 @@ void PartnerDocumentsTest::partnersReportFile()
                              QStringLiteral("Page 1 / 2"),
                              QStringLiteral("Les montants et paiements sont calculés à partir des données")})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral("\n") + text));
-    QFile::copy(path, QStringLiteral("/tmp/shots-pdfs21/partners-report.pdf"));
 }
 
 void PartnerDocumentsTest::contractTexts_data()
@@ -399,8 +398,6 @@ void PartnerDocumentsTest::contractFile()
         qInfo("contract (%s, with logo): %lld ms", qPrintable(plans[v]), timer.elapsed());
         const QString path = await(contract::saveToDownloads(bytes, partner_rules::contractFileName(p.company)));
         QCOMPARE(path, QDir(m_downloads).filePath(QStringLiteral("brivane-boulangerie-toile.pdf")));
-        QFile::remove(QStringLiteral("/tmp/shots-pdfs21/contract-%1.pdf").arg(plans[v]));
-        QFile::copy(path, QStringLiteral("/tmp/shots-pdfs21/contract-%1.pdf").arg(plans[v]));
 
         const QString info = runTool(QStringLiteral("pdfinfo"), {path});
         const QRegularExpressionMatch pagesLine = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
@@ -435,10 +432,7 @@ void PartnerDocumentsTest::contractFile()
     QCOMPARE(QDir(m_downloads).entryList({QStringLiteral("brivane-*")}, QDir::Files).size(), 1);
 
     const QImage none;
-    QFile::remove(QStringLiteral("/tmp/shots-pdfs21/contract-nologo.pdf"));
-    QFile out(QStringLiteral("/tmp/shots-pdfs21/contract-nologo.pdf"));
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(contract::build(enterprise(), contractPartner("1_year"), none).render(QStringLiteral("Contrat")));
+    QVERIFY(!contract::build(enterprise(), contractPartner("1_year"), none).render(QStringLiteral("Contrat")).isEmpty());
 }
 
 void PartnerDocumentsTest::contractWithoutDownloads()
@@ -528,8 +522,6 @@ void PartnerDocumentsTest::distributionsFile()
     QVERIFY2(text.contains(QLatin1String("Page 1 / 2")), qPrintable(text));
     QVERIFY(!text.contains(QLatin1String("Page 2 / 2")));
     QVERIFY(text.contains(QLatin1String("Validation et signature")));
-    QFile::remove(QStringLiteral("/tmp/shots-pdfs21/distributions.pdf"));
-    QFile::copy(path, QStringLiteral("/tmp/shots-pdfs21/distributions.pdf"));
 }
 
 QTEST_MAIN(PartnerDocumentsTest)
