@@ -95,7 +95,12 @@ std::optional<DateTime> lenientDate(const ValueMap &map, const QString &key)
     return s ? DateTime::parse(*s) : std::nullopt;
 }
 
-RecordList mapList(const ValueMap &map, const QString &key)
+namespace {
+
+// A list whose every element is read by elementOf (a pointer to the
+// element's content, or null for another kind); absent gives an empty list.
+template <typename Element, typename ElementOf>
+QList<Element> typedList(const ValueMap &map, const QString &key, ElementOf elementOf, const char *elementKind)
 {
     const Value *v = present(map, key);
     if (!v)
@@ -103,15 +108,27 @@ RecordList mapList(const ValueMap &map, const QString &key)
     const ValueList *list = v->listIf();
     if (!list)
         wrongKind(key, *v, "a list");
-    RecordList out;
+    QList<Element> out;
     out.reserve(list->size());
     for (const Value &element : *list) {
-        const ValueMap *m = element.mapIf();
-        if (!m)
-            wrongKind(key, element, "a map");
-        out.append(*m);
+        const Element *e = elementOf(element);
+        if (!e)
+            wrongKind(key, element, elementKind);
+        out.append(*e);
     }
     return out;
+}
+
+} // namespace
+
+RecordList mapList(const ValueMap &map, const QString &key)
+{
+    return typedList<ValueMap>(map, key, [](const Value &e) { return e.mapIf(); }, "a map");
+}
+
+QStringList textList(const ValueMap &map, const QString &key)
+{
+    return typedList<QString>(map, key, [](const Value &e) { return e.textIf(); }, "a text");
 }
 
 Value optionalValue(const std::optional<QString> &v) { return v ? Value(*v) : Value(); }

@@ -31,6 +31,9 @@ std::optional<DateTime> lenientDate(const ValueMap &map, const QString &key);
 // A list whose every element is a map; absent gives an empty list; any
 // other kind, or an element that is not a map, raises ConversionError.
 RecordList mapList(const ValueMap &map, const QString &key);
+// A list whose every element is a text; absent gives an empty list; any
+// other kind, or an element that is not a text, raises ConversionError.
+QStringList textList(const ValueMap &map, const QString &key);
 
 Value optionalValue(const std::optional<QString> &v);
 Value optionalValue(const std::optional<double> &v);

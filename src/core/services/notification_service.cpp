@@ -10,25 +10,6 @@ namespace {
 
 const QString kNotifications = QStringLiteral("notifications");
 
-QStringList textList(const ValueMap &map, const QString &key)
-{
-    const Value *v = fields::present(map, key);
-    if (!v)
-        return {};
-    const ValueList *list = v->listIf();
-    if (!list)
-        fields::wrongKind(key, *v, "a list");
-    QStringList out;
-    out.reserve(list->size());
-    for (const Value &element : *list) {
-        const QString *s = element.textIf();
-        if (!s)
-            fields::wrongKind(key, element, "a text");
-        out.append(*s);
-    }
-    return out;
-}
-
 std::optional<DateTime> timestampDate(const ValueMap &map, const QString &key)
 {
     const Value *v = fields::present(map, key);
@@ -72,8 +53,8 @@ NotificationMessage NotificationMessage::fromMap(const ValueMap &map, const QStr
     m.title = textOr(map, QStringLiteral("title"), QString());
     m.description = textOr(map, QStringLiteral("description"), QString());
     m.imageUrl = optionalText(map, QStringLiteral("imageUrl"));
-    m.attachments = textList(map, QStringLiteral("attachments"));
-    m.targetPartnerIds = textList(map, QStringLiteral("targetPartnerIds"));
+    m.attachments = fields::textList(map, QStringLiteral("attachments"));
+    m.targetPartnerIds = fields::textList(map, QStringLiteral("targetPartnerIds"));
     m.sendToAllEmployees = flagOr(map, QStringLiteral("sendToAllEmployees"), false);
     m.sendToOwner = flagOr(map, QStringLiteral("sendToOwner"), false);
     m.senderId = textOr(map, QStringLiteral("senderId"), QString());
