@@ -27,7 +27,8 @@ ReportContent contentOf(F &&compute)
 {
     try {
         return compute();
-    } catch (const TypeError &e) {
+    } catch (const std::exception &e) {
+        // A stored value of the wrong kind, whichever reader met it.
         failOnStoredValue(e);
     }
 }

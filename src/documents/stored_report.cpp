@@ -217,7 +217,9 @@ QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QLis
         const ValueMap split =
             reportdata::buildDistribution(employees, partners, report.startDate, report.endDate);
         c = content(report, data, split);
-    } catch (const TypeError &e) {
+    } catch (const std::exception &e) {
+        // Pure computation over the loaded lists: what fails here is a
+        // stored value of the wrong kind, whichever reader met it.
         reports::failOnStoredValue(e);
     }
     ReportHeader header{reportDisplayName(enterprise), std::move(logo), report.startDate, report.endDate, now};
