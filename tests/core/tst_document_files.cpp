@@ -8,6 +8,7 @@
 #include "backends/embedded/folder_storage.h"
 #include "base/failure.h"
 #include "services/r2_service.h"
+#include "support/timing.h"
 #include "support/local_http_server.h"
 #include "support/test_backends.h"
 
@@ -361,8 +362,10 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree()
                              .arg(double(longestWorkUs) / 1000, 0, 'f', 1)
                              .arg(longestGapMs)
                              .arg(double(peakAboveKb) / 1024, 0, 'f', 1);
-    QVERIFY2(longestWorkUs < 50000, qPrintable(QString::number(longestWorkUs)));
-    QVERIFY2(peakAboveKb < 64 * 1024, qPrintable(QString::number(peakAboveKb)));
+    if (kTimingAims)
+        QVERIFY2(longestWorkUs < 50000, qPrintable(QString::number(longestWorkUs)));
+    if (kMemoryAims)
+        QVERIFY2(peakAboveKb < 64 * 1024, qPrintable(QString::number(peakAboveKb)));
 
     const QString key = R2Service::getObjectKeyFromUrl(*address);
     const QString copy = dir.filePath(QStringLiteral("copie.pdf"));

@@ -270,7 +270,9 @@ void TestFirestoreEmulator::contendingTransactions()
         std::rethrow_exception(second);
     QStringList names;
     const DocumentSnapshot after = await(db.get("Entreprises", "ent"));
-    for (const Value &e : after.data.value("employees").toList())
+    // Named: the loop would run over a list inside a destroyed temporary.
+    const Value employees = after.data.value("employees");
+    for (const Value &e : employees.toList())
         names << e.toMap().value("name").toText();
     std::sort(names.begin(), names.end());
     QCOMPARE(names, (QStringList{"Awa", "Bintou"}));
