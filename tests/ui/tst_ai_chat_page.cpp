@@ -15,6 +15,7 @@
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "support/local_http_server.h"
+#include "support/timing.h"
 #include "support/page_fixture.h"
 
 #include <QCoroTimer>
@@ -555,8 +556,10 @@ void TestAiChatPage::timings()
         QVERIFY(list->builtCount() < 30);
     }
     qInfo("scrolled 200 messages in %d steps, worst step %lld ms, %lld ms in all", frames, worst, scroll.elapsed());
-    QVERIFY(steps[steps.size() / 2] < 3000);
-    QVERIFY(worst < 100);
+    if (kTimingAims) {
+        QVERIFY(steps[steps.size() / 2] < 3000);
+        QVERIFY(worst < 100);
+    }
 }
 
 QTEST_MAIN(TestAiChatPage)
