@@ -16,9 +16,9 @@
 // emulator's administrator access (the profile's role removed, the rules
 // loaded with the new enterprise as the operator's); its id goes into the
 // settings file. One partner gets a login of its own, linked to its record.
+#include "backends/cloud/firestore_emulator.h"
 #include "backends/cloud/firestore_rest_database.h"
 #include "backends/document_database.h"
-#include "backends/http_client.h"
 #include "base/failure.h"
 #include "base/formatting.h"
 #include "rules/payment_distribution.h"
@@ -29,9 +29,6 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -130,31 +127,13 @@ private:
     QString m_partnerLogin;
 };
 
-// The emulator's administrator: its bearer passes the rules, as the
-// Firebase console does.
-class EmulatorAdministrator : public AccountsBackend {
-public:
-    std::optional<AuthUser> currentUser() const override { return AuthUser{QStringLiteral("administrator"), {}, {}}; }
-    QCoro::Task<void> signIn(QString, QString) override { co_return; }
-    QCoro::Task<void> signUp(QString, QString) override { co_return; }
-    QCoro::Task<void> sendPasswordResetEmail(QString) override { co_return; }
-    QCoro::Task<void> signOut() override { co_return; }
-    QCoro::Task<void> reauthenticate(QString, QString) override { co_return; }
-    QCoro::Task<void> updatePassword(QString) override { co_return; }
-    QCoro::Task<void> updateDisplayName(QString) override { co_return; }
-    QCoro::Task<void> deleteCurrentUser() override { co_return; }
-    QCoro::Task<QString> createUserApart(QString, QString) override { co_return QString(); }
-    QCoro::Task<void> deleteUserApart(QString, QString, QString) override { co_return; }
-    QCoro::Task<QString> idToken() override { co_return QStringLiteral("owner"); }
-};
-
 // The console's steps for the operator's first account, on the emulator:
 // the sign-up's profile loses its role, and the rules are loaded with its
 // enterprise as the operator's. Returns that enterprise's id.
 QCoro::Task<QString> Generator::makeCloudOperator(const QString &uid)
 {
     Backends &backends = m_services.backends();
-    EmulatorAdministrator administrator;
+    firestore_emulator::AdministratorAccounts administrator;
     FirestoreRestDatabase console(backends.settings, administrator);
     const QString users = QStringLiteral("Utilisateurs");
     const DocumentSnapshot profile = co_await console.get(users, uid);
@@ -165,20 +144,10 @@ QCoro::Task<QString> Generator::makeCloudOperator(const QString &uid)
     withoutRole.remove(QStringLiteral("role"));
     co_await console.set(users, uid, withoutRole);
 
-    HttpClient http;
-    HttpRequest request;
-    request.method = "PUT";
-    request.url = QUrl(backends.settings.firestoreBaseUrl
-                       + QStringLiteral("/emulator/v1/projects/%1:securityRules").arg(backends.settings.projectId));
-    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    const QString rules = QString(m_cloudRules).replace(QStringLiteral("OPERATOR_ENTERPRISE_ID"), enterpriseId);
-    const QJsonObject file{{QStringLiteral("name"), QStringLiteral("firestore.rules")},
-                           {QStringLiteral("content"), rules}};
-    request.body = QJsonDocument(QJsonObject{{QStringLiteral("rules"), QJsonObject{{QStringLiteral("files"), QJsonArray{file}}}}})
-                       .toJson(QJsonDocument::Compact);
-    const HttpResponse loaded = co_await http.send(request);
-    if (loaded.status != 200)
-        throw Failure(QStringLiteral("L'émulateur Firestore a refusé les règles : %1").arg(QString::fromUtf8(loaded.body)));
+    const QString base = backends.settings.firestoreBaseUrl;
+    const QString project = backends.settings.projectId;
+    const QString rules = firestore_emulator::rulesFor(m_cloudRules, enterpriseId);
+    co_await firestore_emulator::loadRules(base, project, rules);
     OperatorSetup(backends).recordOperatorEnterprise(enterpriseId);
     co_return enterpriseId;
 }

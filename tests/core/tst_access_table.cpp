@@ -4,17 +4,23 @@
 // row seeds the same records: the operator's enterprise "op" (its owner, a
 // founder on its list, a salaried member), a partner company "entP" it
 // provisioned and links, a second enterprise "other" in enterprise mode,
-// and a founder whose entry was deleted. A refused request leaves the
-// seeded records as they were. Rows that state a limit of the cloud's rules
-// (they run no queries and cannot look inside lists) are not compared
-// there, and say why.
+// and a founder whose entry was deleted, with a few stored files. A refused
+// request leaves the seeded records and files as they were. The cloud half
+// runs on the peers (the Firestore emulator loaded with firestore.rules, the
+// accounts emulator, s3rver) and skips without them; there a row that
+// states a limit of the cloud (rules run no queries and cannot look inside
+// lists; one key opens the whole object store) must answer the opposite, so
+// that a change to either side shows.
 #include "services/application_config_service.h"
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
 #include "services/notification_service.h"
+#include "services/r2_service.h"
 #include "support/access_fixture.h"
 #include "support/test_backends.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <functional>
@@ -35,14 +41,109 @@ const QHash<QString, QString> &emails()
 }
 const QString kPassword = QStringLiteral("secret-pass");
 
+// Passes everything on and remembers the codes of the failures that came
+// back: whether the database refused a request, or found nothing.
+class Observed : public DocumentDatabase {
+public:
+    explicit Observed(DocumentDatabase &inner) : m_inner(inner) {}
+    QSet<QString> codes;
+
+    // Each call awaits the inner one straight away (no task is handed on
+    // inside an awaited expression).
+    QCoro::Task<DocumentSnapshot> get(QString c, QString id) override
+    {
+        try {
+            co_return co_await m_inner.get(c, id);
+        } catch (const Failure &f) {
+            note(f);
+            throw;
+        }
+    }
+    QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override
+    {
+        try {
+            co_return co_await m_inner.getAll(c, ids);
+        } catch (const Failure &f) {
+            note(f);
+            throw;
+        }
+    }
+    QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
+    {
+        try {
+            co_await m_inner.set(c, id, data, merge);
+        } catch (const Failure &f) {
+            note(f);
+            throw;
+        }
+    }
+    QCoro::Task<void> update(QString c, QString id, ValueMap fields) override
+    {
+        try {
+            co_await m_inner.update(c, id, fields);
+        } catch (const Failure &f) {
+            note(f);
+            throw;
+        }
+    }
+    QCoro::Task<QString> add(QString c, ValueMap data) override
+    {
+        try {
+            co_return co_await m_inner.add(c, data);
+        } catch (const Failure &f) {
+            note(f);
+            throw;
+        }
+    }
+    QCoro::Task<void> remove(QString c, QString id) override
+    {
+        try {
+            co_await m_inner.remove(c, id);
+        } catch (const Failure &f) {
+            note(f);
+            throw;
+        }
+    }
+    QCoro::Task<QList<DocumentSnapshot>> query(Query q) override
+    {
+        try {
+            co_return co_await m_inner.query(q);
+        } catch (const Failure &f) {
+            note(f);
+            throw;
+        }
+    }
+    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
+    {
+        try {
+            co_await m_inner.runTransaction(body);
+        } catch (const Failure &f) {
+            note(f);
+            throw;
+        }
+    }
+
+private:
+    void note(const Failure &f) { codes.insert(f.code()); }
+
+    DocumentDatabase &m_inner;
+};
+
 struct Context {
     AccessBackend &backend;
+    QString tag; // makes this row's addresses its own on the shared accounts emulator
     QHash<QString, QString> uid; // by account letter
+    std::unique_ptr<Observed> observed;
+    Backends services;
     std::unique_ptr<FirestoreService> firestore;
     std::unique_ptr<NotificationService> messages;
     std::unique_ptr<ApplicationConfigService> applications;
     std::unique_ptr<AuthService> auth;
-    DocumentDatabase &db() { return *backend.backends().database; }
+    QTemporaryDir dir;
+    DocumentDatabase &db() { return *observed; }
+    // An address of the table made this row's own.
+    QString mail(const QString &address) const { return address.section(u'@', 0, 0) + u'.' + tag + u'@' + address.section(u'@', 1); }
+    QString email(const char *who) const { return mail(emails().value(QLatin1String(who))); }
 };
 
 // "" when the request was answered with something; else why not.
@@ -82,71 +183,86 @@ ValueMap founderElement(const QString &id, const QString &email, double share)
 const ValueMap kSalaried{{"id", "2"}, {"enterpriseId", "op"}, {"fullName", "Moussa Sarr"}, {"isMember", false}, {"monthlySalary", 250000},
                          {"payments", ValueList{}}, {"documents", ValueList{}}};
 
+// The stored files: an official document of the operator, a founder's
+// document, a partner's contract.
+const QString kOfficialFile = QStringLiteral("DocumentsOfficiels/op/1.pdf");
+const QString kFounderFile = QStringLiteral("DocumentsOfficiels/1/2.pdf");
+const QString kContractFile = QStringLiteral("DocumentsOfficiels/p1/3.pdf");
+
 void seedWorld(Context &c)
 {
     AccessBackend &b = c.backend;
     for (auto it = emails().begin(); it != emails().end(); ++it)
-        c.uid.insert(it.key(), b.createLogin(it.value(), kPassword));
+        c.uid.insert(it.key(), b.createLogin(c.mail(it.value()), kPassword));
     const Timestamp created{1735689600, 0};
-    b.seed("Entreprises", kOp,
-           ValueMap{{"userId", c.uid["O"]}, {"name", "Brivane"}, {"description", ""}, {"slogan", Value()},
-                    {"employees", ValueList{founderElement("1", "awa@op.test", 25), kSalaried}},
-                    {"documents", ValueList{ValueMap{{"name", "Statuts"}, {"url", "bvstore://local/docs/DocumentsOfficiels/op/1.pdf"}}}}});
-    b.seed("Utilisateurs", c.uid["F"], ValueMap{{"email", "awa@op.test"}, {"entrepriseId", kOp}, {"role", "founder"}});
-    b.seed("Utilisateurs", c.uid["G"], ValueMap{{"email", "gone@op.test"}, {"entrepriseId", kOp}, {"role", "founder"}});
-    b.seed("Entreprises", "entP",
-           ValueMap{{"userId", c.uid["P"]}, {"provisionedByUid", c.uid["O"]}, {"provisionedByEnterpriseId", kOp},
-                    {"name", "Kora"}, {"description", ""}, {"slogan", Value()}, {"logoUrl", Value()},
-                    {"employees", ValueList{}}, {"documents", ValueList{}},
-                    {"websiteProfile", ValueMap{{"phone", "77"}}}});
-    b.seed("Utilisateurs", c.uid["P"],
-           ValueMap{{"email", "kora@client.test"}, {"entrepriseId", "entP"}, {"role", "partner"}});
-    b.seed("Entreprises", "other",
-           ValueMap{{"userId", c.uid["X"]}, {"name", "Autre"}, {"employees", ValueList{}}, {"documents", ValueList{}}});
+    QList<StoredDocument> docs;
+    const auto put = [&docs](const QString &collection, const QString &id, const ValueMap &data) {
+        docs.append(StoredDocument{collection, id, data});
+    };
+    put("Entreprises", kOp,
+        ValueMap{{"userId", c.uid["O"]}, {"name", "Brivane"}, {"description", ""}, {"slogan", Value()},
+                 {"employees", ValueList{founderElement("1", c.email("F"), 25), kSalaried}},
+                 {"documents", ValueList{ValueMap{{"name", "Statuts"}, {"url", QString("bvstore://local/docs/" + kOfficialFile)}}}}});
+    // The owners' profiles as their sign-ups and the operator's first run
+    // leave them: naming the enterprise, in enterprise mode.
+    put("Utilisateurs", c.uid["O"], ValueMap{{"email", c.email("O")}, {"entrepriseId", kOp}});
+    put("Utilisateurs", c.uid["X"], ValueMap{{"email", c.email("X")}, {"entrepriseId", "other"}});
+    put("Utilisateurs", c.uid["F"], ValueMap{{"email", c.email("F")}, {"entrepriseId", kOp}, {"role", "founder"}});
+    put("Utilisateurs", c.uid["G"], ValueMap{{"email", c.email("G")}, {"entrepriseId", kOp}, {"role", "founder"}});
+    put("Entreprises", "entP",
+        ValueMap{{"userId", c.uid["P"]}, {"provisionedByUid", c.uid["O"]}, {"provisionedByEnterpriseId", kOp},
+                 {"name", "Kora"}, {"description", ""}, {"slogan", Value()}, {"logoUrl", Value()},
+                 {"employees", ValueList{}}, {"documents", ValueList{}},
+                 {"websiteProfile", ValueMap{{"phone", "77"}}}});
+    put("Utilisateurs", c.uid["P"], ValueMap{{"email", c.email("P")}, {"entrepriseId", "entP"}, {"role", "partner"}});
+    put("Entreprises", "other",
+        ValueMap{{"userId", c.uid["X"]}, {"name", "Autre"}, {"employees", ValueList{}}, {"documents", ValueList{}}});
     const ValueMap partner{{"enterpriseId", kOp}, {"name", "Kora"}, {"company", "Kora SARL"}, {"email", "kora@client.test"},
                            {"amount", 300000}, {"plan", "1_year"}, {"status", "programmed"}, {"payments", ValueList{}},
                            {"documents", ValueList{}}, {"createdAt", created}, {"updatedAt", created}};
     ValueMap linked = partner;
     linked.insert("partnerEnterpriseId", "entP");
     linked.insert("partnerUid", c.uid["P"]);
-    b.seed("Partenaires", "p1", linked);
-    b.seed("Partenaires", "p2", partner);
+    put("Partenaires", "p1", linked);
+    put("Partenaires", "p2", partner);
     ValueMap foreign = partner;
     foreign.insert("enterpriseId", "other");
-    b.seed("Partenaires", "pX", foreign);
-    b.seed("Depenses", "d1", ValueMap{{"enterpriseId", kOp}, {"amount", 45000}, {"description", "Loyer"},
-                                      {"expenseDate", created}, {"createdAt", created}, {"updatedAt", created}});
-    b.seed("Rapports", "r1", ValueMap{{"enterpriseId", kOp}, {"name", "Mars"}, {"createdAt", created}});
-    b.seed("notifications", "m1",
-           ValueMap{{"title", "Maintenance"}, {"description", "Samedi"}, {"targetPartnerIds", ValueList{"p1"}},
-                    {"senderId", c.uid["O"]}, {"senderName", "Brivane"}, {"createdAt", created}, {"isActive", true}});
-    b.seed("notifications", "m2",
-           ValueMap{{"title", "Tarifs"}, {"description", "Hausse"}, {"targetPartnerIds", ValueList{"p2"}},
-                    {"senderId", c.uid["O"]}, {"senderName", "Brivane"}, {"createdAt", created}, {"isActive", true}});
-    b.seed("EnterpriseApplications", "a1", ValueMap{{"enterpriseId", "entP"}, {"name", "Caisse"}, {"url", "https://c.example"},
-                                                    {"createdAt", created}, {"updatedAt", created}});
-    b.seed("EnterpriseApplications", "a2", ValueMap{{"enterpriseId", kOp}, {"name", "Stock"}, {"url", "https://s.example"},
-                                                    {"createdAt", created}, {"updatedAt", created}});
-    b.seed("EnterprisePages", "g1", ValueMap{{"enterpriseId", kOp}, {"title", "Accueil"}});
+    put("Partenaires", "pX", foreign);
+    put("Depenses", "d1", ValueMap{{"enterpriseId", kOp}, {"amount", 45000}, {"description", "Loyer"},
+                                   {"expenseDate", created}, {"createdAt", created}, {"updatedAt", created}});
+    put("Rapports", "r1", ValueMap{{"enterpriseId", kOp}, {"name", "Mars"}, {"createdAt", created}});
+    put("notifications", "m1",
+        ValueMap{{"title", "Maintenance"}, {"description", "Samedi"}, {"targetPartnerIds", ValueList{"p1"}},
+                 {"senderId", c.uid["O"]}, {"senderName", "Brivane"}, {"createdAt", created}, {"isActive", true}});
+    put("notifications", "m2",
+        ValueMap{{"title", "Tarifs"}, {"description", "Hausse"}, {"targetPartnerIds", ValueList{"p2"}},
+                 {"senderId", c.uid["O"]}, {"senderName", "Brivane"}, {"createdAt", created}, {"isActive", true}});
+    put("EnterpriseApplications", "a1", ValueMap{{"enterpriseId", "entP"}, {"name", "Caisse"}, {"url", "https://c.example"},
+                                                 {"createdAt", created}, {"updatedAt", created}});
+    put("EnterpriseApplications", "a2", ValueMap{{"enterpriseId", kOp}, {"name", "Stock"}, {"url", "https://s.example"},
+                                                 {"createdAt", created}, {"updatedAt", created}});
+    put("EnterprisePages", "g1", ValueMap{{"enterpriseId", kOp}, {"title", "Accueil"}});
+    b.seed(docs);
+    for (const QString &key : {kOfficialFile, kFounderFile, kContractFile})
+        b.seedFile(key, "%PDF-1.4 " + key.toUtf8());
 }
 
-// The seeded records as they are, read past the rules.
+// The seeded records and files as they are, read past the rules.
 QString seeded(Context &c)
 {
-    static const QList<std::pair<QString, QString>> docs{
+    QList<std::pair<QString, QString>> docs{
         {"Entreprises", "op"},    {"Entreprises", "entP"},  {"Entreprises", "other"}, {"Partenaires", "p1"},
         {"Partenaires", "p2"},    {"Partenaires", "pX"},    {"Depenses", "d1"},       {"Rapports", "r1"},
         {"notifications", "m1"},  {"notifications", "m2"},  {"EnterpriseApplications", "a1"},
         {"EnterpriseApplications", "a2"}, {"EnterprisePages", "g1"}};
+    for (const char *who : {"F", "G", "P"})
+        docs.append({"Utilisateurs", c.uid[who]});
+    const QList<std::optional<ValueMap>> found = c.backend.peek(docs);
     QStringList out;
-    for (const auto &[collection, id] : docs) {
-        const auto doc = c.backend.peek(collection, id);
-        out << collection + u'/' + id + u'=' + (doc ? Value(*doc).textForm() : QStringLiteral("-"));
-    }
-    for (const QString &who : {"F", "G", "P"}) {
-        const auto doc = c.backend.peek("Utilisateurs", c.uid[who]);
-        out << who + u'=' + (doc ? Value(*doc).textForm() : QStringLiteral("-"));
-    }
+    for (int i = 0; i < docs.size(); ++i)
+        out << docs[i].first + u'/' + docs[i].second + u'=' + (found[i] ? Value(*found[i]).textForm() : QStringLiteral("-"));
+    for (const QString &key : {kOfficialFile, kFounderFile, kContractFile})
+        out << key + u'=' + (c.backend.fileStored(key) ? QStringLiteral("stored") : QStringLiteral("-"));
     return out.join(u'\n');
 }
 
@@ -194,16 +310,20 @@ ApplicationConfig applicationOf(const QString &enterpriseId)
 
 using Request = std::function<QString(Context &)>;
 
+// What the request gets: refused; allowed; let through to find nothing
+// there (an empty read, the database's "not found").
+enum Expect { No, Yes, Gone };
+
 struct Row {
     const char *name;
     const char *who;
-    bool allowed;
+    Expect expect;
     Request request;
-    const char *rulesLimit = nullptr; // why the cloud's rules answer otherwise
+    const char *cloudLimit = nullptr; // why the cloud answers otherwise
 };
 
 const char *const kNoListLookups = "the rules cannot look inside lists";
-const char *const kNoQueries = "the rules run no queries";
+const char *const kOneStoreKey = "one key opens the whole object store: no client can narrow it";
 
 QString update(Context &c, const QString &collection, const QString &id, const ValueMap &fields)
 {
@@ -214,20 +334,20 @@ const QList<Row> &rows()
 {
     static const QList<Row> list{
         // Entreprises
-        {"enterprise: a founder gets E", "F", true, [](Context &c) { return answer(c.db().get("Entreprises", kOp)); }},
-        {"enterprise: the partner gets its own", "P", true, [](Context &c) { return answer(c.db().get("Entreprises", "entP")); }},
-        {"enterprise: another owner gets E", "X", false, [](Context &c) { return answer(c.db().get("Entreprises", kOp)); }},
-        {"enterprise: the operator gets a linked one", "O", true,
+        {"enterprise: a founder gets E", "F", Yes, [](Context &c) { return answer(c.db().get("Entreprises", kOp)); }},
+        {"enterprise: the partner gets its own", "P", Yes, [](Context &c) { return answer(c.db().get("Entreprises", "entP")); }},
+        {"enterprise: another owner gets E", "X", No, [](Context &c) { return answer(c.db().get("Entreprises", kOp)); }},
+        {"enterprise: the operator gets a linked one", "O", Yes,
          [](Context &c) { return answer(c.firestore->getPartnerLinkedEnterprises()); }},
-        {"enterprise: another owner gets a partner's", "X", false,
+        {"enterprise: another owner gets a partner's", "X", No,
          [](Context &c) { return answer(c.db().get("Entreprises", "entP")); }},
-        {"enterprise: the gate's owner query", "X", true, [](Context &c) { return answer(c.auth->hasEnterpriseConfigured()); }},
-        {"enterprise: the operator lists all", "O", true,
+        {"enterprise: the gate's owner query", "X", Yes, [](Context &c) { return answer(c.auth->hasEnterpriseConfigured()); }},
+        {"enterprise: the operator lists all", "O", Yes,
          [](Context &c) { return answer(c.firestore->getAvailablePartnerCompanies(kOp, {})); }},
-        {"enterprise: the partner lists all", "P", false, [](Context &c) { return answer(c.db().query(Query("Entreprises"))); }},
-        {"enterprise: a sign-up creates its own", "N", true,
-         [](Context &c) { return answer(c.firestore->createEnterpriseForUser(c.uid["N"], "new@new.test", "Neuve")); }},
-        {"enterprise: a founder adds a salaried member", "F", true,
+        {"enterprise: the partner lists all", "P", No, [](Context &c) { return answer(c.db().query(Query("Entreprises"))); }},
+        {"enterprise: a sign-up creates its own", "N", Yes,
+         [](Context &c) { return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Neuve")); }},
+        {"enterprise: a founder adds a salaried member", "F", Yes,
          [](Context &c) {
              Employee e;
              e.id = QStringLiteral("3");
@@ -237,7 +357,7 @@ const QList<Row> &rows()
              e.createdAt = e.updatedAt = *DateTime::local(2025, 3, 1);
              return answer(c.firestore->addEmployee(e));
          }},
-        {"enterprise: a founder changes a founder's share", "F", false,
+        {"enterprise: a founder changes a founder's share", "F", No,
          [](Context &c) {
              const std::function<Employee(Employee)> change = [](Employee e) {
                  e.sharePercentage = 90;
@@ -246,7 +366,7 @@ const QList<Row> &rows()
              return answer(c.firestore->modifyEmployee("1", change));
          },
          kNoListLookups},
-        {"enterprise: the owner changes a founder's share", "O", true,
+        {"enterprise: the owner changes a founder's share", "O", Yes,
          [](Context &c) {
              const std::function<Employee(Employee)> change = [](Employee e) {
                  e.sharePercentage = 30;
@@ -254,83 +374,83 @@ const QList<Row> &rows()
              };
              return answer(c.firestore->modifyEmployee("1", change));
          }},
-        {"enterprise: the owner records a payout", "O", true,
+        {"enterprise: the owner records a payout", "O", Yes,
          [](Context &c) { return answer(c.firestore->recordPayment("1", std::nullopt, *DateTime::local(2025, 3, 9), 1000)); }},
-        {"enterprise: a founder changes the name", "F", false,
+        {"enterprise: a founder changes the name", "F", No,
          [](Context &c) { return update(c, "Entreprises", kOp, ValueMap{{"name", "Prise"}}); }},
-        {"enterprise: the owner changes the documents", "O", true,
+        {"enterprise: the owner changes the documents", "O", Yes,
          [](Context &c) { return answer(c.firestore->updateEnterpriseDocuments(kOp, {})); }},
-        {"enterprise: a founder changes the documents", "F", false,
+        {"enterprise: a founder changes the documents", "F", No,
          [](Context &c) { return answer(c.firestore->updateEnterpriseDocuments(kOp, {})); }},
-        {"enterprise: a founder changes the assistant's preferences", "F", true,
+        {"enterprise: a founder changes the assistant's preferences", "F", Yes,
          [](Context &c) {
              const AccessPreferences prefs{{QStringLiteral("employees"), false}};
              return answer(c.firestore->updateAIAccessPreferences(prefs));
          }},
-        {"enterprise: the partner's site save changing the slogan only", "P", true,
+        {"enterprise: the partner's site save changing the slogan only", "P", Yes,
          [](Context &c) {
              return update(c, "Entreprises", "entP",
                            ValueMap{{"description", ""}, {"slogan", "Au coin"}, {"logoUrl", Value()},
                                     {"websiteProfile", ValueMap{{"phone", "77"}}}, {"updatedAt", "2025-03-10T09:30:00"}});
          }},
-        {"enterprise: a founder's slogan alone, no site", "F", false,
+        {"enterprise: a founder's slogan alone, no site", "F", No,
          [](Context &c) { return update(c, "Entreprises", kOp, ValueMap{{"slogan", "Neuf"}}); }},
-        {"enterprise: the owner hands it over", "O", false,
+        {"enterprise: the owner hands it over", "O", No,
          [](Context &c) { return update(c, "Entreprises", kOp, ValueMap{{"userId", c.uid["X"]}}); }},
-        {"enterprise: the owner deletes it", "O", false, [](Context &c) { return answer(c.db().remove("Entreprises", kOp)); }},
+        {"enterprise: the owner deletes it", "O", No, [](Context &c) { return answer(c.db().remove("Entreprises", kOp)); }},
 
         // Utilisateurs and provisioning
-        {"profile: own", "P", true, [](Context &c) { return answer(c.auth->isPartnerAccount()); }},
-        {"profile: the operator lists all", "O", true, [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
-        {"profile: another owner lists all", "X", false, [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
-        {"profile: the owner makes a founder login", "O", true,
-         [](Context &c) { return answer(c.auth->createFounderAccount("binta@op.test", kOp)); }},
-        {"profile: a founder makes a founder login", "F", false,
-         [](Context &c) { return answer(c.auth->createFounderAccount("binta@op.test", kOp)); }},
-        {"profile: a founder makes a partner login", "F", true,
+        {"profile: own", "P", Yes, [](Context &c) { return answer(c.auth->isPartnerAccount()); }},
+        {"profile: the operator lists all", "O", Yes, [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
+        {"profile: another owner lists all", "X", No, [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
+        {"profile: the owner makes a founder login", "O", Yes,
+         [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), kOp)); }},
+        {"profile: a founder makes a founder login", "F", No,
+         [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), kOp)); }},
+        {"profile: a founder makes a partner login", "F", Yes,
          [](Context &c) {
-             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", "sahel@client.test", std::nullopt, ""));
+             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"), std::nullopt, ""));
          }},
-        {"profile: another owner makes a partner login", "X", true,
+        {"profile: another owner makes a partner login", "X", Yes,
          [](Context &c) {
-             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", "sahel@client.test", std::nullopt, ""));
+             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"), std::nullopt, ""));
          }},
-        {"profile: the partner makes a partner login", "P", false,
+        {"profile: the partner makes a partner login", "P", No,
          [](Context &c) {
-             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", "sahel@client.test", std::nullopt, ""));
+             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"), std::nullopt, ""));
          }},
-        {"profile: the partner changes its role", "P", false,
+        {"profile: the partner changes its role", "P", No,
          [](Context &c) { return update(c, "Utilisateurs", c.uid["P"], ValueMap{{"role", "founder"}}); }},
 
         // Partenaires
-        {"partner: a founder gets one", "F", true, [](Context &c) { return answer(c.db().get("Partenaires", "p1")); }},
-        {"partner: another owner gets one", "X", false, [](Context &c) { return answer(c.db().get("Partenaires", "p1")); }},
-        {"partner: a founder lists E's", "F", true, [](Context &c) { return answer(c.firestore->getPartners(kOp)); }},
-        {"partner: another owner lists E's", "X", false, [](Context &c) { return answer(c.firestore->getPartners(kOp)); }},
-        {"partner: the partner finds its record", "P", true,
+        {"partner: a founder gets one", "F", Yes, [](Context &c) { return answer(c.db().get("Partenaires", "p1")); }},
+        {"partner: another owner gets one", "X", No, [](Context &c) { return answer(c.db().get("Partenaires", "p1")); }},
+        {"partner: a founder lists E's", "F", Yes, [](Context &c) { return answer(c.firestore->getPartners(kOp)); }},
+        {"partner: another owner lists E's", "X", No, [](Context &c) { return answer(c.firestore->getPartners(kOp)); }},
+        {"partner: the partner finds its record", "P", Yes,
          [](Context &c) { return answer(c.firestore->getPartnerForEnterprise("entP")); }},
-        {"partner: the partner finds its login's record", "P", true,
+        {"partner: the partner finds its login's record", "P", Yes,
          [](Context &c) { return answer(c.db().query(Query("Partenaires").where("partnerUid", c.uid["P"]))); }},
-        {"partner: a founder lists all", "F", true, [](Context &c) { return answer(c.db().query(Query("Partenaires"))); }},
-        {"partner: another owner lists all", "X", false, [](Context &c) { return answer(c.db().query(Query("Partenaires"))); }},
-        {"partner: a founder creates one", "F", true, [](Context &c) { return answer(c.firestore->createPartner(partnerOf(kOp))); }},
-        {"partner: another owner creates one for E", "X", false,
+        {"partner: a founder lists all", "F", Yes, [](Context &c) { return answer(c.db().query(Query("Partenaires"))); }},
+        {"partner: another owner lists all", "X", No, [](Context &c) { return answer(c.db().query(Query("Partenaires"))); }},
+        {"partner: a founder creates one", "F", Yes, [](Context &c) { return answer(c.firestore->createPartner(partnerOf(kOp))); }},
+        {"partner: another owner creates one for E", "X", No,
          [](Context &c) { return answer(c.firestore->createPartner(partnerOf(kOp))); }},
-        {"partner: another owner links an enterprise E provisioned", "X", false,
+        {"partner: another owner links an enterprise E provisioned", "X", No,
          [](Context &c) {
              Partner p = partnerOf("other");
              p.partnerEnterpriseId = QStringLiteral("entP");
              p.partnerUid = c.uid["P"];
              return answer(c.firestore->createPartner(p));
          }},
-        {"partner: a founder links the partner company again", "F", true,
+        {"partner: a founder links the partner company again", "F", Yes,
          [](Context &c) {
              Partner p = partnerOf(kOp);
              p.partnerEnterpriseId = QStringLiteral("entP");
              p.partnerUid = c.uid["P"];
              return answer(c.firestore->createPartner(p));
          }},
-        {"partner: a founder changes an amount", "F", true,
+        {"partner: a founder changes an amount", "F", Yes,
          [](Context &c) {
              const std::function<Partner(Partner)> change = [](Partner p) {
                  p.amount = 350000;
@@ -338,41 +458,74 @@ const QList<Row> &rows()
              };
              return answer(c.firestore->modifyPartner("p1", change));
          }},
-        {"partner: a founder moves a link", "F", false,
+        {"partner: a founder moves a link", "F", No,
          [](Context &c) { return update(c, "Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "other"}}); }},
-        {"partner: a founder deletes one", "F", true, [](Context &c) { return answer(c.firestore->deletePartner("p2")); }},
-        {"partner: the partner deletes its record", "P", false, [](Context &c) { return answer(c.firestore->deletePartner("p1")); }},
+        {"partner: a founder deletes one", "F", Yes, [](Context &c) { return answer(c.firestore->deletePartner("p2")); }},
+        {"partner: the partner deletes its record", "P", No, [](Context &c) { return answer(c.firestore->deletePartner("p1")); }},
 
         // Depenses, Rapports
-        {"expense: a founder lists E's", "F", true,
+        // A record that does not exist names no enterprise: a member reads
+        // nothing there, updating it fails as the database says, deleting it
+        // is done.
+        {"partner: a founder gets one that is gone", "F", Gone,
+         [](Context &c) { return answer(c.db().get("Partenaires", "gone")); }},
+        {"partner: a founder updates one that is gone", "F", Gone,
+         [](Context &c) {
+             Partner p = partnerOf(kOp);
+             p.id = QStringLiteral("gone");
+             return answer(c.firestore->updatePartner(p));
+         }},
+        {"partner: a founder deletes one that is gone", "F", Yes,
+         [](Context &c) { return answer(c.firestore->deletePartner("gone")); }},
+        {"partner: the partner gets one that is gone", "P", No,
+         [](Context &c) { return answer(c.db().get("Partenaires", "gone")); }},
+        {"partner: another owner gets one that is gone", "X", Gone,
+         [](Context &c) { return answer(c.db().get("Partenaires", "gone")); }},
+        {"expense: a founder lists E's", "F", Yes,
          [](Context &c) { return answer(c.db().query(Query("Depenses").where("enterpriseId", kOp))); }},
-        {"expense: the partner lists E's", "P", false, [](Context &c) { return answer(c.firestore->getExpenses(kOp)); }},
-        {"expense: a founder creates one", "F", true, [](Context &c) { return answer(c.firestore->createExpense(expenseOf(kOp))); }},
-        {"expense: another owner creates one for E", "X", false,
+        {"expense: the partner lists E's", "P", No, [](Context &c) { return answer(c.firestore->getExpenses(kOp)); }},
+        {"expense: a founder creates one", "F", Yes, [](Context &c) { return answer(c.firestore->createExpense(expenseOf(kOp))); }},
+        {"expense: another owner creates one for E", "X", No,
          [](Context &c) { return answer(c.firestore->createExpense(expenseOf(kOp))); }},
-        {"expense: a founder moves one away", "F", false,
+        {"expense: a founder moves one away", "F", No,
          [](Context &c) { return answer(c.firestore->updateExpense(expenseOf("other"))); }},
-        {"expense: a founder deletes one", "F", true, [](Context &c) { return answer(c.firestore->deleteExpense("d1")); }},
-        {"report: a founder lists E's", "F", true,
+        {"expense: a founder deletes one", "F", Yes, [](Context &c) { return answer(c.firestore->deleteExpense("d1")); }},
+        {"expense: a founder updates one that is gone", "F", Gone,
+         [](Context &c) {
+             Expense e = expenseOf(kOp);
+             e.id = QStringLiteral("gone");
+             return answer(c.firestore->updateExpense(e));
+         }},
+        {"expense: a founder deletes one that is gone", "F", Yes,
+         [](Context &c) { return answer(c.firestore->deleteExpense("gone")); }},
+        {"expense: a founder writes a new one for another enterprise", "F", No,
+         [](Context &c) {
+             return answer(c.db().set("Depenses", "new1", ValueMap{{"enterpriseId", "other"}, {"amount", 1000}}));
+         }},
+        {"report: a founder lists E's", "F", Yes,
          [](Context &c) { return answer(c.db().query(Query("Rapports").where("enterpriseId", kOp))); }},
-        {"report: a founder deletes one", "F", false, [](Context &c) { return answer(c.firestore->deleteReport("r1")); }},
-        {"report: the owner deletes one", "O", true, [](Context &c) { return answer(c.firestore->deleteReport("r1")); }},
+        {"report: a founder deletes one", "F", No, [](Context &c) { return answer(c.firestore->deleteReport("r1")); }},
+        {"report: the owner deletes one", "O", Yes, [](Context &c) { return answer(c.firestore->deleteReport("r1")); }},
 
         // notifications
-        {"message: a founder lists all", "F", true, [](Context &c) { return answer(c.messages->getAllMessages()); }},
-        {"message: another owner lists all", "X", false, [](Context &c) { return answer(c.messages->getAllMessages()); }},
-        {"message: the partner lists its record's", "P", true,
+        {"report: the owner deletes one that is gone", "O", Yes,
+         [](Context &c) { return answer(c.firestore->deleteReport("gone")); }},
+        {"report: a founder deletes one that is gone", "F", No,
+         [](Context &c) { return answer(c.firestore->deleteReport("gone")); }},
+        {"message: a founder lists all", "F", Yes, [](Context &c) { return answer(c.messages->getAllMessages()); }},
+        {"message: another owner lists all", "X", No, [](Context &c) { return answer(c.messages->getAllMessages()); }},
+        {"message: the partner lists its record's", "P", Yes,
          [](Context &c) { return answer(c.messages->getMessagesForPartner("p1")); }},
-        {"message: the partner lists another record's", "P", false,
+        {"message: the partner lists another record's", "P", No,
          [](Context &c) { return answer(c.messages->getMessagesForPartner("p2")); },
          "the rules cannot tie a message's targets to the partner's record"},
-        {"message: a founder sends one", "F", true,
+        {"message: a founder sends one", "F", Yes,
          [](Context &c) { return answer(c.messages->createMessage(messageTo(c.uid["F"], "p1"))); }},
-        {"message: the owner sends one to another enterprise's partner", "O", false,
+        {"message: the owner sends one to another enterprise's partner", "O", No,
          [](Context &c) { return answer(c.messages->createMessage(messageTo(c.uid["O"], "pX"))); }, kNoListLookups},
-        {"message: the partner sends one", "P", false,
+        {"message: the partner sends one", "P", No,
          [](Context &c) { return answer(c.messages->createMessage(messageTo(c.uid["P"], "p1"))); }},
-        {"message: a founder edits the owner's", "F", true,
+        {"message: a founder edits the owner's", "F", Yes,
          [](Context &c) {
              NotificationMessage m = messageTo(c.uid["O"], "p1");
              m.id = QStringLiteral("m1");
@@ -380,60 +533,127 @@ const QList<Row> &rows()
              m.createdAt = DateTime::fromMillisecondsSinceEpoch(qint64(1735689600) * 1000);
              return answer(c.messages->updateMessage(m));
          }},
-        {"message: a founder withdraws one", "F", true, [](Context &c) { return answer(c.messages->deleteMessage("m1")); }},
-        {"message: a founder deletes one", "F", false, [](Context &c) { return answer(c.db().remove("notifications", "m1")); }},
+        {"message: a founder withdraws one", "F", Yes, [](Context &c) { return answer(c.messages->deleteMessage("m1")); }},
+        {"message: a founder edits one that is gone", "F", Gone,
+         [](Context &c) {
+             NotificationMessage m = messageTo(c.uid["O"], "p1");
+             m.id = QStringLiteral("gone");
+             return answer(c.messages->updateMessage(m));
+         }},
+        {"message: a founder deletes one", "F", No, [](Context &c) { return answer(c.db().remove("notifications", "m1")); }},
 
         // EnterpriseApplications, EnterprisePages
-        {"application: the partner lists its own", "P", true,
+        {"application: the partner lists its own", "P", Yes,
          [](Context &c) { return answer(c.applications->getApplicationsForEnterprise("entP")); }},
-        {"application: the operator lists a partner company's", "O", true,
+        {"application: the operator lists a partner company's", "O", Yes,
          [](Context &c) { return answer(c.applications->getApplicationsForEnterprise("entP")); }},
-        {"application: another owner lists a partner company's", "X", false,
+        {"application: another owner lists a partner company's", "X", No,
          [](Context &c) { return answer(c.applications->getApplicationsForEnterprise("entP")); }},
-        {"application: the operator creates one for a partner company", "O", true,
+        {"application: the operator creates one for a partner company", "O", Yes,
          [](Context &c) { return answer(c.applications->createApplication(applicationOf("entP"))); }},
-        {"application: the operator creates its own", "O", true,
+        {"application: the operator creates its own", "O", Yes,
          [](Context &c) { return answer(c.applications->createApplication(applicationOf(kOp))); }},
-        {"application: another owner creates its own", "X", true,
+        {"application: another owner creates its own", "X", Yes,
          [](Context &c) { return answer(c.applications->createApplication(applicationOf("other"))); }},
-        {"application: the partner creates its own", "P", false,
+        {"application: the partner creates its own", "P", No,
          [](Context &c) { return answer(c.applications->createApplication(applicationOf("entP"))); }},
-        {"application: a founder moves one", "F", false,
+        {"application: a founder moves one", "F", No,
          [](Context &c) { return update(c, "EnterpriseApplications", "a1", ValueMap{{"enterpriseId", "other"}}); }},
-        {"application: a founder deletes a partner company's", "F", true,
+        {"application: a founder deletes a partner company's", "F", Yes,
          [](Context &c) { return answer(c.applications->deleteApplication("a1")); }},
-        {"page: a founder lists E's", "F", true,
+        {"application: a founder deletes one that is gone", "F", Yes,
+         [](Context &c) { return answer(c.applications->deleteApplication("gone")); }},
+        {"application: the operator lists all", "O", No,
+         [](Context &c) { return answer(c.db().query(Query("EnterpriseApplications"))); }},
+        {"page: a founder lists E's", "F", Yes,
          [](Context &c) { return answer(c.db().query(Query("EnterprisePages").where("enterpriseId", kOp))); }},
-        {"page: a founder gets one", "F", true, [](Context &c) { return answer(c.db().get("EnterprisePages", "g1")); }},
-        {"page: another owner gets one", "X", false, [](Context &c) { return answer(c.db().get("EnterprisePages", "g1")); }},
+        {"page: a founder gets one", "F", Yes, [](Context &c) { return answer(c.db().get("EnterprisePages", "g1")); }},
+        {"page: another owner gets one", "X", No, [](Context &c) { return answer(c.db().get("EnterprisePages", "g1")); }},
 
         // A founder whose entry was deleted otherwise than by the founders
         // page.
-        {"deleted founder: the gate", "G", false, [](Context &c) { return answer(c.auth->hasEnterpriseConfigured()); },
+        {"page: a founder gets one that is gone", "F", Gone,
+         [](Context &c) { return answer(c.db().get("EnterprisePages", "gone")); }},
+        {"deleted founder: the gate", "G", No, [](Context &c) { return answer(c.auth->hasEnterpriseConfigured()); },
          kNoListLookups},
-        {"deleted founder: reads the staff", "G", false, [](Context &c) { return answer(c.firestore->getEmployees(kOp)); },
+        {"deleted founder: reads the staff", "G", No, [](Context &c) { return answer(c.firestore->getEmployees(kOp)); },
          kNoListLookups},
-        {"deleted founder: adds an expense", "G", false,
+        {"deleted founder: adds an expense", "G", No,
          [](Context &c) { return answer(c.firestore->createExpense(expenseOf(kOp))); }, kNoListLookups},
+
+        // Stored files
+        {"file: a founder downloads an official document", "F", Yes,
+         [](Context &c) { return answer(R2Service::downloadFile(kOfficialFile, c.dir.filePath("statuts.pdf"))); }},
+        {"file: the partner downloads its contract", "P", Yes,
+         [](Context &c) { return answer(R2Service::downloadFile(kContractFile, c.dir.filePath("contrat.pdf"))); }},
+        {"file: the partner downloads the operator's official document", "P", No,
+         [](Context &c) { return answer(R2Service::downloadFile(kOfficialFile, c.dir.filePath("statuts.pdf"))); },
+         kOneStoreKey},
+        {"file: a founder downloads a founder's document", "F", No,
+         [](Context &c) { return answer(R2Service::downloadFile(kFounderFile, c.dir.filePath("piece.pdf"))); }, kOneStoreKey},
+        {"file: another owner removes the operator's official document", "X", No,
+         [](Context &c) { return answer(R2Service::deleteFile(kOfficialFile)); }, kOneStoreKey},
+        {"file: another owner adds a file among the operator's", "X", No,
+         [](Context &c) {
+             const QString path = c.dir.filePath("faux.pdf");
+             QFile file(path);
+             if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4") != 8)
+                 return QStringLiteral("the local file could not be written");
+             file.close();
+             return answer(R2Service::uploadFile(kOp, path, "faux.pdf"));
+         },
+         kOneStoreKey},
     };
     return list;
 }
-
-// The backends this run can reach.
-QStringList backendNames() { return {QStringLiteral("embedded")}; }
 
 std::unique_ptr<AccessBackend> makeBackend(const QString &name)
 {
     if (name == QLatin1String("embedded"))
         return makeEmbeddedAccessBackend(kOp);
-    return nullptr;
+    return makeCloudAccessBackend(kOp);
+}
+
+const char *expectName(Expect e) { return e == Yes ? "allowed" : e == No ? "refused" : "answered that nothing is there"; }
+
+// Whether the answer is the one expected: for Gone, the request was let
+// through (no refusal on the way) and found nothing.
+bool matches(Expect expect, const QString &result, const Observed &observed)
+{
+    switch (expect) {
+    case Yes:
+        return result.isEmpty();
+    case No:
+        return !result.isEmpty();
+    case Gone:
+        return !observed.codes.contains(QStringLiteral("permission-denied"))
+               && (result == QLatin1String("nothing") || observed.codes.contains(QStringLiteral("not-found")));
+    }
+    return false;
 }
 
 } // namespace
 
 class TestAccessTable : public QObject {
     Q_OBJECT
+    int m_agreeing = 0;
+    int m_limits = 0;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!cloudAccessBackendMissing().isEmpty())
+            qInfo().noquote() << "The cloud half skips:" << cloudAccessBackendMissing();
+    }
+    void cleanupTestCase()
+    {
+        if (m_agreeing + m_limits > 0)
+            qInfo().noquote() << QStringLiteral("%1 rows on the cloud: %2 answered as on the embedded default, %3 "
+                                                "otherwise by a stated limit of the cloud")
+                                     .arg(m_agreeing + m_limits)
+                                     .arg(m_agreeing)
+                                     .arg(m_limits);
+    }
     void table_data();
     void table();
 };
@@ -442,7 +662,7 @@ void TestAccessTable::table_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<int>("row");
-    for (const QString &backend : backendNames()) {
+    for (const QString backend : {"embedded", "cloud"}) {
         for (int i = 0; i < rows().size(); ++i)
             QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(rows().at(i).name))) << backend << i;
     }
@@ -453,32 +673,50 @@ void TestAccessTable::table()
     QFETCH(QString, backend);
     QFETCH(int, row);
     const Row &r = rows().at(row);
-    std::unique_ptr<AccessBackend> b = makeBackend(backend);
-    if (!b)
-        QSKIP("this backend is not available here");
-    if (b->rules() && r.rulesLimit)
-        QSKIP(r.rulesLimit);
-    Context c{*b, {}, {}, {}, {}, {}};
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    std::unique_ptr<AccessBackend> b;
+    try {
+        b = makeBackend(backend);
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(errorText(e)));
+    }
+    Context c{*b, QString::number(QRandomGenerator::global()->generate64(), 36)};
     try {
         seedWorld(c);
     } catch (const std::exception &e) {
         QFAIL(qPrintable(errorText(e)));
     }
-    Backends::setCurrent(&b->backends());
-    c.firestore = std::make_unique<FirestoreService>(b->backends());
-    c.messages = std::make_unique<NotificationService>(b->backends());
-    c.applications = std::make_unique<ApplicationConfigService>(b->backends());
-    c.auth = std::make_unique<AuthService>(b->backends());
-    b->signIn(emails().value(QLatin1String(r.who)), kPassword);
+    c.observed = std::make_unique<Observed>(*b->backends().database);
+    c.services = b->backends();
+    c.services.database = c.observed.get();
+    Backends::setCurrent(&c.services);
+    c.firestore = std::make_unique<FirestoreService>(c.services);
+    c.messages = std::make_unique<NotificationService>(c.services);
+    c.applications = std::make_unique<ApplicationConfigService>(c.services);
+    c.auth = std::make_unique<AuthService>(c.services);
+    b->signIn(c.email(r.who), kPassword);
     const QString before = seeded(c);
 
     const QString result = r.request(c);
 
     Backends::setCurrent(nullptr);
-    QVERIFY2((result.isEmpty()) == r.allowed, qPrintable(result.isEmpty() ? QStringLiteral("allowed") : result));
-    if (!r.allowed)
+    const QString got = result.isEmpty() ? QStringLiteral("allowed") : result;
+    if (b->rules() && r.cloudLimit) {
+        // The cloud cannot say what the embedded default says here: it
+        // answers the opposite.
+        const bool opposite = r.expect == No ? result.isEmpty() : !result.isEmpty();
+        QVERIFY2(opposite, qPrintable(QStringLiteral("the cloud answered as the table (%1) despite the limit: %2")
+                                          .arg(got, QLatin1String(r.cloudLimit))));
+        ++m_limits;
+        return;
+    }
+    QVERIFY2(matches(r.expect, result, *c.observed),
+             qPrintable(QStringLiteral("expected %1, got: %2").arg(QLatin1String(expectName(r.expect)), got)));
+    if (r.expect != Yes)
         QCOMPARE(seeded(c), before);
+    if (b->rules())
+        ++m_agreeing;
 }
-
 QTEST_GUILESS_MAIN(TestAccessTable)
 #include "tst_access_table.moc"

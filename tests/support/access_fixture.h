@@ -1,7 +1,8 @@
 // A backend on which the access table's rows run through the services: the
 // embedded default (checked database and folder store, local accounts), and
-// wherever a peer offers one, the cloud's document database loaded with
-// firestore.rules and its accounts. A row seeds the same records on each,
+// wherever the peers run, the cloud's: the Firestore emulator loaded with
+// firestore.rules (a project of its own per backend), the accounts emulator
+// and a bucket of its own on s3rver. A row seeds the same records on each,
 // signs in one of the table's accounts and asks one request.
 #pragma once
 
@@ -13,6 +14,12 @@
 #include <memory>
 #include <optional>
 
+struct StoredDocument {
+    QString collection;
+    QString id;
+    ValueMap data;
+};
+
 class AccessBackend {
 public:
     virtual ~AccessBackend() = default;
@@ -20,10 +27,13 @@ public:
     // The run's backends: the database, accounts and object store under
     // test, the settings naming the operator enterprise.
     virtual Backends &backends() = 0;
-    // Writes and reads a document past the access rules, as an
-    // administrator does.
-    virtual void seed(const QString &collection, const QString &id, const ValueMap &data) = 0;
-    virtual std::optional<ValueMap> peek(const QString &collection, const QString &id) = 0;
+    // Writes and reads documents past the access rules, as an administrator
+    // does; peek gives one answer per document asked, in order.
+    virtual void seed(const QList<StoredDocument> &documents) = 0;
+    virtual QList<std::optional<ValueMap>> peek(const QList<std::pair<QString, QString>> &documents) = 0;
+    // Stores a file, and tells whether one is stored, past the access rules.
+    virtual void seedFile(const QString &key, const QByteArray &bytes) = 0;
+    virtual bool fileStored(const QString &key) = 0;
     // Makes a login (nobody signed in afterwards) and gives its id.
     virtual QString createLogin(const QString &email, const QString &password) = 0;
     virtual void signIn(const QString &email, const QString &password) = 0;
@@ -36,3 +46,7 @@ public:
 // The embedded default over a temporary folder, with operatorId as the
 // installation's operator enterprise.
 std::unique_ptr<AccessBackend> makeEmbeddedAccessBackend(const QString &operatorId);
+
+// The cloud backends on the local peers; empty when one is missing.
+QString cloudAccessBackendMissing();
+std::unique_ptr<AccessBackend> makeCloudAccessBackend(const QString &operatorId);

@@ -1,11 +1,6 @@
 #include "support/emulator_fixture.h"
 
-#include "backends/http_client.h"
-
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -37,27 +32,7 @@ QString EmulatorProject::rulesFor(const QString &operatorEnterpriseId)
     QFile file(QStringLiteral(BV_FIRESTORE_RULES));
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot read %1").arg(file.fileName()));
-    return QString::fromUtf8(file.readAll()).replace(QStringLiteral("OPERATOR_ENTERPRISE_ID"), operatorEnterpriseId);
-}
-
-QCoro::Task<void> EmulatorProject::loadRules(QString firestoreHost, QString projectId, QString rules)
-{
-    HttpClient http;
-    HttpRequest request;
-    request.method = "PUT";
-    request.url = QUrl(QStringLiteral("http://%1/emulator/v1/projects/%2:securityRules").arg(firestoreHost, projectId));
-    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    const QJsonObject file{{QStringLiteral("name"), QStringLiteral("firestore.rules")},
-                           {QStringLiteral("content"), rules}};
-    const QJsonObject body{
-        {QStringLiteral("rules"), QJsonObject{{QStringLiteral("files"), QJsonArray{file}}}}};
-    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    request.timeoutMs = 20000;
-    const HttpResponse response = co_await http.send(request);
-    if (response.status != 200)
-        throw Failure(QStringLiteral("The Firestore emulator refused the rules (%1): %2")
-                          .arg(response.status)
-                          .arg(QString::fromUtf8(response.body)));
+    return firestore_emulator::rulesFor(QString::fromUtf8(file.readAll()), operatorEnterpriseId);
 }
 
 EmulatorProject::EmulatorProject(const QString &operatorEnterpriseId)
@@ -72,7 +47,7 @@ EmulatorProject::EmulatorProject(const QString &operatorEnterpriseId)
     m_settings.requestTimeoutMs = 20000;
     m_settings.operatorEnterpriseId = operatorEnterpriseId;
     m_settings.initialPassword = QStringLiteral("48213570");
-    await(loadRules(emulators::firestoreHost(), m_settings.projectId, rulesFor(operatorEnterpriseId)));
+    await(firestore_emulator::loadRules(m_settings.firestoreBaseUrl, m_settings.projectId, rulesFor(operatorEnterpriseId)));
     m_admin = std::make_unique<FirestoreRestDatabase>(m_settings, m_adminAccounts);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "backends/cloud/firebase_accounts.h"
+#include "backends/cloud/firestore_emulator.h"
 #include "backends/cloud/firestore_rest_database.h"
 #include "backends/cloud/token_store.h"
 #include "services/application_config_service.h"
@@ -36,14 +37,6 @@ QString missing();
         if (!emulators::missing().isEmpty())                                                                           \
             QSKIP(qPrintable(emulators::missing()));                                                                   \
     } while (false)
-
-// Accounts that present the emulator's administrator bearer, which passes
-// the rules.
-class AdministratorAccounts : public StubAccounts {
-public:
-    AdministratorAccounts() { signInAs(QStringLiteral("administrator")); }
-    QCoro::Task<QString> idToken() override { co_return QStringLiteral("owner"); }
-};
 
 // One login and the services of a run signed in with it.
 struct CloudAccount {
@@ -80,15 +73,14 @@ public:
     CloudAccount &signUp(const QString &name);
     CloudAccount &account(const QString &name) { return *m_accounts.at(name); }
 
-    // Loads the rules text into the project (firestore.rules with its
-    // operator enterprise replaced, by default).
-    static QCoro::Task<void> loadRules(QString firestoreHost, QString projectId, QString rules);
+    // The repository's firestore.rules with operatorEnterpriseId as the
+    // operator's enterprise.
     static QString rulesFor(const QString &operatorEnterpriseId);
 
 private:
     QTemporaryDir m_dir;
     InstallationSettings m_settings;
-    AdministratorAccounts m_adminAccounts;
+    firestore_emulator::AdministratorAccounts m_adminAccounts;
     std::unique_ptr<FirestoreRestDatabase> m_admin;
     std::map<QString, std::unique_ptr<CloudAccount>> m_accounts;
 };

@@ -438,7 +438,7 @@ bool pages(const Identity &who, const Request &r)
         return !x.isEmpty() && (who.operatorMember || (who.member() && isE(who, x)));
     };
     if (r.op == Op::Get)
-        return r.exists && readable(text(r.before, QStringLiteral("enterpriseId")));
+        return r.exists ? readable(text(r.before, QStringLiteral("enterpriseId"))) : who.member();
     if (r.op != Op::Query)
         return false;
     const auto id = onlyEquality(r, QStringLiteral("enterpriseId"));

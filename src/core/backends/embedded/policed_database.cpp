@@ -2,8 +2,9 @@
 #include "records/collections.h"
 
 // As elsewhere in the data layer, a lambda given to an awaited call is first
-// stored in a named std::function, and braced lists are built outside the
-// awaited expressions (GCC 12 frees both too early otherwise).
+// stored in a named std::function, and braced lists and the requests checked
+// are built outside the awaited expressions (GCC 12 frees them too early
+// otherwise).
 
 namespace {
 
@@ -42,7 +43,8 @@ public:
         const QString c = collection;
         const QString i = id;
         const DocumentSnapshot snapshot = co_await m_inner.get(c, i);
-        co_await m_db.check(m_who, acl::Request::get(c, i, stored(snapshot)));
+        const acl::Request request = acl::Request::get(c, i, stored(snapshot));
+        co_await m_db.check(m_who, request);
         co_return snapshot;
     }
     void set(const QString &collection, const QString &id, const ValueMap &data) override
@@ -58,10 +60,13 @@ public:
     {
         for (const Write &w : std::as_const(m_writes)) {
             const DocumentSnapshot before = co_await m_inner.get(w.collection, w.id);
-            // An update of a missing document fails at the commit.
-            if (before.exists || !w.isUpdate)
-                co_await m_db.check(m_who,
-                                    PolicedDatabase::writeRequest(w.collection, w.id, before, w.data, w.isUpdate, false));
+            // An update of a missing document fails at the commit, for
+            // whoever may be told that it is not there.
+            const acl::Request request = !before.exists && w.isUpdate
+                                             ? acl::Request::get(w.collection, w.id, std::nullopt)
+                                             : PolicedDatabase::writeRequest(w.collection, w.id, before, w.data,
+                                                                             w.isUpdate, false);
+            co_await m_db.check(m_who, request);
         }
         for (const Write &w : std::as_const(m_writes)) {
             if (w.isUpdate)
@@ -252,7 +257,8 @@ QCoro::Task<DocumentSnapshot> PolicedDatabase::get(QString collection, QString i
 {
     const acl::Identity who = co_await identity();
     const DocumentSnapshot snapshot = co_await m_inner.get(collection, id);
-    co_await check(who, acl::Request::get(collection, id, stored(snapshot)));
+    const acl::Request request = acl::Request::get(collection, id, stored(snapshot));
+    co_await check(who, request);
     co_return snapshot;
 }
 
@@ -260,8 +266,10 @@ QCoro::Task<QList<DocumentSnapshot>> PolicedDatabase::getAll(QString collection,
 {
     const acl::Identity who = co_await identity();
     const QList<DocumentSnapshot> snapshots = co_await m_inner.getAll(collection, ids);
-    for (const DocumentSnapshot &s : snapshots)
-        co_await check(who, acl::Request::get(collection, s.id, stored(s)));
+    for (const DocumentSnapshot &s : snapshots) {
+        const acl::Request request = acl::Request::get(collection, s.id, stored(s));
+        co_await check(who, request);
+    }
     co_return snapshots;
 }
 
@@ -269,7 +277,8 @@ QCoro::Task<void> PolicedDatabase::set(QString collection, QString id, ValueMap 
 {
     const acl::Identity who = co_await identity();
     const DocumentSnapshot before = co_await m_inner.get(collection, id);
-    co_await check(who, writeRequest(collection, id, before, data, false, merge));
+    const acl::Request write = writeRequest(collection, id, before, data, false, merge);
+    co_await check(who, write);
     co_await m_inner.set(collection, id, data, merge);
     wrote(collection);
 }
@@ -278,9 +287,11 @@ QCoro::Task<void> PolicedDatabase::update(QString collection, QString id, ValueM
 {
     const acl::Identity who = co_await identity();
     const DocumentSnapshot before = co_await m_inner.get(collection, id);
-    // A missing document: the database's own "not-found".
-    if (before.exists)
-        co_await check(who, writeRequest(collection, id, before, fields, true, false));
+    // A missing document: the database's own "not-found", for whoever may
+    // be told that it is not there (as a read of it).
+    const acl::Request request = before.exists ? writeRequest(collection, id, before, fields, true, false)
+                                               : acl::Request::get(collection, id, std::nullopt);
+    co_await check(who, request);
     co_await m_inner.update(collection, id, fields);
     wrote(collection);
 }
@@ -288,7 +299,8 @@ QCoro::Task<void> PolicedDatabase::update(QString collection, QString id, ValueM
 QCoro::Task<QString> PolicedDatabase::add(QString collection, ValueMap data)
 {
     const acl::Identity who = co_await identity();
-    co_await check(who, acl::Request::create(collection, QString(), data));
+    const acl::Request create = acl::Request::create(collection, QString(), data);
+    co_await check(who, create);
     const QString id = co_await m_inner.add(collection, data);
     wrote(collection);
     co_return id;
@@ -298,7 +310,8 @@ QCoro::Task<void> PolicedDatabase::remove(QString collection, QString id)
 {
     const acl::Identity who = co_await identity();
     const DocumentSnapshot before = co_await m_inner.get(collection, id);
-    co_await check(who, acl::Request::remove(collection, id, stored(before)));
+    const acl::Request removal = acl::Request::remove(collection, id, stored(before));
+    co_await check(who, removal);
     co_await m_inner.remove(collection, id);
     wrote(collection);
 }
@@ -306,7 +319,8 @@ QCoro::Task<void> PolicedDatabase::remove(QString collection, QString id)
 QCoro::Task<QList<DocumentSnapshot>> PolicedDatabase::query(Query query)
 {
     const acl::Identity who = co_await identity();
-    co_await check(who, acl::Request::query(query.collection, filtersOf(query)));
+    const acl::Request request = acl::Request::query(query.collection, filtersOf(query));
+    co_await check(who, request);
     co_return co_await m_inner.query(query);
 }
 
