@@ -135,6 +135,10 @@ void GroqServiceTest::answers_data()
     QTest::newRow("json without charset")
         << QList<CannedAnswer>{CannedAnswer{200, "application/json", answerBody(QStringLiteral("é"), "stop")}} << false
         << QStringLiteral("é") << 1 << answered;
+    // A character set the reader does not know reads as Latin-1.
+    QTest::newRow("unknown charset")
+        << QList<CannedAnswer>{CannedAnswer{200, "application/json; charset=x-unknown", answerBody(QStringLiteral("é"), "stop")}}
+        << false << QStringLiteral("Ã©") << 1 << answered;
 }
 
 void GroqServiceTest::answers()

@@ -1,6 +1,9 @@
 #include "support/local_http_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 LocalHttpServer::LocalHttpServer(Handler handler) : m_handler(std::move(handler))
 {
@@ -48,22 +51,43 @@ LocalHttpServer::LocalHttpServer(Handler handler) : m_handler(std::move(handler)
                 default:
                     break;
                 }
-                QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
-                if (!answer.contentType.isEmpty())
-                    reply += "Content-Type: " + answer.contentType + "\r\n";
-                for (const auto &h : answer.headers)
-                    reply += h.first + ": " + h.second + "\r\n";
-                const qsizetype announced =
-                    answer.body.size() + (answer.mode == CannedAnswer::Mode::CutShort ? 100 : 0);
-                reply += "Content-Length: " + QByteArray::number(announced) + "\r\n";
-                reply += "Connection: close\r\n\r\n";
-                if (answer.mode == CannedAnswer::Mode::Truncated)
-                    reply += answer.body.left(answer.body.size() / 2);
+                auto send = [socket, answer] {
+                    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+                    if (!answer.contentType.isEmpty())
+                        reply += "Content-Type: " + answer.contentType + "\r\n";
+                    for (const auto &h : answer.headers)
+                        reply += h.first + ": " + h.second + "\r\n";
+                    const qsizetype announced =
+                        answer.body.size() + (answer.mode == CannedAnswer::Mode::CutShort ? 100 : 0);
+                    reply += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+                    reply += "Connection: close\r\n\r\n";
+                    if (answer.mode == CannedAnswer::Mode::Trickle) {
+                        socket->write(reply);
+                        auto *timer = new QTimer(socket);
+                        auto sent = std::make_shared<qsizetype>(0);
+                        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = answer.body] {
+                            if (*sent >= body.size()) {
+                                timer->stop();
+                                socket->disconnectFromHost();
+                                return;
+                            }
+                            socket->write(body.mid((*sent)++, 1));
+                        });
+                        timer->start(100);
+                        return;
+                    }
+                    if (answer.mode == CannedAnswer::Mode::Truncated)
+                        reply += answer.body.left(answer.body.size() / 2);
+                    else
+                        reply += answer.body;
+                    socket->write(reply);
+                    socket->flush();
+                    socket->disconnectFromHost();
+                };
+                if (answer.delayMs > 0)
+                    QTimer::singleShot(answer.delayMs, socket, send);
                 else
-                    reply += answer.body;
-                socket->write(reply);
-                socket->flush();
-                socket->disconnectFromHost();
+                    send();
             });
         }
     });

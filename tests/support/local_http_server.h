@@ -22,13 +22,15 @@ struct RecordedRequest {
 
 struct CannedAnswer {
     // Truncated sends half the body it announces; CutShort sends the body
-    // but announces 100 bytes more; both then hang up.
-    enum class Mode { Normal, Truncated, CutShort, Close, Silent };
+    // but announces 100 bytes more; both then hang up. Trickle sends the
+    // head at once and then one byte of the body every 100 ms.
+    enum class Mode { Normal, Truncated, CutShort, Close, Silent, Trickle };
     int status = 200;
     QByteArray contentType = "application/json; charset=UTF-8"; // empty: no header
     QByteArray body;
     Mode mode = Mode::Normal;
     QList<std::pair<QByteArray, QByteArray>> headers;
+    int delayMs = 0; // the answer leaves this long after the request came
 
     static CannedAnswer json(int status, const QByteArray &body) { return {status, "application/json; charset=UTF-8", body}; }
 };

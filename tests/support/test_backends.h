@@ -75,7 +75,14 @@ public:
     QCoro::Task<void> deleteCurrentUser() override { co_return; }
     QCoro::Task<QString> createUserApart(QString, QString) override { co_return QStringLiteral("apart-uid"); }
     QCoro::Task<void> deleteUserApart(QString, QString, QString) override { co_return; }
-    QCoro::Task<QString> idToken() override { co_return QStringLiteral("token"); }
+    // What idToken gives; tests of token checks change it.
+    QString token = QStringLiteral("token");
+    QCoro::Task<QString> idToken() override
+    {
+        // A copy: a member named in co_return is moved from.
+        const QString copy = token;
+        co_return copy;
+    }
 };
 
 struct TestBackends {

@@ -1,7 +1,9 @@
 #include "backends/http_client.h"
 
 #include <QCoroNetworkReply>
+#include <QHostAddress>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTimer>
 
 namespace {
@@ -93,10 +95,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     req.setTransferTimeout(bounded ? request.timeoutMs : HttpRequest::kDefaultTimeoutMs);
     // A credential must never reach another server: such a request decides
     // each redirect itself below.
-    const bool credential = carriesCredential(request);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, credential
-                                                                   ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
+    const bool credential = request.followRedirects && carriesCredential(request);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     !request.followRedirects ? QNetworkRequest::ManualRedirectPolicy
+                     : credential             ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                              : QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkReply *reply = nullptr;
     if (request.method == "GET")
@@ -133,9 +136,33 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         });
     }
 
+    bool overrun = false;
+    if (request.deadlineMs > 0) {
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        deadline->setTimerType(Qt::PreciseTimer);
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply, &overrun] {
+            overrun = true;
+            reply->abort();
+        });
+        deadline->start(request.deadlineMs);
+    }
+
     co_await reply;
 
-    if (response.redirectRefused) {
+    if (overrun) {
+        response.timedOut = true;
+        response.error = QNetworkReply::TimeoutError;
+        response.status = 0;
+        response.body.clear();
+        reply->deleteLater();
+        co_return response;
+    }
+    if (!request.followRedirects) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.redirectRefused = status >= 300 && status < 400;
+    }
+    if (response.redirectRefused && request.followRedirects) {
         // The answer is the redirect itself; the abort that ended it is no
         // transport failure.
         response.status = refusedStatus >= 300 && refusedStatus < 400 ? refusedStatus : 300;
@@ -161,6 +188,56 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         response.headers.append({pair.first, pair.second});
     reply->deleteLater();
     co_return response;
+}
+
+std::optional<QString> decodeBodyText(const QByteArray &body, const QByteArray &contentType, bool unnamedJsonIsUtf8)
+{
+    const QList<QByteArray> params = contentType.split(';');
+    QByteArray charset;
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QByteArray param = params.at(i).trimmed();
+        const qsizetype eq = param.indexOf('=');
+        if (eq > 0 && param.left(eq).trimmed().toLower() == "charset") {
+            charset = param.mid(eq + 1).trimmed().toLower();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.mid(1, charset.size() - 2).trimmed();
+        }
+    }
+    if (charset.isEmpty()) {
+        const QByteArray mime = params.value(0).trimmed().toLower();
+        const bool json = mime == "application/json" || (mime.startsWith("application/") && mime.endsWith("+json"));
+        return json && unnamedJsonIsUtf8 ? QString::fromUtf8(body) : QString::fromLatin1(body);
+    }
+    if (charset == "us-ascii" || charset == "ascii") {
+        for (char c : body) {
+            if (static_cast<unsigned char>(c) > 127)
+                return std::nullopt;
+        }
+        return QString::fromLatin1(body);
+    }
+    // The system's own encoding is no name a server can mean.
+    if (charset != "system" && charset != "locale") {
+        if (const auto encoding = QStringConverter::encodingForName(charset.constData())) {
+            QStringDecoder decoder(*encoding, QStringDecoder::Flag::Stateless);
+            QString text = decoder.decode(body);
+            if (decoder.hasError())
+                return std::nullopt;
+            return text;
+        }
+    }
+    return QString::fromLatin1(body);
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    // An address, not a name that merely begins like one ("127.0.0.1.example.com").
+    QString h = host.trimmed().toLower();
+    if (h == QLatin1String("localhost"))
+        return true;
+    if (h.startsWith(u'[') && h.endsWith(u']'))
+        h = h.mid(1, h.size() - 2);
+    const QHostAddress address(h);
+    return !address.isNull() && address.isLoopback();
 }
 
 QString redactedUrl(const QUrl &url)

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include <optional>
 #include <utility>
 
 struct HttpResponse {
@@ -41,6 +42,13 @@ struct HttpRequest {
     static constexpr int kDefaultTimeoutMs = 30000;
     static constexpr int kMaxTimeoutMs = 600000;
     int timeoutMs = kDefaultTimeoutMs;
+    // Milliseconds from the start after which the request is given up even
+    // while data still trickles in; 0: no such limit, only the stall
+    // time-out above. An overrun reads as timedOut.
+    int deadlineMs = 0;
+    // False: no redirect is followed, whatever the request carries; the
+    // answer is the redirect itself (its 3xx status, redirectRefused set).
+    bool followRedirects = true;
     // When set, the body of a successful answer (status below 300) is
     // written here as it arrives instead of being kept in memory.
     QIODevice *sink = nullptr;
@@ -74,6 +82,19 @@ private:
 // name speaks of a key, token, signature, credential, secret or password,
 // or a user name in the address. Unknown headers count as credentials.
 bool carriesCredential(const HttpRequest &request);
+
+// The text of an answer's body by the character set its Content-Type
+// names: the named set when it is known (UTF-8, Latin-1, US-ASCII, UTF-16,
+// UTF-32), Latin-1 for a name that is not. Without a name: UTF-8 for JSON
+// ("application/json", "...+json") when unnamedJsonIsUtf8, Latin-1 for
+// everything else. None when the bytes break the named set (an invalid
+// UTF-8 sequence, a byte beyond US-ASCII).
+std::optional<QString> decodeBodyText(const QByteArray &body, const QByteArray &contentType,
+                                      bool unnamedJsonIsUtf8 = true);
+
+// The host names and addresses of this computer's loopback interface
+// ("localhost", 127.x.x.x, ::1).
+bool isLoopbackHost(const QString &host);
 
 // The address with its query removed, for log lines.
 QString redactedUrl(const QUrl &url);

@@ -14,7 +14,12 @@ public:
         Database, // the document database
         Auth,     // the accounts backend
         Storage,  // the object store or the image host
-        Exception // a French service error, shown as "Exception: " + message
+        Exception, // a French service error, shown as "Exception: " + message
+        State,     // an operation that cannot run in the present state
+                   // (nobody signed in, a service not set up), shown as
+                   // "Bad state: " + message
+        Format     // an answer that cannot be read, shown as
+                   // "FormatException: " + message
     };
 
     explicit Failure(QString message) : m_message(std::move(message)) { m_utf8 = m_message.toUtf8(); }
@@ -28,6 +33,8 @@ public:
     static Failure auth(const QString &code, const QString &message) { return {Domain::Auth, code, message}; }
     static Failure storage(const QString &code, const QString &message) { return {Domain::Storage, code, message}; }
     static Failure exception(const QString &message) { return {Domain::Exception, QString(), message}; }
+    static Failure state(const QString &message) { return {Domain::State, QString(), message}; }
+    static Failure format(const QString &message) { return {Domain::Format, QString(), message}; }
 
     Domain domain() const { return m_domain; }
     QString code() const { return m_code; }
@@ -38,7 +45,12 @@ public:
     // The error's text form, what a page shows after its own phrase.
     QString text() const
     {
-        return m_domain == Domain::Exception ? QStringLiteral("Exception: ") + m_message : m_message;
+        switch (m_domain) {
+        case Domain::Exception: return QStringLiteral("Exception: ") + m_message;
+        case Domain::State: return QStringLiteral("Bad state: ") + m_message;
+        case Domain::Format: return QStringLiteral("FormatException: ") + m_message;
+        default: return m_message;
+        }
     }
 
     const char *what() const noexcept override { return m_utf8.constData(); }

@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QStringDecoder>
 #include <QUrl>
 
 const QString GroqService::kNotConfiguredMessage = QStringLiteral(
@@ -161,13 +160,6 @@ const QString kVeracity = QStringLiteral(
     "sinon, ne l'affirme pas. Pour un calcul, utilise uniquement des nombres présents dans ces données et montre "
     "brièvement le calcul. Pour une recommandation, sépare les faits disponibles de la suggestion.");
 
-bool isLoopbackHost(const QString &host)
-{
-    const QString h = host.toLower();
-    return h == QLatin1String("localhost") || h == QLatin1String("127.0.0.1") || h == QLatin1String("::1")
-           || h.startsWith(QLatin1String("127."));
-}
-
 // The request's address, or an invalid one when the settings do not allow
 // a request (no key, no address, plain HTTP to another computer).
 QUrl endpointOf(const InstallationSettings &settings)
@@ -191,27 +183,14 @@ QUrl endpointOf(const InstallationSettings &settings)
 }
 
 // The body as text, by the character set the answer declares: UTF-8 for
-// JSON that declares none, Latin-1 for anything else that declares none.
+// JSON that declares none, Latin-1 for anything else that declares none or
+// names a set that is not known.
 QString decodeBody(const HttpResponse &response)
 {
-    const QByteArray contentType = response.header("Content-Type");
-    QByteArray charset;
-    for (const QByteArray &part : contentType.split(';')) {
-        const QByteArray p = part.trimmed();
-        if (p.toLower().startsWith("charset="))
-            charset = p.mid(8).trimmed().replace('"', "");
-    }
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid())
-            return decoder.decode(response.body);
-        throw Failure(QStringLiteral("Unsupported character set in the response: %1")
-                          .arg(QString::fromLatin1(charset)));
-    }
-    const QByteArray mime = contentType.split(';').value(0).trimmed().toLower();
-    if (mime == "application/json" || mime.endsWith("+json"))
-        return QString::fromUtf8(response.body);
-    return QString::fromLatin1(response.body);
+    const std::optional<QString> text = decodeBodyText(response.body, response.header("Content-Type"));
+    if (!text)
+        throw Failure(QStringLiteral("The response's bytes do not match its character set"));
+    return *text;
 }
 
 Value messagesValue(const QList<ChatTurn> &turns)

@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QUrl>
 
 ImgBBImageHost::ImgBBImageHost(const InstallationSettings &settings, QNetworkAccessManager *manager)
@@ -15,32 +14,7 @@ ImgBBImageHost::ImgBBImageHost(const InstallationSettings &settings, QNetworkAcc
 
 std::optional<QString> ImgBBImageHost::decodeBody(const QByteArray &body, const QByteArray &contentType)
 {
-    QByteArray charset;
-    const QList<QByteArray> params = contentType.split(';');
-    for (qsizetype i = 1; i < params.size(); ++i) {
-        const QByteArray param = params.at(i).trimmed();
-        const qsizetype eq = param.indexOf('=');
-        if (eq > 0 && param.left(eq).trimmed().toLower() == "charset") {
-            charset = param.mid(eq + 1).trimmed().toLower();
-            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
-                charset = charset.mid(1, charset.size() - 2);
-        }
-    }
-
-    if (charset == "utf-8" || charset == "utf8") {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(body);
-        if (decoder.hasError())
-            return std::nullopt;
-        return text;
-    }
-    if (charset == "us-ascii" || charset == "ascii") {
-        for (char c : body) {
-            if (static_cast<unsigned char>(c) > 127)
-                return std::nullopt;
-        }
-    }
-    return QString::fromLatin1(body);
+    return decodeBodyText(body, contentType, /*unnamedJsonIsUtf8=*/false);
 }
 
 QCoro::Task<std::optional<QString>> ImgBBImageHost::uploadImage(QByteArray bytes)

@@ -18,8 +18,8 @@ public:
     // An empty byte array is sent like any other.
     QCoro::Task<std::optional<QString>> uploadImage(QByteArray bytes) override;
 
-    // The body of an answer as text, by the charset its content type names:
-    // UTF-8, Latin-1 or ASCII, Latin-1 when none or another is named. None
+    // The body of an answer as text, by the charset its content type names
+    // (decodeBodyText), Latin-1 when none is named, JSON included. None
     // when the bytes do not fit the charset.
     static std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType);
 

@@ -1,0 +1,470 @@
+#include "websites/website_page_model.h"
+
+#include "base/failure.h"
+#include "records/record_fields.h"
+#include "rules/site_address.h"
+
+namespace {
+
+const QString kCollection = QStringLiteral("Entreprises");
+
+QString describe(const std::exception &e)
+{
+    return errorText(e);
+}
+
+// Trimmed text, empty when absent; another kind raises.
+QString trimmedText(const ValueMap &map, const QString &key)
+{
+    return fields::textOr(map, key, QString()).trimmed();
+}
+
+} // namespace
+
+const QStringList WebsiteProfileFields::kKeys{
+    QStringLiteral("phone"),     QStringLiteral("whatsapp"),  QStringLiteral("email"),        QStringLiteral("address"),
+    QStringLiteral("city"),      QStringLiteral("country"),   QStringLiteral("openingHours"), QStringLiteral("latitude"),
+    QStringLiteral("longitude"), QStringLiteral("instagram"), QStringLiteral("facebook"),     QStringLiteral("tiktok"),
+    QStringLiteral("snapchat")};
+
+const QString WebsitePageModel::kPublishedSiteText = QStringLiteral("Cette entreprise a déjà un site Web publié.");
+const QString WebsitePageModel::kUnreadPrefix = QStringLiteral("Site enregistré non lu : ");
+
+WebsitePageModel::WebsitePageModel(DocumentDatabase &database, AccountsBackend &accounts, WebsiteWorkerSettings worker,
+                                   const Clock &clock, Opener opener, QString enterpriseId, QString enterpriseName,
+                                   QObject *parent)
+    : QObject(parent), m_database(database),
+      m_worker(std::make_shared<PartnerWebsiteWorkerService>(accounts, worker)), m_workerSettings(std::move(worker)),
+      m_clock(clock), m_opener(std::move(opener)), m_enterpriseId(std::move(enterpriseId)),
+      m_enterpriseName(std::move(enterpriseName))
+{
+    m_profile.texts = QStringList(WebsiteProfileFields::kKeys.size(), QString());
+    m_availabilityTimer.setSingleShot(true);
+    m_availabilityTimer.setInterval(kAvailabilityDelayMs);
+    connect(&m_availabilityTimer, &QTimer::timeout, this, [this] { checkAvailability(m_availabilityGeneration); });
+}
+
+WebsitePageModel::WebsitePageModel(UiContext &ctx, QString enterpriseId, QString enterpriseName, QObject *parent)
+    : WebsitePageModel(*ctx.backends->database, *ctx.backends->accounts,
+                       WebsiteWorkerSettings::from(ctx.backends->settings), ctx.clock(), ctx.openExternal,
+                       std::move(enterpriseId), std::move(enterpriseName), parent)
+{
+}
+
+WebsitePageModel::~WebsitePageModel()
+{
+    *m_alive = false;
+}
+
+void WebsitePageModel::start()
+{
+    m_siteSlug = siteaddress::normalizeSlug(m_enterpriseName, m_workerSettings.publishingDomain,
+                                            m_workerSettings.hostingDefaultDomain, siteaddress::kNewSiteMaxLength);
+    loadSavedSite();
+}
+
+void WebsitePageModel::close()
+{
+    *m_alive = false;
+    m_availabilityTimer.stop();
+}
+
+QString WebsitePageModel::siteId() const
+{
+    return siteaddress::siteId(m_siteSlug, m_savedSiteId);
+}
+
+QString WebsitePageModel::publicDomain() const
+{
+    return siteaddress::publicDomain(m_siteSlug, m_workerSettings.publishingDomain);
+}
+
+std::optional<QString> WebsitePageModel::siteIdError() const
+{
+    return siteaddress::siteIdError(m_siteSlug, m_savedSiteId);
+}
+
+bool WebsitePageModel::canPublish() const
+{
+    return !m_isPublishing && !m_hasPublishedSite && !m_savedSiteUnread && m_loaded && !siteIdError()
+           && !m_isCheckingAvailability && m_siteAvailable == true && !m_enterpriseId.isEmpty();
+}
+
+void WebsitePageModel::addLog(const QString &text)
+{
+    if (!*m_alive)
+        return;
+    const DateTime::Fields f = m_clock.now().fields();
+    m_logs.append(QStringLiteral("%1:%2  %3")
+                      .arg(f.hour, 2, 10, QLatin1Char('0'))
+                      .arg(f.minute, 2, 10, QLatin1Char('0'))
+                      .arg(text));
+    update();
+}
+
+// ---- loading
+
+QCoro::Task<void> WebsitePageModel::loadSavedSite()
+{
+    Alive alive = m_alive;
+    DocumentDatabase *database = &m_database;
+    const QString enterpriseId = m_enterpriseId;
+    const QString publishing = m_workerSettings.publishingDomain;
+
+    std::optional<ValueMap> document;
+    QString failure;
+    if (!enterpriseId.isEmpty()) {
+        try {
+            const QString collection = kCollection;
+            const DocumentSnapshot snapshot = co_await database->get(collection, enterpriseId);
+            document = snapshot.exists ? snapshot.data : ValueMap();
+        } catch (const std::exception &e) {
+            failure = describe(e);
+        }
+    }
+    if (!*alive)
+        co_return;
+
+    if (document) {
+        // Every field is read before anything is applied: a field of the
+        // wrong kind fails the whole read.
+        try {
+            const ValueMap &data = *document;
+            const std::optional<QString> siteIdText = fields::optionalText(data, QStringLiteral("websiteSiteId"));
+            const std::optional<QString> savedSiteId =
+                siteIdText && !siteIdText->trimmed().isEmpty() ? std::optional<QString>(siteIdText->trimmed())
+                                                               : std::nullopt;
+            const QString siteUrl = trimmedText(data, QStringLiteral("websiteUrl"));
+            const QString customDomain = trimmedText(data, QStringLiteral("websiteCustomDomain"));
+            const QString requestedDomain = trimmedText(data, QStringLiteral("websiteDomainRequested"));
+            std::optional<WebsiteDomainStatus> status;
+            if (const ValueMap *stored = data.value(QStringLiteral("websiteDomainStatus")).mapIf())
+                status = WebsiteDomainStatus::fromMap(*stored);
+            const Value profileValue = data.value(QStringLiteral("websiteProfile"));
+            const ValueMap profileMap = profileValue.isMap() ? profileValue.toMap() : ValueMap();
+
+            WebsiteProfileFields profile;
+            for (const QString &key : WebsiteProfileFields::kKeys)
+                profile.texts.append(profileMap.value(key).textForm());
+            profile.description = fields::textOr(data, QStringLiteral("description"), QString());
+            profile.slogan = fields::textOr(data, QStringLiteral("slogan"), QString());
+            profile.logoUrl = fields::optionalText(data, QStringLiteral("logoUrl"));
+            profile.heroImageUrl = fields::optionalText(profileMap, QStringLiteral("heroImageUrl"));
+            if (const ValueList *gallery = profileMap.value(QStringLiteral("galleryImageUrls")).listIf()) {
+                for (const Value &v : *gallery) {
+                    if (const QString *text = v.textIf())
+                        profile.galleryImageUrls.append(*text);
+                }
+            }
+
+            const bool hasSite = savedSiteId || !siteUrl.isEmpty();
+            m_profile = profile;
+            m_hasWebsiteProfile = profileValue.isMap();
+            m_hasPublishedSite = hasSite;
+            m_isCurrentSite = hasSite;
+            m_savedSiteId = savedSiteId;
+            m_domainCreated = !customDomain.isEmpty();
+            m_savedPublicDomain = siteaddress::savedPublicDomain(customDomain, requestedDomain, savedSiteId, publishing);
+            if (m_savedPublicDomain)
+                m_siteSlug = siteaddress::slugOfPublicDomain(*m_savedPublicDomain, publishing);
+            if (status)
+                m_domainStatus = status;
+        } catch (const std::exception &e) {
+            failure = describe(e);
+            document.reset();
+        }
+    }
+    // A document that could not be read says nothing about a recorded
+    // site: taking it for "no site" would let a run record a second one.
+    m_savedSiteUnread = !document && !enterpriseId.isEmpty();
+    if (m_savedSiteUnread)
+        m_availabilityMessage = kUnreadPrefix + failure;
+    m_loaded = true;
+    update();
+
+    scheduleAvailabilityCheck();
+    if (m_hasPublishedSite && m_savedPublicDomain)
+        refreshDomainStatus();
+}
+
+// ---- the name and its availability
+
+void WebsitePageModel::onSiteSlugChanged(const QString &typed)
+{
+    const QString normalized = siteaddress::normalizeSlug(typed, m_workerSettings.publishingDomain,
+                                                          m_workerSettings.hostingDefaultDomain,
+                                                          siteaddress::slugLimit(m_savedSiteId.has_value()));
+    m_siteSlug = normalized;
+    scheduleAvailabilityCheck();
+}
+
+void WebsitePageModel::scheduleAvailabilityCheck()
+{
+    m_availabilityTimer.stop();
+    ++m_availabilityGeneration;
+    if (m_savedSiteUnread) {
+        // The reason stays on the line; no name can be checked.
+        m_isCheckingAvailability = false;
+        m_siteAvailable = false;
+        m_isCurrentSite = false;
+        update();
+        return;
+    }
+    if (m_hasPublishedSite) {
+        m_isCheckingAvailability = false;
+        m_siteAvailable = false;
+        m_isCurrentSite = true;
+        m_availabilityMessage = kPublishedSiteText;
+        update();
+        return;
+    }
+    const std::optional<QString> error = siteIdError();
+    if (!error && !m_enterpriseId.isEmpty()) {
+        m_isCheckingAvailability = true;
+        m_siteAvailable.reset();
+        m_isCurrentSite = false;
+        m_availabilityMessage.reset();
+        update();
+        m_availabilityTimer.start();
+        return;
+    }
+    m_isCheckingAvailability = false;
+    m_siteAvailable = false;
+    m_isCurrentSite = false;
+    m_availabilityMessage = m_enterpriseId.isEmpty() && !error ? std::nullopt : error;
+    update();
+}
+
+QCoro::Task<void> WebsitePageModel::checkAvailability(int generation)
+{
+    Alive alive = m_alive;
+    std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
+    const QString enterpriseId = m_enterpriseId;
+    const QString siteId = this->siteId();
+    try {
+        const SiteAvailabilityResult result = co_await worker->checkSiteAvailability(enterpriseId, siteId);
+        if (!*alive || generation != m_availabilityGeneration)
+            co_return;
+        m_siteAvailable = result.available;
+        m_isCurrentSite = result.isCurrentSite;
+        m_availabilityMessage = result.error;
+        m_isCheckingAvailability = false;
+        update();
+    } catch (const std::exception &e) {
+        if (!*alive || generation != m_availabilityGeneration)
+            co_return;
+        m_siteAvailable = false;
+        m_availabilityMessage = QStringLiteral("Vérification impossible : ") + describe(e);
+        m_isCheckingAvailability = false;
+        update();
+    }
+}
+
+// ---- publishing
+
+QCoro::Task<void> WebsitePageModel::runDebugTest()
+{
+    if (m_isPublishing || m_savedSiteUnread)
+        co_return;
+    Alive alive = m_alive;
+    std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
+    DocumentDatabase *database = &m_database;
+    const QString enterpriseId = m_enterpriseId;
+    const QString hosting = m_workerSettings.hostingDefaultDomain;
+    const QString siteId = this->siteId();
+    const QString publicDomain = this->publicDomain();
+    const QString name = m_enterpriseName.trimmed();
+    // Whether the document records a site id; the page never reads it again.
+    const bool documentHasSiteId = m_savedSiteId.has_value();
+
+    m_isPublishing = true;
+    m_logs.clear();
+    update();
+
+    try {
+        addLog(QStringLiteral("[DEBUG] Vérification de la connexion au Worker."));
+        addLog(QStringLiteral("[HTTP] GET /health."));
+        const QString stage = co_await worker->checkHealth();
+        if (*alive) {
+            addLog(QStringLiteral("[OK] Worker joignable; état annoncé : ") + stage + u'.');
+            addLog(QStringLiteral("[SITE FIREBASE] https://") + siteId + u'.' + hosting);
+            addLog(QStringLiteral("[HTTP] POST /deploy-test pour ") + siteId + u'.');
+        }
+        const WorkerDeploymentResult result = co_await worker->deployTest(publicDomain, enterpriseId, name, siteId);
+        if (*alive) {
+            if (result.alreadyPublished)
+                addLog(QStringLiteral("[INFO] Ce site est déjà publié; aucune nouvelle publication."));
+            else
+                addLog(QStringLiteral("[OK] Nouveau site publié : ") + result.siteId + u'.');
+            addLog(QStringLiteral("[URL Firebase] ") + result.publicUrl);
+        }
+        const QString domain = result.customDomain;
+        const QString publicUrl = siteaddress::publicAddress(domain);
+        if (*alive && result.domainStatus) {
+            m_savedPublicDomain = domain;
+            m_domainStatus = result.domainStatus;
+            m_domainCreated = result.domainStatus->domainCreated;
+            update();
+        }
+        addLog(QStringLiteral("[URL publique] ") + publicUrl);
+
+        const bool created = result.domainStatus && result.domainStatus->domainCreated;
+        // A site the worker already holds is recorded too when the document
+        // has none: its first recording failed, or its deployment outlived
+        // the wait.
+        if (!result.alreadyPublished || !documentHasSiteId) {
+            ValueMap record{{QStringLiteral("websiteSiteId"), result.siteId},
+                            {QStringLiteral("websiteSiteUrl"), result.publicUrl},
+                            {QStringLiteral("websiteUrl"), publicUrl},
+                            {QStringLiteral("websiteDomainRequested"), domain}};
+            if (created)
+                record.insert(QStringLiteral("websiteCustomDomain"), domain);
+            if (result.domainStatus)
+                record.insert(QStringLiteral("websiteDomainStatus"), result.domainStatus->toMap());
+            bool recorded = false;
+            QString writeFailure;
+            try {
+                const QString collection = kCollection;
+                co_await database->update(collection, enterpriseId, std::move(record));
+                recorded = true;
+            } catch (const std::exception &e) {
+                writeFailure = describe(e);
+            }
+            if (*alive) {
+                if (recorded && !result.alreadyPublished) {
+                    m_hasPublishedSite = true;
+                    m_savedSiteId = result.siteId;
+                    m_domainCreated = created;
+                    m_publishedNow = true;
+                    m_savedPublicDomain = domain;
+                    m_siteAvailable = true;
+                    m_isCurrentSite = true;
+                    update();
+                }
+                if (recorded)
+                    addLog(QStringLiteral("[OK] Site associé à l\u2019entreprise dans Firestore."));
+                else
+                    addLog(QStringLiteral("[AVERTISSEMENT] Site publié, association Firestore échouée : ") + writeFailure);
+            }
+        }
+        if (*alive && result.alreadyPublished) {
+            m_hasPublishedSite = true;
+            m_savedSiteId = result.siteId;
+            m_domainCreated = created;
+            m_savedPublicDomain = domain;
+            m_siteAvailable = false;
+            m_isCurrentSite = true;
+            update();
+        }
+    } catch (const std::exception &e) {
+        if (*alive) {
+            const QString description = describe(e);
+            QString text = description;
+            if (text.startsWith(QLatin1String("Exception: ")))
+                text = text.mid(11);
+            if (text.toLower().contains(QStringLiteral("déjà utilisé"))) {
+                m_siteAvailable = false;
+                m_availabilityMessage = QStringLiteral("https://") + siteId + u'.' + hosting + QStringLiteral(" : ") + text;
+                update();
+            }
+            addLog(QStringLiteral("[ERREUR] ") + description);
+        }
+    }
+    if (!*alive)
+        co_return;
+    addLog(QStringLiteral("[INFO] URL publique : ") + this->publicDomain());
+    m_isPublishing = false;
+    update();
+}
+
+// ---- the domain
+
+QCoro::Task<void> WebsitePageModel::saveDomainStatus(WebsiteDomainStatus status)
+{
+    if (!*m_alive)
+        co_return;
+    DocumentDatabase *database = &m_database;
+    const QString enterpriseId = m_enterpriseId;
+    m_savedPublicDomain = status.domain;
+    m_domainCreated = status.domainCreated;
+    m_domainStatus = status;
+    update();
+
+    ValueMap record{{QStringLiteral("websiteDomainRequested"), status.domain}};
+    if (status.domainCreated)
+        record.insert(QStringLiteral("websiteCustomDomain"), status.domain);
+    if (status.connected)
+        record.insert(QStringLiteral("websiteUrl"), siteaddress::publicAddress(status.domain));
+    record.insert(QStringLiteral("websiteDomainStatus"), status.toMap());
+    const QString collection = kCollection;
+    co_await database->update(collection, enterpriseId, std::move(record));
+}
+
+QCoro::Task<void> WebsitePageModel::configureDomain()
+{
+    if (m_isConfiguringDomain || !m_hasPublishedSite)
+        co_return;
+    Alive alive = m_alive;
+    std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
+    const QString domain = publicDomain();
+    const QString enterpriseId = m_enterpriseId;
+    m_isConfiguringDomain = true;
+    update();
+    try {
+        const WebsiteDomainStatus status = co_await worker->configureDomain(domain, enterpriseId);
+        if (!*alive)
+            co_return;
+        co_await saveDomainStatus(status);
+        if (!*alive)
+            co_return;
+        m_domainMessage.reset();
+        update();
+        addLog(QStringLiteral("[DOMAINE] Configuration demandée pour ") + status.domain + u'.');
+    } catch (const std::exception &e) {
+        if (*alive) {
+            const QString description = describe(e);
+            m_domainMessage = description;
+            update();
+            addLog(QStringLiteral("[ERREUR DOMAINE] ") + description);
+        }
+    }
+    if (!*alive)
+        co_return;
+    m_isConfiguringDomain = false;
+    update();
+}
+
+QCoro::Task<void> WebsitePageModel::refreshDomainStatus()
+{
+    if (m_isRefreshingDomain || !m_hasPublishedSite)
+        co_return;
+    Alive alive = m_alive;
+    std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
+    const QString domain = publicDomain();
+    const QString enterpriseId = m_enterpriseId;
+    m_isRefreshingDomain = true;
+    update();
+    try {
+        const WebsiteDomainStatus status = co_await worker->refreshDomainStatus(domain, enterpriseId);
+        if (!*alive)
+            co_return;
+        co_await saveDomainStatus(status);
+    } catch (const std::exception &e) {
+        if (*alive) {
+            m_domainMessage = QStringLiteral("Actualisation impossible : ") + describe(e);
+            update();
+        }
+    }
+    if (!*alive)
+        co_return;
+    m_isRefreshingDomain = false;
+    update();
+}
+
+void WebsitePageModel::openWebsite()
+{
+    const QUrl url(siteaddress::publicAddress(publicDomain()), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !m_opener)
+        return;
+    m_opener(url);
+}

@@ -1,0 +1,161 @@
+// The logic of the website page, without pixels: the enterprise's recorded
+// site read from its own document ("Entreprises"/<id>, written back with
+// partial updates), the sub-domain name with its live availability check,
+// the publishing run through the website worker with its log, the domain's
+// configuration and refresh, and opening the public site. The view shows
+// this state, connects the name field to onSiteSlugChanged and starts the
+// actions; each action is an awaitable that refuses a second instance of
+// itself. The clock (log times) and the opener of addresses come from
+// outside.
+//
+// After close() (or destruction) nothing of the state changes any more and
+// no status is stored; a publishing run already past the worker still
+// records its new site in the document.
+#pragma once
+
+#include "backends/document_database.h"
+#include "base/clock.h"
+#include "records/website_domain_status.h"
+#include "services/partner_website_worker_service.h"
+#include "shell/ui_context.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The site's content as the document holds it, for the profile editor.
+struct WebsiteProfileFields {
+    static const QStringList kKeys; // the thirteen texts of "websiteProfile", in order
+    QString description;
+    QString slogan;
+    QStringList texts; // one per key of kKeys
+    std::optional<QString> logoUrl;
+    std::optional<QString> heroImageUrl;
+    QStringList galleryImageUrls;
+};
+
+class WebsitePageModel : public QObject {
+    Q_OBJECT
+public:
+    // Opens an address outside the program; false when it cannot.
+    using Opener = std::function<bool(const QUrl &)>;
+
+    static constexpr int kAvailabilityDelayMs = 450;
+    static const QString kPublishedSiteText;
+    static const QString kUnreadPrefix;
+
+    // enterpriseId and enterpriseName are empty when there is no enterprise.
+    WebsitePageModel(DocumentDatabase &database, AccountsBackend &accounts, WebsiteWorkerSettings worker,
+                     const Clock &clock, Opener opener, QString enterpriseId, QString enterpriseName,
+                     QObject *parent = nullptr);
+    // The same over the run's services: its database, accounts, worker
+    // settings, clock and external opener.
+    WebsitePageModel(UiContext &ctx, QString enterpriseId, QString enterpriseName, QObject *parent = nullptr);
+    ~WebsitePageModel() override;
+
+    // The page opens: the name from the enterprise name, then the load
+    // (not awaited; loaded() tells when it ended).
+    void start();
+    // The page goes: later answers are dropped.
+    void close();
+    bool isShown() const { return *m_alive; }
+
+    // ---- state
+    QString enterpriseId() const { return m_enterpriseId; }
+    QString enterpriseName() const { return m_enterpriseName; }
+    QString siteSlug() const { return m_siteSlug; }
+    QStringList logs() const { return m_logs; }
+    int availabilityGeneration() const { return m_availabilityGeneration; }
+    bool isPublishing() const { return m_isPublishing; }
+    bool isCheckingAvailability() const { return m_isCheckingAvailability; }
+    std::optional<bool> siteAvailable() const { return m_siteAvailable; } // none: undecided
+    bool isCurrentSite() const { return m_isCurrentSite; }
+    std::optional<QString> availabilityMessage() const { return m_availabilityMessage; }
+    bool hasPublishedSite() const { return m_hasPublishedSite; }
+    bool publishedNow() const { return m_publishedNow; }
+    std::optional<QString> savedSiteId() const { return m_savedSiteId; }
+    std::optional<QString> savedPublicDomain() const { return m_savedPublicDomain; }
+    bool domainCreated() const { return m_domainCreated; }
+    std::optional<WebsiteDomainStatus> domainStatus() const { return m_domainStatus; }
+    bool isConfiguringDomain() const { return m_isConfiguringDomain; }
+    bool isRefreshingDomain() const { return m_isRefreshingDomain; }
+    std::optional<QString> domainMessage() const { return m_domainMessage; }
+    bool hasWebsiteProfile() const { return m_hasWebsiteProfile; }
+    const WebsiteProfileFields &profile() const { return m_profile; }
+    // The load has ended (read or failed).
+    bool loaded() const { return m_loaded; }
+    // The enterprise document could not be read: the page cannot tell
+    // whether a site is recorded, so it neither checks names nor publishes.
+    bool savedSiteUnread() const { return m_savedSiteUnread; }
+
+    // ---- address rules over the name field's text
+    QString siteId() const;
+    QString publicDomain() const;
+    std::optional<QString> siteIdError() const;
+    const WebsiteWorkerSettings &workerSettings() const { return m_workerSettings; }
+    // Whether "Publier mon site vitrine" may be pressed.
+    bool canPublish() const;
+
+    // ---- the name field
+    // The typed text, normalised; the view puts siteSlug() back into the
+    // field (caret at its end) when it differs from what was typed.
+    void onSiteSlugChanged(const QString &typed);
+    void scheduleAvailabilityCheck();
+
+    // ---- actions
+    QCoro::Task<void> loadSavedSite();
+    QCoro::Task<void> runDebugTest();
+    QCoro::Task<void> configureDomain();
+    QCoro::Task<void> refreshDomainStatus();
+    void openWebsite();
+
+Q_SIGNALS:
+    // One step of the page: the view rebuilds from the state.
+    void changed();
+
+private:
+    using Alive = std::shared_ptr<bool>;
+    QCoro::Task<void> checkAvailability(int generation);
+    // Applies a reported status and stores it; raises the write's failure.
+    QCoro::Task<void> saveDomainStatus(WebsiteDomainStatus status);
+    void addLog(const QString &text);
+    void update() { Q_EMIT changed(); }
+
+    DocumentDatabase &m_database;
+    std::shared_ptr<PartnerWebsiteWorkerService> m_worker;
+    WebsiteWorkerSettings m_workerSettings;
+    const Clock &m_clock;
+    Opener m_opener;
+    QString m_enterpriseId;
+    QString m_enterpriseName;
+    Alive m_alive = std::make_shared<bool>(true);
+    QTimer m_availabilityTimer;
+
+    QString m_siteSlug;
+    QStringList m_logs;
+    int m_availabilityGeneration = 0;
+    bool m_isPublishing = false;
+    bool m_isCheckingAvailability = false;
+    std::optional<bool> m_siteAvailable;
+    bool m_isCurrentSite = false;
+    std::optional<QString> m_availabilityMessage;
+    bool m_hasPublishedSite = false;
+    bool m_publishedNow = false;
+    std::optional<QString> m_savedSiteId;
+    std::optional<QString> m_savedPublicDomain;
+    bool m_domainCreated = false;
+    std::optional<WebsiteDomainStatus> m_domainStatus;
+    bool m_isConfiguringDomain = false;
+    bool m_isRefreshingDomain = false;
+    std::optional<QString> m_domainMessage;
+    bool m_hasWebsiteProfile = false;
+    WebsiteProfileFields m_profile;
+    bool m_loaded = false;
+    bool m_savedSiteUnread = false;
+};
