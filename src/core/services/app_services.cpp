@@ -39,10 +39,11 @@ std::unique_ptr<FolderLock> lockDataFolder(const QString &dataDir)
 }
 
 // A picture of a site by PictureSource's rules, for the local website
-// worker.
+// worker: ten seconds each, so that eight pictures fit in a publication's
+// 90 s.
 QCoro::Task<std::optional<QByteArray>> sitePicture(QString address, QString imagesFolder)
 {
-    const PictureBytes picture = co_await PictureSource::fetch(address, imagesFolder, PictureSource::kDefaultTimeoutMs);
+    const PictureBytes picture = co_await PictureSource::fetch(address, imagesFolder, 10000);
     if (picture.outcome != PictureBytes::Outcome::Loaded)
         co_return std::nullopt;
     co_return picture.bytes;

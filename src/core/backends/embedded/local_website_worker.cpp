@@ -404,6 +404,10 @@ void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
     request.body = buffer.mid(end + 4, length);
     socket->setProperty("bv_taken", true);
     socket->setProperty("bv_buffer", QByteArray());
+    // The answer may take a while (a publication copies pictures): the
+    // idle limit was for the request only.
+    if (QTimer *idle = socket->findChild<QTimer *>())
+        idle->stop();
     respond(std::move(request), QPointer<QTcpSocket>(socket));
 }
 
