@@ -6,7 +6,13 @@
 // through the program's own services, signed in as the owner, so the data
 // passes the same checks as the data the program writes itself.
 //
-// Run by scripts/demo-data:  demo_data <folder> [--replace] [--password <text>]
+// Run by scripts/demo-data:  demo_data <folder> [--replace] [--password <text>] [--serve]
+//
+// In the embedded folder one partner also gets a login, and its showcase
+// website is published on the program's own website worker as the website
+// page publishes it (the worker's protocol, then the enterprise's website
+// fields). With --serve the tool then keeps that worker running and prints
+// the site's address, for a browser or curl, until it is stopped.
 //
 // On the local cloud emulators (scripts/cloud-demo):
 //   demo_data --cloud <settings file> --rules <firestore.rules> [--password <text>]
@@ -21,14 +27,25 @@
 #include "backends/document_database.h"
 #include "base/failure.h"
 #include "base/formatting.h"
+#include "base/value_codec.h"
+#include "records/collections.h"
+#include "records/website_domain_status.h"
+#include "rules/site_address.h"
 #include "rules/payment_distribution.h"
 #include "services/app_services.h"
 #include "services/operator_setup.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -53,7 +70,8 @@ QTextStream &out()
 bool isDataFolderEntry(const QString &name)
 {
     return name.startsWith(QLatin1String("brivane.sqlite")) || name == QLatin1String("brivane.lock")
-           || name == QLatin1String("storage") || name == QLatin1String("outbox") || name == QLatin1String("images");
+           || name == QLatin1String("storage") || name == QLatin1String("outbox") || name == QLatin1String("images")
+           || name == QLatin1String("sites") || name == QLatin1String("website-registry.json");
 }
 
 // Empty (or missing) folder: fine. A folder of the program's data: removed
@@ -118,6 +136,9 @@ private:
     QCoro::Task<QList<Expense>> expenses(const QString &enterpriseId, const QList<Employee> &founders);
     QCoro::Task<void> reports(const QString &enterpriseId, const QList<Employee> &staff, const QList<Partner> &partners,
                               const QList<Expense> &expenses);
+    // Signs the partner with a login in and publishes its site on the
+    // program's own worker; returns the site id.
+    QCoro::Task<QString> publishPartnerSite();
 
     AppServices &m_services;
     DateTime m_now;
@@ -125,6 +146,12 @@ private:
     qint64 m_counter = 0;
     QString m_cloudRules;
     QString m_partnerLogin;
+    QString m_partnerPassword;
+    QString m_partnerCompany;
+    QString m_partnerEnterpriseId;
+
+public:
+    QString siteId;
 };
 
 // The console's steps for the operator's first account, on the emulator:
@@ -210,17 +237,137 @@ QCoro::Task<void> Generator::run(const QString &password)
         co_await auth.signOut();
         co_return;
     }
+    co_await auth.signOut();
+    siteId = co_await publishPartnerSite();
     out() << "Entreprise « " << kEnterpriseName << " » créée dans " << backends.settings.dataDirectory() << "\n"
           << "  " << founderList.size() << " fondateurs, " << staff.size() << " employés, " << partnerList.size()
           << " partenaires, " << expenseList.size() << " dépenses, 2 rapports\n\n"
           << "Compte du gérant (propriétaire de l'entreprise) :\n"
           << "  Adresse Email : " << ownerEmail << "\n"
-          << "  Mot de passe  : " << password << "\n\n"
+          << "  Mot de passe  : " << password << "\n"
+          << "Compte partenaire (" << m_partnerCompany << ", site vitrine " << siteId << " publié) :\n"
+          << "  Adresse Email partenaire : " << m_partnerLogin << "\n"
+          << "  Mot de passe partenaire  : " << m_partnerPassword << "\n\n"
           << "Réglages du programme pour ce dossier (~/.config/Brivane/Brivane Vedureve.ini) :\n"
           << "  [embedded]\n  dataDir=" << backends.settings.dataDirectory() << "\n"
           << "  [company]\n  operatorEnterpriseId=" << enterpriseId << "\n";
     out().flush();
     co_await auth.signOut();
+}
+
+// A picture of the demonstration site: a gradient with a few shapes, as
+// PNG bytes (no text: the tool runs without fonts).
+QByteArray demoPicture(int width, int height, QColor from, QColor to, int shapes)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < shapes; ++i) {
+        painter.setBrush(QColor(255, 255, 255, 40 + 25 * (i % 4)));
+        const int r = std::min(width, height) / (3 + i % 3);
+        painter.drawEllipse(QPoint(width * (i + 1) / (shapes + 1), height * ((i % 3) + 1) / 4), r, r);
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QCoro::Task<QString> Generator::publishPartnerSite()
+{
+    Backends &backends = m_services.backends();
+    AuthService &auth = m_services.auth();
+    co_await auth.signInWithEmailAndPassword(m_partnerLogin, m_partnerPassword);
+
+    // The site's profile, as the website page's profile editor saves it.
+    ImageHost &images = *backends.images;
+    const QByteArray logoBytes = demoPicture(256, 256, QColor(0x10b981), QColor(0x064e3b), 2);
+    const QByteArray heroBytes = demoPicture(1280, 480, QColor(0x0ea5e9), QColor(0x1e3a8a), 5);
+    const std::optional<QString> logo = co_await images.uploadImage(logoBytes);
+    const std::optional<QString> hero = co_await images.uploadImage(heroBytes);
+    ValueList gallery;
+    const QList<std::pair<QColor, QColor>> tones{{QColor(0xf59e0b), QColor(0xb45309)},
+                                                  {QColor(0xec4899), QColor(0x831843)},
+                                                  {QColor(0x8b5cf6), QColor(0x312e81)}};
+    for (const auto &[from, to] : tones) {
+        const QByteArray bytes = demoPicture(640, 480, from, to, 3);
+        if (const std::optional<QString> address = co_await images.uploadImage(bytes))
+            gallery.append(*address);
+    }
+    const ValueMap profile{{"phone", QStringLiteral("+221 33 820 14 14")},
+                           {"whatsapp", QStringLiteral("+221 77 640 52 18")},
+                           {"email", QStringLiteral("reservation@hotel-corniche.test")},
+                           {"address", QStringLiteral("Route de la Corniche Ouest")},
+                           {"city", QStringLiteral("Dakar")},
+                           {"country", QStringLiteral("Sénégal")},
+                           {"openingHours", QStringLiteral("Réception ouverte 24 h sur 24")},
+                           {"latitude", QStringLiteral("14.6937")},
+                           {"longitude", QStringLiteral("-17.4731")},
+                           {"instagram", QStringLiteral("https://instagram.com/hotelcorniche")},
+                           {"facebook", QStringLiteral("https://facebook.com/hotelcorniche")},
+                           {"tiktok", QString()},
+                           {"snapchat", QString()},
+                           {"heroImageUrl", hero ? Value(*hero) : Value()},
+                           {"galleryImageUrls", gallery}};
+    ValueMap fields{{"description",
+                     QStringLiteral("Face à l'océan, quarante chambres climatisées, un restaurant de poissons "
+                                    "grillés et une terrasse pour les couchers de soleil sur la Corniche.")},
+                    {"slogan", QStringLiteral("L'océan au pied de votre chambre")},
+                    {"logoUrl", logo ? Value(*logo) : Value()},
+                    {"websiteProfile", profile},
+                    {"updatedAt", Clock::system().now().toIso8601()}};
+    co_await backends.database->update(kEnterprises, m_partnerEnterpriseId, fields);
+
+    // The publishing run: "/health", then "/deploy-test", as the client
+    // sends them.
+    const QString publishing = backends.publishingDomain();
+    const QString hosting = backends.hostingDefaultDomain();
+    const QString slug = siteaddress::normalizeSlug(m_partnerCompany, publishing, hosting);
+    const QString id = siteaddress::siteId(slug, std::nullopt);
+    const QString domain = siteaddress::publicDomain(slug, publishing);
+    const QString base = backends.websiteWorkerBaseUrl();
+    HttpClient http;
+    HttpRequest health;
+    health.url = QUrl(base + QStringLiteral("/health"));
+    const HttpResponse healthy = co_await http.send(health);
+    if (healthy.status != 200)
+        throw Failure(QStringLiteral("Le serveur de publication local ne répond pas."));
+    const QString token = co_await backends.accounts->idToken();
+    HttpRequest deploy;
+    deploy.method = "POST";
+    deploy.url = QUrl(base + QStringLiteral("/deploy-test"));
+    deploy.timeoutMs = 90000;
+    deploy.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token.toUtf8()));
+    deploy.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    const ValueMap body{{"enterpriseId", m_partnerEnterpriseId}, {"siteId", id}, {"customDomain", domain},
+                        {"name", m_partnerCompany}};
+    deploy.body = codec::toJson(Value(body)).toUtf8();
+    const HttpResponse deployed = co_await http.send(deploy);
+    const QJsonObject reply = QJsonDocument::fromJson(deployed.body).object();
+    if (deployed.status != 200)
+        throw Failure(QStringLiteral("Publication du site refusée : ") + reply.value(QStringLiteral("error")).toString());
+
+    // Recorded in the enterprise document as a new site.
+    WebsiteDomainStatus status;
+    status.domain = domain;
+    const QJsonObject hostinger =
+        reply.value(QStringLiteral("domainStatus")).toObject().value(QStringLiteral("hostinger")).toObject();
+    if (hostinger.value(QStringLiteral("reason")).isString())
+        status.hostingerMessage = hostinger.value(QStringLiteral("reason")).toString();
+    const ValueMap record{{"websiteSiteId", id},
+                          {"websiteSiteUrl", reply.value(QStringLiteral("publicUrl")).toString()},
+                          {"websiteUrl", siteaddress::publicAddress(domain)},
+                          {"websiteDomainRequested", domain},
+                          {"websiteDomainStatus", status.toMap()}};
+    co_await backends.database->update(kEnterprises, m_partnerEnterpriseId, record);
+    co_return id;
 }
 
 QCoro::Task<QList<Employee>> Generator::founders(const QString &enterpriseId)
@@ -419,8 +566,10 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
         // On the cloud one partner in progress whose project is live (its
         // target date passed) gets its own login and enterprise, as the
         // partner form makes them.
-        if (!m_cloudRules.isEmpty() && m_partnerLogin.isEmpty() && p.status == QLatin1String("in_progress") && i >= 4) {
-            p.email = QStringLiteral("contact%1.%2@client.test").arg(i + 1).arg(m_services.backends().settings.projectId);
+        // The embedded folder's partner publishes its showcase website.
+        if (m_partnerLogin.isEmpty() && p.status == QLatin1String("in_progress") && i >= 4) {
+            if (!m_cloudRules.isEmpty())
+                p.email = QStringLiteral("contact%1.%2@client.test").arg(i + 1).arg(m_services.backends().settings.projectId);
             const std::optional<DateTime> since = created;
             const std::optional<QString> noLogo;
             const PartnerAccount account = co_await m_services.auth().createPartnerAccount(
@@ -428,6 +577,9 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
             p.partnerEnterpriseId = account.enterpriseId;
             p.partnerUid = account.uid;
             m_partnerLogin = p.email;
+            m_partnerPassword = account.firstPassword;
+            m_partnerCompany = p.company;
+            m_partnerEnterpriseId = account.enterpriseId;
         }
         p.id = co_await m_services.firestore().createPartner(p);
         list.append(p);
@@ -568,7 +720,7 @@ QCoro::Task<void> Generator::reports(const QString &enterpriseId, const QList<Em
 
 // Fills the embedded folder, or with cloudSettings the cloud emulators
 // that settings file names (rules: the rules file's text).
-QCoro::Task<int> fill(QString folder, QString password, QString cloudSettings, QString rules)
+QCoro::Task<int> fill(QString folder, QString password, QString cloudSettings, QString rules, bool serve)
 {
     QTemporaryDir scratch; // the run's own settings: the user's file is not touched
     InstallationSettings settings;
@@ -584,6 +736,14 @@ QCoro::Task<int> fill(QString folder, QString password, QString cloudSettings, Q
         if (!cloudSettings.isEmpty())
             generator.useCloudEmulator(rules);
         co_await generator.run(password);
+        Backends &backends = services->backends();
+        if (serve && backends.websiteHost && !generator.siteId.isEmpty()) {
+            const QString address =
+                backends.siteAddress(siteaddress::hostingAddress(generator.siteId, backends.hostingDefaultDomain()));
+            out() << "Site vitrine servi à " << address << " ; arrêtez l'outil pour le fermer.\n";
+            out().flush();
+            co_await qCoro(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(errorText(e)));
         co_return 1;
@@ -600,6 +760,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QStringList args = app.arguments().mid(1);
     const bool replace = args.removeAll(QStringLiteral("--replace")) > 0;
+    const bool serve = args.removeAll(QStringLiteral("--serve")) > 0;
     QString password;
     if (const qsizetype at = args.indexOf(QStringLiteral("--password")); at >= 0) {
         password = args.value(at + 1);
@@ -627,7 +788,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     } else if (args.size() != 1 || args.first().startsWith(u'-')) {
-        std::fprintf(stderr, "Usage : demo-data <dossier> [--replace] [--password <mot de passe>]\n");
+        std::fprintf(stderr, "Usage : demo-data <dossier> [--replace] [--password <mot de passe>] [--serve]\n");
         return 2;
     }
     const QString folder = cloudSettings.isEmpty() ? QDir(args.first()).absolutePath() : QString();
@@ -641,10 +802,10 @@ int main(int argc, char *argv[])
         password = randomPassword();
     int code = 1;
     QTimer::singleShot(0, &app, [&] {
-        [](QString f, QString p, QString c, QString r, int *result) -> QCoro::Task<void> {
-            *result = co_await fill(f, p, c, r);
+        [](QString f, QString p, QString c, QString r, bool s, int *result) -> QCoro::Task<void> {
+            *result = co_await fill(f, p, c, r, s);
             QCoreApplication::exit(*result);
-        }(folder, password, cloudSettings, rules, &code);
+        }(folder, password, cloudSettings, rules, serve, &code);
     });
     app.exec();
     return code;

@@ -10,6 +10,7 @@
 #include "backends/document_database.h"
 #include "base/installation_settings.h"
 #include "backends/object_storage.h"
+#include "backends/website_host.h"
 
 #include <memory>
 
@@ -33,6 +34,20 @@ struct Backends {
     // the installation sets one ([accounts] initialPassword); empty: each
     // such login gets a random one of its own.
     QString initialPassword() const { return settings.initialPassword; }
+
+    // The program's own website worker: on the embedded default when the
+    // installation names no worker address; null otherwise.
+    WebsiteHost *websiteHost = nullptr;
+    // The website worker the client speaks to: the installation's address,
+    // else the program's own worker (started by this call); empty: none.
+    QString websiteWorkerBaseUrl() const;
+    // The publishing and hosting default domains: the settings, or
+    // "localhost" when the program's own worker serves and they are empty.
+    QString publishingDomain() const;
+    QString hostingDefaultDomain() const;
+    // A site's address on the hosting default domain where it opens: with
+    // the program's own worker, its local address; otherwise unchanged.
+    QString siteAddress(const QString &address) const;
 
     // The backends of this run, used by the static storage operations.
     static Backends &current();

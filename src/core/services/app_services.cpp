@@ -12,10 +12,12 @@
 #include "backends/embedded/folder_lock.h"
 #include "backends/embedded/folder_storage.h"
 #include "backends/embedded/local_accounts.h"
+#include "backends/embedded/local_website_worker.h"
 #include "backends/embedded/policed_database.h"
 #include "backends/embedded/policed_storage.h"
 #include "backends/embedded/private_files.h"
 #include "backends/embedded/sqlite_document_database.h"
+#include "services/picture_source.h"
 
 #include <QDebug>
 #include <QDir>
@@ -34,6 +36,17 @@ std::unique_ptr<FolderLock> lockDataFolder(const QString &dataDir)
                                      "Fermez l'autre fenêtre du programme avant de le relancer.")
                           .arg(QDir::toNativeSeparators(dataDir)));
     throw Failure(QStringLiteral("The data folder %1 cannot be locked.").arg(dataDir));
+}
+
+// A picture of a site by PictureSource's rules, for the local website
+// worker: ten seconds each, so that eight pictures fit in a publication's
+// 90 s.
+QCoro::Task<std::optional<QByteArray>> sitePicture(QString address, QString imagesFolder)
+{
+    const PictureBytes picture = co_await PictureSource::fetch(address, imagesFolder, 10000);
+    if (picture.outcome != PictureBytes::Outcome::Loaded)
+        co_return std::nullopt;
+    co_return picture.bytes;
 }
 
 } // namespace
@@ -102,9 +115,20 @@ void AppServices::finishOpening()
         // The stored files are checked against the owner id in their keys.
         m_storage = std::make_unique<PolicedStorage>(
             std::make_unique<FolderStorage>(storageDir, settings.documentsBucket), *policed, *m_installationDatabase);
+        PolicedDatabase &checked = *policed;
         m_database = std::move(policed);
-        m_images = std::make_unique<FolderImageHost>(storageDir);
+        auto images = std::make_unique<FolderImageHost>(storageDir);
+        const QString imagesFolder = images->localFolder();
+        m_images = std::move(images);
         m_backends.outboxDir = outboxDir;
+        // With no worker address, the program publishes the sites itself.
+        if (settings.websiteWorkerBaseUrl.trimmed().isEmpty()) {
+            LocalWebsiteWorker::Options options;
+            options.dataDir = dataDir;
+            options.hostingDomain = settings.hostingDefaultDomain;
+            options.fetchPicture = [imagesFolder](QString address) { return sitePicture(address, imagesFolder); };
+            m_websiteWorker = std::make_unique<LocalWebsiteWorker>(*m_accounts, checked, options);
+        }
     }
 
     Backends &b = m_backends;
@@ -113,6 +137,7 @@ void AppServices::finishOpening()
     b.accounts = m_accounts.get();
     b.storage = m_storage.get();
     b.images = m_images.get();
+    b.websiteHost = m_websiteWorker.get();
     Backends::setCurrent(&b);
     qInfo().noquote() << QStringLiteral("Data services: ") + settings.describe();
 }

@@ -13,6 +13,7 @@
 
 class EmbeddedStore;
 class FolderLock;
+class LocalWebsiteWorker;
 
 class AppServices {
 public:
@@ -66,6 +67,9 @@ private:
     std::unique_ptr<AccountsBackend> m_accounts;
     std::unique_ptr<ObjectStorage> m_storage;
     std::unique_ptr<ImageHost> m_images;
+    // The embedded default's own website worker when no worker address is
+    // set: it goes before the accounts and database it reads.
+    std::unique_ptr<LocalWebsiteWorker> m_websiteWorker;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<FirestoreService> m_firestore;
     std::unique_ptr<ApplicationConfigService> m_applicationConfig;

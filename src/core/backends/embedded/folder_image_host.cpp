@@ -8,9 +8,7 @@
 
 #include <chrono>
 
-namespace {
-
-QString extensionOf(const QByteArray &bytes)
+QString FolderImageHost::pictureExtension(const QByteArray &bytes)
 {
     if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n")))
         return QStringLiteral("png");
@@ -20,10 +18,8 @@ QString extensionOf(const QByteArray &bytes)
         return QStringLiteral("gif");
     if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
         return QStringLiteral("webp");
-    return QStringLiteral("img");
+    return {};
 }
-
-} // namespace
 
 FolderImageHost::FolderImageHost(QString rootDir, const Clock &clock) : m_rootDir(std::move(rootDir)), m_clock(clock) {}
 
@@ -35,10 +31,13 @@ QCoro::Task<std::optional<QString>> FolderImageHost::uploadImage(QByteArray byte
     const QString folder = imagesDir();
     if (!QDir().mkpath(folder))
         co_return std::nullopt;
+    QString extension = pictureExtension(bytes);
+    if (extension.isEmpty())
+        extension = QStringLiteral("img");
     const QString name = QStringLiteral("%1-%2.%3")
                              .arg(m_clock.now().millisecondsSinceEpoch())
                              .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
-                             .arg(extensionOf(bytes));
+                             .arg(extension);
     const QString path = QDir(folder).filePath(name);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

@@ -17,6 +17,9 @@ public:
     QCoro::Task<std::optional<QString>> uploadImage(QByteArray bytes) override;
 
     QString imagesDir() const;
+    // The extension of a picture's bytes by their first bytes (png, jpg,
+    // gif, webp); empty for anything else.
+    static QString pictureExtension(const QByteArray &bytes);
     QString localFolder() const override { return imagesDir(); }
 
 private:

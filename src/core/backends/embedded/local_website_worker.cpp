@@ -1,0 +1,714 @@
+#include "backends/embedded/local_website_worker.h"
+
+#include "backends/accounts_backend.h"
+#include "backends/embedded/folder_image_host.h"
+#include "backends/embedded/local_site_page.h"
+#include "backends/embedded/policed_database.h"
+#include "backends/embedded/private_files.h"
+#include "base/clock.h"
+#include "base/failure.h"
+#include "base/value_codec.h"
+#include "records/collections.h"
+#include "rules/access_policy.h"
+#include "rules/site_address.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+const QString LocalWebsiteWorker::kNoPublicDomainReason =
+    QStringLiteral("Serveur de publication local : aucun domaine public n'est relié sur cet ordinateur.");
+const QString LocalWebsiteWorker::kNameTaken = QStringLiteral("Ce nom est déjà utilisé par un autre site.");
+
+namespace {
+
+constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
+constexpr qsizetype kMaxBodyBytes = 256 * 1024;
+constexpr int kIdleMs = 30000;
+// A picture larger than this is not copied into a site, and no served file
+// is larger.
+constexpr qint64 kMaxPictureBytes = 8LL * 1024 * 1024;
+const QString kLocalDomain = QStringLiteral("localhost");
+const QString kHealthStage = QStringLiteral("serveur local");
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
+    case 421: return "Misdirected Request";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    default: return "Status";
+    }
+}
+
+// Compares without stopping at the first difference.
+bool sameSecret(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// The files a site folder holds, by request path: its page and its
+// pictures; nothing else is ever served.
+std::optional<QString> siteFileOf(const QString &path)
+{
+    if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
+        return QStringLiteral("index.html");
+    static const QRegularExpression picture(QStringLiteral("^/images/([a-z0-9-]{1,40}\\.(?:png|jpg|gif|webp))$"));
+    const QRegularExpressionMatch m = picture.match(path);
+    if (m.hasMatch())
+        return QStringLiteral("images/") + m.captured(1);
+    return std::nullopt;
+}
+
+// The file's bytes when it lies, without any symbolic link on the way,
+// at root/relative; none when it is missing, elsewhere or too large.
+std::optional<QByteArray> readSiteFile(const QString &sitesDir, const QString &siteId, const QString &relative)
+{
+    const QString root = QFileInfo(sitesDir).canonicalFilePath();
+    if (root.isEmpty())
+        return std::nullopt;
+    const QString expected = root + u'/' + siteId + u'/' + relative;
+    const QFileInfo info(expected);
+    if (!info.exists() || !info.isFile() || info.isSymLink() || info.canonicalFilePath() != expected
+        || info.size() > kMaxPictureBytes)
+        return std::nullopt;
+    QFile file(expected);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        QFile::remove(path);
+    else
+        QDir(path).removeRecursively();
+}
+
+QString randomSuffix() { return QString::number(QRandomGenerator::system()->generate64(), 16); }
+
+// Writes the site's files into a new folder, then puts it in the place of
+// the old one, so that a request never sees half a site.
+void writeSite(const QString &sitesDir, const QString &siteId, const QByteArray &html,
+               const QList<std::pair<QString, QByteArray>> &pictures)
+{
+    if (!privatefiles::folder(sitesDir))
+        throw Failure(QStringLiteral("Le dossier des sites ne peut pas être créé."));
+    const QString building = QDir(sitesDir).filePath(QStringLiteral(".build-") + siteId + u'-' + randomSuffix());
+    const auto fail = [&](const QString &what) {
+        removeTree(building);
+        throw Failure(QStringLiteral("Écriture du site impossible : ") + what);
+    };
+    if (!QDir().mkpath(building + QStringLiteral("/images")))
+        fail(QStringLiteral("dossier"));
+    const auto put = [&](const QString &relative, const QByteArray &bytes) {
+        QFile file(building + u'/' + relative);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size())
+            fail(relative);
+    };
+    put(QStringLiteral("index.html"), html);
+    for (const auto &[name, bytes] : pictures)
+        put(QStringLiteral("images/") + name, bytes);
+    const QString place = QDir(sitesDir).filePath(siteId);
+    QString old;
+    if (QFileInfo(place).exists() || QFileInfo(place).isSymLink()) {
+        old = QDir(sitesDir).filePath(QStringLiteral(".old-") + siteId + u'-' + randomSuffix());
+        if (!QDir().rename(place, old))
+            fail(QStringLiteral("remplacement"));
+    }
+    if (!QDir().rename(building, place)) {
+        if (!old.isEmpty())
+            QDir().rename(old, place);
+        fail(QStringLiteral("remplacement"));
+    }
+    if (!old.isEmpty())
+        removeTree(old);
+}
+
+ValueMap domainStatus(const QString &domain)
+{
+    return ValueMap{{"domain", domain},
+                    {"domainCreated", false},
+                    {"hostState", QStringLiteral("HOST_UNHOSTED")},
+                    {"ownershipState", QStringLiteral("OWNERSHIP_MISSING")},
+                    {"certState", QStringLiteral("CERT_PREPARING")},
+                    {"connected", false},
+                    {"reconciling", false},
+                    {"issues", ValueList{}},
+                    {"hostinger", ValueMap{{"configured", false}, {"reason", LocalWebsiteWorker::kNoPublicDomainReason}}}};
+}
+
+} // namespace
+
+struct LocalWebsiteWorker::Request {
+    QByteArray method;
+    QString path; // without the query
+    QHash<QByteArray, QByteArray> headers; // lower-cased names
+    QByteArray body;
+};
+
+struct LocalWebsiteWorker::Reply {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    bool site = false; // a site's file: its own security headers
+
+    static Reply json(int status, const ValueMap &map)
+    {
+        return Reply{status, "application/json; charset=utf-8", codec::toJson(Value(map)).toUtf8()};
+    }
+    static Reply error(int status, const QString &text) { return json(status, ValueMap{{"error", text}}); }
+    static Reply plain(int status, const QString &text)
+    {
+        return Reply{status, "text/plain; charset=utf-8", text.toUtf8() + '\n'};
+    }
+};
+
+LocalWebsiteWorker::LocalWebsiteWorker(AccountsBackend &accounts, PolicedDatabase &database, Options options,
+                                       QObject *parent)
+    : QObject(parent), m_accounts(accounts), m_database(database), m_options(std::move(options))
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LocalWebsiteWorker::accept);
+}
+
+LocalWebsiteWorker::~LocalWebsiteWorker() { m_server.close(); }
+
+QString LocalWebsiteWorker::sitesDirectory() const { return QDir(m_options.dataDir).filePath(QStringLiteral("sites")); }
+
+QString LocalWebsiteWorker::registryFile() const
+{
+    return QDir(m_options.dataDir).filePath(QStringLiteral("website-registry.json"));
+}
+
+QString LocalWebsiteWorker::hostingDomain() const
+{
+    const QString d = m_options.hostingDomain.trimmed().toLower();
+    return d.isEmpty() ? kLocalDomain : d;
+}
+
+QString LocalWebsiteWorker::hostingAddress(const QString &siteId) const
+{
+    return siteaddress::hostingAddress(siteId, hostingDomain());
+}
+
+QString LocalWebsiteWorker::baseUrl()
+{
+    if (!start())
+        return {};
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+QString LocalWebsiteWorker::servedAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString host = url.host().toLower();
+    const QString suffix = u'.' + hostingDomain();
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || !url.userInfo().isEmpty()
+        || url.port() != -1 || !host.endsWith(suffix))
+        return address;
+    const QString siteId = host.chopped(suffix.size());
+    if (!siteaddress::isDomainLabel(siteId) || !start())
+        return address;
+    QUrl local;
+    local.setScheme(QStringLiteral("http"));
+    local.setHost(siteId + QStringLiteral(".localhost"));
+    local.setPort(port());
+    local.setPath(url.path().isEmpty() ? QStringLiteral("/") : url.path());
+    local.setQuery(url.query());
+    return local.toString();
+}
+
+bool LocalWebsiteWorker::start()
+{
+    if (m_server.isListening())
+        return true;
+    loadRegistry();
+    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+        qWarning().noquote() << "Local website worker: no port can be opened:" << m_server.errorString();
+        return false;
+    }
+    qInfo().noquote() << QStringLiteral("Local website worker on 127.0.0.1:%1").arg(port());
+    return true;
+}
+
+// ------------------------------------------------------------- registry
+
+void LocalWebsiteWorker::loadRegistry()
+{
+    if (m_registryLoaded)
+        return;
+    m_registryLoaded = true;
+    QFile file(registryFile());
+    if (!file.exists())
+        return;
+    // A few lines per site, read once at the first use.
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_registryProblem = file.errorString();
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isObject()) {
+        m_registryProblem = error.errorString();
+        return;
+    }
+    for (const QJsonValue &v : doc.object().value(QStringLiteral("sites")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Site s{o.value("siteId").toString(),    o.value("enterpriseId").toString(), o.value("customDomain").toString(),
+               o.value("name").toString(),      o.value("createdAt").toString(),    o.value("updatedAt").toString()};
+        if (siteaddress::isDomainLabel(s.siteId) && !s.enterpriseId.isEmpty())
+            m_sites.insert(s.siteId, s);
+    }
+}
+
+QCoro::Task<void> LocalWebsiteWorker::saveRegistry()
+{
+    QJsonArray sites;
+    QStringList ids = m_sites.keys();
+    ids.sort();
+    for (const QString &id : ids) {
+        const Site &s = m_sites[id];
+        sites.append(QJsonObject{{"siteId", s.siteId},
+                                 {"enterpriseId", s.enterpriseId},
+                                 {"customDomain", s.customDomain},
+                                 {"name", s.name},
+                                 {"createdAt", s.createdAt},
+                                 {"updatedAt", s.updatedAt}});
+    }
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"sites", sites}}).toJson(QJsonDocument::Indented);
+    const QString path = registryFile();
+    const std::function<void()> write = [path, bytes] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw Failure(QStringLiteral("Le registre des sites ne peut pas être écrit : ") + file.errorString());
+        privatefiles::narrowIfExists(path);
+    };
+    co_await m_files.run(write);
+}
+
+std::optional<LocalWebsiteWorker::Site> LocalWebsiteWorker::siteOf(const QString &enterpriseId) const
+{
+    for (const Site &s : m_sites) {
+        if (s.enterpriseId == enterpriseId)
+            return s;
+    }
+    return std::nullopt;
+}
+
+// ----------------------------------------------------------------- HTTP
+
+void LocalWebsiteWorker::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        idle->start(kIdleMs);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    }
+}
+
+void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
+{
+    // One request per connection: once it is read, whatever follows is
+    // dropped.
+    if (socket->property("bv_taken").toBool()) {
+        socket->readAll();
+        return;
+    }
+    QByteArray buffer = socket->property("bv_buffer").toByteArray() + socket->readAll();
+    const auto refuse = [&](int status, const QString &text) {
+        socket->setProperty("bv_taken", true);
+        socket->setProperty("bv_buffer", QByteArray());
+        const Reply reply = Reply::plain(status, text);
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+                                + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
+                                + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(head + reply.body);
+        socket->disconnectFromHost();
+    };
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (buffer.size() > kMaxHeaderBytes)
+            return refuse(431, QStringLiteral("En-têtes trop longs."));
+        socket->setProperty("bv_buffer", buffer);
+        return;
+    }
+    if (end > kMaxHeaderBytes)
+        return refuse(431, QStringLiteral("En-têtes trop longs."));
+
+    Request request;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || !first[1].startsWith('/'))
+        return refuse(400, QStringLiteral("Requête invalide."));
+    request.method = first[0];
+    const QByteArray target = first[1];
+    const qsizetype query = target.indexOf('?');
+    request.path = QString::fromLatin1(query < 0 ? target : target.left(query));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return refuse(400, QStringLiteral("En-tête invalide."));
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (request.headers.contains(name) && (name == "host" || name == "content-length" || name == "authorization"))
+            return refuse(400, QStringLiteral("En-tête répété."));
+        request.headers.insert(name, line.mid(colon + 1).trimmed());
+    }
+    if (request.headers.contains("transfer-encoding"))
+        return refuse(411, QStringLiteral("Longueur du corps requise."));
+    qsizetype length = 0;
+    if (request.headers.contains("content-length")) {
+        bool ok = false;
+        const QByteArray text = request.headers.value("content-length");
+        length = text.toLongLong(&ok);
+        if (!ok || length < 0 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return refuse(400, QStringLiteral("Longueur du corps invalide."));
+        if (length > kMaxBodyBytes)
+            return refuse(413, QStringLiteral("Corps de requête trop long."));
+    }
+    if (buffer.size() - (end + 4) < length) {
+        socket->setProperty("bv_buffer", buffer);
+        return;
+    }
+    request.body = buffer.mid(end + 4, length);
+    socket->setProperty("bv_taken", true);
+    socket->setProperty("bv_buffer", QByteArray());
+    // The answer may take a while (a publication copies pictures): the
+    // idle limit was for the request only.
+    if (QTimer *idle = socket->findChild<QTimer *>())
+        idle->stop();
+    respond(std::move(request), QPointer<QTcpSocket>(socket));
+}
+
+QCoro::Task<void> LocalWebsiteWorker::respond(Request request, QPointer<QTcpSocket> socket)
+{
+    QPointer<LocalWebsiteWorker> self(this);
+    const bool headOnly = request.method == "HEAD";
+    Reply reply;
+    try {
+        reply = co_await answer(std::move(request));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Local website worker:" << errorText(e);
+        reply = Reply::error(500, QStringLiteral("Erreur du serveur de publication local : ") + errorText(e));
+    }
+    if (!self || !socket)
+        co_return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    head += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+    if (reply.site) {
+        // The page needs no script, frame or outside resource: none runs.
+        head += "Content-Security-Policy: default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; "
+                 "base-uri 'none'; form-action 'none'\r\nReferrer-Policy: no-referrer\r\n";
+    }
+    if (reply.status == 405)
+        head += "Allow: " + QByteArray(reply.site ? "GET, HEAD" : "GET, POST") + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    // One write: the answer leaves in as few packets as it can.
+    if (!headOnly)
+        head += reply.body;
+    socket->write(head);
+    socket->disconnectFromHost();
+}
+
+QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::answer(Request request)
+{
+    // The Host names the worker itself, or one of its sites.
+    const QByteArray hostHeader = request.headers.value("host").toLower();
+    if (hostHeader.isEmpty())
+        co_return Reply::plain(400, QStringLiteral("En-tête Host manquant."));
+    QByteArray host = hostHeader;
+    const qsizetype colon = host.lastIndexOf(':');
+    if (colon >= 0) {
+        if (host.mid(colon + 1) != QByteArray::number(port()))
+            co_return Reply::plain(421, QStringLiteral("Hôte non servi ici."));
+        host.truncate(colon);
+    }
+    if (host == "127.0.0.1" || host == "localhost")
+        co_return co_await protocol(std::move(request));
+    if (host.endsWith(".localhost")) {
+        const QString siteId = QString::fromLatin1(host.chopped(10));
+        if (siteaddress::isDomainLabel(siteId))
+            co_return co_await serveSite(siteId, std::move(request));
+    }
+    co_return Reply::plain(421, QStringLiteral("Hôte non servi ici."));
+}
+
+// ---------------------------------------------------------------- sites
+
+QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::serveSite(QString siteId, Request request)
+{
+    Reply reply;
+    reply.site = true;
+    const auto refuse = [&reply](int status, const QString &text) {
+        const Reply r = Reply::plain(status, text);
+        reply.status = r.status;
+        reply.contentType = r.contentType;
+        reply.body = r.body;
+        return reply;
+    };
+    if (request.method != "GET" && request.method != "HEAD")
+        co_return refuse(405, QStringLiteral("Méthode non permise."));
+    // Paths are taken as sent: an encoded character, a backslash or a
+    // "." segment never reaches the files.
+    const QString &path = request.path;
+    if (path.contains(u'%') || path.contains(u'\\') || path.contains(QLatin1String("/."))
+        || path.contains(QLatin1String("//")))
+        co_return refuse(400, QStringLiteral("Chemin refusé."));
+    if (!m_sites.contains(siteId))
+        co_return refuse(404, QStringLiteral("Site inconnu."));
+    const std::optional<QString> relative = siteFileOf(path);
+    if (!relative)
+        co_return refuse(404, QStringLiteral("Page introuvable."));
+    const QString sitesDir = sitesDirectory();
+    const QString file = *relative;
+    const std::function<std::optional<QByteArray>()> read = [sitesDir, siteId, file] {
+        return readSiteFile(sitesDir, siteId, file);
+    };
+    const std::optional<QByteArray> bytes = co_await m_files.run(read);
+    if (!bytes)
+        co_return refuse(404, QStringLiteral("Page introuvable."));
+    reply.status = 200;
+    reply.contentType = localsite::contentType(file);
+    reply.body = *bytes;
+    co_return reply;
+}
+
+QCoro::Task<QByteArray> LocalWebsiteWorker::copyablePicture(QString address)
+{
+    if (!m_options.fetchPicture)
+        co_return QByteArray();
+    try {
+        const std::optional<QByteArray> bytes = co_await m_options.fetchPicture(address);
+        if (bytes && bytes->size() <= kMaxPictureBytes && !FolderImageHost::pictureExtension(*bytes).isEmpty())
+            co_return *bytes;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Local website worker: a picture cannot be copied:" << errorText(e);
+    }
+    co_return QByteArray();
+}
+
+QCoro::Task<void> LocalWebsiteWorker::buildSite(QString siteId, QString enterpriseId, QString fallbackName)
+{
+    QPointer<LocalWebsiteWorker> self(this);
+    const DocumentSnapshot doc = co_await m_database.get(kEnterprises, enterpriseId);
+    if (!self)
+        throw Failure(QStringLiteral("Serveur de publication local arrêté."));
+    const localsite::Content content = localsite::Content::fromDocument(doc.data, fallbackName);
+
+    localsite::Pictures pictures;
+    QList<std::pair<QString, QByteArray>> files;
+    const auto keep = [&files](const QString &base, const QByteArray &bytes) {
+        const QString name = base + u'.' + FolderImageHost::pictureExtension(bytes);
+        files.append({name, bytes});
+        return name;
+    };
+    if (content.logoAddress) {
+        const QString address = *content.logoAddress;
+        const QByteArray bytes = co_await copyablePicture(address);
+        if (!self)
+            throw Failure(QStringLiteral("Serveur de publication local arrêté."));
+        if (!bytes.isEmpty())
+            pictures.logo = keep(QStringLiteral("logo"), bytes);
+    }
+    if (content.heroAddress) {
+        const QString address = *content.heroAddress;
+        const QByteArray bytes = co_await copyablePicture(address);
+        if (!self)
+            throw Failure(QStringLiteral("Serveur de publication local arrêté."));
+        if (!bytes.isEmpty())
+            pictures.hero = keep(QStringLiteral("hero"), bytes);
+    }
+    for (int i = 0; i < content.galleryAddresses.size(); ++i) {
+        const QString address = content.galleryAddresses[i];
+        const QByteArray bytes = co_await copyablePicture(address);
+        if (!self)
+            throw Failure(QStringLiteral("Serveur de publication local arrêté."));
+        if (!bytes.isEmpty())
+            pictures.gallery.append(keep(QStringLiteral("gallery-%1").arg(i + 1), bytes));
+    }
+    const QString sitesDir = sitesDirectory();
+    const std::function<void()> write = [sitesDir, siteId, content, pictures, files] {
+        writeSite(sitesDir, siteId, localsite::pageHtml(content, pictures), files);
+    };
+    co_await m_builder.run(write);
+}
+
+// ------------------------------------------------------------- protocol
+
+QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::protocol(Request request)
+{
+    static const QStringList posts{QStringLiteral("/check-site"), QStringLiteral("/deploy-test"),
+                                   QStringLiteral("/configure-domain"), QStringLiteral("/domain-status"),
+                                   QStringLiteral("/update-site")};
+    const QString path = request.path;
+    if (path == QLatin1String("/health")) {
+        if (request.method != "GET" && request.method != "HEAD")
+            co_return Reply::error(405, QStringLiteral("Méthode non permise."));
+        co_return Reply::json(200, ValueMap{{"ok", true}, {"stage", kHealthStage}});
+    }
+    if (!posts.contains(path))
+        co_return Reply::error(404, QStringLiteral("Opération inconnue."));
+    if (request.method != "POST")
+        co_return Reply::error(405, QStringLiteral("Méthode non permise."));
+
+    // The bearer first: a token that is not the signed-in account's
+    // current one gets nothing else looked at.
+    QPointer<LocalWebsiteWorker> self(this);
+    const QByteArray authorization = request.headers.value("authorization");
+    const QByteArray bearer = authorization.left(7).toLower() == "bearer " ? authorization.mid(7).trimmed() : QByteArray();
+    const std::optional<AuthUser> user = m_accounts.currentUser();
+    QString token;
+    if (user && !bearer.isEmpty()) {
+        try {
+            token = co_await m_accounts.idToken();
+        } catch (const Failure &) {
+            token.clear(); // signed out meanwhile
+        }
+    }
+    if (!self)
+        co_return Reply::error(500, QStringLiteral("Serveur de publication local arrêté."));
+    if (!user || m_accounts.currentUser() != user || !sameSecret(bearer, token.toUtf8()))
+        co_return Reply::error(401, QStringLiteral("Session invalide ou expirée : reconnecte-toi."));
+
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
+    if (!doc.isObject())
+        co_return Reply::error(400, QStringLiteral("Corps de requête invalide : un objet JSON est attendu."));
+    const QJsonObject body = doc.object();
+    QString badField;
+    const auto field = [&](const char *key, bool required) {
+        const QJsonValue v = body.value(QLatin1String(key));
+        if (v.isString() && (!required || !v.toString().trimmed().isEmpty()))
+            return v.toString();
+        if (!(v.isUndefined() && !required) && badField.isEmpty())
+            badField = QString::fromLatin1(key);
+        return QString();
+    };
+    const QString enterpriseId = field("enterpriseId", true);
+    if (!badField.isEmpty())
+        co_return Reply::error(400, QStringLiteral("Champ « %1 » manquant ou invalide.").arg(badField));
+
+    const acl::Identity who = co_await m_database.identity();
+    if (!self)
+        co_return Reply::error(500, QStringLiteral("Serveur de publication local arrêté."));
+    const acl::Request write = acl::Request::update(kEnterprises, enterpriseId, ValueMap{},
+                                                    ValueMap{{"websiteSiteId", QStringLiteral("?")}},
+                                                    QStringList{QStringLiteral("websiteSiteId")});
+    if (m_accounts.currentUser() != user || who.uid != user->uid || !acl::AccessPolicy::allows(who, write))
+        co_return Reply::error(403, QStringLiteral("Ce compte ne peut pas gérer le site de cette entreprise."));
+    if (!m_registryProblem.isEmpty())
+        co_return Reply::error(500, QStringLiteral("Le registre des sites locaux est illisible : ") + m_registryProblem);
+
+    if (path == QLatin1String("/configure-domain") || path == QLatin1String("/domain-status")) {
+        const QString domain = field("domain", false);
+        if (!badField.isEmpty())
+            co_return Reply::error(400, QStringLiteral("Champ « %1 » invalide.").arg(badField));
+        co_return Reply::json(200, domainStatus(domain));
+    }
+
+    if (path == QLatin1String("/update-site")) {
+        const std::optional<Site> site = siteOf(enterpriseId);
+        if (!site)
+            co_return Reply::error(404, QStringLiteral("Aucun site publié pour cette entreprise sur ce serveur local."));
+        co_await buildSite(site->siteId, enterpriseId, site->name);
+        if (!self)
+            co_return Reply::error(500, QStringLiteral("Serveur de publication local arrêté."));
+        if (m_sites.contains(site->siteId)) {
+            m_sites[site->siteId].updatedAt = Clock::system().now().toIso8601();
+            co_await saveRegistry();
+        }
+        co_return Reply::json(200, ValueMap{{"updated", true}, {"siteId", site->siteId}});
+    }
+
+    const QString siteId = field("siteId", true);
+    const QString customDomain = field("customDomain", false);
+    const QString name = field("name", false);
+    if (!badField.isEmpty())
+        co_return Reply::error(400, QStringLiteral("Champ « %1 » manquant ou invalide.").arg(badField));
+    if (!siteaddress::isNewSiteId(siteId))
+        co_return Reply::error(400, QStringLiteral("Identifiant de site invalide."));
+    const std::optional<Site> taken = m_sites.contains(siteId) ? std::optional<Site>(m_sites.value(siteId)) : std::nullopt;
+
+    if (path == QLatin1String("/check-site")) {
+        if (taken && taken->enterpriseId == enterpriseId)
+            co_return Reply::json(200, ValueMap{{"available", true},
+                                                {"isCurrentSite", true},
+                                                {"currentUrl", hostingAddress(siteId)}});
+        if (taken)
+            co_return Reply::json(200, ValueMap{{"available", false}, {"isCurrentSite", false}, {"error", kNameTaken}});
+        co_return Reply::json(200, ValueMap{{"available", true}, {"isCurrentSite", false}});
+    }
+
+    // "/deploy-test": one site per enterprise, each name for one enterprise.
+    if (const std::optional<Site> own = siteOf(enterpriseId)) {
+        co_return Reply::json(200, ValueMap{{"siteId", own->siteId},
+                                            {"publicUrl", hostingAddress(own->siteId)},
+                                            {"url", hostingAddress(own->siteId)},
+                                            {"alreadyPublished", true},
+                                            {"customDomain", own->customDomain},
+                                            {"domainStatus", domainStatus(own->customDomain)}});
+    }
+    if (taken)
+        co_return Reply::error(409, kNameTaken);
+    const QString now = Clock::system().now().toIso8601();
+    m_sites.insert(siteId, Site{siteId, enterpriseId, customDomain.trimmed(), name.trimmed(), now, now});
+    std::exception_ptr failed;
+    try {
+        co_await saveRegistry();
+        if (self)
+            co_await buildSite(siteId, enterpriseId, name);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!self)
+        co_return Reply::error(500, QStringLiteral("Serveur de publication local arrêté."));
+    if (failed) {
+        // Nothing half made stays: the name is free again.
+        m_sites.remove(siteId);
+        try {
+            co_await saveRegistry();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Local website worker:" << errorText(e);
+        }
+        std::rethrow_exception(failed);
+    }
+    co_return Reply::json(200, ValueMap{{"siteId", siteId},
+                                        {"publicUrl", hostingAddress(siteId)},
+                                        {"url", hostingAddress(siteId)},
+                                        {"alreadyPublished", false},
+                                        {"customDomain", customDomain},
+                                        {"domainStatus", domainStatus(customDomain)}});
+}

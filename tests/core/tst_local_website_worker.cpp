@@ -1,0 +1,439 @@
+// The program's own website worker on a temporary data folder, spoken to
+// over HTTP with Qt's network classes: the protocol as the website client
+// sends it (tokens, rights, names, publication, domains, updates), and the
+// sites it serves (escaped texts, dropped links, copied pictures, refused
+// paths and hosts, the time to serve a page).
+#include "backends/http_client.h"
+#include "base/value_codec.h"
+#include "records/collections.h"
+#include "records/website_domain_status.h"
+#include "support/local_worker_fixture.h"
+#include "support/test_backends.h"
+#include "support/timing.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+struct RawReply {
+    int status = 0;
+    QHash<QByteArray, QByteArray> headers; // lower-cased names
+    QByteArray body;
+};
+
+// Sends the bytes as they are (no client tidies the path) and reads the
+// answer until the worker hangs up.
+RawReply raw(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(request); });
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    received += socket.readAll();
+    RawReply reply;
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    const QList<QByteArray> lines = received.left(end).split('\n');
+    reply.status = lines.value(0).split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        reply.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    reply.body = end < 0 ? QByteArray() : received.mid(end + 4);
+    return reply;
+}
+
+QByteArray get(const QString &siteId, quint16 port, const QByteArray &path = "/")
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: " + siteId.toLatin1() + ".localhost:" + QByteArray::number(port)
+           + "\r\n\r\n";
+}
+
+QByteArray png(char fill, int size = 2048)
+{
+    return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + QByteArray(size, fill);
+}
+
+QJsonObject objectOf(const HttpResponse &r) { return QJsonDocument::fromJson(r.body).object(); }
+
+} // namespace
+
+class TestLocalWebsiteWorker : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LocalWorkerFixture> f;
+    QString awa, baobab; // two enterprises, one login each
+    HttpClient http;
+
+    HttpResponse post(const QString &path, const ValueMap &body, const std::optional<QString> &token = std::nullopt)
+    {
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(f->backends().websiteWorkerBaseUrl() + path);
+        const QString bearer = token ? *token : f->token();
+        request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + bearer.toUtf8()));
+        request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+        request.body = codec::toJson(Value(body)).toUtf8();
+        return await(http.send(request));
+    }
+    HttpResponse deploy(const QString &enterpriseId, const QString &siteId)
+    {
+        return post("/deploy-test", ValueMap{{"enterpriseId", enterpriseId},
+                                             {"siteId", siteId},
+                                             {"customDomain", QString(siteId.mid(8) + QStringLiteral(".localhost"))},
+                                             {"name", "Nom"}});
+    }
+    quint16 port() { return f->worker().port(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<LocalWorkerFixture>();
+        awa = f->addEnterprise("awa@mode.test", "Boutique Awa Mode");
+        baobab = f->addEnterprise("chef@baobab.test", "Restaurant Le Baobab");
+        f->signIn("awa@mode.test");
+    }
+    void cleanup() { f.reset(); }
+
+    void addressesOfTheEmbeddedDefault()
+    {
+        Backends &b = f->backends();
+        QCOMPARE(f->worker().port(), quint16(0)); // started on first use only
+        const QString base = b.websiteWorkerBaseUrl();
+        QCOMPARE(base, QStringLiteral("http://127.0.0.1:%1").arg(port()));
+        QCOMPARE(b.publishingDomain(), QStringLiteral("localhost"));
+        QCOMPARE(b.hostingDefaultDomain(), QStringLiteral("localhost"));
+        const QString local = QStringLiteral("http://brivane-awa.localhost:%1/").arg(port());
+        QCOMPARE(b.siteAddress("https://brivane-awa.localhost"), local);
+        QCOMPARE(b.siteAddress("https://brivane-awa.localhost/"), local);
+        QCOMPARE(b.siteAddress("https://Brivane-Awa.LOCALHOST/images/logo.png"), local + "images/logo.png");
+        for (const QString &other : {QStringLiteral("https://awa.example.com"), QStringLiteral("http://brivane-awa.localhost"),
+                                     QStringLiteral("https://a.b.localhost"), QStringLiteral("https://user@brivane-awa.localhost")})
+            QCOMPARE(b.siteAddress(other), other);
+
+        // A worker address in the settings: that worker, the settings' domains.
+        InstallationSettings remote;
+        remote.embeddedDataDir = f->dataDir();
+        remote.websiteWorkerBaseUrl = "https://worker.example.com";
+        f.reset();
+        QTemporaryDir dir;
+        remote.embeddedDataDir = dir.path();
+        auto services = AppServices::open(remote, dir.filePath("settings.ini"));
+        QVERIFY(!services->backends().websiteHost);
+        QCOMPARE(services->backends().websiteWorkerBaseUrl(), QStringLiteral("https://worker.example.com"));
+        QVERIFY(services->backends().publishingDomain().isEmpty());
+        QCOMPARE(services->backends().siteAddress("https://brivane-awa.web.app"), QStringLiteral("https://brivane-awa.web.app"));
+    }
+
+    void healthNeedsNoToken()
+    {
+        f->signOut();
+        HttpRequest request;
+        request.url = QUrl(f->backends().websiteWorkerBaseUrl() + "/health");
+        const HttpResponse r = await(http.send(request));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(objectOf(r).value("ok").toBool(), true);
+        QVERIFY(!objectOf(r).value("stage").toString().isEmpty());
+    }
+
+    // Every protocol request: the signed-in account's current token, or 401.
+    void tokens_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::newRow("none") << "none";
+        QTest::newRow("garbage") << "garbage";
+        QTest::newRow("expired: the same account's previous session") << "expired";
+        QTest::newRow("foreign: another account signed in since") << "foreign";
+        QTest::newRow("nobody signed in") << "signed-out";
+    }
+    void tokens()
+    {
+        QFETCH(QString, who);
+        QString token = f->token();
+        if (who == "none")
+            token.clear();
+        else if (who == "garbage")
+            token = "x" + token.mid(1);
+        else if (who == "expired") {
+            f->signOut();
+            f->signIn("awa@mode.test");
+        } else if (who == "foreign") {
+            f->signOut();
+            f->signIn("chef@baobab.test");
+        } else {
+            f->signOut();
+        }
+        for (const QString &path : {"/check-site", "/deploy-test", "/update-site", "/domain-status", "/configure-domain"}) {
+            const HttpResponse r = post(path, ValueMap{{"enterpriseId", awa}, {"siteId", "brivane-awa"}}, token);
+            QCOMPARE(r.status, 401);
+            QVERIFY(!objectOf(r).value("error").toString().isEmpty());
+        }
+        QVERIFY(!QFile::exists(f->worker().registryFile()));
+    }
+
+    void rightsAndNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body"); // %1: the signed-in account's enterprise, %2: another's
+        QTest::addColumn<int>("status");
+        QTest::newRow("another enterprise") << "/check-site" << QByteArray(R"({"enterpriseId":"%2","siteId":"brivane-awa"})") << 403;
+        QTest::newRow("another enterprise's update") << "/update-site" << QByteArray(R"({"enterpriseId":"%2"})") << 403;
+        QTest::newRow("another enterprise's domain") << "/domain-status" << QByteArray(R"({"enterpriseId":"%2","domain":"x.localhost"})") << 403;
+        QTest::newRow("no enterprise") << "/check-site" << QByteArray(R"({"siteId":"brivane-awa"})") << 400;
+        QTest::newRow("enterprise not text") << "/deploy-test" << QByteArray(R"({"enterpriseId":5,"siteId":"brivane-awa"})") << 400;
+        QTest::newRow("not JSON") << "/check-site" << QByteArray("enterpriseId=%1") << 400;
+        QTest::newRow("upper case") << "/check-site" << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-Awa"})") << 400;
+        QTest::newRow("no prefix") << "/deploy-test" << QByteArray(R"({"enterpriseId":"%1","siteId":"awa"})") << 400;
+        QTest::newRow("too long") << "/deploy-test" << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-abcdefghijklmnopqrstuvw"})") << 400;
+        QTest::newRow("path") << "/deploy-test" << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-../../x"})") << 400;
+        QTest::newRow("unknown operation") << "/delete-site" << QByteArray(R"({"enterpriseId":"%1"})") << 404;
+    }
+    void rightsAndNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(f->backends().websiteWorkerBaseUrl() + path);
+        request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + f->token().toUtf8()));
+        request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+        request.body = QString::fromUtf8(body).replace("%1", awa).replace("%2", baobab).toUtf8();
+        const HttpResponse r = await(http.send(request));
+        QCOMPARE(r.status, status);
+        QVERIFY(!objectOf(r).value("error").toString().isEmpty());
+        QVERIFY(!QDir(f->worker().sitesDirectory()).exists());
+    }
+
+    // A name is free, then one enterprise's own, then taken for any other;
+    // one site per enterprise; the registry outlives the run.
+    void publicationAndNames()
+    {
+        HttpResponse r = post("/check-site", ValueMap{{"enterpriseId", awa}, {"siteId", "brivane-awa"}});
+        QCOMPARE(r.status, 200);
+        QCOMPARE(objectOf(r).value("available"), QJsonValue(true));
+        QCOMPARE(objectOf(r).value("isCurrentSite"), QJsonValue(false));
+
+        r = deploy(awa, "brivane-awa");
+        QCOMPARE(r.status, 200);
+        QJsonObject o = objectOf(r);
+        QCOMPARE(o.value("siteId").toString(), QStringLiteral("brivane-awa"));
+        QCOMPARE(o.value("publicUrl").toString(), QStringLiteral("https://brivane-awa.localhost"));
+        QCOMPARE(o.value("alreadyPublished"), QJsonValue(false));
+        QCOMPARE(o.value("customDomain").toString(), QStringLiteral("awa.localhost"));
+        const WebsiteDomainStatus status = WebsiteDomainStatus::fromMap(
+            ValueMap{{"domain", o.value("domainStatus").toObject().value("domain").toString()},
+                     {"hostinger", ValueMap{{"configured", false},
+                                            {"reason", o.value("domainStatus").toObject().value("hostinger").toObject().value("reason").toString()}}}});
+        QCOMPARE(status.hostingerMessage, std::optional<QString>(LocalWebsiteWorker::kNoPublicDomainReason));
+        QCOMPARE(raw(port(), get("brivane-awa", port())).status, 200);
+
+        r = post("/check-site", ValueMap{{"enterpriseId", awa}, {"siteId", "brivane-awa"}});
+        QCOMPARE(objectOf(r).value("isCurrentSite"), QJsonValue(true));
+        QCOMPARE(objectOf(r).value("currentUrl").toString(), QStringLiteral("https://brivane-awa.localhost"));
+
+        // The same enterprise asking for another name gets its site back.
+        r = deploy(awa, "brivane-awa-bis");
+        QCOMPARE(r.status, 200);
+        QCOMPARE(objectOf(r).value("alreadyPublished"), QJsonValue(true));
+        QCOMPARE(objectOf(r).value("siteId").toString(), QStringLiteral("brivane-awa"));
+        QCOMPARE(raw(port(), get("brivane-awa-bis", port())).status, 404);
+
+        // After a restart, a second enterprise cannot take the name.
+        f->reopen();
+        f->signIn("chef@baobab.test");
+        r = post("/check-site", ValueMap{{"enterpriseId", baobab}, {"siteId", "brivane-awa"}});
+        QCOMPARE(r.status, 200);
+        QCOMPARE(objectOf(r).value("available"), QJsonValue(false));
+        QVERIFY(objectOf(r).value("error").toString().contains(QStringLiteral("déjà utilisé")));
+        r = deploy(baobab, "brivane-awa");
+        QCOMPARE(r.status, 409);
+        QVERIFY(objectOf(r).value("error").toString().contains(QStringLiteral("déjà utilisé")));
+        r = deploy(baobab, "brivane-baobab");
+        QCOMPARE(objectOf(r).value("alreadyPublished"), QJsonValue(false));
+        QVERIFY(raw(port(), get("brivane-awa", port())).body.contains("Boutique Awa Mode"));
+        QVERIFY(raw(port(), get("brivane-baobab", port())).body.contains("Restaurant Le Baobab"));
+    }
+
+    void noPublicDomain()
+    {
+        QCOMPARE(deploy(awa, "brivane-awa").status, 200);
+        for (const QString &path : {"/configure-domain", "/domain-status"}) {
+            const HttpResponse r = post(path, ValueMap{{"enterpriseId", awa}, {"domain", "awa.localhost"}});
+            QCOMPARE(r.status, 200);
+            const QJsonObject o = objectOf(r);
+            QCOMPARE(o.value("domain").toString(), QStringLiteral("awa.localhost"));
+            QCOMPARE(o.value("domainCreated"), QJsonValue(false));
+            QCOMPARE(o.value("connected"), QJsonValue(false));
+            QCOMPARE(o.value("hostinger").toObject().value("configured"), QJsonValue(false));
+            QCOMPARE(o.value("hostinger").toObject().value("reason").toString(), LocalWebsiteWorker::kNoPublicDomainReason);
+        }
+    }
+
+    // Stored texts are shown as text, only web links stay links, pictures
+    // come from the program's own stores and are copied in.
+    void servedPage()
+    {
+        const QByteArray logo = png('L');
+        const QString logoAddress = f->storePicture(logo);
+        QVERIFY(!logoAddress.isEmpty());
+        const QString database = QUrl::fromLocalFile(QDir(f->dataDir()).filePath("brivane.sqlite")).toString();
+        ValueMap profile{{"phone", "+221 77 000 00 00"},
+                         {"email", "\"><img src=x onerror=alert(1)>@x.test"},
+                         {"instagram", "javascript:alert(document.cookie)"},
+                         {"tiktok", " JaVaScRiPt:alert(2)"},
+                         {"facebook", "https://facebook.com/awa.mode?x=1&y=\"2\""},
+                         {"snapchat", "@awa_mode"},
+                         {"latitude", "14.6928"},
+                         {"longitude", "-17.4467"},
+                         {"heroImageUrl", database},
+                         {"galleryImageUrls", ValueList{logoAddress, "file:///etc/passwd", 7}}};
+        f->seed(kEnterprises, awa,
+                ValueMap{{"userId", f->peek(kEnterprises, awa).value("userId")},
+                         {"name", "Boutique <b>Awa</b> & Fils"},
+                         {"slogan", "<script>alert(1)</script>"},
+                         {"description", "Mode & couture'\n<iframe src=//evil>"},
+                         {"logoUrl", logoAddress},
+                         {"websiteProfile", profile}});
+        QCOMPARE(deploy(awa, "brivane-awa").status, 200);
+
+        const RawReply page = raw(port(), get("brivane-awa", port()));
+        QCOMPARE(page.status, 200);
+        QCOMPARE(page.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
+        QVERIFY(page.headers.value("content-security-policy").contains("default-src 'none'"));
+        const QString html = QString::fromUtf8(page.body);
+        QVERIFY2(html.contains("&lt;script&gt;alert(1)&lt;/script&gt;"), qPrintable(html));
+        QVERIFY(html.contains("Boutique &lt;b&gt;Awa&lt;/b&gt; &amp; Fils"));
+        QVERIFY(html.contains("&lt;iframe src=//evil&gt;"));
+        QVERIFY(html.contains("&quot;&gt;&lt;img src=x onerror=alert(1)&gt;@x.test"));
+        for (const char *never : {"<script", "<iframe", "<b>", "onerror=alert(1)>", "javascript:", "JaVaScRiPt", "file:"})
+            QVERIFY2(!html.contains(QLatin1String(never), Qt::CaseSensitive), never);
+        QVERIFY(html.contains("href=\"https://facebook.com/awa.mode?x=1&amp;y=%222%22\""));
+        QVERIFY(html.contains("@awa_mode"));
+        QVERIFY(html.contains("openstreetmap.org/?mlat=14.692800&amp;mlon=-17.446700"));
+
+        // The logo and the one gallery picture of the image folder are
+        // copied; the data file and a system file are not.
+        QVERIFY(html.contains("src=\"images/logo.png\""));
+        QVERIFY(html.contains("src=\"images/gallery-1.png\""));
+        QVERIFY(!html.contains("images/hero"));
+        QVERIFY(!html.contains("gallery-2"));
+        QCOMPARE(QDir(f->worker().sitesDirectory() + "/brivane-awa/images").entryList(QDir::Files).size(), 2);
+        const RawReply picture = raw(port(), get("brivane-awa", port(), "/images/logo.png"));
+        QCOMPARE(picture.status, 200);
+        QCOMPARE(picture.headers.value("content-type"), QByteArray("image/png"));
+        QCOMPARE(picture.body, logo);
+
+        // An update rebuilds the page from the document as it is now.
+        ValueMap changed = f->peek(kEnterprises, awa);
+        changed.insert("slogan", "Le style de Dakar");
+        f->seed(kEnterprises, awa, changed);
+        const HttpResponse r = post("/update-site", ValueMap{{"enterpriseId", awa}});
+        QCOMPARE(r.status, 200);
+        QCOMPARE(objectOf(r).value("updated"), QJsonValue(true));
+        QVERIFY(raw(port(), get("brivane-awa", port())).body.contains("Le style de Dakar"));
+        QVERIFY(QDir(f->worker().sitesDirectory()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)
+                == QStringList{"brivane-awa"});
+
+        f->signOut();
+        f->signIn("chef@baobab.test");
+        QCOMPARE(post("/update-site", ValueMap{{"enterpriseId", baobab}}).status, 404);
+    }
+
+    // Only a registered site's own files, named by a Host of this worker.
+    void refusedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request"); // %P: the port
+        QTest::addColumn<int>("status");
+        const QByteArray host = "Host: brivane-awa.localhost:%P\r\n";
+        QTest::newRow("parent") << "GET /../brivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("parent of images") << "GET /images/../../../brivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("encoded parent") << "GET /%2e%2e/brivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("encoded slash") << "GET /images/%2e%2e%2f%2e%2e%2fbrivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("backslash") << "GET /images/..\\..\\brivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("listing") << "GET /images/ HTTP/1.1\r\n" + host + "\r\n" << 404;
+        QTest::newRow("registry") << "GET /website-registry.json HTTP/1.1\r\n" + host + "\r\n" << 404;
+        QTest::newRow("absolute") << "GET //etc/passwd HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("link in the site") << "GET /images/evil.png HTTP/1.1\r\n" + host + "\r\n" << 404;
+        QTest::newRow("another site's host") << QByteArray("GET / HTTP/1.1\r\nHost: brivane-none.localhost:%P\r\n\r\n") << 404;
+        QTest::newRow("foreign host") << QByteArray("GET / HTTP/1.1\r\nHost: brivane-awa.evil.test:%P\r\n\r\n") << 421;
+        QTest::newRow("other port") << QByteArray("GET / HTTP/1.1\r\nHost: brivane-awa.localhost:1\r\n\r\n") << 421;
+        QTest::newRow("no host") << QByteArray("GET / HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("two hosts") << "GET / HTTP/1.1\r\n" + host + "Host: brivane-b.localhost:%P\r\n\r\n" << 400;
+        QTest::newRow("write") << "PUT /index.html HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n" << 405;
+        QTest::newRow("site through the protocol host") << QByteArray("GET /brivane-awa/index.html HTTP/1.1\r\nHost: 127.0.0.1:%P\r\n\r\n") << 404;
+    }
+    void refusedRequests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QCOMPARE(deploy(awa, "brivane-awa").status, 200);
+        // A link planted in the site's folder towards the data file.
+        QVERIFY(QFile::link(QDir(f->dataDir()).filePath("brivane.sqlite"),
+                            f->worker().sitesDirectory() + "/brivane-awa/images/evil.png"));
+        const RawReply r = raw(port(), request.replace("%P", QByteArray::number(port())));
+        QCOMPARE(r.status, status);
+        QVERIFY(!r.body.contains("SQLite format"));
+        QVERIFY(!r.body.contains("root:"));
+    }
+
+    // Demo-sized site: a full profile, a logo, a cover and six gallery
+    // pictures of 300 KB.
+    void pageServedQuickly()
+    {
+        ValueList gallery;
+        for (int i = 0; i < 6; ++i)
+            gallery.append(f->storePicture(png(char('a' + i), 300 * 1024)));
+        ValueMap profile{{"phone", "+221 78 123 45 67"}, {"whatsapp", "+221 78 123 45 67"}, {"email", "contact@awa.test"},
+                         {"address", "Rue 10, Médina"},  {"city", "Dakar"},              {"country", "Sénégal"},
+                         {"openingHours", "Lun-Sam 9h-19h"}, {"latitude", "14.69"},       {"longitude", "-17.44"},
+                         {"instagram", "https://instagram.com/awa"}, {"facebook", "https://facebook.com/awa"},
+                         {"tiktok", "https://tiktok.com/@awa"}, {"snapchat", "awa"},
+                         {"heroImageUrl", f->storePicture(png('h', 600 * 1024))}, {"galleryImageUrls", gallery}};
+        ValueMap doc = f->peek(kEnterprises, awa);
+        doc.insert("description", QString("Boutique de mode et de couture sur mesure. ").repeated(40));
+        doc.insert("slogan", "L'élégance au quotidien");
+        doc.insert("logoUrl", f->storePicture(png('l', 40 * 1024)));
+        doc.insert("websiteProfile", profile);
+        f->seed(kEnterprises, awa, doc);
+        QCOMPARE(deploy(awa, "brivane-awa").status, 200);
+
+        QList<qint64> pageMs, pictureMs;
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const RawReply page = raw(port(), get("brivane-awa", port()));
+            pageMs.append(t.nsecsElapsed() / 1000);
+            QCOMPARE(page.status, 200);
+            t.restart();
+            const RawReply picture = raw(port(), get("brivane-awa", port(), "/images/gallery-3.png"));
+            pictureMs.append(t.nsecsElapsed() / 1000);
+            QCOMPARE(picture.body.size(), 8 + 300 * 1024);
+        }
+        std::sort(pageMs.begin(), pageMs.end());
+        std::sort(pictureMs.begin(), pictureMs.end());
+        qInfo("page: median %lld us, slowest %lld us; 300 KB picture: median %lld us", pageMs[15], pageMs.last(),
+              pictureMs[15]);
+        if (kTimingAims)
+            QVERIFY2(pageMs[15] < 20000, qPrintable(QString::number(pageMs[15])));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalWebsiteWorker)
+#include "tst_local_website_worker.moc"
