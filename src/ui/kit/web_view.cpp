@@ -32,12 +32,14 @@ void prepareSharedGraphics()
 {
     if (qt_gl_global_share_context())
         return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As Qt does at start-up when asked: the context is shared even when it
+    // cannot be made (no OpenGL, as on the offscreen platform). The web
+    // engine then draws without the GPU, and the widgets that ask the
+    // shared context for its format find one instead of crashing.
     auto *context = new QOpenGLContext(QCoreApplication::instance());
-    if (context->create())
-        qt_gl_set_global_share_context(context);
-    else
-        delete context; // the web engine then draws without the GPU
+    context->create();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qt_gl_set_global_share_context(context);
 }
 
 Module &module()
