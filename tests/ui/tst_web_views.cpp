@@ -23,6 +23,9 @@ const QByteArray kApplicationPage = "<!doctype html><html><head><title>CRM</titl
     "<iframe src=\"http://localhost:PORT/frame\"></iframe>\n"
     "<a id=\"blank\" href=\"/new-window\" target=\"_blank\">Nouvelle fenêtre</a>\n"
     "<a id=\"inside\" href=\"/second\">Suite</a>\n"
+    "<a id=\"mail\" href=\"mailto:contact@crm.example\">Écrire</a>\n"
+    "<a id=\"local\" href=\"file:///etc/passwd\">Fichier</a>\n"
+    "<a id=\"download\" href=\"/devis.pdf\">Devis</a>\n"
     "</body></html>";
 
 const QByteArray kSecondPage = "<!doctype html><html><body><h1>Suite</h1></body></html>";
@@ -64,6 +67,12 @@ struct ViewerFixture {
                 return html(kSecondPage);
             if (path == "/open-at-load")
                 return html(kOpenAtLoad);
+            if (path == "/devis.pdf") {
+                CannedAnswer file{200, "application/pdf", "%PDF-1.4\n%%EOF\n"};
+                file.headers.append(std::make_pair(QByteArrayLiteral("Content-Disposition"),
+                                                   QByteArrayLiteral("attachment; filename=devis.pdf")));
+                return file;
+            }
             return html("<h1>Introuvable</h1>", 404);
         });
     }
@@ -98,6 +107,19 @@ QVariant run(webview::Controller *view, const QString &script)
     if (!QTest::qWaitFor([&] { return done; }, 10000))
         qWarning() << "script timed out:" << script;
     return result;
+}
+
+// A real click of the pointer on an element of the page (a script's click
+// does not count as the user's).
+void clickOn(webview::Controller *view, const QString &id)
+{
+    const QVariantList box = run(view, QStringLiteral("(function(){ const r = document.getElementById('%1').getBoundingClientRect();"
+                                                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                           .arg(id))
+                                 .toList();
+    QWidget *target = view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
+    const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 QString textOf(QWidget *root, const QString &name)
@@ -145,6 +167,25 @@ private Q_SLOTS:
         QTRY_COMPARE(f.opened.size(), 3);
         QCOMPARE(f.opened.last(), QUrl(f.server.baseUrl() + QStringLiteral("/")));
 
+        // A mail link goes out; a local file goes nowhere; the view stays on
+        // its page without a failure.
+        clickOn(view, QStringLiteral("mail"));
+        QTRY_COMPARE(f.opened.size(), 4);
+        QCOMPARE(f.opened.last(), QUrl(QStringLiteral("mailto:contact@crm.example")));
+        run(view, QStringLiteral("document.getElementById('local').click()"));
+        QTest::qWait(300);
+        QCOMPARE(f.opened.size(), 4);
+        QCOMPARE(view->url().path(), QStringLiteral("/"));
+        QCOMPARE(m.view(), ApplicationViewerModel::View::WebView);
+
+        // A download is handed to the browser rather than saved by the view.
+        run(view, QStringLiteral("document.getElementById('download').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.opened.size(), 5, 20000);
+        QCOMPARE(f.opened.last(), QUrl(f.server.baseUrl() + QStringLiteral("/devis.pdf")));
+        QTRY_COMPARE(m.view(), ApplicationViewerModel::View::WebView);
+        QVERIFY(m.error() == std::nullopt);
+        QCOMPARE(view->url().path(), QStringLiteral("/"));
+
         // A link inside the application stays in the view, and its page
         // keeps the script.
         run(view, QStringLiteral("document.getElementById('inside').click()"));
@@ -152,7 +193,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m.view(), ApplicationViewerModel::View::WebView);
         QCOMPARE(run(view, QStringLiteral("String(window.open('https://docs.example/second'))")).toString(),
                  QStringLiteral("null"));
-        QTRY_COMPARE(f.opened.size(), 4);
+        QTRY_COMPARE(f.opened.size(), 6);
         QCOMPARE(f.opened.last(), QUrl(QStringLiteral("https://docs.example/second")));
         QCOMPARE(f.requestsFor(QStringLiteral("/frame")), 0);
     }
