@@ -52,9 +52,7 @@ QWidget *notice(const QString &name, const QString &icon, const QColor &tint, co
                               .arg(light.alpha()));
     auto *squareRow = new QVBoxLayout(square);
     squareRow->setContentsMargins(0, 0, 0, 0);
-    auto *iconLabel = new theme::IconLabel(icon, 32, tint, square);
-    iconLabel->setAlignment(Qt::AlignCenter);
-    squareRow->addWidget(iconLabel);
+    squareRow->addWidget(new theme::IconLabel(icon, 32, tint, square), 0, Qt::AlignCenter);
     column->addWidget(square, 0, Qt::AlignHCenter);
     auto *titleLabel = section::label(title, 20, QFont::Bold, theme::kText);
     titleLabel->setObjectName(name + QStringLiteral("Title"));

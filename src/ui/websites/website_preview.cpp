@@ -140,11 +140,10 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
 
     m_errorLayer = whiteLayer(QStringLiteral("previewError"));
     auto *errorColumn = new QVBoxLayout(m_errorLayer);
-    errorColumn->setAlignment(Qt::AlignCenter);
+    errorColumn->setContentsMargins(24, 24, 24, 24);
     errorColumn->setSpacing(10);
-    auto *errorIcon = new theme::IconLabel(QStringLiteral("error_outline"), 36, theme::kError);
-    errorIcon->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(errorIcon);
+    errorColumn->addStretch(1);
+    errorColumn->addWidget(new theme::IconLabel(QStringLiteral("error_outline"), 36, theme::kError), 0, Qt::AlignHCenter);
     auto *errorTitle = section::label(QStringLiteral("Aperçu momentanément indisponible."), 15, QFont::Bold, theme::kText);
     errorTitle->setAlignment(Qt::AlignCenter);
     errorColumn->addWidget(errorTitle);
@@ -161,6 +160,7 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
                                .arg(theme::kAccent.name()));
     connect(m_retry, &QPushButton::clicked, this, [this] { reloadWebsitePreview(); });
     errorColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(1);
     layers->addWidget(m_errorLayer, 0, 0);
     frameColumn->addWidget(m_viewport);
 
@@ -171,17 +171,18 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     m_placeholder->setStyleSheet(QStringLiteral("QWidget#previewPlaceholder { background: %1; border: 1px dashed %2; }")
                                      .arg(theme::kBackground.name(), theme::kBorder.name()));
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
-    placeholderColumn->setAlignment(Qt::AlignCenter);
+    placeholderColumn->setContentsMargins(24, 24, 24, 24);
     placeholderColumn->setSpacing(10);
-    auto *rocket = new theme::IconLabel(QStringLiteral("rocket_launch"), 36, theme::kAccent);
-    rocket->setAlignment(Qt::AlignCenter);
-    placeholderColumn->addWidget(rocket);
+    placeholderColumn->addStretch(1);
+    placeholderColumn->addWidget(new theme::IconLabel(QStringLiteral("rocket_launch"), 36, theme::kAccent), 0,
+                                 Qt::AlignHCenter);
     auto *promise = section::label(QStringLiteral("Votre aperçu apparaîtra après la publication du site vitrine."), 14,
                                    QFont::Normal, theme::kMutedText);
     promise->setObjectName(QStringLiteral("previewPlaceholderText"));
     promise->setAlignment(Qt::AlignCenter);
     promise->setWordWrap(true);
     placeholderColumn->addWidget(promise);
+    placeholderColumn->addStretch(1);
 
     connect(m_model, &WebsitePreviewModel::changed, this, &WebsitePreview::refresh);
     refresh();
