@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QOpenGLContext>
+#include <QVBoxLayout>
 
 // Qt's global share context, which Qt WebEngine needs and which Qt makes
 // at start-up only when asked before the application exists.
@@ -18,7 +19,7 @@ namespace theme {
 
 namespace {
 
-using Factory = QWidget *(*)(const QUrl &, const std::function<void(bool)> &);
+using Factory = BvCreateWebView;
 
 struct Module {
     Factory create = nullptr;
@@ -31,12 +32,14 @@ void prepareSharedGraphics()
 {
     if (qt_gl_global_share_context())
         return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As Qt does at start-up when asked: the context is shared even when it
+    // cannot be made (no OpenGL, as on the offscreen platform). The web
+    // engine then draws without the GPU, and the widgets that ask the
+    // shared context for its format find one instead of crashing.
     auto *context = new QOpenGLContext(QCoreApplication::instance());
-    if (context->create())
-        qt_gl_set_global_share_context(context);
-    else
-        delete context; // the web engine then draws without the GPU
+    context->create();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qt_gl_set_global_share_context(context);
 }
 
 Module &module()
@@ -68,26 +71,45 @@ Module &module()
 
 bool g_loaded = false;
 
-} // namespace
-
-bool webViewModuleLoaded() { return g_loaded; }
-
-QWidget *makeWebView(const QUrl &address, std::function<void(bool)> onLoading)
-{
-    g_loaded = true;
-    const Module &m = module();
-    if (!m.create) {
-        auto *label = new QLabel(QStringLiteral("Le composant d'affichage des applications web est introuvable. "
-                                                "Réinstallez Brivane Vedureve."));
+// The view when the module is missing: the message, and no loads.
+class MissingWebView final : public webview::Controller {
+public:
+    MissingWebView()
+    {
+        auto *label = new QLabel(webViewMissingText(), this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(kError.name()));
-        if (onLoading)
-            onLoading(false);
-        return label;
+        auto *column = new QVBoxLayout(this);
+        column->addWidget(label);
     }
-    return m.create(address, onLoading ? onLoading : [](bool) {});
+    bool load(const QUrl &) override { return false; }
+    bool reload() override { return false; }
+    QUrl url() const override { return {}; }
+    void setZoomFactor(qreal) override {}
+    qreal zoomFactor() const override { return 1.0; }
+    void runScript(const QString &, std::function<void(const QVariant &)>) override {}
+    void setDocumentScript(const QString &) override {}
+};
+
+} // namespace
+
+QString webViewMissingText()
+{
+    return QStringLiteral("Le composant d'affichage des applications web est introuvable. "
+                          "Réinstallez Brivane Vedureve.");
+}
+
+bool webViewModuleLoaded() { return g_loaded; }
+
+webview::Controller *makeWebView(const webview::Options &options, const webview::Handlers &handlers)
+{
+    g_loaded = true;
+    const Module &m = module();
+    if (!m.create)
+        return new MissingWebView;
+    return m.create(options, handlers);
 }
 
 } // namespace theme

@@ -1,20 +1,19 @@
-// An embedded web view showing address. It reports through onLoading
-// whether a page is loading (true when a page starts, false when it has
-// finished or failed).
+// An embedded web view (webview/web_view_controller.h says what it offers).
 //
 // The web engine lives in a module (bv_webview) loaded on the first call:
 // the program starts without it. When the module cannot be loaded, the view
-// is a French message saying so.
+// is a French message saying so, and it refuses every load (false), so that
+// its host shows that message as its failure.
 #pragma once
 
-#include <QUrl>
-#include <QWidget>
-
-#include <functional>
+#include "webview/web_view_controller.h"
 
 namespace theme {
 
-QWidget *makeWebView(const QUrl &address, std::function<void(bool)> onLoading);
+// Never null; the caller owns the widget.
+webview::Controller *makeWebView(const webview::Options &options, const webview::Handlers &handlers);
+// The message of a view whose module is missing.
+QString webViewMissingText();
 // True once the module is loaded (for tests: nothing loads it at start).
 bool webViewModuleLoaded();
 

@@ -1,9 +1,10 @@
 #include "shell/application_page.h"
 
+#include "applications/application_viewer_screen.h"
+
 #include "kit/gradient_button.h"
 #include "kit/theme.h"
 #include "kit/top_bar.h"
-#include "kit/web_view.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -156,7 +157,7 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
             self->m_model.setViewerLoading(loading);
     };
     QWidget *viewer = m_ctx.makeApplicationViewer ? m_ctx.makeApplicationViewer(m_model.application(), onLoading)
-                                                   : makeWebApplicationViewer(m_model.application(), onLoading);
+                                                   : new ApplicationViewerScreen(m_ctx, m_model.application(), onLoading);
     viewer->setParent(this);
     column->addWidget(viewer, 1);
 
@@ -182,17 +183,4 @@ void ApplicationFullscreenPage::refreshLook()
     // White while the application loads, black once it is shown.
     m_leftBlock->setStyleSheet(m_model.viewerLoading() ? QStringLiteral("background: white;")
                                                        : QStringLiteral("background: black;"));
-}
-
-QWidget *makeWebApplicationViewer(const ApplicationConfig &application, std::function<void(bool)> onLoading)
-{
-    QString address = application.url.trimmed();
-    if (!address.contains(QLatin1String("://")))
-        address.prepend(QStringLiteral("https://"));
-    const QUrl url(address);
-    if (!url.isValid()) {
-        onLoading(false);
-        return theme::makeWebView(QUrl(), [](bool) {});
-    }
-    return theme::makeWebView(url, onLoading);
 }

@@ -66,7 +66,3 @@ private:
     QLineEdit *m_search = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
 };
-
-// The viewer used by the program: the application's address in an
-// embedded web view ("https://" added to an address without a web scheme).
-QWidget *makeWebApplicationViewer(const ApplicationConfig &application, std::function<void(bool)> onLoading);

@@ -1,18 +1,269 @@
 // The embedded web view, built as a module that the program loads the first
-// time it shows a web application (kit/web_view). Qt WebEngine prepares its
+// time it shows a web page (kit/web_view). Qt WebEngine prepares its
 // graphics when its library is loaded: kept out of the program, that work
 // waits until a web view is needed instead of delaying every start.
-#include <QUrl>
+#include "webview/web_view_controller.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QKeySequence>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <functional>
+namespace {
 
-extern "C" Q_DECL_EXPORT QWidget *bv_createWebView(const QUrl &url, const std::function<void(bool)> &onLoading)
+class View;
+
+// Calls a handler when the host gave one.
+template <typename F, typename... A>
+void call(const F &handler, A &&...args)
 {
-    auto *view = new QWebEngineView;
-    const std::function<void(bool)> report = onLoading;
-    QObject::connect(view, &QWebEngineView::loadStarted, view, [report] { report(true); });
-    QObject::connect(view, &QWebEngineView::loadFinished, view, [report](bool) { report(false); });
-    view->load(url);
-    return view;
+    if (handler)
+        handler(std::forward<A>(args)...);
+}
+
+webview::NavigationType navigationType(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return webview::NavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeTyped:
+        return webview::NavigationType::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return webview::NavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return webview::NavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return webview::NavigationType::Reload;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return webview::NavigationType::Redirect;
+    default:
+        return webview::NavigationType::Other;
+    }
+}
+
+class Page final : public QWebEnginePage {
+public:
+    Page(QWebEngineProfile *profile, View *view);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override;
+
+private:
+    View *m_view;
+};
+
+class View final : public webview::Controller {
+public:
+    View(const webview::Options &options, const webview::Handlers &handlers);
+    ~View() override
+    {
+        // Nothing reaches the host while the view is being taken apart.
+        m_handlers = {};
+    }
+
+    bool load(const QUrl &address) override
+    {
+        m_page->load(address);
+        return true;
+    }
+    bool reload() override
+    {
+        m_page->triggerAction(QWebEnginePage::Reload);
+        return true;
+    }
+    QUrl url() const override { return m_page->url(); }
+    void setZoomFactor(qreal factor) override { m_page->setZoomFactor(factor); }
+    qreal zoomFactor() const override { return m_page->zoomFactor(); }
+    void runScript(const QString &source, std::function<void(const QVariant &)> done) override
+    {
+        if (done)
+            m_page->runJavaScript(source, [done](const QVariant &result) { done(result); });
+        else
+            m_page->runJavaScript(source);
+    }
+    void setDocumentScript(const QString &source) override
+    {
+        m_documentScript = source;
+        installScript();
+    }
+
+    const webview::Handlers &handlers() const { return m_handlers; }
+    // What the channel's posts begin with on the console; other console
+    // lines are the page's own.
+    const QString &marker() const { return m_marker; }
+
+private:
+    void installScript();
+    void onLoading(const QWebEngineLoadingInfo &info);
+
+    webview::Handlers m_handlers;
+    QString m_channelName;
+    QString m_marker;
+    QString m_documentScript;
+    QWebEngineView *m_view = nullptr;
+    Page *m_page = nullptr;
+};
+
+// One profile per storage folder for the whole run (the engine refuses two
+// profiles on one folder); none: the engine's default profile, which keeps
+// nothing on disk. Downloads never start: their address goes to the host.
+QWebEngineProfile *profileFor(const QString &folder)
+{
+    static QHash<QString, QWebEngineProfile *> profiles;
+    if (QWebEngineProfile *known = profiles.value(folder))
+        return known;
+    QWebEngineProfile *profile = nullptr;
+    if (folder.isEmpty()) {
+        profile = QWebEngineProfile::defaultProfile();
+    } else {
+        const QString name = QString::fromLatin1(
+            QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        profile = new QWebEngineProfile(QStringLiteral("bv-") + name, QCoreApplication::instance());
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(folder + QStringLiteral("/cache"));
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    }
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest *request) {
+        const QUrl url = request->url();
+        request->cancel();
+        if (auto *page = dynamic_cast<Page *>(request->page()))
+            if (auto *view = dynamic_cast<View *>(page->parent()))
+                call(view->handlers().download, url);
+    });
+    profiles.insert(folder, profile);
+    return profile;
+}
+
+Page::Page(QWebEngineProfile *profile, View *view) : QWebEnginePage(profile, view), m_view(view) {}
+
+bool Page::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    const auto &decide = m_view->handlers().navigation;
+    if (!decide)
+        return true;
+    return decide(webview::NavigationRequest{url, isMainFrame, navigationType(type)});
+}
+
+void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                    const QString &source)
+{
+    if (!m_view->marker().isEmpty() && message.startsWith(m_view->marker())) {
+        call(m_view->handlers().channelMessage, message.mid(m_view->marker().size()));
+        return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+}
+
+View::View(const webview::Options &options, const webview::Handlers &handlers)
+    : m_handlers(handlers), m_channelName(options.channelName)
+{
+    if (!m_channelName.isEmpty())
+        m_marker = QStringLiteral("bv-channel-%1:").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_page = new Page(profileFor(options.storageFolder), this);
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    m_view->setPage(m_page);
+    column->addWidget(m_view);
+    setFocusProxy(m_view);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &View::onLoading);
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) { call(m_handlers.loadProgress, percent); });
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        // Not opened: the window is never made and a script gets null.
+        call(m_handlers.newWindow, request.requestedUrl(), request.isUserInitiated());
+    });
+    connect(m_page, &QWebEnginePage::printRequested, this, [this] { call(m_handlers.printRequested, m_page->url()); });
+
+    // Zoom: Ctrl and the wheel (the engine's own), and the keyboard.
+    const auto zoomBy = [this](qreal step) {
+        m_page->setZoomFactor(step == 0 ? 1.0 : qBound(0.25, m_page->zoomFactor() + step, 5.0));
+    };
+    auto *zoomIn = new QShortcut(QKeySequence::ZoomIn, this, [zoomBy] { zoomBy(0.1); });
+    auto *zoomOut = new QShortcut(QKeySequence::ZoomOut, this, [zoomBy] { zoomBy(-0.1); });
+    auto *zoomReset = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this, [zoomBy] { zoomBy(0); });
+    for (QShortcut *s : {zoomIn, zoomOut, zoomReset})
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+
+    installScript();
+}
+
+void View::installScript()
+{
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    const QString name = QStringLiteral("bv-document-script");
+    for (const QWebEngineScript &old : scripts.find(name))
+        scripts.remove(old);
+    QString source;
+    if (!m_channelName.isEmpty()) {
+        // The channel carries each post as a console line that begins with
+        // this view's marker: it exists before the page's first script runs
+        // and needs no connection, so a post made at once is never lost. The
+        // console's function is kept before the page can replace it.
+        source += QStringLiteral("(function () {\n"
+                                 "  const post = console.debug.bind(console);\n"
+                                 "  const channel = Object.freeze({ postMessage: function (message) { post('%1' + String(message)); } });\n"
+                                 "  Object.defineProperty(window, '%2', { value: channel, writable: false, configurable: false });\n"
+                                 "})();\n")
+                      .arg(m_marker, m_channelName);
+    }
+    source += m_documentScript;
+    if (source.isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    scripts.insert(script);
+}
+
+void View::onLoading(const QWebEngineLoadingInfo &info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        call(m_handlers.loadStarted);
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        call(m_handlers.loadFinished, webview::LoadResult{webview::LoadResult::Status::Loaded, info.url(), {}, 0});
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        call(m_handlers.loadFinished, webview::LoadResult{webview::LoadResult::Status::Aborted, info.url(), {}, 0});
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // The server answered with an error status: its page is shown.
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+            call(m_handlers.loadFinished,
+                 webview::LoadResult{webview::LoadResult::Status::Loaded, info.url(), {}, info.errorCode()});
+            return;
+        }
+        call(m_handlers.loadFinished,
+             webview::LoadResult{webview::LoadResult::Status::ResourceError, info.url(), info.errorString(), 0});
+        return;
+    }
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT webview::Controller *bv_createWebView(const webview::Options &options,
+                                                               const webview::Handlers &handlers)
+{
+    return new View(options, handlers);
 }

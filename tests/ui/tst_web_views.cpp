@@ -1,0 +1,356 @@
+// The application viewer and the website preview in a real web view,
+// against pages served on the loopback interface: what stays in the view,
+// what goes to the external browser, the page script and its channel,
+// failed loads, and the preview's frames and reloads.
+#include "applications/application_viewer_screen.h"
+#include "kit/theme.h"
+#include "websites/website_preview.h"
+#include "support/local_http_server.h"
+#include "support/test_backends.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+const QByteArray kApplicationPage = "<!doctype html><html><head><title>CRM</title></head><body>\n"
+    "<h1>CRM</h1>\n"
+    "<iframe src=\"http://localhost:PORT/frame\"></iframe>\n"
+    "<a id=\"blank\" href=\"/new-window\" target=\"_blank\">Nouvelle fenêtre</a>\n"
+    "<a id=\"inside\" href=\"/second\">Suite</a>\n"
+    "<a id=\"mail\" href=\"mailto:contact@crm.example\">Écrire</a>\n"
+    "<a id=\"local\" href=\"file:///etc/passwd\">Fichier</a>\n"
+    "<a id=\"download\" href=\"/devis.pdf\">Devis</a>\n"
+    "</body></html>";
+
+const QByteArray kSecondPage = "<!doctype html><html><body><h1>Suite</h1></body></html>";
+
+const QByteArray kOpenAtLoad = "<!doctype html><html><body><script>\n"
+    "window.openedAtLoad = String(window.open('https://opened.test/at-load'));\n"
+    "</script></body></html>";
+
+CannedAnswer html(const QByteArray &body, int status = 200)
+{
+    CannedAnswer a{status, "text/html; charset=UTF-8", body};
+    a.headers.append(std::make_pair(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")));
+    return a;
+}
+
+struct ViewerFixture {
+    TestBackends t;
+    std::unique_ptr<FirestoreService> firestore;
+    UiContext ctx;
+    QList<QUrl> opened;
+    QList<bool> told;
+    LocalHttpServer server;
+
+    ViewerFixture()
+    {
+        t.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.test"));
+        firestore = std::make_unique<FirestoreService>(t.backends);
+        ctx.backends = &t.backends;
+        ctx.firestore = firestore.get();
+        ctx.openExternal = [this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        };
+        server.setHandler([this](const RecordedRequest &r) {
+            const QByteArray path = r.url().path().toUtf8();
+            if (path == "/")
+                return html(QByteArray(kApplicationPage).replace("PORT", QByteArray::number(server.port())));
+            if (path == "/second")
+                return html(kSecondPage);
+            if (path == "/open-at-load")
+                return html(kOpenAtLoad);
+            if (path == "/devis.pdf") {
+                CannedAnswer file{200, "application/pdf", "%PDF-1.4\n%%EOF\n"};
+                file.headers.append(std::make_pair(QByteArrayLiteral("Content-Disposition"),
+                                                   QByteArrayLiteral("attachment; filename=devis.pdf")));
+                return file;
+            }
+            return html("<h1>Introuvable</h1>", 404);
+        });
+    }
+    std::unique_ptr<ApplicationViewerScreen> open(const QString &url, const QString &name = QStringLiteral("CRM"),
+                                                  bool blocked = false)
+    {
+        ApplicationConfig a;
+        a.id = QStringLiteral("a1");
+        a.name = name;
+        a.url = url;
+        a.isBlocked = blocked;
+        auto viewer = std::make_unique<ApplicationViewerScreen>(ctx, a, [this](bool loading) { told.append(loading); });
+        viewer->resize(900, 600);
+        viewer->show();
+        return viewer;
+    }
+    int requestsFor(const QString &path) const
+    {
+        return int(std::count_if(server.requests.begin(), server.requests.end(),
+                                 [&](const RecordedRequest &r) { return r.url().path() == path; }));
+    }
+};
+
+QVariant run(webview::Controller *view, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    view->runScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning() << "script timed out:" << script;
+    return result;
+}
+
+// A real click of the pointer on an element of the page (a script's click
+// does not count as the user's).
+void clickOn(webview::Controller *view, const QString &id)
+{
+    const QVariantList box = run(view, QStringLiteral("(function(){ const r = document.getElementById('%1').getBoundingClientRect();"
+                                                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                           .arg(id))
+                                 .toList();
+    QWidget *target = view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
+    const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString textOf(QWidget *root, const QString &name)
+{
+    auto *label = root->findChild<QLabel *>(name);
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class TestWebViews : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { theme::install(); }
+
+    void viewerKeepsThePageAndSendsTheRestOut()
+    {
+        ViewerFixture f;
+        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/"));
+        ApplicationViewerModel &m = viewer->model();
+        QTRY_VERIFY_WITH_TIMEOUT(f.told.contains(false) && m.view() == ApplicationViewerModel::View::WebView, 20000);
+        QCOMPARE(f.told.first(), true);
+        QCOMPARE(viewer->currentView(), viewer->webView());
+        webview::Controller *view = viewer->webView();
+
+        // The frame the page loads stays closed and is not opened.
+        QCOMPARE(run(view, QStringLiteral("document.title")).toString(), QStringLiteral("CRM"));
+        QVERIFY(f.opened.isEmpty());
+
+        // A link with a new-window target goes to the browser.
+        run(view, QStringLiteral("document.getElementById('blank').click()"));
+        QTRY_COMPARE(f.opened, QList<QUrl>{QUrl(f.server.baseUrl() + QStringLiteral("/new-window"))});
+        QCOMPARE(view->url().path(), QStringLiteral("/"));
+        QCOMPARE(f.requestsFor(QStringLiteral("/new-window")), 0);
+
+        // window.open: nothing without an address, the address otherwise;
+        // the page gets null either way. window.print hands out the page.
+        QCOMPARE(run(view, QStringLiteral("String(window.open())")).toString(), QStringLiteral("null"));
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(run(view, QStringLiteral("String(window.open('https://docs.example/guide', '_blank'))")).toString(),
+                 QStringLiteral("null"));
+        QTRY_COMPARE(f.opened.size(), 2);
+        QCOMPARE(f.opened.last(), QUrl(QStringLiteral("https://docs.example/guide")));
+        run(view, QStringLiteral("window.print()"));
+        QTRY_COMPARE(f.opened.size(), 3);
+        QCOMPARE(f.opened.last(), QUrl(f.server.baseUrl() + QStringLiteral("/")));
+
+        // A mail link goes out; a local file goes nowhere; the view stays on
+        // its page without a failure.
+        clickOn(view, QStringLiteral("mail"));
+        QTRY_COMPARE(f.opened.size(), 4);
+        QCOMPARE(f.opened.last(), QUrl(QStringLiteral("mailto:contact@crm.example")));
+        run(view, QStringLiteral("document.getElementById('local').click()"));
+        QTest::qWait(300);
+        QCOMPARE(f.opened.size(), 4);
+        QCOMPARE(view->url().path(), QStringLiteral("/"));
+        QCOMPARE(m.view(), ApplicationViewerModel::View::WebView);
+
+        // A download is handed to the browser rather than saved by the view.
+        run(view, QStringLiteral("document.getElementById('download').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.opened.size(), 5, 20000);
+        QCOMPARE(f.opened.last(), QUrl(f.server.baseUrl() + QStringLiteral("/devis.pdf")));
+        QTRY_COMPARE(m.view(), ApplicationViewerModel::View::WebView);
+        QVERIFY(m.error() == std::nullopt);
+        QCOMPARE(view->url().path(), QStringLiteral("/"));
+
+        // A link inside the application stays in the view, and its page
+        // keeps the script.
+        run(view, QStringLiteral("document.getElementById('inside').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/second"), 20000);
+        QTRY_COMPARE(m.view(), ApplicationViewerModel::View::WebView);
+        QCOMPARE(run(view, QStringLiteral("String(window.open('https://docs.example/second'))")).toString(),
+                 QStringLiteral("null"));
+        QTRY_COMPARE(f.opened.size(), 6);
+        QCOMPARE(f.opened.last(), QUrl(QStringLiteral("https://docs.example/second")));
+        QCOMPARE(f.requestsFor(QStringLiteral("/frame")), 0);
+    }
+
+    void openAtLoadIsCaught()
+    {
+        ViewerFixture f;
+        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/open-at-load"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://opened.test/at-load"))}, 20000);
+        QTRY_COMPARE(viewer->model().view(), ApplicationViewerModel::View::WebView);
+        QCOMPARE(run(viewer->webView(), QStringLiteral("window.openedAtLoad")).toString(), QStringLiteral("null"));
+    }
+
+    void serverErrorPageIsShown()
+    {
+        ViewerFixture f;
+        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/missing"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.told.contains(false), 20000);
+        QCOMPARE(viewer->model().view(), ApplicationViewerModel::View::WebView);
+        QCOMPARE(run(viewer->webView(), QStringLiteral("document.body.textContent")).toString(),
+                 QStringLiteral("Introuvable"));
+    }
+
+    void refusedLoadThenRetry()
+    {
+        ViewerFixture f;
+        const quint16 port = LocalHttpServer::closedPort();
+        auto viewer = f.open(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::LoadError, 20000);
+        QCOMPARE(viewer->currentView()->objectName(), QStringLiteral("loadError"));
+        QCOMPARE(textOf(viewer->currentView(), QStringLiteral("loadErrorTitle")), QStringLiteral("Erreur de chargement"));
+        QVERIFY(textOf(viewer->currentView(), QStringLiteral("loadErrorText")).startsWith(QStringLiteral("Erreur de chargement: ")));
+        QCOMPARE(f.told.last(), false);
+
+        // Something listens there now: "Réessayer" loads the address again.
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, port));
+        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&listener] {
+            while (QTcpSocket *s = listener.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 12\r\nConnection: close\r\n\r\n<h1>CRM</h1>");
+                    s->disconnectFromHost();
+                });
+            }
+        });
+        auto *retry = viewer->currentView()->findChild<QPushButton *>();
+        QVERIFY(retry && retry->text() == QStringLiteral("Réessayer"));
+        retry->click();
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::WebView, 20000);
+        QVERIFY(!viewer->model().error());
+    }
+
+    void blockedApplicationIsNotLoaded()
+    {
+        ViewerFixture f;
+        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/"), QStringLiteral("CRM"), true);
+        QTRY_COMPARE(viewer->model().view(), ApplicationViewerModel::View::Blocked);
+        QCOMPARE(textOf(viewer->currentView(), QStringLiteral("blockedNoticeText")),
+                 QStringLiteral("L'application \"CRM\" a été bloquée par l'administrateur."));
+        QTest::qWait(300);
+        QVERIFY(f.server.requests.isEmpty());
+        QCOMPARE(f.told, QList<bool>{false});
+    }
+
+    void storageIsTheOwnersOnly()
+    {
+        ViewerFixture f;
+        const QString folder = ApplicationViewerScreen::storageFolder(f.ctx);
+        QVERIFY(folder.startsWith(f.t.dir.path()));
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
+    }
+
+    void previewBeforePublication()
+    {
+        WebsitePreview preview;
+        std::unique_ptr<QWidget> toggles(preview.deviceControls(false));
+        const auto buttons = toggles->findChildren<QAbstractButton *>();
+        QCOMPARE(buttons.size(), 3);
+        QStringList tips;
+        for (QAbstractButton *b : buttons) {
+            tips << b->toolTip();
+            QVERIFY(!b->isChecked()); // none lit before the first choice
+        }
+        QCOMPARE(tips, (QStringList{"Aperçu ordinateur", "Aperçu tablette", "Aperçu mobile"}));
+        QVERIFY(!preview.isPreviewVisible());
+
+        buttons[1]->click();
+        QVERIFY(preview.isPreviewVisible() && buttons[1]->isChecked() && !buttons[0]->isChecked());
+        QCOMPARE(preview.titleLabel()->text(), QStringLiteral("Prévisualisation du site"));
+        QVERIFY(!preview.placeholder()->isHidden());
+        QVERIFY(preview.reloadButton()->isHidden());
+        QVERIFY(!preview.hasWebView());
+    }
+
+    void previewFramesWithoutReloading()
+    {
+        LocalHttpServer server([](const RecordedRequest &) { return html("<h1>Kora</h1>"); });
+        WebsitePreview preview;
+        preview.setLiveAddress(server.baseUrl() + QStringLiteral("/"));
+        preview.resize(700 + 2 * WebsitePreview::kBodyMargin, 900);
+        preview.model().selectDevice(WebsitePreviewDevice::Desktop);
+        preview.show();
+        QTRY_COMPARE(preview.body()->width(), 700);
+        QCOMPARE(preview.frame()->width(), 700);
+        QCOMPARE(preview.widthLabel()->text(), QStringLiteral("700 px"));
+        QCOMPARE(preview.titleLabel()->text(), QStringLiteral("Affichage ordinateur"));
+        QVERIFY(preview.hasWebView());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.model().isLoading(), 20000);
+        QVERIFY(preview.loadingLayer()->isHidden() && preview.errorLayer()->isHidden());
+        const auto pages = [&] {
+            return int(std::count_if(server.requests.begin(), server.requests.end(),
+                                     [](const RecordedRequest &r) { return r.url().path() == QLatin1String("/"); }));
+        };
+        QCOMPARE(pages(), 1);
+        webview::Controller *view = preview.webView();
+
+        preview.model().selectDevice(WebsitePreviewDevice::Mobile);
+        QCOMPARE(preview.frame()->width(), 390);
+        QCOMPARE(preview.widthLabel()->text(), QStringLiteral("390 px"));
+        preview.closeButton()->click();
+        QVERIFY(!preview.isPreviewVisible() && preview.isHidden());
+        preview.model().selectDevice(WebsitePreviewDevice::Tablet);
+        QVERIFY(!preview.isHidden());
+        QTest::qWait(500);
+        QCOMPARE(pages(), 1);
+        QCOMPARE(preview.webView(), view);
+
+        // The awaited reload hands the request over and the page comes again.
+        await(preview.reloadWebsitePreview());
+        QVERIFY(preview.model().isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(pages(), 2, 20000);
+        QTRY_VERIFY(!preview.model().isLoading());
+    }
+
+    void previewLoadFailure()
+    {
+        WebsitePreview preview;
+        preview.setLiveAddress(QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort()));
+        preview.resize(900, 900);
+        preview.model().selectDevice(WebsitePreviewDevice::Mobile);
+        preview.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.errorLayer()->isHidden(), 20000);
+        QVERIFY(preview.errorLayer()->findChildren<QLabel *>().size() >= 2);
+        bool titled = false;
+        for (QLabel *l : preview.errorLayer()->findChildren<QLabel *>())
+            titled = titled || l->text() == QStringLiteral("Aperçu momentanément indisponible.");
+        QVERIFY(titled);
+        QVERIFY(!preview.errorText()->text().isEmpty());
+
+        preview.retryButton()->click();
+        QVERIFY(preview.errorLayer()->isHidden());
+        QVERIFY(!preview.loadingLayer()->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview.errorLayer()->isHidden(), 20000);
+    }
+};
+
+QTEST_MAIN(TestWebViews)
+#include "tst_web_views.moc"
