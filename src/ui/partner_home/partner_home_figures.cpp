@@ -73,6 +73,7 @@ Figures compute(const std::optional<Partner> &partner, const std::optional<Enter
                 const QString &displayName, const DateTime &now)
 {
     Figures f;
+    f.now = now;
     f.setupStart = now;
     f.greetingName = displayName;
     if (partner) {

@@ -33,6 +33,7 @@ std::optional<DateTime> subscriptionEnd(const Partner &partner);
 int wholeDaysUntil(const DateTime &now, const DateTime &then, int cap);
 
 struct Figures {
+    DateTime now; // the instant they were worked out for
     bool hasPartner = false;
     std::optional<ValueMap> contract;
     bool contractFound = false;
