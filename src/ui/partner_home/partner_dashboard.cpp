@@ -300,6 +300,8 @@ void PartnerDashboard::applyFlags()
             .arg(enabled ? QStringLiteral("transparent") : QStringLiteral("#7F1D1D"), outline,
                  enabled ? QStringLiteral("rgba(16, 185, 129, 0.15)") : QStringLiteral("#7F1D1D")));
     m_contractButton->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A button's own size hint knows nothing of the layout inside it.
+    m_contractButton->setMinimumWidth(inner->sizeHint().width());
 }
 
 QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)

@@ -100,6 +100,7 @@ void PartnerHomePage::show(PartnerHomeModel::View view)
     m_canvas->setStyleSheet(QStringLiteral("QWidget#partnerHomeCanvas { background: %1; }").arg(background));
     m_content = content;
     m_column->addWidget(content);
+    content->show(); // now, not on the next turn of the loop: a load's skeleton shows at once
     applyEntrance();
 }
 

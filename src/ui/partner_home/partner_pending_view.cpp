@@ -174,6 +174,7 @@ void PartnerPendingView::buildForm()
         inner->addWidget(w);
     }
     inner->addStretch();
+    m_send->setMinimumWidth(inner->sizeHint().width());
     connect(m_send, &QPushButton::clicked, this, [model] { model->sendConfigurationRequest(); });
     column->addWidget(m_send);
     column->addWidget(label(QStringLiteral("Vos informations de compte et d’entreprise seront incluses. Un membre de "

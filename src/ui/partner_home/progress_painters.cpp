@@ -127,7 +127,11 @@ void glowArc(QPainter &p, QPointF centre, double radius, double start, double sw
     const double margin = width / 2 + 3 * sigma + 1;
     const QRectF area = path.controlPointRect().adjusted(-margin, -margin, margin, margin);
     const QRect whole = area.toAlignedRect();
-    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // A wide blur has no detail to lose: it is drawn at no more than one
+    // pixel a point (a quarter of the work on a screen of ratio 2), then
+    // scaled smoothly.
+    const double deviceRatio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double ratio = sigma >= 4 ? std::min(deviceRatio, 1.0) : deviceRatio;
     QImage glow(QSize(int(std::ceil(whole.width() * ratio)), int(std::ceil(whole.height() * ratio))),
                 QImage::Format_ARGB32_Premultiplied);
     glow.fill(Qt::transparent);
@@ -141,7 +145,10 @@ void glowArc(QPainter &p, QPointF centre, double radius, double start, double sw
     }
     blur(glow, sigma * ratio);
     glow.setDevicePixelRatio(ratio);
-    p.drawImage(whole.topLeft(), glow);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(whole), glow);
+    p.restore();
 }
 
 double ConfigurationRing::glowLength() const
