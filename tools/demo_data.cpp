@@ -31,14 +31,20 @@
 #include "records/collections.h"
 #include "records/website_domain_status.h"
 #include "rules/site_address.h"
+#include "documents/partner_contract.h"
+#include "records/record_fields.h"
+#include "rules/partner_status.h"
 #include "rules/payment_distribution.h"
 #include "services/app_services.h"
 #include "services/operator_setup.h"
+#include "services/r2_service.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QGuiApplication>
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -139,6 +145,12 @@ private:
     // Signs the partner with a login in and publishes its site on the
     // program's own worker; returns the site id.
     QCoro::Task<QString> publishPartnerSite();
+    // Partner logins whose homes show each state: no record linked yet, a
+    // record without contract, a contract 30 % paid, a contract paid in full.
+    struct PartnerLogin {
+        QString state, email, password;
+    };
+    QCoro::Task<QList<PartnerLogin>> partnerHomes(const QString &enterpriseId);
 
     AppServices &m_services;
     DateTime m_now;
@@ -220,6 +232,9 @@ QCoro::Task<void> Generator::run(const QString &password)
     const QList<Partner> partnerList = co_await partners(enterpriseId, founderList);
     const QList<Expense> expenseList = co_await expenses(enterpriseId, founderList);
     co_await reports(enterpriseId, founderList + staff, partnerList, expenseList);
+    QList<PartnerLogin> homes;
+    if (!cloud)
+        homes = co_await partnerHomes(enterpriseId);
 
     if (cloud) {
         out() << "Entreprise « " << kEnterpriseName << " » créée sur " << backends.settings.firestoreBaseUrl
@@ -247,8 +262,14 @@ QCoro::Task<void> Generator::run(const QString &password)
           << "  Mot de passe  : " << password << "\n"
           << "Compte partenaire (" << m_partnerCompany << ", site vitrine " << siteId << " publié) :\n"
           << "  Adresse Email partenaire : " << m_partnerLogin << "\n"
-          << "  Mot de passe partenaire  : " << m_partnerPassword << "\n\n"
-          << "Réglages du programme pour ce dossier (~/.config/Brivane/Brivane Vedureve.ini) :\n"
+          << "  Mot de passe partenaire  : " << m_partnerPassword << "\n\n";
+    if (!homes.isEmpty()) {
+        out() << "Comptes partenaires (accueil partenaire) :\n";
+        for (const PartnerLogin &login : homes)
+            out() << "  " << login.state << " : " << login.email << " / " << login.password << "\n";
+        out() << "\n";
+    }
+    out() << "Réglages du programme pour ce dossier (~/.config/Brivane/Brivane Vedureve.ini) :\n"
           << "  [embedded]\n  dataDir=" << backends.settings.dataDirectory() << "\n"
           << "  [company]\n  operatorEnterpriseId=" << enterpriseId << "\n";
     out().flush();
@@ -587,6 +608,96 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
     co_return list;
 }
 
+QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QString &enterpriseId)
+{
+    struct Spec {
+        QString state, company, contact, email;
+        double paidShare; // below 0: no record linked
+        bool contract;
+    };
+    const QList<Spec> specs{
+        {QStringLiteral("sans partenaire lié"), QStringLiteral("Boutique Fatou Design"), QStringLiteral("Fatou Sow"),
+         QStringLiteral("fatou@accueil-partenaire.test"), -1, false},
+        {QStringLiteral("sans contrat"), QStringLiteral("Menuiserie Keur Bois"), QStringLiteral("Ibrahima Fall"),
+         QStringLiteral("ibrahima@accueil-partenaire.test"), 0.3, false},
+        {QStringLiteral("contrat payé à 30 %"), QStringLiteral("Clinique Dentaire Sourire"), QStringLiteral("Aminata Ba"),
+         QStringLiteral("aminata@accueil-partenaire.test"), 0.3, true},
+        {QStringLiteral("contrat entièrement payé"), QStringLiteral("Agence Voyages Teranga"), QStringLiteral("Cheikh Ndiaye"),
+         QStringLiteral("cheikh@accueil-partenaire.test"), 1.0, true},
+    };
+    AuthService &auth = m_services.auth();
+    FirestoreService &store = m_services.firestore();
+    const std::optional<EnterpriseData> operatorEnterprise = co_await store.getEnterpriseData();
+    if (!operatorEnterprise)
+        throw Failure(QStringLiteral("L'entreprise du gérant est introuvable."));
+    QTemporaryDir scratch;
+    QList<PartnerLogin> logins;
+    for (int i = 0; i < specs.size(); ++i) {
+        const Spec &spec = specs[i];
+        const DateTime created = daysAgo(40 - 5 * i);
+        const std::optional<DateTime> since = created;
+        const std::optional<QString> noLogo;
+        const QString description = QStringLiteral("Espace de gestion et site vitrine");
+        const QString sector = QStringLiteral("Services");
+        const PartnerAccount account =
+            co_await auth.createPartnerAccount(spec.company, since, description, spec.email, noLogo, sector);
+        logins.append(PartnerLogin{spec.state, spec.email, account.firstPassword});
+        if (spec.paidShare < 0)
+            continue;
+        Partner p;
+        p.enterpriseId = enterpriseId;
+        p.partnerEnterpriseId = account.enterpriseId;
+        p.partnerUid = account.uid;
+        p.company = spec.company;
+        p.name = spec.contact;
+        p.email = spec.email;
+        p.contact = QStringLiteral("+221 77 400 1%1 2%1").arg(i);
+        p.projectDescription = description;
+        p.role = QStringLiteral("Gérant");
+        p.sector = sector;
+        p.plan = QStringLiteral("2_years");
+        p.amount = 1100000;
+        p.createdAt = created;
+        p.subscriptionStartDate = created.addMilliseconds(5 * kDayMs);
+        // Paid in full: live since ten days; otherwise going live in 20.
+        p.targetDate = spec.paidShare >= 1 ? daysAgo(10) : daysAgo(-20);
+        const double paid = p.amount * spec.paidShare;
+        const double parts[2] = {std::round(paid * 0.6), paid - std::round(paid * 0.6)};
+        for (int k = 0; k < 2; ++k) {
+            const DateTime when = created.addMilliseconds(qint64(3 + 12 * k) * kDayMs);
+            p.payments.append(RecordMap{{"id", id(when)},
+                                        {"amount", parts[k]},
+                                        {"description", k == 0 ? QStringLiteral("Acompte") : QStringLiteral("Solde")},
+                                        {"paymentDate", stamp(when)},
+                                        {"isManual", true},
+                                        {"createdAt", stamp(when)}});
+        }
+        p.updatedAt = created;
+        p.id = co_await store.createPartner(p);
+        if (!spec.contract)
+            continue;
+        // The contract as the partners page makes it, uploaded among the
+        // partner's documents under its own name.
+        const QByteArray pdf = co_await contract::generate(*operatorEnterprise, p);
+        const QString fileName = partner_rules::contractFileName(p.company);
+        const QString path = QDir(scratch.path()).filePath(fileName);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+            throw Failure(QStringLiteral("Le contrat de %1 n'a pas pu être écrit.").arg(p.company));
+        file.close();
+        const std::optional<QString> address = co_await R2Service::uploadFile(p.id, path, fileName);
+        if (!address)
+            throw Failure(QStringLiteral("Le contrat de %1 n'a pas pu être envoyé.").arg(p.company));
+        const RecordMap document = uploadedDocument(fileName, *address, m_now);
+        const std::function<Partner(Partner)> attach = [document](Partner stored) {
+            stored.documents.append(document);
+            return stored;
+        };
+        co_await store.modifyPartner(p.id, attach);
+    }
+    co_return logins;
+}
+
 QCoro::Task<QList<Expense>> Generator::expenses(const QString &enterpriseId, const QList<Employee> &founders)
 {
     struct Kind {
@@ -755,7 +866,12 @@ QCoro::Task<int> fill(QString folder, QString password, QString cloudSettings, Q
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The contracts are laid out with the PDF writer's fonts, which need the
+    // GUI's platform; without a display it is the offscreen one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
     QStringList args = app.arguments().mid(1);

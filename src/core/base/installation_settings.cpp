@@ -92,6 +92,8 @@ void read(QSettings &s, InstallationSettings &out)
     get("website/publishingDomain", out.publishingDomain);
     get("website/hostingDefaultDomain", out.hostingDefaultDomain);
     get("company/supportPhone", out.supportPhone);
+    get("company/supportChatBaseUrl", out.supportChatBaseUrl);
+    get("company/supportPhoneDisplay", out.supportPhoneDisplay);
     get("company/operatorEnterpriseId", out.operatorEnterpriseId);
     get("company/fallbackEmail", out.fallbackEmail);
     if (s.contains(QStringLiteral("accounts/initialPassword"))) {

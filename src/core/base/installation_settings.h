@@ -62,8 +62,12 @@ struct InstallationSettings {
     QString publishingDomain;
     QString hostingDefaultDomain;
 
-    // Company.
+    // Company. The support number as dialled ("+225 07 00 00 00 00"), the
+    // click-to-chat address its messages go to, and the number as the
+    // partner home shows it (the number itself when empty).
     QString supportPhone;
+    QString supportChatBaseUrl = QStringLiteral("https://wa.me");
+    QString supportPhoneDisplay;
     QString operatorEnterpriseId;
     QString fallbackEmail;
     // The first password of every login made for a founder or a partner

@@ -2,6 +2,7 @@
 
 #include "applications/application_viewer_screen.h"
 
+#include "base/support_chat.h"
 #include "kit/gradient_button.h"
 #include "kit/theme.h"
 #include "kit/top_bar.h"
@@ -49,12 +50,10 @@ QString ApplicationPageModel::supportText() const
 
 QUrl ApplicationPageModel::supportChatUrl() const
 {
-    QString number = m_ctx.backends ? m_ctx.backends->settings.supportPhone.trimmed() : QString();
-    number.remove(u' ');
-    number.remove(u'+');
-    const QByteArray text = QUrl::toPercentEncoding(supportText(), QByteArrayLiteral("!~*'()"));
-    return QUrl::fromEncoded(QByteArrayLiteral("https://wa.me/") + number.toUtf8() + QByteArrayLiteral("?text=") + text,
-                             QUrl::StrictMode);
+    if (!m_ctx.backends)
+        return supportchat::chatUrl(QString(), QString(), supportText(), false);
+    const InstallationSettings &settings = m_ctx.backends->settings;
+    return supportchat::chatUrl(settings.supportChatBaseUrl, settings.supportPhone, supportText(), false);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "kit/page_loading_shimmer.h"
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"
+#include "partner_home/partner_home_page.h"
 #include "profile/profile_page.h"
 #include "partners/partners_page.h"
 #include "reports/reports_page.h"
@@ -129,6 +130,8 @@ QWidget *HomePage::sectionPage()
         if (routed == QLatin1String("dashboard"))
             return new DashboardPage(m_ctx, m_model);
     }
+    if (partner && routed == QLatin1String("configuration"))
+        return new PartnerHomePage(m_ctx, m_model);
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))
         return new ProfilePage(m_ctx);

@@ -1,0 +1,22 @@
+// Pieces the partner home's views share: a plain-text label and the dark
+// band with its accent bar that heads the dashboard and the pending state.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace homepieces {
+
+QLabel *label(const QString &text, int px, QFont::Weight weight, const QString &color, QWidget *parent,
+              bool wrap = true);
+
+// A dark band (a gradient from #050505 to #17251F) named name, with the
+// accent bar at its left; its row is handed back for what follows the bar.
+QFrame *darkBand(const QString &name, QWidget *parent, QHBoxLayout **row);
+
+} // namespace homepieces

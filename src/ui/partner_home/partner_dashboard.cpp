@@ -1,0 +1,559 @@
+#include "partner_home/partner_dashboard.h"
+
+#include "kit/refresh_button.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+#include "partner_home/contract_flip_card.h"
+#include "partner_home/home_pieces.h"
+#include "partner_home/partner_home_model.h"
+#include "partner_home/progress_views.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace partnerhome;
+
+namespace {
+
+const QString kCardStyle = QStringLiteral(
+    "QFrame#%1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #FFFFFF, stop:1 #ECFDF5);"
+    " border: 1px solid #D1FAE5; }");
+
+using homepieces::label;
+
+QFrame *card(const QString &name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(kCardStyle.arg(name));
+    return frame;
+}
+
+QFrame *strip(int height, const QString &color, QWidget *parent)
+{
+    auto *s = new QFrame(parent);
+    s->setFixedHeight(height);
+    s->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color));
+    return s;
+}
+
+struct Tint {
+    QString background, border, text;
+};
+
+Tint tintOf(Message::Tone tone)
+{
+    switch (tone) {
+    case Message::Tone::Amber:
+        return {QStringLiteral("#FEFCE8"), QStringLiteral("#FDE68A"), QStringLiteral("#B45309")};
+    case Message::Tone::Red:
+        return {QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"), QStringLiteral("#DC2626")};
+    case Message::Tone::Green:
+        break;
+    }
+    return {QStringLiteral("#ECFDF5"), QStringLiteral("#A7F3D0"), QStringLiteral("#047857")};
+}
+
+// A tinted box with an icon and a sentence.
+QFrame *messageBox(const QString &name, const Message &m, QWidget *parent)
+{
+    const Tint tint = tintOf(m.tone);
+    auto *box = new QFrame(parent);
+    box->setObjectName(name);
+    box->setProperty("tone", int(m.tone));
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; }")
+                           .arg(name, tint.background, tint.border));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    row->addWidget(new theme::IconLabel(m.icon, 22, QColor(tint.text), box), 0, Qt::AlignTop);
+    auto *text = label(m.text, 13, QFont::DemiBold, tint.text, box);
+    text->setObjectName(name + QStringLiteral("Text"));
+    row->addWidget(text, 1);
+    return box;
+}
+
+// A small badge: an icon and a text on a tint.
+QFrame *badge(const QString &name, const QString &icon, const QString &text, const QString &color,
+              const QString &background, QWidget *parent)
+{
+    auto *b = new QFrame(parent);
+    b->setObjectName(name);
+    b->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; }").arg(name, background, color));
+    auto *row = new QHBoxLayout(b);
+    row->setContentsMargins(10, 6, 12, 6);
+    row->setSpacing(6);
+    row->addWidget(new theme::IconLabel(icon, 16, QColor(color), b));
+    auto *l = label(text, 12, QFont::Bold, color, b, false);
+    l->setObjectName(name + QStringLiteral("Text"));
+    row->addWidget(l);
+    return b;
+}
+
+// A tile of the payment face: an icon, the label in capitals, the value.
+QFrame *metricTile(const QString &name, const QString &icon, const QString &caption, const QString &value,
+                   QWidget *parent)
+{
+    auto *tile = new QFrame(parent);
+    tile->setObjectName(name);
+    tile->setMinimumHeight(78);
+    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #D1FAE5; }").arg(name));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new theme::IconLabel(icon, 22, theme::kAccent, tile), 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto *c = label(caption.toUpper(), 10, QFont::Bold, QStringLiteral("#64748B"), tile, false);
+    c->setObjectName(name + QStringLiteral("Label"));
+    auto *v = label(value, 15, QFont::Bold, QStringLiteral("#0F172A"), tile);
+    v->setObjectName(name + QStringLiteral("Value"));
+    v->setMaximumHeight(v->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(c);
+    column->addWidget(v);
+    row->addLayout(column, 1);
+    return tile;
+}
+
+QString contractButtonIcon(ContractButton kind)
+{
+    switch (kind) {
+    case ContractButton::View:
+        return QStringLiteral("picture_as_pdf");
+    case ContractButton::Sign:
+        return QStringLiteral("draw");
+    default:
+        break;
+    }
+    return QStringLiteral("warning");
+}
+
+} // namespace
+
+// ================================================================ badge
+
+ContractBadgeView::ContractBadgeView(partnerhome::ContractBadge kind, QWidget *parent) : QWidget(parent), m_kind(kind)
+{
+    setObjectName(QStringLiteral("contractBadge"));
+    setFixedSize(56, 56);
+    auto *grow = new QVariantAnimation(this);
+    grow->setStartValue(0.82);
+    grow->setEndValue(1.0);
+    grow->setDuration(kGrowMs);
+    grow->setEasingCurve(QEasingCurve::OutBack);
+    connect(grow, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_scale = v.toDouble();
+        update();
+    });
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QColor ContractBadgeView::color() const
+{
+    switch (m_kind) {
+    case partnerhome::ContractBadge::Verified:
+        return QColor(0x10, 0xB9, 0x81);
+    case partnerhome::ContractBadge::Information:
+        return QColor(0xF5, 0x9E, 0x0B);
+    case partnerhome::ContractBadge::Warning:
+        break;
+    }
+    return QColor(0xDC, 0x26, 0x26);
+}
+
+void ContractBadgeView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = color();
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(m_scale, m_scale);
+    const QRectF square(-22, -22, 44, 44);
+    // The glow: a few widening frames, fainter outwards.
+    for (int i = 3; i >= 1; --i) {
+        QColor glow = c;
+        glow.setAlphaF(0.08f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawRect(square.adjusted(-2.0 * i, -2.0 * i, 2.0 * i, 2.0 * i));
+    }
+    QColor fill = c;
+    fill.setAlphaF(0.18f);
+    p.setBrush(fill);
+    p.setPen(QPen(c, 1.5));
+    p.drawRect(square);
+    const QString icon = m_kind == partnerhome::ContractBadge::Verified      ? QStringLiteral("verified_user")
+                         : m_kind == partnerhome::ContractBadge::Information ? QStringLiteral("info")
+                                                                               : QStringLiteral("warning");
+    p.setFont(theme::iconFont(24));
+    p.setPen(c);
+    p.drawText(square, Qt::AlignCenter, theme::iconText(icon));
+}
+
+// ================================================================ dashboard
+
+PartnerDashboard::PartnerDashboard(PartnerHomeModel &model, const Figures &figures, double ringFrom, QWidget *parent)
+    : QWidget(parent), m_model(model), m_figures(figures)
+{
+    setObjectName(QStringLiteral("partnerDashboard"));
+    qDebug().noquote() << timingLine(m_figures, m_figures.now);
+    qDebug().noquote() << renderLine(m_figures, m_model.main().partner());
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    column->addWidget(buildHero());
+    column->addWidget(buildConfigurationCard(ringFrom));
+    column->addWidget(buildProgressMessage());
+    QWidget *payment = buildPaymentFace();
+    QWidget *duration = buildDurationFace();
+    const bool durationFirst = durationFaceFirst(m_figures);
+    m_flipCard = new ContractFlipCard(durationFirst ? duration : payment, durationFirst ? payment : duration, this);
+    column->addWidget(m_flipCard);
+    column->addStretch();
+    m_model.holdShimmer();
+    applyFlags();
+}
+
+PartnerDashboard::~PartnerDashboard() { m_model.releaseShimmer(); }
+
+double PartnerDashboard::drawnProgress() const { return m_ring ? m_ring->drawnValue() : 0.0; }
+
+QWidget *PartnerDashboard::buildHero()
+{
+    QHBoxLayout *row = nullptr;
+    QFrame *hero = homepieces::darkBand(QStringLiteral("partnerHero"), this, &row);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(label(QStringLiteral("ESPACE PARTENAIRE"), 11, QFont::Bold, QStringLiteral("#6EE7B7"), hero));
+    auto *title = label(QStringLiteral("Bienvenue ") + m_figures.greetingName, 26, QFont::ExtraBold,
+                        QStringLiteral("#FFFFFF"), hero);
+    title->setObjectName(QStringLiteral("greeting"));
+    texts->addWidget(title);
+    auto *company = label(m_figures.companyLine, 14, QFont::Medium, QStringLiteral("#A7F3D0"), hero);
+    company->setObjectName(QStringLiteral("companyLine"));
+    texts->addWidget(company);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+
+    auto *side = new QVBoxLayout;
+    side->setSpacing(12);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addStretch();
+    top->addWidget(new ContractBadgeView(contractBadge(m_figures), hero));
+    PartnerHomeModel *model = &m_model;
+    m_refresh = new RefreshButton([model] { model->refreshPartnerData(); }, m_model.refreshing(),
+                                  QStringLiteral("Actualiser les données"), 48, hero);
+    m_refresh->setObjectName(QStringLiteral("homeRefresh"));
+    top->addWidget(m_refresh);
+    side->addLayout(top);
+
+    m_contractButton = new QPushButton(hero);
+    m_contractButton->setObjectName(QStringLiteral("contractButton"));
+    m_contractButton->setMinimumHeight(42);
+    auto *inner = new QHBoxLayout(m_contractButton);
+    inner->setContentsMargins(14, 0, 16, 0);
+    inner->setSpacing(8);
+    m_contractLabel = new QLabel(m_contractButton);
+    m_contractLabel->setTextFormat(Qt::PlainText);
+    m_contractLabel->setFont(theme::font(13, QFont::Bold));
+    m_contractLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inner->addStretch();
+    inner->addWidget(m_contractLabel);
+    inner->addStretch();
+    connect(m_contractButton, &QPushButton::clicked, this, [model] { model->openPartnerContract(); });
+    side->addWidget(m_contractButton, 0, Qt::AlignRight);
+    side->addStretch();
+    row->addLayout(side);
+    return hero;
+}
+
+void PartnerDashboard::applyFlags()
+{
+    m_refresh->setBusy(m_model.refreshing());
+    const ContractButton kind = partnerhome::contractButton(m_figures, m_model.contractOpening());
+    const bool enabled = kind == ContractButton::View || kind == ContractButton::Sign;
+    m_contractButton->setEnabled(enabled);
+    m_contractLabel->setText(contractButtonLabel(kind));
+    auto *inner = static_cast<QHBoxLayout *>(m_contractButton->layout());
+    if (m_contractIcon) {
+        inner->removeWidget(m_contractIcon);
+        m_contractIcon->deleteLater();
+    }
+    const QColor text = enabled ? QColor(0xA7, 0xF3, 0xD0) : QColor(0xFE, 0xE2, 0xE2);
+    if (kind == ContractButton::Opening)
+        m_contractIcon = new Spinner(m_contractButton, 16, text, 2);
+    else
+        m_contractIcon = new theme::IconLabel(contractButtonIcon(kind), 18, text, m_contractButton);
+    m_contractIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inner->insertWidget(1, m_contractIcon);
+    const QString outline = m_figures.contractFound ? QStringLiteral("#6EE7B7") : QStringLiteral("#FCA5A5");
+    m_contractLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
+    m_contractButton->setStyleSheet(
+        QStringLiteral("QPushButton#contractButton { background: %1; border: 1.5px solid %2; padding: 0 8px; }"
+                       "QPushButton#contractButton:hover { background: %3; }")
+            .arg(enabled ? QStringLiteral("transparent") : QStringLiteral("#7F1D1D"), outline,
+                 enabled ? QStringLiteral("rgba(16, 185, 129, 0.15)") : QStringLiteral("#7F1D1D")));
+    m_contractButton->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A button's own size hint knows nothing of the layout inside it.
+    m_contractButton->setMinimumWidth(inner->sizeHint().width());
+}
+
+QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
+{
+    auto *frame = card(QStringLiteral("configurationCard"), this);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(20);
+    column->addWidget(strip(5, QStringLiteral("#10B981"), frame));
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(24, 0, 24, 0);
+    header->setSpacing(12);
+    header->addWidget(new theme::IconLabel(QStringLiteral("settings"), 26, theme::kAccent, frame), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(label(QStringLiteral("Préparation de votre espace de travail"), 18, QFont::Bold,
+                            QStringLiteral("#0F172A"), frame));
+    titles->addWidget(label(QStringLiteral("Votre espace est en préparation. Cette page restera disponible "
+                                           "jusqu’à sa mise en service."),
+                            13, QFont::Normal, QStringLiteral("#64748B"), frame));
+    header->addLayout(titles, 1);
+    const bool found = m_figures.contractFound;
+    header->addWidget(badge(QStringLiteral("configurationStatus"),
+                            found ? QStringLiteral("timelapse") : QStringLiteral("warning"),
+                            configurationStatusText(m_figures), found ? QStringLiteral("#047857") : QStringLiteral("#64748B"),
+                            found ? QStringLiteral("#ECFDF5") : QStringLiteral("#F1F5F9"), frame),
+                      0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(24, 0, 24, 0);
+    body->setSpacing(24);
+    m_ring = new ConfigurationRingView(m_figures.progress, m_figures.contractFound, m_model.shimmer(), ringFrom, frame);
+    body->addWidget(m_ring, 0, Qt::AlignTop);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(14);
+    auto *sentence = label(configurationSentence(m_figures), 14, QFont::Medium, QStringLiteral("#334155"), frame);
+    sentence->setObjectName(QStringLiteral("configurationSentence"));
+    right->addWidget(sentence);
+    auto *dateBox = new QFrame(frame);
+    dateBox->setObjectName(QStringLiteral("dateBox"));
+    const QString tone = m_figures.contractFound ? QStringLiteral("#047857") : QStringLiteral("#64748B");
+    dateBox->setStyleSheet(QStringLiteral("QFrame#dateBox { background: %1; border: 1px solid %2; }")
+                               .arg(m_figures.contractFound ? QStringLiteral("#ECFDF5") : QStringLiteral("#F8FAFC"),
+                                    m_figures.contractFound ? QStringLiteral("#A7F3D0") : QStringLiteral("#E2E8F0")));
+    auto *dateRow = new QHBoxLayout(dateBox);
+    dateRow->setContentsMargins(14, 12, 14, 12);
+    dateRow->setSpacing(10);
+    dateRow->addWidget(new theme::IconLabel(QStringLiteral("event"), 20, QColor(tone), dateBox), 0, Qt::AlignTop);
+    auto *dateLines = new QVBoxLayout;
+    dateLines->setSpacing(4);
+    auto *line = label(dateBoxLine(m_figures), 13, QFont::Bold, tone, dateBox);
+    line->setObjectName(QStringLiteral("dateBoxLine"));
+    dateLines->addWidget(line);
+    const QString days = daysLine(m_figures);
+    if (!days.isEmpty()) {
+        auto *d = label(days, 12, QFont::Medium, QStringLiteral("#15803D"), dateBox);
+        d->setObjectName(QStringLiteral("daysLine"));
+        dateLines->addWidget(d);
+    }
+    dateRow->addLayout(dateLines, 1);
+    right->addWidget(dateBox);
+    right->addStretch();
+    body->addLayout(right, 1);
+    column->addLayout(body);
+    column->addWidget(buildJourney());
+    return frame;
+}
+
+QWidget *PartnerDashboard::buildJourney()
+{
+    auto *journey = new QWidget(this);
+    journey->setObjectName(QStringLiteral("journey"));
+    auto *row = new QHBoxLayout(journey);
+    row->setContentsMargins(24, 0, 24, 0);
+    row->setSpacing(8);
+    for (int i = 0; i < 3; ++i) {
+        const JourneyStep &step = journeyStep(i);
+        const StepState state = stepState(i, m_figures.progress);
+        auto *cell = new QWidget(journey);
+        cell->setObjectName(QStringLiteral("journeyStep%1").arg(i));
+        cell->setProperty("state", int(state));
+        auto *cellColumn = new QVBoxLayout(cell);
+        cellColumn->setContentsMargins(0, 0, 0, 0);
+        cellColumn->setSpacing(8);
+        auto *square = new QFrame(cell);
+        square->setFixedSize(42, 42);
+        square->setObjectName(QStringLiteral("stepSquare"));
+        QString squareStyle;
+        QString icon = step.icon;
+        QColor iconColor = theme::kAccent;
+        switch (state) {
+        case StepState::Done:
+            squareStyle = QStringLiteral("QFrame#stepSquare { background: #10B981; border: 1px solid #10B981; }");
+            icon = QStringLiteral("check");
+            iconColor = Qt::white;
+            break;
+        case StepState::Active:
+            squareStyle = QStringLiteral("QFrame#stepSquare { background: #ECFDF5; border: none; }");
+            break;
+        case StepState::Pending:
+            squareStyle = QStringLiteral("QFrame#stepSquare { background: white; border: 1px solid #CBD5E1; }");
+            iconColor = QColor(0xCB, 0xD5, 0xE1);
+            break;
+        }
+        square->setStyleSheet(squareStyle);
+        auto *iconLabel = new theme::IconLabel(icon, 22, iconColor, square);
+        iconLabel->move(10, 10);
+        if (state == StepState::Active) {
+            auto *border = new StepBorderView(m_model.shimmer(), square);
+            border->setGeometry(0, 0, 42, 42);
+        }
+        cellColumn->addWidget(square, 0, Qt::AlignHCenter);
+        const bool strong = state != StepState::Pending;
+        auto *name = label(step.label, 12, strong ? QFont::Bold : QFont::Normal,
+                           strong ? QStringLiteral("#0F172A") : QStringLiteral("#94A3B8"), cell, false);
+        name->setAlignment(Qt::AlignHCenter);
+        cellColumn->addWidget(name, 0, Qt::AlignHCenter);
+        row->addWidget(cell);
+        if (i < 2) {
+            auto *holder = new QVBoxLayout;
+            holder->setContentsMargins(0, 20, 0, 0);
+            auto *connector = strip(2, connectorDone(i, m_figures.progress) ? QStringLiteral("#10B981")
+                                                                            : QStringLiteral("#CBD5E1"),
+                                    journey);
+            connector->setObjectName(QStringLiteral("connector%1").arg(i));
+            connector->setProperty("done", connectorDone(i, m_figures.progress));
+            holder->addWidget(connector);
+            holder->addStretch();
+            row->addLayout(holder, 1);
+        }
+    }
+    return journey;
+}
+
+QWidget *PartnerDashboard::buildProgressMessage()
+{
+    return messageBox(QStringLiteral("progressMessage"), progressMessage(m_figures), this);
+}
+
+QWidget *PartnerDashboard::buildPaymentFace()
+{
+    auto *face = card(QStringLiteral("paymentFace"), this);
+    auto *column = new QVBoxLayout(face);
+    column->setContentsMargins(24, 22, 24, 22);
+    column->setSpacing(16);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new theme::IconLabel(QStringLiteral("receipt_long"), 26, theme::kAccent, face), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(label(QStringLiteral("Suivi du contrat"), 18, QFont::Bold, QStringLiteral("#0F172A"), face));
+    titles->addWidget(label(QStringLiteral("État du règlement et durée contractuelle."), 13, QFont::Normal,
+                            QStringLiteral("#64748B"), face));
+    header->addLayout(titles, 1);
+    auto *ratio = label(percentText(m_figures.paidRatio), 22, QFont::ExtraBold, QStringLiteral("#047857"), face, false);
+    ratio->setObjectName(QStringLiteral("paidPercent"));
+    header->addWidget(ratio, 0, Qt::AlignTop);
+    column->addLayout(header);
+    column->addWidget(new PaymentBarView(m_figures.paidRatio, m_model.shimmer(), face));
+    auto *amounts = new QHBoxLayout;
+    auto *paid = label(QStringLiteral("Payé : ") + money(m_figures.paid), 13, QFont::Medium,
+                       QStringLiteral("#334155"), face, false);
+    paid->setObjectName(QStringLiteral("paidText"));
+    auto *remaining = label(QStringLiteral("Reste : ") + money(m_figures.remaining), 13, QFont::Bold,
+                            QStringLiteral("#0F172A"), face, false);
+    remaining->setObjectName(QStringLiteral("remainingText"));
+    amounts->addWidget(paid);
+    amounts->addStretch();
+    amounts->addWidget(remaining);
+    column->addLayout(amounts);
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    tiles->addWidget(metricTile(QStringLiteral("amountTile"), QStringLiteral("payments"), amountLabel(m_figures),
+                                money(m_figures.amount), face),
+                     1);
+    tiles->addWidget(metricTile(QStringLiteral("endTile"), QStringLiteral("event_available"), endLabel(m_figures),
+                                endValue(m_figures), face),
+                     1);
+    column->addLayout(tiles);
+    const Message message = contractMessage(m_figures);
+    QFrame *box = messageBox(QStringLiteral("contractMessage"), message, face);
+    if (message.tone == Message::Tone::Red) {
+        auto *contact = new QPushButton(theme::icon(QStringLiteral("chat"), 18, Qt::white),
+                                        QStringLiteral("Contacter nous"), box);
+        contact->setObjectName(QStringLiteral("contactUsButton"));
+        contact->setCursor(Qt::PointingHandCursor);
+        contact->setStyleSheet(QStringLiteral("QPushButton#contactUsButton { background: #10B981; color: white; "
+                                              "border: none; padding: 8px 14px; font-weight: 700; }"
+                                              "QPushButton#contactUsButton:hover { background: #059669; }"));
+        PartnerHomeModel *model = &m_model;
+        connect(contact, &QPushButton::clicked, this, [model] { model->openContractWhatsApp(); });
+        static_cast<QHBoxLayout *>(box->layout())->addWidget(contact, 0, Qt::AlignVCenter);
+    }
+    column->addWidget(box);
+    return face;
+}
+
+QWidget *PartnerDashboard::buildDurationFace()
+{
+    auto *face = card(QStringLiteral("durationFace"), this);
+    auto *column = new QVBoxLayout(face);
+    column->setContentsMargins(24, 22, 24, 22);
+    column->setSpacing(16);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new theme::IconLabel(QStringLiteral("date_range"), 26, theme::kAccent, face), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(label(QStringLiteral("SUIVI TEMPOREL"), 11, QFont::Bold, QStringLiteral("#10B981"), face));
+    titles->addWidget(label(QStringLiteral("Progression du contrat"), 18, QFont::Bold, QStringLiteral("#0F172A"), face));
+    header->addLayout(titles, 1);
+    const PaymentBadge payment = paymentBadge(m_figures);
+    struct Look {
+        const char *icon, *color, *background;
+    };
+    const Look look = payment == PaymentBadge::Complete ? Look{"check_circle", "#047857", "#ECFDF5"}
+                      : payment == PaymentBadge::Partial ? Look{"timelapse", "#B45309", "#FFFBEB"}
+                                                         : Look{"hourglass_empty", "#64748B", "#F1F5F9"};
+    header->addWidget(badge(QStringLiteral("paymentBadge"), QString::fromLatin1(look.icon), paymentBadgeText(payment),
+                            QString::fromLatin1(look.color), QString::fromLatin1(look.background), face),
+                      0, Qt::AlignTop);
+    column->addLayout(header);
+    column->addWidget(strip(4, QStringLiteral("#10B981"), face));
+    auto *body = new QHBoxLayout;
+    body->setSpacing(24);
+    body->addWidget(new DurationRingView(m_figures.elapsedShare, m_model.shimmer(), face), 0, Qt::AlignTop);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(10);
+    if (m_figures.daysToContractEnd) {
+        auto *days = new QFrame(face);
+        days->setObjectName(QStringLiteral("contractDaysBox"));
+        days->setStyleSheet(QStringLiteral("QFrame#contractDaysBox { background: #ECFDF5; border: 1px solid #A7F3D0; }"));
+        auto *daysRow = new QHBoxLayout(days);
+        daysRow->setContentsMargins(12, 10, 12, 10);
+        daysRow->addWidget(new theme::IconLabel(QStringLiteral("hourglass_bottom"), 18, theme::kAccent, days));
+        auto *text = label(QString::number(*m_figures.daysToContractEnd) + QStringLiteral(" jours restants"), 13,
+                           QFont::Bold, QStringLiteral("#047857"), days, false);
+        text->setObjectName(QStringLiteral("contractDaysText"));
+        daysRow->addWidget(text, 1);
+        right->addWidget(days);
+    }
+    right->addWidget(metricTile(QStringLiteral("startDate"), QStringLiteral("play_circle"),
+                                QStringLiteral("Début du contrat"),
+                                m_figures.contractStart ? dateText(*m_figures.contractStart)
+                                                        : QStringLiteral("À déterminer"),
+                                face));
+    right->addWidget(metricTile(QStringLiteral("endDate"), QStringLiteral("flag"), QStringLiteral("Fin du contrat"),
+                                endValue(m_figures), face));
+    right->addStretch();
+    body->addLayout(right, 1);
+    column->addLayout(body);
+    return face;
+}

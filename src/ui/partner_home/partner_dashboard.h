@@ -1,0 +1,70 @@
+// The partner home's dashboard: the hero band with the contract badge, the
+// refresh button and the contract button; the configuration card with its
+// ring, go-live date and journey; the progress message; and the contract
+// card, whose faces follow the payments and the contract's duration. It
+// shows figures worked out by the home's model and starts its actions.
+#pragma once
+
+#include "partner_home/partner_home_figures.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class ContractFlipCard;
+class PartnerHomeModel;
+class QLabel;
+class QPushButton;
+class RefreshButton;
+
+class PartnerDashboard : public QWidget {
+    Q_OBJECT
+public:
+    // ringFrom: the value the configuration ring glides from.
+    PartnerDashboard(PartnerHomeModel &model, const partnerhome::Figures &figures, double ringFrom = 0,
+                     QWidget *parent = nullptr);
+    ~PartnerDashboard() override;
+
+    const partnerhome::Figures &figures() const { return m_figures; }
+    ContractFlipCard *flipCard() const { return m_flipCard; }
+    QPushButton *contractButton() const { return m_contractButton; }
+    RefreshButton *refreshButton() const { return m_refresh; }
+    double drawnProgress() const;
+
+    // The flags of the model: the contract button and the refresh button.
+    void applyFlags();
+
+private:
+    QWidget *buildHero();
+    QWidget *buildConfigurationCard(double ringFrom);
+    QWidget *buildJourney();
+    QWidget *buildProgressMessage();
+    QWidget *buildPaymentFace();
+    QWidget *buildDurationFace();
+
+    PartnerHomeModel &m_model;
+    partnerhome::Figures m_figures;
+    QPushButton *m_contractButton = nullptr;
+    QWidget *m_contractIcon = nullptr;
+    QLabel *m_contractLabel = nullptr;
+    RefreshButton *m_refresh = nullptr;
+    ContractFlipCard *m_flipCard = nullptr;
+    class ConfigurationRingView *m_ring = nullptr;
+};
+
+// The contract's state as a tinted square with a border and a glow, growing
+// from 0.82 to full size over 900 ms when first shown.
+class ContractBadgeView : public QWidget {
+    Q_OBJECT
+public:
+    ContractBadgeView(partnerhome::ContractBadge kind, QWidget *parent = nullptr);
+    partnerhome::ContractBadge kind() const { return m_kind; }
+    QColor color() const;
+    static constexpr int kGrowMs = 900;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    partnerhome::ContractBadge m_kind;
+    double m_scale = 0.82;
+};

@@ -1,0 +1,76 @@
+// The moving progress drawings of the partner home: the configuration ring,
+// the elapsed-contract ring, the payment bar and the turning border of the
+// active journey step. Each draws a value from 0 to 1 and the phase (0 to 1)
+// of the home's repeating clock onto the size its view gives it, and tells
+// whether a new drawing differs from the last.
+//
+// Angles are in radians, 0 pointing right and positive turning clockwise
+// (-pi/2 is the top); Qt's own angles run counter-clockwise in degrees, so
+// the drawing turns them over. QPainter has no blur: a glow is drawn into a
+// small image of its own, blurred there and laid over the ring.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QSizeF>
+
+namespace progressdraw {
+
+// (sin(2 pi phase) + 1) / 2 * scale.
+double pulse(double phase, double scale);
+
+// Blurs a premultiplied ARGB image in place, close to a Gaussian of sigma
+// pixels (three box passes each way).
+void blur(QImage &image, double sigma);
+
+// An arc of the circle (centre, radius) from start over sweep, in the
+// clockwise radians above, stroked with round caps.
+void strokeArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color,
+               double width);
+// The same arc, blurred by sigma.
+void glowArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color,
+             double width, double sigma);
+
+struct ConfigurationRing {
+    double progress = 0;
+    double phase = 0;
+    bool contractFound = false;
+    static constexpr double kGlowCap = 0.14 * 3.14159265358979323846;
+    // The glow's length: the sweep, at most kGlowCap; it ends at the arc's end.
+    double glowLength() const;
+    void paint(QPainter &p, QSizeF size) const;
+    bool shouldRepaint(const ConfigurationRing &old) const
+    {
+        return progress != old.progress || phase != old.phase || contractFound != old.contractFound;
+    }
+};
+
+struct DurationRing {
+    double progress = 0;
+    double phase = 0;
+    // Always 0.14, also over a shorter sweep; it ends at the arc's end.
+    static constexpr double kGlowLength = 0.14;
+    void paint(QPainter &p, QSizeF size) const;
+    bool shouldRepaint(const DurationRing &old) const { return progress != old.progress || phase != old.phase; }
+};
+
+struct PaymentBar {
+    double progress = 0;
+    double phase = 0;
+    // The fill's width and the shine's left edge and width for a bar of
+    // width w (the shine is clipped to the fill).
+    double fillWidth(double w) const;
+    double shineWidth(double w) const;
+    double shineLeft(double w) const;
+    void paint(QPainter &p, QSizeF size) const;
+    bool shouldRepaint(const PaymentBar &old) const { return progress != old.progress || phase != old.phase; }
+};
+
+struct StepBorder {
+    double phase = 0;
+    void paint(QPainter &p, QSizeF size) const;
+    bool shouldRepaint(const StepBorder &old) const { return phase != old.phase; }
+};
+
+} // namespace progressdraw

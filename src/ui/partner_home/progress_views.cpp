@@ -1,0 +1,115 @@
+#include "partner_home/progress_views.h"
+
+#include "kit/theme.h"
+#include "partner_home/partner_home_figures.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+// The value in a ring's centre over its caption; the value's label.
+QLabel *centreLabels(QWidget *ring, const QString &name, int px, const QString &caption)
+{
+    auto *column = new QVBoxLayout(ring);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch();
+    auto *value = new QLabel(ring);
+    value->setObjectName(name);
+    value->setTextFormat(Qt::PlainText);
+    value->setAlignment(Qt::AlignCenter);
+    value->setFont(theme::font(px, QFont::Black));
+    value->setStyleSheet(QStringLiteral("color: #065F46;"));
+    auto *under = new QLabel(caption, ring);
+    under->setTextFormat(Qt::PlainText);
+    under->setAlignment(Qt::AlignCenter);
+    under->setFont(theme::font(px > 26 ? 10 : 9, QFont::Bold));
+    under->setStyleSheet(QStringLiteral("color: #64748B; letter-spacing: 1px;"));
+    column->addWidget(value);
+    column->addWidget(under);
+    column->addStretch();
+    return value;
+}
+
+} // namespace
+
+PhaseView::PhaseView(QVariantAnimation *clock, QWidget *parent) : QWidget(parent), m_clock(clock)
+{
+    // Redrawn at each step of the clock, stopping with the widget.
+    connect(clock, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+double PhaseView::phase() const { return m_clock ? m_clock->currentValue().toDouble() : 0.0; }
+
+ConfigurationRingView::ConfigurationRingView(double progress, bool contractFound, QVariantAnimation *clock,
+                                             double from, QWidget *parent)
+    : PhaseView(clock, parent), m_drawn(from), m_contractFound(contractFound)
+{
+    setObjectName(QStringLiteral("configurationRing"));
+    setFixedSize(142, 142);
+    m_percent = centreLabels(this, QStringLiteral("configurationPercent"), 26, QStringLiteral("CONFIGURATION"));
+    m_percent->setText(partnerhome::percentText(m_drawn));
+
+    auto *fill = new QVariantAnimation(this);
+    fill->setStartValue(from);
+    fill->setEndValue(progress);
+    fill->setDuration(kFillMs);
+    fill->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fill, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_drawn = v.toDouble();
+        m_percent->setText(partnerhome::percentText(m_drawn));
+        update();
+    });
+    fill->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+progressdraw::ConfigurationRing ConfigurationRingView::drawing() const { return {m_drawn, phase(), m_contractFound}; }
+
+void ConfigurationRingView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    m_last = drawing();
+    m_last.paint(p, size());
+}
+
+DurationRingView::DurationRingView(double progress, QVariantAnimation *clock, QWidget *parent)
+    : PhaseView(clock, parent), m_progress(progress)
+{
+    setObjectName(QStringLiteral("durationRing"));
+    setFixedSize(174, 174);
+    centreLabels(this, QStringLiteral("elapsedPercent"), 30, QStringLiteral("ÉCOULÉ"))->setText(partnerhome::percentText(progress));
+}
+
+void DurationRingView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    drawing().paint(p, size());
+}
+
+PaymentBarView::PaymentBarView(double progress, QVariantAnimation *clock, QWidget *parent)
+    : PhaseView(clock, parent), m_progress(progress)
+{
+    setObjectName(QStringLiteral("paymentBar"));
+    setFixedHeight(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PaymentBarView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    drawing().paint(p, size());
+}
+
+StepBorderView::StepBorderView(QVariantAnimation *clock, QWidget *parent) : PhaseView(clock, parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StepBorderView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    progressdraw::StepBorder{phase()}.paint(p, size());
+}
