@@ -55,6 +55,13 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         home->model().navigate(QStringLiteral("distributions"));
         co_await pause(2500);
         shots::shoot(window, out, size + QStringLiteral("-distributions"));
+        if (auto *scroll = home->findChild<QScrollArea *>(QStringLiteral("distributionsContent"))) {
+            qInfo().noquote() << size << "distributions: sideways scroll" << scroll->horizontalScrollBar()->maximum() << "px";
+            // The overview under the figure tiles.
+            scroll->verticalScrollBar()->setValue(330);
+            co_await pause(400);
+            shots::shoot(window, out, size + QStringLiteral("-distributions-panneaux"));
+        }
 
         home->model().navigate(QStringLiteral("profil"));
         co_await pause(2000);
