@@ -1,11 +1,19 @@
 // Signs in to a data folder filled by demo_data and saves screenshots of
 // the pages whose figures must fit the window, at each window size: the
 // dashboard ("Ce mois" with its period list open, "Cette année"), the
-// distributions page and the profile. Run under xvfb-run.
+// distributions page, the profile, the employees (the first one opened on
+// eight documents), the expenses (the figures band, then the custom range
+// with an end before its start) and the sign-out question. Run under
+// xvfb-run.
 //   layout_shots <data folder> <e-mail> <password> <output folder>
 // The sizes come from SHOT_SIZES ("1280x800,1600x1000" when unset).
 #include "dashboard/dashboard_page.h"
 #include "dashboard/dashboard_visuals.h"
+#include "employees/employees_page.h"
+#include "expenses/custom_range_dialog.h"
+#include "expenses/finances_page.h"
+#include "kit/expandable_row.h"
+#include "kit/lazy_row_list.h"
 #include "shell/home_page.h"
 #include "tour_support.h"
 
@@ -17,6 +25,44 @@
 namespace {
 
 using shots::pause;
+
+template <typename Page>
+QCoro::Task<Page *> openSection(MainWindow *window, HomePage *home, QString section)
+{
+    home->model().navigate(section);
+    const std::function<bool()> ready = [home] {
+        Page *p = home->findChild<Page *>();
+        return p && p->model().state() == std::remove_reference_t<decltype(p->model())>::State::Ready;
+    };
+    QCoro::Task<bool> waiting = shots::waitFor(ready, 15000);
+    if (!co_await std::move(waiting))
+        co_return nullptr;
+    shots::restPointer(window);
+    co_await pause(2500); // the entrance played
+    co_return home->findChild<Page *>();
+}
+
+// The first employee with eight documents (kept when it has them).
+QCoro::Task<void> eightDocuments(EmployeesPage *page)
+{
+    if (page->model().employees().isEmpty())
+        co_return;
+    Employee first = page->model().employees().first();
+    if (first.documents.size() >= 8)
+        co_return;
+    const QStringList names{"Contrat de travail signé.pdf", "Pièce d'identité.jpg", "Diplôme de master.pdf", "Attestation CNSS.pdf",
+                            "Fiche de poste.docx", "Photo badge.png", "Certificat médical.pdf", "Relevé bancaire.pdf"};
+    for (const QString &name : names) {
+        const QString extension = name.section(u'.', -1);
+        first.documents.append(ValueMap{{"id", name},
+                                        {"name", name.section(u'.', 0, -2)},
+                                        {"url", QString(QStringLiteral("https://exemple.test/") + name)},
+                                        {"extension", extension},
+                                        {"uploadedAt", first.updatedAt.toIso8601()}});
+    }
+    co_await shots::demoContext()->firestore->updateEmployee(first);
+    co_await page->model().load();
+}
 
 QCoro::Task<void> tour(MainWindow *window, QString out)
 {
@@ -55,6 +101,13 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         home->model().navigate(QStringLiteral("distributions"));
         co_await pause(2500);
         shots::shoot(window, out, size + QStringLiteral("-distributions"));
+        if (auto *scroll = home->findChild<QScrollArea *>(QStringLiteral("distributionsContent"))) {
+            qInfo().noquote() << size << "distributions: sideways scroll" << scroll->horizontalScrollBar()->maximum() << "px";
+            // The overview under the figure tiles.
+            scroll->verticalScrollBar()->setValue(330);
+            co_await pause(400);
+            shots::shoot(window, out, size + QStringLiteral("-distributions-panneaux"));
+        }
 
         home->model().navigate(QStringLiteral("profil"));
         co_await pause(2000);
@@ -63,6 +116,44 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         co_await pause(600);
         shots::shoot(window, out, size + QStringLiteral("-profil-bas"));
+
+        if (EmployeesPage *employees = co_await openSection<EmployeesPage>(window, home, QStringLiteral("employees"))) {
+            co_await eightDocuments(employees);
+            co_await pause(800);
+            shots::shoot(window, out, size + QStringLiteral("-employes"));
+            if (auto *row = qobject_cast<ExpandableRow *>(employees->list()->showRow(0))) {
+                row->setExpanded(true);
+                co_await pause(700);
+                employees->list()->verticalScrollBar()->setValue(row->y() + employees->list()->verticalScrollBar()->value() - 8);
+                co_await pause(400);
+                shots::shoot(window, out, size + QStringLiteral("-employes-documents"));
+                row->setExpanded(false);
+            }
+        }
+
+        if (FinancesPage *expenses = co_await openSection<FinancesPage>(window, home, QStringLiteral("billing"))) {
+            shots::shoot(window, out, size + QStringLiteral("-depenses"));
+            // An end five days before the start: "Appliquer" is off.
+            const QDate today = QDate::currentDate();
+            const std::optional<expenses::DayRange> backwards = expenses::DayRange{today, today.addDays(-5)};
+            QCoro::Task<std::optional<expenses::DayRange>> asking = pickCustomRange(expenses, backwards, expenses->model().clock());
+            co_await shots::waitForSheet(window, QStringLiteral("customRangeDialog"));
+            co_await pause(500);
+            shots::shoot(window, out, size + QStringLiteral("-depenses-periode"));
+            for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("customRangeDialog")))
+                sheet->done(2);
+            co_await std::move(asking);
+        }
+
+        QCoro::Task<void> leaving = home->logout();
+        co_await shots::waitForSheet(window, QStringLiteral("logoutDialog"));
+        co_await pause(500);
+        shots::shoot(window, out, size + QStringLiteral("-deconnexion"));
+        for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("logoutDialog")))
+            sheet->done(0);
+        co_await std::move(leaving);
+        home->model().navigate(QStringLiteral("dashboard"));
+        co_await pause(300);
     }
     qApp->quit();
 }

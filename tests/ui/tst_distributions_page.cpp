@@ -6,6 +6,7 @@
 #include "distributions/distribution_charts.h"
 #include "distributions/distributions_page.h"
 #include "documents/pdf_export_service.h"
+#include "kit/elided_label.h"
 #include "shell/home_page.h"
 #include "support/database_decorator.h"
 #include "support/page_fixture.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -99,6 +102,8 @@ private Q_SLOTS:
     void exportFailureIsTold();
     void methodDialog();
     void ownerOnlyRoute();
+    void figuresFitTheWindow_data();
+    void figuresFitTheWindow();
 };
 
 void TestDistributionsPage::noEnterprise()
@@ -539,3 +544,55 @@ void TestDistributionsPage::ownerOnlyRoute()
 
 QTEST_MAIN(TestDistributionsPage)
 #include "tst_distributions_page.moc"
+
+void TestDistributionsPage::figuresFitTheWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("tilesInOneRow");
+    // The page beside the 280-pixel sidebar of windows 1024, 1280 and 1600
+    // pixels wide.
+    QTest::newRow("1024") << 744 << false;
+    QTest::newRow("1280") << 1000 << true;
+    QTest::newRow("1600") << 1320 << true;
+}
+
+// Amounts of eight digits, long names: in the smallest window as in the
+// larger ones, the page never scrolls sideways, no figure is cut and the
+// labels beside the figures stay whole; the tiles go two by two and the
+// panels one under the other where they would not fit side by side.
+void TestDistributionsPage::figuresFitTheWindow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, tilesInOneRow);
+    Fixture f;
+    f.enterprise({teamMember("a", "Aminata Diallo-Traoré", 25), teamMember("b", "Bakary Sow", 25),
+                  teamMember("c", "Cheikh Ndiaye", 10), teamMember("brv", "Brivane", 40)});
+    RecordList payments;
+    for (int i = 0; i < 20; ++i)
+        payments.append(partnerPayment(1305250.0, "2025-01-10"));
+    Partner big = partnerOf("p1", "Groupe Hôtelier de la Petite Côte", "Petite Côte Hôtels SA", 1, payments);
+    big.referrerName = "Oumar";
+    f.add(big);
+    DistributionsPage page(f.ctx);
+    page.resize(width, 600);
+    page.show();
+    QTRY_VERIFY(loaded(page));
+    QTRY_VERIFY(!cards(&page).isEmpty());
+    cards(&page).first()->setOpen(true);
+    QCoreApplication::processEvents();
+
+    auto *scroll = page.findChild<QScrollArea *>("distributionsContent");
+    QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    for (FittedLabel *figure : scroll->widget()->findChildren<FittedLabel *>())
+        QVERIFY2(!figure->isVisible() || figure->shownText() == figure->full(), qPrintable(figure->shownText()));
+    for (const char *panel : {"allocationPanel", "controlPanel", "flowPanel"})
+        for (ElidedLabel *label : page.findChild<QWidget *>(panel)->findChildren<ElidedLabel *>())
+            QVERIFY2(label->text() == label->full(), qPrintable(label->text()));
+
+    QList<int> tileRows;
+    for (QWidget *tile : page.findChildren<QWidget *>("metricTile"))
+        if (!tileRows.contains(tile->y()))
+            tileRows << tile->y();
+    QCOMPARE(tileRows.size(), tilesInOneRow ? 1 : 2);
+}

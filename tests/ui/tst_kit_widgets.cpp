@@ -3,6 +3,7 @@
 // the queue behind them, the lazy list with an opening row, and the motion
 // the pages share (growth under the pointer, the rows' and the sections'
 // entrances).
+#include "kit/choice_box.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void fittedLabelShrinksBeforeCutting_data();
     void fittedLabelShrinksBeforeCutting();
     void iconVariantsFallBackToTheFontsGlyphs();
+    void choiceBoxDrawsOnlyItsChevron_data();
+    void choiceBoxDrawsOnlyItsChevron();
 };
 
 void TestKitWidgets::periodBounds_data()
@@ -522,6 +526,65 @@ void TestKitWidgets::iconVariantsFallBackToTheFontsGlyphs()
         const QString drawn = theme::iconText(name);
         QVERIFY2(theme::fontHasIcon(drawn), qPrintable(name + " -> " + drawn));
     }
+}
+
+void TestKitWidgets::choiceBoxDrawsOnlyItsChevron_data()
+{
+    QTest::addColumn<bool>("inField");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("border");
+    QTest::newRow("framed") << false << QColor(Qt::white) << theme::kBorder;
+    QTest::newRow("on a dark bar") << false << QColor(Qt::white) << QColor(Qt::transparent);
+    QTest::newRow("dark") << false << QColor(0x11, 0x18, 0x27) << QColor(0x1F, 0x29, 0x37);
+    QTest::newRow("inside a field") << true << QColor(Qt::white) << QColor(Qt::transparent);
+}
+
+// A styled drop-down box shows its background (and its border) and the
+// kit's chevron, well inside its edge: no platform arrow, no notch of the
+// arrow's frame at the right.
+void TestKitWidgets::choiceBoxDrawsOnlyItsChevron()
+{
+    QFETCH(bool, inField);
+    QFETCH(QColor, background);
+    QFETCH(QColor, border);
+    QWidget host;
+    host.setAttribute(Qt::WA_StyledBackground);
+    host.setStyleSheet(QStringLiteral("background: #0F172A;"));
+    auto *box = new QComboBox;
+    box->addItems({QStringLiteral("Toutes les périodes"), QStringLiteral("Ce mois")});
+    QWidget *shown = box;
+    if (inField) {
+        shown = new FieldBox(QStringLiteral("Fondateur"), QStringLiteral("person"), box, &host);
+        shown->resize(300, 64);
+    } else {
+        box->setParent(&host);
+        ChoiceBoxLook look;
+        look.background = background;
+        look.border = border;
+        styleChoiceBox(box, look);
+        box->resize(210, 52);
+    }
+    host.resize(340, 100);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::processEvents();
+
+    auto *arrow = box->findChild<QWidget *>(QStringLiteral("choiceArrow"));
+    QVERIFY(arrow && arrow->isVisible());
+    const QPoint at = box->mapTo(shown, QPoint(0, 0));
+    const QRect chevron = arrow->geometry().translated(at);
+    // Inside the box's edge (the field's, for a box in a field).
+    QVERIFY(shown->rect().adjusted(4, 4, -4, -4).contains(chevron));
+    const QImage image = shown->grab().toImage();
+    // The right part of the box, inside its border.
+    for (int x = at.x() + box->width() - 44; x < at.x() + box->width() - 1; ++x)
+        for (int y = at.y() + 1; y < at.y() + box->height() - 1; ++y) {
+            if (chevron.contains(x, y))
+                continue;
+            const QColor pixel = image.pixelColor(x, y);
+            QVERIFY2(pixel == background || (border.alpha() > 0 && pixel == border),
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y)));
+        }
 }
 
 QTEST_MAIN(TestKitWidgets)

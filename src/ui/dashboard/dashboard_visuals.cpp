@@ -1,5 +1,6 @@
 #include "dashboard/dashboard_visuals.h"
 
+#include "kit/choice_box.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
 #include "rules/dashboard_figures.h"
@@ -16,7 +17,6 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -338,17 +338,15 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     m_period->setCurrentText(periodLabel);
     m_period->setCursor(Qt::PointingHandCursor);
     m_period->setMinimumWidth(170);
-    // The list draws its entries with a styled delegate: the combo's own one
-    // paints every entry with the box's white text, on the list's white.
-    m_period->setItemDelegate(new QStyledItemDelegate(m_period));
-    m_period->setStyleSheet(QStringLiteral(
-        "QComboBox { background: #111827; color: white; border: 1px solid #1F2937; border-radius: 10px;"
-        " padding: 8px 12px; font-size: 14px; }"
-        "QComboBox QAbstractItemView { background: white; color: #0F172A; border: 1px solid #E2E8F0;"
-        " outline: 0; padding: 4px; }"
-        "QComboBox QAbstractItemView::item { color: #0F172A; background: white; padding: 8px 12px; }"
-        "QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected"
-        " { color: #047857; background: #D1FAE5; }"));
+    m_period->setFont(theme::font(14));
+    ChoiceBoxLook look;
+    look.background = QColor(0x11, 0x18, 0x27);
+    look.text = Qt::white;
+    look.border = QColor(0x1F, 0x29, 0x37);
+    look.arrow = QColor(0xCB, 0xD5, 0xE1);
+    look.radius = 10;
+    look.padding = QMargins(12, 8, 10, 8);
+    styleChoiceBox(m_period, look);
     connect(m_period, &QComboBox::textActivated, this, [onPeriod](const QString &label) {
         if (!label.isEmpty() && onPeriod)
             onPeriod(label);

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,66 @@ private:
     double m_ratio;
     QColor m_colour;
 };
+
+// Its widgets side by side, in the proportions of their stretch factors,
+// while it is at least sideBySideFrom pixels wide; narrower, in rows of
+// narrowColumns equal columns, so that a small window cuts no figure.
+class AdaptiveRow : public QWidget {
+public:
+    AdaptiveRow(const QString &name, int sideBySideFrom, int narrowColumns, int spacing)
+        : m_from(sideBySideFrom), m_narrow(narrowColumns), m_grid(new QGridLayout(this))
+    {
+        setObjectName(name);
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setSpacing(spacing);
+    }
+    void add(QWidget *widget, int stretch)
+    {
+        m_items.append({widget, stretch});
+        m_columns = 0;
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    struct Item {
+        QWidget *widget;
+        int stretch;
+    };
+    void place()
+    {
+        const bool wide = width() >= m_from;
+        const int columns = wide ? int(m_items.size()) : qMin(m_narrow, int(m_items.size()));
+        if (columns == m_columns || columns == 0)
+            return;
+        m_columns = columns;
+        for (const Item &item : std::as_const(m_items))
+            m_grid->removeWidget(item.widget);
+        for (int c = 0; c < m_grid->columnCount(); ++c)
+            m_grid->setColumnStretch(c, 0);
+        for (int i = 0; i < m_items.size(); ++i) {
+            m_grid->addWidget(m_items[i].widget, i / columns, i % columns);
+            m_grid->setColumnStretch(i % columns, wide ? m_items[i].stretch : 1);
+        }
+    }
+
+    int m_from;
+    int m_narrow;
+    int m_columns = 0;
+    QGridLayout *m_grid;
+    QList<Item> m_items;
+};
+
+// The widths (of the page's column) from which the figure tiles stand in
+// one row and the panels of a section side by side.
+constexpr int kTilesInOneRowFrom = 720;
+constexpr int kPanelsSideBySideFrom = 860;
 
 QString initialOf(const QString &name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
 
@@ -247,17 +308,16 @@ QWidget *DistributionsPage::buildLoaded()
     // Global position.
     column->addWidget(captionText(QStringLiteral("POSITION GLOBALE")));
     const Totals &t = m_model.totals();
-    auto *metrics = new QHBoxLayout;
-    metrics->setSpacing(16);
-    metrics->addWidget(new MetricTile(QStringLiteral("Paiements recus"), distribution::money(t.received), QStringLiteral("payments"),
-                                      QColor(0x0E, 0xA5, 0xE9)));
-    metrics->addWidget(new MetricTile(QStringLiteral("Part des personnes"), distribution::money(t.people), QStringLiteral("group"),
-                                      QColor(0x84, 0xCC, 0x16)));
-    metrics->addWidget(new MetricTile(QStringLiteral("Part Brivane"), distribution::money(t.productShare), QStringLiteral("business"),
-                                      theme::kAccent));
-    metrics->addWidget(new MetricTile(QStringLiteral("Fonds entreprise"), distribution::money(t.enterpriseFund),
-                                      QStringLiteral("account_balance"), QColor(0x63, 0x66, 0xF1)));
-    column->addLayout(metrics);
+    auto *metrics = new AdaptiveRow(QStringLiteral("metricTiles"), kTilesInOneRowFrom, 2, 16);
+    metrics->add(new MetricTile(QStringLiteral("Paiements recus"), distribution::money(t.received), QStringLiteral("payments"),
+                                QColor(0x0E, 0xA5, 0xE9)), 1);
+    metrics->add(new MetricTile(QStringLiteral("Part des personnes"), distribution::money(t.people), QStringLiteral("group"),
+                                QColor(0x84, 0xCC, 0x16)), 1);
+    metrics->add(new MetricTile(QStringLiteral("Part Brivane"), distribution::money(t.productShare), QStringLiteral("business"),
+                                theme::kAccent), 1);
+    metrics->add(new MetricTile(QStringLiteral("Fonds entreprise"), distribution::money(t.enterpriseFund),
+                                QStringLiteral("account_balance"), QColor(0x63, 0x66, 0xF1)), 1);
+    column->addWidget(metrics);
 
     column->addWidget(buildOverview());
     column->addWidget(buildGrandSplit());
@@ -331,10 +391,7 @@ QWidget *DistributionsPage::buildHeader()
 QWidget *DistributionsPage::buildOverview()
 {
     const Totals &t = m_model.totals();
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
+    auto *row = new AdaptiveRow(QStringLiteral("overviewPanels"), kPanelsSideBySideFrom, 1, 18);
 
     // Where each franc goes.
     auto *mix = panel(QStringLiteral("allocationPanel"), true);
@@ -374,7 +431,7 @@ QWidget *DistributionsPage::buildOverview()
     ringLayout->setContentsMargins(0, 0, 0, 0);
     ringLayout->addWidget(new AllocationRing(t, ringBox));
     mixRow->addWidget(ringBox, 0, Qt::AlignVCenter);
-    layout->addWidget(new HoverFrame(mix, QStringLiteral("Explorer le mix financier"), QMargins(4, 4, 4, 4)), 5);
+    row->add(new HoverFrame(mix, QStringLiteral("Explorer le mix financier"), QMargins(4, 4, 4, 4)), 5);
 
     // The checks.
     auto *control = panel(QStringLiteral("controlPanel"));
@@ -408,7 +465,7 @@ QWidget *DistributionsPage::buildOverview()
     lock->addWidget(local, 1);
     controlColumn->addLayout(lock);
     controlColumn->addStretch();
-    layout->addWidget(new HoverFrame(control, QStringLiteral("Contrôles de cohérence"), QMargins(4, 4, 4, 4)), 3);
+    row->add(new HoverFrame(control, QStringLiteral("Contrôles de cohérence"), QMargins(4, 4, 4, 4)), 3);
     return row;
 }
 
@@ -422,8 +479,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     column->setSpacing(8);
     column->addWidget(sectionHead(QStringLiteral("GRANDE REPARTITION GLOBALE"),
                                   QStringLiteral("Le solde Brivane, puis sa ventilation juridique et operationnelle.")));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(18);
+    auto *row = new AdaptiveRow(QStringLiteral("grandSplitPanels"), kPanelsSideBySideFrom, 1, 18);
 
     // The flow of the payments.
     auto *flow = panel(QStringLiteral("flowPanel"));
@@ -463,7 +519,7 @@ QWidget *DistributionsPage::buildGrandSplit()
         flowColumn->addWidget(line);
     }
     flowColumn->addStretch();
-    row->addWidget(new HoverFrame(flow, QStringLiteral("Explorer le flux global"), QMargins(4, 4, 4, 4)), 1);
+    row->add(new HoverFrame(flow, QStringLiteral("Explorer le flux global"), QMargins(4, 4, 4, 4)), 1);
 
     // The founders' split of the product share.
     auto *founders = panel(QStringLiteral("founderPanel"));
@@ -536,8 +592,8 @@ QWidget *DistributionsPage::buildGrandSplit()
         founderColumn->addWidget(fund);
     }
     founderColumn->addStretch();
-    row->addWidget(new HoverFrame(founders, QStringLiteral("Explorer la ventilation des fondateurs"), QMargins(4, 4, 4, 4)), 1);
-    column->addLayout(row);
+    row->add(new HoverFrame(founders, QStringLiteral("Explorer la ventilation des fondateurs"), QMargins(4, 4, 4, 4)), 1);
+    column->addWidget(row);
     return section;
 }
 

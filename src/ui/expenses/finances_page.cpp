@@ -8,6 +8,7 @@
 #include "expenses/expense_row.h"
 #include "expenses/expense_widgets.h"
 #include "kit/busy_dialog.h"
+#include "kit/choice_box.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
@@ -138,7 +139,12 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
     m_period->setObjectName(QStringLiteral("periodSelector"));
     m_period->setFixedSize(210, 52);
     m_period->setFont(theme::font(14, QFont::DemiBold));
-    m_period->setStyleSheet(QStringLiteral("QComboBox { background: white; color: #0F172A; border: none; padding-left: 12px; }"));
+    // White on the black bar, its chevron inside its edge.
+    ChoiceBoxLook look;
+    look.border = Qt::transparent;
+    look.arrow = theme::kText;
+    look.padding = QMargins(14, 0, 12, 0);
+    styleChoiceBox(m_period, look);
     const QStringList labels = periodLabels();
     const QStringList values = periodValues();
     for (int i = 0; i < labels.size(); ++i)

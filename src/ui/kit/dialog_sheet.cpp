@@ -1,5 +1,6 @@
 #include "kit/dialog_sheet.h"
 
+#include "kit/choice_box.h"
 #include "kit/theme.h"
 
 #include <QComboBox>
@@ -38,6 +39,17 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
     editor->setParent(this);
     column->addWidget(editor);
     row->addLayout(column, 1);
+    // A choice inside the field: the field draws the border.
+    QList<QComboBox *> choices = editor->findChildren<QComboBox *>();
+    if (auto *own = qobject_cast<QComboBox *>(editor))
+        choices.prepend(own);
+    for (QComboBox *choice : std::as_const(choices)) {
+        ChoiceBoxLook look;
+        look.background = Qt::transparent;
+        look.border = Qt::transparent;
+        look.padding = QMargins(0, 2, 0, 2);
+        styleChoiceBox(choice, look);
+    }
 }
 
 void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)

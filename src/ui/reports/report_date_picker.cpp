@@ -1,6 +1,7 @@
 #include "reports/report_date_picker.h"
 
 #include "base/formatting.h"
+#include "kit/choice_box.h"
 #include "kit/theme.h"
 
 #include <QComboBox>
@@ -53,9 +54,14 @@ QWidget *labelled(const QString &label, QWidget *box)
     return w;
 }
 
-const QString kComboStyle = QStringLiteral(
-    "QComboBox { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 8px 10px; color: #0F172A; }"
-    "QComboBox:focus { border: 1px solid #10B981; }");
+// The year and month lists: light boxes, the accent border with focus.
+void styleList(QComboBox *box)
+{
+    ChoiceBoxLook look;
+    look.background = QColor(0xF8, 0xFA, 0xFC);
+    look.padding = QMargins(10, 8, 8, 8);
+    styleChoiceBox(box, look);
+}
 
 } // namespace
 
@@ -74,13 +80,13 @@ ReportDatePicker::ReportDatePicker(QWidget *parent, std::optional<DateTime> init
     lists->setSpacing(12);
     m_years = new QComboBox;
     m_years->setObjectName(QStringLiteral("yearList"));
-    m_years->setStyleSheet(kComboStyle);
+    styleList(m_years);
     for (int y : datepicker::availableYears(first, last))
         m_years->addItem(QString::number(y), y);
     m_years->setCurrentIndex(m_years->findData(m_year));
     m_months = new QComboBox;
     m_months->setObjectName(QStringLiteral("monthList"));
-    m_months->setStyleSheet(kComboStyle);
+    styleList(m_months);
     for (int m = 1; m <= 12; ++m)
         m_months->addItem(datepicker::monthName(m), m);
     m_months->setCurrentIndex(m_month - 1);

@@ -1,0 +1,80 @@
+#include "kit/choice_box.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kArrowSize = 20;
+
+QString rgba(const QColor &c) { return c.name(QColor::HexArgb); }
+
+// Keeps the chevron at the box's right, centred in its height.
+class ArrowPlacer : public QObject {
+public:
+    ArrowPlacer(QComboBox *box, QWidget *arrow, int right) : QObject(box), m_arrow(arrow), m_right(right)
+    {
+        box->installEventFilter(this);
+        place(box);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            place(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void place(QWidget *box)
+    {
+        m_arrow->setGeometry(box->width() - m_right - kArrowSize, (box->height() - kArrowSize) / 2, kArrowSize, kArrowSize);
+        m_arrow->raise();
+    }
+
+    QWidget *m_arrow;
+    int m_right;
+};
+
+} // namespace
+
+void styleChoiceBox(QComboBox *box, const ChoiceBoxLook &look)
+{
+    const bool framed = look.border.alpha() > 0;
+    const QString border = framed ? QStringLiteral("1px solid %1").arg(rgba(look.border)) : QStringLiteral("none");
+    const QMargins &p = look.padding;
+    // The drop-down and its arrow take no room and draw nothing: the
+    // platform's arrow and the frame of its button stay away.
+    QString sheet = QStringLiteral(
+                        "QComboBox { background: %1; color: %2; border: %3; border-radius: %4px; "
+                        "padding: %5px %6px %7px %8px; }"
+                        "QComboBox:disabled { color: #94A3B8; }"
+                        "QComboBox::drop-down { border: none; width: 0px; background: transparent; }"
+                        "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
+                        "QComboBox QAbstractItemView { background: white; color: #0F172A; border: 1px solid #E2E8F0; "
+                        "outline: 0; padding: 4px; }"
+                        "QComboBox QAbstractItemView::item { color: #0F172A; background: white; padding: 8px 12px; }"
+                        "QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected "
+                        "{ color: #047857; background: #D1FAE5; }")
+                        .arg(rgba(look.background), rgba(look.text), border)
+                        .arg(look.radius)
+                        .arg(p.top())
+                        .arg(p.right() + kArrowSize + 6)
+                        .arg(p.bottom())
+                        .arg(p.left());
+    if (framed)
+        sheet += QStringLiteral("QComboBox:focus, QComboBox:on { border: 1px solid %1; }").arg(rgba(look.focusBorder));
+    box->setStyleSheet(sheet);
+    // The combo's own delegate ignores the list's item rules (and paints
+    // every entry in the box's text colour).
+    box->setItemDelegate(new QStyledItemDelegate(box));
+    box->setCursor(Qt::PointingHandCursor);
+
+    auto *arrow = new theme::IconLabel(QStringLiteral("expand_more"), kArrowSize, look.arrow, box);
+    arrow->setObjectName(QStringLiteral("choiceArrow"));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrow->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    new ArrowPlacer(box, arrow, p.right());
+}
