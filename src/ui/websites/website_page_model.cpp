@@ -1,5 +1,6 @@
 #include "websites/website_page_model.h"
 
+#include "backends/backends.h"
 #include "base/failure.h"
 #include "records/record_fields.h"
 #include "rules/site_address.h"
@@ -44,9 +45,20 @@ WebsitePageModel::WebsitePageModel(DocumentDatabase &database, AccountsBackend &
     connect(&m_availabilityTimer, &QTimer::timeout, this, [this] { checkAvailability(m_availabilityGeneration); });
 }
 
+namespace {
+
+// The installation's worker, or on the embedded default the program's own
+// (opened here, on the page's first use), with the domains that go with it.
+WebsiteWorkerSettings workerSettingsOf(const Backends &backends)
+{
+    return {backends.websiteWorkerBaseUrl(), backends.publishingDomain(), backends.hostingDefaultDomain()};
+}
+
+} // namespace
+
 WebsitePageModel::WebsitePageModel(UiContext &ctx, QString enterpriseId, QString enterpriseName, QObject *parent)
     : WebsitePageModel(*ctx.backends->database, *ctx.backends->accounts,
-                       WebsiteWorkerSettings::from(ctx.backends->settings), ctx.clock(), ctx.openExternal,
+                       workerSettingsOf(*ctx.backends), ctx.clock(), ctx.openExternal,
                        std::move(enterpriseId), std::move(enterpriseName), parent)
 {
 }
