@@ -301,6 +301,7 @@ void TestAccessPolicy::table_data()
     row("pages: query entP's", Request::query(G, {eq("enterpriseId", "entP")}), {}, "YYNNN");
     row("pages: get own", Request::get(G, "g1", ValueMap{{"enterpriseId", "$E"}}), {}, "YYYNN");
     row("pages: get entP's", Request::get(G, "g1", ValueMap{{"enterpriseId", "entP"}}), {}, "YYNNN");
+    row("pages: get one that does not exist", Request::get(G, "g9", std::nullopt), {}, "YYYNN");
     row("pages: write", Request::create(G, {}, ValueMap{{"enterpriseId", "$E"}}), {}, "NNNNN");
     row("another collection", Request::get("Secrets", "s1", ValueMap{}), {}, "NNNNN");
 }

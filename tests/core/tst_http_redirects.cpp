@@ -44,11 +44,13 @@ QByteArray fakeSignIn()
            "\"refreshToken\":\"fake-refresh-token\",\"expiresIn\":\"3600\"}";
 }
 
-bool failed(const std::function<void()> &run)
+bool failed(const std::function<void()> &run, QString *message = nullptr)
 {
     try {
         run();
-    } catch (const Failure &) {
+    } catch (const Failure &f) {
+        if (message)
+            *message = f.message();
         return true;
     }
     return false;
@@ -204,13 +206,17 @@ void HttpRedirectsTest::everyClientFailsOnAnUnfollowedRedirect()
         FirebaseAccounts accounts(settings, store, clock);
         QSignalSpy started(&accounts, &AccountsBackend::authStateChanged);
         started.wait(2000);
+        QString why;
         if (client == QLatin1String("accounts")) {
-            refused = failed([&] { await(accounts.signIn(QStringLiteral("fake@brivane.test"), QStringLiteral("pw-123456"))); });
+            refused = failed([&] { await(accounts.signIn(QStringLiteral("fake@brivane.test"), QStringLiteral("pw-123456"))); },
+                             &why);
         } else {
             await(accounts.signIn(QStringLiteral("fake@brivane.test"), QStringLiteral("pw-123456")));
             clock.advanceMilliseconds(3600 * 1000); // the identity token has run out
-            refused = failed([&] { await(accounts.idToken()); });
+            refused = failed([&] { await(accounts.idToken()); }, &why);
         }
+        // Said as what it is, not as an unreadable answer.
+        QVERIFY2(why.contains(QStringLiteral("(HTTP %1)").arg(status)), qPrintable(why));
     } else if (client.startsWith(QLatin1String("object store"))) {
         S3ObjectStorage store(settings);
         if (client == QLatin1String("object store write")) {

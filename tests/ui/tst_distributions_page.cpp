@@ -10,6 +10,7 @@
 #include "shell/home_page.h"
 #include "support/database_decorator.h"
 #include "support/page_fixture.h"
+#include "support/shown_text.h"
 #include "support/record_fixtures.h"
 #include "support/test_backends.h"
 
@@ -345,7 +346,7 @@ void TestDistributionsPage::paymentLines()
     QCOMPARE(texts(pay, "allocationLabel"), labels);
     QStringList shown;
     for (QLabel *d : pay->findChildren<QLabel *>("allocationDetail"))
-        shown << d->toolTip(); // the full detail (the label may be cut)
+        shown << shownToolTip(d); // the full detail (the label may be cut)
     QCOMPARE(shown, details);
     QCOMPARE(labelText(pay, "paymentDate"), shownDate);
     QCOMPARE(labelText(pay, "paymentState"), QStringLiteral("BASE DISTRIBUABLE"));

@@ -11,6 +11,7 @@
 #include "kit/flow_layout.h"
 #include "kit/lazy_row_list.h"
 #include "kit/motion.h"
+#include "kit/plain_tip.h"
 #include "kit/section_chrome.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QTest>
 
+#include "support/shown_text.h"
 #include "support/test_backends.h"
 
 Q_DECLARE_METATYPE(DateTime)
@@ -182,6 +184,9 @@ void TestKitWidgets::storedTextIsNeverMarkup()
         if (!l->wordWrap())
             QVERIFY2(l->sizeHint().width() >= l->fontMetrics().horizontalAdvance(text), qPrintable(l->objectName()));
     }
+    // The full text of a cut label, in its tooltip, reads as typed too.
+    QCOMPARE(shownToolTip(labels.at(2)), text);
+    QCOMPARE(theme::plainTip(QStringLiteral("Sahel & fils")), QStringLiteral("Sahel & fils"));
     qDeleteAll(labels.mid(0, 3));
 }
 

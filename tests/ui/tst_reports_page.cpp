@@ -13,6 +13,7 @@
 #include "services/auth_service.h"
 #include "support/database_decorator.h"
 #include "support/pdf_tools.h"
+#include "support/shown_text.h"
 #include "support/test_backends.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ QStringList labels(QWidget *root, const QString &name)
     QStringList out;
     for (QLabel *l : root->findChildren<QLabel *>(name))
         if (!l->property("deleted").toBool())
-            out << (l->toolTip().isEmpty() ? l->text() : l->toolTip());
+            out << (l->toolTip().isEmpty() ? l->text() : shownToolTip(l));
     return out;
 }
 

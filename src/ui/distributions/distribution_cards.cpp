@@ -3,6 +3,7 @@
 #include "base/formatting.h"
 #include "distributions/distribution_charts.h"
 #include "distributions/distribution_hover.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ public:
     ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
     {
         setTextFormat(Qt::PlainText);
-        setToolTip(text);
+        setToolTip(theme::plainTip(text));
         setMinimumWidth(40);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QLabel::setText(text);
@@ -58,7 +59,7 @@ private:
 AllocationLine::AllocationLine(const AllocationItem &item, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("allocationLine"));
-    setToolTip(item.label + QStringLiteral(" · ") + distribution::money(item.amount));
+    setToolTip(theme::plainTip(item.label + QStringLiteral(" · ") + distribution::money(item.amount)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);

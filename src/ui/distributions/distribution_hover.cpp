@@ -1,6 +1,7 @@
 #include "distributions/distribution_hover.h"
 
 #include "kit/elided_label.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ HoverFrame::HoverFrame(QWidget *child, const QString &hint, const QMargins &inse
     setObjectName(QStringLiteral("hoverFrame"));
     setCursor(Qt::PointingHandCursor);
     if (!hint.isEmpty()) {
-        setToolTip(hint);
+        setToolTip(theme::plainTip(hint));
         setTooltipDelay(this, 350);
     }
     auto *layout = new QVBoxLayout(this);
@@ -160,7 +161,7 @@ MetricTile::MetricTile(const QString &label, const QString &value, const QString
 {
     setObjectName(QStringLiteral("metricTile"));
     setCursor(Qt::PointingHandCursor);
-    setToolTip(label + QStringLiteral(" · ") + value);
+    setToolTip(theme::plainTip(label + QStringLiteral(" · ") + value));
     setTooltipDelay(this, 350);
     setMinimumHeight(140);
 

@@ -11,6 +11,7 @@
 #include "kit/page_loading_shimmer.h"
 #include "kit/remote_picture.h"
 #include "kit/section_flows.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QAction>
@@ -443,7 +444,7 @@ QWidget *DistributionsPage::buildOverview()
     for (const CheckLine &check : m_model.checks()) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("checkLine%1").arg(index++));
-        line->setToolTip(check.label + QStringLiteral(" · ") + check.value);
+        line->setToolTip(theme::plainTip(check.label + QStringLiteral(" · ") + check.value));
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 2, 0, 2);
         lineRow->addWidget(nameText(check.label, 13, QFont::Medium, QStringLiteral("#334155")), 1);
@@ -535,7 +536,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     const auto founderRow = [](QWidget *picture, const QString &name, const QString &caption, double amount) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("founderRow"));
-        line->setToolTip(name + QStringLiteral(" · ") + distribution::money(amount));
+        line->setToolTip(theme::plainTip(name + QStringLiteral(" · ") + distribution::money(amount)));
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 3, 0, 3);
         lineRow->setSpacing(12);

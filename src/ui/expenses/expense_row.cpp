@@ -3,6 +3,7 @@
 #include "base/formatting.h"
 #include "expenses/expense_widgets.h"
 #include "kit/expandable_row.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 #include "rules/expense_rules.h"
 
@@ -37,7 +38,7 @@ public:
         setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
         setTextFormat(Qt::PlainText);
         setMinimumWidth(20);
-        setToolTip(full);
+        setToolTip(theme::plainTip(full));
         setWordWrap(lines > 1);
         setText(full);
         if (lines > 1)

@@ -1,5 +1,6 @@
 #include "kit/elided_label.h"
 
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QPainter>
@@ -11,7 +12,7 @@ ElidedLabel::ElidedLabel(const QString &full, int px, QFont::Weight weight, cons
     setFont(theme::font(px, weight));
     setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     setMinimumWidth(20);
-    setToolTip(full);
+    setToolTip(theme::plainTip(full));
     setText(full);
 }
 

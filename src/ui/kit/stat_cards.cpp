@@ -1,6 +1,7 @@
 #include "kit/stat_cards.h"
 
 #include "kit/motion.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -28,7 +29,7 @@ public:
     void setFullText(const QString &text)
     {
         m_full = text;
-        setToolTip(text);
+        setToolTip(theme::plainTip(text));
         elide();
     }
     QString fullText() const { return m_full; }

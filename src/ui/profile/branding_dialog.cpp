@@ -3,6 +3,7 @@
 #include "base/formatting.h"
 #include "kit/date_picker.h"
 #include "kit/remote_picture.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 #include "rules/enterprise_profile.h"
 
@@ -44,7 +45,7 @@ public:
         setText(hex);
         setObjectName(kind == Kind::Add ? QStringLiteral("addColor")
                                         : kind == Kind::Chip ? QStringLiteral("colorChip") : QStringLiteral("swatch"));
-        setToolTip(hex);
+        setToolTip(theme::plainTip(hex));
     }
     void setChecked(bool checked)
     {

@@ -1,6 +1,7 @@
 #include "profile/document_dialogs.h"
 
 #include "kit/busy_dialog.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 #include "profile/branding_dialog.h"
 #include "rules/enterprise_profile.h"
@@ -60,7 +61,7 @@ void DocumentDialog::refreshTile()
         m_tile->setIcon(theme::icon(QStringLiteral("check_circle"), 20, theme::kAccent));
         const QString name = profile_rules::fileNameOf(m_file);
         m_tile->setText(QFontMetrics(m_tile->font()).elidedText(name, Qt::ElideRight, 300));
-        m_tile->setToolTip(name);
+        m_tile->setToolTip(theme::plainTip(name));
         m_tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 1px solid #D1D5DB; color: black; background: white; }"));
     }
 }

@@ -4,6 +4,7 @@
 #include "kit/busy_dialog.h"
 #include "kit/refresh_button.h"
 #include "kit/remote_picture.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 #include "profile/branding_dialog.h"
 #include "profile/document_dialogs.h"
@@ -155,7 +156,7 @@ QLabel *clampedLabel(const QString &text, int lines, int width, QWidget *parent)
         rest = rest.mid(cut).trimmed();
     }
     l->setText(shown.trimmed());
-    l->setToolTip(text);
+    l->setToolTip(theme::plainTip(text));
     return l;
 }
 
@@ -208,7 +209,7 @@ public:
     {
         setObjectName(QStringLiteral("documentRow"));
         setProperty("fileIcon", icon);
-        setToolTip(name);
+        setToolTip(theme::plainTip(name));
         setFixedHeight(62);
         m_actions = new QHBoxLayout(this);
         m_actions->setContentsMargins(0, 12, 12, 12);
@@ -513,7 +514,7 @@ QWidget *ProfilePage::buildBrandingSection()
         for (const QString &hex : colors.mid(0, 6)) {
             auto *square = new QFrame(content);
             square->setObjectName(QStringLiteral("brandingColor"));
-            square->setToolTip(hex);
+            square->setToolTip(theme::plainTip(hex));
             square->setFixedSize(28, 28);
             const auto argb = profile_rules::storedColor(hex);
             square->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid #D1D5DB; }")

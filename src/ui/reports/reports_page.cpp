@@ -6,6 +6,7 @@
 #include "kit/page_loading_shimmer.h"
 #include "kit/section_chrome.h"
 #include "kit/stat_cards.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 #include "reports/create_report_dialog.h"
 #include "reports/export_result_sheet.h"
@@ -287,7 +288,7 @@ QWidget *ReportsPage::buildRow(const Report &report, int position)
     auto *name = section::label(QString(), 15, QFont::Bold, theme::kText);
     name->setObjectName(QStringLiteral("reportName"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setToolTip(report.name);
+    name->setToolTip(theme::plainTip(report.name));
     name->setText(name->fontMetrics().elidedText(report.name, Qt::ElideRight, 320));
     texts->addWidget(name);
     auto *count = section::label(QString::number(reportdata::catalogue().size()) + QStringLiteral(" métriques incluses"), 12,

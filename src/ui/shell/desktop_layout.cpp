@@ -7,6 +7,7 @@
 #include "kit/gradient_button.h"
 #include "kit/refresh_button.h"
 #include "kit/top_bar.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QEasingCurve>
@@ -221,7 +222,7 @@ public:
         setFixedHeight(kEntryHeight);
         setAttribute(Qt::WA_Hover);
         setCursor(item.locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        setToolTip(item.label);
+        setToolTip(theme::plainTip(item.label));
         m_hoverAnimation = new QVariantAnimation(this);
         m_hoverAnimation->setDuration(350);
         m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
@@ -917,7 +918,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     name->setFont(theme::font(14, QFont::DemiBold));
     name->setStyleSheet(QStringLiteral("color: white;"));
     name->setText(QFontMetrics(name->font()).elidedText(m_model.userRowText(), Qt::ElideRight, 160));
-    name->setToolTip(m_model.userRowText());
+    name->setToolTip(theme::plainTip(m_model.userRowText()));
     user->addWidget(name, 1);
     auto *logout = new QToolButton;
     logout->setObjectName(QStringLiteral("logoutButton"));

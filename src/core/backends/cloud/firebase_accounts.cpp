@@ -117,6 +117,13 @@ std::optional<Failure> interpret(const HttpResponse &response, bool emptyPasswor
             text = QStringLiteral("A network error occurred.");
         return authFailure("network-request-failed", text);
     }
+    // A redirection is never followed with the account's credentials: the
+    // configured address is not the service's.
+    if (response.status >= 300 && response.status < 400)
+        return authFailure("internal-error",
+                           QStringLiteral("The server sent the request to another address (HTTP %1); it was not "
+                                          "followed. Check the accounts service's address in the settings.")
+                               .arg(response.status));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
     const bool readable = parseError.error == QJsonParseError::NoError && document.isObject();
