@@ -4,7 +4,7 @@
 // xvfb-run (the first argument is the output folder), with the web engine
 // drawing in software: through Xvfb's OpenGL a resized web view keeps
 // showing its old picture.
-//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1 \
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1
 //     QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software build/tools/web_shots /tmp/shots-web
 #include "kit/theme.h"
 #include "shell/application_page.h"
@@ -96,7 +96,8 @@ int main(int argc, char **argv)
         shown.resize(1280, 800);
         shown.move(0, 0);
         shown.show();
-        QTest::qWaitFor([&] { return !shown.model().viewerLoading(); }, 30000);
+        if (!QTest::qWaitFor([&] { return !shown.model().viewerLoading(); }, 30000))
+            qWarning() << "the viewer is still loading";
         shoot(name);
     };
     viewer(QStringLiteral("01-viewer"), application(server.baseUrl() + QStringLiteral("/"), false));
@@ -127,7 +128,8 @@ int main(int argc, char **argv)
     shoot(QStringLiteral("04-preview-before-publication"));
     preview->setLiveAddress(server.baseUrl() + QStringLiteral("/site"));
     preview->model().selectDevice(WebsitePreviewDevice::Desktop);
-    QTest::qWaitFor([&] { return !preview->model().isLoading(); }, 30000);
+    if (!QTest::qWaitFor([&] { return !preview->model().isLoading(); }, 30000))
+        qWarning() << "the preview is still loading";
     shoot(QStringLiteral("05-preview-desktop"));
     preview->model().selectDevice(WebsitePreviewDevice::Tablet);
     shoot(QStringLiteral("06-preview-tablet"));
@@ -135,7 +137,8 @@ int main(int argc, char **argv)
     shoot(QStringLiteral("07-preview-mobile"));
     preview->setLiveAddress(QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort()));
     preview->model().selectDevice(WebsitePreviewDevice::Tablet);
-    QTest::qWaitFor([&] { return preview->model().error().has_value(); }, 30000);
+    if (!QTest::qWaitFor([&] { return preview->model().error().has_value(); }, 30000))
+        qWarning() << "the preview reported no failure";
     shoot(QStringLiteral("08-preview-load-error"));
     return 0;
 }

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -257,6 +259,52 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(f.server.requests.isEmpty());
         QCOMPARE(f.told, QList<bool>{false});
+    }
+
+    // An application's sign-in outlives the run: a second run of the
+    // program sends the cookie the first one received.
+    void signInSurvivesARestart()
+    {
+        QTemporaryDir data;
+        QByteArray cookieSeen;
+        LocalHttpServer server([&](const RecordedRequest &r) {
+            if (r.url().path() == QLatin1String("/login")) {
+                CannedAnswer a = html("<h1>Connecté</h1>");
+                a.headers.append(std::make_pair(QByteArrayLiteral("Set-Cookie"),
+                                                QByteArrayLiteral("session=abc123; Max-Age=86400; Path=/")));
+                return a;
+            }
+            if (r.url().path() == QLatin1String("/"))
+                cookieSeen = r.headers.value("cookie");
+            return html("<h1>CRM</h1>");
+        });
+        const auto runChild = [&](const QString &path) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("BV_CHILD_DATA"), data.path());
+            env.insert(QStringLiteral("BV_CHILD_URL"), server.baseUrl() + path);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("viewerRun")});
+            QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 60000);
+            QCOMPARE(child.exitCode(), 0);
+        };
+        runChild(QStringLiteral("/login"));
+        QVERIFY(cookieSeen.isEmpty());
+        runChild(QStringLiteral("/"));
+        QCOMPARE(cookieSeen, QByteArrayLiteral("session=abc123"));
+    }
+
+    // One run of the viewer in a process of its own, for the test above.
+    void viewerRun()
+    {
+        if (!qEnvironmentVariableIsSet("BV_CHILD_DATA"))
+            QSKIP("run by signInSurvivesARestart");
+        ViewerFixture f;
+        f.t.backends.settings.embeddedDataDir = qEnvironmentVariable("BV_CHILD_DATA");
+        auto viewer = f.open(qEnvironmentVariable("BV_CHILD_URL"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.told.contains(false), 30000);
+        QCOMPARE(viewer->model().view(), ApplicationViewerModel::View::WebView);
     }
 
     void storageIsTheOwnersOnly()
