@@ -610,12 +610,12 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
 
 QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QString &enterpriseId)
 {
-    struct Spec {
+    struct Home {
         QString state, company, contact, email;
         double paidShare; // below 0: no record linked
         bool contract;
     };
-    const QList<Spec> specs{
+    const QList<Home> homes{
         {QStringLiteral("sans partenaire lié"), QStringLiteral("Boutique Fatou Design"), QStringLiteral("Fatou Sow"),
          QStringLiteral("fatou@accueil-partenaire.test"), -1, false},
         {QStringLiteral("sans contrat"), QStringLiteral("Menuiserie Keur Bois"), QStringLiteral("Ibrahima Fall"),
@@ -632,25 +632,25 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
         throw Failure(QStringLiteral("L'entreprise du gérant est introuvable."));
     QTemporaryDir scratch;
     QList<PartnerLogin> logins;
-    for (int i = 0; i < specs.size(); ++i) {
-        const Spec &spec = specs[i];
+    for (int i = 0; i < homes.size(); ++i) {
+        const Home &home = homes[i];
         const DateTime created = daysAgo(40 - 5 * i);
         const std::optional<DateTime> since = created;
         const std::optional<QString> noLogo;
         const QString description = QStringLiteral("Espace de gestion et site vitrine");
         const QString sector = QStringLiteral("Services");
         const PartnerAccount account =
-            co_await auth.createPartnerAccount(spec.company, since, description, spec.email, noLogo, sector);
-        logins.append(PartnerLogin{spec.state, spec.email, account.firstPassword});
-        if (spec.paidShare < 0)
+            co_await auth.createPartnerAccount(home.company, since, description, home.email, noLogo, sector);
+        logins.append(PartnerLogin{home.state, home.email, account.firstPassword});
+        if (home.paidShare < 0)
             continue;
         Partner p;
         p.enterpriseId = enterpriseId;
         p.partnerEnterpriseId = account.enterpriseId;
         p.partnerUid = account.uid;
-        p.company = spec.company;
-        p.name = spec.contact;
-        p.email = spec.email;
+        p.company = home.company;
+        p.name = home.contact;
+        p.email = home.email;
         p.contact = QStringLiteral("+221 77 400 1%1 2%1").arg(i);
         p.projectDescription = description;
         p.role = QStringLiteral("Gérant");
@@ -660,8 +660,8 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
         p.createdAt = created;
         p.subscriptionStartDate = created.addMilliseconds(5 * kDayMs);
         // Paid in full: live since ten days; otherwise going live in 20.
-        p.targetDate = spec.paidShare >= 1 ? daysAgo(10) : daysAgo(-20);
-        const double paid = p.amount * spec.paidShare;
+        p.targetDate = home.paidShare >= 1 ? daysAgo(10) : daysAgo(-20);
+        const double paid = p.amount * home.paidShare;
         const double parts[2] = {std::round(paid * 0.6), paid - std::round(paid * 0.6)};
         for (int k = 0; k < 2; ++k) {
             const DateTime when = created.addMilliseconds(qint64(3 + 12 * k) * kDayMs);
@@ -674,7 +674,7 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
         }
         p.updatedAt = created;
         p.id = co_await store.createPartner(p);
-        if (!spec.contract)
+        if (!home.contract)
             continue;
         // The contract as the partners page makes it, uploaded among the
         // partner's documents under its own name.

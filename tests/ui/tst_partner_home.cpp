@@ -532,12 +532,13 @@ void TestPartnerHome::stateKeptWithTheMainPage()
     // The home's refresh: the skeleton while it loads, then a new frame and
     // page over the same state, the clocks included; one green notice.
     f.db.delayFor = [](const QString &c) { return c == "Entreprises" ? 200 : 0; };
+    QPointer<PartnerHomePage> first = home;
     home->dashboard()->refreshButton()->click();
-    QTRY_VERIFY(home->skeleton());
+    QVERIFY(first && first->skeleton()); // at once, from the load's start
     QVERIFY(model->refreshing());
     QTRY_VERIFY(!model->refreshing());
     auto *again = qobject_cast<PartnerHomePage *>(page->frame()->page());
-    QVERIFY(again && again != home);
+    QVERIFY(again && again != first);
     QCOMPARE(&again->model(), model);
     QCOMPARE(model->requestText(), QStringLiteral("gardé"));
     QTRY_VERIFY(again->dashboard());
@@ -546,7 +547,7 @@ void TestPartnerHome::stateKeptWithTheMainPage()
     QVERIFY(model->shimmer()->state() == QAbstractAnimation::Running);
 
     // Another section: nothing holds the rings' clock any more.
-    page->model().navigate("profil");
+    page->model().navigate("website");
     QTRY_VERIFY(model->shimmer()->state() != QAbstractAnimation::Running);
 }
 
@@ -609,12 +610,23 @@ void TestPartnerHome::flipCardTurnsAfterThreeSeconds()
 void TestPartnerHome::drawingsAtFixedPhases()
 {
     using namespace progressdraw;
-    const auto render = [](auto drawing, QSize size) {
+    // BV_KEEP_DRAWINGS=<folder> keeps each sample, enlarged, to look at.
+    const QString keep = qEnvironmentVariable("BV_KEEP_DRAWINGS");
+    int kept = 0;
+    const auto render = [&keep, &kept](auto drawing, QSize size) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
         drawing.paint(p, QSizeF(size));
         p.end();
+        if (!keep.isEmpty()) {
+            QImage shown(size * 3, QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::white);
+            QPainter s(&shown);
+            s.drawImage(QRect(QPoint(0, 0), size * 3), image);
+            s.end();
+            shown.save(QDir(keep).filePath(QStringLiteral("drawing-%1.png").arg(++kept)));
+        }
         return image;
     };
     const auto green = [](QRgb c) { return qAlpha(c) > 200 && qGreen(c) > qRed(c) + 60 && qGreen(c) > qBlue(c); };

@@ -198,7 +198,7 @@ void ContractBadgeView::paintEvent(QPaintEvent *)
 // ================================================================ dashboard
 
 PartnerDashboard::PartnerDashboard(PartnerHomeModel &model, const Figures &figures, double ringFrom, QWidget *parent)
-    : QWidget(parent), m_model(model), m_figures(figures)
+    : QWidget(parent), m_model(model), m_holder(&model), m_figures(figures)
 {
     setObjectName(QStringLiteral("partnerDashboard"));
     qDebug().noquote() << timingLine(m_figures, m_figures.now);
@@ -219,7 +219,11 @@ PartnerDashboard::PartnerDashboard(PartnerHomeModel &model, const Figures &figur
     applyFlags();
 }
 
-PartnerDashboard::~PartnerDashboard() { m_model.releaseShimmer(); }
+PartnerDashboard::~PartnerDashboard()
+{
+    if (m_holder)
+        m_holder->releaseShimmer();
+}
 
 double PartnerDashboard::drawnProgress() const { return m_ring ? m_ring->drawnValue() : 0.0; }
 

@@ -42,6 +42,9 @@ private:
     QWidget *buildDurationFace();
 
     PartnerHomeModel &m_model;
+    // The model goes with the main page's model, which a main page being
+    // destroyed releases before its widgets: the release checks it is there.
+    QPointer<PartnerHomeModel> m_holder;
     partnerhome::Figures m_figures;
     QPushButton *m_contractButton = nullptr;
     QWidget *m_contractIcon = nullptr;

@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -149,7 +150,12 @@ void PartnerPendingView::buildForm()
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#requestField { background: white; border: 1px solid "
                                           "#CBD5E1; padding: 8px; color: #0F172A; }"
                                           "QPlainTextEdit#requestField:focus { border: 2px solid #10B981; }"));
-    connect(m_field, &QPlainTextEdit::textChanged, this, [this] { m_model.setRequestText(m_field->toPlainText()); });
+    QPointer<PartnerHomeModel> holder(&m_model);
+    QPlainTextEdit *field = m_field;
+    connect(m_field, &QPlainTextEdit::textChanged, m_field, [holder, field] {
+        if (holder)
+            holder->setRequestText(field->toPlainText());
+    });
     column->addWidget(m_field);
 
     m_send = new QPushButton(m_form);
