@@ -14,6 +14,7 @@
 #include "expenses/finances_page.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "profile/profile_page.h"
 #include "shell/home_page.h"
 #include "tour_support.h"
 
@@ -116,6 +117,15 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         co_await pause(600);
         shots::shoot(window, out, size + QStringLiteral("-profil-bas"));
+        if (auto *profile = home->findChild<ProfilePage *>()) {
+            if (QDialog *branding = profile->showBrandingDialog()) {
+                co_await pause(600);
+                shots::shoot(window, out, size + QStringLiteral("-profil-modifier"));
+                // The dialog is a window of its own: the screen's pixels.
+                window->screen()->grabWindow(0).save(QDir(out).filePath(size + QStringLiteral("-profil-modifier-ecran.png")));
+                branding->close();
+            }
+        }
 
         if (EmployeesPage *employees = co_await openSection<EmployeesPage>(window, home, QStringLiteral("employees"))) {
             co_await eightDocuments(employees);

@@ -7,6 +7,7 @@
 #include "backends/embedded/folder_image_host.h"
 #include "backends/embedded/folder_storage.h"
 #include "employees/employees_page.h"
+#include "kit/column_layout.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
@@ -187,6 +188,51 @@ private Q_SLOTS:
             texts << l->text();
         QVERIFY(texts.contains("Date inconnue"));
         QVERIFY(texts.contains("-1000 XOF"));
+    }
+
+    void rowColumnsAtTheWindowsWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fullGaps");
+        // The page beside the sidebar of windows 1024, 1280 and 1600 wide.
+        QTest::newRow("1024") << 744 << false;
+        QTest::newRow("1280") << 1000 << true;
+        QTest::newRow("1600") << 1320 << true;
+    }
+
+    // The person, the role and the actions 120 pixels apart where the
+    // window allows, closer in the smallest one, where nothing of the line
+    // is squeezed; the line stands inside the list's panel.
+    void rowColumnsAtTheWindowsWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fullGaps);
+        World w;
+        storeOwnedEnterprise(w.t, {staff("a", "Awa Ndiaye", *DateTime::local(2024, 1, 5, 0, 0), 1250000)});
+        Page p(w);
+        p.page->resize(width, 700);
+        QCoreApplication::processEvents();
+        ExpandableRow *row = p.row("a");
+        QVERIFY(row);
+        ColumnLayout *columns = nullptr;
+        for (QWidget *child : row->findChildren<QWidget *>())
+            if (auto *c = dynamic_cast<ColumnLayout *>(child->layout()))
+                columns = c;
+        QVERIFY(columns);
+        const QRect person = columns->itemAt(0)->geometry(), role = columns->itemAt(1)->geometry(),
+                    actions = columns->itemAt(2)->geometry();
+        const int gap = role.left() - person.right() - 1;
+        QCOMPARE(actions.left() - role.right() - 1, gap);
+        if (fullGaps)
+            QCOMPARE(gap, 120);
+        else
+            QVERIFY2(gap >= 24 && gap < 120, qPrintable(QString::number(gap)));
+        for (const char *name : {"nextPayment", "salaryTag", "cyclePreview"}) {
+            auto *label = child<QLabel>(row, name);
+            QVERIFY2(label->width() >= label->sizeHint().width(), name);
+        }
+        const QRect panel = p.page->list()->surfaceRect();
+        QVERIFY(panel.contains(QRect(row->mapTo(p.page->list()->viewport(), QPoint(0, 0)), row->size())));
     }
 
     void reloadRebuildsOnlyChangedRows()

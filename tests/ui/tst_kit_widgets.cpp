@@ -4,6 +4,7 @@
 // the pages share (growth under the pointer, the rows' and the sections'
 // entrances).
 #include "kit/choice_box.h"
+#include "kit/column_layout.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
@@ -13,6 +14,7 @@
 #include "kit/motion.h"
 #include "kit/plain_tip.h"
 #include "kit/section_chrome.h"
+#include "kit/section_flows.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 
@@ -55,6 +57,10 @@ private Q_SLOTS:
     void fittedLabelShrinksBeforeCutting();
     void iconVariantsFallBackToTheFontsGlyphs();
     void choiceBoxDrawsOnlyItsChevron_data();
+    void columnGapsGiveWayFirst_data();
+    void columnGapsGiveWayFirst();
+    void titlesStandOverTheirColumns();
+    void rowsSitOnABorderedPanel();
     void choiceBoxDrawsOnlyItsChevron();
 };
 
@@ -590,6 +596,131 @@ void TestKitWidgets::choiceBoxDrawsOnlyItsChevron()
             QVERIFY2(pixel == background || (border.alpha() > 0 && pixel == border),
                      qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y)));
         }
+}
+
+void TestKitWidgets::columnGapsGiveWayFirst_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("gap");       // -1: between the smallest and the full gap
+    QTest::addColumn<bool>("inProportion");
+    QTest::newRow("room") << 1100 << 120 << true;
+    QTest::newRow("narrower") << 600 << -1 << true;
+    QTest::newRow("narrowest") << 470 << 24 << false;
+}
+
+// A person's column (3 parts, at least 200 pixels), a role's (2 parts, at
+// least 120) and 120 pixels of actions (down to 80), 120 pixels apart: the
+// gaps shrink first, the proportions go next and the fixed column last; no
+// column gets less than its smallest width and the row is filled exactly.
+void TestKitWidgets::columnGapsGiveWayFirst()
+{
+    QFETCH(int, width);
+    QFETCH(int, gap);
+    QFETCH(bool, inProportion);
+    const ColumnLayout layout({{3, 0, 0, 200}, {2, 0, 120, 120}, {0, 120, 120, 80}}, 24);
+    const QList<QPair<int, int>> spans = layout.columnSpans(width);
+    QCOMPARE(spans.size(), 3);
+    const int gap1 = spans[1].first - spans[0].second;
+    const int gap2 = spans[2].first - spans[1].first - spans[1].second;
+    QCOMPARE(gap1, gap2);
+    if (gap >= 0)
+        QCOMPARE(gap1, gap);
+    else
+        QVERIFY2(gap1 > 24 && gap1 < 120, qPrintable(QString::number(gap1)));
+    QVERIFY(spans[0].second >= 200);
+    QVERIFY(spans[1].second >= 120);
+    QVERIFY(spans[2].second >= 80 && spans[2].second <= 120);
+    QCOMPARE(spans[2].second == 120, gap != 24);
+    QCOMPARE(qAbs(spans[0].second * 2 - spans[1].second * 3) <= 5, inProportion);
+    QCOMPARE(spans[2].first + spans[2].second, width);
+    if (width == 1100)
+        QCOMPARE(spans, (QList<QPair<int, int>>{{0, 444}, {564, 296}, {980, 120}}));
+}
+
+// The titles built with the columns of the rows' lines stand over them,
+// the line being inside an expandable row (its chevron and its margin at
+// rest), in a wide list and in a narrow one.
+void TestKitWidgets::titlesStandOverTheirColumns()
+{
+    const QList<ColumnLayout::Column> columns{{3, 0, 0, 150}, {2, 0, 120, 100}, {0, 120, 120, 0}};
+    const QMargins lineMargins(8, 10, 0, 10);
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget *heads = section::columnHeads({"UN", "DEUX", "TROIS"}, columns, 24, lineMargins, 100);
+    column->addWidget(heads);
+    auto *line = new QWidget;
+    auto *lineColumns = new ColumnLayout(columns, 24, line);
+    lineColumns->setContentsMargins(lineMargins);
+    QList<QLabel *> cells;
+    for (const char *text : {"a", "b", "c"}) {
+        cells << new QLabel(QString::fromLatin1(text));
+        lineColumns->addWidget(cells.last());
+    }
+    column->addWidget(new ExpandableRow(line, 100, [] { return new QWidget; }));
+    host.show();
+    for (int width : {1000, 560}) {
+        host.resize(width, 200);
+        QCoreApplication::processEvents();
+        const QList<QLabel *> titles = heads->findChild<QWidget *>(QStringLiteral("columnTitles"))->findChildren<QLabel *>();
+        QCOMPARE(titles.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(titles[i]->mapTo(&host, QPoint(0, 0)).x(), cells[i]->mapTo(&host, QPoint(0, 0)).x());
+    }
+}
+
+// A list on a panel: a white box with a grey border from the widget of the
+// header it begins with down past the last row; the rows stand inside its
+// border and padding; without rows it ends with that widget.
+void TestKitWidgets::rowsSitOnABorderedPanel()
+{
+    LazyRowList list;
+    list.resize(600, 500);
+    list.viewport()->setAutoFillBackground(true);
+    list.viewport()->setPalette(QPalette(QColor(0xF8, 0xFA, 0xFC)));
+    const auto header = [&list](int bottomPadding) {
+        auto *h = new QWidget;
+        auto *col = new QVBoxLayout(h);
+        col->setContentsMargins(32, 20, 32, 0);
+        auto *top = new QWidget;
+        top->setObjectName(QStringLiteral("surface"));
+        auto *inside = new QVBoxLayout(top);
+        inside->setContentsMargins(25, 25, 25, bottomPadding);
+        auto *titles = new QLabel(QStringLiteral("TITRES"));
+        titles->setFixedHeight(30);
+        inside->addWidget(titles);
+        col->addWidget(top);
+        list.setHeader(h);
+        list.setSurface(top, 32);
+        return top;
+    };
+    header(0);
+    list.setRows(3, 50, [](int) { return new ExpandableRow(new QWidget, 49, [] { return new QWidget; }); });
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+
+    const QRect panel = list.surfaceRect();
+    QCOMPARE(panel.left(), 32);
+    QCOMPARE(panel.top(), 20);
+    QWidget *last = list.rowWidget(2);
+    QVERIFY(last);
+    QCOMPARE(last->geometry().left(), panel.left() + 25);
+    QCOMPARE(last->geometry().right(), panel.right() - 25);
+    QCOMPARE(panel.bottom() + 1, last->geometry().bottom() + 1 + 25);
+    const QImage image = list.viewport()->grab().toImage();
+    const QColor border(0xE2, 0xE8, 0xF0);
+    QCOMPARE(image.pixelColor(panel.left(), last->geometry().center().y()), border);
+    QCOMPARE(image.pixelColor(panel.right(), last->geometry().center().y()), border);
+    QCOMPARE(image.pixelColor(panel.center().x(), panel.bottom()), border);
+    QCOMPARE(image.pixelColor(panel.left() + 10, last->geometry().center().y()), QColor(Qt::white));
+
+    // No rows: the panel ends with its widget.
+    QWidget *alone = header(25);
+    list.setRows(0, 50, [](int) { return new QWidget; });
+    QCoreApplication::processEvents();
+    QCOMPARE(list.surfaceRect(), alone->geometry());
 }
 
 QTEST_MAIN(TestKitWidgets)

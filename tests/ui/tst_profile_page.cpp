@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -165,6 +166,7 @@ class TestProfilePage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { RemotePicture::clearCache(); }
+    void brandingDialogStaysBelowTheTopBar();
     void colorCodes_data();
     void colorCodes();
     void pickerAddsEachColourOnce();
@@ -357,6 +359,32 @@ void TestProfilePage::editRights()
     }
     await(page.model().savePersonalInfo(QStringLiteral("  ")));
     QVERIFY(f.accounts.calls.contains(QStringLiteral("name   ")));
+}
+
+// The window's top bar above the page: the branding dialog opens over the
+// page, not over the bar.
+void TestProfilePage::brandingDialogStaysBelowTheTopBar()
+{
+    Fixture f;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QWidget;
+    bar->setFixedHeight(80);
+    column->addWidget(bar);
+    auto *page = new ProfilePage(f.ctx);
+    column->addWidget(page, 1);
+    window.resize(1280, 720);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settle(page->model());
+    QDialog *dialog = page->showBrandingDialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    const int pageTop = page->mapToGlobal(QPoint(0, 0)).y();
+    QVERIFY2(dialog->geometry().top() >= pageTop, qPrintable(QStringLiteral("%1 < %2").arg(dialog->geometry().top()).arg(pageTop)));
+    dialog->close();
 }
 
 // --------------------------------------------------------------- identity

@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "rules/salary_obligations.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,18 +69,21 @@ QWidget *paymentPreview(const Employee &e, const DateTime &now)
         none->setObjectName(QStringLiteral("cyclePreview"));
         row->addWidget(none);
         row->addStretch();
+        col->addLayout(row);
     } else {
         row->addWidget(cycleBar(*cycle, 90));
         auto *day = section::label(QString::number(cycle->day) + QStringLiteral("/30 j"), 11, QFont::DemiBold, statusColor(cycle));
         day->setObjectName(QStringLiteral("cyclePreview"));
         row->addWidget(day);
         row->addStretch();
+        col->addLayout(row);
+        // A line of its own, at the right: the person's column stays narrow
+        // enough for a small window.
         auto *next = section::label(QStringLiteral("Prochain paiement : ") + formatDate(cycle->nextPayment), 11, QFont::Normal,
                           theme::kMutedText);
         next->setObjectName(QStringLiteral("nextPayment"));
-        row->addWidget(next);
+        col->addWidget(next, 0, Qt::AlignRight);
     }
-    col->addLayout(row);
     return w;
 }
 
@@ -101,9 +105,8 @@ QPushButton *rowButton(const QString &icon, const QString &label, const QColor &
 QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions &a)
 {
     auto *w = new QWidget;
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(20, 10, 8, 10);
-    row->setSpacing(0);
+    auto *row = new ColumnLayout(columns(), kSmallestGap, w);
+    row->setContentsMargins(kLineMargins);
 
     const auto open = [a](const QString &address) {
         if (a.openAddress)
@@ -111,8 +114,7 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     };
     QLayout *identity = person::identity(person::avatar(e.profilePhoto.value_or(QString()), section::initial(e.fullName), QColor(0x05, 0x96, 0x69), false), e.fullName, QStringLiteral("employeeName"), e.contact, open,
                                          paymentPreview(e, now));
-    row->addLayout(identity, 3);
-    row->addSpacing(48);
+    row->addColumnLayout(identity);
 
     auto *role = new QVBoxLayout;
     role->setSpacing(6);
@@ -126,8 +128,7 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     salaryTag->setStyleSheet(QStringLiteral("color: #10B981; background: #ECFDF5; padding: 3px 8px;"));
     role->addWidget(salaryTag, 0, Qt::AlignLeft);
     role->addStretch();
-    row->addLayout(role, 2);
-    row->addSpacing(48);
+    row->addColumnLayout(role);
 
     auto *actions = new QVBoxLayout;
     actions->setSpacing(4);
@@ -135,8 +136,7 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     actions->addWidget(rowButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent, [a, e] { a.edit(e); }));
     actions->addWidget(rowButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError, [a, e] { a.remove(e); }));
     actions->addStretch();
-    row->addLayout(actions);
-    row->addSpacing(40); // the chevron
+    row->addColumnLayout(actions);
     return w;
 }
 
@@ -309,6 +309,16 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
 }
 
 } // namespace
+
+QList<ColumnLayout::Column> columns()
+{
+    // The person's column needs the avatar and the widest of its fixed
+    // lines; the role's, a salary tag of seven digits.
+    const int person = 40 + 12 + qMax(QFontMetrics(theme::font(11)).horizontalAdvance(QStringLiteral("Prochain paiement : 00/00/0000")),
+                                      90 + 8 + QFontMetrics(theme::font(11, QFont::DemiBold)).horizontalAdvance(QStringLiteral("30/30 j")));
+    const int role = 16 + QFontMetrics(theme::font(12, QFont::DemiBold)).horizontalAdvance(QStringLiteral("0000000 XOF / mois"));
+    return {{3, 0, 0, person}, {2, 0, kGap, role}, {0, 120, kGap, 0}};
+}
 
 ExpandableRow *make(const Employee &employee, const DateTime &now, const EmployeeRowActions &actions)
 {

@@ -4,6 +4,7 @@
 // the secondary actions, the figures and the payment history).
 #pragma once
 
+#include "kit/column_layout.h"
 #include "records/records.h"
 
 #include <QWidget>
@@ -20,6 +21,15 @@ struct EmployeeRowActions {
 };
 
 namespace employee_row {
-constexpr int kHeaderHeight = 112;
+constexpr int kHeaderHeight = 124;
+// The line's columns: the person (3 parts), the role and salary (2 parts)
+// and the three actions (120 pixels), 120 pixels apart while the row has
+// room, closer (down to kSmallestGap) in a narrow window; the titles over
+// the list use the same.
+constexpr int kGap = 120;
+constexpr int kSmallestGap = 24;
+QList<ColumnLayout::Column> columns();
+// The line's margins inside its row's header.
+inline const QMargins kLineMargins{8, 10, 0, 10};
 ExpandableRow *make(const Employee &employee, const DateTime &now, const EmployeeRowActions &actions);
 } // namespace employee_row

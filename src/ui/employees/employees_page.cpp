@@ -77,11 +77,19 @@ QWidget *EmployeesPage::buildHeader()
                    f.lastManual ? formatDate(f.lastManual->date) + QStringLiteral(" · ") + f.lastManual->employee : QString());
     col->addWidget(stats);
 
+    // The list's bordered panel: the titles over the rows, or the empty
+    // state; the list draws the panel on down to the last row.
+    auto *surface = new QWidget;
+    surface->setObjectName(QStringLiteral("employeesSurface"));
+    auto *inside = new QVBoxLayout(surface);
+    inside->setSpacing(0);
+    const int padding = 1 + 24;
+    inside->setContentsMargins(padding, padding, padding, m_model.employees().isEmpty() ? padding : 0);
     if (m_model.employees().isEmpty()) {
         auto *empty = new QWidget;
         empty->setObjectName(QStringLiteral("employeesEmpty"));
         auto *e = new QVBoxLayout(empty);
-        e->setContentsMargins(0, 48, 0, 48);
+        e->setContentsMargins(0, 24, 0, 24);
         e->setSpacing(10);
         auto *icon = new theme::IconLabel(QStringLiteral("business_center"), 36, theme::kAccent);
         icon->setFixedSize(64, 64);
@@ -95,10 +103,13 @@ QWidget *EmployeesPage::buildHeader()
         first->setObjectName(QStringLiteral("addFirstEmployee"));
         connect(first, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
         e->addWidget(first, 0, Qt::AlignCenter);
-        col->addWidget(empty);
+        inside->addWidget(empty);
     } else {
-        col->addWidget(section::columnHeads({{QStringLiteral("INFORMATIONS"), 3}, {QStringLiteral("RÔLE & SALAIRE"), 2}, {QStringLiteral("ACTIONS"), 0, 120}}, 48));
+        inside->addWidget(section::columnHeads({QStringLiteral("INFORMATIONS"), QStringLiteral("RÔLE & SALAIRE"), QStringLiteral("ACTIONS")},
+                                               employee_row::columns(), employee_row::kSmallestGap, employee_row::kLineMargins,
+                                               employee_row::kHeaderHeight));
     }
+    col->addWidget(surface);
     return header;
 }
 
@@ -114,7 +125,9 @@ void EmployeesPage::rebuild()
     case EmployeesModel::State::Ready:
         break;
     }
-    m_list->setHeader(buildHeader());
+    QWidget *header = buildHeader();
+    m_list->setHeader(header);
+    m_list->setSurface(header->findChild<QWidget *>(QStringLiteral("employeesSurface")), 32);
     EmployeeRowActions actions;
     QPointer<EmployeesPage> self(this);
     actions.pay = [self](const Employee &e) { if (self) self->addPayment(e); };

@@ -7,6 +7,7 @@
 #include "kit/theme.h"
 #include "rules/expense_rules.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -98,9 +99,8 @@ QLabel *tag(const QString &value)
 QWidget *header(const Expense &e, const ExpenseRowActions &a)
 {
     auto *w = new QWidget;
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(20, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = new ColumnLayout(columns(), kSmallestGap, w);
+    row->setContentsMargins(kLineMargins);
 
     auto *first = new QHBoxLayout;
     first->setSpacing(14);
@@ -111,38 +111,33 @@ QWidget *header(const Expense &e, const ExpenseRowActions &a)
     first->addWidget(icon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
+    titles->addStretch();
     auto *description = new ElidedLabel(e.description, 14, QFont::Bold, theme::kText);
     description->setObjectName(QStringLiteral("expenseDescription"));
     titles->addWidget(description);
     titles->addWidget(text(documentsText(int(e.documents.size())), 12, QFont::Normal, theme::kMutedText, QStringLiteral("documentsCount")));
+    titles->addStretch();
     first->addLayout(titles, 1);
-    row->addLayout(first, 3);
-    row->addSpacing(80);
+    row->addColumnLayout(first);
 
     auto *second = new QVBoxLayout;
     second->setSpacing(3);
+    second->addStretch();
     second->addWidget(text(formatDate(e.expenseDate), 13, QFont::DemiBold, theme::kText, QStringLiteral("expenseDate")));
     second->addWidget(text(spendersText(int(e.spenders.size())), 12, QFont::Normal, theme::kMutedText, QStringLiteral("spendersCount")));
-    row->addLayout(second, 2);
-    row->addSpacing(80);
+    second->addStretch();
+    row->addColumnLayout(second);
 
-    auto *amount = text(amountText(e.amount), 14, QFont::ExtraBold, theme::kText, QStringLiteral("expenseAmount"));
-    amount->setFixedWidth(150);
-    row->addWidget(amount);
-    row->addSpacing(16);
+    row->addWidget(text(amountText(e.amount), 14, QFont::ExtraBold, theme::kText, QStringLiteral("expenseAmount")));
 
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(6);
-    buttons->setAlignment(Qt::AlignVCenter);
+    buttons->addStretch();
     buttons->addWidget(actionButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent, [a, e] { a.edit(e); }));
     buttons->addWidget(actionButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError, [a, e] { a.remove(e); }));
-    auto *buttonsBox = new QWidget;
-    buttonsBox->setFixedWidth(120);
-    buttonsBox->setLayout(buttons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(buttonsBox);
+    buttons->addStretch();
+    row->addColumnLayout(buttons);
     // The expandable row draws its own arrow in the last 40 px.
-    row->addSpacing(16 + 24);
     return w;
 }
 
@@ -190,6 +185,18 @@ QWidget *details(const Expense &e, const ExpenseRowActions &a)
 }
 
 } // namespace
+
+QList<ColumnLayout::Column> columns()
+{
+    // The expense's column needs its icon and a count of documents; the
+    // date's, the wider of a date and a count of spenders.
+    const int expense = 40 + 14 + QFontMetrics(theme::font(12)).horizontalAdvance(QStringLiteral("00 documents joints"));
+    const int date = qMax(QFontMetrics(theme::font(13, QFont::DemiBold)).horizontalAdvance(QStringLiteral("00/00/0000")),
+                          QFontMetrics(theme::font(12)).horizontalAdvance(QStringLiteral("00 dépenseurs")));
+    // The amount's column narrows to a seven-digit amount at most.
+    const int amount = QFontMetrics(theme::font(14, QFont::ExtraBold)).horizontalAdvance(QStringLiteral("-0000000 XOF")) + 4;
+    return {{3, 0, 0, expense}, {2, 0, 80, date}, {0, 150, 80, qMin(150, amount)}, {0, 120, 16, 0}};
+}
 
 ExpandableRow *make(const Expense &expense, const ExpenseRowActions &actions)
 {

@@ -133,8 +133,6 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
     add->setObjectName(QStringLiteral("addExpenseButton"));
     connect(report, &QPushButton::clicked, this, [this] { showExpenseReportDialog(); });
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
-    QWidget *bar = section::topBar(QStringLiteral("expensesTopBar"), QStringLiteral("BRIVANE DULMORA  /  DÉPENSES"),
-                                   QStringLiteral("Dépenses"), {report, add}, QColor(0x6E, 0xE7, 0xB7));
     m_period = new QComboBox;
     m_period->setObjectName(QStringLiteral("periodSelector"));
     m_period->setFixedSize(210, 52);
@@ -153,8 +151,8 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
     // activated: only the user's choices, also of the shown item again
     // ("Période personnalisée" asks for a new range).
     connect(m_period, &QComboBox::activated, this, &FinancesPage::periodChosen);
-    if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
-        row->insertWidget(2, m_period);
+    QWidget *bar = section::topBar(QStringLiteral("expensesTopBar"), QStringLiteral("BRIVANE DULMORA  /  DÉPENSES"),
+                                   QStringLiteral("Dépenses"), {m_period, report, add}, QColor(0x6E, 0xE7, 0xB7));
     col->addWidget(bar);
 
     const Figures f = figuresOf(shown);
@@ -166,13 +164,19 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
                    f.largest ? f.largest->description : QString());
     col->addWidget(stats);
 
+    // The list's bordered panel: the titles over the rows, or the empty
+    // state; the list draws the panel on down to the last row.
+    auto *surface = new QWidget;
+    surface->setObjectName(QStringLiteral("expensesSurface"));
+    auto *inside = new QVBoxLayout(surface);
+    inside->setSpacing(0);
+    const int padding = 1 + 24;
+    inside->setContentsMargins(padding, padding, padding, shown.isEmpty() ? padding : 0);
     if (shown.isEmpty()) {
         auto *empty = new QWidget;
         empty->setObjectName(QStringLiteral("expensesEmpty"));
-        empty->setAttribute(Qt::WA_StyledBackground);
-        empty->setStyleSheet(QStringLiteral("QWidget#expensesEmpty { background: white; border: 1px solid #E2E8F0; }"));
         auto *e = new QVBoxLayout(empty);
-        e->setContentsMargins(24, 48, 24, 48);
+        e->setContentsMargins(0, 24, 0, 24);
         e->setSpacing(10);
         auto *icon = new theme::IconLabel(QStringLiteral("receipt_long"), 40, theme::kAccent);
         icon->setFixedSize(72, 72);
@@ -187,30 +191,14 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
         first->setObjectName(QStringLiteral("addFirstExpense"));
         connect(first, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
         e->addWidget(first, 0, Qt::AlignCenter);
-        col->addWidget(empty);
+        inside->addWidget(empty);
     } else {
-        auto *heads = new QWidget;
-        auto *h = new QHBoxLayout(heads);
-        h->setContentsMargins(20, 8, 0, 8);
-        h->setSpacing(0);
-        h->addWidget(section::label(QStringLiteral("DÉPENSE"), 11, QFont::Bold, theme::kMutedText), 3);
-        h->addSpacing(80);
-        h->addWidget(section::label(QStringLiteral("DATE & DÉPENSEURS"), 11, QFont::Bold, theme::kMutedText), 2);
-        h->addSpacing(80);
-        auto *amount = section::label(QStringLiteral("MONTANT"), 11, QFont::Bold, theme::kMutedText);
-        amount->setFixedWidth(150);
-        h->addWidget(amount);
-        h->addSpacing(16);
-        auto *actions = section::label(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
-        actions->setFixedWidth(120);
-        h->addWidget(actions);
-        h->addSpacing(16 + 24);
-        col->addWidget(heads);
-        auto *line = new QWidget;
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-        col->addWidget(line);
+        inside->addWidget(section::columnHeads({QStringLiteral("DÉPENSE"), QStringLiteral("DATE & DÉPENSEURS"), QStringLiteral("MONTANT"),
+                                                QStringLiteral("ACTIONS")},
+                                               expense_row::columns(), expense_row::kSmallestGap, expense_row::kLineMargins,
+                                               expense_row::kHeaderHeight));
     }
+    col->addWidget(surface);
     return header;
 }
 
@@ -240,7 +228,9 @@ void FinancesPage::rebuild()
         break;
     }
     const QList<Expense> shown = m_model.filtered();
-    m_list->setHeader(buildHeader(shown));
+    QWidget *header = buildHeader(shown);
+    m_list->setHeader(header);
+    m_list->setSurface(header->findChild<QWidget *>(QStringLiteral("expensesSurface")), 32);
     ExpenseRowActions actions;
     QPointer<FinancesPage> self(this);
     actions.edit = [self](const Expense &e) { if (self) self->openForm(e); };

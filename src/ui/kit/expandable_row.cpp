@@ -100,6 +100,12 @@ void ExpandableRow::setExpanded(bool expanded, bool animated)
 
 double ExpandableRow::hoverValue() const { return m_hover->value(); }
 
+QMargins ExpandableRow::restHeaderMargins(int rowWidth, int headerHeight)
+{
+    const QMargins inset = motion::restInset(QSize(rowWidth, headerHeight), kHoverScale, 0);
+    return {inset.left(), inset.top(), kChevronWidth + inset.left(), inset.top()};
+}
+
 void ExpandableRow::place()
 {
     // At rest the line keeps the margin it gives back under the pointer.

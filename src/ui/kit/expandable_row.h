@@ -40,6 +40,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Where the header line lies at rest inside a row of that width: its
+    // margins in the row (the chevron's room at the right).
+    static QMargins restHeaderMargins(int rowWidth, int headerHeight);
+
 Q_SIGNALS:
     void expandedChanged(bool expanded);
 

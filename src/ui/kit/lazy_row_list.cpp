@@ -1,8 +1,10 @@
 #include "kit/lazy_row_list.h"
 
 #include <QEvent>
-#include <QTimer>
+#include <QLayout>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 LazyRowList::LazyRowList(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -16,11 +18,45 @@ void LazyRowList::setHeader(QWidget *header)
     if (m_header)
         m_header->deleteLater();
     m_header = header;
+    m_surfaceTop = nullptr; // a panel begins in the header it was set with
     if (header) {
         header->setParent(viewport());
         header->show();
     }
     relayout();
+}
+
+void LazyRowList::setSurface(QWidget *top, int below)
+{
+    m_surfaceTop = top;
+    m_surfaceBelow = below;
+    relayout();
+    viewport()->update();
+}
+
+QMargins LazyRowList::surfaceMargins() const
+{
+    if (!m_surfaceTop)
+        return {};
+    return m_surfaceTop->layout() ? m_surfaceTop->layout()->contentsMargins() : m_surfaceTop->contentsMargins();
+}
+
+QRect LazyRowList::surfaceRect() const
+{
+    if (!m_surfaceTop || !m_header)
+        return {};
+    const QRect top(m_surfaceTop->mapTo(m_header, QPoint(0, 0)), m_surfaceTop->size());
+    const int bottom = m_count > 0 ? rowTop(m_count) + surfaceMargins().left() : top.bottom() + 1;
+    return QRect(top.x(), top.y(), top.width(), bottom - top.y()).translated(0, -verticalScrollBar()->value());
+}
+
+QPair<int, int> LazyRowList::rowSpan() const
+{
+    if (!m_surfaceTop || !m_header)
+        return {0, viewport()->width()};
+    const QMargins m = surfaceMargins();
+    const int x = m_surfaceTop->mapTo(m_header, QPoint(0, 0)).x();
+    return {x + m.left(), m_surfaceTop->width() - m.left() - m.right()};
 }
 
 void LazyRowList::setRows(int count, int rowHeight, RowFactory factory)
@@ -95,7 +131,13 @@ int LazyRowList::rowAt(int y) const
     return std::clamp((y - top - extra) / m_rowHeight, 0, qMax(0, m_count - 1));
 }
 
-int LazyRowList::contentHeight() const { return m_count > 0 ? rowTop(m_count) : headerHeight(); }
+int LazyRowList::contentHeight() const
+{
+    const int rows = m_count > 0 ? rowTop(m_count) : headerHeight();
+    if (!m_surfaceTop)
+        return rows;
+    return rows + (m_count > 0 ? surfaceMargins().left() : 0) + m_surfaceBelow;
+}
 
 void LazyRowList::relayout()
 {
@@ -107,8 +149,12 @@ void LazyRowList::relayout()
     verticalScrollBar()->setPageStep(viewHeight);
     verticalScrollBar()->setRange(0, qMax(0, contentHeight() - viewHeight));
     const int scroll = verticalScrollBar()->value();
-    if (m_header)
+    if (m_header) {
         m_header->setGeometry(0, -scroll, width, headerHeight());
+        if (m_surfaceTop && m_header->layout())
+            m_header->layout()->activate(); // where the panel begins
+    }
+    const auto [rowX, rowWidth] = rowSpan();
 
     int first = 0, last = -1;
     if (m_count > 0 && scroll + viewHeight > headerHeight()) {
@@ -144,8 +190,10 @@ void LazyRowList::relayout()
     if (m_entering && m_entranceLast < 0)
         m_entranceLast = last;
     for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
-        it.value()->setGeometry(0, rowTop(it.key()) - scroll, width, rowHeight(it.key()));
+        it.value()->setGeometry(rowX, rowTop(it.key()) - scroll, rowWidth, rowHeight(it.key()));
     verticalScrollBar()->setRange(0, qMax(0, contentHeight() - viewHeight));
+    if (m_surfaceTop)
+        viewport()->update();
     m_laying = false;
 }
 
@@ -210,6 +258,24 @@ QWidget *LazyRowList::showRow(int index)
         bar->setValue(top);
     relayout();
     return m_built.value(index);
+}
+
+void LazyRowList::paintEvent(QPaintEvent *)
+{
+    const QRect panel = surfaceRect();
+    if (panel.isEmpty())
+        return;
+    QPainter p(viewport());
+    // A soft shadow, darkest under the edge, 4 pixels lower.
+    p.setPen(Qt::NoPen);
+    for (int k = 10; k >= 1; --k) {
+        p.setBrush(QColor(0, 0, 0, 2));
+        p.drawRect(panel.adjusted(-k, -k + 4, k, k + 4));
+    }
+    p.fillRect(panel, Qt::white);
+    p.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(panel.adjusted(0, 0, -1, -1));
 }
 
 void LazyRowList::resizeEvent(QResizeEvent *event)

@@ -2,7 +2,8 @@
 // known height while closed; a row that grows (an expandable row opened)
 // reports its new height itself, so no row is measured to lay the list out.
 // A header widget (a page's top bar, figures and column titles) scrolls
-// above the rows.
+// above the rows. The rows may sit on a bordered white panel (a section's
+// surface) that begins in the header.
 #pragma once
 
 #include "kit/motion.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -25,6 +27,16 @@ public:
     explicit LazyRowList(QWidget *parent = nullptr);
 
     void setHeader(QWidget *header);
+    // Sets the rows on a bordered white panel with a soft shadow that
+    // begins with top, a widget of the header (the column titles, or the
+    // empty state in their place): the panel spans top's width, from its
+    // upper edge down to the last row and as far again below it as top's
+    // layout's left margin (to top's lower edge when there is no row); the
+    // rows take the width inside that layout's margins. below: the room
+    // left under the panel. Called again after each setHeader.
+    void setSurface(QWidget *top, int below);
+    // The panel in the viewport's coordinates; empty without one.
+    QRect surfaceRect() const;
     // Replaces every row: count rows of rowHeight pixels while closed.
     void setRows(int count, int rowHeight, RowFactory factory);
     // Replaces the rows, one per key, keeping every built row whose key is
@@ -48,6 +60,7 @@ public:
     bool entering() const { return m_entering; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
@@ -58,11 +71,16 @@ private:
     int rowHeight(int index) const;
     int rowAt(int y) const;
     int contentHeight() const;
+    // The rows' left edge and width in the viewport.
+    QPair<int, int> rowSpan() const;
+    QMargins surfaceMargins() const;
     void relayout();
     void stepEntrance();
     void showEntering(int index, QWidget *row);
 
     QWidget *m_header = nullptr;
+    QPointer<QWidget> m_surfaceTop;
+    int m_surfaceBelow = 0;
     int m_count = 0;
     int m_rowHeight = 1;
     RowFactory m_factory;

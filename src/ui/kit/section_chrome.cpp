@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -46,20 +47,67 @@ QPushButton *primaryButton(const QString &icon, const QString &label)
     return b;
 }
 
-QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QPushButton *> &buttons,
+namespace {
+
+// The black bar: the stripe and the titles at the left, the controls at
+// the right, or under the titles in a narrow bar.
+class SectionTopBar : public QWidget {
+public:
+    SectionTopBar(QWidget *mark, QWidget *titles, QWidget *controls)
+        : m_mark(mark), m_titles(titles), m_controls(controls), m_grid(new QGridLayout(this))
+    {
+        m_grid->setContentsMargins(24, 20, 24, 20);
+        m_grid->setHorizontalSpacing(12);
+        m_grid->setVerticalSpacing(16);
+        m_grid->addWidget(mark, 0, 0, Qt::AlignVCenter);
+        m_grid->addWidget(titles, 0, 1);
+        m_grid->setColumnStretch(1, 1);
+        place(true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const QMargins m = m_grid->contentsMargins();
+        const int needed = m.left() + m.right() + m_mark->width() + m_titles->sizeHint().width() + m_controls->sizeHint().width()
+                           + 2 * m_grid->horizontalSpacing();
+        place(width() >= needed);
+    }
+
+private:
+    void place(bool oneLine)
+    {
+        if (m_placed && oneLine == m_oneLine)
+            return;
+        m_placed = true;
+        m_oneLine = oneLine;
+        m_grid->removeWidget(m_controls);
+        if (oneLine)
+            m_grid->addWidget(m_controls, 0, 2, Qt::AlignVCenter);
+        else
+            m_grid->addWidget(m_controls, 1, 1, Qt::AlignLeft);
+    }
+
+    QWidget *m_mark;
+    QWidget *m_titles;
+    QWidget *m_controls;
+    QGridLayout *m_grid;
+    bool m_placed = false;
+    bool m_oneLine = true;
+};
+
+} // namespace
+
+QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QWidget *> &controls,
                 const QColor &captionColor, const QString &subtitle)
 {
-    auto *bar = new QWidget;
-    bar->setObjectName(objectName);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#%1 { background: #0F172A; }").arg(objectName));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(24, 20, 24, 20);
     auto *mark = new QWidget;
     mark->setFixedSize(4, 44);
     mark->setStyleSheet(QStringLiteral("background: #10B981;"));
-    row->addWidget(mark);
-    auto *titles = new QVBoxLayout;
+    auto *titleBox = new QWidget;
+    auto *titles = new QVBoxLayout(titleBox);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(4);
     titles->addWidget(label(caption, 11, QFont::DemiBold, captionColor));
     QLabel *big = label(title, 26, QFont::Bold, Qt::white);
@@ -71,9 +119,17 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
         titles->addWidget(sub);
         mark->setFixedHeight(58);
     }
-    row->addLayout(titles, 1);
-    for (QPushButton *b : buttons)
-        row->addWidget(b);
+    auto *controlBox = new QWidget;
+    controlBox->setObjectName(QStringLiteral("topBarControls"));
+    auto *row = new QHBoxLayout(controlBox);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    for (QWidget *c : controls)
+        row->addWidget(c);
+    auto *bar = new SectionTopBar(mark, titleBox, controlBox);
+    bar->setObjectName(objectName);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("QWidget#%1 { background: #0F172A; }").arg(objectName));
     return bar;
 }
 

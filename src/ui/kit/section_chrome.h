@@ -27,9 +27,11 @@ namespace section {
 QPushButton *primaryButton(const QString &icon, const QString &label);
 
 // caption: "BRIVANE DULMORA  /  …" (grey unless told); the title is named
-// "pageTitle"; the buttons stand at the right. A subtitle, when given, is a
-// third line (a label named objectName + "Subtitle").
-QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QPushButton *> &buttons,
+// "pageTitle"; the controls (buttons, a period box) stand at the right, or
+// under the titles when the bar is too narrow for both on one line. A
+// subtitle, when given, is a third line (a label named objectName +
+// "Subtitle").
+QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QWidget *> &controls,
                 const QColor &captionColor = QColor(0x94, 0xA3, 0xB8), const QString &subtitle = {});
 
 // A line of text of the theme's font over no background.

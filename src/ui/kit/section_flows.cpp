@@ -34,6 +34,19 @@ void OpenRows::follow(ExpandableRow *row, const QString &key, QObject *context)
     });
 }
 
+namespace {
+
+// The thin line under a list's titles.
+QWidget *headsLine()
+{
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    return line;
+}
+
+} // namespace
+
 QWidget *columnHeads(const QList<Column> &columns, int gap)
 {
     auto *heads = new QWidget;
@@ -50,10 +63,60 @@ QWidget *columnHeads(const QList<Column> &columns, int gap)
         titles->addWidget(title, c.share);
     }
     col->addLayout(titles);
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-    col->addWidget(line);
+    col->addWidget(headsLine());
+    return heads;
+}
+
+namespace {
+
+// Titles laid out as the rows' lines are at rest.
+class RowHeads : public QWidget {
+public:
+    RowHeads(const QList<ColumnLayout::Column> &columns, int smallestGap, const QMargins &lineMargins, int rowHeaderHeight)
+        : m_layout(new ColumnLayout(columns, smallestGap, this)), m_lineMargins(lineMargins), m_rowHeaderHeight(rowHeaderHeight)
+    {
+        place();
+    }
+    ColumnLayout *columns() const { return m_layout; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        place();
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    void place()
+    {
+        const QMargins rest = ExpandableRow::restHeaderMargins(width(), m_rowHeaderHeight);
+        m_layout->setContentsMargins(rest.left() + m_lineMargins.left(), 8, rest.right() + m_lineMargins.right(), 8);
+    }
+
+    ColumnLayout *m_layout;
+    QMargins m_lineMargins;
+    int m_rowHeaderHeight;
+};
+
+} // namespace
+
+QWidget *columnHeads(const QStringList &titles, const QList<ColumnLayout::Column> &columns, int smallestGap,
+                     const QMargins &lineMargins, int rowHeaderHeight)
+{
+    auto *heads = new QWidget;
+    auto *col = new QVBoxLayout(heads);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *titleLine = new RowHeads(columns, smallestGap, lineMargins, rowHeaderHeight);
+    titleLine->setObjectName(QStringLiteral("columnTitles"));
+    for (const QString &title : titles) {
+        QLabel *label = section::label(title, 11, QFont::Bold, theme::kMutedText);
+        label->setWordWrap(true); // in a narrow column, on two lines
+        label->setMinimumWidth(0);
+        titleLine->columns()->addWidget(label);
+    }
+    col->addWidget(titleLine);
+    col->addWidget(headsLine());
     return heads;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/column_layout.h"
 #include "records/records.h"
 
 #include <QCoroTask>
@@ -86,6 +87,12 @@ struct Column {
     int width = 0;
 };
 QWidget *columnHeads(const QList<Column> &columns, int gap);
+// The titles over expandable rows (of that header height) whose lines lay
+// their columns out in a ColumnLayout of these columns, smallest gap and
+// inner margins: each title stands over its column at rest, whatever the
+// width.
+QWidget *columnHeads(const QStringList &titles, const QList<ColumnLayout::Column> &columns, int smallestGap,
+                     const QMargins &lineMargins, int rowHeaderHeight);
 
 // Lays a section page out: named pageName over white, holding its list of
 // rows (listName) inside the loading / failed / loaded states, whose

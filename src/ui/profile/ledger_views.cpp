@@ -346,6 +346,20 @@ void LedgerDialog::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Qt::white);
 }
 
+void LedgerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QWidget *over = parentWidget();
+    if (!over || !over->isVisible())
+        return;
+    const QRect area(over->mapToGlobal(QPoint(0, 0)), over->size());
+    QRect box(QPoint(0, 0), size());
+    box.moveCenter(area.center());
+    if (box.top() < area.top() + 16)
+        box.moveTop(area.top() + 16);
+    move(box.topLeft());
+}
+
 void LedgerDialog::addAction(QWidget *button)
 {
     button->setParent(this);

@@ -129,6 +129,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // Opens centred over the widget it was opened from (the page, below
+    // the window's top bar), never above that widget's top edge.
+    void showEvent(QShowEvent *event) override;
 
 private:
     QString m_title;
