@@ -143,7 +143,7 @@ QString seeded(Context &c)
         const auto doc = c.backend.peek(collection, id);
         out << collection + u'/' + id + u'=' + (doc ? Value(*doc).textForm() : QStringLiteral("-"));
     }
-    for (const QString &who : {"F", "G", "P"}) {
+    for (const QString &who : QStringList{"F", "G", "P"}) {
         const auto doc = c.backend.peek("Utilisateurs", c.uid[who]);
         out << who + u'=' + (doc ? Value(*doc).textForm() : QStringLiteral("-"));
     }
