@@ -16,6 +16,7 @@
 #include "services/firestore_service.h"
 #include "services/notification_service.h"
 #include "services/r2_service.h"
+#include "support/embedded_data.h"
 #include "support/test_backends.h"
 
 #include <QDirIterator>
@@ -32,35 +33,17 @@ const QString kOperator = QStringLiteral("op");
 
 // The embedded store with real accounts, the checked database and the
 // checked folder of files.
-struct Store {
-    TestBackends t;
-    std::unique_ptr<LocalAccounts> accounts;
-    std::unique_ptr<PolicedDatabase> policed;
-    std::unique_ptr<PolicedStorage> storage;
-    std::unique_ptr<AuthService> auth;
+struct Store : EmbeddedData {
     std::unique_ptr<FirestoreService> firestore;
     std::unique_ptr<NotificationService> messages;
     std::unique_ptr<ApplicationConfigService> applications;
 
-    Store()
+    Store() : EmbeddedData(kOperator, Files::Checked)
     {
-        accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
-        accounts->setHashCost(LocalAccounts::HashCost::Fast);
-        policed = std::make_unique<PolicedDatabase>(*t.database, *accounts, kOperator);
-        storage = std::make_unique<PolicedStorage>(
-            std::make_unique<FolderStorage>(t.dir.filePath(QStringLiteral("storage")), QStringLiteral("docs")), *policed,
-            *t.database);
-        t.backends.accounts = accounts.get();
-        t.backends.database = policed.get();
-        t.backends.storage = storage.get();
-        t.backends.settings.operatorEnterpriseId = kOperator;
-        Backends::setCurrent(&t.backends);
-        auth = std::make_unique<AuthService>(t.backends);
         firestore = std::make_unique<FirestoreService>(t.backends);
         messages = std::make_unique<NotificationService>(t.backends);
         applications = std::make_unique<ApplicationConfigService>(t.backends);
     }
-    ~Store() { Backends::setCurrent(nullptr); }
 
     // False when the sign-in was refused.
     bool signIn(const QString &email, const QString &password)
@@ -75,8 +58,8 @@ struct Store {
     QString snapshot()
     {
         QStringList out;
-        for (const QString &c : {"Entreprises", "Utilisateurs", "Partenaires", "Depenses", "Rapports", "notifications",
-                                 "EnterpriseApplications"}) {
+        for (const QString &c : QStringList{"Entreprises", "Utilisateurs", "Partenaires", "Depenses", "Rapports",
+                                            "notifications", "EnterpriseApplications"}) {
             for (const DocumentSnapshot &d : await(t.database->query(Query(c))))
                 out << c + u'/' + d.id + u'=' + Value(d.data).textForm();
         }

@@ -28,8 +28,10 @@ struct DataFolder {
         await(accounts.signOut());
         await(accounts.sendPasswordResetEmail(kEmail));
         // The message is written just after the request is answered.
-        QTest::qWaitFor([this] { return !QDir(outbox()).entryList(QDir::Files).isEmpty(); }, 2000);
+        mailed = QTest::qWaitFor([this] { return !QDir(outbox()).entryList(QDir::Files).isEmpty(); }, 2000);
     }
+    // The reset message reached the outbox.
+    bool mailed = false;
     QString outbox() const { return QDir(dir.path()).filePath(QStringLiteral("outbox")); }
 
     // Whether the password opens the account now.
@@ -54,6 +56,7 @@ private Q_SLOTS:
 void TestPasswordReset::outboxMessageNamesTheCommand()
 {
     DataFolder folder;
+    QVERIFY(folder.mailed);
     const QStringList files = QDir(folder.outbox()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     QFile file(QDir(folder.outbox()).filePath(files.first()));
@@ -98,6 +101,7 @@ void TestPasswordReset::command()
     QFETCH(QString, lastLine);
     QFETCH(bool, changed);
     DataFolder folder;
+    QVERIFY(folder.mailed);
     InstallationSettings settings = folder.settings;
     if (cloud)
         settings.projectId = QStringLiteral("demo-brivane");

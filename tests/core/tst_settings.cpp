@@ -2,6 +2,7 @@
 // read is named in a start-up message and its default is used, so that no
 // request of the run waits without a time-out.
 #include "backends/cloud/firestore_rest_database.h"
+#include "backends/http_client.h"
 #include "base/failure.h"
 #include "base/installation_settings.h"
 #include "support/local_http_server.h"
@@ -156,8 +157,9 @@ void TestSettings::valuesAreChecked()
 void TestSettings::silentRequestsEndWithinTheirBound()
 {
     // A server that takes every request and never answers. Each setting's
-    // request must end by its time-out: the default 30 s for the values
-    // that do not read, 2 s for "2000". The four run at once.
+    // request must end by its time-out: the default for the values that do
+    // not read (1.5 s here instead of 30 s), 2 s for "2000". The four run at
+    // once.
     LocalHttpServer silent([](const RecordedRequest &) {
         CannedAnswer never;
         never.mode = CannedAnswer::Mode::Silent;
@@ -167,6 +169,8 @@ void TestSettings::silentRequestsEndWithinTheirBound()
     StubAccounts accounts;
     const QStringList texts{QStringLiteral("abc"), QStringLiteral("-5"), QStringLiteral("99999999999"),
                             QStringLiteral("2000")};
+    InstallationSettings defaults;
+    defaults.requestTimeoutMs = 1500;
     std::vector<std::unique_ptr<FirestoreRestDatabase>> databases;
     std::vector<QCoro::Task<Timed>> running;
     QList<int> bounds;
@@ -176,19 +180,19 @@ void TestSettings::silentRequestsEndWithinTheirBound()
             QStringLiteral("[cloud]\nprojectId=demo-brivane\nfirestoreBaseUrl=%1\nrequestTimeoutMs=%2\n")
                 .arg(silent.baseUrl(), text)
                 .toUtf8());
-        const InstallationSettings settings = InstallationSettings::fromFile(path);
+        const InstallationSettings settings = InstallationSettings::fromFile(path, defaults);
         bounds.append(settings.requestTimeoutMs);
         databases.push_back(std::make_unique<FirestoreRestDatabase>(settings, accounts));
         running.push_back(timedGet(databases.back().get()));
     }
-    // Settings made in code, unchecked: the client still keeps a time-out.
-    InstallationSettings unchecked = InstallationSettings::fromFile(dir.filePath(QStringLiteral("abc.ini")));
-    unchecked.requestTimeoutMs = 0;
-    bounds.append(30000);
-    databases.push_back(std::make_unique<FirestoreRestDatabase>(unchecked, accounts));
-    running.push_back(timedGet(databases.back().get()));
+    // Settings made in code, unchecked: the client still keeps a time-out,
+    // the default 30 s.
+    QCOMPARE(HttpClient::boundedTimeoutMs(0), 30000);
+    QCOMPARE(HttpClient::boundedTimeoutMs(-1), 30000);
+    QCOMPARE(HttpClient::boundedTimeoutMs(600001), 30000);
+    QCOMPARE(HttpClient::boundedTimeoutMs(600000), 600000);
 
-    QCOMPARE(bounds, (QList<int>{30000, 30000, 30000, 2000, 30000}));
+    QCOMPARE(bounds, (QList<int>{1500, 1500, 1500, 2000}));
     for (size_t i = 0; i < running.size(); ++i) {
         const Timed timed = await(std::move(running[i]));
         const int bound = bounds.at(qsizetype(i));
@@ -199,7 +203,7 @@ void TestSettings::silentRequestsEndWithinTheirBound()
         QVERIFY2(timed.elapsedMs >= bound * 94 / 100 && timed.elapsedMs <= bound + 5000,
                  qPrintable(QStringLiteral("request %1: %2 ms").arg(i).arg(timed.elapsedMs)));
     }
-    QCOMPARE(silent.requests.size(), 5);
+    QCOMPARE(silent.requests.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

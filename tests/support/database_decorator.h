@@ -57,12 +57,50 @@ public:
         co_await before(q.collection);
         co_return co_await m_inner.query(q);
     }
+    // The transaction's reads wait and are refused as the plain ones are;
+    // its writes are refused when their collection is.
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
     {
-        co_await m_inner.runTransaction(body);
+        DatabaseDecorator *self = this;
+        const std::function<QCoro::Task<void>(Transaction &)> checked = [self, body](Transaction &inner) -> QCoro::Task<void> {
+            Checked tx(*self, inner);
+            co_await body(tx);
+        };
+        co_await m_inner.runTransaction(checked);
     }
 
 private:
+    class Checked : public Transaction {
+    public:
+        Checked(DatabaseDecorator &d, Transaction &inner) : m_d(d), m_tx(inner) {}
+        QCoro::Task<DocumentSnapshot> get(const QString &collection, const QString &id) override
+        {
+            const QString c = collection;
+            const QString key = id;
+            co_await m_d.before(c);
+            co_return co_await m_tx.get(c, key);
+        }
+        void set(const QString &collection, const QString &id, const ValueMap &data) override
+        {
+            refuse(collection);
+            m_tx.set(collection, id, data);
+        }
+        void update(const QString &collection, const QString &id, const ValueMap &fields) override
+        {
+            refuse(collection);
+            m_tx.update(collection, id, fields);
+        }
+
+    private:
+        void refuse(const QString &collection)
+        {
+            if (const auto refusal = m_d.refusalFor(collection))
+                throw *refusal;
+        }
+        DatabaseDecorator &m_d;
+        Transaction &m_tx;
+    };
+
     QCoro::Task<void> before(const QString &collection)
     {
         const int ms = delayFor(collection);

@@ -2,7 +2,8 @@
 // service: the access rows, the bubbles and their buttons, the selection
 // mode, "Mode IA" going back through the start-up gate, the Markdown view
 // keeping unchanged blocks while an answer is typed, the buttons under the
-// last messages, the logout dialog, the bubbles' widths, and the timings.
+// last messages, the logout dialog and the bubbles' widths (the timings are
+// bench_assistant_page's "checks").
 #include "assistant/ai_chat_page.h"
 #include "assistant/markdown_view.h"
 #include "assistant/message_list.h"
@@ -15,12 +16,10 @@
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "support/local_http_server.h"
-#include "support/timing.h"
 #include "support/page_fixture.h"
 
 #include <QCoroTimer>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,7 +131,6 @@ private Q_SLOTS:
     void dropdownIconsTakeTheirColour_data();
     void dropdownIconsTakeTheirColour();
     void linkButtonsAndPicturesStayInTheLine();
-    void timings();
 };
 
 void TestAiChatPage::accessRowsWaitForTheirLoad()
@@ -485,81 +483,6 @@ void TestAiChatPage::linkButtonsAndPicturesStayInTheLine()
     const QRect box = pixelsOf(broken->grab().toImage(), QColor(0xF1, 0xF5, 0xF9));
     QVERIFY2(qAbs(box.width() - 260) <= 1 && qAbs(box.height() - 80) <= 1,
              qPrintable(QStringLiteral("%1 × %2").arg(box.width()).arg(box.height())));
-}
-
-void TestAiChatPage::timings()
-{
-    QStringList lines;
-    for (int i = 0; i < 250; ++i)
-        lines << "## Section" << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)" << "| A | B | C |"
-              << "|---|---|---|" << "| 1 | **2** | [[icon:folder]] |" << "- point" << "1. item" << "";
-    const QString answer = lines.join('\n');
-    QElapsedTimer timer;
-    timer.start();
-    {
-        MarkdownView bubble(false);
-        bubble.setFixedWidth(720);
-        bubble.setText(answer);
-        qInfo("widgets built in %lld ms", timer.elapsed());
-        bubble.show();
-        bubble.adjustSize();
-        qInfo("shown in %lld ms", timer.elapsed());
-    }
-    const qint64 shown = timer.elapsed();
-    qInfo("2 000-line answer shown in a 720 px bubble in %lld ms", shown);
-
-    // One typing step at the end of a 20 000-character answer.
-    QString longText;
-    while (longText.size() < 20000)
-        longText += QStringLiteral("Une phrase de la réponse avec **du gras**.\n");
-    MarkdownView typing(false);
-    typing.setFixedWidth(720);
-    typing.setText(longText);
-    typing.show();
-    QList<qint64> steps;
-    for (int i = 0; i < 50; ++i) {
-        longText += QLatin1Char('a' + i % 26);
-        QElapsedTimer step;
-        step.start();
-        typing.setText(longText);
-        typing.adjustSize();
-        steps << step.nsecsElapsed() / 1000;
-    }
-    std::sort(steps.begin(), steps.end());
-    qInfo("typing step at 20 000 characters: median %lld us, worst %lld us", steps[steps.size() / 2], steps.last());
-
-    // Scrolling through 200 messages builds only what is in view.
-    Fixture f;
-    std::unique_ptr<AIChatPage> page(f.page());
-    page->show();
-    QCOMPARE(QTest::qWaitFor([&] { return page->model().preferencesLoaded(); }, 5000), true);
-    QVERIFY(ask(page.get(), "Bonjour"));
-    QSet<QString> none;
-    // The model's list is filled by deleting nothing and regenerating: a
-    // longer conversation is built through the ordinary sends.
-    for (int i = 0; i < 99; ++i)
-        QVERIFY(ask(page.get(), QStringLiteral("Question %1").arg(i)));
-    ChatList *list = page->chatList();
-    QCOMPARE(list->itemCount(), 200);
-    list->verticalScrollBar()->setValue(0);
-    QElapsedTimer scroll;
-    scroll.start();
-    int frames = 0;
-    qint64 worst = 0;
-    for (int y = 0; y <= list->verticalScrollBar()->maximum(); y += 120) {
-        QElapsedTimer frame;
-        frame.start();
-        list->verticalScrollBar()->setValue(y);
-        list->viewport()->repaint();
-        worst = std::max(worst, frame.elapsed());
-        ++frames;
-        QVERIFY(list->builtCount() < 30);
-    }
-    qInfo("scrolled 200 messages in %d steps, worst step %lld ms, %lld ms in all", frames, worst, scroll.elapsed());
-    if (kTimingAims) {
-        QVERIFY(steps[steps.size() / 2] < 3000);
-        QVERIFY(worst < 100);
-    }
 }
 
 QTEST_MAIN(TestAiChatPage)

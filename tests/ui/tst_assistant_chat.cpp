@@ -41,6 +41,9 @@ public:
     std::optional<QList<ChosenFile>> files;
     bool confirm = false;
     QStringList copied;
+    // Whether the model is idle: each of its operations under way waits on
+    // wait(), or none is under way.
+    std::function<bool()> idle;
 
     QCoro::Task<void> wait(int milliseconds) override
     {
@@ -48,6 +51,7 @@ public:
         m_pending.append({now + milliseconds, signal});
         waits.append(milliseconds);
         co_await qCoro(signal.get(), &RaceSignal::done);
+        --m_released;
     }
     QCoro::Task<std::optional<QList<ChosenFile>>> chooseFiles(QStringList) override { co_return files; }
     void copyToClipboard(const QString &text) override { copied << text; }
@@ -71,6 +75,7 @@ public:
             m_clock.advanceMilliseconds(due.due - now);
             now = due.due;
             const qsizetype before = waits.size();
+            ++m_released;
             Q_EMIT due.signal->done();
             settle(before);
         }
@@ -84,21 +89,29 @@ private:
         qint64 due;
         std::shared_ptr<RaceSignal> signal;
     };
-    // Runs the event loop until a new wait is asked for, or nothing has
-    // happened for a while (long enough for the store and the loopback
-    // service on a loaded machine).
+    // Runs the event loop until a new wait is asked for or the model is
+    // idle (its store and loopback requests answered), then handles what
+    // was posted meanwhile. A model that never settles fails the test
+    // after a minute rather than hanging it.
     void settle(qsizetype before)
     {
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < 400) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (before >= 0 && waits.size() > before)
-                return;
+        QElapsedTimer spent;
+        spent.start();
+        // An ended wait resumes its caller from the event loop: until then
+        // the model still counts it as waiting.
+        while (!(before >= 0 && waits.size() > before) && !(m_released == 0 && idle())) {
+            if (spent.elapsed() > 60000) {
+                qWarning("the assistant model never settled");
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         }
+        QCoreApplication::processEvents();
     }
     FixedClock &m_clock;
     QList<Pending> m_pending;
+    // Waits ended whose caller has not resumed yet.
+    int m_released = 0;
 };
 
 struct Fixture {
@@ -130,6 +143,7 @@ struct Fixture {
         tb.put(QStringLiteral("Entreprises"), QStringLiteral("ent1"), enterprise);
         tb.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.sn"));
         model = std::make_unique<AssistantChatModel>(firestore, auth, tb.clock, ports);
+        ports.idle = [this] { return model->isIdle(); };
         model->start();
         ports.advance(0);
     }

@@ -73,12 +73,14 @@ struct World : PageFixture {
         const ValueList *list = employees.listIf();
         if (!list)
             return out;
-        for (const Value &v : *list)
-            if (const ValueMap *m = v.mapIf())
+        for (const Value &v : *list) {
+            if (const ValueMap *m = v.mapIf()) {
                 if (auto e = readStaffElement(*m, "ent1", t.clock.now()))
                     out.append(*e);
-            else
+            } else {
                 qWarning() << "not a map";
+            }
+        }
         return out;
     }
     Employee stored(const QString &id)

@@ -15,7 +15,7 @@
 #include "kit/remote_picture.h"
 #include "rules/founder_balances.h"
 #include "services/r2_service.h"
-#include "support/database_decorator.h"
+#include "support/embedded_data.h"
 #include "support/record_fixtures.h"
 #include "support/test_backends.h"
 
@@ -40,34 +40,14 @@ namespace {
 
 const QString kInitialPassword = QStringLiteral("48213570");
 
-struct World {
-    TestBackends t;
-    std::unique_ptr<LocalAccounts> accounts;
-    std::unique_ptr<PolicedDatabase> policed;
-    std::unique_ptr<DatabaseDecorator> db;
-    std::unique_ptr<AuthService> auth;
-    std::unique_ptr<FolderStorage> storage;
-    std::unique_ptr<FolderImageHost> images;
+struct World : EmbeddedData {
     UiContext ctx;
     QString ownerUid;
     QStringList opened;
 
-    World()
+    World() : EmbeddedData(QStringLiteral("op"))
     {
-        accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
-        accounts->setHashCost(LocalAccounts::HashCost::Fast);
-        policed = std::make_unique<PolicedDatabase>(*t.database, *accounts, QStringLiteral("op"));
-        db = std::make_unique<DatabaseDecorator>(*policed);
-        t.backends.accounts = accounts.get();
-        t.backends.database = db.get();
         t.backends.settings.initialPassword = kInitialPassword;
-        t.backends.settings.operatorEnterpriseId = QStringLiteral("op");
-        storage = std::make_unique<FolderStorage>(t.dir.filePath(QStringLiteral("objects")), QStringLiteral("docs"));
-        images = std::make_unique<FolderImageHost>(t.dir.filePath(QStringLiteral("images")), t.clock);
-        t.backends.storage = storage.get();
-        t.backends.images = images.get();
-        Backends::setCurrent(&t.backends);
-        auth = std::make_unique<AuthService>(t.backends);
         ctx.backends = &t.backends;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
@@ -79,7 +59,6 @@ struct World {
         ownerUid = await(accounts->createUserApart(QStringLiteral("owner@taldrin.test"), QStringLiteral("secret-owner")));
         signIn(QStringLiteral("owner@taldrin.test"), QStringLiteral("secret-owner"));
     }
-    ~World() { Backends::setCurrent(nullptr); }
 
     void signIn(const QString &email, const QString &password)
     {

@@ -22,7 +22,7 @@
 #include "services/r2_service.h"
 #include "rules/partner_status.h"
 #include "services/auth_service.h"
-#include "support/database_decorator.h"
+#include "support/embedded_data.h"
 #include "support/page_fixture.h"
 #include "support/test_backends.h"
 
@@ -46,35 +46,15 @@ namespace {
 const QString kInitialPassword = QStringLiteral("48213570");
 const QString kOperator = QStringLiteral("op");
 
-struct World {
-    TestBackends t;
-    std::unique_ptr<LocalAccounts> accounts;
-    std::unique_ptr<PolicedDatabase> policed;
-    std::unique_ptr<DatabaseDecorator> db;
-    std::unique_ptr<FolderStorage> storage;
-    std::unique_ptr<FolderImageHost> images;
-    std::unique_ptr<AuthService> auth;
+struct World : EmbeddedData {
     UiContext ctx;
     QStringList opened;
     bool viewerStarts = true; // false: the desktop finds no viewer for the PDFs
     QString opUid;
 
-    World()
+    World() : EmbeddedData(kOperator)
     {
-        accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
-        accounts->setHashCost(LocalAccounts::HashCost::Fast);
-        policed = std::make_unique<PolicedDatabase>(*t.database, *accounts, kOperator);
-        db = std::make_unique<DatabaseDecorator>(*policed);
-        storage = std::make_unique<FolderStorage>(t.dir.filePath(QStringLiteral("objects")), QStringLiteral("docs"));
-        images = std::make_unique<FolderImageHost>(t.dir.filePath(QStringLiteral("images")), t.clock);
-        t.backends.accounts = accounts.get();
-        t.backends.database = db.get();
-        t.backends.storage = storage.get();
-        t.backends.images = images.get();
         t.backends.settings.initialPassword = kInitialPassword;
-        t.backends.settings.operatorEnterpriseId = kOperator;
-        Backends::setCurrent(&t.backends);
-        auth = std::make_unique<AuthService>(t.backends);
         ctx.backends = &t.backends;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
@@ -106,7 +86,6 @@ struct World {
     {
         PdfExportService::overrideFolders(std::nullopt);
         PdfExportService::overrideOpener({});
-        Backends::setCurrent(nullptr);
     }
 
     QString addPartner(const QString &name, const ValueMap &extra = {})
@@ -465,7 +444,7 @@ void TestPartnersPage::documentsAndLogo()
     QVERIFY(confirm);
     click(confirm, "confirmDelete");
     QVERIFY(settle([&] { return w.stored(id).documents.isEmpty(); }));
-    const QString stored = w.storage->bucketDir() + "/" + R2Service::getObjectKeyFromUrl(doc.value("url").toText());
+    const QString stored = w.folder->bucketDir() + "/" + R2Service::getObjectKeyFromUrl(doc.value("url").toText());
     QVERIFY(settle([&] { return !QFile::exists(stored); })); // after the record
 
     // The logo goes to the image host.
@@ -792,7 +771,7 @@ void TestPartnersPage::documentRecordGoesBeforeItsFile()
     const RecordList docs = w.stored(id).documents;
     QCOMPARE(docs.size(), 2);
     const auto fileOf = [&](const ValueMap &doc) -> QString {
-        return w.storage->bucketDir() + "/" + R2Service::getObjectKeyFromUrl(doc.value("url").toText());
+        return w.folder->bucketDir() + "/" + R2Service::getObjectKeyFromUrl(doc.value("url").toText());
     };
 
     // The file is removed once the stored record no longer lists it.

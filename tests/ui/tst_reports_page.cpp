@@ -11,7 +11,7 @@
 #include "reports/reports_page.h"
 #include "rules/report_data.h"
 #include "services/auth_service.h"
-#include "support/database_decorator.h"
+#include "support/embedded_data.h"
 #include "support/pdf_tools.h"
 #include "support/shown_text.h"
 #include "support/test_backends.h"
@@ -32,27 +32,13 @@ const QString kOperator = QStringLiteral("op");
 
 DateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return *DateTime::local(y, mo, d, h, mi); }
 
-struct World {
-    TestBackends t;
-    std::unique_ptr<LocalAccounts> accounts;
-    std::unique_ptr<PolicedDatabase> policed;
-    std::unique_ptr<DatabaseDecorator> db;
-    std::unique_ptr<AuthService> auth;
+struct World : EmbeddedData {
     UiContext ctx;
     QStringList opened;
     QString exports;
 
-    World()
+    World() : EmbeddedData(kOperator)
     {
-        accounts = std::make_unique<LocalAccounts>(*t.store, t.dir.filePath(QStringLiteral("outbox")), t.clock);
-        accounts->setHashCost(LocalAccounts::HashCost::Fast);
-        policed = std::make_unique<PolicedDatabase>(*t.database, *accounts, kOperator);
-        db = std::make_unique<DatabaseDecorator>(*policed);
-        t.backends.accounts = accounts.get();
-        t.backends.database = db.get();
-        t.backends.settings.operatorEnterpriseId = kOperator;
-        Backends::setCurrent(&t.backends);
-        auth = std::make_unique<AuthService>(t.backends);
         ctx.backends = &t.backends;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
@@ -71,7 +57,6 @@ struct World {
     {
         PdfExportService::overrideFolders(std::nullopt);
         PdfExportService::overrideOpener({});
-        Backends::setCurrent(nullptr);
     }
 
     QString addReport(const QString &name, const DateTime &created, const DateTime &start = at(2025, 3, 1),

@@ -85,14 +85,18 @@ HttpClient::~HttpClient()
         m_manager->deleteLater();
 }
 
+int HttpClient::boundedTimeoutMs(int requestedMs)
+{
+    const bool bounded = requestedMs > 0 && requestedMs <= HttpRequest::kMaxTimeoutMs;
+    return bounded ? requestedMs : HttpRequest::kDefaultTimeoutMs;
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     QNetworkRequest req(request.url);
     for (const auto &h : request.headers)
         req.setRawHeader(h.first, h.second);
-    // Never a request without a time-out: Qt reads 0 as none.
-    const bool bounded = request.timeoutMs > 0 && request.timeoutMs <= HttpRequest::kMaxTimeoutMs;
-    req.setTransferTimeout(bounded ? request.timeoutMs : HttpRequest::kDefaultTimeoutMs);
+    req.setTransferTimeout(boundedTimeoutMs(request.timeoutMs));
     // A credential must never reach another server: such a request decides
     // each redirect itself below.
     const bool credential = request.followRedirects && carriesCredential(request);

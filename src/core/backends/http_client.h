@@ -69,6 +69,10 @@ public:
     // follows redirects that are not less safe (never https to http).
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // The time-out a request is sent with: its own, or the default when
+    // that is 0 or less or over ten minutes (Qt reads 0 as none).
+    static int boundedTimeoutMs(int requestedMs);
+
     QNetworkAccessManager &manager() { return *m_manager; }
 
 private:

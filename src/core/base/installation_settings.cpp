@@ -113,9 +113,11 @@ QString mask(const QString &secret) { return secret.isEmpty() ? QStringLiteral("
 
 } // namespace
 
-InstallationSettings InstallationSettings::fromFile(const QString &path)
+InstallationSettings InstallationSettings::fromFile(const QString &path) { return fromFile(path, InstallationSettings()); }
+
+InstallationSettings InstallationSettings::fromFile(const QString &path, const InstallationSettings &defaults)
 {
-    InstallationSettings out;
+    InstallationSettings out = defaults;
     QSettings s(path, QSettings::IniFormat);
     read(s, out);
     return out;

@@ -93,6 +93,8 @@ struct InstallationSettings {
     // the user's file when none exists, goes to settingsFile.
     static InstallationSettings load(QString *settingsFile = nullptr);
     static InstallationSettings fromFile(const QString &path);
+    // The same, the values that do not read keeping those of defaults.
+    static InstallationSettings fromFile(const QString &path, const InstallationSettings &defaults);
 
     // The embedded default's data folder, created when missing.
     QString dataDirectory() const;

@@ -753,6 +753,24 @@ QCoro::Task<void> FirestoreService::updateExpense(Expense expense)
     BV_SIMPLE_WRITE("Failed to update expense: ", co_await m_db.update(kExpenses, expense.id, expense.toMap()))
 }
 
+QCoro::Task<void> FirestoreService::modifyExpense(QString expenseId, std::function<Expense(Expense)> change)
+{
+    try {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [this, expenseId, change](Transaction &tx) -> QCoro::Task<void> {
+            const DocumentSnapshot stored = co_await tx.get(kExpenses, expenseId);
+            if (!stored.exists)
+                throw Failure::database(QStringLiteral("not-found"),
+                                        QStringLiteral("Some requested document was not found: %1/%2").arg(kExpenses, expenseId));
+            const Expense changedExpense = change(Expense::fromMap(stored.data, expenseId, *m_backends.clock));
+            tx.update(kExpenses, expenseId, changedExpense.toMap());
+        };
+        co_await m_db.runTransaction(body);
+    } catch (const std::exception &e) {
+        throw Failure(QStringLiteral("Failed to update expense: ") + textOf(e));
+    }
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> FirestoreService::deleteExpense(QString expenseId)
 {
     BV_SIMPLE_WRITE("Failed to delete expense: ", co_await m_db.remove(kExpenses, expenseId))

@@ -95,6 +95,8 @@ public:
     QCoro::Task<QList<Expense>> getExpenses(QString enterpriseId);
     QCoro::Task<QString> createExpense(Expense expense);
     QCoro::Task<void> updateExpense(Expense expense);
+    // Applies change to the expense as stored, in one transaction.
+    QCoro::Task<void> modifyExpense(QString expenseId, std::function<Expense(Expense)> change);
     QCoro::Task<void> deleteExpense(QString expenseId);
     QCoro::Task<QList<Report>> getReports(QString enterpriseId);
     QCoro::Task<QString> createReport(Report report);

@@ -54,14 +54,49 @@ AssistantChatModel::AssistantChatModel(FirestoreService &firestore, AuthService 
 {
 }
 
-AssistantChatModel::~AssistantChatModel() { *m_alive = false; }
+AssistantChatModel::~AssistantChatModel()
+{
+    *m_alive = false;
+    *m_exists = false;
+}
+
+class AssistantChatModel::Operation {
+public:
+    explicit Operation(AssistantChatModel *model) : m_model(model), m_exists(model->m_exists) { ++model->m_running; }
+    ~Operation()
+    {
+        if (*m_exists)
+            --m_model->m_running;
+    }
+    Operation(const Operation &) = delete;
+    Operation &operator=(const Operation &) = delete;
+
+private:
+    AssistantChatModel *m_model;
+    Alive m_exists;
+};
+
+QCoro::Task<void> AssistantChatModel::run(QCoro::Task<void> work)
+{
+    const Operation operation(this);
+    co_await std::move(work);
+}
+
+QCoro::Task<void> AssistantChatModel::pause(int milliseconds)
+{
+    const Alive exists = m_exists;
+    ++m_waiting;
+    co_await m_ports.wait(milliseconds);
+    if (*exists)
+        --m_waiting;
+}
 
 void AssistantChatModel::close() { *m_alive = false; }
 
 void AssistantChatModel::start()
 {
-    loadPreferences();
-    loadEnterprise();
+    run(loadPreferences());
+    run(loadEnterprise());
 }
 
 QCoro::Task<void> AssistantChatModel::loadPreferences()
@@ -146,13 +181,13 @@ void AssistantChatModel::sendMessage()
     Q_EMIT changed();
     scrollToBottom();
     m_ports.hapticTick();
-    generateAfter(kSendDelayMs, prompt);
+    run(generateAfter(kSendDelayMs, prompt));
 }
 
 QCoro::Task<void> AssistantChatModel::generateAfter(int delayMs, QString prompt)
 {
     const Alive alive = m_alive;
-    co_await m_ports.wait(delayMs);
+    co_await pause(delayMs);
     if (!*alive)
         co_return;
     co_await generate(prompt, kThinkingSteps, kThinkingStepMs);
@@ -179,7 +214,7 @@ QCoro::Task<void> AssistantChatModel::generate(QString prompt, QStringList steps
     scrollToBottom();
 
     for (qsizetype i = 0; i < steps.size(); ++i) {
-        co_await m_ports.wait(stepMs);
+        co_await pause(stepMs);
         if (!*alive)
             co_return;
         if (ChatMessage *m = find(id))
@@ -240,7 +275,7 @@ QCoro::Task<void> AssistantChatModel::animateTyping(QString id, QString answer)
     // Each step finds the message by its id again: messages deleted above
     // it move it, and a deleted message is simply no longer typed.
     for (qsizetype n = 0; n <= answer.size(); ++n) {
-        co_await m_ports.wait(kTypingStepMs);
+        co_await pause(kTypingStepMs);
         if (!*alive)
             co_return;
         m = find(id);
@@ -290,7 +325,7 @@ void AssistantChatModel::regenerateAIResponse()
     const QString text = question.prompt.value_or(question.text);
     if (!m_messages.last().isUser)
         m_messages.removeLast();
-    generate(text, kRegenerationSteps, kRegenerationStepMs);
+    run(generate(text, kRegenerationSteps, kRegenerationStepMs));
 }
 
 void AssistantChatModel::editUserMessage(int index)
@@ -335,7 +370,7 @@ void AssistantChatModel::saveEditedMessage(int index)
         m_isTyping = true;
         Q_EMIT changed();
         m_groq->removeLastExchange();
-        generateAfter(kEditDelayMs, text);
+        run(generateAfter(kEditDelayMs, text));
         return;
     }
     Q_EMIT changed();
@@ -349,14 +384,14 @@ void AssistantChatModel::toggleDataAccess(const QString &id)
         return;
     setAccess(m_preferences, id, !isAccessAllowed(m_preferences, id));
     Q_EMIT changed();
-    m_firestore.updateAIAccessPreferences(m_preferences);
+    run(m_firestore.updateAIAccessPreferences(m_preferences));
 }
 
 void AssistantChatModel::pickDocuments()
 {
     if (m_isReadingDocuments)
         return;
-    pickAndRead();
+    run(pickAndRead());
 }
 
 QCoro::Task<void> AssistantChatModel::pickAndRead()
@@ -410,7 +445,7 @@ void AssistantChatModel::deleteMessages(const QSet<QString> &ids)
 
 void AssistantChatModel::copyText(const QString &text) { m_ports.copyToClipboard(text); }
 
-void AssistantChatModel::handleLogout() { logout(); }
+void AssistantChatModel::handleLogout() { run(logout()); }
 
 QCoro::Task<void> AssistantChatModel::logout()
 {

@@ -95,6 +95,10 @@ public:
     QString input() const { return m_input; }
     void setInput(const QString &text) { m_input = text; }
     GroqService &groqService() { return *m_groq; }
+    // Every operation under way (a load, an answer, a reading, a logout)
+    // is waiting on the ports' wait(), or none is under way: nothing
+    // moves until a wait ends or the user acts.
+    bool isIdle() const { return m_running == m_waiting; }
 
     // Operations the view calls.
     void sendMessage();
@@ -121,6 +125,11 @@ Q_SIGNALS:
 
 private:
     using Alive = std::shared_ptr<bool>;
+    class Operation;
+    // Counts work as an operation under way until it ends.
+    QCoro::Task<void> run(QCoro::Task<void> work);
+    // The ports' wait, counted as such.
+    QCoro::Task<void> pause(int milliseconds);
     QCoro::Task<void> loadPreferences();
     QCoro::Task<void> loadEnterprise();
     QCoro::Task<void> generateAfter(int delayMs, QString prompt);
@@ -140,6 +149,10 @@ private:
     std::unique_ptr<GroqService> m_groq;
     LocalDocumentExtractor m_extractor;
     Alive m_alive = std::make_shared<bool>(true);
+    // The model is still there (m_alive also ends with close()).
+    Alive m_exists = std::make_shared<bool>(true);
+    int m_running = 0;
+    int m_waiting = 0;
 
     QList<ChatMessage> m_messages;
     bool m_isTyping = false;

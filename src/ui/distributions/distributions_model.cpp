@@ -50,12 +50,10 @@ QString DistributionsModel::timeoutText()
 QCoro::Task<void> DistributionsModel::load()
 {
     QPointer<DistributionsModel> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    m_error.clear();
+    const quint64 ticket = m_load.restart();
     Q_EMIT changed();
     // Only the newest load, on a model still there, changes the state.
-    const auto current = [self, generation] { return self && self->m_generation == generation; };
+    const auto current = [self, ticket] { return self && self->m_load.current(ticket); };
     FirestoreService *firestore = m_ctx.firestore;
     const std::chrono::milliseconds limit = m_timeLimit;
 
@@ -86,15 +84,14 @@ QCoro::Task<void> DistributionsModel::load()
             co_return;
         m_calculation = std::move(calculation);
         m_logoUrl = logoUrl.value_or(QString());
-        m_loading = false;
+        m_load.succeed();
         Q_EMIT changed();
     } catch (const std::exception &e) {
         const QString text = errorText(e);
         qDebug().noquote() << QStringLiteral("Distributions load failed: ") + text;
         if (!current())
             co_return;
-        m_loading = false;
-        m_error = loadErrorPrefix() + text;
+        m_load.fail(loadErrorPrefix() + text);
         Q_EMIT changed();
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "rules/distribution_figures.h"
 #include "shell/ui_context.h"
 
@@ -55,8 +56,8 @@ public:
     // Each read gives up after this time (tests shorten it).
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
 
-    bool loading() const { return m_loading; }
-    QString error() const { return m_error; }
+    bool loading() const { return m_load.loading(); }
+    QString error() const { return m_load.error(); }
     const distribution::Calculation &calculation() const { return m_calculation; }
     const distribution::Totals &totals() const { return m_calculation.totals; }
     QString logoUrl() const { return m_logoUrl; }
@@ -106,9 +107,8 @@ private:
     UiContext &m_ctx;
     const Clock &m_clock;
     std::chrono::milliseconds m_timeLimit{10000};
-    quint64 m_generation = 0;
-    bool m_loading = true;
-    QString m_error;
+    // Every load shows loading and every failure the error view.
+    section::LoadState m_load{section::LoadState::LaterFailure::ShowFailure};
     distribution::Calculation m_calculation;
     QString m_logoUrl;
     QString m_search;

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "documents/period_reports.h"
 #include "records/record_fields.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QDebug>
@@ -38,22 +39,19 @@ QString EmployeesModel::rowKey(const Employee &employee)
 QCoro::Task<void> EmployeesModel::load()
 {
     QPointer<EmployeesModel> self(this);
-    const quint64 mine = ++m_loads;
+    const quint64 mine = m_load.begin();
     std::optional<EnterpriseData> enterprise;
     try {
         enterprise = co_await m_firestore.getEnterpriseData();
     } catch (const std::exception &e) {
-        if (!self || mine != m_loads)
+        if (!self || !m_load.current(mine))
             co_return;
         qWarning().noquote() << "Employees load failed:" << errorText(e);
-        if (m_state != State::Ready) {
-            m_state = State::Failed;
-            m_loadError = errorText(e);
+        if (m_load.fail(errorText(e)))
             Q_EMIT changed();
-        }
         co_return;
     }
-    if (!self || mine != m_loads)
+    if (!self || !m_load.current(mine))
         co_return;
     const DateTime now = m_clock.now();
     QList<Employee> employees;
@@ -67,7 +65,7 @@ QCoro::Task<void> EmployeesModel::load()
     m_enterprise = std::move(enterprise);
     m_employees = std::move(employees);
     m_figures = staffFigures(m_employees);
-    m_state = State::Ready;
+    m_load.succeed();
     Q_EMIT changed();
 
     QList<Employee> unseen;
@@ -220,17 +218,19 @@ QCoro::Task<void> EmployeesModel::changePhoto(QString employeeId, QByteArray ima
 QCoro::Task<void> EmployeesModel::addDocument(QString employeeId, QString filePath)
 {
     const QString fileName = QFileInfo(filePath).fileName();
-    const auto address = co_await R2Service::uploadFile(employeeId, filePath, fileName);
+    const AttachmentsService::Write write = [this, employeeId, fileName](QString url) {
+        const DateTime now = m_clock.now();
+        const ValueMap document = uploadedDocument(fileName, url, now);
+        const std::function<Employee(Employee)> change = [document, now](Employee e) {
+            e.documents.append(document);
+            e.updatedAt = now;
+            return e;
+        };
+        return modify(employeeId, change);
+    };
+    const auto address = co_await AttachmentsService::add(employeeId, filePath, fileName, write);
     if (!address)
         throw Failure(QStringLiteral("l’envoi du document a échoué."));
-    const DateTime now = m_clock.now();
-    const ValueMap document = uploadedDocument(fileName, *address, now);
-    const std::function<Employee(Employee)> change = [document, now](Employee e) {
-        e.documents.append(document);
-        e.updatedAt = now;
-        return e;
-    };
-    co_await modify(employeeId, change);
 }
 
 QCoro::Task<void> EmployeesModel::editDocument(QString employeeId, QString documentId, QString name, QString description)
@@ -253,23 +253,18 @@ QCoro::Task<void> EmployeesModel::editDocument(QString employeeId, QString docum
 
 QCoro::Task<bool> EmployeesModel::deleteDocument(QString employeeId, ValueMap document)
 {
-    // The record goes first: a file left behind is only space, a record
-    // left pointing at a removed file is a broken document.
     const Value id = document.value(QStringLiteral("id"));
     const DateTime now = m_clock.now();
-    const std::function<Employee(Employee)> change = [id, now](Employee e) {
-        RecordList kept;
-        for (const ValueMap &doc : std::as_const(e.documents))
-            if (doc.value(QStringLiteral("id")) != id)
-                kept.append(doc);
-        e.documents = kept;
-        e.updatedAt = now;
-        return e;
+    const AttachmentsService::Unlink unlink = [this, employeeId, id, now] {
+        const std::function<Employee(Employee)> change = [id, now](Employee e) {
+            e.documents.removeIf([&](const ValueMap &doc) { return doc.value(QStringLiteral("id")) == id; });
+            e.updatedAt = now;
+            return e;
+        };
+        return modify(employeeId, change);
     };
-    co_await modify(employeeId, change);
-    if (const Value url = document.value(QStringLiteral("url")); url.isText() && !url.toText().isEmpty())
-        co_return co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url.toText()));
-    co_return true;
+    const QString url = AttachmentsService::urlOf(document);
+    co_return co_await AttachmentsService::remove(url, unlink);
 }
 
 QCoro::Task<void> EmployeesModel::deleteEmployee(QString employeeId)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 #include "rules/salary_obligations.h"
@@ -22,12 +23,13 @@
 class EmployeesModel : public QObject {
     Q_OBJECT
 public:
-    enum class State { Loading, Failed, Ready };
+    using State = section::LoadState::Phase;
 
     EmployeesModel(FirestoreService &firestore, const Clock &clock, QObject *parent = nullptr);
 
-    State state() const { return m_state; }
-    QString loadError() const { return m_loadError; }
+    State state() const { return m_load.phase(); }
+    QString loadError() const { return m_load.error(); }
+    const section::LoadState &loadState() const { return m_load; }
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     QString enterpriseId() const { return m_enterprise ? m_enterprise->id : QString(); }
     // The salaried employees (founders left out), in stored order.
@@ -43,7 +45,8 @@ public:
     // Reads the enterprise again and keeps it when it is the newest load;
     // then stores the obligations fallen due for the rows not seen before.
     // Never raises: a failed first load ends in State::Failed, a later one
-    // keeps the data.
+    // keeps the data and says so
+    // (LoadState::laterFailed).
     QCoro::Task<void> load();
     // Appends, in one transaction, the obligations that the stored payments
     // of the given employees do not cover yet; reloads when it wrote. Gives
@@ -90,12 +93,10 @@ private:
 
     FirestoreService &m_firestore;
     const Clock &m_clock;
-    State m_state = State::Loading;
-    QString m_loadError;
+    section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Employee> m_employees;
     salary::StaffFigures m_figures;
     // Rows whose obligations were already looked at.
     QSet<QString> m_checked;
-    quint64 m_loads = 0;
 };

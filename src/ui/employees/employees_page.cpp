@@ -39,6 +39,7 @@ EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
     chooseImage = section::imageChooser(this, QStringLiteral("Photo de profil"));
 
     connect(&m_model, &EmployeesModel::changed, this, &EmployeesPage::rebuild);
+    section::sayLaterFailures(m_model.loadState(), this);
     m_model.load();
 }
 
@@ -115,16 +116,8 @@ QWidget *EmployeesPage::buildHeader()
 
 void EmployeesPage::rebuild()
 {
-    switch (m_model.state()) {
-    case EmployeesModel::State::Loading:
-        m_states->showLoading();
+    if (!m_model.loadState().showOn(*m_states, QStringLiteral("Impossible de charger les employés.")))
         return;
-    case EmployeesModel::State::Failed:
-        m_states->showFailed(QStringLiteral("Impossible de charger les employés.\n") + m_model.loadError());
-        return;
-    case EmployeesModel::State::Ready:
-        break;
-    }
     QWidget *header = buildHeader();
     m_list->setHeader(header);
     m_list->setSurface(header->findChild<QWidget *>(QStringLiteral("employeesSurface")), 32);

@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "documents/period_reports.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QDebug>
@@ -66,45 +67,32 @@ QList<Employee> FinancesModel::founders() const
 QCoro::Task<void> FinancesModel::load()
 {
     QPointer<FinancesModel> self(this);
-    const quint64 mine = ++m_loads;
+    const quint64 mine = m_load.begin();
     std::optional<EnterpriseData> enterprise;
     QList<Expense> loaded;
     try {
         enterprise = co_await m_firestore.getEnterpriseData();
-        if (!self || mine != m_loads)
+        if (!self || !m_load.current(mine))
             co_return;
         if (enterprise)
             loaded = co_await m_firestore.getExpenses(enterprise->id);
     } catch (const std::exception &e) {
-        if (!self || mine != m_loads)
+        if (!self || !m_load.current(mine))
             co_return;
         qWarning().noquote() << "Expenses load failed:" << errorText(e);
-        if (m_state != State::Ready) {
-            m_state = State::Failed;
-            m_loadError = errorText(e);
+        if (m_load.fail(errorText(e)))
             Q_EMIT changed();
-        } else {
-            Q_EMIT loadFailed(errorText(e));
-        }
         co_return;
     }
-    if (!self || mine != m_loads)
+    if (!self || !m_load.current(mine))
         co_return;
     // Without an enterprise the page keeps what it showed (nothing at first).
     if (enterprise) {
         m_enterprise = std::move(enterprise);
         m_expenses = std::move(loaded);
     }
-    m_state = State::Ready;
+    m_load.succeed();
     Q_EMIT changed();
-}
-
-Expense FinancesModel::copyExpense(const Expense &expense, const RecordList &documents) const
-{
-    Expense copy = expense;
-    copy.documents = documents;
-    copy.updatedAt = m_clock.now();
-    return copy;
 }
 
 QCoro::Task<void> FinancesModel::deleteExpense(Expense expense)
@@ -112,9 +100,8 @@ QCoro::Task<void> FinancesModel::deleteExpense(Expense expense)
     QPointer<FinancesModel> self(this);
     co_await m_firestore.deleteExpense(expense.id);
     for (const ValueMap &document : std::as_const(expense.documents)) {
-        const QString key = storedObjectKey(document);
-        if (!key.isEmpty())
-            co_await R2Service::deleteFile(key);
+        const QString url = AttachmentsService::urlOf(document);
+        co_await AttachmentsService::removeFile(url);
     }
     if (self)
         self->load();
@@ -123,15 +110,20 @@ QCoro::Task<void> FinancesModel::deleteExpense(Expense expense)
 QCoro::Task<void> FinancesModel::deleteDocument(Expense expense, ValueMap document)
 {
     QPointer<FinancesModel> self(this);
+    FirestoreService *firestore = &m_firestore;
+    const QString expenseId = expense.id;
     const Value id = document.value(QStringLiteral("id"));
-    RecordList kept;
-    for (const ValueMap &d : std::as_const(expense.documents))
-        if (!(d.value(QStringLiteral("id")) == id))
-            kept.append(d);
-    co_await m_firestore.updateExpense(copyExpense(expense, kept));
-    const QString key = storedObjectKey(document);
-    if (!key.isEmpty())
-        co_await R2Service::deleteFile(key);
+    const DateTime now = m_clock.now();
+    const AttachmentsService::Unlink unlink = [firestore, expenseId, id, now] {
+        const std::function<Expense(Expense)> change = [id, now](Expense e) {
+            e.documents.removeIf([&](const ValueMap &d) { return d.value(QStringLiteral("id")) == id; });
+            e.updatedAt = now;
+            return e;
+        };
+        return firestore->modifyExpense(expenseId, change);
+    };
+    const QString url = AttachmentsService::urlOf(document);
+    co_await AttachmentsService::remove(url, unlink);
     if (self)
         self->load();
 }
@@ -139,44 +131,40 @@ QCoro::Task<void> FinancesModel::deleteDocument(Expense expense, ValueMap docume
 QCoro::Task<bool> FinancesModel::editDocument(Expense expense, ValueMap document, QString name, QString filePath)
 {
     QPointer<FinancesModel> self(this);
-    Value url = document.value(QStringLiteral("url"));
-    Value extension = document.value(QStringLiteral("extension"));
-    QString uploaded;
-    if (!filePath.isEmpty()) {
-        const std::optional<QString> address = co_await R2Service::uploadFile(expense.enterpriseId, filePath, name);
-        if (!address)
-            co_return false;
-        uploaded = *address;
-        url = uploaded;
-        const qsizetype dot = name.lastIndexOf(u'.');
-        extension = dot < 0 ? name : name.mid(dot + 1);
-    }
+    FirestoreService *firestore = &m_firestore;
+    const QString expenseId = expense.id;
     const Value id = document.value(QStringLiteral("id"));
-    RecordList documents;
-    for (const ValueMap &d : std::as_const(expense.documents)) {
-        if (!(d.value(QStringLiteral("id")) == id)) {
-            documents.append(d);
-            continue;
-        }
-        ValueMap changed = d;
-        changed.insert(QStringLiteral("name"), name);
-        changed.insert(QStringLiteral("url"), url);
-        changed.insert(QStringLiteral("extension"), extension);
-        changed.insert(QStringLiteral("updatedAt"), m_clock.now().toLocal().toIso8601());
-        documents.append(changed);
-    }
-    try {
-        co_await m_firestore.updateExpense(copyExpense(expense, documents));
-    } catch (...) {
-        // The record still names the old file: the new one names nothing.
-        if (!uploaded.isEmpty())
-            R2Service::deleteFile(R2Service::getObjectKeyFromUrl(uploaded));
-        throw;
-    }
-    if (!uploaded.isEmpty()) {
-        const QString oldKey = storedObjectKey(document);
-        if (!oldKey.isEmpty())
-            co_await R2Service::deleteFile(oldKey);
+    const Clock *clock = &m_clock;
+    // An empty url keeps the stored file and its extension.
+    const AttachmentsService::Write write = [firestore, expenseId, id, name, clock](QString url) {
+        const DateTime now = clock->now();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString extension = dot < 0 ? name : name.mid(dot + 1);
+        const std::function<Expense(Expense)> change = [id, name, url, extension, now](Expense e) {
+            for (ValueMap &d : e.documents) {
+                if (!(d.value(QStringLiteral("id")) == id))
+                    continue;
+                d.insert(QStringLiteral("name"), name);
+                if (!url.isEmpty()) {
+                    d.insert(QStringLiteral("url"), url);
+                    d.insert(QStringLiteral("extension"), extension);
+                }
+                d.insert(QStringLiteral("updatedAt"), now.toLocal().toIso8601());
+            }
+            e.updatedAt = now;
+            return e;
+        };
+        return firestore->modifyExpense(expenseId, change);
+    };
+    if (filePath.isEmpty()) {
+        const QString keep;
+        co_await write(keep);
+    } else {
+        const QString oldUrl = AttachmentsService::urlOf(document);
+        const AttachmentsService::Replacement outcome =
+            co_await AttachmentsService::replace(expense.enterpriseId, oldUrl, filePath, name, write);
+        if (outcome == AttachmentsService::Replacement::NotUploaded)
+            co_return false;
     }
     if (self)
         self->load();

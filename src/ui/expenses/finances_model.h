@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 #include "rules/expense_rules.h"
@@ -20,12 +21,13 @@
 class FinancesModel : public QObject {
     Q_OBJECT
 public:
-    enum class State { Loading, Failed, Ready };
+    using State = section::LoadState::Phase;
 
     FinancesModel(FirestoreService &firestore, const Clock &clock, QObject *parent = nullptr);
 
-    State state() const { return m_state; }
-    QString loadError() const { return m_loadError; }
+    State state() const { return m_load.phase(); }
+    QString loadError() const { return m_load.error(); }
+    const section::LoadState &loadState() const { return m_load; }
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     QString enterpriseId() const { return m_enterprise ? m_enterprise->id : QString(); }
     // Every loaded expense, newest expense date first.
@@ -51,11 +53,9 @@ public:
 
     // Loads the enterprise and its expenses; never raises. A failed first
     // load ends in State::Failed; a later one keeps the shown data and
-    // emits loadFailed.
+    // says so (LoadState::laterFailed).
     QCoro::Task<void> load();
 
-    // The expense with the given documents and updatedAt now.
-    Expense copyExpense(const Expense &expense, const RecordList &documents) const;
     // Deletes the record, then its stored files (their outcome is not
     // looked at); reloads. Raises when the record could not be deleted:
     // the files are then kept.
@@ -74,18 +74,15 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void loadFailed(const QString &error);
 
 private:
     FirestoreService &m_firestore;
     const Clock &m_clock;
-    State m_state = State::Loading;
-    QString m_loadError;
+    section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Expense> m_expenses;
     QString m_period = expenses::kAllPeriods;
     std::optional<expenses::DayRange> m_customRange;
-    quint64 m_loads = 0;
 };
 
 // The object key of a stored document's address, or empty without one.

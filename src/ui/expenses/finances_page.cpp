@@ -116,7 +116,7 @@ FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m
     RowEntrance::slide(this, 800, 0.14);
 
     connect(&m_model, &FinancesModel::changed, this, &FinancesPage::rebuild);
-    connect(&m_model, &FinancesModel::loadFailed, this, [this](const QString &error) { section::showError(this, error); });
+    section::sayLaterFailures(m_model.loadState(), this);
     m_model.load();
 }
 
@@ -216,17 +216,13 @@ void FinancesPage::periodChosen(int index)
 
 void FinancesPage::rebuild()
 {
-    switch (m_model.state()) {
-    case FinancesModel::State::Loading:
+    if (m_model.loadState().loading()) {
         m_stack->setCurrentWidget(m_shimmer);
         return;
-    case FinancesModel::State::Failed:
-        m_stack->setCurrentWidget(m_states);
-        m_states->showFailed(QStringLiteral("Impossible de charger les dépenses.\n") + m_model.loadError());
-        return;
-    case FinancesModel::State::Ready:
-        break;
     }
+    m_stack->setCurrentWidget(m_states);
+    if (!m_model.loadState().showOn(*m_states, QStringLiteral("Impossible de charger les dépenses.")))
+        return;
     const QList<Expense> shown = m_model.filtered();
     QWidget *header = buildHeader(shown);
     m_list->setHeader(header);

@@ -6,6 +6,7 @@
 #include "documents/period_reports.h"
 #include "rules/enterprise_profile.h"
 #include "rules/founder_balances.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QDebug>
@@ -53,7 +54,7 @@ QString FoundersModel::initial(const Employee &founder)
 QCoro::Task<void> FoundersModel::load()
 {
     QPointer<FoundersModel> self(this);
-    const quint64 mine = ++m_loads;
+    const quint64 mine = m_load.begin();
     std::optional<EnterpriseData> enterprise;
     QList<Employee> employees;
     QList<Partner> partners;
@@ -69,17 +70,14 @@ QCoro::Task<void> FoundersModel::load()
                 own = co_await m_firestore.getPartnerForEnterprise(id);
         }
     } catch (const std::exception &e) {
-        if (!self || mine != m_loads)
+        if (!self || !m_load.current(mine))
             co_return;
         qWarning().noquote() << "Founders load failed:" << errorText(e);
-        if (m_state != State::Ready) {
-            m_state = State::Failed;
-            m_loadError = errorText(e);
+        if (m_load.fail(errorText(e)))
             Q_EMIT changed();
-        }
         co_return;
     }
-    if (!self || mine != m_loads)
+    if (!self || !m_load.current(mine))
         co_return;
     QList<Employee> members;
     for (const Employee &e : std::as_const(employees))
@@ -89,7 +87,7 @@ QCoro::Task<void> FoundersModel::load()
     m_enterprise = std::move(enterprise);
     m_ownPartner = std::move(own);
     m_employees = std::move(employees);
-    m_state = State::Ready;
+    m_load.succeed();
     Q_EMIT changed();
 }
 
@@ -231,82 +229,80 @@ QCoro::Task<void> FoundersModel::saveDetails(QString founderId, QString descript
 QCoro::Task<void> FoundersModel::addDocument(QString founderId, QString name, QString description, QString filePath)
 {
     requireOwner();
-    QPointer<FoundersModel> self(this);
-    const auto address = co_await R2Service::uploadFile(founderId, filePath, name);
+    const AttachmentsService::Write write = [this, founderId, name, description, filePath](QString url) {
+        const DateTime now = m_clock.now();
+        const ValueMap document{
+            {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("description"), description},
+            {QStringLiteral("url"), url},
+            {QStringLiteral("extension"), profile_rules::documentExtension(filePath)},
+            {QStringLiteral("uploadedAt"), now.toIso8601()},
+        };
+        const std::function<Employee(Employee)> change = [document, now](Employee e) {
+            e.documents.append(document);
+            e.updatedAt = now;
+            return e;
+        };
+        return modify(founderId, change);
+    };
+    const auto address = co_await AttachmentsService::add(founderId, filePath, name, write);
     if (!address)
         throw NoticeFailure(QStringLiteral("Erreur lors de l'upload"));
-    if (!self)
-        co_return;
-    const DateTime now = m_clock.now();
-    const ValueMap document{
-        {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("description"), description},
-        {QStringLiteral("url"), *address},
-        {QStringLiteral("extension"), profile_rules::documentExtension(filePath)},
-        {QStringLiteral("uploadedAt"), now.toIso8601()},
-    };
-    const std::function<Employee(Employee)> change = [document, now](Employee e) {
-        e.documents.append(document);
-        e.updatedAt = now;
-        return e;
-    };
-    co_await modify(founderId, change);
 }
 
 QCoro::Task<void> FoundersModel::editDocument(QString founderId, ValueMap document, QString name, QString description,
                                               QString newFilePath)
 {
     requireOwner();
-    const QString oldUrl = document.value(QStringLiteral("url")).isText() ? document.value(QStringLiteral("url")).toText()
-                                                                          : QString();
-    QPointer<FoundersModel> self(this);
-    std::optional<QString> newUrl;
-    if (!newFilePath.isEmpty()) {
-        newUrl = co_await R2Service::uploadFile(founderId, newFilePath, name);
-        if (!newUrl)
-            throw NoticeFailure(QStringLiteral("Erreur lors de l'upload"));
-        if (!self)
-            co_return;
-    }
-    const DateTime now = m_clock.now();
+    const QString oldUrl = AttachmentsService::urlOf(document);
     const Value id = document.value(QStringLiteral("id"));
-    const QString extension = newUrl ? profile_rules::documentExtension(newFilePath) : QString();
-    const std::function<Employee(Employee)> change = [=](Employee e) {
-        for (ValueMap &doc : e.documents) {
-            if (doc.value(QStringLiteral("id")) != id)
-                continue;
-            doc.insert(QStringLiteral("name"), name);
-            doc.insert(QStringLiteral("description"), description);
-            if (newUrl) {
-                doc.insert(QStringLiteral("url"), *newUrl);
-                doc.insert(QStringLiteral("extension"), extension);
+    // A new url (and the new file's extension) only with a new file.
+    const AttachmentsService::Write write = [this, founderId, id, name, description, newFilePath](QString url) {
+        const DateTime now = m_clock.now();
+        const QString extension = url.isEmpty() ? QString() : profile_rules::documentExtension(newFilePath);
+        const std::function<Employee(Employee)> change = [=](Employee e) {
+            for (ValueMap &doc : e.documents) {
+                if (doc.value(QStringLiteral("id")) != id)
+                    continue;
+                doc.insert(QStringLiteral("name"), name);
+                doc.insert(QStringLiteral("description"), description);
+                if (!url.isEmpty()) {
+                    doc.insert(QStringLiteral("url"), url);
+                    doc.insert(QStringLiteral("extension"), extension);
+                }
+                doc.insert(QStringLiteral("uploadedAt"), now.toIso8601());
             }
-            doc.insert(QStringLiteral("uploadedAt"), now.toIso8601());
-        }
-        e.updatedAt = now;
-        return e;
+            e.updatedAt = now;
+            return e;
+        };
+        return modify(founderId, change);
     };
-    co_await modify(founderId, change);
-    if (newUrl && !oldUrl.isEmpty())
-        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(oldUrl));
+    if (newFilePath.isEmpty()) {
+        const QString keep;
+        co_await write(keep);
+        co_return;
+    }
+    const AttachmentsService::Replacement outcome =
+        co_await AttachmentsService::replace(founderId, oldUrl, newFilePath, name, write);
+    if (outcome == AttachmentsService::Replacement::NotUploaded)
+        throw NoticeFailure(QStringLiteral("Erreur lors de l'upload"));
 }
 
 QCoro::Task<void> FoundersModel::deleteDocument(QString founderId, ValueMap document)
 {
-    // The record goes first: a file left behind is only space, a record
-    // left pointing at a removed file is a broken document.
     const Value id = document.value(QStringLiteral("id"));
     const DateTime now = m_clock.now();
-    const std::function<Employee(Employee)> change = [id, now](Employee e) {
-        e.documents.removeIf([&](const ValueMap &doc) { return doc.value(QStringLiteral("id")) == id; });
-        e.updatedAt = now;
-        return e;
+    const AttachmentsService::Unlink unlink = [this, founderId, id, now] {
+        const std::function<Employee(Employee)> change = [id, now](Employee e) {
+            e.documents.removeIf([&](const ValueMap &doc) { return doc.value(QStringLiteral("id")) == id; });
+            e.updatedAt = now;
+            return e;
+        };
+        return modify(founderId, change);
     };
-    co_await modify(founderId, change);
-    const Value address = document.value(QStringLiteral("url"));
-    if (address.isText() && !address.toText().isEmpty())
-        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(address.toText()));
+    const QString url = AttachmentsService::urlOf(document);
+    co_await AttachmentsService::remove(url, unlink);
 }
 
 bool FoundersModel::openableExtension(const QString &extension)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "base/failure.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
@@ -30,12 +31,13 @@ public:
 class FoundersModel : public QObject {
     Q_OBJECT
 public:
-    enum class State { Loading, Failed, Ready };
+    using State = section::LoadState::Phase;
 
     FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, QObject *parent = nullptr);
 
-    State state() const { return m_state; }
-    QString loadError() const { return m_loadError; }
+    State state() const { return m_load.phase(); }
+    QString loadError() const { return m_load.error(); }
+    const section::LoadState &loadState() const { return m_load; }
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     QString enterpriseId() const { return m_enterprise ? m_enterprise->id : QString(); }
     const std::optional<Partner> &ownPartner() const { return m_ownPartner; }
@@ -123,12 +125,10 @@ private:
     FirestoreService &m_firestore;
     AuthService *m_auth;
     const Clock &m_clock;
-    State m_state = State::Loading;
-    QString m_loadError;
+    section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     std::optional<Partner> m_ownPartner;
     std::optional<NewLogin> m_newLogin;
     QList<Employee> m_employees;
     QHash<QString, double> m_balances;
-    quint64 m_loads = 0;
 };

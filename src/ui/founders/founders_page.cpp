@@ -74,6 +74,7 @@ FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
     openFile = [this](const QString &path) { return m_ctx.openExternal && m_ctx.openExternal(QUrl::fromLocalFile(path)); };
 
     connect(&m_model, &FoundersModel::changed, this, &FoundersPage::rebuild);
+    section::sayLaterFailures(m_model.loadState(), this);
     m_model.load();
 }
 
@@ -84,16 +85,8 @@ QWidget *FoundersPage::card(const QString &founderId) const
 
 void FoundersPage::rebuild()
 {
-    switch (m_model.state()) {
-    case FoundersModel::State::Loading:
-        m_states->showLoading();
+    if (!m_model.loadState().showOn(*m_states, QStringLiteral("Impossible de charger les fondateurs.")))
         return;
-    case FoundersModel::State::Failed:
-        m_states->showFailed(QStringLiteral("Impossible de charger les fondateurs.\n") + m_model.loadError());
-        return;
-    case FoundersModel::State::Ready:
-        break;
-    }
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("foundersContent"));

@@ -5,6 +5,7 @@
 #include "documents/partner_contract.h"
 #include "documents/period_reports.h"
 #include "rules/partner_status.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QFileInfo>
@@ -30,7 +31,7 @@ QString PartnersModel::status(const Partner &partner) const { return autoStatus(
 QCoro::Task<void> PartnersModel::load()
 {
     QPointer<PartnersModel> self(this);
-    const quint64 mine = ++m_loads;
+    const quint64 mine = m_load.begin();
     std::optional<EnterpriseData> enterprise;
     QList<Partner> partners;
     QList<Employee> founders;
@@ -48,25 +49,21 @@ QCoro::Task<void> PartnersModel::load()
                     founders.append(e);
         }
     } catch (const std::exception &e) {
-        if (!self || mine != m_loads)
+        if (!self || !m_load.current(mine))
             co_return;
-        // A later load keeps what the page shows; a first one says why.
-        if (m_state != State::Ready) {
-            m_state = State::Failed;
-            m_loadError = errorText(e);
-        }
-        Q_EMIT changed();
+        qWarning().noquote() << "Partners load failed:" << errorText(e);
+        if (m_load.fail(errorText(e)))
+            Q_EMIT changed();
         co_return;
     }
-    if (!self || mine != m_loads)
+    if (!self || !m_load.current(mine))
         co_return;
     if (enterprise) {
         m_enterprise = enterprise;
         m_partners = partners;
         m_founders = founders;
     }
-    m_state = State::Ready;
-    m_loadError.clear();
+    m_load.succeed();
     Q_EMIT changed();
     if (enterprise)
         co_await syncLifecycle(partners);
@@ -168,16 +165,17 @@ QCoro::Task<void> PartnersModel::setManualStatus(QString partnerId, QString stat
 QCoro::Task<void> PartnersModel::addDocument(QString partnerId, QString filePath)
 {
     const QString fileName = QFileInfo(filePath).fileName();
-    const auto address = co_await R2Service::uploadFile(partnerId, filePath, fileName);
+    const AttachmentsService::Write write = [this, partnerId, fileName](QString url) {
+        const ValueMap document = uploadedDocument(fileName, url, m_clock.now());
+        const std::function<Partner(Partner)> change = [document](Partner p) {
+            p.documents.append(document);
+            return p;
+        };
+        return modify(partnerId, change);
+    };
+    const auto address = co_await AttachmentsService::add(partnerId, filePath, fileName, write);
     if (!address)
         throw Failure(QStringLiteral("l’envoi du document a échoué."));
-    const DateTime now = m_clock.now();
-    const ValueMap document = uploadedDocument(fileName, *address, now);
-    const std::function<Partner(Partner)> change = [document](Partner p) {
-        p.documents.append(document);
-        return p;
-    };
-    co_await modify(partnerId, change);
 }
 
 QCoro::Task<void> PartnersModel::editDocument(QString partnerId, QString documentId, QString name, QString description)
@@ -197,23 +195,16 @@ QCoro::Task<void> PartnersModel::editDocument(QString partnerId, QString documen
 
 QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap document)
 {
-    // The record goes first: a file left behind is only space, a record
-    // left pointing at a removed file is a broken document.
     const Value id = document.value(QStringLiteral("id"));
-    const std::function<Partner(Partner)> change = [id](Partner p) {
-        RecordList kept;
-        for (const ValueMap &doc : std::as_const(p.documents))
-            if (doc.value(QStringLiteral("id")) != id)
-                kept.append(doc);
-        p.documents = kept;
-        return p;
+    const AttachmentsService::Unlink unlink = [this, partnerId, id] {
+        const std::function<Partner(Partner)> change = [id](Partner p) {
+            p.documents.removeIf([&](const ValueMap &doc) { return doc.value(QStringLiteral("id")) == id; });
+            return p;
+        };
+        return modify(partnerId, change);
     };
-    co_await modify(partnerId, change);
-    const Value url = document.value(QStringLiteral("url"));
-    if (!url.isText() || url.toText().isEmpty())
-        co_return true;
-    const QString key = R2Service::getObjectKeyFromUrl(url.toText());
-    co_return co_await R2Service::deleteFile(key);
+    const QString url = AttachmentsService::urlOf(document);
+    co_return co_await AttachmentsService::remove(url, unlink);
 }
 
 QCoro::Task<void> PartnersModel::changeLogo(QString partnerId, QByteArray imageBytes)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 #include "services/firestore_service.h"
@@ -20,13 +21,14 @@
 class PartnersModel : public QObject {
     Q_OBJECT
 public:
-    enum class State { Loading, Failed, Ready };
+    using State = section::LoadState::Phase;
 
     PartnersModel(FirestoreService &firestore, const Clock &clock, QObject *parent = nullptr);
 
-    State state() const { return m_state; }
+    State state() const { return m_load.phase(); }
     // The error of a first load that failed.
-    QString loadError() const { return m_loadError; }
+    QString loadError() const { return m_load.error(); }
+    const section::LoadState &loadState() const { return m_load; }
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     QString enterpriseId() const { return m_enterprise ? m_enterprise->id : QString(); }
     const QList<Partner> &partners() const { return m_partners; }
@@ -36,7 +38,8 @@ public:
 
     // Reads everything again and stores it when it is the newest load;
     // then writes back the automatic statuses that changed. Never raises:
-    // a failed first load ends in State::Failed; a later one keeps the data.
+    // a failed first load ends in State::Failed; a later one keeps the data and says so
+    // (LoadState::laterFailed).
     QCoro::Task<void> load();
     // Writes back each partner (not set by hand) whose automatic status
     // differs from the stored one; stops at the first failure.
@@ -86,10 +89,8 @@ private:
 
     FirestoreService &m_firestore;
     const Clock &m_clock;
-    State m_state = State::Loading;
-    QString m_loadError;
+    section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Partner> m_partners;
     QList<Employee> m_founders;
-    quint64 m_loads = 0;
 };

@@ -44,6 +44,7 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
     chooseImage = section::imageChooser(this, QStringLiteral("Logo de l’entreprise"));
 
     connect(&m_model, &PartnersModel::changed, this, &PartnersPage::rebuild);
+    section::sayLaterFailures(m_model.loadState(), this);
     m_model.load();
 }
 
@@ -100,16 +101,8 @@ QWidget *PartnersPage::buildHeader()
 
 void PartnersPage::rebuild()
 {
-    switch (m_model.state()) {
-    case PartnersModel::State::Loading:
-        m_states->showLoading();
+    if (!m_model.loadState().showOn(*m_states, QStringLiteral("Impossible de charger les partenaires.")))
         return;
-    case PartnersModel::State::Failed:
-        m_states->showFailed(QStringLiteral("Impossible de charger les partenaires.\n") + m_model.loadError());
-        return;
-    case PartnersModel::State::Ready:
-        break;
-    }
     m_list->setHeader(buildHeader());
     PartnerRowActions actions;
     QPointer<PartnersPage> self(this);

@@ -6,6 +6,7 @@
 #include "kit/remote_picture.h"
 #include "kit/plain_tip.h"
 #include "kit/theme.h"
+#include "profile/account_dialogs.h"
 #include "profile/branding_dialog.h"
 #include "profile/document_dialogs.h"
 #include "profile/ledger_views.h"
@@ -659,133 +660,45 @@ QWidget *ProfilePage::buildDangerZone()
 
 // ------------------------------------------------------------------ dialogs
 
+namespace {
+
+// Opens a dialog of the page without blocking; it goes when closed.
+QDialog *openOwn(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+} // namespace
+
 QDialog *ProfilePage::showBrandingDialog()
 {
-    if (!m_model.canEditEnterprise())
-        return nullptr;
-    auto *dialog = new BrandingDialog(m_model, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
+    return m_model.canEditEnterprise() ? openOwn(new BrandingDialog(m_model, this)) : nullptr;
 }
 
-QDialog *ProfilePage::showPersonalInfoDialog()
-{
-    auto *dialog = new ledger::LedgerDialog(QStringLiteral("Modifier les informations personnelles"), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *name = new QLineEdit(m_model.displayName());
-    name->setObjectName(QStringLiteral("displayName"));
-    // No operation changes an account's e-mail: it is shown, not edited.
-    auto *email = new QLineEdit(m_model.email());
-    email->setObjectName(QStringLiteral("email"));
-    email->setReadOnly(true);
-    dialog->content()->addWidget(ledger::dialogField(name, QStringLiteral("Nom complet"), dialog));
-    dialog->content()->addWidget(ledger::dialogField(email, QStringLiteral("Adresse email"), dialog));
-    auto *save = ledger::dialogFilledButton(QStringLiteral("ENREGISTRER"), theme::kAccent, dialog);
-    save->setObjectName(QStringLiteral("savePersonalInfo"));
-    dialog->content()->addWidget(save);
-    auto *cancel = ledger::dialogTextButton(QStringLiteral("ANNULER"));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->addAction(cancel);
-    QPointer<ProfilePageModel> model(&m_model);
-    connect(save, &QPushButton::clicked, dialog, [dialog, name, save, model]() -> QCoro::Task<void> {
-        QPointer<QDialog> guard(dialog);
-        save->setEnabled(false);
-        co_await model->savePersonalInfo(name->text());
-        if (guard)
-            guard->accept();
-    });
-    dialog->open();
-    return dialog;
-}
+QDialog *ProfilePage::showPersonalInfoDialog() { return openOwn(profile::personalInfoDialog(m_model, this)); }
 
-QDialog *ProfilePage::showChangePasswordDialog()
-{
-    auto *dialog = new ledger::LedgerDialog(QStringLiteral("Changer le mot de passe"), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *current = new QLineEdit;
-    current->setObjectName(QStringLiteral("currentPassword"));
-    auto *next = new QLineEdit;
-    next->setObjectName(QStringLiteral("newPassword"));
-    auto *confirmation = new QLineEdit;
-    confirmation->setObjectName(QStringLiteral("confirmPassword"));
-    dialog->content()->addWidget(ledger::dialogPasswordField(current, QStringLiteral("Mot de passe actuel"), dialog));
-    dialog->content()->addWidget(ledger::dialogPasswordField(next, QStringLiteral("Nouveau mot de passe"), dialog));
-    dialog->content()->addWidget(ledger::dialogPasswordField(confirmation, QStringLiteral("Confirmer le mot de passe"), dialog));
-    auto *save = ledger::dialogFilledButton(QStringLiteral("ENREGISTRER"), theme::kAccent, dialog);
-    save->setObjectName(QStringLiteral("savePassword"));
-    dialog->content()->addWidget(save);
-    auto *cancel = ledger::dialogTextButton(QStringLiteral("ANNULER"));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->addAction(cancel);
-    QPointer<ProfilePageModel> model(&m_model);
-    connect(save, &QPushButton::clicked, dialog, [dialog, current, next, confirmation, save, model]() -> QCoro::Task<void> {
-        QPointer<QDialog> guard(dialog);
-        save->setEnabled(false);
-        co_await model->changePassword(current->text(), next->text(), confirmation->text());
-        if (guard)
-            guard->accept();
-    });
-    dialog->open();
-    return dialog;
-}
+QDialog *ProfilePage::showChangePasswordDialog() { return openOwn(profile::changePasswordDialog(m_model, this)); }
 
 QDialog *ProfilePage::showDeleteAccountDialog()
 {
-    if (!m_model.canEditEnterprise())
-        return nullptr;
-    auto *dialog = new ledger::LedgerDialog(QStringLiteral("Supprimer le compte"), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *text = label(QStringLiteral("Êtes-vous sûr de vouloir supprimer votre compte ? Cette action est irréversible."),
-                       theme::font(14), QString(), dialog);
-    text->setWordWrap(true);
-    dialog->content()->addWidget(text);
-    auto *cancel = ledger::dialogTextButton(QStringLiteral("ANNULER"));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto *confirm = ledger::dialogFilledButton(QStringLiteral("SUPPRIMER"), theme::kError);
-    confirm->setObjectName(QStringLiteral("confirmDeleteAccount"));
-    dialog->addAction(cancel);
-    dialog->addAction(confirm);
-    QPointer<ProfilePageModel> model(&m_model);
-    connect(confirm, &QPushButton::clicked, dialog, [dialog, confirm, model]() -> QCoro::Task<void> {
-        QPointer<QDialog> guard(dialog);
-        confirm->setEnabled(false);
-        co_await model->deleteAccount();
-        if (guard)
-            guard->accept();
-    });
-    dialog->open();
-    return dialog;
+    return m_model.canEditEnterprise() ? openOwn(profile::deleteAccountDialog(m_model, this)) : nullptr;
 }
 
 QDialog *ProfilePage::showDocumentsDialog()
 {
-    if (!m_model.canEditEnterprise())
-        return nullptr;
-    auto *dialog = new DocumentDialog(m_model, std::nullopt, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
+    return m_model.canEditEnterprise() ? openOwn(new DocumentDialog(m_model, std::nullopt, this)) : nullptr;
 }
 
 QDialog *ProfilePage::updateDocument(const ValueMap &record)
 {
-    if (!m_model.canEditEnterprise())
-        return nullptr;
-    auto *dialog = new DocumentDialog(m_model, record, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
+    return m_model.canEditEnterprise() ? openOwn(new DocumentDialog(m_model, record, this)) : nullptr;
 }
 
 QDialog *ProfilePage::deleteDocument(const ValueMap &record)
 {
-    if (!m_model.canEditEnterprise())
-        return nullptr;
-    auto *dialog = new DeleteDocumentDialog(m_model, record, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
+    return m_model.canEditEnterprise() ? openOwn(new DeleteDocumentDialog(m_model, record, this)) : nullptr;
 }
 
 void ProfilePage::viewDocument(const QString &url) { m_model.viewDocument(url); }

@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "documents/pdf_export_service.h"
 #include "rules/enterprise_profile.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QDebug>
@@ -50,27 +51,28 @@ void ProfilePageModel::say(const QString &text, NoticeForm form, int durationMs)
     Q_EMIT notice(text, form, durationMs);
 }
 
-QString ProfilePageModel::now() const
-{
-    const Clock *clock = &m_ctx.clock();
-    return clock->now().toIso8601();
-}
-
 // ------------------------------------------------------------------ loading
 
 QCoro::Task<void> ProfilePageModel::loadUserData()
 {
     QPointer<ProfilePageModel> self(this);
+    const quint64 mine = m_load.begin();
     if (const auto user = currentUser()) {
         m_displayName = user->displayName.value_or(QString());
         m_email = user->email.value_or(QString());
     }
-    const std::optional<EnterpriseData> enterprise = co_await m_ctx.firestore->getEnterpriseData();
-    if (!self)
+    std::optional<EnterpriseData> enterprise;
+    try {
+        enterprise = co_await m_ctx.firestore->getEnterpriseData();
+    } catch (const std::exception &e) {
+        if (self && m_load.current(mine))
+            m_load.fail(errorText(e));
+        throw;
+    }
+    if (!self || !m_load.current(mine))
         co_return;
     m_enterprise = enterprise;
-    m_loading = false;
-    m_loadError.clear();
+    m_load.succeed();
     if (enterprise) {
         m_enterpriseName = enterprise->name;
         m_description = enterprise->description.value_or(QString());
@@ -83,17 +85,16 @@ QCoro::Task<void> ProfilePageModel::loadUserData()
 QCoro::Task<void> ProfilePageModel::start()
 {
     QPointer<ProfilePageModel> self(this);
-    if (!m_loadError.isEmpty()) {
-        m_loadError.clear();
+    if (m_load.failed()) {
+        m_load.restart();
         Q_EMIT changed();
     }
     try {
         co_await loadUserData();
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_loadError = errorText(e);
-        Q_EMIT changed();
+    } catch (const std::exception &) {
+        // loadUserData keeps the reason of the newest load.
+        if (self)
+            Q_EMIT changed();
     }
 }
 
@@ -104,6 +105,8 @@ void ProfilePageModel::reload()
             co_await self->loadUserData();
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Profile reload failed: ") + errorText(e);
+            if (self)
+                self->say(refreshFailurePrefix() + errorText(e), NoticeForm::PlainFailure);
         }
     }(this);
 }
@@ -121,7 +124,7 @@ QCoro::Task<void> ProfilePageModel::refresh()
             say(QStringLiteral("Données actualisées avec succès"), NoticeForm::PlainSuccess);
     } catch (const std::exception &e) {
         if (self)
-            say(QStringLiteral("Erreur lors de l'actualisation: ") + errorText(e), NoticeForm::PlainFailure);
+            say(refreshFailurePrefix() + errorText(e), NoticeForm::PlainFailure);
     }
     if (!self)
         co_return;
@@ -291,39 +294,40 @@ QCoro::Task<bool> ProfilePageModel::addDocument(QString name, QString descriptio
     QPointer<ProfilePageModel> self(this);
     const QString enterpriseId = m_enterprise->id;
     const QString extension = profile_rules::documentExtension(filePath);
-    const std::optional<QString> url = co_await R2Service::uploadFile(enterpriseId, filePath, storedName(name, extension));
-    if (!self)
-        co_return false;
-    if (!url) {
-        say(QStringLiteral("Erreur lors de l'upload du document"), NoticeForm::Plain, kFixedNoticeMs);
-        co_return false;
-    }
-    ValueMap record{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("description"), description},
-        {kUrl, *url},
-        {QStringLiteral("extension"), dotted(extension)},
-        {QStringLiteral("createdAt"), now()},
-    };
-    QString failure;
-    try {
+    FirestoreService *firestore = m_ctx.firestore;
+    const Clock *clock = &m_ctx.clock();
+    const AttachmentsService::Write write = [=](QString url) {
+        const ValueMap record{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("description"), description},
+            {kUrl, url},
+            {QStringLiteral("extension"), dotted(extension)},
+            {QStringLiteral("createdAt"), clock->now().toIso8601()},
+        };
         const std::function<RecordList(RecordList)> change = [record](RecordList documents) {
             documents.append(record);
             return documents;
         };
-        co_await m_ctx.firestore->modifyEnterpriseDocuments(enterpriseId, change);
+        return firestore->modifyEnterpriseDocuments(enterpriseId, change);
+    };
+    const QString stored = storedName(name, extension);
+    std::optional<QString> url;
+    QString failure;
+    try {
+        url = co_await AttachmentsService::add(enterpriseId, filePath, stored, write);
     } catch (const std::exception &e) {
         failure = errorLine(e);
     }
-    if (!failure.isEmpty()) {
-        // No record names the new object: it goes.
-        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(*url));
-        if (self)
-            say(failure, NoticeForm::Plain);
-        co_return false;
-    }
     if (!self)
         co_return false;
+    if (!failure.isEmpty()) {
+        say(failure, NoticeForm::Plain);
+        co_return false;
+    }
+    if (!url) {
+        say(QStringLiteral("Erreur lors de l'upload du document"), NoticeForm::Plain, kFixedNoticeMs);
+        co_return false;
+    }
     reload();
     co_return true;
 }
@@ -336,37 +340,22 @@ QCoro::Task<bool> ProfilePageModel::updateDocument(ValueMap record, QString name
     QPointer<ProfilePageModel> self(this);
     const QString enterpriseId = m_enterprise->id;
     const QString oldUrl = textAt(record, kUrl);
-    QString url = oldUrl;
-    QString extension = textAt(record, QStringLiteral("extension"));
-    bool replaced = false;
-    bool replacementFailed = false;
-    if (!newFilePath.isEmpty()) {
-        const QString newExtension = profile_rules::documentExtension(newFilePath);
-        const std::optional<QString> uploaded =
-            co_await R2Service::uploadFile(enterpriseId, newFilePath, storedName(name, newExtension));
-        if (!self)
-            co_return false;
-        if (uploaded) {
-            url = *uploaded;
-            extension = dotted(newExtension);
-            replaced = true;
-        } else {
-            replacementFailed = true;
-        }
-    }
-    ValueMap updated{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("description"), description},
-        {kUrl, url},
-        {QStringLiteral("extension"), extension},
-    };
-    if (const Value *created = record.find(QStringLiteral("createdAt")))
-        updated.insert(QStringLiteral("createdAt"), *created);
-    else
-        updated.insert(QStringLiteral("createdAt"), Value());
-    updated.insert(QStringLiteral("updatedAt"), now());
-    QString failure;
-    try {
+    const QString newExtension = newFilePath.isEmpty() ? QString() : profile_rules::documentExtension(newFilePath);
+    FirestoreService *firestore = m_ctx.firestore;
+    const Clock *clock = &m_ctx.clock();
+    // The record keeps its creation; a new file brings its extension.
+    const AttachmentsService::Write write = [=](QString url) {
+        ValueMap updated{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("description"), description},
+            {kUrl, url},
+            {QStringLiteral("extension"), url == oldUrl ? textAt(record, QStringLiteral("extension")) : dotted(newExtension)},
+        };
+        if (const Value *created = record.find(QStringLiteral("createdAt")))
+            updated.insert(QStringLiteral("createdAt"), *created);
+        else
+            updated.insert(QStringLiteral("createdAt"), Value());
+        updated.insert(QStringLiteral("updatedAt"), clock->now().toIso8601());
         const std::function<RecordList(RecordList)> change = [oldUrl, updated](RecordList documents) {
             for (ValueMap &d : documents) {
                 if (textAt(d, kUrl) == oldUrl) {
@@ -376,24 +365,30 @@ QCoro::Task<bool> ProfilePageModel::updateDocument(ValueMap record, QString name
             }
             return documents;
         };
-        co_await m_ctx.firestore->modifyEnterpriseDocuments(enterpriseId, change);
+        return firestore->modifyEnterpriseDocuments(enterpriseId, change);
+    };
+    const QString stored = storedName(name, newExtension);
+    bool replacementFailed = false;
+    QString failure;
+    try {
+        if (!newFilePath.isEmpty()) {
+            const AttachmentsService::Replacement outcome =
+                co_await AttachmentsService::replace(enterpriseId, oldUrl, newFilePath, stored, write);
+            replacementFailed = outcome == AttachmentsService::Replacement::NotUploaded;
+        }
+        // Without a new file, or when it could not be sent, the name and
+        // description are saved with the old file.
+        if (newFilePath.isEmpty() || replacementFailed)
+            co_await write(oldUrl);
     } catch (const std::exception &e) {
         failure = errorLine(e);
     }
-    if (!failure.isEmpty()) {
-        // The record still names the old object, which stays; the new one
-        // is named by nothing.
-        if (replaced)
-            co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url));
-        if (self)
-            say(failure, NoticeForm::Plain);
-        co_return false;
-    }
-    // Only once no record names it does the replaced object go.
-    if (replaced && !oldUrl.isEmpty())
-        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(oldUrl));
     if (!self)
         co_return false;
+    if (!failure.isEmpty()) {
+        say(failure, NoticeForm::Plain);
+        co_return false;
+    }
     if (replacementFailed)
         say(QStringLiteral("Le nouveau fichier n'a pas pu être envoyé : l'ancien fichier est conservé."),
             NoticeForm::Plain, kFixedNoticeMs);
@@ -408,21 +403,22 @@ QCoro::Task<bool> ProfilePageModel::deleteDocument(ValueMap record)
     QPointer<ProfilePageModel> self(this);
     const QString enterpriseId = m_enterprise->id;
     const QString url = textAt(record, kUrl);
-    try {
+    FirestoreService *firestore = m_ctx.firestore;
+    const AttachmentsService::Unlink unlink = [firestore, enterpriseId, url] {
         const std::function<RecordList(RecordList)> change = [url](RecordList documents) {
             documents.removeIf([&](const ValueMap &d) { return textAt(d, kUrl) == url; });
             return documents;
         };
-        co_await m_ctx.firestore->modifyEnterpriseDocuments(enterpriseId, change);
+        return firestore->modifyEnterpriseDocuments(enterpriseId, change);
+    };
+    try {
+        // A failed removal of the file is not reported.
+        co_await AttachmentsService::remove(url, unlink);
     } catch (const std::exception &e) {
         if (self)
             say(errorLine(e), NoticeForm::Plain);
         co_return false;
     }
-    // The object goes after its record, so that a failed write never leaves
-    // a record naming a removed file; a failed removal is not reported.
-    if (!url.isEmpty())
-        co_await R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url));
     if (!self)
         co_return false;
     reload();

@@ -4,6 +4,7 @@
 // shows this state and the notices the operations announce.
 #pragma once
 
+#include "kit/load_state.h"
 #include "records/enterprise_data.h"
 #include "shell/ui_context.h"
 
@@ -24,9 +25,10 @@ public:
     explicit ProfilePageModel(UiContext &ctx, QObject *parent = nullptr);
 
     // ---- state
-    bool loading() const { return m_loading; }
+    // True until a load succeeds.
+    bool loading() const { return !m_load.ready(); }
     // The failure of the first load, when it failed; the page offers a retry.
-    QString loadError() const { return m_loadError; }
+    QString loadError() const { return m_load.error(); }
     bool refreshing() const { return m_refreshing; }
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     std::optional<AuthUser> currentUser() const;
@@ -43,10 +45,11 @@ public:
     // ---- loading
     // The first load (and its retry): a failure is kept in loadError.
     QCoro::Task<void> start();
-    // Reads the account and the enterprise into the state; raises the
-    // lookup's failure.
+    // Reads the account and the enterprise into the state when it is the
+    // newest load; raises the lookup's failure.
     QCoro::Task<void> loadUserData();
-    // The reload after a save, not awaited by the save; a failure is logged.
+    // The reload after a save, not awaited by the save; a failure keeps
+    // what is shown and says so.
     void reload();
     // The top bar's refresh: one at a time, its outcome as a notice.
     QCoro::Task<void> refresh();
@@ -90,6 +93,8 @@ public:
     // PdfExportService::open (the desktop's default application).
     void setViewFolder(QString folder) { m_viewFolder = std::move(folder); }
 
+    static QString refreshFailurePrefix() { return QStringLiteral("Erreur lors de l'actualisation: "); }
+
     static constexpr int kFixedNoticeMs = 4000;
     static constexpr int kProgressNoticeMs = 30000;
 
@@ -100,12 +105,10 @@ Q_SIGNALS:
 
 private:
     void say(const QString &text, NoticeForm form, int durationMs = 0);
-    QString now() const;
 
     UiContext &m_ctx;
-    bool m_loading = true;
+    section::LoadState m_load;
     bool m_refreshing = false;
-    QString m_loadError;
     std::optional<EnterpriseData> m_enterprise;
     QString m_displayName;
     QString m_email;

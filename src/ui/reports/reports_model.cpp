@@ -21,11 +21,10 @@ QString ReportsModel::loadFailureText(const QString &error)
 QCoro::Task<void> ReportsModel::load()
 {
     QPointer<ReportsModel> self(this);
-    m_state = State::Loading;
-    Q_EMIT changed();
+    const quint64 mine = m_load.begin();
     try {
         std::optional<EnterpriseData> enterprise = co_await m_firestore.getEnterpriseData();
-        if (!self)
+        if (!self || !m_load.current(mine))
             co_return;
         if (!enterprise)
             co_return; // nobody's enterprise: the page keeps loading
@@ -36,18 +35,18 @@ QCoro::Task<void> ReportsModel::load()
         QList<Employee> e = co_await std::move(employees);
         QList<Partner> p = co_await std::move(partners);
         QList<Expense> x = co_await std::move(expenses);
-        if (!self)
+        if (!self || !m_load.current(mine))
             co_return;
         m_enterprise = std::move(enterprise);
         m_employees = std::move(e);
         m_partners = std::move(p);
         m_expenses = std::move(x);
     } catch (const std::exception &error) {
-        if (!self)
+        if (!self || !m_load.current(mine))
             co_return;
-        m_loadError = errorText(error);
-        m_state = State::Failed;
-        Q_EMIT changed();
+        qWarning("reports: %s", qPrintable(errorText(error)));
+        if (m_load.fail(errorText(error)))
+            Q_EMIT changed();
         co_return;
     }
     co_await loadReports();
@@ -66,17 +65,14 @@ QCoro::Task<void> ReportsModel::loadReports()
         if (!self || generation != m_reportsGeneration)
             co_return;
         qWarning("reports: %s", qPrintable(errorText(error)));
-        if (m_state == State::Loading) {
-            m_loadError = errorText(error);
-            m_state = State::Failed;
+        if (m_load.fail(errorText(error)))
             Q_EMIT changed();
-        }
         co_return;
     }
     if (!self || generation != m_reportsGeneration)
         co_return;
     m_reports = std::move(reports);
-    m_state = State::Ready;
+    m_load.succeed();
     applyFilter();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 #include "services/firestore_service.h"
@@ -17,25 +18,28 @@
 class ReportsModel : public QObject {
     Q_OBJECT
 public:
-    enum class State { Loading, Failed, Ready };
+    using State = section::LoadState::Phase;
     enum class Filter { All, ThisMonth, ThisYear };
 
     ReportsModel(FirestoreService &firestore, const Clock &clock, QObject *parent = nullptr);
 
-    State state() const { return m_state; }
-    QString loadError() const { return m_loadError; }
+    State state() const { return m_load.phase(); }
+    QString loadError() const { return m_load.error(); }
+    const section::LoadState &loadState() const { return m_load; }
     const Clock &clock() const { return m_clock; }
     QString enterpriseId() const { return m_enterprise ? m_enterprise->id : QString(); }
     const QList<Employee> &employees() const { return m_employees; }
     const QList<Partner> &partners() const { return m_partners; }
     const QList<Expense> &expenses() const { return m_expenses; }
 
-    // The enterprise and its three lists, once, then the reports. No
-    // enterprise keeps the page loading; a failed read ends in Failed.
-    // Never raises.
+    // The enterprise and its three lists, then the reports. No enterprise
+    // keeps what is shown (loading at first); a failed first load ends in
+    // Failed, a later one keeps the data and says so
+    // (LoadState::laterFailed). Never raises.
     QCoro::Task<void> load();
     // The reports again (after a creation or a deletion); the newest
-    // answer wins. Never raises: a failure keeps the list shown.
+    // answer wins. Never raises: a failure after a load keeps the list
+    // shown and says so.
     QCoro::Task<void> loadReports();
 
     const QList<Report> &reports() const { return m_reports; }
@@ -79,8 +83,7 @@ private:
 
     FirestoreService &m_firestore;
     const Clock &m_clock;
-    State m_state = State::Loading;
-    QString m_loadError;
+    section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Employee> m_employees;
     QList<Partner> m_partners;

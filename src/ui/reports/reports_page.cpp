@@ -106,9 +106,13 @@ ReportsPage::ReportsPage(UiContext &ctx, QWidget *parent)
     failedCol->addWidget(retry, 0, Qt::AlignCenter);
     failedCol->addStretch();
     m_stack->addWidget(m_failed);
-    connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
+    connect(retry, &QPushButton::clicked, this, [this] {
+        m_stack->setCurrentWidget(m_loading);
+        m_model.load();
+    });
 
     connect(&m_model, &ReportsModel::changed, this, [this] { rebuild(); });
+    section::sayLaterFailures(m_model.loadState(), this);
     // The whole page fades in once.
     auto *effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(0);

@@ -27,19 +27,17 @@ HomePageModel::~HomePageModel() { m_setupTimer.stop(); }
 QCoro::Task<LoadOutcome> HomePageModel::load()
 {
     QPointer<HomePageModel> self(this);
-    const quint64 generation = ++m_loadGeneration;
-    m_loading = true;
+    const quint64 generation = m_load.restart();
     Q_EMIT changed();
     // Applies a result only while the page is there and no later load began.
-    const auto current = [self, generation] { return self && self->m_loadGeneration == generation; };
+    const auto current = [self, generation] { return self && self->m_load.current(generation); };
 
     try {
         const auto enterprise = co_await m_ctx.firestore->getEnterpriseData();
         if (!current())
             co_return LoadOutcome{};
         if (!enterprise) {
-            m_lastLoadError = noEnterpriseText();
-            m_loading = false;
+            m_load.fail(noEnterpriseText());
             Q_EMIT changed();
             co_return LoadOutcome{false, noEnterpriseText()};
         }
@@ -57,9 +55,8 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
             m_partner = partner;
             m_applications = applications;
             m_partnerNavigationOrder = enterprise->partnerNavigationOrder;
-            m_lastLoadError.clear();
             m_sectionId = enterprise->partnerLandingPage;
-            m_loading = false;
+            m_load.succeed();
             ++m_refreshKey;
             Q_EMIT changed();
             schedulePartnerSetupRefresh(partner ? partner->targetDate : std::nullopt);
@@ -76,8 +73,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
             m_employees = employees;
             m_partners = partners;
             m_expenses = expenses;
-            m_lastLoadError.clear();
-            m_loading = false;
+            m_load.succeed();
             ++m_refreshKey;
             Q_EMIT changed();
         }
@@ -85,8 +81,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
         const QString error = errorText(e);
         qDebug().noquote() << QStringLiteral("Main page load failed: ") + error;
         if (current()) {
-            m_lastLoadError = error;
-            m_loading = false;
+            m_load.fail(error);
             Q_EMIT changed();
         }
         co_return LoadOutcome{false, error};
@@ -127,7 +122,7 @@ bool HomePageModel::setupLocked() const
 {
     if (!m_partnerMode)
         return false;
-    if (m_loading)
+    if (m_load.loading())
         return true;
     return m_partner && m_partner->targetDate && m_clock.now().isBefore(*m_partner->targetDate);
 }

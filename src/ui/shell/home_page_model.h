@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "shell/desktop_layout.h"
 #include "shell/ui_context.h"
 
@@ -33,7 +34,8 @@ public:
 
     bool partnerMode() const { return m_partnerMode; }
     QString sectionId() const { return m_sectionId; }
-    bool loading() const { return m_loading; }
+    // A load is running.
+    bool loading() const { return m_load.loading(); }
     // Changes after every completed load: the frame and the page of the
     // section start afresh.
     quint64 refreshKey() const { return m_refreshKey; }
@@ -43,7 +45,7 @@ public:
     int pieTouchIndex() const { return m_pieTouchIndex; }
     void setPieTouchIndex(int index) { m_pieTouchIndex = index; }
     // The error of the last load that failed; empty once a load succeeds.
-    QString lastLoadError() const { return m_lastLoadError; }
+    QString lastLoadError() const { return m_load.lastError(); }
 
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     const std::optional<Partner> &partner() const { return m_partner; }
@@ -87,10 +89,8 @@ private:
     QString m_sectionId;
     QString m_periodLabel = QStringLiteral("Ce mois");
     int m_pieTouchIndex = -1;
-    QString m_lastLoadError;
-    bool m_loading = true;
+    section::LoadState m_load;
     quint64 m_refreshKey = 1;
-    quint64 m_loadGeneration = 0;
     quint64 m_applicationsGeneration = 0;
     std::optional<EnterpriseData> m_enterprise;
     std::optional<Partner> m_partner;
