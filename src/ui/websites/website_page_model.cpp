@@ -318,7 +318,8 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
             m_domainCreated = result.domainStatus->domainCreated;
             update();
         }
-        addLog(QStringLiteral("[URL publique] ") + publicUrl);
+        if (*alive)
+            addLog(QStringLiteral("[URL publique] ") + publicUrl);
 
         const bool created = result.domainStatus && result.domainStatus->domainCreated;
         // A site the worker already holds is recorded too when the document
