@@ -1,7 +1,8 @@
 // Signs in to a data folder filled by demo_data and saves screenshots of
 // the pages whose figures must fit the window, at each window size: the
 // dashboard ("Ce mois" with its period list open, "Cette année"), the
-// distributions page and the profile. Run under xvfb-run.
+// distributions page and the profile; then every other section of the
+// sidebar and, signed out, the sign-in page. Run under xvfb-run.
 //   layout_shots <data folder> <e-mail> <password> <output folder>
 // The sizes come from SHOT_SIZES ("1280x800,1600x1000" when unset).
 #include "dashboard/dashboard_page.h"
@@ -63,7 +64,17 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         co_await pause(600);
         shots::shoot(window, out, size + QStringLiteral("-profil-bas"));
+
+        for (const char *id : {"partners", "employees", "founder", "billing", "reports", "configs", "notifications"}) {
+            home->model().navigate(QString::fromLatin1(id));
+            shots::restPointer(window);
+            co_await pause(2500);
+            shots::shoot(window, out, size + u'-' + QString::fromLatin1(id));
+        }
     }
+    co_await shots::demoContext()->auth->signOut();
+    co_await pause(1500);
+    shots::shoot(window, out, QStringLiteral("connexion"));
     qApp->quit();
 }
 
