@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "rules/distribution_figures.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QColor>
 #include <QCoroTask>

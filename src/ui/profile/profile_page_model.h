@@ -5,7 +5,7 @@
 #pragma once
 
 #include "records/enterprise_data.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QObject>

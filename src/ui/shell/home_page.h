@@ -7,18 +7,23 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class DesktopLayout;
+class HomeData;
 
 class HomePage : public QWidget {
     Q_OBJECT
 public:
     HomePage(UiContext &ctx, bool partnerMode, QWidget *parent = nullptr);
+    ~HomePage() override;
     HomePageModel &model() { return m_model; }
     DesktopLayout *frame() const { return m_frame; }
 
     // The page that the router gives for the current section.
     QWidget *sectionPage();
-    // Which page that is: the section's id, or "loading" for the skeleton.
+    // Which page that is: the section's id, "<id>-locked" for an owner's
+    // section reached by someone else, or "loading" for the skeleton.
     // The frame keeps its page while this and the refresh key stay.
     QString route() const;
 
@@ -31,6 +36,7 @@ private:
 
     UiContext &m_ctx;
     HomePageModel m_model;
+    std::unique_ptr<HomeData> m_data; // the model as the sections' pages see it
     QPointer<DesktopLayout> m_frame;
     quint64 m_frameKey = 0;
     QString m_route;

@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "shell/desktop_layout.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QObject>
 #include <QPointer>
