@@ -18,6 +18,8 @@ public:
     HomePage(UiContext &ctx, bool partnerMode, QWidget *parent = nullptr);
     ~HomePage() override;
     HomePageModel &model() { return m_model; }
+    // The model as the sections' pages see it.
+    HomeData &homeData() { return *m_data; }
     DesktopLayout *frame() const { return m_frame; }
 
     // The page that the router gives for the current section.
