@@ -1,5 +1,6 @@
 #include "shell/home_page.h"
 
+#include "applications/application_config_admin_page.h"
 #include "assistant/ai_chat_page.h"
 #include "base/failure.h"
 #include "distributions/distributions_page.h"
@@ -9,6 +10,7 @@
 #include "kit/page_loading_shimmer.h"
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"
+#include "messages/notifications_page.h"
 #include "profile/profile_page.h"
 #include "partners/partners_page.h"
 #include "reports/reports_page.h"
@@ -128,7 +130,11 @@ QWidget *HomePage::sectionPage()
             return new FinancesPage(m_ctx);
         if (routed == QLatin1String("dashboard"))
             return new DashboardPage(m_ctx, m_model);
+        if (routed == QLatin1String("configs") && m_ctx.firestore && m_ctx.applicationConfig)
+            return new ApplicationConfigAdminPage(m_ctx, [this](const ApplicationConfig &a) { openApplication(a); });
     }
+    if (routed == QLatin1String("notifications") && m_ctx.firestore && m_ctx.auth && m_ctx.backends)
+        return new NotificationsPage(m_ctx);
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))
         return new ProfilePage(m_ctx);
