@@ -2,9 +2,18 @@
 // enterprises each user sees, their order, search and counters, the icon
 // catalogue, the create and edit dialogs, the block toggle and deletion.
 #include "applications/application_config_admin_model.h"
+#include "applications/application_config_admin_page.h"
+#include "kit/stat_cards.h"
+#include "support/page_fixture.h"
 #include "support/policed_world.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -44,6 +53,54 @@ struct Served : PolicedWorld {
     }
 };
 
+// Whether w or a parent below root was hidden (a list that a rebuild
+// replaced, a card's closed body); a widget just added, not shown yet,
+// counts as shown.
+bool hiddenUnder(QWidget *w, QWidget *root)
+{
+    for (; w && w != root; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden))
+            return true;
+    return false;
+}
+
+// The page in a window of its own, loaded.
+struct Shown {
+    QWidget window;
+    ApplicationConfigAdminPage *page;
+    QList<ApplicationConfig> opened;
+
+    // applications: how many the load ends with (they come one enterprise
+    // after the other).
+    explicit Shown(PolicedWorld &w, int applications = 0)
+    {
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        page = new ApplicationConfigAdminPage(w.ctx, [this](const ApplicationConfig &a) { opened << a; });
+        layout->addWidget(page);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->model().loading(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->model().counts().applications, applications, 5000);
+    }
+    QStringList texts(const QString &name) const
+    {
+        QStringList out;
+        for (QLabel *l : page->findChildren<QLabel *>(name))
+            if (!hiddenUnder(l, page))
+                out << l->text();
+        return out;
+    }
+};
+
+QStringList snackTexts()
+{
+    QStringList out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QLabel *l : top->findChildren<QLabel *>(QStringLiteral("snackBar")))
+            out << l->text();
+    return out;
+}
+
 } // namespace
 
 class TestApplicationsPage : public QObject {
@@ -59,6 +116,9 @@ private Q_SLOTS:
     void createChecksAndWrites();
     void editAndItsRefusal();
     void blockToggleAndDeletion();
+    void pageShowsTheEnterprises();
+    void createDialogFlow();
+    void editDialogAndPicker();
 };
 
 void TestApplicationsPage::orderFilterAndCounters_data()
@@ -260,6 +320,161 @@ void TestApplicationsPage::blockToggleAndDeletion()
     await(model->remove("g1"));
     QVERIFY(model->applicationsOf("ent-g").isEmpty());
     QVERIFY(!await(w.t.database->get("EnterpriseApplications", "g1")).exists);
+}
+
+void TestApplicationsPage::pageShowsTheEnterprises()
+{
+    {
+        PolicedWorld w;
+        w.signInOperator();
+        Shown shown(w);
+        QCOMPARE(shown.texts("noEnterpriseText"), QStringList{"Aucune entreprise disponible."});
+        for (StatCard *c : shown.page->findChildren<StatCard *>())
+            QCOMPARE(c->value(), QStringLiteral("0"));
+    }
+    Served w;
+    Shown shown(w, 9);
+    QCOMPARE(shown.texts("enterpriseName"), (QStringList{"alpha", "Beta", "Delta", "Gamma", "zeta", "éco"}));
+    QCOMPARE(shown.texts("enterpriseSector").at(2), QStringLiteral("Sans secteur"));
+    QCOMPARE(shown.texts("enterpriseSector").at(1), QStringLiteral("  "));
+    QCOMPARE(shown.texts("enterpriseCount").at(2), QStringLiteral("2 applications configurées"));
+    // Only Beta (first loaded) is open; a blocked application still opens.
+    QTest::qWait(20);
+    QCOMPARE(shown.page->findChildren<QWidget *>("applicationRow").size(), 3);
+    auto *delta = [&] {
+        for (QWidget *card : shown.page->findChildren<QWidget *>("enterpriseCard"))
+            if (card->property("enterpriseId") == "ent-d")
+                return card;
+        return static_cast<QWidget *>(nullptr);
+    }();
+    QVERIFY(delta && !delta->property("statusActive").toBool());
+    QTest::mouseClick(delta->findChild<QWidget *>("enterpriseHeader"), Qt::LeftButton);
+    QVERIFY(shown.page->model().isExpanded("ent-d"));
+    QTest::qWait(20);
+    QWidget *blocked = nullptr;
+    for (QWidget *row : shown.page->findChildren<QWidget *>("applicationRow"))
+        if (row->property("applicationId") == "d1")
+            blocked = row;
+    QVERIFY(blocked);
+    QTest::mouseClick(blocked->findChild<QWidget *>("openApplication"), Qt::LeftButton);
+    QCOMPARE(shown.opened.size(), 1);
+    QVERIFY(shown.opened.first().isBlocked);
+    // The sidebar's and the rows' glyph.
+    for (QWidget *row : shown.page->findChildren<QWidget *>("applicationRow"))
+        QCOMPARE(row->findChild<QWidget *>("applicationGlyph")->property("glyph").toString(), QStringLiteral("web"));
+
+    shown.page->findChild<QLineEdit *>("enterpriseFilter")->setText("introuvable");
+    QCOMPARE(shown.texts("noEnterpriseMatchText"),
+             QStringList{"Aucune entreprise ne correspond à cette recherche."});
+    shown.page->findChild<QLineEdit *>("enterpriseFilter")->clear();
+    QVERIFY(shown.page->model().isExpanded("ent-d") && shown.page->model().isExpanded("ent-b"));
+
+    // A deletion answered "Annuler" writes nothing.
+    QTest::qWait(20);
+    blocked = nullptr;
+    for (QWidget *row : shown.page->findChildren<QWidget *>("applicationRow"))
+        if (row->property("applicationId") == "d1" && !hiddenUnder(row, shown.page))
+            blocked = row;
+    QVERIFY(blocked);
+    click(blocked, "deleteApplication");
+    DialogSheet *confirm = waitSheet(shown.page, "deleteApplicationDialog");
+    QVERIFY(confirm);
+    confirm->reject();
+    QTest::qWait(50);
+    QVERIFY(await(w.t.database->get("EnterpriseApplications", "d1")).exists);
+    QCOMPARE(shown.page->model().counts().applications, 9);
+}
+
+void TestApplicationsPage::createDialogFlow()
+{
+    Served w;
+    Shown shown(w, 9);
+    click(shown.page, "addApplication");
+    DialogSheet *sheet = waitSheet(shown.page, "createApplicationDialog");
+    QVERIFY(sheet);
+    // Offered in the page's order, the first loaded enterprise selected.
+    QList<QPushButton *> choices = sheet->findChildren<QPushButton *>("enterpriseChoice");
+    QCOMPARE(choices.size(), 6);
+    QPushButton *zeta = nullptr;
+    for (QPushButton *c : choices)
+        if (c->property("enterpriseId") == "ent-z")
+            zeta = c;
+    QTest::mouseClick(zeta, Qt::LeftButton);
+    // A search that hides the selected enterprise keeps it selected.
+    sheet->findChild<QLineEdit *>("enterpriseSearch")->setText("santé");
+    QTRY_COMPARE(sheet->findChildren<QPushButton *>("enterpriseChoice").size(), 1);
+    sheet->findChild<QLineEdit *>("applicationName")->setText("Boutique");
+    click(sheet, "saveApplication");
+    // No address: the banner says why, on the page and on the dialog.
+    QTRY_COMPARE(sheet->findChild<QLabel *>("dialogBanner")->text(), ApplicationConfigAdminModel::kInvalidCreate);
+    QVERIFY(sheet->findChild<QLabel *>("dialogBanner")->isVisible());
+    QCOMPARE(shown.page->findChild<QLabel *>("errorBanner")->text(), ApplicationConfigAdminModel::kInvalidCreate);
+    sheet->findChild<QLineEdit *>("applicationUrl")->setText("boutique.test");
+    // Cancelled, then opened again: the typed text is back.
+    sheet->reject();
+    QTRY_VERIFY(!visibleSheet(shown.page, "createApplicationDialog"));
+    click(shown.page, "addApplication");
+    sheet = waitSheet(shown.page, "createApplicationDialog");
+    QCOMPARE(sheet->findChild<QLineEdit *>("applicationName")->text(), QStringLiteral("Boutique"));
+    QCOMPARE(sheet->findChild<QLineEdit *>("applicationUrl")->text(), QStringLiteral("boutique.test"));
+    for (QPushButton *c : sheet->findChildren<QPushButton *>("enterpriseChoice"))
+        if (c->property("enterpriseId") == "ent-z")
+            QTest::mouseClick(c, Qt::LeftButton);
+    QTest::qWait(20);
+    sheet->findChild<QLineEdit *>("enterpriseSearch")->setText("alpha");
+    QTRY_COMPARE(sheet->findChildren<QPushButton *>("enterpriseChoice").size(), 1);
+
+    // A second press while the write runs is ignored.
+    w.db->delayFor = [](const QString &c) { return c == "EnterpriseApplications" ? 150 : 0; };
+    QPushButton *save = sheet->findChild<QPushButton *>("saveApplication");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleSheet(shown.page, "createApplicationDialog"), 5000);
+    QTRY_VERIFY(snackTexts().contains("Application ajoutée avec succès."));
+    QCOMPARE(shown.page->model().applicationsOf("ent-z").size(), 1);
+    QCOMPARE(shown.page->model().applicationsOf("ent-a").size(), 3);
+    QVERIFY(!shown.page->findChild<QLabel *>("errorBanner")->isVisible());
+    click(shown.page, "addApplication");
+    sheet = waitSheet(shown.page, "createApplicationDialog");
+    QCOMPARE(sheet->findChild<QLineEdit *>("applicationName")->text(), QString());
+    sheet->reject();
+}
+
+void TestApplicationsPage::editDialogAndPicker()
+{
+    Served w;
+    w.application("b9", "ent-b", "Zèbre", false, "rocket_rounded");
+    Shown shown(w, 10);
+    QWidget *row = nullptr;
+    for (QWidget *r : shown.page->findChildren<QWidget *>("applicationRow"))
+        if (r->property("applicationId") == "b9" && !hiddenUnder(r, shown.page))
+            row = r;
+    QVERIFY(row);
+    click(row, "editApplication");
+    DialogSheet *sheet = waitSheet(shown.page, "editApplicationDialog");
+    QVERIFY(sheet);
+    QCOMPARE(sheet->findChild<QLabel *>("iconTileName")->text(), QStringLiteral("rocket"));
+    click(sheet, "iconTile");
+    DialogSheet *picker = waitSheet(shown.page, "iconPicker");
+    QVERIFY(picker);
+    QTRY_COMPARE(picker->findChildren<QToolButton *>("iconCell").size(), 21);
+    for (QToolButton *cell : picker->findChildren<QToolButton *>("iconCell"))
+        QVERIFY(!cell->property("current").toBool()); // outside the catalogue
+    picker->findChild<QLineEdit *>("iconSearch")->setText("business");
+    QTRY_COMPARE(picker->findChildren<QToolButton *>("iconCell").size(), 1);
+    click(picker, "validateIcon"); // no cell pressed: the name comes back unchanged
+    QTRY_VERIFY(!visibleSheet(shown.page, "iconPicker"));
+
+    w.db->delayFor = [](const QString &c) { return c == "EnterpriseApplications" ? 150 : 0; };
+    sheet->findChild<QLineEdit *>("applicationName")->setText("Zèbre 2");
+    QPushButton *save = sheet->findChild<QPushButton *>("saveApplication");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleSheet(shown.page, "editApplicationDialog"), 5000);
+    QTRY_VERIFY(snackTexts().contains("Application modifiée."));
+    const ValueMap stored = w.t.read("EnterpriseApplications", "b9");
+    QCOMPARE(stored.value("name").toText(), QStringLiteral("Zèbre 2"));
+    QCOMPARE(stored.value("iconName").toText(), QStringLiteral("rocket_rounded"));
 }
 
 QTEST_MAIN(TestApplicationsPage)

@@ -2,9 +2,19 @@
 // sides, the dialog's checks, the writes (create, edit, withdrawal), the
 // card's texts, the failures and the newest load winning.
 #include "messages/notifications_model.h"
+#include "messages/notifications_page.h"
+#include "support/page_fixture.h"
 #include "support/policed_world.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -42,6 +52,39 @@ NotificationsModel::Draft draft(const QString &title, const QStringList &targets
     return d;
 }
 
+struct Shown {
+    QWidget window;
+    NotificationsPage *page;
+
+    explicit Shown(PolicedWorld &w)
+    {
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        page = new NotificationsPage(w.ctx);
+        layout->addWidget(page);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page->model().state() != NotificationsModel::State::Loading, 5000);
+        QTest::qWait(20);
+    }
+    QList<QWidget *> cards() const
+    {
+        QList<QWidget *> out;
+        for (QWidget *c : page->findChildren<QWidget *>("messageCard"))
+            if (c->isVisible())
+                out << c;
+        return out;
+    }
+};
+
+QStringList snackTexts()
+{
+    QStringList out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QLabel *l : top->findChildren<QLabel *>(QStringLiteral("snackBar")))
+            out << l->text();
+    return out;
+}
+
 } // namespace
 
 class TestNotificationsPage : public QObject {
@@ -54,6 +97,8 @@ private Q_SLOTS:
     void partnerSides();
     void loadFailures();
     void newestLoadWins();
+    void boardPage();
+    void partnerAndRefusedPages();
 };
 
 void TestNotificationsPage::dialogChecks_data()
@@ -233,6 +278,67 @@ void TestNotificationsPage::newestLoadWins()
     QTRY_COMPARE_WITH_TIMEOUT(checks, 2, 3000);
     QTest::qWait(50);
     QCOMPARE(model.state(), NotificationsModel::State::Ready);
+}
+
+void TestNotificationsPage::boardPage()
+{
+    Board w;
+    Shown shown(w);
+    QVERIFY(shown.page->findChild<QWidget *>("noMessage")->isVisible());
+    QVERIFY(shown.page->findChild<QPushButton *>("newMessage")->isVisible());
+    click(shown.page, "newMessage");
+    DialogSheet *sheet = waitSheet(shown.page, "messageDialog");
+    QVERIFY(sheet);
+    QCOMPARE(sheet->findChildren<QCheckBox *>("partnerChoice").size(), 2);
+    sheet->findChild<QLineEdit *>("messageTitleField")->setText("Maintenance");
+    sheet->findChild<QPlainTextEdit *>("messageDescriptionField")->setPlainText("Samedi matin");
+    // No recipient: refused on the open dialog.
+    click(sheet, "sendMessage");
+    QTRY_VERIFY(snackTexts().contains("Veuillez sélectionner au moins un destinataire"));
+    QVERIFY(sheet->isVisible());
+    sheet->findChild<QCheckBox *>("sendToOwner")->setChecked(true);
+    // A second press while the write runs is ignored.
+    w.db->delayFor = [](const QString &c) { return c == "notifications" ? 150 : 0; };
+    QPushButton *send = sheet->findChild<QPushButton *>("sendMessage");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QTest::mouseClick(send, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleSheet(shown.page, "messageDialog"), 5000);
+    QTRY_VERIFY(snackTexts().contains("Message envoyé"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.cards().size(), 1, 5000);
+    w.db->delayFor = [](const QString &) { return 0; };
+    QCOMPARE(await(w.t.database->query(Query("notifications"))).size(), 1);
+    QWidget *card = shown.cards().first();
+    QCOMPARE(card->findChild<QLabel *>("messageDate")->text(), QStringLiteral("10 Mar 2025, 09:30"));
+    QCOMPARE(card->findChild<QLabel *>("recipientLine")->text(),
+             QStringLiteral("Destinataires: Propriétaire de l'entreprise"));
+    QVERIFY(card->findChild<QToolButton *>("messageMenu"));
+}
+
+void TestNotificationsPage::partnerAndRefusedPages()
+{
+    Board w;
+    NotificationsModel writer(w.ctx);
+    NotificationsModel::Draft d = draft(QStringLiteral("Pour A"), {"p-a"});
+    d.imageUrl = QStringLiteral("https://127.0.0.1:1/none.png");
+    await(writer.submit(d));
+    {
+        w.signIn("ent-a@owner.test");
+        Shown shown(w);
+        QTRY_COMPARE(shown.cards().size(), 1);
+        QVERIFY(!shown.page->findChild<QPushButton *>("newMessage")->isVisible());
+        QVERIFY(!shown.page->findChild<QToolButton *>("messageMenu"));
+        QVERIFY(shown.cards().first()->findChild<QWidget *>("messageImage"));
+    }
+    {
+        w.enterprise("own", "Maison", "bois");
+        w.signIn("own@owner.test");
+        Shown shown(w);
+        QCOMPARE(shown.page->model().state(), NotificationsModel::State::Failed);
+        auto *error = shown.page->findChild<QLabel *>("loadError");
+        QVERIFY(error->isVisible());
+        QVERIFY(error->text().startsWith("Exception: Erreur lors de la récupération des messages: "));
+        QVERIFY(shown.page->findChild<QPushButton *>("retryLoad")->isVisible());
+    }
 }
 
 QTEST_MAIN(TestNotificationsPage)
