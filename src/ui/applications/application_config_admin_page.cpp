@@ -317,9 +317,12 @@ QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &applicati
     row->addLayout(texts, 1);
     col->addWidget(upper);
 
+    // The actions wrap onto further lines when the row is narrow.
     auto *actions = new QWidget;
+    actions->setObjectName(QStringLiteral("applicationActions"));
     auto *flow = new FlowLayout(8, actions);
     flow->setContentsMargins(0, 0, 0, 0);
+    flow->setAlignment(Qt::AlignRight);
     QPushButton *edit = actionButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent,
                                      QStringLiteral("editApplication"));
     connect(edit, &QPushButton::clicked, this, [this, application] { editApplication(application); });
@@ -336,7 +339,7 @@ QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &applicati
     const QString id = application.id;
     connect(remove, &QPushButton::clicked, this, [this, id] { deleteApplication(id); });
     flow->addWidget(remove);
-    col->addWidget(actions, 0, Qt::AlignRight);
+    col->addWidget(actions);
     return box;
 }
 
