@@ -34,10 +34,12 @@ struct Fixture : PageFixture {
         t.accounts.user = AuthUser{uid, std::nullopt, std::nullopt};
     }
 
-    void application(const QString &id, const QString &name, bool blocked)
+    void application(const QString &id, const QString &name, bool blocked, const QString &icon = {})
     {
-        t.put("EnterpriseApplications", id,
-              ValueMap{{"enterpriseId", "ent1"}, {"name", name}, {"url", "https://app.test"}, {"isBlocked", blocked}});
+        ValueMap data{{"enterpriseId", "ent1"}, {"name", name}, {"url", "https://app.test"}, {"isBlocked", blocked}};
+        if (!icon.isEmpty())
+            data.insert("iconName", icon);
+        t.put("EnterpriseApplications", id, data);
     }
 
     // A partner account with one application, whose space goes live in ms.
@@ -308,12 +310,15 @@ void TestHomePage::partnerRules()
     QCOMPARE(items.at(0).id, QStringLiteral("app_a1"));
     QCOMPARE(items.at(1).label, QStringLiteral("Stock • Bloquée"));
     QVERIFY(items.at(1).locked);
+    QCOMPARE(items.at(0).icon, QStringLiteral("apps"));
 
     // A change of the applications updates the items without a load.
     const quint64 key = model.refreshKey();
-    f.application("a3", "Agenda", false);
+    f.application("a3", "Agenda", false, "vodarado_rounded");
     Q_EMIT f.apps->changed();
     QTRY_COMPARE(model.applicationItems().size(), 3);
+    // Drawn with the glyph of its table, not as the letters of its name.
+    QCOMPARE(model.applicationItems().at(0).icon, QStringLiteral("business"));
     QCOMPARE(model.refreshKey(), key);
     QVERIFY(!model.loading());
 }
@@ -330,7 +335,7 @@ void TestHomePage::routerPages_data()
         {"dashboard", "DashboardPage"},     {"partners", "PartnersPage"},         {"employees", "EmployeesPage"},
         {"founder", "FoundersPage"},        {"billing", "FinancesPage"},          {"reports", "ReportsPage"},
         {"distributions", "DistributionsPage"}, {"ai", "AIChatPage"},             {"profil", "ProfilePage"},
-        {"configs", "section-configs"},     {"notifications", "section-notifications"},
+        {"configs", "ApplicationConfigAdminPage"}, {"notifications", "NotificationsPage"},
         {"website", "section-website"},     {"app_x", "DashboardPage"}};
     for (const auto &[request, page] : enterprise)
         QTest::addRow("enterprise %s", request) << false << QString::fromLatin1(request) << QString::fromLatin1(page);

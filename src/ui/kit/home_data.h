@@ -17,6 +17,7 @@
 #include <optional>
 
 class QObject;
+struct ApplicationConfig;
 
 // How a load ended: succeeded, or failed with the error's text.
 struct LoadOutcome {
@@ -46,6 +47,8 @@ public:
     virtual QCoro::Task<LoadOutcome> load() = 0;
     // Starts a new load of the main page without waiting for it.
     virtual void reload() = 0;
+    // Opens a web application full screen above the main page.
+    virtual void openApplication(const ApplicationConfig &application) = 0;
     // The object that lives as long as the main page's state: what a
     // section keeps across the main page's rebuilds is its child.
     virtual QObject *keeper() = 0;

@@ -135,7 +135,7 @@ QList<NavigationItem> HomePageModel::applicationItems() const
         return items;
     for (const ApplicationConfig &app : m_applications) {
         NavigationItem item;
-        item.icon = app.isBlocked ? QStringLiteral("lock_rounded") : app.effectiveIconName();
+        item.icon = app.isBlocked ? QStringLiteral("lock_rounded") : app.glyph();
         item.label = app.isBlocked ? app.name + QStringLiteral(" • Bloquée") : app.name;
         item.id = QStringLiteral("app_") + app.id;
         item.locked = app.isBlocked;

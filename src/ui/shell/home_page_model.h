@@ -27,6 +27,7 @@ public:
     QCoro::Task<LoadOutcome> load() override;
     void reload() override { load(); }
     QObject *keeper() override { return this; }
+    void openApplication(const ApplicationConfig &application) override { Q_EMIT applicationRequested(application); }
     static QString noEnterpriseText() { return QStringLiteral("Aucune entreprise n'est liée à ce compte."); }
 
     bool partnerMode() const override { return m_partnerMode; }

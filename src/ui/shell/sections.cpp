@@ -1,11 +1,13 @@
 #include "shell/sections.h"
 
+#include "applications/application_config_admin_page.h"
 #include "assistant/ai_chat_page.h"
 #include "dashboard/dashboard_page.h"
 #include "distributions/distributions_page.h"
 #include "employees/employees_page.h"
 #include "finances/finances_page.h"
 #include "founders/founders_page.h"
+#include "messages/notifications_page.h"
 #include "partner_home/partner_home_page.h"
 #include "partners/partners_page.h"
 #include "profile/profile_page.h"
@@ -22,6 +24,11 @@ QWidget *pageOf(UiContext &ctx, HomeData &)
 
 QWidget *dashboardPage(UiContext &ctx, HomeData &home) { return new DashboardPage(ctx, home); }
 QWidget *partnerHomePage(UiContext &ctx, HomeData &home) { return new PartnerHomePage(ctx, home); }
+QWidget *applicationsPage(UiContext &ctx, HomeData &home)
+{
+    HomeData *main = &home;
+    return new ApplicationConfigAdminPage(ctx, [main](const ApplicationConfig &a) { main->openApplication(a); });
+}
 
 QList<Section> table()
 {
@@ -44,12 +51,14 @@ QList<Section> table()
                       {"Documents partenaires", "folder", {"document", "fichier", "logo"}}},
          .page = pageOf<PartnersPage>},
         {.id = "configs", .title = "Applications", .label = "Configs", .icon = "tune",
-         .enterprise = {3, {"configuration", "admin", "administration", "pages"}}, .routedIn = kEnterpriseMode},
+         .enterprise = {3, {"configuration", "admin", "administration", "pages"}}, .routedIn = kEnterpriseMode,
+         .page = applicationsPage},
         {.id = "website", .title = "Site web", .label = websiteLabel, .icon = "language",
          .enterprise = {4, {"vitrine", "site internet", "domaine"}}, .partner = {3}, .needsWebsite = true,
          .routedIn = kBothModes},
         {.id = "notifications", .title = "Messages", .label = "Notifications", .icon = "notifications",
-         .enterprise = {5, {"messages", "annonces", "alertes"}}, .routedIn = kBothModes},
+         .enterprise = {5, {"messages", "annonces", "alertes"}}, .routedIn = kBothModes,
+         .page = pageOf<NotificationsPage>},
         {.id = "employees", .title = "Employés", .label = "Employés", .icon = "work",
          .enterprise = {6}, .routedIn = kEnterpriseMode,
          .features = {{"Ajouter un employé", "person_add", {"créer", "nouveau", "employé"}},
