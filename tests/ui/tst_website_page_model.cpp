@@ -9,7 +9,9 @@
 #include "websites/website_page_model.h"
 
 #include "backends/embedded/local_website_worker.h"
+#include "backends/http_client.h"
 #include "support/database_decorator.h"
+#include "support/local_worker_fixture.h"
 #include "support/test_backends.h"
 #include "support/website_worker_peer.h"
 
@@ -142,6 +144,7 @@ private Q_SLOTS:
     void statusAfterClosingIsNotStored_data() { workerRows(); }
     void statusAfterClosingIsNotStored();
     void openWebsite();
+    void publishedSiteIsServedOnTheRunsOwnWorker();
 };
 
 void WebsitePageModelTest::loadFillsTheState_data()
@@ -667,6 +670,45 @@ void WebsitePageModelTest::openWebsite()
     WebsitePageModel &page = f.openSettled();
     page.openWebsite();
     QCOMPARE(f.opened, (QList<QUrl>{QUrl(QStringLiteral("https://abc.sites.example.test"))}));
+}
+
+// The page as the program makes it, over the services of an embedded run
+// with no worker address: it talks to the program's own worker, and the
+// site it records is served at the address the run maps it to.
+void WebsitePageModelTest::publishedSiteIsServedOnTheRunsOwnWorker()
+{
+    LocalWorkerFixture run;
+    const QString id = run.addEnterprise(QStringLiteral("awa@mode.test"), QStringLiteral("Boutique Awa Mode"),
+                                         ValueMap{{"slogan", "<b>La mode</b> d'ici"}});
+    run.signIn(QStringLiteral("awa@mode.test"));
+    UiContext ctx;
+    ctx.backends = &run.backends();
+    WebsitePageModel page(ctx, id, QStringLiteral("Boutique Awa Mode"));
+    page.start();
+    QTRY_VERIFY(page.canPublish());
+    await(page.runDebugTest());
+    QVERIFY2(page.publishedNow(), qPrintable(page.logs().join(u'\n')));
+
+    const ValueMap doc = run.peek(QStringLiteral("Entreprises"), id);
+    QCOMPARE(doc.value("websiteSiteId"), Value("brivane-boutique-awa-mode"));
+    QCOMPARE(doc.value("websiteSiteUrl"), Value("https://brivane-boutique-awa-mode.localhost"));
+    const QUrl served(run.backends().siteAddress(doc.value("websiteSiteUrl").toText()));
+    QCOMPARE(served.host(), QStringLiteral("brivane-boutique-awa-mode.localhost"));
+
+    // *.localhost is this computer (browsers know it; the system's resolver
+    // may not): the request goes to 127.0.0.1 with the site's Host.
+    HttpRequest request;
+    request.url = served;
+    request.url.setHost(QStringLiteral("127.0.0.1"));
+    request.headers.append({"Host", served.authority().toUtf8()});
+    HttpClient http;
+    const HttpResponse response = await(http.send(request));
+    QCOMPARE(response.status, 200);
+    QVERIFY(response.header("Content-Type").startsWith("text/html"));
+    const QString html = QString::fromUtf8(response.body);
+    QVERIFY(html.contains(QStringLiteral("Boutique Awa Mode")));
+    QVERIFY(html.contains(QStringLiteral("&lt;b&gt;La mode&lt;/b&gt;")));
+    QVERIFY(!html.contains(QStringLiteral("<b>La mode")));
 }
 
 QTEST_GUILESS_MAIN(WebsitePageModelTest)
