@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -139,6 +140,29 @@ private Q_SLOTS:
         QCOMPARE(services->backends().websiteWorkerBaseUrl(), QStringLiteral("https://worker.example.com"));
         QVERIFY(services->backends().publishingDomain().isEmpty());
         QCOMPARE(services->backends().siteAddress("https://brivane-awa.web.app"), QStringLiteral("https://brivane-awa.web.app"));
+    }
+
+    // Only this computer reaches the worker: at its port, the computer's
+    // other addresses (those another computer could reach) find nothing.
+    void listensOnLoopbackOnly()
+    {
+        f->backends().websiteWorkerBaseUrl();
+        QList<QHostAddress> outside;
+        for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+            if (!address.isLoopback() && !address.isLinkLocal())
+                outside << address;
+        }
+        if (outside.isEmpty())
+            QSKIP("this computer has no address but loopback");
+        for (const QHostAddress &address : outside) {
+            QTcpSocket socket;
+            socket.connectToHost(address, port());
+            QVERIFY2(!socket.waitForConnected(3000), qPrintable(address.toString()));
+            QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
+        }
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port());
+        QVERIFY(socket.waitForConnected(3000));
     }
 
     void healthNeedsNoToken()

@@ -8,6 +8,8 @@
 #include "support/test_backends.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QTest>
 
 #include <functional>
@@ -303,10 +305,15 @@ void WebsiteWorkerTest::unusableSettingsStopEveryOperation_data()
 
     QTest::newRow("loopback http") << "http://127.0.0.1:%1" << kPublishing << kHosting << true;
     QTest::newRow("localhost http") << "http://localhost:%1" << kPublishing << kHosting << true;
+    QTest::newRow("loopback IPv6 http") << "http://[::1]:%1" << kPublishing << kHosting << true;
     QTest::newRow("no address") << "" << kPublishing << kHosting << false;
     QTest::newRow("http to another computer") << "http://worker.example.test:%1" << kPublishing << kHosting << false;
+    QTest::newRow("http to another computer's address") << "http://192.0.2.7" << kPublishing << kHosting << false;
     QTest::newRow("a name that begins like loopback") << "http://127.0.0.1.example.test:%1" << kPublishing << kHosting
                                                       << false;
+    QTest::newRow("loopback as the user part") << "http://127.0.0.1@worker.example.test:%1" << kPublishing << kHosting
+                                               << false;
+    QTest::newRow("the unspecified address") << "http://0.0.0.0:%1" << kPublishing << kHosting << false;
     QTest::newRow("another scheme") << "ftp://127.0.0.1:%1" << kPublishing << kHosting << false;
     QTest::newRow("no publishing domain") << "http://127.0.0.1:%1" << " " << kHosting << false;
     QTest::newRow("no hosting domain") << "http://127.0.0.1:%1" << kPublishing << "" << false;
@@ -319,13 +326,20 @@ void WebsiteWorkerTest::unusableSettingsStopEveryOperation()
     QFETCH(QString, hosting);
     QFETCH(bool, usable);
 
+    // The loopback server is also the client's proxy: whatever host an
+    // address names, a request the client sends reaches it and nothing
+    // leaves this computer, so a token that would go out in clear shows
+    // here as a request.
     LocalHttpServer server([](const RecordedRequest &r) {
-        return CannedAnswer::json(200, r.target == "/health" ? R"({"ok":true})" : R"({"updated":true})");
+        return CannedAnswer::json(200, r.target.endsWith("/health") ? R"({"ok":true})" : R"({"updated":true})");
     });
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
     StubAccounts accounts;
     accounts.signInAs(QStringLiteral("u1"));
+    accounts.token = QStringLiteral("jeton-secret");
     const QString base = baseUrl.contains(QLatin1String("%1")) ? baseUrl.arg(server.port()) : baseUrl;
-    PartnerWebsiteWorkerService worker(accounts, WebsiteWorkerSettings{base, publishing, hosting});
+    PartnerWebsiteWorkerService worker(accounts, WebsiteWorkerSettings{base, publishing, hosting}, &manager);
     for (const QString &op : kOperations) {
         const QString result = run(worker, op);
         const QString refusal = QStringLiteral("Bad state: Le service de publication n'est pas configuré sur cette installation.");

@@ -17,29 +17,10 @@ LocalHttpServer::LocalHttpServer(Handler handler) : m_handler(std::move(handler)
             });
             connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
                 buffer->append(socket->readAll());
-                const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
-                if (headerEnd < 0)
+                const std::optional<RecordedRequest> taken = takeRequest(*buffer);
+                if (!taken)
                     return;
-                RecordedRequest request;
-                const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
-                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-                request.method = first.value(0);
-                request.target = first.value(1);
-                qsizetype length = 0;
-                for (qsizetype i = 1; i < lines.size(); ++i) {
-                    const qsizetype colon = lines[i].indexOf(':');
-                    if (colon < 0)
-                        continue;
-                    const QByteArray name = lines[i].left(colon).trimmed().toLower();
-                    const QByteArray value = lines[i].mid(colon + 1).trimmed();
-                    request.headers.insert(name, value);
-                    if (name == "content-length")
-                        length = value.toLongLong();
-                }
-                if (buffer->size() < headerEnd + 4 + length)
-                    return;
-                request.body = buffer->mid(headerEnd + 4, length);
-                buffer->remove(0, headerEnd + 4 + length);
+                const RecordedRequest &request = *taken;
                 requests.append(request);
                 const CannedAnswer answer = m_handler ? m_handler(request) : CannedAnswer{404, "text/plain", "no handler"};
                 switch (answer.mode) {
@@ -91,6 +72,34 @@ LocalHttpServer::LocalHttpServer(Handler handler) : m_handler(std::move(handler)
             });
         }
     });
+}
+
+std::optional<RecordedRequest> takeRequest(QByteArray &buffer)
+{
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return std::nullopt;
+    RecordedRequest request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = lines[i].left(colon).trimmed().toLower();
+        const QByteArray value = lines[i].mid(colon + 1).trimmed();
+        request.headers.insert(name, value);
+        if (name == "content-length")
+            length = value.toLongLong();
+    }
+    if (buffer.size() < headerEnd + 4 + length)
+        return std::nullopt;
+    request.body = buffer.mid(headerEnd + 4, length);
+    buffer.remove(0, headerEnd + 4 + length);
+    return request;
 }
 
 quint16 LocalHttpServer::closedPort()

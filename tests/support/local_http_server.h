@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 struct RecordedRequest {
     QByteArray method;
@@ -19,6 +20,10 @@ struct RecordedRequest {
     QByteArray body;
     QUrl url() const { return QUrl(QString::fromLatin1(target)); }
 };
+
+// The first whole request in the buffer, taken out of it; none while it
+// has not all come.
+std::optional<RecordedRequest> takeRequest(QByteArray &buffer);
 
 struct CannedAnswer {
     // Truncated sends half the body it announces; CutShort sends the body
@@ -45,6 +50,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
     QList<RecordedRequest> requests;
+    // Stops listening: new connections are refused.
+    void close() { m_server.close(); }
 
     // A port on 127.0.0.1 where nothing listens.
     static quint16 closedPort();

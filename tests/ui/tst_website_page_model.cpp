@@ -1,11 +1,17 @@
-// The website page's logic against a website worker on a loopback server
-// and the embedded database: what the page reads at start, the live name
-// check, the publishing run with its log and its record, the domain
-// actions, and what a closed page still does (records a published site) or
-// no longer does (stores a late status).
+// The website page's logic against a website worker and the embedded
+// database: what the page reads at start, the live name check, the
+// publishing run with its log and its record, the domain actions, and what a
+// closed page still does (records a published site) or no longer does
+// (stores a late status). Each case runs on a scripted worker on a loopback
+// server and on the program's own worker of the embedded default; where
+// that worker answers otherwise by design (its health stage, its domains,
+// a domain never created), the row says what it expects.
 #include "websites/website_page_model.h"
 
+#include "backends/embedded/local_website_worker.h"
+#include "backends/http_client.h"
 #include "support/database_decorator.h"
+#include "support/local_worker_fixture.h"
 #include "support/test_backends.h"
 #include "support/website_worker_peer.h"
 
@@ -15,47 +21,60 @@
 
 namespace {
 
-const QString kCollection = QStringLiteral("Entreprises");
-const QString kId = QStringLiteral("E1");
 const QString kName = QStringLiteral(" Café du Marché ");
+const QString kScripted = QStringLiteral("scripted");
+const QString kLocal = QStringLiteral("local");
+const QStringList kWorkers{kScripted, kLocal};
 
-// A page over its own database, the worker given, and a user of the
-// enterprise signed in with a token the worker takes.
+std::unique_ptr<WebsiteWorkerPeer> makePeer(const QString &worker)
+{
+    if (worker == kLocal)
+        return std::make_unique<LocalWebsiteWorkerPeer>();
+    return std::make_unique<ScriptedWebsiteWorker>();
+}
+
+// A page over the worker's run: its database (through a decorator that can
+// refuse), its signed-in member, the clock at 09:30 for the log.
 struct Fixture {
+    std::unique_ptr<WebsiteWorkerPeer> owned;
     WebsiteWorkerPeer &peer;
-    TestBackends backends;
-    DatabaseDecorator database{*backends.database};
+    DatabaseDecorator database;
+    FixedClock clock{*DateTime::local(2025, 3, 10, 9, 30)};
     std::unique_ptr<WebsitePageModel> model;
     QList<QUrl> opened;
-    QString baseUrl; // the worker's, unless a test points elsewhere
 
-    explicit Fixture(WebsiteWorkerPeer &p, const QString &enterpriseId = kId) : peer(p), baseUrl(p.baseUrl())
+    explicit Fixture(const QString &worker) : owned(makePeer(worker)), peer(*owned), database(peer.database()) {}
+
+    // The scripted worker, to change how it answers; none on the other.
+    ScriptedWebsiteWorker *scripted() { return dynamic_cast<ScriptedWebsiteWorker *>(owned.get()); }
+    QString enterpriseId() const { return peer.enterpriseId(); }
+    void put(const ValueMap &data) { peer.put(data); }
+    ValueMap document() { return peer.document(); }
+    // "%p" in a text: the worker's publishing domain.
+    QString domain(const QString &text) const { return QString(text).replace(QLatin1String("%p"), peer.publishingDomain()); }
+    QString hostingAddress(const QString &siteId) const
     {
-        backends.accounts.signInAs(QStringLiteral("u1"));
-        backends.accounts.token = peer.tokenFor(enterpriseId);
+        return QStringLiteral("https://") + siteId + u'.' + peer.hostingDefaultDomain();
     }
 
-    void put(const ValueMap &data) { backends.put(kCollection, kId, data); }
-    ValueMap document() { return backends.read(kCollection, kId); }
-
-    WebsitePageModel &open(const QString &enterpriseId = kId, const QString &name = kName)
+    WebsitePageModel &open(std::optional<QString> enterpriseId = std::nullopt, const QString &name = kName)
     {
         model = std::make_unique<WebsitePageModel>(
-            database, backends.accounts,
-            WebsiteWorkerSettings{baseUrl, peer.publishingDomain(), peer.hostingDefaultDomain()}, backends.clock,
+            database, peer.accounts(),
+            WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(), peer.hostingDefaultDomain()}, clock,
             [this](const QUrl &url) {
                 opened.append(url);
                 return true;
             },
-            enterpriseId, name);
+            enterpriseId.value_or(peer.enterpriseId()), name);
         model->start();
         return *model;
     }
 
     // Opens the page and waits until its load and its first check ended.
-    WebsitePageModel &openSettled(const QString &enterpriseId = kId, const QString &name = kName)
+    WebsitePageModel &openSettled(std::optional<QString> enterpriseId = std::nullopt, const QString &name = kName)
     {
-        WebsitePageModel &page = open(enterpriseId, name);
+        WebsitePageModel &page = open(std::move(enterpriseId), name);
         if (!QTest::qWaitFor([&] { return page.loaded() && !page.isCheckingAvailability() && !page.isRefreshingDomain(); }))
             qWarning("the page did not settle");
         return page;
@@ -80,6 +99,14 @@ QStringList websiteKeys(const ValueMap &document)
     return keys;
 }
 
+// One row per worker, for the cases without a table of their own.
+void workerRows()
+{
+    QTest::addColumn<QString>("worker");
+    for (const QString &worker : kWorkers)
+        QTest::newRow(qPrintable(worker)) << worker;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ValueMap)
@@ -92,29 +119,40 @@ private Q_SLOTS:
     void loadFillsTheState();
     void unreadDocumentBlocksChecksAndPublishing_data();
     void unreadDocumentBlocksChecksAndPublishing();
+    void quickKeystrokesSendOneCheck_data() { workerRows(); }
     void quickKeystrokesSendOneCheck();
     void firstPublication_data();
     void firstPublication();
-    void workerDownWritesNothing();
+    void workerStoppedWritesNothing_data() { workerRows(); }
+    void workerStoppedWritesNothing();
+    void nameTakenElsewhere_data();
     void nameTakenElsewhere();
+    void alreadyPublishedSiteIsRecorded_data() { workerRows(); }
     void alreadyPublishedSiteIsRecorded();
+    void failedRecordLeavesNoSite_data() { workerRows(); }
     void failedRecordLeavesNoSite();
-    void anotherEnterprisesTokenIsRefused();
+    void anotherAccountsTokenIsRefused_data();
+    void anotherAccountsTokenIsRefused();
+    void busyActionIgnoresASecondPress_data() { workerRows(); }
     void busyActionIgnoresASecondPress();
+    void domainMessages_data() { workerRows(); }
     void domainMessages();
-    void connectedStatusWritesTheAddress_data();
-    void connectedStatusWritesTheAddress();
+    void domainStatusIsStored_data();
+    void domainStatusIsStored();
     void leavingMidRunStillRecords_data();
     void leavingMidRunStillRecords();
+    void statusAfterClosingIsNotStored_data() { workerRows(); }
     void statusAfterClosingIsNotStored();
     void openWebsite();
+    void publishedSiteIsServedOnTheRunsOwnWorker();
 };
 
 void WebsitePageModelTest::loadFillsTheState_data()
 {
-    QTest::addColumn<bool>("exists");
-    QTest::addColumn<ValueMap>("data");
-    QTest::addColumn<QString>("enterpriseId");
+    QTest::addColumn<QString>("worker");
+    QTest::addColumn<bool>("exists"); // the program's own worker needs the document: it always exists there
+    QTest::addColumn<ValueMap>("data"); // "%p" in a text: the publishing domain
+    QTest::addColumn<bool>("hasEnterprise");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("published");
     QTest::addColumn<QString>("slug");
@@ -126,31 +164,35 @@ void WebsitePageModelTest::loadFillsTheState_data()
     QTest::addColumn<QString>("message"); // empty: none
 
     const QString published = WebsitePageModel::kPublishedSiteText;
-    QTest::newRow("no document") << false << ValueMap() << kId << kName << false << "cafe-du-marche"
-                                 << "brivane-cafe-du-marche" << "" << false << 1 << 0 << "";
-    QTest::newRow("an address without a site id")
-        << true << ValueMap{{"websiteUrl", " https://x.sites.example.test "}} << kId << kName << true << "cafe-du-marche"
-        << "brivane-cafe-du-marche" << "" << false << 0 << 0 << published;
-    QTest::newRow("only a site id") << true << ValueMap{{"websiteSiteId", "brivane-abc"}} << kId << kName << true << "abc"
-                                    << "brivane-abc" << "abc.sites.example.test" << false << 0 << 1 << published;
-    QTest::newRow("a custom domain elsewhere")
-        << true << ValueMap{{"websiteSiteId", "brivane-abc"}, {"websiteCustomDomain", " www.boutique.fr "}} << kId << kName
-        << true << "www.boutique.fr" << "brivane-abc" << "www.boutique.fr" << true << 0 << 1 << published;
-    QTest::newRow("a requested domain")
-        << true
-        << ValueMap{{"websiteSiteId", "brivane-abc"}, {"websiteDomainRequested", "abc2.sites.example.test"}}
-        << kId << kName << true << "abc2" << "brivane-abc" << "abc2.sites.example.test" << false << 0 << 1 << published;
-    QTest::newRow("no enterprise") << false << ValueMap() << "" << "Nom" << false << "nom" << "brivane-nom" << "" << false
-                                   << 0 << 0 << "";
-    QTest::newRow("no name") << true << ValueMap() << kId << "" << false << "" << "brivane-" << "" << false << 0 << 0
-                             << "Saisis le nom du sous-domaine.";
+    for (const QString &w : kWorkers) {
+        const QByteArray name = w.toUtf8();
+        const char *n = name.constData();
+        QTest::addRow("%s: no document", n) << w << false << ValueMap() << true << kName << false << "cafe-du-marche"
+                                            << "brivane-cafe-du-marche" << "" << false << 1 << 0 << "";
+        QTest::addRow("%s: an address without a site id", n)
+            << w << true << ValueMap{{"websiteUrl", " https://x.%p "}} << true << kName << true << "cafe-du-marche"
+            << "brivane-cafe-du-marche" << "" << false << 0 << 0 << published;
+        QTest::addRow("%s: only a site id", n) << w << true << ValueMap{{"websiteSiteId", "brivane-abc"}} << true << kName
+                                              << true << "abc" << "brivane-abc" << "abc.%p" << false << 0 << 1 << published;
+        QTest::addRow("%s: a custom domain elsewhere", n)
+            << w << true << ValueMap{{"websiteSiteId", "brivane-abc"}, {"websiteCustomDomain", " www.boutique.fr "}} << true
+            << kName << true << "www.boutique.fr" << "brivane-abc" << "www.boutique.fr" << true << 0 << 1 << published;
+        QTest::addRow("%s: a requested domain", n)
+            << w << true << ValueMap{{"websiteSiteId", "brivane-abc"}, {"websiteDomainRequested", "abc2.%p"}} << true
+            << kName << true << "abc2" << "brivane-abc" << "abc2.%p" << false << 0 << 1 << published;
+        QTest::addRow("%s: no enterprise", n) << w << false << ValueMap() << false << "Nom" << false << "nom"
+                                             << "brivane-nom" << "" << false << 0 << 0 << "";
+        QTest::addRow("%s: no name", n) << w << true << ValueMap() << true << "" << false << "" << "brivane-" << "" << false
+                                       << 0 << 0 << "Saisis le nom du sous-domaine.";
+    }
 }
 
 void WebsitePageModelTest::loadFillsTheState()
 {
+    QFETCH(QString, worker);
     QFETCH(bool, exists);
     QFETCH(ValueMap, data);
-    QFETCH(QString, enterpriseId);
+    QFETCH(bool, hasEnterprise);
     QFETCH(QString, name);
     QFETCH(bool, published);
     QFETCH(QString, slug);
@@ -161,38 +203,44 @@ void WebsitePageModelTest::loadFillsTheState()
     QFETCH(int, refreshes);
     QFETCH(QString, message);
 
-    ScriptedWebsiteWorker worker;
+    Fixture f(worker);
     // The refresh at start fails, so that what the load read stays in view.
-    worker.failures.insert(QStringLiteral("/domain-status"), QStringLiteral("panne"));
-    Fixture f(worker, enterpriseId);
-    if (exists)
-        f.put(data);
-    WebsitePageModel &page = f.openSettled(enterpriseId, name);
+    f.peer.failures.insert(QStringLiteral("/domain-status"), QStringLiteral("panne"));
+    if (exists) {
+        ValueMap fields;
+        for (const auto &[key, value] : data)
+            fields.insert(key, value.isText() ? Value(f.domain(*value.textIf())) : value);
+        f.put(fields);
+    }
+    WebsitePageModel &page = f.openSettled(hasEnterprise ? f.enterpriseId() : QString(), name);
     QTest::qWait(WebsitePageModel::kAvailabilityDelayMs + 150); // no check may come late
     QVERIFY(!page.savedSiteUnread());
     QCOMPARE(page.hasPublishedSite(), published);
     QCOMPARE(page.isCurrentSite(), published);
     QCOMPARE(page.siteSlug(), slug);
     QCOMPARE(page.siteId(), siteId);
-    QCOMPARE(page.savedPublicDomain().value_or(QString()), savedDomain);
+    QCOMPARE(page.savedPublicDomain().value_or(QString()), f.domain(savedDomain));
     QCOMPARE(page.domainCreated(), domainCreated);
-    QCOMPARE(worker.requestsTo("/check-site").size(), checks);
-    QCOMPARE(worker.requestsTo("/domain-status").size(), refreshes);
+    QCOMPARE(f.peer.requestsTo("/check-site").size(), checks);
+    QCOMPARE(f.peer.requestsTo("/domain-status").size(), refreshes);
     QCOMPARE(page.availabilityMessage().value_or(QString()), message);
     QCOMPARE(page.siteAvailable(), std::optional<bool>(checks == 1));
 }
 
 void WebsitePageModelTest::unreadDocumentBlocksChecksAndPublishing_data()
 {
+    QTest::addColumn<QString>("worker");
     QTest::addColumn<bool>("refused"); // the read fails; else a field has the wrong kind
-    QTest::newRow("read refused") << true;
-    QTest::newRow("site id not text") << false;
+    for (const QString &w : kWorkers) {
+        QTest::addRow("%s: read refused", qPrintable(w)) << w << true;
+        QTest::addRow("%s: site id not text", qPrintable(w)) << w << false;
+    }
 }
 
 void WebsitePageModelTest::unreadDocumentBlocksChecksAndPublishing()
 {
+    QFETCH(QString, worker);
     QFETCH(bool, refused);
-    ScriptedWebsiteWorker worker;
     Fixture f(worker);
     f.put(ValueMap{{"websiteSiteId", refused ? Value("brivane-abc") : Value(5)}});
     if (refused)
@@ -215,17 +263,17 @@ void WebsitePageModelTest::unreadDocumentBlocksChecksAndPublishing()
     QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
     QVERIFY(!page.canPublish());
     await(page.runDebugTest());
-    QVERIFY(worker.requests().isEmpty());
+    QVERIFY(f.peer.requests().isEmpty());
     QVERIFY(page.logs().isEmpty());
 }
 
 void WebsitePageModelTest::quickKeystrokesSendOneCheck()
 {
-    ScriptedWebsiteWorker worker;
+    QFETCH(QString, worker);
     Fixture f(worker);
     f.put(ValueMap{{"name", "Café"}});
     WebsitePageModel &page = f.openSettled();
-    QCOMPARE(worker.requestsTo("/check-site").size(), 1);
+    QCOMPARE(f.peer.requestsTo("/check-site").size(), 1);
 
     page.onSiteSlugChanged(QStringLiteral("B"));
     QTest::qWait(100);
@@ -237,9 +285,10 @@ void WebsitePageModelTest::quickKeystrokesSendOneCheck()
     QCOMPARE(page.siteAvailable(), std::nullopt);
     QTRY_VERIFY(!page.isCheckingAvailability());
     QTest::qWait(WebsitePageModel::kAvailabilityDelayMs + 150);
-    const QList<RecordedRequest> checks = worker.requestsTo("/check-site");
+    const QList<RecordedRequest> checks = f.peer.requestsTo("/check-site");
     QCOMPARE(checks.size(), 2);
-    QCOMPARE(checks.last().body, QByteArray(R"({"enterpriseId":"E1","siteId":"brivane-bou"})"));
+    QCOMPARE(checks.last().body,
+             QStringLiteral(R"({"enterpriseId":"%1","siteId":"brivane-bou"})").arg(f.enterpriseId()).toUtf8());
     QCOMPARE(page.siteAvailable(), std::optional<bool>(true));
     QVERIFY(page.canPublish());
 
@@ -249,119 +298,153 @@ void WebsitePageModelTest::quickKeystrokesSendOneCheck()
     page.onSiteSlugChanged(QStringLiteral("--"));
     QCOMPARE(page.availabilityMessage(), std::optional<QString>(QStringLiteral("Saisis le nom du sous-domaine.")));
     QTest::qWait(WebsitePageModel::kAvailabilityDelayMs + 150);
-    QCOMPARE(worker.requestsTo("/check-site").size(), 2);
+    QCOMPARE(f.peer.requestsTo("/check-site").size(), 2);
 }
 
 void WebsitePageModelTest::firstPublication_data()
 {
-    QTest::addColumn<bool>("withStatus");
-    QTest::newRow("with a domain status") << true;
-    QTest::newRow("without a domain status") << false;
+    QTest::addColumn<QString>("worker");
+    QTest::addColumn<bool>("withStatus"); // the deployment's reply carries a domain status
+    QTest::addColumn<bool>("created");    // ... that says the domain exists
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("scripted: with a domain status") << kScripted << true << true << "essai";
+    QTest::newRow("scripted: without a domain status") << kScripted << false << false << "essai";
+    QTest::newRow("local: its status, no public domain") << kLocal << true << false << "serveur local";
 }
 
 void WebsitePageModelTest::firstPublication()
 {
+    QFETCH(QString, worker);
     QFETCH(bool, withStatus);
-    ScriptedWebsiteWorker worker;
-    worker.deploymentSendsStatus = withStatus;
+    QFETCH(bool, created);
+    QFETCH(QString, stage);
     Fixture f(worker);
+    if (ScriptedWebsiteWorker *scripted = f.scripted())
+        scripted->deploymentSendsStatus = withStatus;
     f.put(ValueMap{{"name", "Café du Marché"}});
     WebsitePageModel &page = f.openSettled();
     QVERIFY(page.canPublish());
     await(page.runDebugTest());
 
+    const QString site = QStringLiteral("brivane-cafe-du-marche");
+    const QString domain = f.domain(QStringLiteral("cafe-du-marche.%p"));
     QCOMPARE(page.logs(), stamped({
         QStringLiteral("[DEBUG] Vérification de la connexion au Worker."),
         QStringLiteral("[HTTP] GET /health."),
-        QStringLiteral("[OK] Worker joignable; état annoncé : essai."),
-        QStringLiteral("[SITE FIREBASE] https://brivane-cafe-du-marche.web.app"),
+        QStringLiteral("[OK] Worker joignable; état annoncé : ") + stage + u'.',
+        QStringLiteral("[SITE FIREBASE] ") + f.hostingAddress(site),
         QStringLiteral("[HTTP] POST /deploy-test pour brivane-cafe-du-marche."),
         QStringLiteral("[OK] Nouveau site publié : brivane-cafe-du-marche."),
-        QStringLiteral("[URL Firebase] https://brivane-cafe-du-marche.web.app"),
-        QStringLiteral("[URL publique] https://cafe-du-marche.sites.example.test"),
+        QStringLiteral("[URL Firebase] ") + f.hostingAddress(site),
+        QStringLiteral("[URL publique] https://") + domain,
         QStringLiteral("[OK] Site associé à l\u2019entreprise dans Firestore."),
-        QStringLiteral("[INFO] URL publique : cafe-du-marche.sites.example.test"),
+        QStringLiteral("[INFO] URL publique : ") + domain,
     }));
-    QCOMPARE(worker.requestsTo("/deploy-test").first().body,
-             QByteArray("{\"enterpriseId\":\"E1\",\"siteId\":\"brivane-cafe-du-marche\",\"customDomain\":"
-                        "\"cafe-du-marche.sites.example.test\",\"name\":\"Caf\xc3\xa9 du March\xc3\xa9\"}"));
+    QCOMPARE(f.peer.requestsTo("/deploy-test").first().body,
+             QStringLiteral(R"({"enterpriseId":"%1","siteId":"brivane-cafe-du-marche","customDomain":"%2","name":"Café du Marché"})")
+                 .arg(f.enterpriseId(), domain)
+                 .toUtf8());
 
     const ValueMap doc = f.document();
     QStringList keys{"websiteSiteId", "websiteSiteUrl", "websiteUrl", "websiteDomainRequested"};
+    if (created)
+        keys << "websiteCustomDomain";
     if (withStatus)
-        keys << "websiteCustomDomain" << "websiteDomainStatus";
+        keys << "websiteDomainStatus";
     QCOMPARE(websiteKeys(doc), keys);
-    QCOMPARE(doc.value("websiteSiteId"), Value("brivane-cafe-du-marche"));
-    QCOMPARE(doc.value("websiteSiteUrl"), Value("https://brivane-cafe-du-marche.web.app"));
-    QCOMPARE(doc.value("websiteUrl"), Value("https://cafe-du-marche.sites.example.test"));
-    QCOMPARE(doc.value("websiteDomainRequested"), Value("cafe-du-marche.sites.example.test"));
+    QCOMPARE(doc.value("websiteSiteId"), Value(site));
+    QCOMPARE(doc.value("websiteSiteUrl"), Value(f.hostingAddress(site)));
+    QCOMPARE(doc.value("websiteUrl"), Value(QStringLiteral("https://") + domain));
+    QCOMPARE(doc.value("websiteDomainRequested"), Value(domain));
     QCOMPARE(doc.value("name"), Value("Café du Marché"));
-    if (withStatus) {
-        QCOMPARE(doc.value("websiteCustomDomain"), Value("cafe-du-marche.sites.example.test"));
+    if (created)
+        QCOMPARE(doc.value("websiteCustomDomain"), Value(domain));
+    if (withStatus)
         QCOMPARE(WebsiteDomainStatus::fromMap(doc.value("websiteDomainStatus").toMap()), *page.domainStatus());
-    } else {
+    else
         QCOMPARE(page.domainStatus(), std::nullopt);
-    }
 
     QVERIFY(!page.isPublishing());
     QVERIFY(page.hasPublishedSite());
     QVERIFY(page.publishedNow());
-    QCOMPARE(page.savedSiteId(), std::optional<QString>(QStringLiteral("brivane-cafe-du-marche")));
-    QCOMPARE(page.savedPublicDomain(), std::optional<QString>(QStringLiteral("cafe-du-marche.sites.example.test")));
-    QCOMPARE(page.domainCreated(), withStatus);
+    QCOMPARE(page.savedSiteId(), std::optional<QString>(site));
+    QCOMPARE(page.savedPublicDomain(), std::optional<QString>(domain));
+    QCOMPARE(page.domainCreated(), created);
     QCOMPARE(page.siteAvailable(), std::optional<bool>(true));
     QVERIFY(page.isCurrentSite());
     QVERIFY(!page.canPublish());
+    QCOMPARE(f.peer.heldSites(), QStringList{site});
 }
 
-void WebsitePageModelTest::workerDownWritesNothing()
+void WebsitePageModelTest::workerStoppedWritesNothing()
 {
-    ScriptedWebsiteWorker worker;
+    QFETCH(QString, worker);
     Fixture f(worker);
-    f.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(LocalHttpServer::closedPort());
     f.put(ValueMap{{"name", "Café du Marché"}});
     WebsitePageModel &page = f.openSettled();
-    QCOMPARE(page.availabilityMessage(),
-             std::optional<QString>(QStringLiteral("Vérification impossible : The connection was refused.")));
-    QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
+    QVERIFY(page.canPublish());
+    const ValueMap before = f.document();
+
+    f.peer.stop();
     await(page.runDebugTest());
+    const QString domain = f.domain(QStringLiteral("cafe-du-marche.%p"));
     QCOMPARE(page.logs(), stamped({QStringLiteral("[DEBUG] Vérification de la connexion au Worker."),
                                    QStringLiteral("[HTTP] GET /health."),
                                    QStringLiteral("[ERREUR] The connection was refused."),
-                                   QStringLiteral("[INFO] URL publique : cafe-du-marche.sites.example.test")}));
-    QCOMPARE(f.document(), (ValueMap{{"name", "Café du Marché"}}));
+                                   QStringLiteral("[INFO] URL publique : ") + domain}));
+    QCOMPARE(f.document(), before);
     QVERIFY(!page.hasPublishedSite());
     QVERIFY(!page.isPublishing());
+    QVERIFY(f.peer.heldSites().isEmpty());
+
+    // The next check fails the same way.
+    page.onSiteSlugChanged(QStringLiteral("Autre"));
+    QTRY_VERIFY(!page.isCheckingAvailability());
+    QCOMPARE(page.availabilityMessage(),
+             std::optional<QString>(QStringLiteral("Vérification impossible : The connection was refused.")));
+    QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
+}
+
+void WebsitePageModelTest::nameTakenElsewhere_data()
+{
+    QTest::addColumn<QString>("worker");
+    QTest::addColumn<QString>("checkText"); // the check's answer
+    QTest::addColumn<QString>("refusal");   // the deployment's
+    QTest::newRow("scripted: refused in capitals") << kScripted << "Ce nom est déjà pris."
+                                                   << "Ce nom est DÉJÀ UTILISÉ par une autre entreprise.";
+    QTest::newRow("local: a second enterprise") << kLocal << LocalWebsiteWorker::kNameTaken << LocalWebsiteWorker::kNameTaken;
 }
 
 void WebsitePageModelTest::nameTakenElsewhere()
 {
-    ScriptedWebsiteWorker worker;
-    worker.sites.insert(QStringLiteral("brivane-cafe-du-marche"), QStringLiteral("E2"));
+    QFETCH(QString, worker);
+    QFETCH(QString, checkText);
+    QFETCH(QString, refusal);
     Fixture f(worker);
+    const QString site = QStringLiteral("brivane-cafe-du-marche");
+    f.peer.holdSite(site, false);
     f.put(ValueMap{{"name", "Café du Marché"}});
     WebsitePageModel &page = f.openSettled();
     QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
-    QCOMPARE(page.availabilityMessage(), std::optional<QString>(QStringLiteral("Ce nom est déjà pris.")));
+    QCOMPARE(page.availabilityMessage(), std::optional<QString>(checkText));
 
-    // The worker refuses the deployment too, in capitals.
+    // The worker refuses the deployment too.
     await(page.runDebugTest());
-    const QString refusal = QStringLiteral("Ce nom est DÉJÀ UTILISÉ par une autre entreprise.");
-    QCOMPARE(page.availabilityMessage(),
-             std::optional<QString>(QStringLiteral("https://brivane-cafe-du-marche.web.app : ") + refusal));
+    QCOMPARE(page.availabilityMessage(), std::optional<QString>(f.hostingAddress(site) + QStringLiteral(" : ") + refusal));
     QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
     QCOMPARE(page.logs().value(5), QStringLiteral("09:30  [ERREUR] Exception: ") + refusal);
     QCOMPARE(page.logs().size(), 7);
     QCOMPARE(websiteKeys(f.document()), QStringList());
+    QCOMPARE(f.peer.heldSites(), QStringList{site});
 }
 
 void WebsitePageModelTest::alreadyPublishedSiteIsRecorded()
 {
     // The worker holds the site of this enterprise (its first recording
     // failed); the document has none: the run records it.
-    ScriptedWebsiteWorker worker;
-    worker.sites.insert(QStringLiteral("brivane-cafe-du-marche"), kId);
+    QFETCH(QString, worker);
     Fixture f(worker);
+    f.peer.holdSite(QStringLiteral("brivane-cafe-du-marche"), true);
     f.put(ValueMap{{"name", "Café du Marché"}});
     WebsitePageModel &page = f.openSettled();
     QCOMPARE(page.siteAvailable(), std::optional<bool>(true));
@@ -372,7 +455,7 @@ void WebsitePageModelTest::alreadyPublishedSiteIsRecorded()
     QVERIFY(page.logs().contains(QStringLiteral("09:30  [OK] Site associé à l\u2019entreprise dans Firestore.")));
     const ValueMap doc = f.document();
     QCOMPARE(doc.value("websiteSiteId"), Value("brivane-cafe-du-marche"));
-    QCOMPARE(doc.value("websiteUrl"), Value("https://cafe-du-marche.sites.example.test"));
+    QCOMPARE(doc.value("websiteUrl"), Value(f.domain(QStringLiteral("https://cafe-du-marche.%p"))));
     QVERIFY(page.hasPublishedSite());
     QVERIFY(!page.publishedNow());
     QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
@@ -382,7 +465,7 @@ void WebsitePageModelTest::alreadyPublishedSiteIsRecorded()
 
 void WebsitePageModelTest::failedRecordLeavesNoSite()
 {
-    ScriptedWebsiteWorker worker;
+    QFETCH(QString, worker);
     Fixture f(worker);
     f.put(ValueMap{{"name", "Café du Marché"}});
     WebsitePageModel &page = f.openSettled();
@@ -400,31 +483,41 @@ void WebsitePageModelTest::failedRecordLeavesNoSite()
     QVERIFY(page.domainStatus().has_value());
 }
 
-void WebsitePageModelTest::anotherEnterprisesTokenIsRefused()
+void WebsitePageModelTest::anotherAccountsTokenIsRefused_data()
 {
-    ScriptedWebsiteWorker worker;
+    QTest::addColumn<QString>("worker");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("scripted: another enterprise's member") << kScripted << "Jeton refusé pour cette entreprise.";
+    QTest::newRow("local: a session of another account") << kLocal << "Session invalide ou expirée : reconnecte-toi.";
+}
+
+void WebsitePageModelTest::anotherAccountsTokenIsRefused()
+{
+    QFETCH(QString, worker);
+    QFETCH(QString, refusal);
     Fixture f(worker);
-    f.backends.accounts.token = worker.tokenFor(QStringLiteral("E2"));
+    f.peer.carryForeignToken();
     f.put(ValueMap{{"name", "Café du Marché"}});
+    const ValueMap before = f.document();
     WebsitePageModel &page = f.openSettled();
-    QCOMPARE(page.availabilityMessage(),
-             std::optional<QString>(QStringLiteral("Vérification impossible : Exception: Jeton refusé pour cette entreprise.")));
+    QCOMPARE(page.availabilityMessage(), std::optional<QString>(QStringLiteral("Vérification impossible : Exception: ") + refusal));
     await(page.runDebugTest());
-    QCOMPARE(page.logs().value(5), QStringLiteral("09:30  [ERREUR] Exception: Jeton refusé pour cette entreprise."));
-    QVERIFY(worker.sites.isEmpty());
-    QCOMPARE(websiteKeys(f.document()), QStringList());
+    QCOMPARE(page.logs().value(5), QStringLiteral("09:30  [ERREUR] Exception: ") + refusal);
+    QCOMPARE(f.peer.requestsTo("/deploy-test").size(), 1);
+    QVERIFY(f.peer.heldSites().isEmpty());
+    QCOMPARE(f.document(), before);
 }
 
 void WebsitePageModelTest::busyActionIgnoresASecondPress()
 {
-    ScriptedWebsiteWorker worker;
+    QFETCH(QString, worker);
     Fixture f(worker);
     f.put(ValueMap{{"websiteSiteId", "brivane-abc"}});
     WebsitePageModel &page = f.openSettled();
-    worker.delays.insert(QStringLiteral("/health"), 300);
-    worker.delays.insert(QStringLiteral("/configure-domain"), 300);
-    worker.delays.insert(QStringLiteral("/domain-status"), 300);
-    const int refreshes = worker.requestsTo("/domain-status").size();
+    f.peer.delays.insert(QStringLiteral("/health"), 300);
+    f.peer.delays.insert(QStringLiteral("/configure-domain"), 300);
+    f.peer.delays.insert(QStringLiteral("/domain-status"), 300);
+    const int refreshes = f.peer.requestsTo("/domain-status").size();
 
     auto run = page.runDebugTest();
     auto configure = page.configureDomain();
@@ -434,31 +527,31 @@ void WebsitePageModelTest::busyActionIgnoresASecondPress()
     await(page.configureDomain());
     await(page.refreshDomainStatus());
     QTRY_VERIFY(!page.isPublishing() && !page.isConfiguringDomain() && !page.isRefreshingDomain());
-    QCOMPARE(worker.requestsTo("/health").size(), 1);
-    QCOMPARE(worker.requestsTo("/configure-domain").size(), 1);
-    QCOMPARE(worker.requestsTo("/domain-status").size(), refreshes + 1);
+    QCOMPARE(f.peer.requestsTo("/health").size(), 1);
+    QCOMPARE(f.peer.requestsTo("/configure-domain").size(), 1);
+    QCOMPARE(f.peer.requestsTo("/domain-status").size(), refreshes + 1);
 }
 
 void WebsitePageModelTest::domainMessages()
 {
-    ScriptedWebsiteWorker worker;
+    QFETCH(QString, worker);
     Fixture f(worker);
     f.put(ValueMap{{"websiteSiteId", "brivane-abc"}});
     WebsitePageModel &page = f.openSettled();
     QCOMPARE(page.domainMessage(), std::nullopt);
 
     // A failed refresh, then a configuration: the configuration clears it.
-    worker.failures.insert(QStringLiteral("/domain-status"), QStringLiteral("panne"));
+    f.peer.failures.insert(QStringLiteral("/domain-status"), QStringLiteral("panne"));
     await(page.refreshDomainStatus());
     QCOMPARE(page.domainMessage(), std::optional<QString>(QStringLiteral("Actualisation impossible : Exception: panne")));
     QVERIFY(page.logs().isEmpty());
     await(page.configureDomain());
     QCOMPARE(page.domainMessage(), std::nullopt);
-    QCOMPARE(page.logs(), stamped({QStringLiteral("[DOMAINE] Configuration demandée pour abc.sites.example.test.")}));
+    QCOMPARE(page.logs(), stamped({f.domain(QStringLiteral("[DOMAINE] Configuration demandée pour abc.%p."))}));
 
     // A failed configuration, then a refresh: the refresh leaves it.
-    worker.failures.clear();
-    worker.failures.insert(QStringLiteral("/configure-domain"), QStringLiteral("refus"));
+    f.peer.failures.clear();
+    f.peer.failures.insert(QStringLiteral("/configure-domain"), QStringLiteral("refus"));
     await(page.configureDomain());
     QCOMPARE(page.domainMessage(), std::optional<QString>(QStringLiteral("Exception: refus")));
     QCOMPARE(page.logs().last(), QStringLiteral("09:30  [ERREUR DOMAINE] Exception: refus"));
@@ -467,55 +560,76 @@ void WebsitePageModelTest::domainMessages()
     QVERIFY(page.domainStatus().has_value());
 }
 
-void WebsitePageModelTest::connectedStatusWritesTheAddress_data()
+void WebsitePageModelTest::domainStatusIsStored_data()
 {
-    QTest::addColumn<bool>("connected");
-    QTest::newRow("connected") << true;
-    QTest::newRow("not connected") << false;
+    QTest::addColumn<QString>("worker");
+    QTest::addColumn<bool>("connected"); // what the scripted worker says
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("reason"); // empty: none
+    QTest::newRow("scripted: connected") << kScripted << true << true << "Connecté · SSL actif" << "";
+    QTest::newRow("scripted: not connected") << kScripted << false << true << "DNS configuré · SSL en validation" << "";
+    QTest::newRow("local: never connected, its reason") << kLocal << false << false << "Préparation du domaine"
+                                                        << LocalWebsiteWorker::kNoPublicDomainReason;
 }
 
-void WebsitePageModelTest::connectedStatusWritesTheAddress()
+void WebsitePageModelTest::domainStatusIsStored()
 {
+    QFETCH(QString, worker);
     QFETCH(bool, connected);
-    ScriptedWebsiteWorker worker;
-    worker.connected = connected;
+    QFETCH(bool, created);
+    QFETCH(QString, label);
+    QFETCH(QString, reason);
     Fixture f(worker);
+    if (ScriptedWebsiteWorker *scripted = f.scripted())
+        scripted->connected = connected;
     f.put(ValueMap{{"websiteSiteId", "brivane-abc"}});
     WebsitePageModel &page = f.openSettled();
     await(page.configureDomain());
 
+    const QString domain = f.domain(QStringLiteral("abc.%p"));
     const ValueMap doc = f.document();
-    QStringList keys{"websiteSiteId", "websiteDomainRequested", "websiteCustomDomain"};
+    QStringList keys{"websiteSiteId", "websiteDomainRequested"};
+    if (created)
+        keys << "websiteCustomDomain";
     if (connected)
         keys << "websiteUrl";
     keys << "websiteDomainStatus";
     QCOMPARE(websiteKeys(doc), keys);
     if (connected)
-        QCOMPARE(doc.value("websiteUrl"), Value("https://abc.sites.example.test"));
-    QCOMPARE(doc.value("websiteCustomDomain"), Value("abc.sites.example.test"));
+        QCOMPARE(doc.value("websiteUrl"), Value(QStringLiteral("https://") + domain));
+    if (created)
+        QCOMPARE(doc.value("websiteCustomDomain"), Value(domain));
+    QCOMPARE(doc.value("websiteDomainRequested"), Value(domain));
     QCOMPARE(doc.value("websiteDomainStatus"), Value(page.domainStatus()->toMap()));
     QCOMPARE(page.domainStatus()->connected, connected);
-    QVERIFY(page.domainCreated());
-    QCOMPARE(page.savedPublicDomain(), std::optional<QString>(QStringLiteral("abc.sites.example.test")));
+    QCOMPARE(page.domainStatus()->label(), label);
+    QCOMPARE(page.domainStatus()->hostingerMessage.value_or(QString()), reason);
+    QCOMPARE(page.domainCreated(), created);
+    QCOMPARE(page.savedPublicDomain(), std::optional<QString>(domain));
+    QCOMPARE(page.domainMessage(), std::nullopt);
 }
 
 void WebsitePageModelTest::leavingMidRunStillRecords_data()
 {
+    QTest::addColumn<QString>("worker");
     QTest::addColumn<bool>("destroyed"); // else closed
-    QTest::newRow("page closed") << false;
-    QTest::newRow("page destroyed") << true;
+    for (const QString &w : kWorkers) {
+        QTest::addRow("%s: page closed", qPrintable(w)) << w << false;
+        QTest::addRow("%s: page destroyed", qPrintable(w)) << w << true;
+    }
 }
 
 void WebsitePageModelTest::leavingMidRunStillRecords()
 {
+    QFETCH(QString, worker);
     QFETCH(bool, destroyed);
-    ScriptedWebsiteWorker worker;
-    worker.delays.insert(QStringLiteral("/deploy-test"), 400);
     Fixture f(worker);
+    f.peer.delays.insert(QStringLiteral("/deploy-test"), 400);
     f.put(ValueMap{{"name", "Café du Marché"}});
     WebsitePageModel &page = f.openSettled();
     auto run = page.runDebugTest();
-    QTRY_COMPARE(worker.requestsTo("/deploy-test").size(), 1);
+    QTRY_COMPARE(f.peer.requestsTo("/deploy-test").size(), 1);
     const QStringList logs = page.logs();
     if (destroyed)
         f.model.reset();
@@ -523,7 +637,7 @@ void WebsitePageModelTest::leavingMidRunStillRecords()
         page.close();
     QTRY_VERIFY(f.document().contains(QStringLiteral("websiteSiteId")));
     const ValueMap doc = f.document();
-    QCOMPARE(doc.value("websiteUrl"), Value("https://cafe-du-marche.sites.example.test"));
+    QCOMPARE(doc.value("websiteUrl"), Value(f.domain(QStringLiteral("https://cafe-du-marche.%p"))));
     QVERIFY(doc.contains(QStringLiteral("websiteDomainStatus")));
     if (!destroyed) {
         QCOMPARE(page.logs(), logs);
@@ -534,27 +648,67 @@ void WebsitePageModelTest::leavingMidRunStillRecords()
 
 void WebsitePageModelTest::statusAfterClosingIsNotStored()
 {
-    ScriptedWebsiteWorker worker;
-    worker.delays.insert(QStringLiteral("/domain-status"), 300);
+    QFETCH(QString, worker);
     Fixture f(worker);
+    f.peer.delays.insert(QStringLiteral("/domain-status"), 300);
     f.put(ValueMap{{"websiteSiteId", "brivane-abc"}});
+    const ValueMap before = f.document();
     WebsitePageModel &page = f.open();
-    QTRY_COMPARE(worker.requestsTo("/domain-status").size(), 1);
+    QTRY_COMPARE(f.peer.requestsTo("/domain-status").size(), 1);
     page.close();
     QTest::qWait(700);
-    QCOMPARE(f.document(), (ValueMap{{"websiteSiteId", "brivane-abc"}}));
+    QCOMPARE(f.document(), before);
     QCOMPARE(page.domainStatus(), std::nullopt);
     QVERIFY(page.isRefreshingDomain());
 }
 
+// Only a connected domain offers its site (never on the program's own worker).
 void WebsitePageModelTest::openWebsite()
 {
-    ScriptedWebsiteWorker worker;
-    Fixture f(worker);
+    Fixture f(kScripted);
     f.put(ValueMap{{"websiteSiteId", "brivane-abc"}});
     WebsitePageModel &page = f.openSettled();
     page.openWebsite();
     QCOMPARE(f.opened, (QList<QUrl>{QUrl(QStringLiteral("https://abc.sites.example.test"))}));
+}
+
+// The page as the program makes it, over the services of an embedded run
+// with no worker address: it talks to the program's own worker, and the
+// site it records is served at the address the run maps it to.
+void WebsitePageModelTest::publishedSiteIsServedOnTheRunsOwnWorker()
+{
+    LocalWorkerFixture run;
+    const QString id = run.addEnterprise(QStringLiteral("awa@mode.test"), QStringLiteral("Boutique Awa Mode"),
+                                         ValueMap{{"slogan", "<b>La mode</b> d'ici"}});
+    run.signIn(QStringLiteral("awa@mode.test"));
+    UiContext ctx;
+    ctx.backends = &run.backends();
+    WebsitePageModel page(ctx, id, QStringLiteral("Boutique Awa Mode"));
+    page.start();
+    QTRY_VERIFY(page.canPublish());
+    await(page.runDebugTest());
+    QVERIFY2(page.publishedNow(), qPrintable(page.logs().join(u'\n')));
+
+    const ValueMap doc = run.peek(QStringLiteral("Entreprises"), id);
+    QCOMPARE(doc.value("websiteSiteId"), Value("brivane-boutique-awa-mode"));
+    QCOMPARE(doc.value("websiteSiteUrl"), Value("https://brivane-boutique-awa-mode.localhost"));
+    const QUrl served(run.backends().siteAddress(doc.value("websiteSiteUrl").toText()));
+    QCOMPARE(served.host(), QStringLiteral("brivane-boutique-awa-mode.localhost"));
+
+    // *.localhost is this computer (browsers know it; the system's resolver
+    // may not): the request goes to 127.0.0.1 with the site's Host.
+    HttpRequest request;
+    request.url = served;
+    request.url.setHost(QStringLiteral("127.0.0.1"));
+    request.headers.append({"Host", served.authority().toUtf8()});
+    HttpClient http;
+    const HttpResponse response = await(http.send(request));
+    QCOMPARE(response.status, 200);
+    QVERIFY(response.header("Content-Type").startsWith("text/html"));
+    const QString html = QString::fromUtf8(response.body);
+    QVERIFY(html.contains(QStringLiteral("Boutique Awa Mode")));
+    QVERIFY(html.contains(QStringLiteral("&lt;b&gt;La mode&lt;/b&gt;")));
+    QVERIFY(!html.contains(QStringLiteral("<b>La mode")));
 }
 
 QTEST_GUILESS_MAIN(WebsitePageModelTest)
