@@ -193,7 +193,7 @@ private Q_SLOTS:
         if (who == "none")
             token.clear();
         else if (who == "garbage")
-            token = "x" + token.mid(1);
+            token = (token.startsWith(u'x') ? "y" : "x") + token.mid(1); // never the token itself
         else if (who == "expired") {
             f->signOut();
             f->signIn("awa@mode.test");
