@@ -8,6 +8,7 @@
 #include "support/local_http_server.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 
@@ -38,6 +39,10 @@ public:
     // Paths answered with 500 and this "error", and paths answered late.
     QHash<QString, QString> failures;
     QHash<QString, int> delays;
+    // Paths answered with 200 and this object in place of the usual answer
+    // (a domain state, an unconfirmed update); a domain answer takes the
+    // asked domain when the object names none.
+    QHash<QString, QJsonObject> replies;
     // The text of a refused deployment of a site another enterprise holds.
     QString takenText = QStringLiteral("Ce nom est DÉJÀ UTILISÉ par une autre entreprise.");
 

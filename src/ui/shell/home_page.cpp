@@ -16,6 +16,7 @@
 #include "employees/employees_page.h"
 #include "founders/founders_page.h"
 #include "expenses/finances_page.h"
+#include "websites/website_screen.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -135,6 +136,13 @@ QWidget *HomePage::sectionPage()
     // The partner's own profile is the same page, over its own enterprise.
     if (routed == QLatin1String("profil"))
         return new ProfilePage(m_ctx);
+    // The website page, in both modes, over the loaded enterprise (none:
+    // empty texts; the page then never publishes).
+    if (routed == QLatin1String("website") && m_ctx.backends) {
+        const std::optional<EnterpriseData> &enterprise = m_model.enterprise();
+        return new PartnerWebsiteScreen(m_ctx, enterprise ? enterprise->id : QString(),
+                                        enterprise ? enterprise->name : QString());
+    }
     const QString id = routed == QLatin1String("distributions-locked") ? QStringLiteral("distributions") : routed;
     return new SectionPlaceholder(id, SectionPlaceholder::titleFor(id, partner));
 }
