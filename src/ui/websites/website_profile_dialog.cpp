@@ -1,5 +1,6 @@
 #include "websites/website_profile_dialog.h"
 
+#include "kit/elided_label.h"
 #include "kit/flow_layout.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
@@ -128,9 +129,10 @@ WebsiteProfileDialog::WebsiteProfileDialog(WebsitePageModel &model, QWidget *pag
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
 
     // Footer.
-    m_message = text(QString(), 12, QFont::Normal, color(Tone::Red), true);
+    m_message = new LinesLabel(2);
     m_message->setObjectName(QStringLiteral("profileMessage"));
-    m_message->setMaximumHeight(m_message->fontMetrics().lineSpacing() * 2 + 2);
+    m_message->setFont(theme::font(12));
+    m_message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color(Tone::Red).name()));
     body()->addWidget(m_message);
     m_progress = new CompactProgressCard;
     m_progress->setObjectName(QStringLiteral("profileSaveProgress"));
@@ -385,14 +387,7 @@ void WebsiteProfileDialog::refresh()
 
     const std::optional<QString> message = m.profileMessage();
     m_message->setVisible(message.has_value());
-    if (message) {
-        // At most two lines, the end cut with an ellipsis.
-        const QFontMetrics fm = m_message->fontMetrics();
-        const int w = std::max(200, m_message->width());
-        const QString shown = fm.elidedText(*message, Qt::ElideRight, w * 2 - fm.averageCharWidth() * 4);
-        m_message->setText(shown);
-        m_message->setToolTip(shown != *message ? *message : QString());
-    }
+    m_message->setFullText(message.value_or(QString()));
     m_progress->setVisible(saving);
     if (saving) {
         const websiteview::SaveProgress progress = websiteview::saveProgress(m.profileSaveStep(), m.saveIncludesPreview());

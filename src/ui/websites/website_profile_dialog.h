@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+class LinesLabel;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,7 +36,8 @@ public:
     QWidget *closeButton() const { return m_close; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *saveButton() const { return m_save; }
-    QLabel *message() const { return m_message; }
+    // The footer's message (its whole text: full()).
+    LinesLabel *message() const { return m_message; }
     websiteparts::CompactProgressCard *saveProgress() const { return m_progress; }
     QLineEdit *sloganField() const { return m_slogan; }
     QPlainTextEdit *descriptionField() const { return m_description; }
@@ -65,7 +67,7 @@ private:
     QWidget *m_close = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
-    QLabel *m_message = nullptr;
+    LinesLabel *m_message = nullptr;
     websiteparts::CompactProgressCard *m_progress = nullptr;
     websiteparts::ProgressShape *m_uploadBar = nullptr;
     QLineEdit *m_slogan = nullptr;

@@ -3,6 +3,7 @@
 #include "backends/backends.h"
 #include "base/failure.h"
 #include "base/worker_thread.h"
+#include "kit/elided_label.h"
 #include "kit/flow_layout.h"
 #include "kit/motion.h"
 #include "kit/section_flows.h"
@@ -728,7 +729,8 @@ void PartnerWebsiteScreen::refreshConfiguration()
 
 namespace {
 
-// A state tile: its colour tints it at 6 % and borders it at 24 %.
+// A state tile: its colour tints it at 6 % and borders it at 24 %; the
+// title on one line and the value on at most two, both cut with "…".
 class StateTileView : public QWidget {
 public:
     StateTileView()
@@ -741,69 +743,34 @@ public:
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
         m_icon = iconLabel(QStringLiteral("radio_button_unchecked"), 15, color(Tone::Slate));
-        m_title = text(QString(), 12, QFont::Bold, kInk);
-        m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_title = new LinesLabel(1);
+        m_title->setFont(theme::font(12, QFont::Bold));
+        m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kInk.name()));
         row->addWidget(m_icon);
         row->addWidget(m_title, 1);
         column->addLayout(row);
-        m_value = text(QString(), 12, QFont::Normal, color(Tone::Slate), true);
+        m_value = new LinesLabel(2);
         m_value->setObjectName(QStringLiteral("tileValue"));
-        m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_value->setFont(theme::font(12));
         column->addWidget(m_value);
         column->addStretch();
     }
     void set(const websiteview::StateTile &tile)
     {
         const QColor c = color(websiteview::tileTone(tile));
-        m_full = tile.value;
-        m_title->setText(m_title->fontMetrics().elidedText(tile.title, Qt::ElideRight, std::max(30, m_title->width())));
-        m_title->setProperty("full", tile.title);
+        m_title->setFullText(tile.title);
+        m_value->setFullText(tile.value);
         setIcon(m_icon, tile.done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 15, c);
         m_value->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
-        elideValue();
         setProperty("tone", int(websiteview::tileTone(tile)));
         setStyleSheet(QStringLiteral("QWidget#stateTile { background: %1; border: 1px solid %2; }")
                           .arg(hex(withAlpha(c, 0.06)), hex(withAlpha(c, 0.24))));
-        m_tile = tile;
-    }
-    QString value() const { return m_full; }
-    QString title() const { return m_tile.title; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        m_title->setText(m_title->fontMetrics().elidedText(m_tile.title, Qt::ElideRight, std::max(30, m_title->width())));
-        elideValue();
     }
 
 private:
-    // At most two lines, the second cut with an ellipsis.
-    void elideValue()
-    {
-        const QFontMetrics fm = m_value->fontMetrics();
-        const int w = std::max(30, m_value->width());
-        QString shown = m_full;
-        if (fm.horizontalAdvance(m_full) > w) {
-            int cut = int(m_full.size());
-            while (cut > 0 && fm.horizontalAdvance(m_full.left(cut)) > w)
-                cut = int(m_full.lastIndexOf(u' ', cut - 1));
-            if (cut <= 0)
-                cut = 0;
-            const QString first = m_full.left(cut);
-            const QString rest = m_full.mid(cut).trimmed();
-            shown = first.isEmpty() ? fm.elidedText(m_full, Qt::ElideRight, w)
-                                    : first + u'\n' + fm.elidedText(rest, Qt::ElideRight, w);
-        }
-        m_value->setText(shown);
-        m_value->setToolTip(shown != m_full ? m_full : QString());
-    }
-
     QLabel *m_icon;
-    QLabel *m_title;
-    QLabel *m_value;
-    QString m_full;
-    websiteview::StateTile m_tile{};
+    LinesLabel *m_title;
+    LinesLabel *m_value;
 };
 
 } // namespace
