@@ -6,6 +6,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"
 #include "services/app_services.h"
+#include "shell/connect_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/home_page.h"
 #include "shell/login_page.h"

@@ -9,7 +9,7 @@
 #include "kit/section_flows.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 #include "rules/site_address.h"
 #include "services/r2_service.h"
 #include "websites/website_parts.h"
