@@ -790,8 +790,7 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     m_domainChip = new FadingLabel(websiteview::kChipFadeMs);
     m_domainChip->setObjectName(QStringLiteral("domainChip"));
     m_domainChip->setFont(theme::font(11, QFont::Bold));
-    m_domainChip->setWordWrap(true);
-    m_domainChip->setMaximumWidth(320);
+    m_domainChip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *header = new WidthSwitch(websiteview::kDomainHeaderWideFrom, [=](QWidget *box, bool wide) {
         titleBox->setParent(box);
         m_domainChip->setParent(box);
@@ -849,6 +848,7 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     m_domainButtons = new QWidget;
     m_domainButtons->setObjectName(QStringLiteral("domainButtons"));
     auto *flow = new FlowLayout(10, m_domainButtons);
+    flow->setContentsMargins(0, 0, 0, 0);
     m_openButton = new QPushButton(QStringLiteral("Ouvrir le site"));
     m_openButton->setObjectName(QStringLiteral("openSiteButton"));
     m_openButton->setIcon(theme::icon(QStringLiteral("open_in_new"), 16, Qt::white));
@@ -950,6 +950,8 @@ QWidget *PartnerWebsiteScreen::buildTechnicalDetails()
     m_detailsHeader->setObjectName(QStringLiteral("detailsHeader"));
     m_detailsHeader->setCheckable(true);
     m_detailsHeader->setAutoRaise(true);
+    m_detailsHeader->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"
+                                                  "QToolButton:hover { background: #F8FAFC; }"));
     m_detailsHeader->setCursor(Qt::PointingHandCursor);
     m_detailsHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *headerRow = new QHBoxLayout(m_detailsHeader);
