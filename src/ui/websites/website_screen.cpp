@@ -185,6 +185,10 @@ PartnerWebsiteScreen::PartnerWebsiteScreen(WebsitePageModel *model, Ports ports,
 
 PartnerWebsiteScreen::~PartnerWebsiteScreen()
 {
+    // The animations end with the page and tell nobody: the content they
+    // would touch on stopping goes first.
+    for (QVariantAnimation *a : findChildren<QVariantAnimation *>())
+        a->disconnect();
     m_model->close();
     if (m_dialog)
         m_dialog->deleteLater();
