@@ -102,6 +102,12 @@ CannedAnswer ScriptedWebsiteWorker::answer(const RecordedRequest &r)
                            {QStringLiteral("hostinger"), QJsonObject{{QStringLiteral("configured"), true}}}};
     };
 
+    if (replies.contains(path)) {
+        QJsonObject reply = replies.value(path);
+        if (path.contains(QLatin1String("domain")) && !reply.contains(QLatin1String("domain")))
+            reply.insert(QStringLiteral("domain"), body.value(QLatin1String("domain")).toString());
+        return jsonAnswer(200, reply);
+    }
     if (path == QLatin1String("/check-site")) {
         const QString siteId = body.value(QLatin1String("siteId")).toString();
         const QString owner = sites.value(siteId);

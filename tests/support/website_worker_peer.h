@@ -15,6 +15,7 @@
 #include "support/test_backends.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
@@ -79,11 +80,17 @@ public:
     // The next domain states: connected, and a status sent with a deployment.
     bool connected = false;
     bool deploymentSendsStatus = true;
+    // Paths answered with 200 and this object in place of the usual answer
+    // (a domain state, an unconfirmed update); a domain answer takes the
+    // asked domain when the object names none.
+    QHash<QString, QJsonObject> replies;
     // The text of a refused deployment of a site another enterprise holds.
     QString takenText = QStringLiteral("Ce nom est DÉJÀ UTILISÉ par une autre entreprise.");
 
-private:
+    // A token that this worker takes for a member of enterpriseId.
     QString tokenFor(const QString &enterpriseId);
+
+private:
     CannedAnswer answer(const RecordedRequest &request);
     TestBackends m_backends;
     LocalHttpServer m_server;

@@ -336,11 +336,11 @@ void TestHomePage::routerPages_data()
         {"founder", "FoundersPage"},        {"billing", "FinancesPage"},          {"reports", "ReportsPage"},
         {"distributions", "DistributionsPage"}, {"ai", "AIChatPage"},             {"profil", "ProfilePage"},
         {"configs", "ApplicationConfigAdminPage"}, {"notifications", "NotificationsPage"},
-        {"website", "section-website"},     {"app_x", "DashboardPage"}};
+        {"website", "PartnerWebsiteScreen"}, {"app_x", "DashboardPage"}};
     for (const auto &[request, page] : enterprise)
         QTest::addRow("enterprise %s", request) << false << QString::fromLatin1(request) << QString::fromLatin1(page);
     const QList<std::pair<const char *, const char *>> partner{
-        {"profil", "ProfilePage"}, {"website", "section-website"}, {"configuration", "PartnerHomePage"}};
+        {"profil", "ProfilePage"}, {"website", "PartnerWebsiteScreen"}, {"configuration", "PartnerHomePage"}};
     for (const auto &[request, page] : partner)
         QTest::addRow("partner %s", request) << true << QString::fromLatin1(request) << QString::fromLatin1(page);
 }

@@ -36,6 +36,8 @@ Q_DECLARE_METATYPE(DateTime)
 class TestKitWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void linesLabelEndsWithAnEllipsis_data();
+    void linesLabelEndsWithAnEllipsis();
     void periodBounds_data();
     void periodBounds();
     void periodPicked();
@@ -721,6 +723,39 @@ void TestKitWidgets::rowsSitOnABorderedPanel()
     list.setRows(0, 50, [](int) { return new QWidget; });
     QCoreApplication::processEvents();
     QCOMPARE(list.surfaceRect(), alone->geometry());
+}
+
+void TestKitWidgets::linesLabelEndsWithAnEllipsis_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    const QString longText = QStringLiteral("Erreur de chargement : net::ERR_NAME_NOT_RESOLVED pendant la lecture de "
+                                            "https://brivane-hotel-de-la-corniche.web.app/index.html, réessayez plus tard.");
+    QTest::newRow("short") << QStringLiteral("Hors ligne.") << 2 << false;
+    QTest::newRow("long, two lines") << longText << 2 << true;
+    QTest::newRow("long, one line") << longText << 1 << true;
+    QTest::newRow("one unbroken word") << QString(300, u'x') << 2 << true;
+}
+
+void TestKitWidgets::linesLabelEndsWithAnEllipsis()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    LinesLabel label(lines);
+    label.resize(220, 60);
+    label.setFullText(text);
+    const QStringList shown = label.text().split(u'\n');
+    QVERIFY(shown.size() <= lines);
+    for (const QString &line : shown)
+        QVERIFY2(label.fontMetrics().horizontalAdvance(line) <= 220, qPrintable(line));
+    QCOMPARE(label.text().endsWith(QChar(0x2026)), cut);
+    QCOMPARE(label.full(), text);
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    QCOMPARE(label.toolTip().isEmpty(), !cut);
+    if (!cut)
+        QCOMPARE(label.text(), text);
 }
 
 QTEST_MAIN(TestKitWidgets)

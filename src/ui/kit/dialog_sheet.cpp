@@ -250,8 +250,10 @@ void DialogSheet::paintEvent(QPaintEvent *)
 
 void DialogSheet::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_sheet->geometry().contains(event->position().toPoint()))
-        reject();
+    if (!m_sheet->geometry().contains(event->position().toPoint())) {
+        if (m_outsidePressDismisses)
+            reject();
+    }
     else
         QDialog::mousePressEvent(event);
 }

@@ -58,9 +58,15 @@ public:
     // While false, a press outside and Escape leave the sheet open (a
     // write in progress).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    // A press outside the sheet dismisses it only while both this and
+    // setDismissible allow it; Escape follows setDismissible alone.
+    void setOutsidePressDismisses(bool dismisses) { m_outsidePressDismisses = dismisses; }
     void reject() override;
     // The row of buttons, for a caller that arranges its own.
     QHBoxLayout *buttonRow() const { return m_buttons; }
+    // The title's row (the icon, the title, the close icon), for a caller
+    // that adds its own pieces to it.
+    QHBoxLayout *titleRow() const { return m_titleRow; }
 
     // Shows the sheet over its window and ends with its result.
     QCoro::Task<int> run();
@@ -81,6 +87,7 @@ private:
     QHBoxLayout *m_buttons = nullptr;
     int m_fixedHeight = 0;
     bool m_dismissible = true;
+    bool m_outsidePressDismisses = true;
 };
 
 // A labelled field of the dialogs and forms: a white box with a thin

@@ -3,6 +3,7 @@
 #include "kit/plain_tip.h"
 #include "kit/theme.h"
 
+#include <QEvent>
 #include <QPainter>
 
 ElidedLabel::ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
@@ -72,3 +73,84 @@ void FittedLabel::paintEvent(QPaintEvent *)
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter | Qt::TextSingleLine, m_shown);
 }
+
+QString elidedLines(const QString &text, const QFontMetrics &metrics, int width, int lines)
+{
+    width = std::max(1, width);
+    QStringList out;
+    const QStringList paragraphs = text.split(u'\n');
+    for (qsizetype p = 0; p < paragraphs.size() && out.size() < lines; ++p) {
+        const QString &paragraph = paragraphs.at(p);
+        // Word by word with the given metrics.
+        int start = 0;
+        while (start < paragraph.size() || (start == 0 && paragraph.isEmpty())) {
+            if (out.size() == lines - 1) {
+                QString rest = paragraph.mid(start);
+                for (qsizetype q = p + 1; q < paragraphs.size(); ++q)
+                    rest += u' ' + paragraphs.at(q);
+                out << metrics.elidedText(rest, Qt::ElideRight, width);
+                return out.join(u'\n');
+            }
+            int end = start;
+            int lastBreak = -1;
+            while (end < paragraph.size() && metrics.horizontalAdvance(paragraph.mid(start, end - start + 1)) <= width) {
+                if (paragraph.at(end).isSpace())
+                    lastBreak = end;
+                ++end;
+            }
+            if (end < paragraph.size() && lastBreak > start)
+                end = lastBreak + 1;
+            if (end == start)
+                end = start + 1;
+            out << paragraph.mid(start, end - start).trimmed();
+            start = end;
+            if (paragraph.isEmpty())
+                break;
+        }
+    }
+    return out.join(u'\n');
+}
+
+LinesLabel::LinesLabel(int lines, QWidget *parent) : QLabel(parent), m_lines(std::max(1, lines))
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void LinesLabel::setFullText(const QString &text)
+{
+    if (text == m_full && !this->text().isEmpty())
+        return;
+    m_full = text;
+    elide();
+}
+
+QSize LinesLabel::minimumSizeHint() const
+{
+    return QSize(20, QLabel::minimumSizeHint().height());
+}
+
+void LinesLabel::resizeEvent(QResizeEvent *e)
+{
+    QLabel::resizeEvent(e);
+    elide();
+}
+
+void LinesLabel::changeEvent(QEvent *e)
+{
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        elide();
+}
+
+void LinesLabel::elide()
+{
+    const QString shown = elidedLines(m_full, fontMetrics(), contentsRect().width() > 1 ? contentsRect().width() : 400, m_lines);
+    if (shown != text())
+        setText(shown);
+    const QString tip = shown != m_full ? theme::plainTip(m_full) : QString();
+    if (tip != toolTip())
+        setToolTip(tip);
+}
+

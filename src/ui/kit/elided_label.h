@@ -47,3 +47,28 @@ private:
     QFont m_shownFont;
     QString m_shown;
 };
+
+// text wrapped at width into at most lines lines, the last one cut with an
+// ellipsis when the text goes on (line breaks inside the text kept).
+QString elidedLines(const QString &text, const QFontMetrics &metrics, int width, int lines);
+
+// A plain text on at most a number of lines, the last one cut with an
+// ellipsis when the text goes on; the whole text stays in its tooltip.
+class LinesLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinesLabel(int lines, QWidget *parent = nullptr);
+    void setFullText(const QString &text);
+    QString full() const { return m_full; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    void elide();
+    int m_lines;
+    QString m_full;
+};
+

@@ -12,6 +12,7 @@
 #include "partners/partners_page.h"
 #include "profile/profile_page.h"
 #include "reports/reports_page.h"
+#include "websites/website_screen.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ QWidget *pageOf(UiContext &ctx, HomeData &)
 
 QWidget *dashboardPage(UiContext &ctx, HomeData &home) { return new DashboardPage(ctx, home); }
 QWidget *partnerHomePage(UiContext &ctx, HomeData &home) { return new PartnerHomePage(ctx, home); }
+// The website page over the loaded enterprise (none: empty texts; the page
+// then never publishes).
+QWidget *websitePage(UiContext &ctx, HomeData &home)
+{
+    const std::optional<EnterpriseData> &enterprise = home.enterprise();
+    return new PartnerWebsiteScreen(ctx, enterprise ? enterprise->id : QString(),
+                                    enterprise ? enterprise->name : QString());
+}
 QWidget *applicationsPage(UiContext &ctx, HomeData &home)
 {
     HomeData *main = &home;
@@ -55,7 +64,7 @@ QList<Section> table()
          .page = applicationsPage},
         {.id = "website", .title = "Site web", .label = websiteLabel, .icon = "language",
          .enterprise = {4, {"vitrine", "site internet", "domaine"}}, .partner = {3}, .needsWebsite = true,
-         .routedIn = kBothModes},
+         .routedIn = kBothModes, .page = websitePage},
         {.id = "notifications", .title = "Messages", .label = "Notifications", .icon = "notifications",
          .enterprise = {5, {"messages", "annonces", "alertes"}}, .routedIn = kBothModes,
          .page = pageOf<NotificationsPage>},

@@ -29,6 +29,8 @@ const QStringList WebsiteProfileFields::kKeys{
     QStringLiteral("snapchat")};
 
 const QString WebsitePageModel::kPublishedSiteText = QStringLiteral("Cette entreprise a déjà un site Web publié.");
+const QString WebsitePageModel::kNoRecordedDomainText =
+    QStringLiteral("Aucun sous-domaine n’est enregistré pour ce site.");
 const QString WebsitePageModel::kUnreadPrefix = QStringLiteral("Site enregistré non lu : ");
 
 WebsitePageModel::WebsitePageModel(DocumentDatabase &database, AccountsBackend &accounts, WebsiteWorkerSettings worker,
@@ -417,9 +419,16 @@ QCoro::Task<void> WebsitePageModel::configureDomain()
 {
     if (m_isConfiguringDomain || !m_hasPublishedSite)
         co_return;
+    if (!m_savedPublicDomain) {
+        m_domainMessage = kNoRecordedDomainText;
+        update();
+        co_return;
+    }
     Alive alive = m_alive;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
-    const QString domain = publicDomain();
+    // The recorded domain: a name typed since and not published is never
+    // configured.
+    const QString domain = *m_savedPublicDomain;
     const QString enterpriseId = m_enterpriseId;
     m_isConfiguringDomain = true;
     update();
@@ -451,9 +460,14 @@ QCoro::Task<void> WebsitePageModel::refreshDomainStatus()
 {
     if (m_isRefreshingDomain || !m_hasPublishedSite)
         co_return;
+    if (!m_savedPublicDomain) {
+        m_domainMessage = kNoRecordedDomainText;
+        update();
+        co_return;
+    }
     Alive alive = m_alive;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
-    const QString domain = publicDomain();
+    const QString domain = *m_savedPublicDomain;
     const QString enterpriseId = m_enterpriseId;
     m_isRefreshingDomain = true;
     update();
@@ -476,7 +490,9 @@ QCoro::Task<void> WebsitePageModel::refreshDomainStatus()
 
 void WebsitePageModel::openWebsite()
 {
-    const QUrl url(siteaddress::publicAddress(publicDomain()), QUrl::StrictMode);
+    if (!m_savedPublicDomain)
+        return;
+    const QUrl url(siteaddress::publicAddress(*m_savedPublicDomain), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !m_opener)
         return;
     m_opener(url);

@@ -32,6 +32,7 @@
 // The site's content as the document holds it, for the profile editor.
 struct WebsiteProfileFields {
     static const QStringList kKeys; // the thirteen texts of "websiteProfile", in order
+    static constexpr int kGalleryLimit = 6;
     QString description;
     QString slogan;
     QStringList texts; // one per key of kKeys
@@ -49,6 +50,8 @@ public:
     static constexpr int kAvailabilityDelayMs = 450;
     static const QString kPublishedSiteText;
     static const QString kUnreadPrefix;
+    // A domain action on a site whose document records no domain.
+    static const QString kNoRecordedDomainText;
 
     // enterpriseId and enterpriseName are empty when there is no enterprise.
     WebsitePageModel(DocumentDatabase &database, AccountsBackend &accounts, WebsiteWorkerSettings worker,
@@ -114,10 +117,44 @@ public:
     QCoro::Task<void> configureDomain();
     QCoro::Task<void> refreshDomainStatus();
     void openWebsite();
+    // The domain the domain actions and "Ouvrir le site" use: the recorded
+    // one, never the unsaved text of the name field.
+    std::optional<QString> recordedDomain() const { return m_savedPublicDomain; }
+
+    // ---- the profile editor
+    // What the editor needs from outside: the image chooser (the chosen
+    // image's bytes, ready to upload; none when the user gives up; raises
+    // when the file cannot be read), the image host (the address, none on
+    // failure), and the preview (shown with a web view; its reload).
+    struct ProfilePorts {
+        std::function<QCoro::Task<std::optional<QByteArray>>()> chooseImage;
+        std::function<QCoro::Task<std::optional<QString>>(QByteArray)> uploadImage;
+        std::function<bool()> previewShownWithWebView;
+        std::function<QCoro::Task<void>()> reloadPreview;
+    };
+    void setProfilePorts(ProfilePorts ports) { m_profilePorts = std::move(ports); }
+
+    bool isSavingProfile() const { return m_isSavingProfile; }
+    int profileSaveStep() const { return m_profileSaveStep; }
+    bool isUploadingMedia() const { return m_isUploadingMedia; }
+    std::optional<QString> profileMessage() const { return m_profileMessage; }
+    // Whether the current save's progress counts the preview's reload.
+    bool saveIncludesPreview() const { return m_saveIncludesPreview; }
+
+    void setSlogan(const QString &text);
+    void setDescription(const QString &text);
+    // index into WebsiteProfileFields::kKeys.
+    void setProfileText(int index, const QString &text);
+    void removeGalleryImage(int index);
+    // kind: "logo", "hero" or "gallery".
+    QCoro::Task<void> uploadWebsiteMedia(QString kind);
+    QCoro::Task<void> saveWebsiteProfile();
 
 Q_SIGNALS:
     // One step of the page: the view rebuilds from the state.
     void changed();
+    // A profile save ended well: the open dialog closes.
+    void profileSaved();
 
 private:
     using Alive = std::shared_ptr<bool>;
@@ -158,4 +195,11 @@ private:
     WebsiteProfileFields m_profile;
     bool m_loaded = false;
     bool m_savedSiteUnread = false;
+
+    ProfilePorts m_profilePorts;
+    bool m_isSavingProfile = false;
+    int m_profileSaveStep = 0;
+    bool m_saveIncludesPreview = false;
+    bool m_isUploadingMedia = false;
+    std::optional<QString> m_profileMessage;
 };

@@ -1,6 +1,8 @@
 #include "websites/website_preview.h"
 
 #include "base/failure.h"
+#include "kit/elided_label.h"
+#include "kit/motion.h"
 #include "kit/section_chrome.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -147,11 +150,12 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     auto *errorTitle = section::label(QStringLiteral("Aperçu momentanément indisponible."), 15, QFont::Bold, theme::kText);
     errorTitle->setAlignment(Qt::AlignCenter);
     errorColumn->addWidget(errorTitle);
-    m_errorText = section::label(QString(), 13, QFont::Normal, theme::kMutedText);
+    // At most two lines of the failure's text, ended with "…" when it goes on.
+    m_errorText = new LinesLabel(2);
+    m_errorText->setFont(theme::font(13));
+    m_errorText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::kMutedText.name()));
     m_errorText->setObjectName(QStringLiteral("previewErrorText"));
-    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
     errorColumn->addWidget(m_errorText);
     m_retry = new QPushButton(theme::icon(QStringLiteral("refresh"), 18, theme::kAccent), QStringLiteral("Réessayer"));
     m_retry->setObjectName(QStringLiteral("previewRetry"));
@@ -238,7 +242,7 @@ QWidget *WebsitePreview::deviceControls(bool compact, QWidget *parent)
     const int margin = compact ? 2 : 3;
     row->setContentsMargins(margin, margin, margin, margin);
     row->setSpacing(0);
-    QList<std::pair<WebsitePreviewDevice, QPushButton *>> toggles;
+    QList<std::tuple<WebsitePreviewDevice, QPushButton *, QVariantAnimation *>> toggles;
     for (const WebsitePreviewDeviceInfo &d : WebsitePreviewModel::devices()) {
         auto *toggle = new QPushButton(box);
         toggle->setObjectName(QStringLiteral("previewToggle_") + d.label);
@@ -254,17 +258,32 @@ QWidget *WebsitePreview::deviceControls(bool compact, QWidget *parent)
         row->addSpacing(side);
         const WebsitePreviewDevice device = d.device;
         connect(toggle, &QPushButton::clicked, this, [this, device] { m_model->selectDevice(device); });
-        toggles.append({device, toggle});
+        // The chosen toggle lights up (and the others go out) over 180 ms.
+        const QColor idle(0xCB, 0xD5, 0xE1);
+        auto apply = [toggle, idle](double v) {
+            QColor fill = theme::kAccent;
+            fill.setAlphaF(v);
+            const QColor ink = QColor::fromRgbF(idle.redF() + (1 - idle.redF()) * v,
+                                                idle.greenF() + (1 - idle.greenF()) * v,
+                                                idle.blueF() + (1 - idle.blueF()) * v);
+            toggle->setIcon(theme::icon(WebsitePreviewModel::info(WebsitePreviewDevice(toggle->property("device").toInt())).icon,
+                                        17, ink));
+            toggle->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }")
+                                      .arg(fill.name(QColor::HexArgb)));
+            toggle->setProperty("lit", v);
+        };
+        toggle->setProperty("device", int(device));
+        apply(0);
+        toggles.append({device, toggle, motion::animation(toggle, kToggleMs, apply)});
     }
     const auto paint = [this, toggles] {
-        for (const auto &[device, toggle] : toggles) {
+        for (const auto &[device, toggle, light] : toggles) {
             const bool chosen = m_model->device() == device;
+            if (toggle->isChecked() == chosen && light->state() == QAbstractAnimation::Stopped
+                && toggle->property("lit").toDouble() == (chosen ? 1.0 : 0.0))
+                continue;
             toggle->setChecked(chosen);
-            toggle->setIcon(theme::icon(WebsitePreviewModel::info(device).icon, 17,
-                                        chosen ? QColor(Qt::white) : QColor(0xCB, 0xD5, 0xE1)));
-            toggle->setStyleSheet(chosen ? QStringLiteral("QPushButton { background: %1; border: none; }")
-                                               .arg(theme::kAccent.name())
-                                         : QStringLiteral("QPushButton { background: transparent; border: none; }"));
+            motion::run(light, chosen);
         }
     };
     connect(m_model, &WebsitePreviewModel::changed, box, paint);
@@ -310,8 +329,6 @@ void WebsitePreview::refresh()
     m_viewportSpinner->setVisible(!withView);
     m_loadingLayer->setVisible(withView && m_model->isLoading());
     m_errorLayer->setVisible(withView && m_model->error().has_value());
-    m_errorText->setText(m_model->error().value_or(QString()));
-    // At most two lines of the failure's text.
-    m_errorText->setMaximumHeight(m_errorText->fontMetrics().lineSpacing() * 2 + 2);
+    m_errorText->setFullText(m_model->error().value_or(QString()));
     layoutFrame();
 }

@@ -5,6 +5,7 @@
 // page's launch hero (deviceControls).
 #pragma once
 
+#include "kit/elided_label.h"
 #include "websites/website_preview_model.h"
 
 #include <QPointer>
@@ -35,6 +36,8 @@ public:
     webview::Controller *webView() const { return m_webView; }
 
     static constexpr int kBodyMargin = 20;
+    // How long a device toggle takes to light up or go out.
+    static constexpr int kToggleMs = 180;
 
     // Parts that tests look at.
     QWidget *body() const { return m_body; }
@@ -72,7 +75,7 @@ private:
     QWidget *m_viewportSpinner = nullptr;
     QWidget *m_loadingLayer = nullptr;
     QWidget *m_errorLayer = nullptr;
-    QLabel *m_errorText = nullptr;
+    LinesLabel *m_errorText = nullptr;
     QPushButton *m_retry = nullptr;
     QWidget *m_placeholder = nullptr;
 };

@@ -1,0 +1,221 @@
+// Screenshots of the website page: no site, a site published on the
+// program's own worker, a domain whose DNS waits, a connected domain (a
+// scripted loopback worker answers), the technical details open, the four
+// tabs of the profile editor and the preview in its desktop and mobile
+// frames; at 1280 wide and at 560. Run under xvfb-run (the first argument
+// is the output folder), the web engine drawing in software:
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1
+//     QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software build/tools/website_shots /tmp/shots-website
+#include "kit/theme.h"
+#include "services/r2_service.h"
+#include "support/local_worker_fixture.h"
+#include "support/test_backends.h"
+#include "support/website_worker_peer.h"
+#include "websites/website_preview.h"
+#include "websites/website_profile_dialog.h"
+#include "websites/website_screen.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QScreen>
+#include <QBuffer>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+QString g_out;
+
+void save(const QPixmap &picture, const QString &name)
+{
+    const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
+    picture.save(path);
+    qInfo().noquote() << "saved" << path;
+}
+
+// The whole page, its scroll area made as tall as its content.
+void shootPage(PartnerWebsiteScreen &page, const QString &name, int width)
+{
+    page.resize(width, 800);
+    QTest::qWait(1300); // the entrance, the ring and the bars
+    auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("websiteScroll"));
+    const int height = scroll->widget()->sizeHint().height();
+    page.resize(width, std::max(800, height + 4));
+    QTest::qWait(400);
+    save(page.grab(), name);
+}
+
+struct Settled {
+    static void wait(WebsitePageModel &m)
+    {
+        QTest::qWaitFor([&] {
+            return m.loaded() && !m.isCheckingAvailability() && !m.isRefreshingDomain() && !m.isPublishing()
+                   && !m.isConfiguringDomain() && !m.isSavingProfile();
+        }, 30000);
+    }
+};
+
+QJsonObject domainState(bool dns, const QString &host, const QString &owner, const QString &cert, bool connected,
+                        const QString &reason = {})
+{
+    QJsonObject hostinger{{QStringLiteral("configured"), dns}};
+    if (!reason.isEmpty())
+        hostinger.insert(QStringLiteral("reason"), reason);
+    return QJsonObject{{QStringLiteral("domainCreated"), true},   {QStringLiteral("hostState"), host},
+                       {QStringLiteral("ownershipState"), owner}, {QStringLiteral("certState"), cert},
+                       {QStringLiteral("connected"), connected},  {QStringLiteral("issues"), QJsonArray()},
+                       {QStringLiteral("hostinger"), hostinger}};
+}
+
+// A page over the scripted worker, an enterprise whose document is given.
+void scripted(const QString &name, const ValueMap &document, const std::optional<QJsonObject> &state, bool details,
+              QList<int> widths)
+{
+    ScriptedWebsiteWorker peer;
+    TestBackends t;
+    t.accounts.signInAs(QStringLiteral("u1"));
+    t.accounts.token = peer.tokenFor(QStringLiteral("E1"));
+    t.put(QStringLiteral("Entreprises"), QStringLiteral("E1"), document);
+    if (state)
+        peer.replies.insert(QStringLiteral("/domain-status"), *state);
+    auto *model = new WebsitePageModel(*t.database, t.accounts,
+                                       {peer.baseUrl(), peer.publishingDomain(), peer.hostingDefaultDomain()}, t.clock,
+                                       [](const QUrl &) { return true; }, QStringLiteral("E1"),
+                                       QStringLiteral("Hôtel de la Corniche"));
+    PartnerWebsiteScreen page(model, {[](QByteArray) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+                                      [](const QString &a) { return a; }});
+    page.move(0, 0);
+    page.resize(widths.value(0), 800);
+    page.show();
+    model->start();
+    Settled::wait(*model);
+    if (details) {
+        // A publication on this worker fills the log.
+        peer.deploymentSendsStatus = true;
+        model->runDebugTest();
+        Settled::wait(*model);
+        page.findChild<QAbstractButton *>(QStringLiteral("detailsHeader"))->click();
+    }
+    for (int width : widths)
+        shootPage(page, QStringLiteral("%1-%2").arg(name).arg(width), width);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    theme::install();
+    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::temp().filePath(QStringLiteral("shots-website"));
+    QDir().mkpath(g_out);
+
+    const ValueMap published{{QStringLiteral("name"), QStringLiteral("Hôtel de la Corniche")},
+                             {QStringLiteral("websiteSiteId"), QStringLiteral("brivane-hotel-corniche")},
+                             {QStringLiteral("websiteDomainRequested"), QStringLiteral("hotel-corniche.sites.example.test")}};
+    scripted(QStringLiteral("01-no-site"), {}, std::nullopt, false, {1280, 560});
+    scripted(QStringLiteral("03-dns-waiting"), published,
+             domainState(false, "HOST_UNHOSTED", "OWNERSHIP_MISSING", "CERT_PREPARING", false,
+                         QStringLiteral("La zone DNS de sites.example.test n'accepte pas encore l'enregistrement CNAME.")),
+             false, {1280, 560});
+    scripted(QStringLiteral("04-connected"), published,
+             domainState(true, "HOST_ACTIVE", "OWNERSHIP_ACTIVE", "CERT_ACTIVE", true), false, {1280, 560});
+    scripted(QStringLiteral("05-technical-details"), {}, std::nullopt, true, {1280});
+
+    // The program's own worker: a site published from the page, its profile
+    // editor and its preview.
+    LocalWorkerFixture f;
+    QImage logo(120, 120, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    {
+        QPainter p(&logo);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x0E, 0x74, 0x90));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRect(6, 6, 108, 108));
+        p.setPen(Qt::white);
+        p.setFont(theme::font(54, QFont::Black));
+        p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("H"));
+    }
+    QByteArray logoBytes;
+    {
+        QBuffer b(&logoBytes);
+        b.open(QIODevice::WriteOnly);
+        logo.save(&b, "PNG");
+    }
+    const QString logoUrl = f.storePicture(logoBytes);
+    ValueList gallery;
+    for (int i = 0; i < 3; ++i) {
+        QImage photo(320, 200, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(170 + 25 * i, 140, 200));
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        photo.save(&b, "JPEG", 88);
+        gallery.append(f.storePicture(bytes));
+    }
+    const QString id = f.addEnterprise(
+        QStringLiteral("corniche@example.test"), QStringLiteral("Hôtel de la Corniche"),
+        {{QStringLiteral("slogan"), QStringLiteral("L'océan au pied de votre chambre")},
+         {QStringLiteral("description"), QStringLiteral("Vingt chambres face à la mer, un restaurant de poissons "
+                                                         "et une terrasse ouverte toute l'année.")},
+         {QStringLiteral("logoUrl"), logoUrl},
+         {QStringLiteral("websiteProfile"),
+          ValueMap{{QStringLiteral("phone"), QStringLiteral("+221 33 820 00 00")},
+                   {QStringLiteral("email"), QStringLiteral("accueil@corniche.example.test")},
+                   {QStringLiteral("city"), QStringLiteral("Dakar")},
+                   {QStringLiteral("country"), QStringLiteral("Sénégal")},
+                   {QStringLiteral("openingHours"), QStringLiteral("7 j/7, 24 h/24")},
+                   {QStringLiteral("instagram"), QStringLiteral("https://instagram.com/corniche")},
+                   {QStringLiteral("galleryImageUrls"), gallery}}}});
+    f.signIn(QStringLiteral("corniche@example.test"));
+    Backends &b = f.backends();
+    auto *model = new WebsitePageModel(*b.database, *b.accounts,
+                                       {b.websiteWorkerBaseUrl(), b.publishingDomain(), b.hostingDefaultDomain()},
+                                       b.clock ? *b.clock : Clock::system(), [](const QUrl &) { return true; }, id,
+                                       QStringLiteral("Hôtel de la Corniche"));
+    PartnerWebsiteScreen page(model, {[](QByteArray bytes) { return ImgBBService::uploadImageFromBytes(std::move(bytes)); },
+                                      [&b](const QString &a) { return b.siteAddress(a); }});
+    page.move(0, 0);
+    page.resize(1280, 800);
+    page.show();
+    model->start();
+    Settled::wait(*model);
+    model->runDebugTest();
+    Settled::wait(*model);
+    model->refreshDomainStatus();
+    Settled::wait(*model);
+    shootPage(page, QStringLiteral("02-published-local-1280"), 1280);
+    shootPage(page, QStringLiteral("02-published-local-560"), 560);
+
+    page.resize(1280, 800);
+    QTest::qWait(300);
+    page.showWebsiteProfileDialog();
+    QTest::qWaitFor([&] { return page.profileDialog() && page.profileDialog()->isVisible(); });
+    WebsiteProfileDialog *dialog = page.profileDialog();
+    const QStringList tabs{"identite", "contact", "reseaux", "images"};
+    for (int i = 0; i < 4; ++i) {
+        dialog->tabs()->setCurrentIndex(i);
+        QTest::qWait(i == 3 ? 1500 : 400);
+        save(dialog->grab(), QStringLiteral("06-editor-%1-%2").arg(i + 1).arg(tabs[i]));
+    }
+    dialog->cancelButton()->click();
+    QTest::qWait(300);
+
+    page.resize(1280, 800);
+    page.preview()->model().selectDevice(WebsitePreviewDevice::Desktop);
+    QTest::qWaitFor([&] { return page.preview()->model().hasWebView() && !page.preview()->model().isLoading(); }, 30000);
+    QTest::qWait(1500);
+    page.findChild<QScrollArea *>(QStringLiteral("websiteScroll"))->verticalScrollBar()->setValue(0);
+    QTest::qWait(300);
+    save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("07-preview-desktop"));
+    page.preview()->model().selectDevice(WebsitePreviewDevice::Mobile);
+    QTest::qWait(1800);
+    save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("08-preview-mobile"));
+    return 0;
+}
