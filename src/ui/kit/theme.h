@@ -46,8 +46,11 @@ inline const QColor kError300(0xFC, 0xA5, 0xA5);
 inline const QColor kError600(0xDC, 0x26, 0x26);
 inline const QColor kError700(0xB9, 0x1C, 0x1C);
 
-// The amber of a notice that asks for attention (its background).
+// The amber of a notice that asks for attention (its background), of a
+// state that waits (a badge, a partial payment) and of its text.
 inline const QColor kWarning50(0xFF, 0xFB, 0xEB);
+inline const QColor kWarning(0xF5, 0x9E, 0x0B);
+inline const QColor kWarning700(0xB4, 0x53, 0x09);
 
 // The other slate greys (kBackground is 50, kBorder 200, kMutedText 500,
 // kText 900).
