@@ -686,6 +686,26 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
         }
         p.updatedAt = created;
         p.id = co_await store.createPartner(p);
+        // The live space has its applications in the sidebar, one blocked
+        // (written as the operator, as in applicationsAndMessages).
+        if (home.paidShare >= 1) {
+            InstallationSettings &settings = m_services.backends().settings;
+            if (settings.operatorEnterpriseId.trimmed().isEmpty())
+                settings.operatorEnterpriseId = enterpriseId;
+            const QList<std::pair<QString, bool>> apps{{QStringLiteral("Réservations"), false},
+                                                       {QStringLiteral("Facturation"), true}};
+            for (const auto &[name, blocked] : apps) {
+                ApplicationConfig app;
+                app.enterpriseId = account.enterpriseId;
+                app.name = name;
+                app.description = QStringLiteral("Outil de l'agence.");
+                app.url = QStringLiteral("https://agence-teranga.test/") + name.toLower();
+                app.iconName = blocked ? QStringLiteral("receipt_long_rounded") : QStringLiteral("event_rounded");
+                app.isBlocked = blocked;
+                app.createdAt = app.updatedAt = created;
+                co_await m_services.applicationConfig().createApplication(app);
+            }
+        }
         if (!home.contract)
             continue;
         // The contract as the partners page makes it, uploaded among the

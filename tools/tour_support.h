@@ -158,7 +158,12 @@ inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
     demoContext() = &ctx;
 
     MainWindow window(&ctx, true);
-    window.resize(1440, 960);
+    // BV_SHOT_SIZE=<width>x<height> photographs another window size.
+    const QStringList size = qEnvironmentVariable("BV_SHOT_SIZE").split(u'x');
+    if (size.size() == 2 && size.at(0).toInt() > 0 && size.at(1).toInt() > 0)
+        window.resize(size.at(0).toInt(), size.at(1).toInt());
+    else
+        window.resize(1440, 960);
     window.show();
     signInThen(&window, args.at(2), args.at(3), out, demo.tour);
     return app.exec();

@@ -13,6 +13,10 @@
 #include "support/database_decorator.h"
 #include "support/test_backends.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QStringList>
+
 #include <memory>
 
 struct PolicedWorld {
@@ -103,3 +107,13 @@ struct PolicedWorld {
         };
     }
 };
+
+// The texts of the notices every window shows.
+inline QStringList snackTexts()
+{
+    QStringList out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QLabel *l : top->findChildren<QLabel *>(QStringLiteral("snackBar")))
+            out << l->text();
+    return out;
+}

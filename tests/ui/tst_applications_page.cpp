@@ -4,6 +4,7 @@
 #include "applications/application_config_admin_model.h"
 #include "applications/application_config_admin_page.h"
 #include "kit/stat_cards.h"
+#include "kit/theme.h"
 #include "support/page_fixture.h"
 #include "support/policed_world.h"
 
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -91,15 +93,6 @@ struct Shown {
         return out;
     }
 };
-
-QStringList snackTexts()
-{
-    QStringList out;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (QLabel *l : top->findChildren<QLabel *>(QStringLiteral("snackBar")))
-            out << l->text();
-    return out;
-}
 
 } // namespace
 
@@ -350,7 +343,33 @@ void TestApplicationsPage::pageShowsTheEnterprises()
     QVERIFY(delta && !delta->property("statusActive").toBool());
     QTest::mouseClick(delta->findChild<QWidget *>("enterpriseHeader"), Qt::LeftButton);
     QVERIFY(shown.page->model().isExpanded("ent-d"));
-    QTest::qWait(20);
+    // The card just opened turns its arrow (180 ms), cross-fades its body
+    // (200 ms) and grows to it (220 ms); the others stay still.
+    const auto cardOf = [&](const char *id) -> QWidget * {
+        for (QWidget *card : shown.page->findChildren<QWidget *>("enterpriseCard"))
+            if (card->property("enterpriseId") == id && !hiddenUnder(card, shown.page))
+                return card;
+        return nullptr;
+    };
+    const auto clockOf = [&](const char *id, const char *name) {
+        return cardOf(id)->findChild<QVariantAnimation *>(name);
+    };
+    QVERIFY(!clockOf("ent-b", "arrowTurn"));
+    const QList<std::pair<const char *, int>> clocks{{"arrowTurn", 180}, {"bodyFade", 200}, {"cardResize", 220}};
+    for (const auto &[name, ms] : clocks) {
+        QVERIFY2(clockOf("ent-d", name), name);
+        QCOMPARE(clockOf("ent-d", name)->duration(), ms);
+        QCOMPARE(clockOf("ent-d", name)->state(), QAbstractAnimation::Running);
+    }
+    // (A later change of the list builds the card open, without moving.)
+    const auto settled = [&] {
+        QVariantAnimation *resize = clockOf("ent-d", "cardResize");
+        return !resize || resize->state() == QAbstractAnimation::Stopped;
+    };
+    QTRY_VERIFY(settled());
+    QWidget *body = cardOf("ent-d")->findChild<QWidget *>("enterpriseBody");
+    QCOMPARE(body->maximumHeight(), QWIDGETSIZE_MAX);
+    QTRY_VERIFY(cardOf("ent-d")->findChild<QWidget *>("enterpriseBody")->height() > 40);
     QWidget *blocked = nullptr;
     for (QWidget *row : shown.page->findChildren<QWidget *>("applicationRow"))
         if (row->property("applicationId") == "d1")
@@ -379,10 +398,24 @@ void TestApplicationsPage::pageShowsTheEnterprises()
     click(blocked, "deleteApplication");
     DialogSheet *confirm = waitSheet(shown.page, "deleteApplicationDialog");
     QVERIFY(confirm);
+    // Its "Supprimer" is the green of the page's buttons, not the red of
+    // the other pages' deletions.
+    const QString look = confirm->findChild<QPushButton *>("confirmDelete")->styleSheet();
+    QVERIFY2(look.contains(theme::kAccent.name(), Qt::CaseInsensitive), qPrintable(look));
     confirm->reject();
     QTest::qWait(50);
     QVERIFY(await(w.t.database->get("EnterpriseApplications", "d1")).exists);
     QCOMPARE(shown.page->model().counts().applications, 9);
+
+    // Closed again, the card shrinks and its body goes.
+    QTest::mouseClick(cardOf("ent-d")->findChild<QWidget *>("enterpriseHeader"), Qt::LeftButton);
+    QVERIFY(!shown.page->model().isExpanded("ent-d"));
+    QCOMPARE(clockOf("ent-d", "arrowTurn")->state(), QAbstractAnimation::Running);
+    const auto bodyGone = [&] {
+        QWidget *closing = cardOf("ent-d")->findChild<QWidget *>("enterpriseBody");
+        return !closing || closing->isHidden();
+    };
+    QTRY_VERIFY(bodyGone());
 }
 
 void TestApplicationsPage::createDialogFlow()
@@ -464,6 +497,18 @@ void TestApplicationsPage::editDialogAndPicker()
     QTRY_COMPARE(picker->findChildren<QToolButton *>("iconCell").size(), 1);
     click(picker, "validateIcon"); // no cell pressed: the name comes back unchanged
     QTRY_VERIFY(!visibleSheet(shown.page, "iconPicker"));
+
+    // A blank address is not saved: the dialog says why and keeps the
+    // typed text.
+    auto *address = sheet->findChild<QLineEdit *>("applicationUrl");
+    const QString typed = address->text();
+    address->setText("   ");
+    click(sheet, "saveApplication");
+    QTRY_VERIFY(snackTexts().contains(ApplicationConfigAdminModel::kInvalidEdit));
+    QVERIFY(visibleSheet(shown.page, "editApplicationDialog"));
+    QCOMPARE(address->text(), QStringLiteral("   "));
+    QCOMPARE(w.t.read("EnterpriseApplications", "b9").value("url").toText(), typed);
+    address->setText(typed);
 
     w.db->delayFor = [](const QString &c) { return c == "EnterpriseApplications" ? 150 : 0; };
     sheet->findChild<QLineEdit *>("applicationName")->setText("Zèbre 2");

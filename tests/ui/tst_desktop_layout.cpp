@@ -430,9 +430,14 @@ private Q_SLOTS:
         const DesktopLayoutModel model(args);
         QCOMPARE(model.supportMessage(), expectedMessage);
 
-        const QUrl url = model.supportChatUrl(QStringLiteral("+2250700000000"));
+        InstallationSettings settings;
+        settings.supportPhone = QStringLiteral("+225 07 00 00 00 00");
+        const QUrl url = model.supportChatUrl(settings);
         const QByteArray encoded = url.toEncoded();
         QVERIFY2(encoded.startsWith("https://wa.me/+2250700000000?text="), encoded.constData());
+        // The installation's click-to-chat address is the one used.
+        settings.supportChatBaseUrl = QStringLiteral("https://chat.example.test");
+        QVERIFY(model.supportChatUrl(settings).toEncoded().startsWith("https://chat.example.test/+2250700000000?text="));
         const QByteArray text = encoded.mid(encoded.indexOf("?text=") + 6);
         // UTF-8 percent-encoding as a URI component: spaces, "&", "@" and the
         // typographic apostrophe are encoded; "." and "-" stay.
@@ -449,7 +454,7 @@ private Q_SLOTS:
         Frame frame(partnerArgs());
         frame.layout->openSupportChat();
         QCOMPARE(frame.opened.size(), 1);
-        QCOMPARE(frame.opened.first(), frame.layout->model().supportChatUrl(QStringLiteral("+2250700000000")));
+        QCOMPARE(frame.opened.first(), frame.layout->model().supportChatUrl(frame.backends.settings));
         QVERIFY(frame.opened.first().toEncoded().contains("%E2%80%99"));
 
         // Without a number the chat would reach nobody: a notice instead.

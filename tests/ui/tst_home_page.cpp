@@ -3,6 +3,8 @@
 // that only the newest load changes the page.
 #include "support/database_decorator.h"
 #include "kit/dialog_sheet.h"
+#include "messages/notifications_page.h"
+#include "partner_home/partner_home_page.h"
 #include "shell/desktop_layout.h"
 #include "shell/home_page.h"
 #include "shell/home_page_model.h"
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void partnerRules();
     void routerPages_data();
     void routerPages();
+    void partnerLandsOnTheBoard();
     void ownersSectionLockedAfterOwnershipMoves();
     void frameValues();
     void setupLockAndTimer();
@@ -363,6 +366,36 @@ void TestHomePage::routerPages()
     QCOMPARE(page.startsWith(QLatin1String("section-")) ? shown->objectName()
                                                          : QString::fromLatin1(shown->metaObject()->className()),
              page);
+}
+
+// A partner whose enterprise lands on "notifications" reads its board inside
+// the frame after every load; once it has chosen another section, only a
+// load (the frame's refresh) leads back to the board.
+void TestHomePage::partnerLandsOnTheBoard()
+{
+    Fixture f;
+    f.signedIn("owner", ValueMap{{"partnerLandingPage", "notifications"}});
+    f.t.put("Utilisateurs", "owner", ValueMap{{"entrepriseId", "ent1"}, {"role", "partner"}});
+    f.t.put("Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "ent1"}});
+    HomePage home(f.ctx, true);
+    home.resize(1280, 800);
+    home.show();
+    QTRY_VERIFY(!home.model().loading());
+    auto *board = qobject_cast<NotificationsPage *>(home.frame()->page());
+    QVERIFY(board);
+    QVERIFY(home.frame()->isAncestorOf(board) && board->isVisible());
+    QTRY_COMPARE(board->model().state(), NotificationsModel::State::Ready);
+    QVERIFY(board->model().partnerSide());
+    // No sidebar entry leads to the board, so none is the current one.
+    for (const NavigationItem &item : home.frame()->model().navigationItems())
+        QVERIFY(item.id != home.model().sectionId());
+
+    home.model().navigate(QStringLiteral("configuration"));
+    QVERIFY(qobject_cast<PartnerHomePage *>(home.frame()->page()));
+    home.model().navigate(QStringLiteral("notifications"));
+    QVERIFY(qobject_cast<PartnerHomePage *>(home.frame()->page()));
+    await(home.model().load());
+    QTRY_VERIFY(qobject_cast<NotificationsPage *>(home.frame()->page()));
 }
 
 // A user who stands on an owner's section when the enterprise passes to

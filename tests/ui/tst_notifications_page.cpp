@@ -76,15 +76,6 @@ struct Shown {
     }
 };
 
-QStringList snackTexts()
-{
-    QStringList out;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (QLabel *l : top->findChildren<QLabel *>(QStringLiteral("snackBar")))
-            out << l->text();
-    return out;
-}
-
 } // namespace
 
 class TestNotificationsPage : public QObject {
@@ -338,6 +329,9 @@ void TestNotificationsPage::partnerAndRefusedPages()
         QVERIFY(error->isVisible());
         QVERIFY(error->text().startsWith("Exception: Erreur lors de la récupération des messages: "));
         QVERIFY(shown.page->findChild<QPushButton *>("retryLoad")->isVisible());
+        // Under the large red error icon, in a framed panel.
+        QVERIFY(shown.page->findChild<QWidget *>("loadErrorIcon")->isVisible());
+        QVERIFY(shown.page->findChild<QWidget *>("loadErrorPanel")->styleSheet().contains("border"));
     }
 }
 

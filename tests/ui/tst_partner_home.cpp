@@ -6,6 +6,7 @@
 #include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
 #include "kit/refresh_button.h"
+#include "kit/theme.h"
 #include "partner_home/contract_flip_card.h"
 #include "partner_home/partner_dashboard.h"
 #include "partner_home/partner_home_page.h"
@@ -144,6 +145,7 @@ private Q_SLOTS:
     void dashboardStates_data();
     void dashboardStates();
     void stateKeptWithTheMainPage();
+    void goLiveKeepsTheCardAndFadesTheSteps();
     void flipCardTurnsAfterThreeSeconds();
     void drawingsAtFixedPhases();
 };
@@ -549,6 +551,63 @@ void TestPartnerHome::stateKeptWithTheMainPage()
     // Another section: nothing holds the rings' clock any more.
     page->model().navigate("website");
     QTRY_VERIFY(model->shimmer()->state() != QAbstractAnimation::Running);
+}
+
+// At the go-live instant the dashboard is built anew over the new figures:
+// a contract card turned to its back stays turned, and each journey square
+// whose state changed fades to its new look over 500 ms.
+void TestPartnerHome::goLiveKeepsTheCardAndFadesTheSteps()
+{
+    Fixture f;
+    f.partner(30000, RecordList{f.storedContract("brivane-kora.pdf")});
+    // Set up for 2 s, going live in 3 s (the progress counts whole
+    // seconds): step 2 active.
+    ValueMap record = f.t.read("Partenaires", "p1");
+    record.insert("createdAt", f.t.clock.now().addMilliseconds(-2000).toIso8601());
+    record.insert("targetDate", f.t.clock.now().addMilliseconds(3000).toIso8601());
+    f.t.put("Partenaires", "p1", record);
+    QWidget window;
+    HomePage *page = openMainPage(f, window);
+    PartnerHomePage *home = nullptr;
+    QTRY_VERIFY((home = qobject_cast<PartnerHomePage *>(page->frame()->page())) && home->dashboard());
+    QPointer<PartnerDashboard> before = home->dashboard();
+    const auto squareStates = [](PartnerDashboard *d) {
+        QList<int> states;
+        for (auto *square : d->findChildren<JourneySquare *>())
+            states << int(square->state());
+        return states;
+    };
+    QVERIFY(squareStates(before) != (QList<int>{0, 0, 0}));
+    for (auto *square : before->findChildren<JourneySquare *>())
+        QCOMPARE(square->change()->state(), QAbstractAnimation::Stopped); // first shown: no change
+    ContractFlipCard *card = before->flipCard();
+    card->pointerEntered();
+    card->hoverWait()->setCurrentTime(ContractFlipCard::kHoverWaitMs);
+    card->turnClock()->setCurrentTime(ContractFlipCard::kTurnMs);
+    QVERIFY(card->showsBack());
+    QVERIFY(home->model().contractCardTurned());
+
+    f.t.clock.advanceMilliseconds(3100);
+    QTRY_VERIFY_WITH_TIMEOUT(home->dashboard() && home->dashboard() != before.data(), 5000);
+    PartnerDashboard *after = home->dashboard();
+    QVERIFY(home->model().contractCardTurned());
+    QCOMPARE(after->figures().progress, 1.0);
+    QVERIFY(after->flipCard()->showsBack());
+    QVERIFY(after->flipCard()->back()->isVisible());
+    QCOMPARE(squareStates(after), (QList<int>{0, 0, 0})); // every step done
+    int changing = 0;
+    for (auto *square : after->findChildren<JourneySquare *>()) {
+        QCOMPARE(square->change()->duration(), 500);
+        if (square->change()->state() == QAbstractAnimation::Running)
+            ++changing;
+    }
+    QVERIFY(changing > 0);
+    QTRY_COMPARE(after->findChildren<JourneySquare *>().last()->fill(), theme::kAccent);
+
+    // Leaving turns it to the front, which a later dashboard keeps.
+    after->flipCard()->pointerLeft();
+    after->flipCard()->turnClock()->setCurrentTime(0);
+    QVERIFY(!home->model().contractCardTurned());
 }
 
 void TestPartnerHome::flipCardTurnsAfterThreeSeconds()

@@ -17,6 +17,13 @@ ApplicationConfigAdminModel::ApplicationConfigAdminModel(FirestoreService &fires
 {
 }
 
+void ApplicationConfigAdminModel::loadFailed(const QString &error)
+{
+    m_loading = false;
+    m_error = error;
+    Q_EMIT changed();
+}
+
 bool ApplicationConfigAdminModel::isOperator(const QString &enterpriseId) const
 {
     return !m_operatorId.isEmpty() && enterpriseId == m_operatorId;
@@ -59,11 +66,8 @@ QCoro::Task<void> ApplicationConfigAdminModel::load()
             list.append(*own);
         }
     } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        m_error = errorText(e);
-        Q_EMIT changed();
+        if (self)
+            loadFailed(errorText(e));
         co_return;
     }
     m_enterprises = list;
@@ -222,14 +226,21 @@ QCoro::Task<bool> ApplicationConfigAdminModel::create(QString targetEnterpriseId
     co_return true;
 }
 
+std::optional<QString> ApplicationConfigAdminModel::editFault(const QString &name, const QString &url)
+{
+    if (trimText(name).isEmpty() || trimText(url).isEmpty())
+        return kInvalidEdit;
+    return std::nullopt;
+}
+
 QCoro::Task<bool> ApplicationConfigAdminModel::edit(ApplicationConfig application, QString name, QString description,
                                                     QString url, QString iconName)
 {
     QPointer<ApplicationConfigAdminModel> self(this);
+    if (editFault(name, url))
+        co_return false;
     const QString trimmedName = trimText(name);
     const QString trimmedUrl = trimText(url);
-    if (trimmedName.isEmpty() || trimmedUrl.isEmpty())
-        co_return false;
     ApplicationConfig::Changes changes;
     changes.name = trimmedName;
     changes.description = trimText(description);

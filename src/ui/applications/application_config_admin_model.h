@@ -25,6 +25,10 @@ public:
 
     static inline const QString kInvalidCreate =
         QStringLiteral("Choisis une entreprise valide, un nom et une URL pour l'application.");
+    static inline const QString kInvalidEdit =
+        QStringLiteral("Le nom et l'URL de l'application ne peuvent pas être vides.");
+    // Why the edit dialog does not save: a name or an address left blank.
+    static std::optional<QString> editFault(const QString &name, const QString &url);
 
     bool loading() const { return m_loading; }
     // The banner's text: the error's own text, no French lead-in.
@@ -105,6 +109,9 @@ Q_SIGNALS:
 
 private:
     bool isOperator(const QString &enterpriseId) const;
+    // The enterprises could not be read: the page leaves its spinner and
+    // the banner says why.
+    void loadFailed(const QString &error);
 
     FirestoreService &m_firestore;
     ApplicationConfigService &m_service;

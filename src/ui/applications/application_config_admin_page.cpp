@@ -6,18 +6,25 @@
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
-const QColor kBlockedRed(0xEF, 0x44, 0x44);
+const QColor kBlockedRed = theme::kError;
+// The dark orange of "Bloquer".
 const QColor kOrange(0xEA, 0x58, 0x0C);
 
 // The counters answer the pointer a little less than the other pages'.
@@ -43,14 +50,84 @@ protected:
 
 QPushButton *actionButton(const QString &icon, const QString &label, const QColor &color, const QString &name)
 {
-    auto *b = new QPushButton(theme::icon(icon, 14, Qt::white), label);
+    QPushButton *b = section::actionButton(icon, label, color);
     b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 7px 12px;"
-                                    " font-size: 12px; font-weight: 700; }"
-                                    "QPushButton:hover { background: %2; }")
-                         .arg(color.name(), color.darker(110).name()));
     return b;
+}
+
+// The card's arrow: down when closed, turned half a turn when open.
+class CardArrow : public QWidget {
+public:
+    explicit CardArrow(double angle) : m_angle(angle) { setFixedSize(24, 24); }
+    void setAngle(double angle)
+    {
+        m_angle = angle;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(m_angle);
+        p.setFont(theme::iconFont(24));
+        p.setPen(theme::kMutedText);
+        p.drawText(QRectF(-12, -12, 24, 24), Qt::AlignCenter, theme::iconText(QStringLiteral("expand_more")));
+    }
+
+private:
+    double m_angle;
+};
+
+QVariantAnimation *clock(QObject *owner, const QString &name, int ms)
+{
+    auto *a = new QVariantAnimation(owner);
+    a->setObjectName(name);
+    a->setStartValue(0.0);
+    a->setEndValue(1.0);
+    a->setDuration(ms);
+    a->setEasingCurve(QEasingCurve::InOutCubic);
+    return a;
+}
+
+// A card just opened or closed: its arrow turns (180 ms) while its body
+// cross-fades (200 ms) and the card resizes to it (220 ms). A closing body
+// goes once the card has shrunk.
+void animateToggle(CardArrow *arrow, QWidget *body, bool opening)
+{
+    QVariantAnimation *turn = clock(arrow, QStringLiteral("arrowTurn"), ApplicationConfigAdminPage::kArrowTurnMs);
+    QObject::connect(turn, &QVariantAnimation::valueChanged, arrow, [arrow, opening](const QVariant &v) {
+        arrow->setAngle(180 * (opening ? v.toDouble() : 1 - v.toDouble()));
+    });
+    arrow->setAngle(opening ? 0 : 180);
+    turn->start();
+
+    auto *effect = new QGraphicsOpacityEffect(body);
+    effect->setOpacity(opening ? 0 : 1);
+    body->setGraphicsEffect(effect);
+    QVariantAnimation *fade = clock(body, QStringLiteral("bodyFade"), ApplicationConfigAdminPage::kCrossFadeMs);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, effect, [effect, opening](const QVariant &v) {
+        effect->setOpacity(opening ? v.toDouble() : 1 - v.toDouble());
+    });
+    fade->start();
+
+    const int full = body->sizeHint().height();
+    body->setMaximumHeight(opening ? 0 : full);
+    QVariantAnimation *resize = clock(body, QStringLiteral("cardResize"), ApplicationConfigAdminPage::kResizeMs);
+    QObject::connect(resize, &QVariantAnimation::valueChanged, body, [body, full, opening](const QVariant &v) {
+        body->setMaximumHeight(int(std::lround(full * (opening ? v.toDouble() : 1 - v.toDouble()))));
+    });
+    QObject::connect(resize, &QAbstractAnimation::finished, body, [body, opening] {
+        if (!opening) {
+            body->hide();
+            return;
+        }
+        body->setMaximumHeight(QWIDGETSIZE_MAX);
+        body->setGraphicsEffect(nullptr);
+    });
+    resize->start();
 }
 
 QLabel *elided(const QString &text, int px, QFont::Weight weight, const QColor &color)
@@ -66,7 +143,7 @@ QWidget *surface(const QString &text, const QString &name)
     auto *w = new QWidget;
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid #E2E8F0; }").arg(name));
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(24, 24, 24, 24);
     auto *l = section::label(text, 14, QFont::Normal, theme::kMutedText);
@@ -84,7 +161,7 @@ ApplicationConfigAdminPage::ApplicationConfigAdminPage(UiContext &ctx, OpenAppli
 {
     setObjectName(QStringLiteral("section-configs"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#section-configs { background: #F8FAFC; }"));
+    setStyleSheet(QStringLiteral("QWidget#section-configs { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_states = new section::States(buildContent(), QStringLiteral("applicationsLoading"));
@@ -102,7 +179,7 @@ QWidget *ApplicationConfigAdminPage::buildContent()
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("applicationsContent"));
-    inner->setStyleSheet(QStringLiteral("QWidget#applicationsContent { background: #F8FAFC; }"));
+    inner->setStyleSheet(QStringLiteral("QWidget#applicationsContent { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(28, 24, 28, 28);
     col->setSpacing(20);
@@ -121,11 +198,11 @@ QWidget *ApplicationConfigAdminPage::buildContent()
                              theme::kAccent)};
     col->addWidget(band);
 
-    m_banner = section::label(QString(), 14, QFont::Bold, QColor(0xB9, 0x1C, 0x1C));
+    m_banner = section::label(QString(), 14, QFont::Bold, theme::kError700);
     m_banner->setObjectName(QStringLiteral("errorBanner"));
     m_banner->setWordWrap(true);
-    m_banner->setStyleSheet(QStringLiteral("QLabel#errorBanner { color: #B91C1C; background: #FEF2F2;"
-                                           " border: 1px solid #FCA5A5; padding: 14px; }"));
+    m_banner->setStyleSheet(QStringLiteral("QLabel#errorBanner { color: %1; background: %2;"
+                                           " border: 1px solid %3; padding: 14px; }").arg(theme::hex(theme::kError700), theme::hex(theme::kError50), theme::hex(theme::kError300)));
     m_banner->hide();
     col->addWidget(m_banner);
 
@@ -133,8 +210,8 @@ QWidget *ApplicationConfigAdminPage::buildContent()
     m_search->setObjectName(QStringLiteral("enterpriseFilter"));
     m_search->setPlaceholderText(QStringLiteral("Rechercher une entreprise..."));
     m_search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0; padding: 10px; }"
-                                           "QLineEdit:focus { border: 1px solid #10B981; }"));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; padding: 10px; }"
+                                           "QLineEdit:focus { border: 1px solid %2; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
     col->addWidget(m_search);
 
@@ -183,6 +260,7 @@ void ApplicationConfigAdminPage::rebuildList()
                                QStringLiteral("noEnterpriseMatch")));
     for (const EnterpriseData &e : shown)
         col->addWidget(buildCard(e));
+    m_toggled.clear();
     m_listBox->addWidget(m_list);
 }
 
@@ -198,9 +276,9 @@ QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
     card->setProperty("enterpriseId", enterprise.id);
     card->setProperty("statusActive", active);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("QWidget#enterpriseCard { background: white; border: 1px solid #E2E8F0;"
-                                       " border-left: 4px solid %1; }")
-                            .arg(status.name()));
+    card->setStyleSheet(QStringLiteral("QWidget#enterpriseCard { background: white; border: 1px solid %1;"
+                                       " border-left: 4px solid %2; }")
+                            .arg(theme::hex(theme::kBorder), theme::hex(status)));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -208,7 +286,10 @@ QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
     auto *header = new Pressable;
     header->setObjectName(QStringLiteral("enterpriseHeader"));
     const QString id = enterprise.id;
-    header->onPress = [this, id] { m_model.toggle(id); };
+    header->onPress = [this, id] {
+        m_toggled = id;
+        m_model.toggle(id);
+    };
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 20, 16);
     row->setSpacing(14);
@@ -228,15 +309,21 @@ QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
     count->setObjectName(QStringLiteral("enterpriseCount"));
     texts->addWidget(count);
     row->addLayout(texts, 1);
-    row->addWidget(new theme::IconLabel(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 24,
-                                        theme::kMutedText));
+    auto *arrow = new CardArrow(open ? 180 : 0);
+    arrow->setObjectName(QStringLiteral("enterpriseArrow"));
+    row->addWidget(arrow);
     col->addWidget(header);
 
-    if (!open)
+    // The card just toggled is built with its body either way and moves to
+    // its new state; any other shows its body only while open.
+    const bool toggled = !m_toggled.isEmpty() && m_toggled == enterprise.id;
+    if (toggled)
+        m_toggled.clear();
+    if (!open && !toggled)
         return card;
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("enterpriseBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#enterpriseBody { border-top: 1px solid #E2E8F0; }"));
+    body->setStyleSheet(QStringLiteral("QWidget#enterpriseBody { border-top: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     auto *b = new QVBoxLayout(body);
     b->setContentsMargins(20, 14, 20, 18);
     b->setSpacing(10);
@@ -251,12 +338,14 @@ QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
         auto *none = section::label(QStringLiteral("Aucune application configurée pour cette entreprise."), 13,
                                     QFont::Normal, theme::kMutedText);
         none->setObjectName(QStringLiteral("noApplication"));
-        none->setStyleSheet(QStringLiteral("QLabel { background: #F8FAFC; color: #64748B; padding: 14px; }"));
+        none->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 14px; }").arg(theme::hex(theme::kBackground), theme::hex(theme::kMutedText)));
         b->addWidget(none);
     }
     for (const ApplicationConfig &a : apps)
         b->addWidget(buildRow(a));
     col->addWidget(body);
+    if (toggled)
+        animateToggle(arrow, body, open);
     return card;
 }
 
@@ -266,7 +355,7 @@ QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &applicati
     box->setObjectName(QStringLiteral("applicationRow"));
     box->setProperty("applicationId", application.id);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#applicationRow { background: white; border: 1px solid #E2E8F0; }"));
+    box->setStyleSheet(QStringLiteral("QWidget#applicationRow { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(8);
@@ -282,7 +371,7 @@ QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &applicati
     row->setSpacing(12);
     auto *square = new QWidget;
     square->setFixedSize(40, 40);
-    square->setStyleSheet(QStringLiteral("background: #ECFDF5;"));
+    square->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kAccent50)));
     auto *sq = new QHBoxLayout(square);
     sq->setContentsMargins(0, 0, 0, 0);
     auto *glyph = new theme::IconLabel(application.glyph(), 22, theme::kAccent);
@@ -386,7 +475,8 @@ QCoro::Task<void> ApplicationConfigAdminPage::deleteApplication(QString applicat
     const QString text = QStringLiteral("Cette action est irréversible. L'application sera bien retirée.");
     const QString name = QStringLiteral("deleteApplicationDialog");
     QWidget *parent = page.data();
-    const bool confirmed = co_await section::confirmDeletion(parent, title, text, name);
+    const bool confirmed =
+        co_await section::confirmDeletion(parent, title, text, name, false, DialogSheet::ButtonStyle::Filled);
     if (!confirmed || !self)
         co_return;
     co_await m_model.remove(applicationId);

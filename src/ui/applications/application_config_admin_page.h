@@ -34,6 +34,12 @@ public:
     QCoro::Task<void> toggleBlocked(ApplicationConfig application);
     QCoro::Task<void> deleteApplication(QString applicationId);
 
+    // The card's toggle: the arrow's half turn, the body's cross-fade and
+    // the card's resize.
+    static constexpr int kArrowTurnMs = 180;
+    static constexpr int kCrossFadeMs = 200;
+    static constexpr int kResizeMs = 220;
+
 private:
     void rebuild();
     void rebuildList();
@@ -51,4 +57,7 @@ private:
     QLineEdit *m_search = nullptr;
     QVBoxLayout *m_listBox = nullptr;
     QWidget *m_list = nullptr;
+    // The card the pointer just opened or closed: built anew, it turns its
+    // arrow and fades and resizes its body from the state before.
+    QString m_toggled;
 };

@@ -20,16 +20,16 @@
 namespace appdialogs {
 namespace {
 
-const QString kGreen = QStringLiteral("#10B981");
+const QString kGreen = theme::hex(theme::kAccent);
 
 // The page's banner text, shown on the dialog too while it is open.
 void addBanner(DialogSheet *sheet, ApplicationConfigAdminModel *model)
 {
-    auto *banner = section::label(QString(), 13, QFont::Bold, QColor(0xB9, 0x1C, 0x1C));
+    auto *banner = section::label(QString(), 13, QFont::Bold, theme::kError700);
     banner->setObjectName(QStringLiteral("dialogBanner"));
     banner->setWordWrap(true);
-    banner->setStyleSheet(QStringLiteral("QLabel#dialogBanner { color: #B91C1C; background: #FEF2F2;"
-                                         " border: 1px solid #FCA5A5; padding: 10px; }"));
+    banner->setStyleSheet(QStringLiteral("QLabel#dialogBanner { color: %1; background: %2;"
+                                         " border: 1px solid %3; padding: 10px; }").arg(theme::hex(theme::kError700), theme::hex(theme::kError50), theme::hex(theme::kError300)));
     sheet->body()->addWidget(banner);
     const auto show = [banner, model] {
         const std::optional<QString> error = model->error();
@@ -54,14 +54,14 @@ QPushButton *iconTile(QPointer<QWidget> page, DialogSheet *sheet, std::shared_pt
     tile->setObjectName(QStringLiteral("iconTile"));
     tile->setCursor(Qt::PointingHandCursor);
     tile->setMinimumHeight(56);
-    tile->setStyleSheet(QStringLiteral("QPushButton#iconTile { background: white; border: 1px solid #E2E8F0;"
+    tile->setStyleSheet(QStringLiteral("QPushButton#iconTile { background: white; border: 1px solid %1;"
                                        " text-align: left; padding: 8px 12px; }"
-                                       "QPushButton#iconTile:hover { border-color: #10B981; }"));
+                                       "QPushButton#iconTile:hover { border-color: %2; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 6, 10, 6);
     auto *square = new QWidget;
     square->setFixedSize(40, 40);
-    square->setStyleSheet(QStringLiteral("background: #ECFDF5;"));
+    square->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kAccent50)));
     auto *sq = new QHBoxLayout(square);
     sq->setContentsMargins(0, 0, 0, 0);
     auto *glyph = new theme::IconLabel(ApplicationConfig::iconGlyph(*chosen), 22, theme::kAccent);
@@ -177,10 +177,10 @@ private:
             cell->setText(ApplicationConfig::iconDisplayName(name));
             cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             cell->setMinimumHeight(84);
-            cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: #ECFDF5; border: 1.5px solid #10B981;"
-                                                    " color: #10B981; font-weight: 700; font-size: 11px; }")
-                                   : QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0;"
-                                                    " color: #64748B; font-size: 11px; }"));
+            cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2;"
+                                                    " color: %2; font-weight: 700; font-size: 11px; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent))
+                                   : QStringLiteral("QToolButton { background: white; border: 1px solid %1;"
+                                                    " color: %2; font-size: 11px; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kMutedText)));
             QObject::connect(cell, &QToolButton::clicked, this, [this, name] {
                 if (onPick)
                     onPick(name);
@@ -255,7 +255,7 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
         scroll->setObjectName(QStringLiteral("enterpriseChoices"));
         scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(180);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea#enterpriseChoices { border: 1px solid #E2E8F0; background: white; }"));
+        scroll->setStyleSheet(QStringLiteral("QScrollArea#enterpriseChoices { border: 1px solid %1; background: white; }").arg(theme::hex(theme::kBorder)));
         sheet->body()->addWidget(scroll);
         auto rebuild = std::make_shared<std::function<void()>>();
         *rebuild = [scroll, search, choice, model, rebuild] {
@@ -279,13 +279,13 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
                 entry->setProperty("enterpriseId", e.id);
                 entry->setProperty("selected", on);
                 entry->setCursor(Qt::PointingHandCursor);
-                entry->setStyleSheet(on ? QStringLiteral("QPushButton { background: #ECFDF5; border: 1px solid #10B981; }")
-                                        : QStringLiteral("QPushButton { background: white; border: 1px solid #E2E8F0; }"));
+                entry->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent))
+                                        : QStringLiteral("QPushButton { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
                 auto *row = new QHBoxLayout(entry);
                 row->setContentsMargins(12, 8, 12, 8);
                 auto *dot = new QWidget;
                 dot->setFixedSize(8, 8);
-                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(on ? kGreen : QStringLiteral("#CBD5E1")));
+                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(on ? kGreen : theme::hex(theme::kSlate300)));
                 row->addWidget(dot);
                 auto *texts = new QVBoxLayout;
                 texts->setSpacing(2);
@@ -322,13 +322,13 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
                 name = e.name;
         auto *fixed = new QWidget;
         fixed->setObjectName(QStringLiteral("fixedEnterprise"));
-        fixed->setStyleSheet(QStringLiteral("QWidget#fixedEnterprise { background: #ECFDF5; border: 1px solid #A7F3D0; }"));
+        fixed->setStyleSheet(QStringLiteral("QWidget#fixedEnterprise { background: %1; border: 1px solid %2; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
         fixed->setAttribute(Qt::WA_StyledBackground);
         auto *row = new QHBoxLayout(fixed);
         row->setContentsMargins(12, 10, 12, 10);
         auto *dot = new QWidget;
         dot->setFixedSize(8, 8);
-        dot->setStyleSheet(QStringLiteral("background: #10B981; border-radius: 4px;"));
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(theme::hex(theme::kAccent)));
         row->addWidget(dot);
         row->addWidget(section::label(name, 14, QFont::DemiBold, theme::kText), 1);
         sheet->body()->addWidget(fixed);
@@ -392,8 +392,10 @@ QCoro::Task<void> edit(QPointer<QWidget> page, ApplicationConfigAdminModel *mode
     url->setPlaceholderText(QStringLiteral("https://app.exemple.com"));
     auto icon = std::make_shared<QString>(ApplicationConfig::normalizedIconName(application.iconName));
     iconTile(page, sheet, icon, true);
-    const Write write = [owner, application, name, description, url, icon]() -> QCoro::Task<bool> {
+    QPointer<DialogSheet> guard(sheet);
+    const Write write = [owner, guard, application, name, description, url, icon]() -> QCoro::Task<bool> {
         const QPointer<ApplicationConfigAdminModel> model = owner;
+        const QPointer<DialogSheet> dialog = guard;
         const ApplicationConfig edited = application;
         const QString n = name->text();
         const QString d = description->toPlainText();
@@ -401,6 +403,14 @@ QCoro::Task<void> edit(QPointer<QWidget> page, ApplicationConfigAdminModel *mode
         const QString i = *icon;
         if (!model)
             co_return false;
+        // A blank name or address is not saved; the dialog says why and
+        // keeps what was typed.
+        const std::optional<QString> fault = ApplicationConfigAdminModel::editFault(n, u);
+        if (fault) {
+            if (dialog)
+                theme::showSnackBar(dialog, *fault, theme::Notice::Error, 4000);
+            co_return false;
+        }
         co_return co_await model->edit(edited, n, d, u, i);
     };
     addButtons(page, sheet, write, QStringLiteral("Application modifiée."), notify);

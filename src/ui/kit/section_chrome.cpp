@@ -47,6 +47,28 @@ QPushButton *primaryButton(const QString &icon, const QString &label)
     return b;
 }
 
+QPushButton *actionButton(const QString &icon, const QString &label, const QColor &color, int iconPx, bool outlined)
+{
+    const bool accent = color == theme::kAccent;
+    const QColor text = outlined ? (accent ? theme::kAccent700 : color) : theme::kWhite;
+    auto *b = new QPushButton(theme::icon(icon, iconPx, text), label);
+    b->setCursor(Qt::PointingHandCursor);
+    const bool small = iconPx <= 14;
+    const QString box = small ? QStringLiteral("padding: 7px 12px; font-size: 12px;")
+                              : QStringLiteral("padding: 8px 16px; font-size: 13px;");
+    if (outlined)
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %2; %3"
+                                        " font-weight: 700; }"
+                                        "QPushButton:hover { background: %4; }")
+                             .arg(theme::hex(text), theme::hex(color), box,
+                                  theme::hex(accent ? theme::kAccent50 : color.lighter(190))));
+    else
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; %2 font-weight: 700; }"
+                                        "QPushButton:hover { background: %3; }")
+                             .arg(theme::hex(color), box, theme::hex(accent ? theme::kAccent600 : color.darker(110))));
+    return b;
+}
+
 namespace {
 
 // The black bar: the stripe and the titles at the left, the controls at
@@ -146,8 +168,17 @@ States::States(QWidget *content, const QString &loadingName, QWidget *parent) : 
     m_stack->addWidget(m_loading);
 
     m_failed = new QWidget;
-    auto *failedCol = new QVBoxLayout(m_failed);
-    failedCol->addStretch();
+    auto *failedOuter = new QVBoxLayout(m_failed);
+    failedOuter->addStretch();
+    m_failedBox = new QWidget;
+    m_failedBox->setObjectName(QStringLiteral("loadErrorPanel"));
+    m_failedBox->setAttribute(Qt::WA_StyledBackground);
+    auto *failedCol = new QVBoxLayout(m_failedBox);
+    failedCol->setSpacing(14);
+    m_failedIcon = new theme::IconLabel(QStringLiteral("error_outline"), 64, theme::kError);
+    m_failedIcon->setObjectName(QStringLiteral("loadErrorIcon"));
+    m_failedIcon->hide();
+    failedCol->addWidget(m_failedIcon, 0, Qt::AlignCenter);
     m_failedText = label(QString(), 14, QFont::Medium, theme::kError);
     m_failedText->setObjectName(QStringLiteral("loadError"));
     m_failedText->setWordWrap(true);
@@ -156,7 +187,8 @@ States::States(QWidget *content, const QString &loadingName, QWidget *parent) : 
     auto *retry = primaryButton(QStringLiteral("refresh"), QStringLiteral("Réessayer"));
     retry->setObjectName(QStringLiteral("retryLoad"));
     failedCol->addWidget(retry, 0, Qt::AlignCenter);
-    failedCol->addStretch();
+    failedOuter->addWidget(m_failedBox);
+    failedOuter->addStretch();
     m_stack->addWidget(m_failed);
     connect(retry, &QPushButton::clicked, this, [this] {
         showLoading();
@@ -174,6 +206,14 @@ void States::setLoadingView(QWidget *view)
     m_loading = view;
     if (shown)
         m_stack->setCurrentWidget(m_loading);
+}
+
+void States::setFailedPanel()
+{
+    m_failedBox->setStyleSheet(QStringLiteral("QWidget#loadErrorPanel { background: white; border: 1px solid %1; }")
+                                   .arg(theme::hex(theme::kBorder)));
+    m_failedBox->layout()->setContentsMargins(32, 32, 32, 32);
+    m_failedIcon->show();
 }
 
 void States::showLoading() { m_stack->setCurrentWidget(m_loading); }
@@ -198,7 +238,8 @@ bool States::showContent()
     return true;
 }
 
-QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn)
+QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn,
+                                  DialogSheet::ButtonStyle confirmStyle)
 {
     QPointer<DialogSheet> sheet = new DialogSheet(parent, title, 440);
     sheet->setObjectName(objectName);
@@ -208,7 +249,7 @@ QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, 
         warning->setStyleSheet(QStringLiteral("color: #EF4444; background: #FEF2F2; padding: 10px;"));
     }
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    sheet->addButton(QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger, 1)->setObjectName(QStringLiteral("confirmDelete"));
+    sheet->addButton(QStringLiteral("Supprimer"), confirmStyle, 1)->setObjectName(QStringLiteral("confirmDelete"));
     const int result = co_await sheet->run();
     if (sheet)
         sheet->deleteLater();

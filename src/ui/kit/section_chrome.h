@@ -5,7 +5,9 @@
 // that fades in once), and the confirmation of a deletion.
 #pragma once
 
+#include "kit/dialog_sheet.h"
 #include "kit/motion.h"
+#include "kit/theme.h"
 
 #include <QCoroTask>
 #include <QColor>
@@ -25,6 +27,13 @@ namespace section {
 
 // A filled green button with a white icon.
 QPushButton *primaryButton(const QString &icon, const QString &label);
+
+// A flat square action button: filled with color, its icon and bold label
+// white; outlined, white with a frame of color and the label in color (the
+// dark green for the accent). iconPx 14 makes the small button of a list's
+// row, 18 the button of a card.
+QPushButton *actionButton(const QString &icon, const QString &label, const QColor &color = theme::kAccent,
+                          int iconPx = 14, bool outlined = false);
 
 // caption: "BRIVANE DULMORA  /  …" (grey unless told); the title is named
 // "pageTitle"; the controls (buttons, a period box) stand at the right, or
@@ -66,6 +75,9 @@ public:
 
     void showLoading();
     void showFailed(const QString &text);
+    // The failure shown in a white framed panel under a large red error
+    // icon, instead of the text alone.
+    void setFailedPanel();
     // The first time, the content fades in over 600 ms while it rises into
     // place from 30 % of its height below over 800 ms; true then, when the
     // rows should play their entrance (kRowEntrance).
@@ -78,15 +90,18 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QWidget *m_failed;
+    QWidget *m_failedBox;
+    QWidget *m_failedIcon;
     QLabel *m_failedText;
     QWidget *m_content;
     bool m_entered = false;
 };
 
-// A confirmation with "Annuler" and a red "Supprimer"; with warn, the red
-// notice "Cette action est irréversible." under the text. True when
-// confirmed.
-QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn = false);
+// A confirmation with "Annuler" and "Supprimer" (red unless confirmStyle
+// says otherwise); with warn, the red notice "Cette action est
+// irréversible." under the text. True when confirmed.
+QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn = false,
+                                  DialogSheet::ButtonStyle confirmStyle = DialogSheet::ButtonStyle::Danger);
 
 // "Erreur: " and the text as a red notice; over an open dialog of the
 // page's window (one that stays open after a failed write) the notice goes

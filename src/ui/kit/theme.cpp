@@ -55,6 +55,11 @@ void loadFonts()
     registerIconFont();
 }
 
+QString hex(const QColor &color)
+{
+    return color.name().toUpper();
+}
+
 bool install()
 {
     bool ok = true;

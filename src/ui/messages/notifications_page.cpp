@@ -30,7 +30,7 @@ QWidget *whiteBox(const QString &name)
     auto *w = new QWidget;
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid #E2E8F0; }").arg(name));
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
     return w;
 }
 
@@ -55,10 +55,11 @@ NotificationsPage::NotificationsPage(UiContext &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("section-notifications"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#section-notifications { background: #F8FAFC; }"));
+    setStyleSheet(QStringLiteral("QWidget#section-notifications { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_states = new section::States(buildContent(), QStringLiteral("messagesLoading"));
+    m_states->setFailedPanel();
     layout->addWidget(m_states);
     connect(m_states, &section::States::retryRequested, this, [this] { m_model.load(); });
     connect(&m_model, &NotificationsModel::changed, this, &NotificationsPage::rebuild);
@@ -74,7 +75,7 @@ QWidget *NotificationsPage::buildContent()
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("messagesContent"));
-    inner->setStyleSheet(QStringLiteral("QWidget#messagesContent { background: #F8FAFC; }"));
+    inner->setStyleSheet(QStringLiteral("QWidget#messagesContent { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(28, 24, 28, 28);
     col->setSpacing(32);
@@ -87,8 +88,8 @@ QWidget *NotificationsPage::buildContent()
     refresh->setToolTip(QStringLiteral("Actualiser"));
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setFixedSize(40, 40);
-    refresh->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid #334155; }"
-                                          "QPushButton:hover { background: #1E293B; }"));
+    refresh->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; }"
+                                          "QPushButton:hover { background: %2; }").arg(theme::hex(theme::kSlate700), theme::hex(theme::kSlate800)));
     connect(refresh, &QPushButton::clicked, this, [this] { m_model.load(); });
     col->addWidget(section::topBar(QStringLiteral("pageTitleBar"), QStringLiteral("BRIVANE DULMORA  /  NOTIFICATIONS"),
                                    QStringLiteral("Notifications"), {m_newMessage, refresh}));
@@ -127,7 +128,7 @@ void NotificationsPage::rebuild()
         auto *empty = whiteBox(QStringLiteral("noMessage"));
         auto *e = new QVBoxLayout(empty);
         e->setContentsMargins(32, 32, 32, 32);
-        e->addWidget(new theme::IconLabel(QStringLiteral("notifications_none"), 56, QColor(0x94, 0xA3, 0xB8)), 0,
+        e->addWidget(new theme::IconLabel(QStringLiteral("notifications_none"), 56, theme::kSlate400), 0,
                      Qt::AlignCenter);
         auto *text = section::label(QStringLiteral("Aucune notification"), 16, QFont::DemiBold, theme::kMutedText);
         text->setObjectName(QStringLiteral("noMessageText"));
@@ -160,10 +161,10 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
             if (state == RemotePicture::State::Loading)
                 return;
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0xE2, 0xE8, 0xF0));
+            p.setBrush(theme::kBorder);
             p.drawRoundedRect(r, 8, 8);
             p.setFont(theme::iconFont(26));
-            p.setPen(QColor(0x94, 0xA3, 0xB8));
+            p.setPen(theme::kSlate400);
             p.drawText(r, Qt::AlignCenter, theme::iconText(QStringLiteral("image")));
         });
         picture->setAddress(*message.imageUrl);
@@ -190,7 +191,7 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
         edit->setObjectName(QStringLiteral("edit"));
         QAction *remove = menu->addAction(QStringLiteral("Supprimer"));
         remove->setObjectName(QStringLiteral("delete"));
-        menu->setStyleSheet(QStringLiteral("QMenu::item:last { color: #EF4444; }"));
+        menu->setStyleSheet(QStringLiteral("QMenu::item:last { color: %1; }").arg(theme::hex(theme::kError)));
         connect(edit, &QAction::triggered, this, [this, message] { showMessageDialog(message); });
         connect(remove, &QAction::triggered, this, [this, message] { showDeleteConfirmation(message); });
         menuButton->setMenu(menu);
@@ -199,7 +200,7 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
     }
     col->addLayout(header);
 
-    auto *description = section::label(message.description, 14, QFont::Normal, QColor(0x33, 0x41, 0x55));
+    auto *description = section::label(message.description, 14, QFont::Normal, theme::kSlate700);
     description->setObjectName(QStringLiteral("messageDescription"));
     description->setWordWrap(true);
     col->addWidget(description);
@@ -214,7 +215,7 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
             chip->setObjectName(QStringLiteral("attachmentChip"));
             chip->setTextFormat(Qt::PlainText);
             chip->setText(NotificationsModel::attachmentLabel(entry));
-            chip->setStyleSheet(QStringLiteral("QLabel { background: #F1F5F9; color: #334155; padding: 4px 10px; }"));
+            chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 4px 10px; }").arg(theme::hex(theme::kSlate100), theme::hex(theme::kSlate700)));
             auto *box = new QWidget;
             auto *row = new QHBoxLayout(box);
             row->setContentsMargins(0, 0, 0, 0);
@@ -269,7 +270,7 @@ QCoro::Task<void> NotificationsPage::showMessageDialog(std::optional<Notificatio
             if (!first) {
                 auto *divider = new QWidget;
                 divider->setFixedHeight(1);
-                divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+                divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kBorder)));
                 rows->addWidget(divider);
             }
             first = false;

@@ -25,7 +25,8 @@ ContractFlipCard::ContractFlipCard(QWidget *front, QWidget *back, QWidget *paren
 
     m_flipTimer = new QPauseAnimation(kHoverWaitMs, this);
     connect(m_flipTimer, &QAbstractAnimation::finished, this, [this] {
-        if (isVisible())
+        // A card already at its back (built turned) stays as it is.
+        if (isVisible() && (turn() < 1 || m_controller->state() == QAbstractAnimation::Running))
             motion::run(m_controller, true);
     });
     m_controller = new QVariantAnimation(this);
@@ -83,6 +84,15 @@ int ContractFlipCard::heightForWidth(int width) const
     return std::max(heightOf(m_front), heightOf(m_back));
 }
 
+void ContractFlipCard::setTurned(bool back)
+{
+    m_flipTimer->stop();
+    m_controller->stop();
+    m_controller->setDirection(QAbstractAnimation::Forward);
+    m_controller->setCurrentTime(back ? kTurnMs : 0);
+    onTurn();
+}
+
 void ContractFlipCard::pointerEntered()
 {
     m_flipTimer->stop();
@@ -131,6 +141,10 @@ void ContractFlipCard::onTurn()
     m_front->setVisible(atRest && t <= 0);
     m_back->setVisible(atRest && t >= 1);
     update();
+    if (atRest && m_restsOnBack != (t >= 1)) {
+        m_restsOnBack = t >= 1;
+        Q_EMIT rested(m_restsOnBack);
+    }
 }
 
 void ContractFlipCard::paintEvent(QPaintEvent *)

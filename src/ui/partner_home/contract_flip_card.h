@@ -43,9 +43,17 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    // Shows the back (or the front) at once, without the turn: a card built
+    // anew in place of one that was turned.
+    void setTurned(bool back);
+
     // What the pointer does, for the events and for tests.
     void pointerEntered();
     void pointerLeft();
+
+Q_SIGNALS:
+    // The card came to rest on a face (true: the back).
+    void rested(bool back);
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -61,6 +69,7 @@ private:
     QPointer<QWidget> m_back;
     QPauseAnimation *m_flipTimer = nullptr;
     QVariantAnimation *m_controller = nullptr;
+    bool m_restsOnBack = false;
     QPixmap m_frontPicture;
     QPixmap m_backPicture;
 };

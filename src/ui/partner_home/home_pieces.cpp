@@ -23,14 +23,14 @@ QFrame *darkBand(const QString &name, QWidget *parent, QHBoxLayout **row)
     auto *band = new QFrame(parent);
     band->setObjectName(name);
     band->setStyleSheet(QStringLiteral("QFrame#%1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                       "stop:0 #050505, stop:1 #17251F); }")
-                            .arg(name));
+                                       "stop:0 %2, stop:1 %3); }")
+                            .arg(name, theme::hex(kBandStart), theme::hex(kBandEnd)));
     auto *layout = new QHBoxLayout(band);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     auto *accent = new QFrame(band);
     accent->setFixedSize(4, 64);
-    accent->setStyleSheet(QStringLiteral("background: #10B981; border: none;"));
+    accent->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme::hex(theme::kAccent)));
     layout->addWidget(accent, 0, Qt::AlignTop);
     *row = layout;
     return band;

@@ -1,6 +1,7 @@
 #include "partner_home/partner_dashboard.h"
 
 #include "kit/refresh_button.h"
+#include "kit/section_chrome.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "partner_home/contract_flip_card.h"
@@ -21,8 +22,8 @@ using namespace partnerhome;
 namespace {
 
 const QString kCardStyle = QStringLiteral(
-    "QFrame#%1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #FFFFFF, stop:1 #ECFDF5);"
-    " border: 1px solid #D1FAE5; }");
+    "QFrame#%1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3);"
+    " border: 1px solid %4; }");
 
 using homepieces::label;
 
@@ -30,7 +31,7 @@ QFrame *card(const QString &name, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(kCardStyle.arg(name));
+    frame->setStyleSheet(kCardStyle.arg(name, theme::hex(theme::kWhite), theme::hex(theme::kAccent50), theme::hex(theme::kAccent100)));
     return frame;
 }
 
@@ -42,6 +43,15 @@ QFrame *strip(int height, const QString &color, QWidget *parent)
     return s;
 }
 
+// The pale amber of the waiting message, the dark red of the disabled
+// contract button, the pale red of its label and the green of the days to
+// go-live.
+const QColor kAmberPale(0xFE, 0xFC, 0xE8);
+const QColor kAmberFrame(0xFD, 0xE6, 0x8A);
+const QColor kDisabledRed(0x7F, 0x1D, 0x1D);
+const QColor kDisabledText(0xFE, 0xE2, 0xE2);
+const QColor kDaysGreen(0x15, 0x80, 0x3D);
+
 struct Tint {
     QString background, border, text;
 };
@@ -50,13 +60,13 @@ Tint tintOf(Message::Tone tone)
 {
     switch (tone) {
     case Message::Tone::Amber:
-        return {QStringLiteral("#FEFCE8"), QStringLiteral("#FDE68A"), QStringLiteral("#B45309")};
+        return {theme::hex(kAmberPale), theme::hex(kAmberFrame), theme::hex(theme::kWarning700)};
     case Message::Tone::Red:
-        return {QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"), QStringLiteral("#DC2626")};
+        return {theme::hex(theme::kError50), theme::hex(theme::kError200), theme::hex(theme::kError600)};
     case Message::Tone::Green:
         break;
     }
-    return {QStringLiteral("#ECFDF5"), QStringLiteral("#A7F3D0"), QStringLiteral("#047857")};
+    return {theme::hex(theme::kAccent50), theme::hex(theme::kAccent200), theme::hex(theme::kAccent700)};
 }
 
 // A tinted box with an icon and a sentence.
@@ -102,16 +112,16 @@ QFrame *metricTile(const QString &name, const QString &icon, const QString &capt
     auto *tile = new QFrame(parent);
     tile->setObjectName(name);
     tile->setMinimumHeight(78);
-    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #D1FAE5; }").arg(name));
+    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kAccent100)));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
     row->addWidget(new theme::IconLabel(icon, 22, theme::kAccent, tile), 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    auto *c = label(caption.toUpper(), 10, QFont::Bold, QStringLiteral("#64748B"), tile, false);
+    auto *c = label(caption.toUpper(), 10, QFont::Bold, theme::hex(theme::kMutedText), tile, false);
     c->setObjectName(name + QStringLiteral("Label"));
-    auto *v = label(value, 15, QFont::Bold, QStringLiteral("#0F172A"), tile);
+    auto *v = label(value, 15, QFont::Bold, theme::hex(theme::kText), tile);
     v->setObjectName(name + QStringLiteral("Value"));
     v->setMaximumHeight(v->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(c);
@@ -157,13 +167,13 @@ QColor ContractBadgeView::color() const
 {
     switch (m_kind) {
     case partnerhome::ContractBadge::Verified:
-        return QColor(0x10, 0xB9, 0x81);
+        return theme::kAccent;
     case partnerhome::ContractBadge::Information:
-        return QColor(0xF5, 0x9E, 0x0B);
+        return theme::kWarning;
     case partnerhome::ContractBadge::Warning:
         break;
     }
-    return QColor(0xDC, 0x26, 0x26);
+    return theme::kError600;
 }
 
 void ContractBadgeView::paintEvent(QPaintEvent *)
@@ -213,6 +223,10 @@ PartnerDashboard::PartnerDashboard(PartnerHomeModel &model, const Figures &figur
     QWidget *duration = buildDurationFace();
     const bool durationFirst = durationFaceFirst(m_figures);
     m_flipCard = new ContractFlipCard(durationFirst ? duration : payment, durationFirst ? payment : duration, this);
+    // A dashboard built anew keeps the face the last one showed.
+    m_flipCard->setTurned(m_model.contractCardTurned());
+    PartnerHomeModel *home = &m_model;
+    connect(m_flipCard, &ContractFlipCard::rested, &m_model, [home](bool back) { home->setContractCardTurned(back); });
     column->addWidget(m_flipCard);
     column->addStretch();
     m_model.holdShimmer();
@@ -233,12 +247,12 @@ QWidget *PartnerDashboard::buildHero()
     QFrame *hero = homepieces::darkBand(QStringLiteral("partnerHero"), this, &row);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(label(QStringLiteral("ESPACE PARTENAIRE"), 11, QFont::Bold, QStringLiteral("#6EE7B7"), hero));
+    texts->addWidget(label(QStringLiteral("ESPACE PARTENAIRE"), 11, QFont::Bold, theme::hex(theme::kAccent300), hero));
     auto *title = label(QStringLiteral("Bienvenue ") + m_figures.greetingName, 26, QFont::ExtraBold,
-                        QStringLiteral("#FFFFFF"), hero);
+                        theme::hex(theme::kWhite), hero);
     title->setObjectName(QStringLiteral("greeting"));
     texts->addWidget(title);
-    auto *company = label(m_figures.companyLine, 14, QFont::Medium, QStringLiteral("#A7F3D0"), hero);
+    auto *company = label(m_figures.companyLine, 14, QFont::Medium, theme::hex(theme::kAccent200), hero);
     company->setObjectName(QStringLiteral("companyLine"));
     texts->addWidget(company);
     texts->addStretch();
@@ -289,20 +303,20 @@ void PartnerDashboard::applyFlags()
         inner->removeWidget(m_contractIcon);
         m_contractIcon->deleteLater();
     }
-    const QColor text = enabled ? QColor(0xA7, 0xF3, 0xD0) : QColor(0xFE, 0xE2, 0xE2);
+    const QColor text = enabled ? theme::kAccent200 : kDisabledText;
     if (kind == ContractButton::Opening)
         m_contractIcon = new Spinner(m_contractButton, 16, text, 2);
     else
         m_contractIcon = new theme::IconLabel(contractButtonIcon(kind), 18, text, m_contractButton);
     m_contractIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->insertWidget(1, m_contractIcon);
-    const QString outline = m_figures.contractFound ? QStringLiteral("#6EE7B7") : QStringLiteral("#FCA5A5");
+    const QString outline = m_figures.contractFound ? theme::hex(theme::kAccent300) : theme::hex(theme::kError300);
     m_contractLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
     m_contractButton->setStyleSheet(
         QStringLiteral("QPushButton#contractButton { background: %1; border: 1.5px solid %2; padding: 0 8px; }"
                        "QPushButton#contractButton:hover { background: %3; }")
-            .arg(enabled ? QStringLiteral("transparent") : QStringLiteral("#7F1D1D"), outline,
-                 enabled ? QStringLiteral("rgba(16, 185, 129, 0.15)") : QStringLiteral("#7F1D1D")));
+            .arg(enabled ? QStringLiteral("transparent") : theme::hex(kDisabledRed), outline,
+                 enabled ? QStringLiteral("rgba(16, 185, 129, 0.15)") : theme::hex(kDisabledRed)));
     m_contractButton->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     // A button's own size hint knows nothing of the layout inside it.
     m_contractButton->setMinimumWidth(inner->sizeHint().width());
@@ -314,7 +328,7 @@ QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(20);
-    column->addWidget(strip(5, QStringLiteral("#10B981"), frame));
+    column->addWidget(strip(5, theme::hex(theme::kAccent), frame));
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(24, 0, 24, 0);
@@ -323,16 +337,16 @@ QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(label(QStringLiteral("Préparation de votre espace de travail"), 18, QFont::Bold,
-                            QStringLiteral("#0F172A"), frame));
+                            theme::hex(theme::kText), frame));
     titles->addWidget(label(QStringLiteral("Votre espace est en préparation. Cette page restera disponible "
                                            "jusqu’à sa mise en service."),
-                            13, QFont::Normal, QStringLiteral("#64748B"), frame));
+                            13, QFont::Normal, theme::hex(theme::kMutedText), frame));
     header->addLayout(titles, 1);
     const bool found = m_figures.contractFound;
     header->addWidget(badge(QStringLiteral("configurationStatus"),
                             found ? QStringLiteral("timelapse") : QStringLiteral("warning"),
-                            configurationStatusText(m_figures), found ? QStringLiteral("#047857") : QStringLiteral("#64748B"),
-                            found ? QStringLiteral("#ECFDF5") : QStringLiteral("#F1F5F9"), frame),
+                            configurationStatusText(m_figures), found ? theme::hex(theme::kAccent700) : theme::hex(theme::kMutedText),
+                            found ? theme::hex(theme::kAccent50) : theme::hex(theme::kSlate100), frame),
                       0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -343,15 +357,15 @@ QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
     body->addWidget(m_ring, 0, Qt::AlignTop);
     auto *right = new QVBoxLayout;
     right->setSpacing(14);
-    auto *sentence = label(configurationSentence(m_figures), 14, QFont::Medium, QStringLiteral("#334155"), frame);
+    auto *sentence = label(configurationSentence(m_figures), 14, QFont::Medium, theme::hex(theme::kSlate700), frame);
     sentence->setObjectName(QStringLiteral("configurationSentence"));
     right->addWidget(sentence);
     auto *dateBox = new QFrame(frame);
     dateBox->setObjectName(QStringLiteral("dateBox"));
-    const QString tone = m_figures.contractFound ? QStringLiteral("#047857") : QStringLiteral("#64748B");
+    const QString tone = m_figures.contractFound ? theme::hex(theme::kAccent700) : theme::hex(theme::kMutedText);
     dateBox->setStyleSheet(QStringLiteral("QFrame#dateBox { background: %1; border: 1px solid %2; }")
-                               .arg(m_figures.contractFound ? QStringLiteral("#ECFDF5") : QStringLiteral("#F8FAFC"),
-                                    m_figures.contractFound ? QStringLiteral("#A7F3D0") : QStringLiteral("#E2E8F0")));
+                               .arg(m_figures.contractFound ? theme::hex(theme::kAccent50) : theme::hex(theme::kBackground),
+                                    m_figures.contractFound ? theme::hex(theme::kAccent200) : theme::hex(theme::kBorder)));
     auto *dateRow = new QHBoxLayout(dateBox);
     dateRow->setContentsMargins(14, 12, 14, 12);
     dateRow->setSpacing(10);
@@ -363,7 +377,7 @@ QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
     dateLines->addWidget(line);
     const QString days = daysLine(m_figures);
     if (!days.isEmpty()) {
-        auto *d = label(days, 12, QFont::Medium, QStringLiteral("#15803D"), dateBox);
+        auto *d = label(days, 12, QFont::Medium, theme::hex(kDaysGreen), dateBox);
         d->setObjectName(QStringLiteral("daysLine"));
         dateLines->addWidget(d);
     }
@@ -383,6 +397,10 @@ QWidget *PartnerDashboard::buildJourney()
     auto *row = new QHBoxLayout(journey);
     row->setContentsMargins(24, 0, 24, 0);
     row->setSpacing(8);
+    // The states the last dashboard showed: a square whose state changed
+    // fades to its new look.
+    const QList<int> shown = m_model.shownSteps();
+    QList<int> states;
     for (int i = 0; i < 3; ++i) {
         const JourneyStep &step = journeyStep(i);
         const StepState state = stepState(i, m_figures.progress);
@@ -392,29 +410,11 @@ QWidget *PartnerDashboard::buildJourney()
         auto *cellColumn = new QVBoxLayout(cell);
         cellColumn->setContentsMargins(0, 0, 0, 0);
         cellColumn->setSpacing(8);
-        auto *square = new QFrame(cell);
-        square->setFixedSize(42, 42);
+        const std::optional<StepState> before =
+            i < shown.size() ? std::optional<StepState>(StepState(shown[i])) : std::nullopt;
+        auto *square = new JourneySquare(step.icon, state, before, cell);
         square->setObjectName(QStringLiteral("stepSquare"));
-        QString squareStyle;
-        QString icon = step.icon;
-        QColor iconColor = theme::kAccent;
-        switch (state) {
-        case StepState::Done:
-            squareStyle = QStringLiteral("QFrame#stepSquare { background: #10B981; border: 1px solid #10B981; }");
-            icon = QStringLiteral("check");
-            iconColor = Qt::white;
-            break;
-        case StepState::Active:
-            squareStyle = QStringLiteral("QFrame#stepSquare { background: #ECFDF5; border: none; }");
-            break;
-        case StepState::Pending:
-            squareStyle = QStringLiteral("QFrame#stepSquare { background: white; border: 1px solid #CBD5E1; }");
-            iconColor = QColor(0xCB, 0xD5, 0xE1);
-            break;
-        }
-        square->setStyleSheet(squareStyle);
-        auto *iconLabel = new theme::IconLabel(icon, 22, iconColor, square);
-        iconLabel->move(10, 10);
+        states.append(int(state));
         if (state == StepState::Active) {
             auto *border = new StepBorderView(m_model.shimmer(), square);
             border->setGeometry(0, 0, 42, 42);
@@ -422,15 +422,15 @@ QWidget *PartnerDashboard::buildJourney()
         cellColumn->addWidget(square, 0, Qt::AlignHCenter);
         const bool strong = state != StepState::Pending;
         auto *name = label(step.label, 12, strong ? QFont::Bold : QFont::Normal,
-                           strong ? QStringLiteral("#0F172A") : QStringLiteral("#94A3B8"), cell, false);
+                           strong ? theme::hex(theme::kText) : theme::hex(theme::kSlate400), cell, false);
         name->setAlignment(Qt::AlignHCenter);
         cellColumn->addWidget(name, 0, Qt::AlignHCenter);
         row->addWidget(cell);
         if (i < 2) {
             auto *holder = new QVBoxLayout;
             holder->setContentsMargins(0, 20, 0, 0);
-            auto *connector = strip(2, connectorDone(i, m_figures.progress) ? QStringLiteral("#10B981")
-                                                                            : QStringLiteral("#CBD5E1"),
+            auto *connector = strip(2, connectorDone(i, m_figures.progress) ? theme::hex(theme::kAccent)
+                                                                            : theme::hex(theme::kSlate300),
                                     journey);
             connector->setObjectName(QStringLiteral("connector%1").arg(i));
             connector->setProperty("done", connectorDone(i, m_figures.progress));
@@ -439,6 +439,7 @@ QWidget *PartnerDashboard::buildJourney()
             row->addLayout(holder, 1);
         }
     }
+    m_model.setShownSteps(states);
     return journey;
 }
 
@@ -458,21 +459,21 @@ QWidget *PartnerDashboard::buildPaymentFace()
     header->addWidget(new theme::IconLabel(QStringLiteral("receipt_long"), 26, theme::kAccent, face), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(label(QStringLiteral("Suivi du contrat"), 18, QFont::Bold, QStringLiteral("#0F172A"), face));
+    titles->addWidget(label(QStringLiteral("Suivi du contrat"), 18, QFont::Bold, theme::hex(theme::kText), face));
     titles->addWidget(label(QStringLiteral("État du règlement et durée contractuelle."), 13, QFont::Normal,
-                            QStringLiteral("#64748B"), face));
+                            theme::hex(theme::kMutedText), face));
     header->addLayout(titles, 1);
-    auto *ratio = label(percentText(m_figures.paidRatio), 22, QFont::ExtraBold, QStringLiteral("#047857"), face, false);
+    auto *ratio = label(percentText(m_figures.paidRatio), 22, QFont::ExtraBold, theme::hex(theme::kAccent700), face, false);
     ratio->setObjectName(QStringLiteral("paidPercent"));
     header->addWidget(ratio, 0, Qt::AlignTop);
     column->addLayout(header);
     column->addWidget(new PaymentBarView(m_figures.paidRatio, m_model.shimmer(), face));
     auto *amounts = new QHBoxLayout;
     auto *paid = label(QStringLiteral("Payé : ") + money(m_figures.paid), 13, QFont::Medium,
-                       QStringLiteral("#334155"), face, false);
+                       theme::hex(theme::kSlate700), face, false);
     paid->setObjectName(QStringLiteral("paidText"));
     auto *remaining = label(QStringLiteral("Reste : ") + money(m_figures.remaining), 13, QFont::Bold,
-                            QStringLiteral("#0F172A"), face, false);
+                            theme::hex(theme::kText), face, false);
     remaining->setObjectName(QStringLiteral("remainingText"));
     amounts->addWidget(paid);
     amounts->addStretch();
@@ -490,13 +491,10 @@ QWidget *PartnerDashboard::buildPaymentFace()
     const Message message = contractMessage(m_figures);
     QFrame *box = messageBox(QStringLiteral("contractMessage"), message, face);
     if (message.tone == Message::Tone::Red) {
-        auto *contact = new QPushButton(theme::icon(QStringLiteral("chat"), 18, Qt::white),
-                                        QStringLiteral("Contacter nous"), box);
+        QPushButton *contact = section::actionButton(QStringLiteral("chat"), QStringLiteral("Contacter nous"),
+                                                     theme::kAccent, 18);
+        contact->setParent(box);
         contact->setObjectName(QStringLiteral("contactUsButton"));
-        contact->setCursor(Qt::PointingHandCursor);
-        contact->setStyleSheet(QStringLiteral("QPushButton#contactUsButton { background: #10B981; color: white; "
-                                              "border: none; padding: 8px 14px; font-weight: 700; }"
-                                              "QPushButton#contactUsButton:hover { background: #059669; }"));
         PartnerHomeModel *model = &m_model;
         connect(contact, &QPushButton::clicked, this, [model] { model->openContractWhatsApp(); });
         static_cast<QHBoxLayout *>(box->layout())->addWidget(contact, 0, Qt::AlignVCenter);
@@ -516,21 +514,22 @@ QWidget *PartnerDashboard::buildDurationFace()
     header->addWidget(new theme::IconLabel(QStringLiteral("date_range"), 26, theme::kAccent, face), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(label(QStringLiteral("SUIVI TEMPOREL"), 11, QFont::Bold, QStringLiteral("#10B981"), face));
-    titles->addWidget(label(QStringLiteral("Progression du contrat"), 18, QFont::Bold, QStringLiteral("#0F172A"), face));
+    titles->addWidget(label(QStringLiteral("SUIVI TEMPOREL"), 11, QFont::Bold, theme::hex(theme::kAccent), face));
+    titles->addWidget(label(QStringLiteral("Progression du contrat"), 18, QFont::Bold, theme::hex(theme::kText), face));
     header->addLayout(titles, 1);
     const PaymentBadge payment = paymentBadge(m_figures);
     struct Look {
-        const char *icon, *color, *background;
+        const char *icon;
+        QColor color, background;
     };
-    const Look look = payment == PaymentBadge::Complete ? Look{"check_circle", "#047857", "#ECFDF5"}
-                      : payment == PaymentBadge::Partial ? Look{"timelapse", "#B45309", "#FFFBEB"}
-                                                         : Look{"hourglass_empty", "#64748B", "#F1F5F9"};
+    const Look look = payment == PaymentBadge::Complete  ? Look{"check_circle", theme::kAccent700, theme::kAccent50}
+                      : payment == PaymentBadge::Partial ? Look{"timelapse", theme::kWarning700, theme::kWarning50}
+                                                         : Look{"hourglass_empty", theme::kMutedText, theme::kSlate100};
     header->addWidget(badge(QStringLiteral("paymentBadge"), QString::fromLatin1(look.icon), paymentBadgeText(payment),
-                            QString::fromLatin1(look.color), QString::fromLatin1(look.background), face),
+                            theme::hex(look.color), theme::hex(look.background), face),
                       0, Qt::AlignTop);
     column->addLayout(header);
-    column->addWidget(strip(4, QStringLiteral("#10B981"), face));
+    column->addWidget(strip(4, theme::hex(theme::kAccent), face));
     auto *body = new QHBoxLayout;
     body->setSpacing(24);
     body->addWidget(new DurationRingView(m_figures.elapsedShare, m_model.shimmer(), face), 0, Qt::AlignTop);
@@ -539,12 +538,12 @@ QWidget *PartnerDashboard::buildDurationFace()
     if (m_figures.daysToContractEnd) {
         auto *days = new QFrame(face);
         days->setObjectName(QStringLiteral("contractDaysBox"));
-        days->setStyleSheet(QStringLiteral("QFrame#contractDaysBox { background: #ECFDF5; border: 1px solid #A7F3D0; }"));
+        days->setStyleSheet(QStringLiteral("QFrame#contractDaysBox { background: %1; border: 1px solid %2; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
         auto *daysRow = new QHBoxLayout(days);
         daysRow->setContentsMargins(12, 10, 12, 10);
         daysRow->addWidget(new theme::IconLabel(QStringLiteral("hourglass_bottom"), 18, theme::kAccent, days));
         auto *text = label(QString::number(*m_figures.daysToContractEnd) + QStringLiteral(" jours restants"), 13,
-                           QFont::Bold, QStringLiteral("#047857"), days, false);
+                           QFont::Bold, theme::hex(theme::kAccent700), days, false);
         text->setObjectName(QStringLiteral("contractDaysText"));
         daysRow->addWidget(text, 1);
         right->addWidget(days);
@@ -560,4 +559,75 @@ QWidget *PartnerDashboard::buildDurationFace()
     body->addLayout(right, 1);
     column->addLayout(body);
     return face;
+}
+
+// ================================================================ journey square
+
+JourneySquare::JourneySquare(const QString &icon, StepState state, std::optional<StepState> before, QWidget *parent)
+    : QWidget(parent), m_icon(icon), m_from(before.value_or(state)), m_to(state)
+{
+    setFixedSize(42, 42);
+    setProperty("state", int(state));
+    m_change = new QVariantAnimation(this);
+    m_change->setStartValue(0.0);
+    m_change->setEndValue(1.0);
+    m_change->setDuration(kChangeMs);
+    connect(m_change, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    if (m_from != m_to)
+        m_change->start();
+}
+
+JourneySquare::Look JourneySquare::lookOf(StepState state) const
+{
+    switch (state) {
+    case StepState::Done:
+        return {theme::kAccent, theme::kAccent, theme::kWhite, QStringLiteral("check")};
+    case StepState::Active:
+        return {theme::kAccent50, theme::kAccent50, theme::kAccent, m_icon};
+    case StepState::Pending:
+        break;
+    }
+    return {theme::kWhite, theme::kSlate300, theme::kSlate300, m_icon};
+}
+
+namespace {
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+} // namespace
+
+QColor JourneySquare::fill() const
+{
+    if (m_change->state() != QAbstractAnimation::Running)
+        return lookOf(m_to).fill;
+    return mix(lookOf(m_from).fill, lookOf(m_to).fill, m_change->currentValue().toDouble());
+}
+
+void JourneySquare::paintEvent(QPaintEvent *)
+{
+    const double t = m_change->state() == QAbstractAnimation::Running ? m_change->currentValue().toDouble() : 1.0;
+    const Look from = lookOf(m_from);
+    const Look to = lookOf(m_to);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), mix(from.fill, to.fill, t));
+    p.setPen(QPen(mix(from.frame, to.frame, t), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setFont(theme::iconFont(22));
+    const QRect glyphBox(10, 10, 22, 22);
+    if (from.icon == to.icon) {
+        p.setPen(mix(from.glyph, to.glyph, t));
+        p.drawText(glyphBox, Qt::AlignCenter, theme::iconText(to.icon));
+        return;
+    }
+    // The old icon fades out as the new one fades in.
+    p.setOpacity(1 - t);
+    p.setPen(from.glyph);
+    p.drawText(glyphBox, Qt::AlignCenter, theme::iconText(from.icon));
+    p.setOpacity(t);
+    p.setPen(to.glyph);
+    p.drawText(glyphBox, Qt::AlignCenter, theme::iconText(to.icon));
 }

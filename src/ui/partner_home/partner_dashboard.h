@@ -10,10 +10,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class ContractFlipCard;
 class PartnerHomeModel;
 class QLabel;
 class QPushButton;
+class QVariantAnimation;
 class RefreshButton;
 
 class PartnerDashboard : public QWidget {
@@ -70,4 +73,38 @@ protected:
 private:
     partnerhome::ContractBadge m_kind;
     double m_scale = 0.82;
+};
+
+// A square of the journey: green with a white check once done, pale green
+// with the step's icon while active (its turning border is a child view),
+// white with a grey frame and a grey icon while pending. Built over the
+// state it showed before, it changes its fill, frame and icon to the new
+// state's over 500 ms.
+class JourneySquare : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kChangeMs = 500;
+    JourneySquare(const QString &icon, partnerhome::StepState state, std::optional<partnerhome::StepState> before,
+                  QWidget *parent = nullptr);
+
+    partnerhome::StepState state() const { return m_to; }
+    // The change from the state before (stopped when there was none).
+    QVariantAnimation *change() const { return m_change; }
+    // The fill drawn now.
+    QColor fill() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Look {
+        QColor fill, frame, glyph;
+        QString icon;
+    };
+    Look lookOf(partnerhome::StepState state) const;
+
+    QString m_icon;
+    partnerhome::StepState m_from;
+    partnerhome::StepState m_to;
+    QVariantAnimation *m_change = nullptr;
 };

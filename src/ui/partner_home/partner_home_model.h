@@ -53,6 +53,15 @@ public:
     void holdShimmer();
     void releaseShimmer();
 
+    // What the dashboard showed last, so that one built anew (the go-live
+    // instant, a reload) starts from it: the contract card's face, and the
+    // journey's step states (a step that changes state fades to its new
+    // look). A new home page starts with the card's front.
+    bool contractCardTurned() const { return m_cardTurned; }
+    void setContractCardTurned(bool back) { m_cardTurned = back; }
+    QList<int> shownSteps() const { return m_shownSteps; }
+    void setShownSteps(const QList<int> &states) { m_shownSteps = states; }
+
     // What the pending state and the contact card show.
     QString enterpriseNameText() const; // trimmed, or "Entreprise non renseignée"
     QString userEmailText() const;      // or "Adresse e-mail non renseignée"
@@ -116,4 +125,6 @@ private:
     QVariantAnimation *m_shimmer = nullptr;
     int m_shimmerHolders = 0;
     QPointer<QWidget> m_noticeAnchor;
+    bool m_cardTurned = false;
+    QList<int> m_shownSteps;
 };

@@ -1,5 +1,6 @@
 #include "partner_home/partner_home_page.h"
 
+#include "kit/theme.h"
 #include "partner_home/partner_dashboard.h"
 #include "partner_home/partner_pending_view.h"
 
@@ -54,6 +55,8 @@ PartnerHomePage::PartnerHomePage(UiContext &ctx, HomeData &main, QWidget *parent
             m_pending->applyFlags();
     });
     connect(m_model.entrance(), &QVariantAnimation::valueChanged, this, &PartnerHomePage::applyEntrance);
+    // A home opened anew shows the contract card's front.
+    m_model.setContractCardTurned(false);
     show(m_model.view());
 }
 
@@ -90,7 +93,7 @@ void PartnerHomePage::show(PartnerHomeModel::View view)
     case PartnerHomeModel::View::Pending:
         content = m_pending = new PartnerPendingView(m_model, holder);
         maxWidth = 760;
-        background = QStringLiteral("#F8FAFC");
+        background = theme::hex(theme::kBackground);
         break;
     case PartnerHomeModel::View::Dashboard:
         content = m_dashboard = new PartnerDashboard(m_model, m_model.figures(), ringFrom, holder);

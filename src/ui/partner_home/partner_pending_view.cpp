@@ -1,6 +1,7 @@
 #include "partner_home/partner_pending_view.h"
 
 #include "kit/spinner.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 #include "partner_home/home_pieces.h"
 #include "partner_home/partner_home_model.h"
@@ -18,6 +19,13 @@
 namespace {
 
 using homepieces::label;
+
+// WhatsApp's own green for the request button, hovered and disabled, and
+// the slate of the contact card's text.
+const QColor kWhatsApp(0x12, 0x8C, 0x7E);
+const QColor kWhatsAppHover(0x0F, 0x7A, 0x6E);
+const QColor kWhatsAppDisabled(0x5F, 0xAF, 0xA5);
+const QColor kSlate600(0x47, 0x55, 0x69);
 
 // A field that capitalises the first letter of each sentence as it is typed.
 class RequestField : public QPlainTextEdit {
@@ -64,26 +72,26 @@ PartnerPendingView::PartnerPendingView(PartnerHomeModel &model, QWidget *parent)
     QFrame *band = homepieces::darkBand(QStringLiteral("pendingBand"), this, &bandRow);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(label(QStringLiteral("CONFIGURATION DE VOTRE ESPACE"), 11, QFont::Bold, "#6EE7B7", band));
-    texts->addWidget(label(QStringLiteral("Préparons votre espace de gestion"), 24, QFont::ExtraBold, "#FFFFFF", band));
+    texts->addWidget(label(QStringLiteral("CONFIGURATION DE VOTRE ESPACE"), 11, QFont::Bold, theme::hex(theme::kAccent300), band));
+    texts->addWidget(label(QStringLiteral("Préparons votre espace de gestion"), 24, QFont::ExtraBold, theme::hex(theme::kWhite), band));
     texts->addWidget(label(QStringLiteral("Décrivez votre activité et vos besoins. Notre équipe vous répondra "
                                           "directement sur WhatsApp."),
-                           14, QFont::Normal, "#D1FAE5", band));
+                           14, QFont::Normal, theme::hex(theme::kAccent100), band));
     bandRow->addLayout(texts, 1);
-    bandRow->addWidget(new theme::IconLabel(QStringLiteral("support_agent"), 48, QColor(0x6E, 0xE7, 0xB7), band),
+    bandRow->addWidget(new theme::IconLabel(QStringLiteral("support_agent"), 48, theme::kAccent300, band),
                        0, Qt::AlignVCenter);
     column->addWidget(band);
 
     auto *confirmation = new QFrame(this);
     confirmation->setObjectName(QStringLiteral("requestConfirmation"));
     confirmation->setStyleSheet(
-        QStringLiteral("QFrame#requestConfirmation { background: #ECFDF5; border: 1px solid #A7F3D0; }"));
+        QStringLiteral("QFrame#requestConfirmation { background: %1; border: 1px solid %2; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
     auto *confirmRow = new QHBoxLayout(confirmation);
     confirmRow->setContentsMargins(18, 16, 18, 16);
     confirmRow->setSpacing(12);
     confirmRow->addWidget(new theme::IconLabel(QStringLiteral("check_circle"), 26, theme::kAccent, confirmation), 0,
                           Qt::AlignTop);
-    confirmRow->addWidget(label(confirmationText(), 14, QFont::Medium, "#047857", confirmation), 1);
+    confirmRow->addWidget(label(confirmationText(), 14, QFont::Medium, theme::hex(theme::kAccent700), confirmation), 1);
     m_confirmation = confirmation;
     column->addWidget(confirmation);
 
@@ -99,45 +107,42 @@ void PartnerPendingView::buildForm()
     auto *column = new QVBoxLayout(m_form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    auto *name = label(m_model.enterpriseNameText(), 18, QFont::Bold, "#0F172A", m_form);
+    auto *name = label(m_model.enterpriseNameText(), 18, QFont::Bold, theme::hex(theme::kText), m_form);
     name->setObjectName(QStringLiteral("pendingEnterprise"));
     column->addWidget(name);
-    auto *email = label(m_model.userEmailText(), 13, QFont::Normal, "#64748B", m_form);
+    auto *email = label(m_model.userEmailText(), 13, QFont::Normal, theme::hex(theme::kMutedText), m_form);
     email->setObjectName(QStringLiteral("pendingEmail"));
     column->addWidget(email);
 
     auto *contact = new QFrame(m_form);
     contact->setObjectName(QStringLiteral("contactCard"));
-    contact->setStyleSheet(QStringLiteral("QFrame#contactCard { background: white; border: 1px solid #E2E8F0; }"));
+    contact->setStyleSheet(QStringLiteral("QFrame#contactCard { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     auto *contactColumn = new QVBoxLayout(contact);
     contactColumn->setContentsMargins(20, 18, 20, 18);
     contactColumn->setSpacing(8);
-    contactColumn->addWidget(label(QStringLiteral("ÉCHANGE DIRECT AVEC NOTRE ÉQUIPE"), 11, QFont::Bold, "#10B981", contact));
+    contactColumn->addWidget(label(QStringLiteral("ÉCHANGE DIRECT AVEC NOTRE ÉQUIPE"), 11, QFont::Bold, theme::hex(theme::kAccent), contact));
     contactColumn->addWidget(
-        label(QStringLiteral("Un besoin urgent ou un rendez-vous à organiser ?"), 16, QFont::Bold, "#0F172A", contact));
+        label(QStringLiteral("Un besoin urgent ou un rendez-vous à organiser ?"), 16, QFont::Bold, theme::hex(theme::kText), contact));
     contactColumn->addWidget(label(QStringLiteral("Appelez-nous directement ou écrivez-nous sur WhatsApp. Nous "
                                                   "pouvons échanger par appel, en face à face ou convenir d’un "
                                                   "rendez-vous."),
-                                   13, QFont::Normal, "#475569", contact));
+                                   13, QFont::Normal, theme::hex(kSlate600), contact));
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(10);
     phoneRow->addWidget(new theme::IconLabel(QStringLiteral("phone"), 20, theme::kAccent, contact));
-    auto *phone = label(m_model.supportPhoneText(), 15, QFont::Bold, "#0F172A", contact);
+    auto *phone = label(m_model.supportPhoneText(), 15, QFont::Bold, theme::hex(theme::kText), contact);
     phone->setObjectName(QStringLiteral("supportPhone"));
     phoneRow->addWidget(phone, 1);
-    m_call = new QPushButton(theme::icon(QStringLiteral("call"), 18, theme::kAccent), QStringLiteral("Appeler"), contact);
+    m_call = section::actionButton(QStringLiteral("call"), QStringLiteral("Appeler"), theme::kAccent, 18, true);
+    m_call->setParent(contact);
     m_call->setObjectName(QStringLiteral("callButton"));
-    m_call->setCursor(Qt::PointingHandCursor);
-    m_call->setStyleSheet(QStringLiteral("QPushButton#callButton { background: white; color: #047857; border: 1.5px "
-                                         "solid #10B981; padding: 8px 16px; font-weight: 700; }"
-                                         "QPushButton#callButton:hover { background: #ECFDF5; }"));
     PartnerHomeModel *model = &m_model;
     connect(m_call, &QPushButton::clicked, this, [model] { model->callConfigurationTeam(); });
     phoneRow->addWidget(m_call);
     contactColumn->addLayout(phoneRow);
     column->addWidget(contact);
 
-    column->addWidget(label(QStringLiteral("DÉCRIVEZ VOTRE DEMANDE"), 11, QFont::Bold, "#64748B", m_form));
+    column->addWidget(label(QStringLiteral("DÉCRIVEZ VOTRE DEMANDE"), 11, QFont::Bold, theme::hex(theme::kMutedText), m_form));
     m_field = new RequestField(m_form);
     m_field->setObjectName(QStringLiteral("requestField"));
     m_field->setPlaceholderText(QStringLiteral(
@@ -148,8 +153,8 @@ void PartnerPendingView::buildForm()
     m_field->setMinimumHeight(line * 7 + 20);
     m_field->setMaximumHeight(line * 12 + 20);
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#requestField { background: white; border: 1px solid "
-                                          "#CBD5E1; padding: 8px; color: #0F172A; }"
-                                          "QPlainTextEdit#requestField:focus { border: 2px solid #10B981; }"));
+                                          "%1; padding: 8px; color: %2; }"
+                                          "QPlainTextEdit#requestField:focus { border: 2px solid %3; }").arg(theme::hex(theme::kSlate300), theme::hex(theme::kText), theme::hex(theme::kAccent)));
     QPointer<PartnerHomeModel> holder(&m_model);
     QPlainTextEdit *field = m_field;
     connect(m_field, &QPlainTextEdit::textChanged, m_field, [holder, field] {
@@ -162,9 +167,10 @@ void PartnerPendingView::buildForm()
     m_send->setObjectName(QStringLiteral("requestButton"));
     m_send->setFixedHeight(52);
     m_send->setCursor(Qt::PointingHandCursor);
-    m_send->setStyleSheet(QStringLiteral("QPushButton#requestButton { background: #128C7E; border: none; }"
-                                         "QPushButton#requestButton:hover { background: #0F7A6E; }"
-                                         "QPushButton#requestButton:disabled { background: #5FAFA5; }"));
+    m_send->setStyleSheet(QStringLiteral("QPushButton#requestButton { background: %1; border: none; }"
+                                         "QPushButton#requestButton:hover { background: %2; }"
+                                         "QPushButton#requestButton:disabled { background: %3; }")
+                              .arg(theme::hex(kWhatsApp), theme::hex(kWhatsAppHover), theme::hex(kWhatsAppDisabled)));
     auto *inner = new QHBoxLayout(m_send);
     inner->setContentsMargins(16, 0, 16, 0);
     inner->setSpacing(10);
@@ -185,7 +191,7 @@ void PartnerPendingView::buildForm()
     column->addWidget(m_send);
     column->addWidget(label(QStringLiteral("Vos informations de compte et d’entreprise seront incluses. Un membre de "
                                            "notre équipe vous répondra humainement dans la conversation WhatsApp."),
-                            12, QFont::Normal, "#64748B", m_form));
+                            12, QFont::Normal, theme::hex(theme::kMutedText), m_form));
 }
 
 bool PartnerPendingView::showsConfirmation() const { return !m_confirmation->isHidden(); }
@@ -228,15 +234,15 @@ void PartnerSkeleton::paintEvent(QPaintEvent *)
     const double w = width();
     // The highlight: a band of white sweeping over the grey.
     QLinearGradient shine(-w + m_sweep * 2 * w, 0, m_sweep * 2 * w, 0);
-    shine.setColorAt(0, QColor(0xE2, 0xE8, 0xF0));
+    shine.setColorAt(0, theme::kBorder);
     shine.setColorAt(0.5, Qt::white);
-    shine.setColorAt(1, QColor(0xE2, 0xE8, 0xF0));
+    shine.setColorAt(1, theme::kBorder);
     const QBrush block(shine);
     const auto blockAt = [&](double x, double y, double bw, double bh) { p.fillRect(QRectF(x, y, bw, bh), block); };
 
     double y = 0;
     // The hero, dark, with its texts and buttons.
-    p.fillRect(QRectF(0, y, w, 150), QColor(0x17, 0x25, 0x1F));
+    p.fillRect(QRectF(0, y, w, 150), homepieces::kBandEnd);
     blockAt(24, y + 28, 140, 12);
     blockAt(24, y + 52, std::min(360.0, w * 0.45), 26);
     blockAt(24, y + 92, 200, 14);
@@ -245,7 +251,7 @@ void PartnerSkeleton::paintEvent(QPaintEvent *)
     blockAt(w - 200, y + 92, 168, 40);
     y += 150 + 18;
     // The configuration card, the ring's square and the journey.
-    p.fillRect(QRectF(0, y, w, 390), QColor(0xF1, 0xF5, 0xF9));
+    p.fillRect(QRectF(0, y, w, 390), theme::kSlate100);
     blockAt(24, y + 28, 32, 32);
     blockAt(70, y + 28, std::min(320.0, w * 0.4), 18);
     blockAt(70, y + 54, std::min(480.0, w * 0.6), 12);
@@ -257,13 +263,13 @@ void PartnerSkeleton::paintEvent(QPaintEvent *)
         blockAt(24 + i * (w - 90) / 2, y + 290, 42, 42);
     y += 390 + 18;
     // The message strip.
-    p.fillRect(QRectF(0, y, w, 72), QColor(0xF1, 0xF5, 0xF9));
+    p.fillRect(QRectF(0, y, w, 72), theme::kSlate100);
     blockAt(18, y + 24, 24, 24);
     blockAt(56, y + 22, w - 80, 12);
     blockAt(56, y + 42, (w - 80) * 0.6, 12);
     y += 72 + 18;
     // The contract card.
-    p.fillRect(QRectF(0, y, w, 250), QColor(0xF1, 0xF5, 0xF9));
+    p.fillRect(QRectF(0, y, w, 250), theme::kSlate100);
     blockAt(24, y + 24, 32, 32);
     blockAt(70, y + 26, 220, 18);
     blockAt(24, y + 76, w - 48, 12);

@@ -1,5 +1,7 @@
 #include "partner_home/progress_painters.h"
 
+#include "kit/theme.h"
+
 #include <QConicalGradient>
 #include <QLinearGradient>
 #include <QPaintDevice>
@@ -161,14 +163,14 @@ void ConfigurationRing::paint(QPainter &p, QSizeF size) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const Ring r(size, progress);
-    strokeArc(p, r.centre, r.radius, -kPi / 2, 2 * kPi, QColor(0xE5, 0xE7, 0xEB), 12);
+    strokeArc(p, r.centre, r.radius, -kPi / 2, 2 * kPi, theme::kGray200, 12);
     if (r.sweep > 0) {
-        strokeArc(p, r.centre, r.radius, -kPi / 2, r.sweep, contractFound ? kGreen : QColor(0xCB, 0xD5, 0xE1), 12);
+        strokeArc(p, r.centre, r.radius, -kPi / 2, r.sweep, contractFound ? kGreen : theme::kSlate300, 12);
         if (contractFound) {
             const double swing = pulse(phase, 0.12);
             const double glow = glowLength();
             glowArc(p, r.centre, r.radius, r.end - glow, glow, withOpacity(kGreen, 0.28 + swing), 18, 9);
-            glowArc(p, r.centre, r.radius, r.end - glow, glow, withOpacity(QColor(0x6E, 0xE7, 0xB7), 0.68 + swing), 8,
+            glowArc(p, r.centre, r.radius, r.end - glow, glow, withOpacity(theme::kAccent300, 0.68 + swing), 8,
                     2);
             strokeArc(p, r.centre, r.radius, r.end - 0.035, 0.07, withOpacity(Qt::white, 0.72 + swing), 3);
         }
@@ -181,7 +183,7 @@ void DurationRing::paint(QPainter &p, QSizeF size) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const Ring r(size, progress);
-    strokeArc(p, r.centre, r.radius, -kPi / 2, 2 * kPi, QColor(0xD1, 0xFA, 0xE5), 11);
+    strokeArc(p, r.centre, r.radius, -kPi / 2, 2 * kPi, theme::kAccent100, 11);
     if (r.sweep > 0) {
         const double swing = pulse(phase, 0.15);
         strokeArc(p, r.centre, r.radius, -kPi / 2, r.sweep, kGreen, 11);
@@ -205,7 +207,7 @@ void PaymentBar::paint(QPainter &p, QSizeF size) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xE2, 0xE8, 0xF0));
+    p.setBrush(theme::kBorder);
     p.drawRoundedRect(QRectF(QPointF(0, 0), size), 2, 2);
     const double fill = fillWidth(size.width());
     if (fill > 0) {
@@ -217,7 +219,7 @@ void PaymentBar::paint(QPainter &p, QSizeF size) const
         const double width = shineWidth(size.width());
         QLinearGradient shine(left, 0, left + width, 0);
         shine.setColorAt(0, withOpacity(kGreen, 0));
-        shine.setColorAt(0.5, withOpacity(QColor(0xD1, 0xFA, 0xE5), 0.7));
+        shine.setColorAt(0.5, withOpacity(theme::kAccent100, 0.7));
         shine.setColorAt(1, withOpacity(kGreen, 0));
         p.fillRect(QRectF(left, 0, width, size.height()), shine);
     }

@@ -22,12 +22,12 @@ QLabel *centreLabels(QWidget *ring, const QString &name, int px, const QString &
     value->setTextFormat(Qt::PlainText);
     value->setAlignment(Qt::AlignCenter);
     value->setFont(theme::font(px, QFont::Black));
-    value->setStyleSheet(QStringLiteral("color: #065F46;"));
+    value->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kAccent800)));
     auto *under = new QLabel(caption, ring);
     under->setTextFormat(Qt::PlainText);
     under->setAlignment(Qt::AlignCenter);
     under->setFont(theme::font(px > 26 ? 10 : 9, QFont::Bold));
-    under->setStyleSheet(QStringLiteral("color: #64748B; letter-spacing: 1px;"));
+    under->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 1px;").arg(theme::hex(theme::kMutedText)));
     column->addWidget(value);
     column->addWidget(under);
     column->addStretch();

@@ -531,10 +531,9 @@ void DesktopLayout::openSupportChat()
         theme::showSnackBar(window(), supportPhoneMissingText(), theme::Notice::Error, 4000);
         return;
     }
-    const QString phone = m_ctx.backends->settings.supportPhone;
     // Whether the address could be opened is not checked.
     if (m_ctx.openExternal)
-        m_ctx.openExternal(m_model.supportChatUrl(phone));
+        m_ctx.openExternal(m_model.supportChatUrl(m_ctx.backends->settings));
 }
 
 void DesktopLayout::chooseSearchResult(const QString &route)

@@ -1,5 +1,6 @@
 #include "shell/desktop_layout_model.h"
 
+#include "base/support_chat.h"
 #include "shell/sections.h"
 
 #include <QHash>
@@ -88,14 +89,7 @@ QString DesktopLayoutModel::supportMessage() const
            + QStringLiteral(". Je souhaite obtenir de l\u2019aide concernant mon espace partenaire.");
 }
 
-QUrl DesktopLayoutModel::supportChatUrl(const QString &supportPhone) const
+QUrl DesktopLayoutModel::supportChatUrl(const InstallationSettings &settings) const
 {
-    QString number = supportPhone.trimmed();
-    number.remove(QLatin1Char(' '));
-    if (!number.isEmpty() && !number.startsWith(QLatin1Char('+')))
-        number.prepend(QLatin1Char('+'));
-    // Letters, digits and - _ . ! ~ * ' ( ) stay as they are.
-    const QByteArray text = QUrl::toPercentEncoding(supportMessage(), QByteArrayLiteral("!~*'()"));
-    const QByteArray address = QByteArrayLiteral("https://wa.me/") + number.toUtf8() + QByteArrayLiteral("?text=") + text;
-    return QUrl::fromEncoded(address, QUrl::StrictMode);
+    return supportchat::chatUrl(settings.supportChatBaseUrl, settings.supportPhone, supportMessage(), true);
 }

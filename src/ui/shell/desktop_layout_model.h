@@ -3,6 +3,8 @@
 // DesktopLayout (shell/desktop_layout).
 #pragma once
 
+#include "base/installation_settings.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,10 +65,11 @@ public:
     QString avatarLetter() const;
     std::optional<QString> logoAddress() const;
 
-    // Partner mode's support chat: the prefilled message and the WhatsApp
-    // address of the support number (with its leading plus sign).
+    // Partner mode's support chat: the prefilled message and the
+    // click-to-chat address of the installation's support number (with its
+    // leading plus sign).
     QString supportMessage() const;
-    QUrl supportChatUrl(const QString &supportPhone) const;
+    QUrl supportChatUrl(const InstallationSettings &settings) const;
 
 private:
     DesktopLayoutArgs m_args;
