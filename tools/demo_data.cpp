@@ -36,6 +36,7 @@
 #include "rules/partner_status.h"
 #include "rules/payment_distribution.h"
 #include "services/app_services.h"
+#include "services/notification_service.h"
 #include "services/operator_setup.h"
 #include "services/r2_service.h"
 
@@ -151,6 +152,9 @@ private:
         QString state, email, password;
     };
     QCoro::Task<QList<PartnerLogin>> partnerHomes(const QString &enterpriseId);
+    // The web applications of two linked partners' enterprises and the
+    // operator's messages to them.
+    QCoro::Task<void> applicationsAndMessages(QString enterpriseId, QList<Partner> partners);
 
     AppServices &m_services;
     DateTime m_now;
@@ -161,6 +165,7 @@ private:
     QString m_partnerPassword;
     QString m_partnerCompany;
     QString m_partnerEnterpriseId;
+    QList<PartnerLogin> m_linkedLogins; // the partner logins the applications were written for
 
 public:
     QString siteId;
@@ -235,6 +240,7 @@ QCoro::Task<void> Generator::run(const QString &password)
     QList<PartnerLogin> homes;
     if (!cloud)
         homes = co_await partnerHomes(enterpriseId);
+    co_await applicationsAndMessages(enterpriseId, partnerList);
 
     if (cloud) {
         out() << "Entreprise « " << kEnterpriseName << " » créée sur " << backends.settings.firestoreBaseUrl
@@ -266,6 +272,12 @@ QCoro::Task<void> Generator::run(const QString &password)
     if (!homes.isEmpty()) {
         out() << "Comptes partenaires (accueil partenaire) :\n";
         for (const PartnerLogin &login : homes)
+            out() << "  " << login.state << " : " << login.email << " / " << login.password << "\n";
+        out() << "\n";
+    }
+    if (!m_linkedLogins.isEmpty()) {
+        out() << "Comptes partenaires (applications et messages) :\n";
+        for (const PartnerLogin &login : m_linkedLogins)
             out() << "  " << login.state << " : " << login.email << " / " << login.password << "\n";
         out() << "\n";
     }
@@ -696,6 +708,105 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
         co_await store.modifyPartner(p.id, attach);
     }
     co_return logins;
+}
+
+// The web applications of the partners' own enterprises (one of them
+// blocked) and the operator's messages to those partners. Two partners in
+// progress get a login and an enterprise of their own when fewer are linked.
+QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList<Partner> partners)
+{
+    // Only the operator's people write other enterprises' applications and
+    // the messages: this run's operator is the enterprise just made (the
+    // program reads it from the settings the run prints).
+    InstallationSettings &settings = m_services.backends().settings;
+    if (settings.operatorEnterpriseId.trimmed().isEmpty())
+        settings.operatorEnterpriseId = enterpriseId;
+    FirestoreService &store = m_services.firestore();
+    QList<Partner> linked;
+    for (const Partner &p : partners)
+        if (!p.partnerEnterpriseId.value_or(QString()).isEmpty())
+            linked.append(p);
+    for (Partner p : partners) {
+        if (linked.size() >= 2)
+            break;
+        if (!p.partnerEnterpriseId.value_or(QString()).isEmpty() || p.status != QLatin1String("in_progress"))
+            continue;
+        // The cloud's accounts outlive a run: there they carry the project.
+        p.email = m_cloudRules.isEmpty()
+                      ? QStringLiteral("contact.%1@client.test").arg(linked.size() + 1)
+                      : QStringLiteral("contact.%1.%2@client.test").arg(linked.size() + 1).arg(m_services.backends().settings.projectId);
+        const std::optional<DateTime> since = p.createdAt;
+        const std::optional<QString> noLogo;
+        const PartnerAccount account =
+            co_await m_services.auth().createPartnerAccount(p.company, since, p.projectDescription, p.email, noLogo, p.sector);
+        p.partnerEnterpriseId = account.enterpriseId;
+        p.partnerUid = account.uid;
+        co_await store.updatePartner(p);
+        m_linkedLogins.append(PartnerLogin{p.company, p.email, account.firstPassword});
+        linked.append(p);
+    }
+    struct App {
+        QString name, description, url, icon;
+        bool blocked;
+    };
+    const QList<QList<App>> apps{
+        {{QStringLiteral("Caisse"), QStringLiteral("Ventes du jour, tickets et clôture de caisse."),
+          QStringLiteral("https://caisse.sahel-numerique.test"), QStringLiteral("payments_rounded"), false},
+         {QStringLiteral("Stock"), QStringLiteral("Entrées, sorties et alertes de rupture."),
+          QStringLiteral("https://stock.sahel-numerique.test"), QStringLiteral("inventory_2_rounded"), false},
+         {QStringLiteral("Rendez-vous"), QString(), QStringLiteral("https://agenda.sahel-numerique.test"),
+          QStringLiteral("calendar_today_rounded"), true}},
+        {{QStringLiteral("Boutique en ligne"), QStringLiteral("Catalogue et commandes des clients."),
+          QStringLiteral("https://boutique.sahel-numerique.test"), QStringLiteral("shopping_bag_rounded"), false},
+         {QStringLiteral("Tableau de bord"), QStringLiteral("Chiffres de la semaine."),
+          QStringLiteral("https://stats.sahel-numerique.test"), QStringLiteral("vodarado_rounded"), false}},
+    };
+    ApplicationConfigService &service = m_services.applicationConfig();
+    NotificationService board(m_services.backends());
+    const auto user = m_services.auth().currentUser();
+    for (int i = 0; i < linked.size() && i < apps.size(); ++i) {
+        for (const App &a : apps[i]) {
+            ApplicationConfig record;
+            record.enterpriseId = linked[i].partnerEnterpriseId.value_or(QString());
+            record.name = a.name;
+            record.description = a.description;
+            record.url = a.url;
+            record.iconName = a.icon;
+            record.isBlocked = a.blocked;
+            record.createdAt = record.updatedAt = daysAgo(20 - i);
+            co_await service.createApplication(record);
+        }
+    }
+    if (!user || linked.isEmpty())
+        co_return;
+    QStringList everyone;
+    for (const Partner &p : linked)
+        everyone.append(p.id);
+    struct Message {
+        QString title, description;
+        QStringList targets;
+        bool owner, all;
+        double daysAgo;
+    };
+    const QList<Message> messages{
+        {QStringLiteral("Bienvenue sur votre espace"),
+         QStringLiteral("Vos applications sont prêtes : retrouvez-les dans le menu de gauche."), everyone, false, false, 12},
+        {QStringLiteral("Maintenance samedi"),
+         QStringLiteral("Les applications seront indisponibles samedi de 7 h à 9 h."), {everyone.first()}, true, false, 3},
+        {QStringLiteral("Réunion d'équipe"), QStringLiteral("Point mensuel lundi à 10 h."), {}, false, true, 1},
+    };
+    for (const Message &m : messages) {
+        NotificationMessage message;
+        message.title = m.title;
+        message.description = m.description;
+        message.targetPartnerIds = m.targets;
+        message.sendToOwner = m.owner;
+        message.sendToAllEmployees = m.all;
+        message.senderId = user->uid;
+        message.senderName = kEnterpriseName;
+        message.createdAt = daysAgo(m.daysAgo);
+        co_await board.createMessage(message);
+    }
 }
 
 QCoro::Task<QList<Expense>> Generator::expenses(const QString &enterpriseId, const QList<Employee> &founders)

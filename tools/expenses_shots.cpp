@@ -3,7 +3,7 @@
 // row opened on its details, and the expense form with its spenders. Run
 // under xvfb-run:
 //   expenses_shots <data folder> <e-mail> <password> <output folder>
-#include "expenses/finances_page.h"
+#include "finances/finances_page.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"

@@ -3,15 +3,16 @@
 // dashboard ("Ce mois" with its period list open, "Cette année"), the
 // distributions page, the profile, the employees (the first one opened on
 // eight documents), the expenses (the figures band, then the custom range
-// with an end before its start) and the sign-out question. Run under
+// with an end before its start) and the sign-out question; then every other
+// section of the sidebar and, signed out, the sign-in page. Run under
 // xvfb-run.
 //   layout_shots <data folder> <e-mail> <password> <output folder>
 // The sizes come from SHOT_SIZES ("1280x800,1600x1000" when unset).
 #include "dashboard/dashboard_page.h"
 #include "dashboard/dashboard_visuals.h"
 #include "employees/employees_page.h"
-#include "expenses/custom_range_dialog.h"
-#include "expenses/finances_page.h"
+#include "finances/custom_range_dialog.h"
+#include "finances/finances_page.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "profile/profile_page.h"
@@ -164,7 +165,18 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         co_await std::move(leaving);
         home->model().navigate(QStringLiteral("dashboard"));
         co_await pause(300);
+
+
+        for (const char *id : {"partners", "employees", "founder", "billing", "reports", "configs", "notifications"}) {
+            home->model().navigate(QString::fromLatin1(id));
+            shots::restPointer(window);
+            co_await pause(2500);
+            shots::shoot(window, out, size + u'-' + QString::fromLatin1(id));
+        }
     }
+    co_await shots::demoContext()->auth->signOut();
+    co_await pause(1500);
+    shots::shoot(window, out, QStringLiteral("connexion"));
     qApp->quit();
 }
 

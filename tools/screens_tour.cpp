@@ -8,6 +8,7 @@
 #include "backends/embedded/embedded_store.h"
 #include "backends/embedded/sqlite_document_database.h"
 #include "services/app_services.h"
+#include "shell/connect_services.h"
 #include "shell/application_page.h"
 #include "shell/auth_wrapper.h"
 #include "shell/desktop_layout.h"

@@ -6,6 +6,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"
 #include "services/app_services.h"
+#include "shell/connect_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/home_page.h"
 #include "shell/login_page.h"
@@ -102,7 +103,10 @@ inline void restPointer(MainWindow *window) { QCursor::setPos(window->mapToGloba
 // A tour over a data folder filled by demo_data, run as
 //   <name> <data folder> <e-mail> <password> <output folder>
 // in a 1440 x 960 window; adjust may change the settings (a stand-in chat
-// service). The tour starts signed in and ends the program itself.
+// service). BV_OPERATOR_ID names the operator's enterprise (the id
+// demo_data prints), without which the operator's listings are refused as
+// for any other enterprise. The tour starts signed in and ends the program
+// itself.
 struct DemoTour {
     const char *name;
     std::function<QCoro::Task<void>(MainWindow *window, QString out)> tour;
@@ -143,6 +147,7 @@ inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
     QTemporaryDir scratch;
     InstallationSettings settings;
     settings.embeddedDataDir = args.at(1);
+    settings.operatorEnterpriseId = qEnvironmentVariable("BV_OPERATOR_ID");
     if (demo.adjust)
         demo.adjust(settings);
     std::unique_ptr<AppServices> services =

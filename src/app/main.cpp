@@ -2,6 +2,7 @@
 #include "base/failure.h"
 #include "base/french.h"
 #include "base/heap_settings.h"
+#include "shell/connect_services.h"
 #include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "kit/startup_probe.h"

@@ -157,7 +157,7 @@ void BenchDashboard::wholeSection()
     QCOMPARE(home.model().partners().size(), 2000);
     QBENCHMARK {
         // Built and painted once, as the main page shows it after its load.
-        DashboardPage page(ctx, home.model());
+        DashboardPage page(ctx, home.homeData());
         page.resize(1400, 1000);
         const QPixmap shot = page.grab();
         QVERIFY(!shot.isNull());

@@ -3,7 +3,7 @@
 // paint (load, figures, rows in view), then the time of each change of
 // period until the page is painted again. Run by hand:
 //   QT_QPA_PLATFORM=offscreen TZ=Europe/Paris build/tests/bench_expenses_page [count]
-#include "expenses/finances_page.h"
+#include "finances/finances_page.h"
 #include "kit/lazy_row_list.h"
 #include "services/auth_service.h"
 #include "support/record_fixtures.h"

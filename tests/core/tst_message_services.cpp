@@ -242,22 +242,24 @@ void TestMessageServices::applicationReads_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("iconName");
     QTest::addColumn<QString>("shownIcon");
+    QTest::addColumn<QString>("glyph");
 
     const QString newApp = QStringLiteral("Nouvelle application");
     const QString apps = QStringLiteral("apps_rounded");
-    QTest::newRow("nothing stored") << ValueMap{} << newApp << apps << apps;
-    QTest::newRow("null name") << ValueMap{{"name", nullptr}} << newApp << apps << apps;
-    QTest::newRow("empty name stays empty") << ValueMap{{"name", ""}} << QString() << apps << apps;
+    QTest::newRow("nothing stored") << ValueMap{} << newApp << apps << apps << QStringLiteral("apps");
+    QTest::newRow("null name") << ValueMap{{"name", nullptr}} << newApp << apps << apps << QStringLiteral("apps");
+    QTest::newRow("empty name stays empty") << ValueMap{{"name", ""}} << QString() << apps << apps << QStringLiteral("apps");
     QTest::newRow("blank icon") << ValueMap{{"name", "CRM"}, {"iconName", " \t\u00a0 "}} << QStringLiteral("CRM") << apps
-                                << apps;
+                                << apps << QStringLiteral("apps");
     QTest::newRow("known icon trimmed") << ValueMap{{"iconName", "  settings_rounded\n"}} << newApp
-                                        << QStringLiteral("settings_rounded") << QStringLiteral("settings_rounded");
+                                        << QStringLiteral("settings_rounded") << QStringLiteral("settings_rounded") << QStringLiteral("settings");
     QTest::newRow("capitals kept, not shown") << ValueMap{{"iconName", "Settings_Rounded"}} << newApp
-                                              << QStringLiteral("Settings_Rounded") << apps;
+                                              << QStringLiteral("Settings_Rounded") << apps << QStringLiteral("apps");
     QTest::newRow("unknown icon") << ValueMap{{"iconName", "rocket_rounded"}} << newApp
-                                  << QStringLiteral("rocket_rounded") << apps;
+                                  << QStringLiteral("rocket_rounded") << apps << QStringLiteral("apps");
     QTest::newRow("icon of the table") << ValueMap{{"iconName", "vodarado_rounded"}} << newApp
-                                       << QStringLiteral("vodarado_rounded") << QStringLiteral("vodarado_rounded");
+                                       << QStringLiteral("vodarado_rounded") << QStringLiteral("vodarado_rounded")
+                                       << QStringLiteral("business");
 }
 
 void TestMessageServices::applicationReads()
@@ -270,6 +272,8 @@ void TestMessageServices::applicationReads()
     QCOMPARE(a.name, name);
     QCOMPARE(a.iconName, iconName);
     QCOMPARE(a.effectiveIconName(), shownIcon);
+    QFETCH(QString, glyph);
+    QCOMPARE(a.glyph(), glyph);
     QCOMPARE(ApplicationConfig::iconNames().size(), 21);
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "kit/dialog_sheet.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 #include "support/database_decorator.h"
 #include "support/test_backends.h"
 

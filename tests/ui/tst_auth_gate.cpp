@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using Screen = AuthGateModel::Screen;
+using Screen = AuthWrapperModel::Screen;
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Fixture {
 };
 
 // Decides once and waits for the decision to settle.
-Screen decided(AuthGateModel &gate)
+Screen decided(AuthWrapperModel &gate)
 {
     await(gate.decide());
     return gate.screen();
@@ -60,8 +60,8 @@ void TestAuthGate::outcomes_data()
     QTest::addColumn<QString>("code");     // with this code
     QTest::addColumn<int>("screen");
     QTest::addColumn<QString>("message");
-    const QString none = AuthGateModel::noEnterpriseMessage();
-    const QString refused = AuthGateModel::refusedMessage();
+    const QString none = AuthWrapperModel::noEnterpriseMessage();
+    const QString refused = AuthWrapperModel::refusedMessage();
     const QString denied = "permission-denied", down = "unavailable";
     QTest::newRow("no account") << "" << Value("Brivane") << Value() << "" << "" << int(Screen::Login) << "";
     QTest::newRow("no enterprise") << "u1" << Value() << Value() << "" << "" << int(Screen::Login) << none;
@@ -97,7 +97,7 @@ void TestAuthGate::outcomes()
         };
     if (!user.isEmpty())
         f.t.accounts.user = AuthUser{user, QStringLiteral("u1@brivane.test"), std::nullopt};
-    AuthGateModel gate(&f.ctx, true);
+    AuthWrapperModel gate(&f.ctx, true);
     QCOMPARE(int(decided(gate)), screen);
     QCOMPARE(gate.loginMessage(), message);
 }
@@ -108,17 +108,17 @@ void TestAuthGate::checkTimeLimitIsARefusal()
     f.enterprise("u1", "Brivane");
     f.t.accounts.user = AuthUser{"u1", std::nullopt, std::nullopt};
     f.db.delayFor = [](const QString &) { return 300; };
-    AuthGateModel gate(&f.ctx, true);
+    AuthWrapperModel gate(&f.ctx, true);
     gate.setCheckTimeLimit(std::chrono::milliseconds(50));
     QCOMPARE(decided(gate), Screen::Login);
     // A check that did not finish is not a "no".
-    QCOMPARE(gate.loginMessage(), AuthGateModel::refusedMessage());
+    QCOMPARE(gate.loginMessage(), AuthWrapperModel::refusedMessage());
 }
 
 void TestAuthGate::waitsForASignUp()
 {
     Fixture f;
-    AuthGateModel gate(&f.ctx, true);
+    AuthWrapperModel gate(&f.ctx, true);
     QCOMPARE(decided(gate), Screen::Login);
     gate.setSignUpInProgress(true);
     // The new login is signed in before its enterprise exists: the sign-up
@@ -128,7 +128,7 @@ void TestAuthGate::waitsForASignUp()
     QCOMPARE(gate.loginMessage(), QString());
     f.enterprise("u1", "Kora");
     f.t.put("Utilisateurs", "u1", ValueMap{{"role", "partner"}});
-    QSignalSpy spy(&gate, &AuthGateModel::screenChanged);
+    QSignalSpy spy(&gate, &AuthWrapperModel::screenChanged);
     gate.setSignUpInProgress(false);
     QTRY_COMPARE(gate.screen(), Screen::PartnerHome);
 }
@@ -142,7 +142,7 @@ void TestAuthGate::onlyTheNewestCheckCounts()
     // quick and finds one. The slow one ends last and must change nothing.
     int calls = 0;
     f.db.delayFor = [&](const QString &c) { return c == "Entreprises" && ++calls == 1 ? 300 : 0; };
-    AuthGateModel gate(&f.ctx, true);
+    AuthWrapperModel gate(&f.ctx, true);
     auto first = gate.decide();
     await(gate.decide());
     QCOMPARE(gate.screen(), Screen::Home);
@@ -153,7 +153,7 @@ void TestAuthGate::onlyTheNewestCheckCounts()
 
 void TestAuthGate::demoMode()
 {
-    AuthGateModel gate(nullptr, false);
+    AuthWrapperModel gate(nullptr, false);
     QCOMPARE(gate.screen(), Screen::Demo);
     await(gate.decide());
     QCOMPARE(gate.screen(), Screen::Demo);

@@ -6,9 +6,9 @@
 // custom range dialog and the expense report.
 #include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
-#include "expenses/custom_range_dialog.h"
-#include "expenses/expense_form_model.h"
-#include "expenses/finances_page.h"
+#include "finances/custom_range_dialog.h"
+#include "finances/expense_form_model.h"
+#include "finances/finances_page.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"

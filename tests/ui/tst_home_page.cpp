@@ -34,10 +34,12 @@ struct Fixture : PageFixture {
         t.accounts.user = AuthUser{uid, std::nullopt, std::nullopt};
     }
 
-    void application(const QString &id, const QString &name, bool blocked)
+    void application(const QString &id, const QString &name, bool blocked, const QString &icon = {})
     {
-        t.put("EnterpriseApplications", id,
-              ValueMap{{"enterpriseId", "ent1"}, {"name", name}, {"url", "https://app.test"}, {"isBlocked", blocked}});
+        ValueMap data{{"enterpriseId", "ent1"}, {"name", name}, {"url", "https://app.test"}, {"isBlocked", blocked}};
+        if (!icon.isEmpty())
+            data.insert("iconName", icon);
+        t.put("EnterpriseApplications", id, data);
     }
 
     // A partner account with one application, whose space goes live in ms.
@@ -58,6 +60,9 @@ private Q_SLOTS:
     void enterpriseRules_data();
     void enterpriseRules();
     void partnerRules();
+    void routerPages_data();
+    void routerPages();
+    void ownersSectionLockedAfterOwnershipMoves();
     void frameValues();
     void setupLockAndTimer();
     void longWaitsGoInSteps();
@@ -305,14 +310,78 @@ void TestHomePage::partnerRules()
     QCOMPARE(items.at(0).id, QStringLiteral("app_a1"));
     QCOMPARE(items.at(1).label, QStringLiteral("Stock • Bloquée"));
     QVERIFY(items.at(1).locked);
+    QCOMPARE(items.at(0).icon, QStringLiteral("apps"));
 
     // A change of the applications updates the items without a load.
     const quint64 key = model.refreshKey();
-    f.application("a3", "Agenda", false);
+    f.application("a3", "Agenda", false, "vodarado_rounded");
     Q_EMIT f.apps->changed();
     QTRY_COMPARE(model.applicationItems().size(), 3);
+    // Drawn with the glyph of its table, not as the letters of its name.
+    QCOMPARE(model.applicationItems().at(0).icon, QStringLiteral("business"));
     QCOMPARE(model.refreshKey(), key);
     QVERIFY(!model.loading());
+}
+
+// Each section id leads to its page in its mode; an id the mode does not
+// route shows the mode's home; a section still to come is named by its
+// placeholder.
+void TestHomePage::routerPages_data()
+{
+    QTest::addColumn<bool>("partner");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("page"); // a class name, or the placeholder's object name
+    const QList<std::pair<const char *, const char *>> enterprise{
+        {"dashboard", "DashboardPage"},     {"partners", "PartnersPage"},         {"employees", "EmployeesPage"},
+        {"founder", "FoundersPage"},        {"billing", "FinancesPage"},          {"reports", "ReportsPage"},
+        {"distributions", "DistributionsPage"}, {"ai", "AIChatPage"},             {"profil", "ProfilePage"},
+        {"configs", "ApplicationConfigAdminPage"}, {"notifications", "NotificationsPage"},
+        {"website", "section-website"},     {"app_x", "DashboardPage"}};
+    for (const auto &[request, page] : enterprise)
+        QTest::addRow("enterprise %s", request) << false << QString::fromLatin1(request) << QString::fromLatin1(page);
+    const QList<std::pair<const char *, const char *>> partner{
+        {"profil", "ProfilePage"}, {"website", "section-website"}, {"configuration", "PartnerHomePage"}};
+    for (const auto &[request, page] : partner)
+        QTest::addRow("partner %s", request) << true << QString::fromLatin1(request) << QString::fromLatin1(page);
+}
+
+void TestHomePage::routerPages()
+{
+    QFETCH(bool, partner);
+    QFETCH(QString, request);
+    QFETCH(QString, page);
+    Fixture f;
+    f.signedIn("owner");
+    if (partner)
+        f.t.put("Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "ent1"}});
+    HomePage home(f.ctx, partner);
+    home.resize(1280, 800);
+    QTRY_VERIFY(!home.model().loading());
+    home.model().navigate(request);
+    QWidget *shown = home.frame()->page();
+    QVERIFY(shown);
+    QCOMPARE(page.startsWith(QLatin1String("section-")) ? shown->objectName()
+                                                         : QString::fromLatin1(shown->metaObject()->className()),
+             page);
+}
+
+// A user who stands on an owner's section when the enterprise passes to
+// another owner sees its name only after the next load, never its page.
+void TestHomePage::ownersSectionLockedAfterOwnershipMoves()
+{
+    Fixture f;
+    f.signedIn("owner");
+    HomePage home(f.ctx, false);
+    home.resize(1280, 800);
+    QTRY_VERIFY(!home.model().loading());
+    home.model().navigate(QStringLiteral("reports"));
+    QCOMPARE(home.route(), QStringLiteral("reports"));
+    f.t.put("Entreprises", "ent1", ValueMap{{"userId", "someone-else"}, {"name", "Brivane"}});
+    await(home.model().load());
+    QCOMPARE(home.model().sectionId(), QStringLiteral("reports"));
+    QCOMPARE(home.route(), QStringLiteral("reports-locked"));
+    QTRY_VERIFY(home.frame() && home.frame()->page());
+    QCOMPARE(home.frame()->page()->objectName(), QStringLiteral("section-reports"));
 }
 
 void TestHomePage::frameValues()

@@ -7,6 +7,7 @@
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
 #include "backends/embedded/local_accounts.h"
+#include "shell/connect_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/login_page.h"
 #include "support/test_backends.h"
@@ -342,7 +343,7 @@ void TestLoginPage::firstSignUpCreatesTheOperatorEnterprise()
 {
     Fixture f;
     f.t.backends.settings.operatorEnterpriseId.clear(); // a fresh installation
-    AuthGateModel gate(&f.ctx, true);
+    AuthWrapperModel gate(&f.ctx, true);
     LoginPageModel m(f.ctx);
     m.toggleMode();
     QTRY_COMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Operator);
@@ -351,7 +352,7 @@ void TestLoginPage::firstSignUpCreatesTheOperatorEnterprise()
     await(m.submit());
     QVERIFY(m.lastError().isEmpty());
     await(gate.decide());
-    QCOMPARE(gate.screen(), AuthGateModel::Screen::Home); // enterprise mode
+    QCOMPARE(gate.screen(), AuthWrapperModel::Screen::Home); // enterprise mode
     const auto enterprise = await(f.auth->firestore().getEnterpriseData());
     QVERIFY(enterprise);
     QCOMPARE(enterprise->userId, f.auth->currentUser()->uid);
@@ -368,7 +369,7 @@ void TestLoginPage::firstSignUpCreatesTheOperatorEnterprise()
     await(m.submit());
     QVERIFY(m.lastError().isEmpty());
     await(gate.decide());
-    QCOMPARE(gate.screen(), AuthGateModel::Screen::PartnerHome);
+    QCOMPARE(gate.screen(), AuthWrapperModel::Screen::PartnerHome);
     QCOMPARE(InstallationSettings::fromFile(f.t.backends.settingsFile).operatorEnterpriseId, enterprise->id);
 
     // An installation that already holds enterprises, from before the
@@ -394,7 +395,7 @@ void TestLoginPage::firstRunOnTheInstalledServices()
         local->setHashCost(LocalAccounts::HashCost::Fast);
     UiContext ctx;
     connectServices(ctx, *services);
-    AuthGateModel gate(&ctx, true);
+    AuthWrapperModel gate(&ctx, true);
     LoginPageModel m(ctx);
     m.toggleMode();
     QTRY_COMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Operator);
@@ -405,7 +406,7 @@ void TestLoginPage::firstRunOnTheInstalledServices()
     await(m.submit());
     QVERIFY2(m.lastError().isEmpty(), qPrintable(m.lastError()));
     await(gate.decide());
-    QCOMPARE(gate.screen(), AuthGateModel::Screen::Home);
+    QCOMPARE(gate.screen(), AuthWrapperModel::Screen::Home);
     const auto enterprise = await(ctx.firestore->getEnterpriseData());
     QVERIFY(enterprise);
     QCOMPARE(services->backends().settings.operatorEnterpriseId, enterprise->id);
@@ -423,7 +424,7 @@ void TestLoginPage::firstRunOnTheInstalledServices()
     await(m.submit());
     QVERIFY2(m.lastError().isEmpty(), qPrintable(m.lastError()));
     await(gate.decide());
-    QCOMPARE(gate.screen(), AuthGateModel::Screen::PartnerHome);
+    QCOMPARE(gate.screen(), AuthWrapperModel::Screen::PartnerHome);
     QVERIFY(!failureOf(services->backends().database->query(Query(QStringLiteral("Entreprises")))).isEmpty());
 }
 

@@ -6,17 +6,12 @@
 // "weak-password", ...).
 #pragma once
 
+#include "records/auth_user.h"
+
 #include <QCoroTask>
 #include <QObject>
 
 #include <optional>
-
-struct AuthUser {
-    QString uid;
-    std::optional<QString> email;
-    std::optional<QString> displayName;
-    friend bool operator==(const AuthUser &, const AuthUser &) = default;
-};
 
 class AccountsBackend : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 // extensions and icons, and the local name of a document opened for viewing.
 #pragma once
 
-#include "backends/accounts_backend.h"
+#include "records/auth_user.h"
 #include "records/enterprise_data.h"
 
 #include <QString>

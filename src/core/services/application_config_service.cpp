@@ -96,6 +96,23 @@ QString ApplicationConfig::effectiveIconName() const
     return iconNames().contains(trimmed) ? trimmed : kDefaultIcon;
 }
 
+QString ApplicationConfig::iconGlyph(const QString &name)
+{
+    const QString trimmed = trimText(name);
+    if (!iconNames().contains(trimmed))
+        return QStringLiteral("apps");
+    if (trimmed == QLatin1String("vodarado_rounded"))
+        return QStringLiteral("business");
+    return QString(trimmed).remove(QStringLiteral("_rounded"));
+}
+
+QString ApplicationConfig::iconDisplayName(const QString &name)
+{
+    if (trimText(name) == QLatin1String("vodarado_rounded"))
+        return QStringLiteral("business");
+    return QString(name).remove(QStringLiteral("_rounded")).replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
 ApplicationConfigService::ApplicationConfigService(Backends &backends, QObject *parent)
     : QObject(parent), m_backends(backends), m_db(*backends.database)
 {

@@ -53,6 +53,14 @@ struct ApplicationConfig {
     // The trimmed icon name when it is one of iconNames() (case counts),
     // else "apps_rounded".
     QString effectiveIconName() const;
+    // The glyph of the icons font that draws an icon name: the name without
+    // "_rounded", except "vodarado_rounded", drawn as "business"; a name
+    // outside iconNames() is drawn as "apps".
+    static QString iconGlyph(const QString &name);
+    QString glyph() const { return iconGlyph(effectiveIconName()); }
+    // What the dialogs show for an icon name: "vodarado_rounded" is
+    // "business"; any other name loses "_rounded" and its "_" become blanks.
+    static QString iconDisplayName(const QString &name);
 
     friend bool operator==(const ApplicationConfig &, const ApplicationConfig &) = default;
 };

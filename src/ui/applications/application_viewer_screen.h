@@ -6,7 +6,7 @@
 #pragma once
 
 #include "applications/application_viewer_model.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QPointer>
 #include <QWidget>

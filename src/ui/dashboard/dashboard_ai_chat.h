@@ -8,7 +8,7 @@
 #include "dashboard/dashboard_ai_chat_model.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QList>
 #include <QTextBrowser>

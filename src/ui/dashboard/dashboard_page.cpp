@@ -7,6 +7,7 @@
 #include "dashboard/dashboard_charts.h"
 #include "dashboard/dashboard_visuals.h"
 #include "dashboard/recent_activity.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 
 #include <QComboBox>
@@ -18,7 +19,7 @@
 
 // ----------------------------------------------------------------- model
 
-DashboardModel::DashboardModel(HomePageModel &home, const Clock &clock) : m_home(home), m_clock(clock)
+DashboardModel::DashboardModel(HomeData &home, const Clock &clock) : m_home(home), m_clock(clock)
 {
     compute(true);
 }
@@ -73,24 +74,11 @@ bool DashboardModel::choosePeriod(const QString &label)
     return true;
 }
 
-void DashboardModel::reload() { m_home.load(); }
+void DashboardModel::reload() { m_home.reload(); }
 
 // ------------------------------------------------------------------ page
 
-namespace {
-
-QLabel *greyText(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(13));
-    label->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
-    return label;
-}
-
-} // namespace
-
-DashboardPage::DashboardPage(UiContext &ctx, HomePageModel &home, QWidget *parent)
+DashboardPage::DashboardPage(UiContext &ctx, HomeData &home, QWidget *parent)
     : QWidget(parent), m_ctx(ctx),
       m_model(home, ctx.clock())
 {
@@ -188,7 +176,7 @@ QWidget *DashboardPage::makeFlow()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(greyText(QStringLiteral("Données indisponibles"), content));
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content));
         return content;
     }
     column->addWidget(new CashFlowChart(m_model.chart(), content));
@@ -207,11 +195,11 @@ QWidget *DashboardPage::makeOutflow()
     column->setContentsMargins(0, 0, 0, 0);
     const dashboard::Outflow outflow = m_model.outflow();
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(greyText(QStringLiteral("Données indisponibles"), content), 0, Qt::AlignCenter);
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content), 0, Qt::AlignCenter);
         return content;
     }
     if (!(outflow.total() > 0)) {
-        auto *none = greyText(QStringLiteral("Aucune sortie sur la période"), content);
+        auto *none = section::label(QStringLiteral("Aucune sortie sur la période"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content);
         none->setObjectName(QStringLiteral("noOutflow"));
         column->addWidget(none, 0, Qt::AlignCenter);
         return content;
@@ -232,11 +220,11 @@ QWidget *DashboardPage::makeActivity()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(greyText(QStringLiteral("Données indisponibles"), content), 0, Qt::AlignTop);
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content), 0, Qt::AlignTop);
         return content;
     }
     if (m_model.activity().isEmpty()) {
-        auto *none = greyText(QStringLiteral("Aucune activité récente"), content);
+        auto *none = section::label(QStringLiteral("Aucune activité récente"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content);
         none->setObjectName(QStringLiteral("noActivity"));
         column->addWidget(none, 0, Qt::AlignTop | Qt::AlignLeft);
         return content;

@@ -4,8 +4,9 @@
 // Its logic is DashboardModel; the widget only shows it.
 #pragma once
 
+#include "kit/home_data.h"
+#include "kit/ui_context.h"
 #include "rules/dashboard_figures.h"
-#include "shell/home_page_model.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ class DashboardShell;
 
 class DashboardModel {
 public:
-    DashboardModel(HomePageModel &home, const Clock &clock);
+    DashboardModel(HomeData &home, const Clock &clock);
 
     // The enterprise's name, or "Brivane Vedureve" when it is blank.
     QString title() const;
@@ -42,12 +43,12 @@ public:
     int pieTouchIndex() const { return m_home.pieTouchIndex(); }
     void touchPie(int slice) { m_home.setPieTouchIndex(slice); }
 
-    HomePageModel &home() { return m_home; }
+    HomeData &home() { return m_home; }
 
 private:
     void compute(bool withActivity);
 
-    HomePageModel &m_home;
+    HomeData &m_home;
     const Clock &m_clock;
     QString m_figuresError;
     QList<dashboard::FigureRow> m_rows;
@@ -59,7 +60,7 @@ private:
 class DashboardPage : public QWidget {
     Q_OBJECT
 public:
-    DashboardPage(UiContext &ctx, HomePageModel &home, QWidget *parent = nullptr);
+    DashboardPage(UiContext &ctx, HomeData &home, QWidget *parent = nullptr);
     ~DashboardPage() override;
 
     DashboardModel &model() { return m_model; }

@@ -4,6 +4,7 @@
 #include "distributions/distribution_charts.h"
 #include "distributions/distribution_hover.h"
 #include "kit/plain_tip.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -22,11 +23,7 @@ const QColor kInvalidColour(0xDC, 0x26, 0x26);
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(10, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("color: #64748B;"));
-    return label;
+    return section::label(text, 10, QFont::Bold, QColor(0x64, 0x74, 0x8B), parent);
 }
 
 // A label whose text is cut with an ellipsis when the space is short.

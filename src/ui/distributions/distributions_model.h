@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "kit/load_state.h"
 #include "rules/distribution_figures.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QColor>
 #include <QCoroTask>

@@ -9,9 +9,10 @@
 #include "kit/elided_label.h"
 #include "kit/gradient_button.h"
 #include "kit/page_loading_shimmer.h"
-#include "kit/remote_picture.h"
+#include "kit/avatar.h"
 #include "kit/section_flows.h"
 #include "kit/plain_tip.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 
 #include <QAction>
@@ -33,15 +34,6 @@ namespace {
 
 const QColor kDark(0x0F, 0x17, 0x2A);
 
-QLabel *text(const QString &value, int size, QFont::Weight weight, const QString &colour, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(theme::font(size, weight));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
-    return label;
-}
-
 // An amount that shrinks (then is cut) rather than widening the page.
 QLabel *amountText(const QString &value, int size, const QString &colour)
 {
@@ -58,7 +50,7 @@ QLabel *nameText(const QString &value, int size, QFont::Weight weight, const QSt
 
 QLabel *captionText(const QString &value, QWidget *parent = nullptr)
 {
-    QLabel *label = text(value, 11, QFont::Bold, QStringLiteral("#64748B"), parent);
+    QLabel *label = section::label(value, 11, QFont::Bold, QStringLiteral("#64748B"), parent);
     QFont f = label->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     label->setFont(f);
@@ -101,7 +93,7 @@ QWidget *sectionHead(const QString &caption, const QString &title)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(captionText(caption));
-    column->addWidget(text(title, 18, QFont::Bold, QStringLiteral("#0F172A")));
+    column->addWidget(section::label(title, 18, QFont::Bold, QStringLiteral("#0F172A")));
     return head;
 }
 
@@ -214,18 +206,14 @@ QWidget *avatar(const Employee &founder)
         return mark;
     }
     const QString name = initialOf(founder.fullName);
-    auto *picture = new RemotePicture;
-    picture->setFixedSize(34, 34);
-    picture->setCornerRadius(17);
-    picture->setBackground(QColor(0xEC, 0xFD, 0xF5));
-    const bool hasPhoto = founder.profilePhoto && !founder.profilePhoto->isEmpty();
-    picture->setPlaceholder([name, hasPhoto](QPainter &p, const QRectF &box, RemotePicture::State state) {
-        p.setPen(theme::kAccent);
-        p.setFont(theme::font(14, QFont::Bold));
-        p.drawText(box, Qt::AlignCenter, hasPhoto && state == RemotePicture::State::Failed ? QStringLiteral("?") : name);
-    });
-    picture->setAddress(hasPhoto ? *founder.profilePhoto : QString());
-    return picture;
+    AvatarLook look;
+    look.size = 34;
+    look.radius = 17;
+    look.background = QColor(0xEC, 0xFD, 0xF5);
+    look.letterColor = theme::kAccent;
+    look.letterSize = 14;
+    look.failedLetter = QStringLiteral("?");
+    return makeAvatar(founder.profilePhoto.value_or(QString()), name, look);
 }
 
 } // namespace
@@ -257,7 +245,7 @@ void DistributionsPage::rebuild()
         view->setStyleSheet(QStringLiteral("QWidget#distributionsError { background: #F8FAFC; }"));
         auto *column = new QVBoxLayout(view);
         column->addStretch();
-        auto *message = text(m_model.error(), 15, QFont::Medium, QStringLiteral("#0F172A"), view);
+        auto *message = section::label(m_model.error(), 15, QFont::Medium, QStringLiteral("#0F172A"), view);
         message->setObjectName(QStringLiteral("errorText"));
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
@@ -297,7 +285,7 @@ QWidget *DistributionsPage::buildLoaded()
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(18, 14, 18, 14);
         row->addWidget(new theme::IconLabel(QStringLiteral("error"), 22, QColor(0xDC, 0x26, 0x26), banner));
-        auto *message = text(QStringLiteral("Erreur de configuration: les parts des fondateurs doivent totaliser exactement 100 %. "
+        auto *message = section::label(QStringLiteral("Erreur de configuration: les parts des fondateurs doivent totaliser exactement 100 %. "
                                             "La seconde repartition est suspendue."),
                              13, QFont::DemiBold, QStringLiteral("#B91C1C"), banner);
         message->setObjectName(QStringLiteral("shareBannerText"));
@@ -342,10 +330,10 @@ QWidget *DistributionsPage::buildHeader()
     row->setContentsMargins(28, 24, 28, 24);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(6);
-    QLabel *kicker = text(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, QStringLiteral("#10B981"));
+    QLabel *kicker = section::label(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, QStringLiteral("#10B981"));
     titles->addWidget(kicker);
-    titles->addWidget(text(QStringLiteral("Calcul des parts"), 28, QFont::Bold, QStringLiteral("#FFFFFF")));
-    QLabel *subtitle = text(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
+    titles->addWidget(section::label(QStringLiteral("Calcul des parts"), 28, QFont::Bold, QStringLiteral("#FFFFFF")));
+    QLabel *subtitle = section::label(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
                             QFont::Normal, QStringLiteral("#94A3B8"));
     // Long lines wrap in a narrow window rather than widening the page.
     subtitle->setWordWrap(true);
@@ -401,11 +389,11 @@ QWidget *DistributionsPage::buildOverview()
     mixRow->setSpacing(20);
     auto *mixTexts = new QVBoxLayout;
     mixTexts->setSpacing(6);
-    mixTexts->addWidget(text(QStringLiteral("MIX DE DISTRIBUTION"), 11, QFont::Bold, QStringLiteral("#10B981")));
-    QLabel *question = text(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, QStringLiteral("#FFFFFF"));
+    mixTexts->addWidget(section::label(QStringLiteral("MIX DE DISTRIBUTION"), 11, QFont::Bold, QStringLiteral("#10B981")));
+    QLabel *question = section::label(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, QStringLiteral("#FFFFFF"));
     question->setWordWrap(true);
     mixTexts->addWidget(question);
-    QLabel *count = text(QString::number(m_model.paymentCount()) + QStringLiteral(" encaissement(s) analyses"), 12,
+    QLabel *count = section::label(QString::number(m_model.paymentCount()) + QStringLiteral(" encaissement(s) analyses"), 12,
                          QFont::Normal, QStringLiteral("#94A3B8"));
     count->setObjectName(QStringLiteral("paymentCount"));
     count->setWordWrap(true);
@@ -461,7 +449,7 @@ QWidget *DistributionsPage::buildOverview()
     controlColumn->addWidget(divider());
     auto *lock = new QHBoxLayout;
     lock->addWidget(new theme::IconLabel(QStringLiteral("lock"), 16, theme::kMutedText));
-    QLabel *local = text(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, QStringLiteral("#64748B"));
+    QLabel *local = section::label(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, QStringLiteral("#64748B"));
     local->setWordWrap(true);
     lock->addWidget(local, 1);
     controlColumn->addLayout(lock);
@@ -512,7 +500,7 @@ QWidget *DistributionsPage::buildGrandSplit()
         labels->addWidget(nameText(ringLabel(i), 13, QFont::DemiBold, strong));
         labels->addWidget(nameText(captions[i], 11, QFont::Normal, QStringLiteral("#64748B")));
         top->addLayout(labels, 1);
-        top->addWidget(text(percent, 12, QFont::Medium, QStringLiteral("#64748B")));
+        top->addWidget(section::label(percent, 12, QFont::Medium, QStringLiteral("#64748B")));
         top->addSpacing(10);
         top->addWidget(amountText(distribution::money(amounts[i]), 13, strong));
         lineColumn->addLayout(top);
@@ -531,7 +519,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     founderHead->addWidget(captionText(QStringLiteral("VENTILATION DU SOLDE BRIVANE")), 1);
     founderHead->addWidget(amountText(distribution::money(t.productShare), 15, QStringLiteral("#059669")));
     founderColumn->addLayout(founderHead);
-    founderColumn->addWidget(text(QStringLiteral("Répartition selon les parts des fondateurs"), 12, QFont::Normal,
+    founderColumn->addWidget(section::label(QStringLiteral("Répartition selon les parts des fondateurs"), 12, QFont::Normal,
                                   QStringLiteral("#64748B")));
     const auto founderRow = [](QWidget *picture, const QString &name, const QString &caption, double amount) {
         auto *line = new QWidget;
@@ -644,7 +632,7 @@ QWidget *DistributionsPage::buildPartnerSection()
     connect(chip, &QPushButton::toggled, this, [this](bool on) { m_model.setAnomaliesOnly(on); });
     toolbar->addWidget(chip);
 
-    auto *count = text(QString(), 13, QFont::Bold, QStringLiteral("#334155"), section);
+    auto *count = section::label(QString(), 13, QFont::Bold, QStringLiteral("#334155"), section);
     count->setObjectName(QStringLiteral("visibleCount"));
     count->setToolTip(QStringLiteral("Nombre de partenaires affiches"));
     toolbar->addWidget(count);
@@ -671,7 +659,7 @@ void DistributionsPage::buildPartnerList()
     empty->setStyleSheet(QStringLiteral("QWidget#emptyBox { background: white; border: 1px dashed #CBD5E1; border-radius: 16px; }"));
     auto *emptyLayout = new QVBoxLayout(empty);
     emptyLayout->setContentsMargins(24, 32, 24, 32);
-    QLabel *message = text(QStringLiteral("Aucun partenaire ou paiement enregistre."), 14, QFont::Medium,
+    QLabel *message = section::label(QStringLiteral("Aucun partenaire ou paiement enregistre."), 14, QFont::Medium,
                            QStringLiteral("#64748B"), empty);
     message->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(message);
@@ -737,8 +725,8 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(text(QStringLiteral("Rapport exporté"), 18, QFont::Bold, QStringLiteral("#0F172A"), dialog));
-    QLabel *where = text(QStringLiteral("Le rapport complet a été enregistré ici :\n") + path, 13, QFont::Normal,
+    column->addWidget(section::label(QStringLiteral("Rapport exporté"), 18, QFont::Bold, QStringLiteral("#0F172A"), dialog));
+    QLabel *where = section::label(QStringLiteral("Le rapport complet a été enregistré ici :\n") + path, 13, QFont::Normal,
                          QStringLiteral("#334155"), dialog);
     where->setObjectName(QStringLiteral("reportPath"));
     where->setWordWrap(true);
@@ -774,8 +762,8 @@ void DistributionsPage::showMethodDialog()
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(text(QStringLiteral("Methode de calcul"), 18, QFont::Bold, QStringLiteral("#0F172A"), dialog));
-    QLabel *intro = text(QStringLiteral("Cette page lit les paiements partenaires et recalcule les allocations en memoire. "
+    column->addWidget(section::label(QStringLiteral("Methode de calcul"), 18, QFont::Bold, QStringLiteral("#0F172A"), dialog));
+    QLabel *intro = section::label(QStringLiteral("Cette page lit les paiements partenaires et recalcule les allocations en memoire. "
                                         "Aucune donnée n est modifiée."),
                          13, QFont::Normal, QStringLiteral("#334155"), dialog);
     intro->setWordWrap(true);

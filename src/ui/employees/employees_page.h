@@ -7,7 +7,7 @@
 
 #include "employees/employees_model.h"
 #include "kit/section_flows.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QPointer>

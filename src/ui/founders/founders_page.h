@@ -7,7 +7,7 @@
 #pragma once
 
 #include "founders/founders_model.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -36,20 +36,31 @@ void FlowLayout::setGeometry(const QRect &rect)
 
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
+    // With Qt::AlignRight (setAlignment) each line ends at the right edge.
+    const bool right = alignment() & Qt::AlignRight;
     int x = rect.x();
     int y = rect.y();
     int lineHeight = 0;
+    QList<std::pair<QLayoutItem *, QRect>> line;
+    const auto place = [&] {
+        const int shift = right && !line.isEmpty() ? rect.right() + 1 - line.last().second.right() - 1 : 0;
+        if (apply)
+            for (const auto &[item, box] : line)
+                item->setGeometry(box.translated(qMax(0, shift), 0));
+        line.clear();
+    };
     for (QLayoutItem *item : m_items) {
         const QSize hint = item->sizeHint();
         if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+            place();
             x = rect.x();
             y += lineHeight + m_spacing;
             lineHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        line.append({item, QRect(QPoint(x, y), hint)});
         x += hint.width() + m_spacing;
         lineHeight = qMax(lineHeight, hint.height());
     }
+    place();
     return y + lineHeight - rect.y();
 }

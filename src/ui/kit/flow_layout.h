@@ -5,7 +5,8 @@
 #include <QLayout>
 #include <QList>
 
-// Items left to right, wrapping onto further lines.
+// Items left to right, wrapping onto further lines; with
+// setAlignment(Qt::AlignRight) each line ends at the right edge.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(int spacing, QWidget *parent = nullptr);

@@ -2,7 +2,7 @@
 #include "kit/section_chrome.h"
 
 #include "kit/elided_label.h"
-#include "kit/remote_picture.h"
+#include "kit/avatar.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -17,22 +17,14 @@ namespace person {
 
 QWidget *avatar(const QString &photo, const QString &initial, const QColor &darkEnd, bool diagonal)
 {
-    auto *picture = new RemotePicture;
+    AvatarLook look;
+    look.fillFrom = QColor(0x10, 0xB9, 0x81);
+    look.fillTo = darkEnd;
+    look.diagonalFill = diagonal;
+    RemotePicture *picture = makeAvatar(photo, initial, look);
     picture->setObjectName(QStringLiteral("avatar"));
-    picture->setFixedSize(40, 40);
-    picture->setPlaceholder([initial, darkEnd, diagonal](QPainter &painter, const QRectF &r, RemotePicture::State) {
-        QLinearGradient g(r.topLeft(), diagonal ? r.bottomRight() : r.topRight());
-        g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
-        g.setColorAt(1, darkEnd);
-        painter.fillRect(r, g);
-        painter.setPen(Qt::white);
-        painter.setFont(theme::font(17, QFont::Bold));
-        painter.drawText(r, Qt::AlignCenter, initial);
-    });
-    picture->setAddress(photo);
     return picture;
 }
-
 
 QPushButton *linkButton(const QString &value, const QString &name, std::function<void()> action)
 {

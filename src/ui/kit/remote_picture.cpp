@@ -116,6 +116,12 @@ void RemotePicture::setPlaceholder(Placeholder placeholder)
     update();
 }
 
+void RemotePicture::setPlaceholderWhileLoading(bool on)
+{
+    m_placeholderWhileLoading = on;
+    update();
+}
+
 void RemotePicture::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -138,6 +144,10 @@ void RemotePicture::paintEvent(QPaintEvent *)
         return;
     }
     case State::Loading: {
+        if (m_placeholderWhileLoading && m_placeholder) {
+            m_placeholder(p, box, m_state);
+            return;
+        }
         p.fillRect(box, QColor(0xF1, 0xF5, 0xF9));
         const qreal side = qMin<qreal>(qMin(box.width(), box.height()) * 0.4, 28);
         QRectF ring(0, 0, side, side);

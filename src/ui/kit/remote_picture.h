@@ -32,6 +32,9 @@ public:
     void setCornerRadius(qreal radius);
     void setBackground(const QColor &color);
     void setPlaceholder(Placeholder placeholder);
+    // The placeholder also stands while the picture loads, instead of the
+    // turning ring.
+    void setPlaceholderWhileLoading(bool on);
 
     // Forgets the cached pictures (tests).
     static void clearCache();
@@ -53,6 +56,7 @@ private:
     qreal m_radius = 0;
     QColor m_background;
     Placeholder m_placeholder;
+    bool m_placeholderWhileLoading = false;
     quint64 m_generation = 0;
     class QVariantAnimation *m_spin = nullptr;
 };

@@ -19,12 +19,12 @@
 
 namespace section {
 
-QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color)
+QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
-    auto *l = new QLabel(value);
+    auto *l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(color.name()));
     return l;
 }
 

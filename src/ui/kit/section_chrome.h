@@ -34,8 +34,9 @@ QPushButton *primaryButton(const QString &icon, const QString &label);
 QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QWidget *> &controls,
                 const QColor &captionColor = QColor(0x94, 0xA3, 0xB8), const QString &subtitle = {});
 
-// A line of text of the theme's font over no background.
-QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color);
+// A line of plain text of the theme's font over no background and without
+// the border a container's style sheet would give it.
+QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color, QWidget *parent = nullptr);
 
 // The initial of a name, "?" for an empty name.
 QString initial(const QString &name);

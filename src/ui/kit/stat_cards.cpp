@@ -105,14 +105,14 @@ void StatCard::setSubtitle(const QString &subtitle)
 
 QString StatCard::value() const { return static_cast<ElidedLabel *>(m_value)->fullText(); }
 
-AnimatedStatCard::AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent)
-    : QWidget(parent), m_card(card), m_glow(glow)
+AnimatedStatCard::AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent, const StatHover &hover)
+    : QWidget(parent), m_card(card), m_glow(glow), m_style(hover)
 {
     setObjectName(QStringLiteral("animatedStatCard"));
     setCursor(Qt::PointingHandCursor);
     auto *box = new QVBoxLayout(this);
     box->addWidget(card);
-    m_hover = new motion::Hover(this, kHoverMs, [this](double v) { apply(v); });
+    m_hover = new motion::Hover(this, m_style.ms, [this](double v) { apply(v); });
     apply(0);
 }
 
@@ -134,12 +134,12 @@ void AnimatedStatCard::apply(double v)
             m_card->setGraphicsEffect(shadow);
         }
         QColor c = m_glow;
-        c.setAlphaF(0.04 + 0.1 * v);
+        c.setAlphaF(m_style.shadowBase + m_style.shadowGain * v);
         shadow->setColor(c);
-        shadow->setBlurRadius(12 + 14 * v);
+        shadow->setBlurRadius(m_style.blurBase + m_style.blurGain * v);
     }
-    // Growing to 103 %: the card takes up the margin it keeps at rest.
-    layout()->setContentsMargins(motion::restInset(size(), kHoverScale, v));
+    // Growing: the card takes up the margin it keeps at rest.
+    layout()->setContentsMargins(motion::restInset(size(), m_style.scale, v));
 }
 
 void AnimatedStatCard::resizeEvent(QResizeEvent *event)
@@ -148,7 +148,7 @@ void AnimatedStatCard::resizeEvent(QResizeEvent *event)
     apply(m_hover->value());
 }
 
-StatBand::StatBand(QWidget *parent) : QWidget(parent)
+StatBand::StatBand(QWidget *parent, const StatHover &hover) : QWidget(parent), m_hover(hover)
 {
     setObjectName(QStringLiteral("statBand"));
     setAttribute(Qt::WA_StyledBackground);
@@ -160,7 +160,7 @@ StatBand::StatBand(QWidget *parent) : QWidget(parent)
 }
 
 StatCard *StatBand::addCard(const QString &icon, const QString &label, const QString &value, const QColor &color,
-                            const QString &subtitle)
+                            const QString &subtitle, const QColor &glow)
 {
     if (m_count++ > 0) {
         auto *divider = new QWidget;
@@ -169,6 +169,6 @@ StatCard *StatBand::addCard(const QString &icon, const QString &label, const QSt
         m_row->addWidget(divider);
     }
     auto *card = new StatCard(icon, label, value, color, subtitle);
-    m_row->addWidget(new AnimatedStatCard(card, color), 1);
+    m_row->addWidget(new AnimatedStatCard(card, glow.isValid() ? glow : color, nullptr, m_hover), 1);
     return card;
 }

@@ -32,12 +32,25 @@ private:
     QLabel *m_subtitle;
 };
 
+// How a figure answers the pointer: at hover value t it grows to
+// 1 + (scale - 1)·t and its shadow takes opacity shadowBase + shadowGain·t
+// and blur blurBase + blurGain·t, t running over ms.
+struct StatHover {
+    int ms = 220;
+    double scale = 1.03;
+    double shadowBase = 0.04;
+    double shadowGain = 0.1;
+    double blurBase = 12;
+    double blurGain = 14;
+};
+
 class AnimatedStatCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHoverMs = 220;
     static constexpr double kHoverScale = 1.03;
-    AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent = nullptr);
+    AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent = nullptr, const StatHover &hover = {});
+    const StatHover &hoverStyle() const { return m_style; }
     StatCard *card() const { return m_card; }
     // 0 at rest, 1 under the mouse.
     double hoverValue() const;
@@ -50,18 +63,20 @@ private:
 
     StatCard *m_card;
     QColor m_glow;
+    StatHover m_style;
     motion::Hover *m_hover;
 };
 
 class StatBand : public QWidget {
     Q_OBJECT
 public:
-    explicit StatBand(QWidget *parent = nullptr);
-    // Appends a figure; the glow is its colour.
+    explicit StatBand(QWidget *parent = nullptr, const StatHover &hover = {});
+    // Appends a figure; the glow is its colour unless one is given.
     StatCard *addCard(const QString &icon, const QString &label, const QString &value,
-                      const QColor &color, const QString &subtitle = {});
+                      const QColor &color, const QString &subtitle = {}, const QColor &glow = {});
 
 private:
     QHBoxLayout *m_row;
+    StatHover m_hover;
     int m_count = 0;
 };

@@ -27,15 +27,15 @@ QString trimmedOr(const QString &text, const QString &fallback)
 
 } // namespace
 
-PartnerHomeModel &PartnerHomeModel::of(UiContext &ctx, HomePageModel &main)
+PartnerHomeModel &PartnerHomeModel::of(UiContext &ctx, HomeData &main)
 {
-    if (auto *kept = main.findChild<PartnerHomeModel *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *kept = main.keeper()->findChild<PartnerHomeModel *>(QString(), Qt::FindDirectChildrenOnly))
         return *kept;
     return *new PartnerHomeModel(ctx, main);
 }
 
-PartnerHomeModel::PartnerHomeModel(UiContext &ctx, HomePageModel &main)
-    : QObject(&main), m_ctx(ctx), m_main(main)
+PartnerHomeModel::PartnerHomeModel(UiContext &ctx, HomeData &main)
+    : QObject(main.keeper()), m_ctx(ctx), m_main(main)
 {
     m_entrance = new QVariantAnimation(this);
     m_entrance->setStartValue(0.0);
@@ -327,7 +327,7 @@ QCoro::Task<void> PartnerHomeModel::refreshPartnerData()
     if (m_refreshing)
         co_return;
     QPointer<PartnerHomeModel> self(this);
-    HomePageModel *main = &m_main;
+    HomeData *main = &m_main;
     setFlag(m_refreshing, true);
     const LoadOutcome outcome = co_await main->load();
     if (!self)

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "partner_home/partner_home_figures.h"
-#include "shell/home_page_model.h"
-#include "shell/ui_context.h"
+#include "kit/home_data.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,11 +22,11 @@ class PartnerHomeModel : public QObject {
     Q_OBJECT
 public:
     // The one kept with main (made on first use, a child of main).
-    static PartnerHomeModel &of(UiContext &ctx, HomePageModel &main);
-    PartnerHomeModel(UiContext &ctx, HomePageModel &main);
+    static PartnerHomeModel &of(UiContext &ctx, HomeData &main);
+    PartnerHomeModel(UiContext &ctx, HomeData &main);
     ~PartnerHomeModel() override;
 
-    HomePageModel &main() const { return m_main; }
+    HomeData &main() const { return m_main; }
 
     enum class View { Loading, Pending, Dashboard };
     View view() const;
@@ -106,7 +106,7 @@ private:
     void setFlag(bool &flag, bool value);
 
     UiContext &m_ctx;
-    HomePageModel &m_main;
+    HomeData &m_main;
     QString m_requestText;
     bool m_requestSent = false;
     bool m_requestSending = false;

@@ -24,7 +24,7 @@ bool sameFigures(const partnerhome::Figures &a, const partnerhome::Figures &b)
 
 } // namespace
 
-PartnerHomePage::PartnerHomePage(UiContext &ctx, HomePageModel &main, QWidget *parent)
+PartnerHomePage::PartnerHomePage(UiContext &ctx, HomeData &main, QWidget *parent)
     : QWidget(parent), m_model(PartnerHomeModel::of(ctx, main))
 {
     setObjectName(QStringLiteral("partnerHomePage"));

@@ -19,7 +19,7 @@ class QVBoxLayout;
 class PartnerHomePage : public QWidget {
     Q_OBJECT
 public:
-    PartnerHomePage(UiContext &ctx, HomePageModel &main, QWidget *parent = nullptr);
+    PartnerHomePage(UiContext &ctx, HomeData &main, QWidget *parent = nullptr);
     ~PartnerHomePage() override;
 
     PartnerHomeModel &model() const { return m_model; }

@@ -24,15 +24,6 @@ namespace partner_row {
 
 namespace {
 
-QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color, QWidget *parent = nullptr)
-{
-    auto *l = new QLabel(value, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
-
 QColor toneColor(StatusTone tone)
 {
     switch (tone) {
@@ -71,7 +62,7 @@ QWidget *paymentPreview(const Partner &p)
     if (extra > 0)
         first += QStringLiteral("<span style='color:#64748B'> · Crédit </span><span style='color:%1'>%2 FCFA</span>")
                      .arg(theme::kAccent.name(), compactAmount(extra));
-    auto *line = text(first, 12, QFont::Medium, theme::kText);
+    auto *line = section::label(first, 12, QFont::Medium, theme::kText);
     line->setTextFormat(Qt::RichText); // built here from amounts only
     line->setObjectName(QStringLiteral("paymentPreview"));
     col->addWidget(line);
@@ -86,7 +77,7 @@ QWidget *paymentPreview(const Partner &p)
                                       "QProgressBar::chunk { background: %1; }")
                            .arg(color.name()));
     row->addWidget(bar);
-    row->addWidget(text(left != 0 ? compactAmount(left) + QStringLiteral(" restant") : QStringLiteral("Payé"), 11,
+    row->addWidget(section::label(left != 0 ? compactAmount(left) + QStringLiteral(" restant") : QStringLiteral("Payé"), 11,
                         QFont::DemiBold, color));
     row->addStretch();
     col->addLayout(row);
@@ -122,8 +113,8 @@ QWidget *header(const PartnerRowData &d, const PartnerRowActions &a)
     identity->addWidget(logo(p), 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(text(p.name, 15, QFont::DemiBold, theme::kText));
-    names->addWidget(text(p.contact, 13, QFont::Medium, theme::kAccent));
+    names->addWidget(section::label(p.name, 15, QFont::DemiBold, theme::kText));
+    names->addWidget(section::label(p.contact, 13, QFont::Medium, theme::kAccent));
     names->addWidget(paymentPreview(p));
     names->addStretch();
     identity->addLayout(names, 1);
@@ -131,13 +122,13 @@ QWidget *header(const PartnerRowData &d, const PartnerRowActions &a)
 
     auto *project = new QVBoxLayout;
     project->setSpacing(3);
-    project->addWidget(text(p.company, 14, QFont::DemiBold, theme::kText));
-    project->addWidget(text(p.sector.isEmpty() ? QStringLiteral("Secteur non renseigné") : p.sector, 12, QFont::Normal,
+    project->addWidget(section::label(p.company, 14, QFont::DemiBold, theme::kText));
+    project->addWidget(section::label(p.sector.isEmpty() ? QStringLiteral("Secteur non renseigné") : p.sector, 12, QFont::Normal,
                             theme::kMutedText));
     const QString endLine = p.plan == QLatin1String("lifetime") ? QStringLiteral("À vie")
                             : !d.end                            ? QStringLiteral("Fin : non démarré")
                                                                 : QStringLiteral("Fin : ") + dateText(d.end);
-    project->addWidget(text(endLine, 12, QFont::Medium, theme::kMutedText));
+    project->addWidget(section::label(endLine, 12, QFont::Medium, theme::kMutedText));
     const QColor tone = toneColor(statusTone(d.status));
     auto *badge = new QPushButton(statusLabel(d.status));
     badge->setObjectName(QStringLiteral("statusBadge"));
@@ -176,8 +167,8 @@ QWidget *infoItem(const QString &icon, const QString &label, const QString &valu
     row->addWidget(new theme::IconLabel(icon, 18, theme::kAccent), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(1);
-    col->addWidget(text(label, 11, QFont::Medium, theme::kMutedText));
-    auto *v = text(value, 13, QFont::DemiBold, theme::kText);
+    col->addWidget(section::label(label, 11, QFont::Medium, theme::kMutedText));
+    auto *v = section::label(value, 13, QFont::DemiBold, theme::kText);
     v->setWordWrap(true);
     v->setMaximumHeight(v->fontMetrics().lineSpacing() * 3 + 2);
     col->addWidget(v);
@@ -191,7 +182,7 @@ QWidget *section(const QString &title, const QList<QWidget *> &items)
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
-    col->addWidget(text(title, 11, QFont::Bold, theme::kMutedText));
+    col->addWidget(section::label(title, 11, QFont::Bold, theme::kMutedText));
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(12);
@@ -216,9 +207,9 @@ QWidget *paymentHistory(const RecordList &payments)
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 4, 0, 0);
     col->setSpacing(6);
-    col->addWidget(text(QStringLiteral("HISTORIQUE DES PAIEMENTS"), 11, QFont::Bold, theme::kMutedText));
+    col->addWidget(section::label(QStringLiteral("HISTORIQUE DES PAIEMENTS"), 11, QFont::Bold, theme::kMutedText));
     if (payments.isEmpty())
-        col->addWidget(text(QStringLiteral("Aucun paiement enregistré"), 12, QFont::Normal, theme::kMutedText));
+        col->addWidget(section::label(QStringLiteral("Aucun paiement enregistré"), 12, QFont::Normal, theme::kMutedText));
     for (qsizetype i = payments.size() - 1; i >= 0; --i) {
         const ValueMap &pay = payments[i];
         auto *line = new QHBoxLayout;
@@ -226,14 +217,14 @@ QWidget *paymentHistory(const RecordList &payments)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         const Value description = pay.value(QStringLiteral("description"));
-        texts->addWidget(text(description.isNull() ? QStringLiteral("Paiement") : description.textForm(), 13,
+        texts->addWidget(section::label(description.isNull() ? QStringLiteral("Paiement") : description.textForm(), 13,
                               QFont::DemiBold, theme::kText));
         const Value receiver = pay.value(QStringLiteral("receiverFounderName"));
-        texts->addWidget(text(paymentDateText(pay.value(QStringLiteral("paymentDate"))) + QStringLiteral(" · ")
+        texts->addWidget(section::label(paymentDateText(pay.value(QStringLiteral("paymentDate"))) + QStringLiteral(" · ")
                                   + (receiver.isNull() ? QStringLiteral("Fondateur non renseigné") : receiver.textForm()),
                               11, QFont::Normal, theme::kMutedText));
         line->addLayout(texts, 1);
-        line->addWidget(text(compactAmount(paymentAmount(pay)) + QStringLiteral(" FCFA"), 13, QFont::Bold, theme::kAccent));
+        line->addWidget(section::label(compactAmount(paymentAmount(pay)) + QStringLiteral(" FCFA"), 13, QFont::Bold, theme::kAccent));
         col->addLayout(line);
     }
     return w;
@@ -255,11 +246,11 @@ public:
         auto *col = new QVBoxLayout;
         col->setSpacing(1);
         const Value name = doc.value(QStringLiteral("name"));
-        auto *n = text(name.isNull() ? QStringLiteral("Document") : name.textForm(), 13, QFont::DemiBold, theme::kText);
+        auto *n = section::label(name.isNull() ? QStringLiteral("Document") : name.textForm(), 13, QFont::DemiBold, theme::kText);
         n->setMaximumWidth(220);
         col->addWidget(n);
         const QString description = doc.value(QStringLiteral("description")).textForm().trimmed();
-        auto *d = text(description.isEmpty() ? QStringLiteral("Aucune description") : description, 11, QFont::Normal,
+        auto *d = section::label(description.isEmpty() ? QStringLiteral("Aucune description") : description, 11, QFont::Normal,
                        theme::kMutedText);
         d->setWordWrap(true);
         d->setMaximumWidth(220);
@@ -356,9 +347,9 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
     auto *docsCol = new QVBoxLayout(docs);
     docsCol->setContentsMargins(0, 0, 0, 0);
     docsCol->setSpacing(10);
-    docsCol->addWidget(text(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText));
+    docsCol->addWidget(section::label(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText));
     if (p.documents.isEmpty()) {
-        docsCol->addWidget(text(QStringLiteral("Aucun document enregistré"), 12, QFont::Normal, theme::kMutedText));
+        docsCol->addWidget(section::label(QStringLiteral("Aucun document enregistré"), 12, QFont::Normal, theme::kMutedText));
     } else {
         auto *grid = new QGridLayout;
         grid->setSpacing(10);

@@ -6,7 +6,7 @@
 
 #include "kit/section_flows.h"
 #include "partners/partners_model.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QPointer>

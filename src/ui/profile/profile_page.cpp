@@ -5,6 +5,8 @@
 #include "kit/refresh_button.h"
 #include "kit/remote_picture.h"
 #include "kit/plain_tip.h"
+#include "kit/avatar.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 #include "profile/account_dialogs.h"
 #include "profile/branding_dialog.h"
@@ -91,18 +93,17 @@ public:
     {
         setObjectName(QStringLiteral("enterpriseAvatar"));
         setFixedSize(104, 104);
-        auto *picture = new RemotePicture(this);
+        AvatarLook look;
+        look.size = 92;
+        look.fit = RemotePicture::Fit::Contain;
+        look.background = Qt::white;
+        look.fillFrom = Qt::black;
+        look.letterColor = theme::kAccent;
+        look.letterSize = 40;
+        look.letterWeight = QFont::Black;
+        RemotePicture *picture = makeAvatar(logo, letter, look, this);
         picture->setObjectName(QStringLiteral("enterpriseLogo"));
-        picture->setGeometry(0, 0, 92, 92);
-        picture->setFit(RemotePicture::Fit::Contain);
-        picture->setBackground(Qt::white);
-        picture->setPlaceholder([letter](QPainter &p, const QRectF &box, RemotePicture::State) {
-            p.fillRect(box, Qt::black);
-            p.setPen(theme::kAccent);
-            p.setFont(theme::font(40, QFont::Black));
-            p.drawText(box, Qt::AlignCenter, letter);
-        });
-        picture->setAddress(logo);
+        picture->move(0, 0);
         auto *badge = new QLabel(theme::iconText(editable ? QStringLiteral("photo_camera") : QStringLiteral("lock")), this);
         badge->setTextFormat(Qt::PlainText);
         badge->setObjectName(QStringLiteral("avatarBadge"));
@@ -138,7 +139,7 @@ QLabel *label(const QString &text, const QFont &font, const QString &style, QWid
 // A label cut to a number of lines, ending with an ellipsis.
 QLabel *clampedLabel(const QString &text, int lines, int width, QWidget *parent)
 {
-    auto *l = label(QString(), theme::font(14), QStringLiteral("color: #6B7280;"), parent);
+    auto *l = section::label(QString(), 14, QFont::Normal, QColor(QStringLiteral("#6B7280")), parent);
     l->setWordWrap(true);
     const QFontMetrics fm(l->font());
     QString shown;
@@ -399,11 +400,10 @@ QWidget *ProfilePage::buildLoadFailure()
     column->addStretch();
     auto *icon = new theme::IconLabel(QStringLiteral("cloud_off"), 48, theme::kError, box);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = label(QStringLiteral("Impossible de charger le profil"), theme::font(20, QFont::Bold),
-                        QStringLiteral("color: #111827;"), box);
+    auto *title = section::label(QStringLiteral("Impossible de charger le profil"), 20, QFont::Bold, QColor(QStringLiteral("#111827")), box);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *error = label(QString(), theme::font(14), QStringLiteral("color: #6B7280;"), box);
+    auto *error = section::label(QString(), 14, QFont::Normal, QColor(QStringLiteral("#6B7280")), box);
     error->setObjectName(QStringLiteral("loadError"));
     error->setAlignment(Qt::AlignCenter);
     error->setWordWrap(true);
@@ -432,10 +432,8 @@ QWidget *ProfilePage::buildTopBar()
     texts->setContentsMargins(0, 22, 0, 22);
     texts->setSpacing(6);
     texts->addWidget(ledger::smallCaps(QStringLiteral("BRIVANE VODARADO  /  PROFIL D'ENTREPRISE"), theme::kAccent, bar));
-    texts->addWidget(label(QStringLiteral("Profil d'entreprise"), theme::font(30, QFont::Bold),
-                           QStringLiteral("color: white; background: transparent;"), bar));
-    texts->addWidget(label(QStringLiteral("Gérez l'identité, les documents et la sécurité de votre entreprise."),
-                           theme::font(14), QStringLiteral("color: #9CA3AF; background: transparent;"), bar));
+    texts->addWidget(section::label(QStringLiteral("Profil d'entreprise"), 30, QFont::Bold, Qt::white, bar));
+    texts->addWidget(section::label(QStringLiteral("Gérez l'identité, les documents et la sécurité de votre entreprise."), 14, QFont::Normal, QColor(QStringLiteral("#9CA3AF")), bar));
     row->addLayout(texts, 1);
     m_topActions = new QHBoxLayout;
     m_topActions->setSpacing(10);
@@ -461,8 +459,7 @@ QWidget *ProfilePage::buildEnterpriseCard()
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto *title = label(enterprise ? enterprise->name : QStringLiteral("Entreprise"), theme::font(26, QFont::Bold),
-                        QStringLiteral("color: black;"), card);
+    auto *title = section::label(enterprise ? enterprise->name : QStringLiteral("Entreprise"), 26, QFont::Bold, Qt::black, card);
     title->setObjectName(QStringLiteral("enterpriseTitle"));
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -481,8 +478,7 @@ QWidget *ProfilePage::buildEnterpriseCard()
         auto *dateRow = new QHBoxLayout;
         dateRow->setSpacing(6);
         dateRow->addWidget(new theme::IconLabel(QStringLiteral("calendar_today"), 16, kGrey, card));
-        auto *created = label(QStringLiteral("Créée le ") + formatDateUnpadded(enterprise->createdAt),
-                              theme::font(13, QFont::Medium), QStringLiteral("color: #6B7280;"), card);
+        auto *created = section::label(QStringLiteral("Créée le ") + formatDateUnpadded(enterprise->createdAt), 13, QFont::Medium, QColor(QStringLiteral("#6B7280")), card);
         created->setObjectName(QStringLiteral("enterpriseCreated"));
         dateRow->addWidget(created);
         dateRow->addStretch();
@@ -552,12 +548,10 @@ QWidget *ProfilePage::buildDocumentsSection()
         box->setContentsMargins(20, 26, 20, 26);
         auto *icon = new theme::IconLabel(QStringLiteral("folder_open"), 40, QColor(0x9C, 0xA3, 0xAF), empty);
         box->addWidget(icon, 0, Qt::AlignHCenter);
-        auto *title = label(QStringLiteral("Aucun document"), theme::font(15, QFont::DemiBold),
-                            QStringLiteral("color: #374151; border: none; background: transparent;"), empty);
+        auto *title = section::label(QStringLiteral("Aucun document"), 15, QFont::DemiBold, QColor(QStringLiteral("#374151")), empty);
         title->setAlignment(Qt::AlignCenter);
         box->addWidget(title);
-        auto *hint = label(QStringLiteral("Ajoutez vos documents officiels ici"), theme::font(13),
-                           QStringLiteral("color: #9CA3AF; border: none; background: transparent;"), empty);
+        auto *hint = section::label(QStringLiteral("Ajoutez vos documents officiels ici"), 13, QFont::Normal, QColor(QStringLiteral("#9CA3AF")), empty);
         hint->setAlignment(Qt::AlignCenter);
         box->addWidget(hint);
         column->addWidget(empty);
@@ -643,10 +637,8 @@ QWidget *ProfilePage::buildDangerZone()
     inner->setSpacing(14);
     card->column()->addLayout(inner);
     inner->addWidget(ledger::smallCaps(QStringLiteral("IRRÉVERSIBLE"), theme::kError, card));
-    inner->addWidget(label(QStringLiteral("Zone de danger"), theme::font(20, QFont::Bold),
-                           QStringLiteral("color: black;"), card));
-    auto *text = label(QStringLiteral("Une fois que vous supprimez votre compte, il n'y a pas de retour en arrière. Soyez certain."),
-                       theme::font(14), QStringLiteral("color: #6B7280;"), card);
+    inner->addWidget(section::label(QStringLiteral("Zone de danger"), 20, QFont::Bold, Qt::black, card));
+    auto *text = section::label(QStringLiteral("Une fois que vous supprimez votre compte, il n'y a pas de retour en arrière. Soyez certain."), 14, QFont::Normal, QColor(QStringLiteral("#6B7280")), card);
     text->setWordWrap(true);
     inner->addWidget(text);
     auto *button = new LedgerButton(editable ? std::function<void()>([this] { showDeleteAccountDialog(); }) : nullptr,

@@ -6,7 +6,7 @@
 
 #include "kit/load_state.h"
 #include "records/enterprise_data.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "reports/export_result_sheet.h"
 
 #include "kit/section_flows.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 
 #include <QCoroTask>
@@ -16,12 +17,10 @@ namespace {
 const QString kMuted = QStringLiteral("#64748B");
 const QString kRed = QStringLiteral("#EF4444");
 
-QLabel *label(const QString &text, int size, QFont::Weight weight, const QString &colour, QWidget *parent)
+// A wrapping line of the sheet.
+QLabel *label(const QString &text, int size, QFont::Weight weight, const QColor &colour, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::font(size, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    QLabel *l = section::label(text, size, weight, colour, parent);
     l->setWordWrap(true);
     return l;
 }

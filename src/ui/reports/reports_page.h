@@ -5,7 +5,7 @@
 #pragma once
 
 #include "reports/reports_model.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QWidget>

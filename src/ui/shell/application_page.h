@@ -2,7 +2,7 @@
 // frame: a top bar and the application's viewer under it.
 #pragma once
 
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QWidget>
 

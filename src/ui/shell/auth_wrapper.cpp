@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AuthGateModel::AuthGateModel(UiContext *ctx, bool connected, QObject *parent)
+AuthWrapperModel::AuthWrapperModel(UiContext *ctx, bool connected, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_connected(connected && ctx && ctx->auth)
 {
     if (!m_connected) {
@@ -22,7 +22,7 @@ AuthGateModel::AuthGateModel(UiContext *ctx, bool connected, QObject *parent)
     connect(m_ctx->auth, &AuthService::changed, this, [this] { decide(); });
 }
 
-void AuthGateModel::show(Screen screen, const QString &message)
+void AuthWrapperModel::show(Screen screen, const QString &message)
 {
     if (m_screen == screen && m_loginMessage == message)
         return;
@@ -31,7 +31,7 @@ void AuthGateModel::show(Screen screen, const QString &message)
     Q_EMIT screenChanged();
 }
 
-void AuthGateModel::setSignUpInProgress(bool inProgress)
+void AuthWrapperModel::setSignUpInProgress(bool inProgress)
 {
     if (m_signUpInProgress == inProgress)
         return;
@@ -40,11 +40,11 @@ void AuthGateModel::setSignUpInProgress(bool inProgress)
         decide();
 }
 
-QCoro::Task<void> AuthGateModel::decide()
+QCoro::Task<void> AuthWrapperModel::decide()
 {
     if (!m_connected)
         co_return;
-    QPointer<AuthGateModel> self(this);
+    QPointer<AuthWrapperModel> self(this);
     const quint64 generation = ++m_generation;
     const auto current = [self, generation] { return self && self->m_generation == generation; };
 
@@ -101,7 +101,7 @@ AuthWrapper::AuthWrapper(UiContext *ctx, bool connected, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_model, &AuthGateModel::screenChanged, this, &AuthWrapper::rebuild);
+    connect(&m_model, &AuthWrapperModel::screenChanged, this, &AuthWrapper::rebuild);
     rebuild();
     if (connected && ctx && ctx->auth)
         m_model.decide();
@@ -111,15 +111,15 @@ void AuthWrapper::rebuild()
 {
     const auto screen = m_model.screen();
     // The sign-in page already shown stays, and takes a new message.
-    if (screen == AuthGateModel::Screen::Login && m_shown == screen && m_current) {
+    if (screen == AuthWrapperModel::Screen::Login && m_shown == screen && m_current) {
         if (auto *login = qobject_cast<LoginPage *>(m_current.data()); login && !m_model.loginMessage().isEmpty())
             login->model()->showRefusal(m_model.loginMessage());
         return;
     }
     QWidget *next = nullptr;
     switch (screen) {
-    case AuthGateModel::Screen::Demo: next = new DemoModeScreen(m_ctx, this); break;
-    case AuthGateModel::Screen::Login: {
+    case AuthWrapperModel::Screen::Demo: next = new DemoModeScreen(m_ctx, this); break;
+    case AuthWrapperModel::Screen::Login: {
         const QString message = m_model.loginMessage();
         auto *login = new LoginPage(*m_ctx, message.isEmpty() ? std::nullopt : std::optional<QString>(message), this);
         connect(login->model(), &LoginPageModel::signUpInProgressChanged, &m_model,
@@ -127,9 +127,9 @@ void AuthWrapper::rebuild()
         next = login;
         break;
     }
-    case AuthGateModel::Screen::Loading: next = new PageLoadingShimmer(4, 5, this); break;
-    case AuthGateModel::Screen::Home: next = new HomePage(*m_ctx, false, this); break;
-    case AuthGateModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
+    case AuthWrapperModel::Screen::Loading: next = new PageLoadingShimmer(4, 5, this); break;
+    case AuthWrapperModel::Screen::Home: next = new HomePage(*m_ctx, false, this); break;
+    case AuthWrapperModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
     }
     if (m_current) {
         // Hidden at once: the next screen never fades in over it.

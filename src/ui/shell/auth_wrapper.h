@@ -3,7 +3,7 @@
 // the loading skeleton, or the main page in enterprise or partner mode.
 #pragma once
 
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,14 +11,14 @@
 
 #include <chrono>
 
-class AuthGateModel : public QObject {
+class AuthWrapperModel : public QObject {
     Q_OBJECT
 public:
     enum class Screen { Demo, Login, Loading, Home, PartnerHome };
 
     // With connected false the gate shows the demo-mode screen and nothing
     // else; ctx may then be null.
-    AuthGateModel(UiContext *ctx, bool connected, QObject *parent = nullptr);
+    AuthWrapperModel(UiContext *ctx, bool connected, QObject *parent = nullptr);
 
     Screen screen() const { return m_screen; }
     // The message for the sign-in page; empty for none.
@@ -60,16 +60,16 @@ class AuthWrapper : public QWidget {
     Q_OBJECT
 public:
     AuthWrapper(UiContext *ctx, bool connected, QWidget *parent = nullptr);
-    AuthGateModel &model() { return m_model; }
+    AuthWrapperModel &model() { return m_model; }
     QWidget *currentScreen() const { return m_current; }
 
 private:
     void rebuild();
 
     UiContext *m_ctx;
-    AuthGateModel m_model;
+    AuthWrapperModel m_model;
     QPointer<QWidget> m_current;
-    std::optional<AuthGateModel::Screen> m_shown;
+    std::optional<AuthWrapperModel::Screen> m_shown;
 };
 
 // The only screen of a run whose cloud project could not be connected.

@@ -1,9 +1,10 @@
 #include "shell/desktop_layout.h"
 
 #include "base/failure.h"
-#include "documents/stored_picture.h"
-#include "services/picture_source.h"
 #include "shell/feature_search.h"
+#include "shell/frame_widgets.h"
+#include "shell/sections.h"
+#include "kit/avatar.h"
 #include "kit/gradient_button.h"
 #include "kit/refresh_button.h"
 #include "kit/top_bar.h"
@@ -29,631 +30,9 @@
 
 #include <memory>
 
-// ================================================================ model
+using namespace frame;
 
 namespace {
-
-NavigationItem entry(const QString &icon, const QString &label, const QString &id, const QStringList &keywords = {},
-                     bool locked = false)
-{
-    NavigationItem item;
-    item.icon = icon;
-    item.label = label;
-    item.id = id;
-    item.locked = locked;
-    item.keywords = keywords;
-    return item;
-}
-
-const QString kWebsiteLabel = QStringLiteral("Site de l\u2019entreprise");
-
-} // namespace
-
-DesktopLayoutModel::DesktopLayoutModel(DesktopLayoutArgs args) : m_args(std::move(args)) {}
-
-QList<NavigationItem> DesktopLayoutModel::navigationItems() const
-{
-    QList<NavigationItem> items;
-    if (m_args.partnerMode) {
-        items.append(entry(QStringLiteral("business"), QStringLiteral("Profile d'entreprise"), QStringLiteral("profil")));
-        items.append(entry(QStringLiteral("settings_suggest"), QStringLiteral("Configuration"), QStringLiteral("configuration"),
-                           {QStringLiteral("admin"), QStringLiteral("administration"), QStringLiteral("configs"),
-                            QStringLiteral("pages")}));
-        if (m_args.showWebsite)
-            items.append(entry(QStringLiteral("language"), kWebsiteLabel, QStringLiteral("website")));
-        items += orderApplications(m_args.applicationItems, m_args.partnerNavigationOrder);
-        return items;
-    }
-
-    items.append(entry(QStringLiteral("dashboard"), QStringLiteral("Dashboard"), QStringLiteral("dashboard")));
-    items.append(entry(QStringLiteral("handshake"), QStringLiteral("Partenaires"), QStringLiteral("partners")));
-    items.append(entry(QStringLiteral("tune"), QStringLiteral("Configs"), QStringLiteral("configs"),
-                       {QStringLiteral("configuration"), QStringLiteral("admin"), QStringLiteral("administration"),
-                        QStringLiteral("pages")}));
-    if (m_args.showWebsite)
-        items.append(entry(QStringLiteral("language"), kWebsiteLabel, QStringLiteral("website"),
-                           {QStringLiteral("vitrine"), QStringLiteral("site internet"), QStringLiteral("domaine")}));
-    items.append(entry(QStringLiteral("notifications"), QStringLiteral("Notifications"), QStringLiteral("notifications"),
-                       {QStringLiteral("messages"), QStringLiteral("annonces"), QStringLiteral("alertes")}));
-    items.append(entry(QStringLiteral("work"), QStringLiteral("Employés"), QStringLiteral("employees")));
-    items.append(entry(QStringLiteral("person"), QStringLiteral("Fondateurs"), QStringLiteral("founder")));
-    items.append(entry(QStringLiteral("account_balance"), QStringLiteral("Dépenses"), QStringLiteral("billing")));
-    if (m_args.isOwner) {
-        items.append(entry(QStringLiteral("bar_chart"), QStringLiteral("Rapports"), QStringLiteral("reports")));
-        items.append(entry(QStringLiteral("account_tree"), QStringLiteral("Distributions"), QStringLiteral("distributions")));
-    } else {
-        items.append(entry(QStringLiteral("lock_outline"), QStringLiteral("Rapports • Bloqués"), QStringLiteral("reports"), {}, true));
-        items.append(entry(QStringLiteral("lock_outline"), QStringLiteral("Distributions • Bloquées"),
-                           QStringLiteral("distributions"), {}, true));
-    }
-    items.append(entry(QStringLiteral("business"), QStringLiteral("Profile d'entreprise"), QStringLiteral("profil")));
-    return items;
-}
-
-QList<NavigationItem> DesktopLayoutModel::orderApplications(const QList<NavigationItem> &items, const QStringList &order)
-{
-    if (order.isEmpty())
-        return items;
-    QStringList ids; // first position of each id
-    QHash<QString, NavigationItem> byId;
-    for (const NavigationItem &item : items) {
-        if (!byId.contains(item.id))
-            ids.append(item.id);
-        byId.insert(item.id, item);
-    }
-    QList<NavigationItem> ordered;
-    for (const QString &id : order) {
-        auto it = byId.find(id);
-        if (it == byId.end())
-            continue;
-        ordered.append(*it);
-        byId.erase(it);
-    }
-    for (const QString &id : std::as_const(ids)) {
-        auto it = byId.find(id);
-        if (it == byId.end())
-            continue;
-        ordered.append(*it);
-        byId.erase(it);
-    }
-    return ordered;
-}
-
-QString DesktopLayoutModel::userRowText() const
-{
-    return m_args.enterpriseName ? *m_args.enterpriseName : m_args.displayName;
-}
-
-QString DesktopLayoutModel::avatarLetter() const
-{
-    const QString text = userRowText();
-    return text.isEmpty() ? QStringLiteral("A") : text.left(1).toUpper();
-}
-
-std::optional<QString> DesktopLayoutModel::logoAddress() const
-{
-    if (m_args.logoUrl && !m_args.logoUrl->trimmed().isEmpty())
-        return m_args.logoUrl->trimmed();
-    return std::nullopt;
-}
-
-QString DesktopLayoutModel::supportMessage() const
-{
-    const QString enterprise = m_args.enterpriseName ? *m_args.enterpriseName : QStringLiteral("mon entreprise");
-    return QStringLiteral("Bonjour, je suis ") + m_args.displayName + QStringLiteral(" de ") + enterprise
-           + QStringLiteral(". Mon adresse e-mail est ") + m_args.email
-           + QStringLiteral(". Je souhaite obtenir de l\u2019aide concernant mon espace partenaire.");
-}
-
-QUrl DesktopLayoutModel::supportChatUrl(const QString &supportPhone) const
-{
-    QString number = supportPhone.trimmed();
-    number.remove(QLatin1Char(' '));
-    if (!number.isEmpty() && !number.startsWith(QLatin1Char('+')))
-        number.prepend(QLatin1Char('+'));
-    // Letters, digits and - _ . ! ~ * ' ( ) stay as they are.
-    const QByteArray text = QUrl::toPercentEncoding(supportMessage(), QByteArrayLiteral("!~*'()"));
-    const QByteArray address = QByteArrayLiteral("https://wa.me/") + number.toUtf8() + QByteArrayLiteral("?text=") + text;
-    return QUrl::fromEncoded(address, QUrl::StrictMode);
-}
-
-// ================================================================ pieces of the frame
-
-namespace {
-
-const QColor kSidebarBlack(0x0A, 0x0A, 0x0A);
-const QColor kEntryGrey(0x9C, 0xA3, 0xAF);
-const QColor kLockedFill(0x1F, 0x29, 0x37);
-const QColor kLockedText(0x6B, 0x72, 0x80);
-const QColor kAccentDark(0x05, 0x96, 0x69);
-
-constexpr int kSidebarWidth = 280;
-constexpr int kEntryHeight = 48;
-constexpr int kEntrySpacing = 4;
-
-QColor alpha(QColor c, qreal a)
-{
-    c.setAlphaF(qBound(0.0, a, 1.0));
-    return c;
-}
-
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
-using theme::drawBrandMark;
-using theme::drawIcon;
-
-// Plays a 0-to-1 progress once, then holds it at 1.
-QVariantAnimation *progressAnimation(QObject *owner, int durationMs, const std::function<void(qreal)> &apply)
-{
-    auto *a = new QVariantAnimation(owner);
-    a->setStartValue(0.0);
-    a->setEndValue(1.0);
-    a->setDuration(durationMs);
-    a->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(a, &QVariantAnimation::valueChanged, owner, [apply](const QVariant &v) { apply(v.toReal()); });
-    return a;
-}
-
-void animateTo(QVariantAnimation *a, qreal from, qreal to)
-{
-    a->stop();
-    a->setStartValue(from);
-    a->setEndValue(to);
-    a->start();
-}
-
-// ---------------------------------------------------------------- sidebar entry
-
-class NavEntry : public QWidget {
-public:
-    NavEntry(const NavigationItem &item, bool selected, int position, bool entrance, std::function<void(QString)> onTap,
-             QWidget *parent = nullptr)
-        : QWidget(parent), m_item(item), m_selected(selected), m_onTap(std::move(onTap)), m_entrancePlayed(!entrance)
-    {
-        setObjectName(QStringLiteral("navEntry"));
-        setProperty("entryId", item.id);
-        setProperty("label", item.label);
-        setProperty("selected", selected);
-        setProperty("locked", item.locked);
-        setFixedHeight(kEntryHeight);
-        setAttribute(Qt::WA_Hover);
-        setCursor(item.locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        setToolTip(theme::plainTip(item.label));
-        m_hoverAnimation = new QVariantAnimation(this);
-        m_hoverAnimation->setDuration(350);
-        m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_hover = v.toReal();
-            update();
-        });
-        m_entrance = progressAnimation(this, 400 + 50 * position, [this](qreal t) {
-            m_shown = t;
-            update();
-        });
-    }
-
-    ~NavEntry() override
-    {
-        m_hoverAnimation->stop();
-        m_entrance->stop();
-    }
-
-    bool entranceRunning() const { return m_entrance->state() == QAbstractAnimation::Running; }
-
-    void setSelected(bool selected)
-    {
-        if (m_selected == selected)
-            return;
-        m_selected = selected;
-        setProperty("selected", selected);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setOpacity(m_shown);
-        // Slides in from 20 pixels to the left; under the pointer it moves 4
-        // pixels right and grows to 108 %.
-        p.translate(-20 * (1 - m_shown) + 4 * m_hover, 0);
-        const QRectF pill = QRectF(rect()).adjusted(16, 3, -16, -3);
-        const qreal scale = 1 + 0.08 * m_hover;
-        p.translate(pill.center());
-        p.scale(scale, scale);
-        p.translate(-pill.center());
-
-        if (m_hover > 0) { // soft green glow
-            p.setPen(Qt::NoPen);
-            for (int i = 1; i <= 5; ++i) {
-                p.setBrush(alpha(theme::kAccent, 0.05 * m_hover));
-                p.drawRoundedRect(pill.adjusted(-i, -i, i, i), 12 + i, 12 + i);
-            }
-        }
-        QColor fill = Qt::transparent;
-        QColor border = Qt::transparent;
-        QColor text = kEntryGrey;
-        QColor iconColor = kEntryGrey;
-        if (m_selected) {
-            fill = theme::kAccent;
-            border = QColor(0x34, 0xD3, 0x99);
-            text = iconColor = Qt::white;
-        } else if (m_item.locked) {
-            fill = kLockedFill;
-            text = iconColor = kLockedText;
-        } else {
-            fill = alpha(theme::kAccent, 0.14 * m_hover);
-            text = mix(kEntryGrey, Qt::white, m_hover * 0.8);
-            iconColor = mix(kEntryGrey, theme::kAccent, m_hover);
-        }
-        p.setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(pill, 12, 12);
-
-        drawIcon(p, m_item.icon, QRectF(pill.left() + 14, pill.center().y() - 11, 22, 22), iconColor);
-        qreal right = pill.right() - 14;
-        if (m_item.locked) {
-            drawIcon(p, QStringLiteral("lock_outline"), QRectF(right - 14, pill.center().y() - 7, 14, 14), kLockedText);
-            right -= 22;
-        } else if (m_selected && m_hover > 0.01) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(alpha(Qt::white, m_hover));
-            p.drawEllipse(QPointF(right - 3, pill.center().y()), 3, 3);
-            right -= 14;
-        }
-        const QFont f = theme::font(14, m_selected ? QFont::Bold : QFont::Medium);
-        p.setFont(f);
-        p.setPen(text);
-        const QRectF textBox(pill.left() + 48, pill.top(), right - pill.left() - 48, pill.height());
-        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(f).elidedText(m_item.label, Qt::ElideRight, int(textBox.width())));
-    }
-
-    void enterEvent(QEnterEvent *event) override
-    {
-        animateTo(m_hoverAnimation, m_hover, 1.0);
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        animateTo(m_hoverAnimation, m_hover, 0.0);
-        QWidget::leaveEvent(event);
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || m_item.locked)
-            return;
-        const QString id = m_item.id;
-        const auto tap = m_onTap;
-        if (tap)
-            tap(id); // may replace the frame: nothing after this
-    }
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        if (!m_entrancePlayed) {
-            m_entrancePlayed = true;
-            m_shown = 0;
-            m_entrance->start();
-        }
-    }
-    void hideEvent(QHideEvent *event) override
-    {
-        m_hoverAnimation->stop();
-        m_hover = 0;
-        if (m_entrance->state() == QAbstractAnimation::Running) {
-            m_entrance->stop();
-            m_shown = 1;
-        }
-        QWidget::hideEvent(event);
-    }
-
-private:
-    NavigationItem m_item;
-    bool m_selected;
-    std::function<void(QString)> m_onTap;
-    QVariantAnimation *m_hoverAnimation;
-    QVariantAnimation *m_entrance;
-    qreal m_hover = 0;
-    qreal m_shown = 1;
-    bool m_entrancePlayed;
-};
-
-// ---------------------------------------------------------------- set-up placeholders
-
-class SetupPlaceholders : public QWidget {
-public:
-    SetupPlaceholders(const qreal *phase, QWidget *parent = nullptr) : QWidget(parent), m_phase(phase)
-    {
-        setObjectName(QStringLiteral("setupPlaceholders"));
-        setProperty("rows", DesktopLayoutModel::kPlaceholderRows);
-        const int rows = DesktopLayoutModel::kPlaceholderRows;
-        setFixedHeight(rows * kEntryHeight + (rows - 1) * kEntrySpacing);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal w = width();
-        // The dark-light-dark band crosses the rows once per highlight cycle.
-        const qreal centre = w * (0.5 + *m_phase);
-        QLinearGradient band(QPointF(centre - w * 0.4, 0), QPointF(centre + w * 0.4, 0));
-        band.setColorAt(0, alpha(Qt::white, 0));
-        band.setColorAt(0.5, alpha(Qt::white, 0.10));
-        band.setColorAt(1, alpha(Qt::white, 0));
-        for (int i = 0; i < DesktopLayoutModel::kPlaceholderRows; ++i) {
-            const QRectF row(16, i * (kEntryHeight + kEntrySpacing) + 3, w - 32, kEntryHeight - 6);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0x17, 0x17, 0x1C));
-            p.drawRoundedRect(row, 12, 12);
-            const bool longer = i % 2 == 0; // rows 1, 3, 5 and 7
-            const qreal barWidth = (row.width() - 28) * (longer ? 0.72 : 0.45);
-            p.setBrush(QColor(0x33, 0x37, 0x40));
-            p.drawRoundedRect(QRectF(row.left() + 14, row.center().y() - 5, barWidth, 10), 5, 5);
-            p.setBrush(band);
-            p.drawRoundedRect(row, 12, 12);
-        }
-    }
-
-private:
-    const qreal *m_phase;
-};
-
-// ---------------------------------------------------------------- user row avatar
-
-class Avatar : public QWidget {
-public:
-    Avatar(const QString &letter, const std::optional<QString> &address, QWidget *parent = nullptr)
-        : QWidget(parent), m_letter(letter)
-    {
-        setObjectName(QStringLiteral("userAvatar"));
-        setFixedSize(40, 40);
-        if (address)
-            load(*address);
-    }
-
-    bool showsLetter() const { return m_logo.isNull(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF box = QRectF(rect());
-        if (!m_logo.isNull()) {
-            const QSizeF fitted = QSizeF(m_logo.size()).scaled(box.size(), Qt::KeepAspectRatio);
-            const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2, fitted.width(),
-                                fitted.height());
-            QPainterPath clip;
-            clip.addRoundedRect(box, 10, 10);
-            p.setClipPath(clip);
-            p.drawImage(target, m_logo);
-            return;
-        }
-        QLinearGradient g(box.topLeft(), box.bottomRight());
-        g.setColorAt(0, theme::kAccent);
-        g.setColorAt(1, kAccentDark);
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(box, 10, 10);
-        p.setFont(theme::font(17, QFont::Bold));
-        p.setPen(Qt::white);
-        p.drawText(box, Qt::AlignCenter, m_letter);
-    }
-
-private:
-    // The logo through the picture source: web addresses and the embedded
-    // image folder only, never another local file named by stored data.
-    QCoro::Task<void> load(QString address)
-    {
-        QPointer<Avatar> self(this);
-        PictureBytes picture;
-        try {
-            picture = co_await PictureSource::fetch(address);
-        } catch (const std::exception &) {
-            co_return; // the letter avatar stays
-        }
-        if (!self || picture.outcome != PictureBytes::Outcome::Loaded)
-            co_return;
-        const QImage logo = co_await storedpicture::decodeInBackground(picture.bytes, storedpicture::kScreenBound);
-        if (self)
-            setLogo(logo);
-    }
-
-    void setLogo(const QImage &image)
-    {
-        // An image that cannot be read leaves the letter avatar.
-        if (image.isNull())
-            return;
-        m_logo = image;
-        update();
-    }
-
-    QString m_letter;
-    QImage m_logo;
-};
-
-// ---------------------------------------------------------------- top bar buttons
-
-// A square icon button of the top bar, with an optional red dot.
-class ActionButton : public QAbstractButton {
-public:
-    ActionButton(const QString &icon, bool badge, QWidget *parent = nullptr) : QAbstractButton(parent), m_icon(icon), m_badge(badge)
-    {
-        setFixedSize(52, 52); // 48 and room to grow under the pointer
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setProperty("badge", badge);
-        m_hoverAnimation = new QVariantAnimation(this);
-        m_hoverAnimation->setDuration(300);
-        m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_hover = v.toReal();
-            update();
-        });
-    }
-    ~ActionButton() override { m_hoverAnimation->stop(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(2, 2, 48, 48);
-        const qreal scale = 1 + 0.08 * m_hover;
-        p.translate(box.center());
-        p.scale(scale, scale);
-        p.translate(-box.center());
-        const QRectF inner = box.adjusted(1.5, 1.5, -1.5, -1.5);
-        if (m_hover > 0) {
-            p.setPen(Qt::NoPen);
-            for (int i = 1; i <= 3; ++i) {
-                p.setBrush(alpha(theme::kAccent, 0.05 * m_hover));
-                p.drawRoundedRect(inner.adjusted(-i, -i + 1, i, i + 1), 12 + i, 12 + i);
-            }
-        }
-        p.setPen(QPen(mix(theme::kBorder, alpha(theme::kAccent, 0.45), m_hover), 1));
-        p.setBrush(mix(theme::kBackground, QColor(0xEC, 0xFD, 0xF5), m_hover));
-        if (isDown())
-            p.setBrush(QColor(0xD1, 0xFA, 0xE5));
-        p.drawRoundedRect(inner, 12, 12);
-        p.save();
-        p.translate(inner.center());
-        p.rotate(-10 * m_hover);
-        drawIcon(p, m_icon, QRectF(-12, -12, 24, 24), mix(QColor(0x47, 0x55, 0x69), kAccentDark, m_hover));
-        p.restore();
-        if (m_badge) {
-            p.setPen(QPen(Qt::white, 1.5));
-            p.setBrush(theme::kError);
-            p.drawEllipse(QRectF(inner.right() - 15, inner.top() + 7, 8, 8));
-        }
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        animateTo(m_hoverAnimation, m_hover, 1.0);
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        animateTo(m_hoverAnimation, m_hover, 0.0);
-        QAbstractButton::leaveEvent(event);
-    }
-    void hideEvent(QHideEvent *event) override
-    {
-        m_hoverAnimation->stop();
-        m_hover = 0;
-        QAbstractButton::hideEvent(event);
-    }
-
-private:
-    QString m_icon;
-    bool m_badge;
-    qreal m_hover = 0;
-    QVariantAnimation *m_hoverAnimation;
-};
-
-// ---------------------------------------------------------------- sidebar host
-
-// Holds the sidebar: it lets the sidebar slide in during the entrance and
-// widen under the pointer.
-class SidebarHost : public QWidget {
-public:
-    explicit SidebarHost(QWidget *parent = nullptr) : QWidget(parent) { setFixedWidth(kSidebarWidth); }
-
-    std::function<void(bool)> onHover;
-
-    void setSidebar(QWidget *sidebar)
-    {
-        // The old sidebar may hold the entry whose click led here: it goes on
-        // the next turn of the loop, hidden from now on.
-        if (m_sidebar && m_sidebar != sidebar) {
-            m_sidebar->hide();
-            m_sidebar->deleteLater();
-        }
-        m_sidebar = sidebar;
-        sidebar->setParent(this);
-        sidebar->show();
-        place();
-    }
-    void setOffset(qreal offset)
-    {
-        m_offset = offset;
-        place();
-    }
-    void setWidthFactor(qreal factor)
-    {
-        setFixedWidth(qRound(kSidebarWidth * factor));
-        place();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        place();
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        if (onHover)
-            onHover(true);
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        if (onHover)
-            onHover(false);
-        QWidget::leaveEvent(event);
-    }
-
-private:
-    void place()
-    {
-        if (m_sidebar)
-            m_sidebar->setGeometry(qRound(m_offset), 0, width(), height());
-    }
-
-    QWidget *m_sidebar = nullptr;
-    qreal m_offset = 0;
-};
-
-// Covers the frame with its background colour during the entrance.
-class FadeVeil : public QWidget {
-public:
-    explicit FadeVeil(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("fadeVeil"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setCover(qreal cover)
-    {
-        m_cover = qBound(0.0, cover, 1.0);
-        update();
-    }
-    qreal cover() const { return m_cover; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), alpha(theme::kBackground, m_cover));
-    }
-
-private:
-    qreal m_cover = 1;
-};
 
 // What a press of the refresh button leaves running: the 800 ms hold and
 // the reload. The notice waits for both, and goes to the window the frame
@@ -701,8 +80,6 @@ QCoro::Task<void> followReload(std::function<QCoro::Task<void>()> reload, std::s
 }
 
 } // namespace
-
-// ================================================================ the frame
 
 DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &ctx, QWidget *parent)
     : QWidget(parent), m_model(std::move(args)), m_ctx(ctx), m_page(page)
@@ -828,7 +205,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
         p.setPen(QPen(theme::kAccent, 2));
         p.setBrush(QColor(0x11, 0x18, 0x27));
         p.drawRoundedRect(QRectF(1, 1, 46, 46), 12, 12);
-        drawBrandMark(p, QRectF(8, 8, 32, 32));
+        theme::drawBrandMark(p, QRectF(8, 8, 32, 32));
         p.end();
         logo->setPixmap(pm);
     }
@@ -910,7 +287,16 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     auto *user = new QHBoxLayout;
     user->setContentsMargins(20, 0, 12, 0);
     user->setSpacing(12);
-    m_avatar = new Avatar(m_model.avatarLetter(), m_model.logoAddress());
+    AvatarLook look;
+    look.radius = 10;
+    look.fit = RemotePicture::Fit::Contain;
+    look.fillFrom = theme::kAccent;
+    look.fillTo = QColor(0x05, 0x96, 0x69);
+    look.letterWhileLoading = true;
+    // The logo through the picture source: web addresses and the embedded
+    // image folder only, never another local file named by stored data.
+    m_avatar = makeAvatar(m_model.logoAddress().value_or(QString()), m_model.avatarLetter(), look);
+    m_avatar->setObjectName(QStringLiteral("userAvatar"));
     user->addWidget(m_avatar);
     auto *name = new QLabel;
     name->setTextFormat(Qt::PlainText);
@@ -1078,7 +464,8 @@ QWidget *DesktopLayout::entryWidget(const QString &id) const
 
 bool DesktopLayout::showsLetterAvatar() const
 {
-    return m_avatar && static_cast<Avatar *>(m_avatar.data())->showsLetter();
+    const auto *avatar = qobject_cast<RemotePicture *>(m_avatar.data());
+    return avatar && avatar->state() != RemotePicture::State::Loaded;
 }
 
 bool DesktopLayout::isAnimating() const
@@ -1152,7 +539,8 @@ void DesktopLayout::openSupportChat()
 
 void DesktopLayout::chooseSearchResult(const QString &route)
 {
-    if (route == QLatin1String("ai")) {
+    const Section *section = sections::find(route);
+    if (section && section->pushed) {
         openAssistant();
         return;
     }

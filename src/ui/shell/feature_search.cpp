@@ -1,6 +1,7 @@
 #include "shell/feature_search.h"
 
 #include "kit/theme.h"
+#include "shell/sections.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -18,17 +19,6 @@
 
 namespace {
 
-SearchableFeature feature(const char *title, const char *route, const char *icon, std::initializer_list<const char *> keywords)
-{
-    SearchableFeature f;
-    f.title = QString::fromUtf8(title);
-    f.route = QString::fromUtf8(route);
-    f.icon = QString::fromUtf8(icon);
-    for (const char *k : keywords)
-        f.keywords.append(QString::fromUtf8(k));
-    return f;
-}
-
 const QColor kRowHover(0xF1, 0xF5, 0xF9);
 const QColor kIconGrey(0x64, 0x74, 0x8B);
 
@@ -36,47 +26,11 @@ const QColor kIconGrey(0x64, 0x74, 0x8B);
 
 QList<SearchableFeature> searchableFeatures()
 {
-    return {
-        feature("Revenus entrants", "dashboard", "trending_up", {"revenus", "recettes", "kpi"}),
-        feature("Montant restant à recevoir", "dashboard", "pending_actions", {"recevoir", "impayés", "kpi"}),
-        feature("Sorties de trésorerie", "dashboard", "account_balance_wallet", {"trésorerie", "dépenses", "kpi"}),
-        feature("Projets réalisés", "dashboard", "task_alt", {"projets", "kpi"}),
-        feature("Activité récente", "dashboard", "history", {"activité", "journal", "dashboard"}),
-        feature("Ajouter un partenaire", "partners", "person_add", {"créer", "nouveau", "partenaire"}),
-        feature("Rapport partenaires", "partners", "picture_as_pdf", {"pdf", "export", "rapport"}),
-        feature("Paiement partenaire", "partners", "payments", {"paiement", "encaissement"}),
-        feature("Documents partenaires", "partners", "folder", {"document", "fichier", "logo"}),
-        feature("Ajouter un employé", "employees", "person_add", {"créer", "nouveau", "employé"}),
-        feature("Rapport employés", "employees", "picture_as_pdf", {"pdf", "export", "rapport"}),
-        feature("Paiement employé", "employees", "payments", {"paiement", "salaire"}),
-        feature("Documents employés", "employees", "folder", {"document", "fichier", "photo"}),
-        feature("Ajouter un fondateur", "founder", "person_add", {"créer", "nouveau", "fondateur"}),
-        feature("Rapport fondateurs", "founder", "picture_as_pdf", {"pdf", "export", "rapport"}),
-        feature("Parts des fondateurs", "founder", "pie_chart", {"parts", "pourcentage", "actionnaires"}),
-        feature("Ajouter une dépense", "billing", "add", {"créer", "nouvelle", "dépense"}),
-        feature("Rapport dépenses", "billing", "picture_as_pdf", {"pdf", "export", "rapport"}),
-        feature("Filtrer les dépenses", "billing", "filter_list", {"filtre", "période", "date"}),
-        feature("Nouveau rapport", "reports", "add", {"créer", "rapport"}),
-        feature("Rechercher un rapport", "reports", "search", {"recherche", "rapport"}),
-        feature("Exporter un rapport", "reports", "download", {"pdf", "export", "télécharger"}),
-        feature("Calcul des parts", "distributions", "pie_chart", {"distribution", "répartition", "parts", "paiements"}),
-        feature("Exporter le rapport de distributions", "distributions", "picture_as_pdf",
-                {"distribution", "répartition", "pdf", "export", "rapport"}),
-        feature("Rechercher un partenaire à distribuer", "distributions", "search",
-                {"distribution", "partenaire", "recherche", "paiement"}),
-        feature("Contrôler les anomalies de distribution", "distributions", "warning_amber",
-                {"distribution", "anomalie", "problème", "cohérence"}),
-        feature("Comprendre les règles de distribution", "distributions", "help_outline",
-                {"distribution", "règles", "méthode", "explication"}),
-        feature("Actualiser les calculs", "distributions", "refresh", {"rafraîchir", "actualiser"}),
-        feature("Brivane AI", "ai", "auto_awesome", {"assistant", "intelligence artificielle", "chat"}),
-        feature("Analyse financière", "ai", "analytics", {"ia", "assistant", "finances"}),
-        feature("Exporter une analyse IA", "ai", "picture_as_pdf", {"ia", "pdf", "export"}),
-        feature("Modifier le profil entreprise", "profil", "business", {"entreprise", "branding", "logo"}),
-        feature("Documents officiels", "profil", "folder", {"document", "fichier"}),
-        feature("Modifier les informations personnelles", "profil", "person", {"nom", "email", "compte"}),
-        feature("Changer le mot de passe", "profil", "lock", {"sécurité", "mot passe"}),
-    };
+    QList<SearchableFeature> features;
+    for (const Section &section : sections::all())
+        for (const SectionFeature &f : section.features)
+            features.append(SearchableFeature{f.title, section.id, f.icon, f.keywords});
+    return features;
 }
 
 namespace FeatureSearch {

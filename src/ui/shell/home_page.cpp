@@ -1,21 +1,12 @@
 #include "shell/home_page.h"
 
-#include "assistant/ai_chat_page.h"
 #include "base/failure.h"
-#include "distributions/distributions_page.h"
-#include "dashboard/dashboard_page.h"
+#include "kit/dialog_sheet.h"
+#include "kit/page_loading_shimmer.h"
+#include "kit/theme.h"
 #include "shell/application_page.h"
 #include "shell/desktop_layout.h"
-#include "kit/page_loading_shimmer.h"
-#include "kit/dialog_sheet.h"
-#include "kit/theme.h"
-#include "partner_home/partner_home_page.h"
-#include "profile/profile_page.h"
-#include "partners/partners_page.h"
-#include "reports/reports_page.h"
-#include "employees/employees_page.h"
-#include "founders/founders_page.h"
-#include "expenses/finances_page.h"
+#include "shell/sections.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -34,7 +25,11 @@ QCoro::Task<void> reloadOrRaise(HomePageModel *model)
         throw Failure(outcome.error);
 }
 
+const QString kLockedSuffix = QStringLiteral("-locked");
+
 } // namespace
+
+HomePage::~HomePage() = default;
 
 HomePage::HomePage(UiContext &ctx, bool partnerMode, QWidget *parent)
     : QWidget(parent), m_ctx(ctx),
@@ -50,24 +45,8 @@ HomePage::HomePage(UiContext &ctx, bool partnerMode, QWidget *parent)
 
 QString SectionPlaceholder::titleFor(const QString &sectionId, bool partnerMode)
 {
-    static const QHash<QString, QString> titles{
-        {QStringLiteral("dashboard"), QStringLiteral("Tableau de bord")},
-        {QStringLiteral("configuration"), QStringLiteral("Accueil")},
-        {QStringLiteral("profil"), QStringLiteral("Profil")},
-        {QStringLiteral("notifications"), QStringLiteral("Messages")},
-        {QStringLiteral("website"), QStringLiteral("Site web")},
-        {QStringLiteral("partners"), QStringLiteral("Partenaires")},
-        {QStringLiteral("employees"), QStringLiteral("Employés")},
-        {QStringLiteral("founder"), QStringLiteral("Fondateurs")},
-        {QStringLiteral("billing"), QStringLiteral("Dépenses")},
-        {QStringLiteral("reports"), QStringLiteral("Rapports")},
-        {QStringLiteral("distributions"), QStringLiteral("Répartitions")},
-        {QStringLiteral("configs"), QStringLiteral("Applications")},
-        {QStringLiteral("ai"), QStringLiteral("Assistant IA")},
-    };
-    if (titles.contains(sectionId))
-        return titles.value(sectionId);
-    return partnerMode ? titles.value(QStringLiteral("configuration")) : titles.value(QStringLiteral("dashboard"));
+    const Section *section = sections::find(sectionId);
+    return section ? section->title : sections::home(partnerMode).title;
 }
 
 SectionPlaceholder::SectionPlaceholder(const QString &sectionId, const QString &title, QWidget *parent)
@@ -86,57 +65,30 @@ SectionPlaceholder::SectionPlaceholder(const QString &sectionId, const QString &
 
 QString HomePage::route() const
 {
-    const QString id = m_model.sectionId();
     const bool partner = m_model.partnerMode();
+    const Section *section = sections::find(m_model.sectionId());
+    // An id the mode does not route shows the mode's home.
+    if (!section || !(section->routedIn & (partner ? kPartnerMode : kEnterpriseMode)))
+        section = &sections::home(partner);
     // The dashboard waits for the first load behind the skeleton.
-    if (!partner && m_model.loading() && SectionPlaceholder::titleFor(id, false) == QStringLiteral("Tableau de bord"))
+    if (!partner && m_model.loading() && section == &sections::home(false))
         return QStringLiteral("loading");
-    if (partner) {
-        if (id == QLatin1String("profil") || id == QLatin1String("notifications") || id == QLatin1String("website"))
-            return id;
-        return QStringLiteral("configuration");
-    }
-    static const QStringList known{"website", "partners", "profil", "employees", "founder", "billing",
-                                   "reports", "distributions", "configs", "notifications", "ai"};
-    if (!known.contains(id))
-        return QStringLiteral("dashboard");
-    // A non-owner who reached the distributions sees the section's name only.
-    if (id == QLatin1String("distributions") && !m_model.isOwner())
-        return QStringLiteral("distributions-locked");
-    return id;
+    // A non-owner who reached an owner's section sees the section's name only.
+    if (section->ownerOnly && !m_model.isOwner())
+        return section->id + kLockedSuffix;
+    return section->id;
 }
 
 QWidget *HomePage::sectionPage()
 {
     const QString routed = route();
-    const bool partner = m_model.partnerMode();
     if (routed == QLatin1String("loading"))
         return new PageLoadingShimmer(4, 5);
-    if (!partner) {
-        if (routed == QLatin1String("distributions"))
-            return new DistributionsPage(m_ctx);
-        if (routed == QLatin1String("partners") && m_ctx.firestore)
-            return new PartnersPage(m_ctx);
-        if (routed == QLatin1String("ai") && m_ctx.firestore && m_ctx.auth)
-            return new AIChatPage(m_ctx);
-        if (routed == QLatin1String("reports") && m_ctx.firestore)
-            return new ReportsPage(m_ctx);
-        if (routed == QLatin1String("employees") && m_ctx.firestore)
-            return new EmployeesPage(m_ctx);
-        if (routed == QLatin1String("founder") && m_ctx.firestore)
-            return new FoundersPage(m_ctx);
-        if (routed == QLatin1String("billing") && m_ctx.firestore)
-            return new FinancesPage(m_ctx);
-        if (routed == QLatin1String("dashboard"))
-            return new DashboardPage(m_ctx, m_model);
-    }
-    if (partner && routed == QLatin1String("configuration"))
-        return new PartnerHomePage(m_ctx, m_model);
-    // The partner's own profile is the same page, over its own enterprise.
-    if (routed == QLatin1String("profil"))
-        return new ProfilePage(m_ctx);
-    const QString id = routed == QLatin1String("distributions-locked") ? QStringLiteral("distributions") : routed;
-    return new SectionPlaceholder(id, SectionPlaceholder::titleFor(id, partner));
+    const Section *section = sections::find(routed);
+    if (section && section->page)
+        return section->page(m_ctx, m_model);
+    const QString id = section ? routed : routed.chopped(kLockedSuffix.size());
+    return new SectionPlaceholder(id, SectionPlaceholder::titleFor(id, m_model.partnerMode()));
 }
 
 void HomePage::rebuild()

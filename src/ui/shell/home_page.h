@@ -7,18 +7,24 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class DesktopLayout;
 
 class HomePage : public QWidget {
     Q_OBJECT
 public:
     HomePage(UiContext &ctx, bool partnerMode, QWidget *parent = nullptr);
+    ~HomePage() override;
     HomePageModel &model() { return m_model; }
+    // The model as the sections' pages see it.
+    HomeData &homeData() { return m_model; }
     DesktopLayout *frame() const { return m_frame; }
 
     // The page that the router gives for the current section.
     QWidget *sectionPage();
-    // Which page that is: the section's id, or "loading" for the skeleton.
+    // Which page that is: the section's id, "<id>-locked" for an owner's
+    // section reached by someone else, or "loading" for the skeleton.
     // The frame keeps its page while this and the refresh key stay.
     QString route() const;
 

@@ -1,12 +1,13 @@
 #include "shell/home_page_model.h"
 
 #include "base/failure.h"
+#include "shell/sections.h"
 
 #include <QDebug>
 
 HomePageModel::HomePageModel(UiContext &ctx, bool partnerMode, const Clock &clock, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_clock(clock), m_partnerMode(partnerMode),
-      m_sectionId(partnerMode ? QStringLiteral("configuration") : QStringLiteral("dashboard")), m_self(this)
+      m_sectionId(sections::home(partnerMode).id), m_self(this)
 {
     if (m_ctx.applicationConfig)
         connect(m_ctx.applicationConfig, &ApplicationConfigService::changed, this, &HomePageModel::onApplicationsChanged);
@@ -134,7 +135,7 @@ QList<NavigationItem> HomePageModel::applicationItems() const
         return items;
     for (const ApplicationConfig &app : m_applications) {
         NavigationItem item;
-        item.icon = app.isBlocked ? QStringLiteral("lock_rounded") : app.effectiveIconName();
+        item.icon = app.isBlocked ? QStringLiteral("lock_rounded") : app.glyph();
         item.label = app.isBlocked ? app.name + QStringLiteral(" • Bloquée") : app.name;
         item.id = QStringLiteral("app_") + app.id;
         item.locked = app.isBlocked;
@@ -164,11 +165,12 @@ DesktopLayoutArgs HomePageModel::frameArgs() const
 
 void HomePageModel::navigate(const QString &sectionId)
 {
-    if (!isOwner() && (sectionId == QLatin1String("reports") || sectionId == QLatin1String("distributions")))
+    const Section *section = sections::find(sectionId);
+    if (section && section->ownerOnly && !isOwner())
         return;
     if (m_partnerMode) {
-        const bool allowed = sectionId == QLatin1String("configuration") || sectionId == QLatin1String("profil")
-                             || sectionId == QLatin1String("website") || sectionId.startsWith(QLatin1String("app_"));
+        // A partner chooses only the sections of its sidebar and applications.
+        const bool allowed = (section && section->partner.place > 0) || sectionId.startsWith(QLatin1String("app_"));
         if (!allowed)
             return;
         if (sectionId.startsWith(QLatin1String("app_"))) {

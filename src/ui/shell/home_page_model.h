@@ -5,21 +5,16 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/home_data.h"
 #include "kit/load_state.h"
+#include "kit/ui_context.h"
 #include "shell/desktop_layout.h"
-#include "shell/ui_context.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
-// How a load ended: succeeded, or failed with the error's text.
-struct LoadOutcome {
-    bool succeeded = true;
-    QString error;
-};
-
-class HomePageModel : public QObject {
+class HomePageModel : public QObject, public HomeData {
     Q_OBJECT
 public:
     HomePageModel(UiContext &ctx, bool partnerMode, const Clock &clock = Clock::system(), QObject *parent = nullptr);
@@ -29,33 +24,36 @@ public:
     // a failed read (or no enterprise) keeps what the page had and is
     // reported in the outcome. Only the newest of several loads running at
     // once changes the state.
-    QCoro::Task<LoadOutcome> load();
+    QCoro::Task<LoadOutcome> load() override;
+    void reload() override { load(); }
+    QObject *keeper() override { return this; }
+    void openApplication(const ApplicationConfig &application) override { Q_EMIT applicationRequested(application); }
     static QString noEnterpriseText() { return QStringLiteral("Aucune entreprise n'est liée à ce compte."); }
 
-    bool partnerMode() const { return m_partnerMode; }
+    bool partnerMode() const override { return m_partnerMode; }
     QString sectionId() const { return m_sectionId; }
     // A load is running.
-    bool loading() const { return m_load.loading(); }
+    bool loading() const override { return m_load.loading(); }
     // Changes after every completed load: the frame and the page of the
     // section start afresh.
     quint64 refreshKey() const { return m_refreshKey; }
-    QString periodLabel() const { return m_periodLabel; }
-    void setPeriodLabel(const QString &label) { m_periodLabel = label; }
+    QString periodLabel() const override { return m_periodLabel; }
+    void setPeriodLabel(const QString &label) override { m_periodLabel = label; }
     // The dashboard pie's touched slice (-1: none); kept across rebuilds.
-    int pieTouchIndex() const { return m_pieTouchIndex; }
-    void setPieTouchIndex(int index) { m_pieTouchIndex = index; }
+    int pieTouchIndex() const override { return m_pieTouchIndex; }
+    void setPieTouchIndex(int index) override { m_pieTouchIndex = index; }
     // The error of the last load that failed; empty once a load succeeds.
-    QString lastLoadError() const { return m_load.lastError(); }
+    QString lastLoadError() const override { return m_load.lastError(); }
 
-    const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
-    const std::optional<Partner> &partner() const { return m_partner; }
-    const QList<Employee> &employees() const { return m_employees; }
-    const QList<Partner> &partners() const { return m_partners; }
-    const QList<Expense> &expenses() const { return m_expenses; }
+    const std::optional<EnterpriseData> &enterprise() const override { return m_enterprise; }
+    const std::optional<Partner> &partner() const override { return m_partner; }
+    const QList<Employee> &employees() const override { return m_employees; }
+    const QList<Partner> &partners() const override { return m_partners; }
+    const QList<Expense> &expenses() const override { return m_expenses; }
     const QList<ApplicationConfig> &applications() const { return m_applications; }
 
     // The values the frame shows.
-    QString displayName() const;
+    QString displayName() const override;
     QString email() const;
     bool isOwner() const;
     bool showWebsite() const;

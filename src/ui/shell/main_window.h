@@ -3,7 +3,7 @@
 // close back to it without a reload.
 #pragma once
 
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QMainWindow>
 

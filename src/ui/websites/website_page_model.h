@@ -17,7 +17,7 @@
 #include "base/clock.h"
 #include "records/website_domain_status.h"
 #include "services/partner_website_worker_service.h"
-#include "shell/ui_context.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QObject>

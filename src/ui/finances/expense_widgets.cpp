@@ -1,4 +1,4 @@
-#include "expenses/expense_widgets.h"
+#include "finances/expense_widgets.h"
 
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"

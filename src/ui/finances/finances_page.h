@@ -5,8 +5,8 @@
 // goes through the model and reloads; a failure is shown, never a success.
 #pragma once
 
-#include "expenses/finances_model.h"
-#include "shell/ui_context.h"
+#include "finances/finances_model.h"
+#include "kit/ui_context.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,6 +1,7 @@
 // What the pages of a run share: the services, and the page stack of the
-// one window (pages pushed above the main page and closed again). Tests
-// build their own over temporary backends.
+// one window (pages pushed above the main page and closed again). The shell
+// fills it (shell/connect_services); tests build their own over temporary
+// backends.
 #pragma once
 
 #include "services/application_config_service.h"
@@ -12,7 +13,6 @@
 
 #include <functional>
 
-class AppServices;
 class QWidget;
 
 struct UiContext {
@@ -50,8 +50,3 @@ inline QString supportPhoneMissingText()
 {
     return QStringLiteral("Aucun numéro d'assistance n'est configuré : réglage [company] supportPhone de l'installation.");
 }
-
-// Fills ctx with the shared services of the run and the pages that stand in
-// for those still to come. ctx must stay where it is: its builders refer to
-// it. The page stack and openExternal are left to the caller.
-void connectServices(UiContext &ctx, AppServices &services);

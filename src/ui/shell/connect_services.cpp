@@ -1,8 +1,7 @@
-#include "shell/ui_context.h"
+#include "shell/connect_services.h"
 
-#include "services/app_services.h"
 #include "assistant/ai_chat_page.h"
-#include "shell/home_page.h"
+#include "services/app_services.h"
 
 void connectServices(UiContext &ctx, AppServices &services)
 {

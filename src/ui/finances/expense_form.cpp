@@ -1,9 +1,9 @@
-#include "expenses/expense_form.h"
+#include "finances/expense_form.h"
 
 #include "base/failure.h"
 #include "base/formatting.h"
-#include "expenses/expense_form_model.h"
-#include "expenses/expense_widgets.h"
+#include "finances/expense_form_model.h"
+#include "finances/expense_widgets.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
 #include "kit/section_chrome.h"
@@ -23,18 +23,9 @@
 
 namespace {
 
-QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return l;
-}
-
 QLabel *sectionTitle(const QString &value)
 {
-    auto *l = text(value, 11, QFont::Bold, theme::kMutedText);
+    auto *l = section::label(value, 11, QFont::Bold, theme::kMutedText);
     QFont f = l->font();
     f.setPixelSize(12);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
@@ -146,7 +137,7 @@ private:
         mark->setAlignment(Qt::AlignCenter);
         mark->setStyleSheet(QStringLiteral("background: rgba(16, 185, 129, 0.10);"));
         heading->addWidget(mark);
-        heading->addWidget(text(m_model->editing() ? QStringLiteral("Modifier la dépense") : QStringLiteral("Nouvelle dépense"), 20,
+        heading->addWidget(section::label(m_model->editing() ? QStringLiteral("Modifier la dépense") : QStringLiteral("Nouvelle dépense"), 20,
                                 QFont::ExtraBold, Qt::black));
         heading->addStretch();
         body->addLayout(heading);
@@ -191,14 +182,14 @@ private:
         body->addLayout(spendersHead);
         body->addSpacing(8);
         if (m_model->founders().isEmpty()) {
-            auto *none = text(QStringLiteral("Aucun fondateur disponible."), 12, QFont::Normal, theme::kMutedText);
+            auto *none = section::label(QStringLiteral("Aucun fondateur disponible."), 12, QFont::Normal, theme::kMutedText);
             none->setObjectName(QStringLiteral("noFounders"));
             body->addWidget(none);
         }
         m_spenderRows = new QVBoxLayout;
         m_spenderRows->setSpacing(10);
         body->addLayout(m_spenderRows);
-        m_split = text(QString(), 12, QFont::Bold, theme::kAccent);
+        m_split = section::label(QString(), 12, QFont::Bold, theme::kAccent);
         m_split->setObjectName(QStringLiteral("splitLine"));
         m_split->setAlignment(Qt::AlignRight);
         body->addWidget(m_split);
@@ -215,7 +206,7 @@ private:
         docsHead->addWidget(attach);
         body->addLayout(docsHead);
         body->addSpacing(10);
-        m_noDocuments = text(QStringLiteral("Aucun document joint"), 12, QFont::Normal, theme::kMutedText);
+        m_noDocuments = section::label(QStringLiteral("Aucun document joint"), 12, QFont::Normal, theme::kMutedText);
         m_noDocuments->setObjectName(QStringLiteral("noDocuments"));
         body->addWidget(m_noDocuments);
         m_chipsBox = new QWidget;

@@ -1,4 +1,4 @@
-#include "expenses/custom_range_dialog.h"
+#include "finances/custom_range_dialog.h"
 
 #include "base/formatting.h"
 #include "kit/dialog_sheet.h"

@@ -1,7 +1,7 @@
-#include "expenses/expense_form_model.h"
+#include "finances/expense_form_model.h"
 
 #include "base/text.h"
-#include "expenses/finances_model.h"
+#include "finances/finances_model.h"
 #include "services/r2_service.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "expenses/finances_model.h"
+#include "finances/finances_model.h"
 
 #include "base/failure.h"
 #include "documents/period_reports.h"

@@ -1,9 +1,10 @@
-#include "expenses/expense_row.h"
+#include "finances/expense_row.h"
 
 #include "base/formatting.h"
-#include "expenses/expense_widgets.h"
+#include "finances/expense_widgets.h"
 #include "kit/expandable_row.h"
 #include "kit/plain_tip.h"
+#include "kit/section_chrome.h"
 #include "kit/theme.h"
 #include "rules/expense_rules.h"
 
@@ -19,17 +20,14 @@ namespace expense_row {
 
 namespace {
 
+// A label of the row, named for tests.
 QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color, const QString &name = {})
 {
-    auto *l = new QLabel(value);
-    l->setFont(theme::font(px, weight));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    l->setTextFormat(Qt::PlainText);
+    QLabel *l = section::label(value, px, weight, color);
     if (!name.isEmpty())
         l->setObjectName(name);
     return l;
 }
-
 // A one-line text cut with an ellipsis to the width it is given.
 class ElidedLabel : public QLabel {
 public:

@@ -1,0 +1,393 @@
+#include "applications/application_config_admin_page.h"
+
+#include "applications/application_dialogs.h"
+#include "kit/flow_layout.h"
+#include "kit/section_chrome.h"
+#include "kit/stat_cards.h"
+#include "kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kBlockedRed(0xEF, 0x44, 0x44);
+const QColor kOrange(0xEA, 0x58, 0x0C);
+
+// The counters answer the pointer a little less than the other pages'.
+constexpr StatHover kCounterHover{200, 1.02, 0.05, 0.08, 12, 12};
+
+// A widget that runs an action when pressed.
+class Pressable : public QWidget {
+public:
+    std::function<void()> onPress;
+    Pressable()
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_StyledBackground);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress)
+            onPress();
+    }
+};
+
+QPushButton *actionButton(const QString &icon, const QString &label, const QColor &color, const QString &name)
+{
+    auto *b = new QPushButton(theme::icon(icon, 14, Qt::white), label);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 7px 12px;"
+                                    " font-size: 12px; font-weight: 700; }"
+                                    "QPushButton:hover { background: %2; }")
+                         .arg(color.name(), color.darker(110).name()));
+    return b;
+}
+
+QLabel *elided(const QString &text, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *l = section::label(text, px, weight, color);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setToolTip(text);
+    return l;
+}
+
+QWidget *surface(const QString &text, const QString &name)
+{
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid #E2E8F0; }").arg(name));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(24, 24, 24, 24);
+    auto *l = section::label(text, 14, QFont::Normal, theme::kMutedText);
+    l->setObjectName(name + QStringLiteral("Text"));
+    col->addWidget(l, 0, Qt::AlignCenter);
+    return w;
+}
+
+} // namespace
+
+ApplicationConfigAdminPage::ApplicationConfigAdminPage(UiContext &ctx, OpenApplication onOpenApplication, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_onOpen(std::move(onOpenApplication)),
+      m_model(*ctx.firestore, *ctx.applicationConfig,
+              ctx.backends ? ctx.backends->settings.operatorEnterpriseId : QString(), ctx.clock())
+{
+    setObjectName(QStringLiteral("section-configs"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#section-configs { background: #F8FAFC; }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_states = new section::States(buildContent(), QStringLiteral("applicationsLoading"));
+    layout->addWidget(m_states);
+    connect(&m_model, &ApplicationConfigAdminModel::changed, this, &ApplicationConfigAdminPage::rebuild);
+    rebuild();
+    m_model.load();
+}
+
+QWidget *ApplicationConfigAdminPage::buildContent()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("applicationsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *inner = new QWidget;
+    inner->setObjectName(QStringLiteral("applicationsContent"));
+    inner->setStyleSheet(QStringLiteral("QWidget#applicationsContent { background: #F8FAFC; }"));
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(28, 24, 28, 28);
+    col->setSpacing(20);
+
+    QPushButton *add = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter une application"));
+    add->setObjectName(QStringLiteral("addApplication"));
+    connect(add, &QPushButton::clicked, this, [this] { showCreateDialog(); });
+    col->addWidget(section::topBar(QStringLiteral("pageTitleBar"), QStringLiteral("BRIVANE DULMORA  /  APPLICATIONS"),
+                                   QStringLiteral("Applications"), {add}));
+
+    auto *band = new StatBand(nullptr, kCounterHover);
+    m_stats = {band->addCard(QStringLiteral("business"), QStringLiteral("Entreprises"), QString(), theme::kAccent),
+               band->addCard(QStringLiteral("apps"), QStringLiteral("Applications"), QString(), theme::kAccent),
+               band->addCard(QStringLiteral("check_circle"), QStringLiteral("Actives"), QString(), theme::kAccent),
+               band->addCard(QStringLiteral("block"), QStringLiteral("Bloquées"), QString(), kBlockedRed, {},
+                             theme::kAccent)};
+    col->addWidget(band);
+
+    m_banner = section::label(QString(), 14, QFont::Bold, QColor(0xB9, 0x1C, 0x1C));
+    m_banner->setObjectName(QStringLiteral("errorBanner"));
+    m_banner->setWordWrap(true);
+    m_banner->setStyleSheet(QStringLiteral("QLabel#errorBanner { color: #B91C1C; background: #FEF2F2;"
+                                           " border: 1px solid #FCA5A5; padding: 14px; }"));
+    m_banner->hide();
+    col->addWidget(m_banner);
+
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("enterpriseFilter"));
+    m_search->setPlaceholderText(QStringLiteral("Rechercher une entreprise..."));
+    m_search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0; padding: 10px; }"
+                                           "QLineEdit:focus { border: 1px solid #10B981; }"));
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
+    col->addWidget(m_search);
+
+    m_listBox = new QVBoxLayout;
+    m_listBox->setSpacing(14);
+    col->addLayout(m_listBox);
+    col->addStretch();
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+void ApplicationConfigAdminPage::rebuild()
+{
+    if (m_model.loading()) {
+        m_states->showLoading();
+        return;
+    }
+    m_states->showContent();
+    const auto c = m_model.counts();
+    const QList<qsizetype> values{c.enterprises, c.applications, c.active, c.blocked};
+    for (int i = 0; i < m_stats.size(); ++i)
+        m_stats[i]->setValue(QString::number(values[i]), theme::kText);
+    const std::optional<QString> error = m_model.error();
+    m_banner->setText(error.value_or(QString()));
+    m_banner->setVisible(error.has_value());
+    rebuildList();
+}
+
+void ApplicationConfigAdminPage::rebuildList()
+{
+    if (m_list) {
+        m_listBox->removeWidget(m_list);
+        m_list->hide();
+        m_list->deleteLater();
+    }
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("enterpriseList"));
+    auto *col = new QVBoxLayout(m_list);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(14);
+    const QList<EnterpriseData> shown = m_model.shownEnterprises();
+    if (m_model.enterprises().isEmpty())
+        col->addWidget(surface(QStringLiteral("Aucune entreprise disponible."), QStringLiteral("noEnterprise")));
+    else if (shown.isEmpty())
+        col->addWidget(surface(QStringLiteral("Aucune entreprise ne correspond à cette recherche."),
+                               QStringLiteral("noEnterpriseMatch")));
+    for (const EnterpriseData &e : shown)
+        col->addWidget(buildCard(e));
+    m_listBox->addWidget(m_list);
+}
+
+QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
+{
+    const QList<ApplicationConfig> apps = m_model.applicationsOf(enterprise.id);
+    const bool active = m_model.hasActive(enterprise.id);
+    const QColor status = active ? theme::kAccent : kBlockedRed;
+    const bool open = m_model.isExpanded(enterprise.id);
+
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("enterpriseCard"));
+    card->setProperty("enterpriseId", enterprise.id);
+    card->setProperty("statusActive", active);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("QWidget#enterpriseCard { background: white; border: 1px solid #E2E8F0;"
+                                       " border-left: 4px solid %1; }")
+                            .arg(status.name()));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto *header = new Pressable;
+    header->setObjectName(QStringLiteral("enterpriseHeader"));
+    const QString id = enterprise.id;
+    header->onPress = [this, id] { m_model.toggle(id); };
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->setSpacing(14);
+    auto *dot = new QWidget;
+    dot->setFixedSize(10, 10);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(status.name()));
+    row->addWidget(dot);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *name = elided(enterprise.name, 16, QFont::Bold, theme::kText);
+    name->setObjectName(QStringLiteral("enterpriseName"));
+    texts->addWidget(name);
+    auto *sector = elided(ApplicationConfigAdminModel::sectorText(enterprise.sector), 13, QFont::Normal, theme::kMutedText);
+    sector->setObjectName(QStringLiteral("enterpriseSector"));
+    texts->addWidget(sector);
+    auto *count = elided(ApplicationConfigAdminModel::countLine(apps.size()), 12, QFont::DemiBold, status);
+    count->setObjectName(QStringLiteral("enterpriseCount"));
+    texts->addWidget(count);
+    row->addLayout(texts, 1);
+    row->addWidget(new theme::IconLabel(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 24,
+                                        theme::kMutedText));
+    col->addWidget(header);
+
+    if (!open)
+        return card;
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("enterpriseBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#enterpriseBody { border-top: 1px solid #E2E8F0; }"));
+    auto *b = new QVBoxLayout(body);
+    b->setContentsMargins(20, 14, 20, 18);
+    b->setSpacing(10);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(section::label(QStringLiteral("APPLICATIONS CONFIGURÉES"), 11, QFont::Bold, theme::kMutedText), 1);
+    QPushButton *add = actionButton(QStringLiteral("add"), QStringLiteral("Ajouter une application"), theme::kAccent,
+                                    QStringLiteral("addToEnterprise"));
+    connect(add, &QPushButton::clicked, this, [this, id] { showCreateDialog(id); });
+    bar->addWidget(add);
+    b->addLayout(bar);
+    if (apps.isEmpty()) {
+        auto *none = section::label(QStringLiteral("Aucune application configurée pour cette entreprise."), 13,
+                                    QFont::Normal, theme::kMutedText);
+        none->setObjectName(QStringLiteral("noApplication"));
+        none->setStyleSheet(QStringLiteral("QLabel { background: #F8FAFC; color: #64748B; padding: 14px; }"));
+        b->addWidget(none);
+    }
+    for (const ApplicationConfig &a : apps)
+        b->addWidget(buildRow(a));
+    col->addWidget(body);
+    return card;
+}
+
+QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &application)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("applicationRow"));
+    box->setProperty("applicationId", application.id);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("QWidget#applicationRow { background: white; border: 1px solid #E2E8F0; }"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(14, 12, 14, 12);
+    col->setSpacing(8);
+
+    auto *upper = new Pressable;
+    upper->setObjectName(QStringLiteral("openApplication"));
+    upper->onPress = [this, application] {
+        if (m_onOpen)
+            m_onOpen(application);
+    };
+    auto *row = new QHBoxLayout(upper);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *square = new QWidget;
+    square->setFixedSize(40, 40);
+    square->setStyleSheet(QStringLiteral("background: #ECFDF5;"));
+    auto *sq = new QHBoxLayout(square);
+    sq->setContentsMargins(0, 0, 0, 0);
+    auto *glyph = new theme::IconLabel(application.glyph(), 22, theme::kAccent);
+    glyph->setObjectName(QStringLiteral("applicationGlyph"));
+    glyph->setProperty("glyph", application.glyph());
+    sq->addWidget(glyph, 0, Qt::AlignCenter);
+    row->addWidget(square, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *titleRow = new QHBoxLayout;
+    auto *name = elided(application.name, 14, QFont::Bold, theme::kText);
+    name->setObjectName(QStringLiteral("applicationName"));
+    titleRow->addWidget(name, 1);
+    auto *chip = section::label(application.isBlocked ? QStringLiteral("Bloquée") : QStringLiteral("Active"), 11,
+                                QFont::Bold, application.isBlocked ? kBlockedRed : theme::kAccent);
+    chip->setObjectName(QStringLiteral("applicationStatus"));
+    chip->setStyleSheet(chip->styleSheet()
+                        + QStringLiteral("QLabel { padding: 3px 8px; border: 1px solid %1; }")
+                              .arg((application.isBlocked ? kBlockedRed : theme::kAccent).name()));
+    titleRow->addWidget(chip);
+    texts->addLayout(titleRow);
+    auto *description = section::label(application.description.isEmpty() ? QStringLiteral("Aucune description")
+                                                                          : application.description,
+                                       13, QFont::Normal, theme::kMutedText);
+    description->setObjectName(QStringLiteral("applicationDescription"));
+    description->setWordWrap(true);
+    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
+    texts->addWidget(description);
+    auto *url = elided(application.url, 12, QFont::Medium, theme::kAccent);
+    url->setObjectName(QStringLiteral("applicationUrl"));
+    texts->addWidget(url);
+    row->addLayout(texts, 1);
+    col->addWidget(upper);
+
+    // The actions wrap onto further lines when the row is narrow.
+    auto *actions = new QWidget;
+    actions->setObjectName(QStringLiteral("applicationActions"));
+    auto *flow = new FlowLayout(8, actions);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setAlignment(Qt::AlignRight);
+    QPushButton *edit = actionButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent,
+                                     QStringLiteral("editApplication"));
+    connect(edit, &QPushButton::clicked, this, [this, application] { editApplication(application); });
+    flow->addWidget(edit);
+    QPushButton *toggle = application.isBlocked
+                              ? actionButton(QStringLiteral("lock_open"), QStringLiteral("Débloquer"), theme::kAccent,
+                                             QStringLiteral("toggleBlocked"))
+                              : actionButton(QStringLiteral("block"), QStringLiteral("Bloquer"), kOrange,
+                                             QStringLiteral("toggleBlocked"));
+    connect(toggle, &QPushButton::clicked, this, [this, application] { toggleBlocked(application); });
+    flow->addWidget(toggle);
+    QPushButton *remove = actionButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), kBlockedRed,
+                                       QStringLiteral("deleteApplication"));
+    const QString id = application.id;
+    connect(remove, &QPushButton::clicked, this, [this, id] { deleteApplication(id); });
+    flow->addWidget(remove);
+    col->addWidget(actions);
+    return box;
+}
+
+void ApplicationConfigAdminPage::notify(const QString &text)
+{
+    theme::showSnackBar(this, text, theme::Notice::Success, 4000);
+}
+
+QCoro::Task<void> ApplicationConfigAdminPage::showCreateDialog(QString enterpriseId)
+{
+    QPointer<ApplicationConfigAdminPage> self(this);
+    const appdialogs::Notify tell = [self](const QString &text) {
+        if (self)
+            self->notify(text);
+    };
+    const QPointer<QWidget> page(this);
+    co_await appdialogs::create(page, &m_model, enterpriseId, tell);
+}
+
+QCoro::Task<void> ApplicationConfigAdminPage::editApplication(ApplicationConfig application)
+{
+    QPointer<ApplicationConfigAdminPage> self(this);
+    const appdialogs::Notify tell = [self](const QString &text) {
+        if (self)
+            self->notify(text);
+    };
+    const QPointer<QWidget> page(this);
+    co_await appdialogs::edit(page, &m_model, application, tell);
+}
+
+QCoro::Task<void> ApplicationConfigAdminPage::toggleBlocked(ApplicationConfig application)
+{
+    QPointer<ApplicationConfigAdminPage> self(this);
+    const std::optional<QString> notice = co_await m_model.toggleBlocked(application);
+    if (self && notice)
+        notify(*notice);
+}
+
+QCoro::Task<void> ApplicationConfigAdminPage::deleteApplication(QString applicationId)
+{
+    QPointer<ApplicationConfigAdminPage> self(this);
+    const QPointer<QWidget> page(this);
+    const QString title = QStringLiteral("Supprimer l'application ?");
+    const QString text = QStringLiteral("Cette action est irréversible. L'application sera bien retirée.");
+    const QString name = QStringLiteral("deleteApplicationDialog");
+    QWidget *parent = page.data();
+    const bool confirmed = co_await section::confirmDeletion(parent, title, text, name);
+    if (!confirmed || !self)
+        co_return;
+    co_await m_model.remove(applicationId);
+}

@@ -1,0 +1,75 @@
+// The message board's state and actions, apart from its widgets. It finds
+// by itself which side it faces: a partner account reads the active
+// messages naming its partner record; any other account lists every active
+// message and creates, edits and withdraws them, its enterprise's partners
+// offered as recipients. Only the newest load changes what it shows.
+#pragma once
+
+#include "records/records.h"
+#include "services/notification_service.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <optional>
+
+struct UiContext;
+
+class NotificationsModel : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Loading, Failed, Ready };
+
+    explicit NotificationsModel(UiContext &ctx, QObject *parent = nullptr);
+
+    State state() const { return m_state; }
+    QString error() const { return m_error; }
+    bool partnerSide() const { return m_partnerSide; }
+    const QList<NotificationMessage> &messages() const { return m_messages; }
+    const QList<Partner> &partners() const { return m_partners; }
+
+    // Never raises: a failure ends in Failed with its text.
+    QCoro::Task<void> load();
+
+    // What the message dialog edits.
+    struct Draft {
+        std::optional<NotificationMessage> editing;
+        QString title;
+        QString description;
+        QString imageUrl;
+        QStringList ticked; // partner ids, in the order ticked
+        bool allMembers = false;
+        bool owner = false;
+
+        static Draft of(const NotificationMessage &message);
+        void tick(const QString &partnerId, bool on);
+    };
+    // The input's fault, shown while the dialog stays open, or none.
+    static std::optional<QString> check(const Draft &draft);
+    // Writes the message (the edited one keeps its id, "createdAt" and
+    // attachments), then starts a load. Raises with the text to show after
+    // "Erreur: ".
+    QCoro::Task<void> submit(Draft draft);
+    // Withdraws the message (its document stays, inactive), then starts a
+    // load. Raises as submit does.
+    QCoro::Task<void> withdraw(QString messageId);
+
+    // The card's texts.
+    static QStringList recipientLines(const NotificationMessage &message);
+    static QString attachmentLabel(const QString &entry);
+    // "05 Mar 2025, 14:07", local time, English month abbreviations.
+    static QString dateText(const DateTime &date);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    UiContext &m_ctx;
+    NotificationService m_service;
+    State m_state = State::Loading;
+    QString m_error;
+    bool m_partnerSide = false;
+    QList<NotificationMessage> m_messages;
+    QList<Partner> m_partners;
+    quint64 m_generation = 0;
+};

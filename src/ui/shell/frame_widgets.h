@@ -1,0 +1,138 @@
+// The pieces of the main page's frame: the sidebar's entries and its host,
+// the set-up placeholders of a partner's applications, the top bar's icon
+// buttons and the cover of the frame's entrance.
+#pragma once
+
+#include "shell/desktop_layout_model.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QMouseEvent>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+
+namespace frame {
+
+inline const QColor kSidebarBlack(0x0A, 0x0A, 0x0A);
+inline const QColor kEntryGrey(0x9C, 0xA3, 0xAF);
+constexpr int kSidebarWidth = 280;
+constexpr int kEntryHeight = 48;
+constexpr int kEntrySpacing = 4;
+
+// Plays a 0-to-1 progress once, then holds it at 1.
+QVariantAnimation *progressAnimation(QObject *owner, int durationMs, const std::function<void(qreal)> &apply);
+// Plays from one value to another, from where it stands.
+void animateTo(QVariantAnimation *a, qreal from, qreal to);
+
+// ---------------------------------------------------------------- sidebar entry
+
+class NavEntry : public QWidget {
+public:
+    NavEntry(const NavigationItem &item, bool selected, int position, bool entrance, std::function<void(QString)> onTap,
+             QWidget *parent = nullptr);
+
+    ~NavEntry() override;
+
+    bool entranceRunning() const { return m_entrance->state() == QAbstractAnimation::Running; }
+
+    void setSelected(bool selected);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    NavigationItem m_item;
+    bool m_selected;
+    std::function<void(QString)> m_onTap;
+    QVariantAnimation *m_hoverAnimation;
+    QVariantAnimation *m_entrance;
+    qreal m_hover = 0;
+    qreal m_shown = 1;
+    bool m_entrancePlayed;
+};
+
+// ---------------------------------------------------------------- set-up placeholders
+
+class SetupPlaceholders : public QWidget {
+public:
+    SetupPlaceholders(const qreal *phase, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    const qreal *m_phase;
+};
+
+// ---------------------------------------------------------------- top bar buttons
+
+// A square icon button of the top bar, with an optional red dot.
+class ActionButton : public QAbstractButton {
+public:
+    ActionButton(const QString &icon, bool badge, QWidget *parent = nullptr);
+    ~ActionButton() override { m_hoverAnimation->stop(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QString m_icon;
+    bool m_badge;
+    qreal m_hover = 0;
+    QVariantAnimation *m_hoverAnimation;
+};
+
+// ---------------------------------------------------------------- sidebar host
+
+// Holds the sidebar: it lets the sidebar slide in during the entrance and
+// widen under the pointer.
+class SidebarHost : public QWidget {
+public:
+    explicit SidebarHost(QWidget *parent = nullptr) : QWidget(parent) { setFixedWidth(kSidebarWidth); }
+
+    std::function<void(bool)> onHover;
+
+    void setSidebar(QWidget *sidebar);
+    void setOffset(qreal offset);
+    void setWidthFactor(qreal factor);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void place();
+
+    QWidget *m_sidebar = nullptr;
+    qreal m_offset = 0;
+};
+
+// Covers the frame with its background colour during the entrance.
+class FadeVeil : public QWidget {
+public:
+    explicit FadeVeil(QWidget *parent);
+    void setCover(qreal cover);
+    qreal cover() const { return m_cover; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    qreal m_cover = 1;
+};
+
+} // namespace frame

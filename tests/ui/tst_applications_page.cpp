@@ -1,0 +1,481 @@
+// The applications page over the embedded store with its access rules: the
+// enterprises each user sees, their order, search and counters, the icon
+// catalogue, the create and edit dialogs, the block toggle and deletion.
+#include "applications/application_config_admin_model.h"
+#include "applications/application_config_admin_page.h"
+#include "kit/stat_cards.h"
+#include "support/page_fixture.h"
+#include "support/policed_world.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList names(const QList<EnterpriseData> &list)
+{
+    QStringList out;
+    for (const EnterpriseData &e : list)
+        out << e.name;
+    return out;
+}
+
+std::unique_ptr<ApplicationConfigAdminModel> modelOf(PolicedWorld &w)
+{
+    return std::make_unique<ApplicationConfigAdminModel>(*w.ctx.firestore, *w.apps, PolicedWorld::kOperator,
+                                                        w.t.clock);
+}
+
+// The operator serves six linked enterprises: alpha and Beta with three
+// applications, Delta with two blocked ones, Gamma with one, zeta and éco
+// with none.
+struct Served : PolicedWorld {
+    Served()
+    {
+        enterprise("ent-a", "alpha", "commerce", "p-a");
+        enterprise("ent-b", "Beta", "  ", "p-b");
+        enterprise("ent-d", "Delta", "", "p-d");
+        enterprise("ent-g", "Gamma", "santé", "p-g");
+        enterprise("ent-z", "zeta", "commerce", "p-z");
+        enterprise("ent-e", "éco", "", "p-e");
+        for (const QString &e : {QStringLiteral("a"), QStringLiteral("b")})
+            for (int i = 1; i <= 3; ++i)
+                application(e + QString::number(i), "ent-" + e, "App " + QString::number(i));
+        application("d1", "ent-d", "Caisse", true);
+        application("d2", "ent-d", "Stock", true);
+        application("g1", "ent-g", "Agenda", false, "vodarado_rounded");
+        signInOperator();
+    }
+};
+
+// Whether w or a parent below root was hidden (a list that a rebuild
+// replaced, a card's closed body); a widget just added, not shown yet,
+// counts as shown.
+bool hiddenUnder(QWidget *w, QWidget *root)
+{
+    for (; w && w != root; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden))
+            return true;
+    return false;
+}
+
+// The page in a window of its own, loaded.
+struct Shown {
+    QWidget window;
+    ApplicationConfigAdminPage *page;
+    QList<ApplicationConfig> opened;
+
+    // applications: how many the load ends with (they come one enterprise
+    // after the other).
+    explicit Shown(PolicedWorld &w, int applications = 0)
+    {
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        page = new ApplicationConfigAdminPage(w.ctx, [this](const ApplicationConfig &a) { opened << a; });
+        layout->addWidget(page);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->model().loading(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->model().counts().applications, applications, 5000);
+    }
+    QStringList texts(const QString &name) const
+    {
+        QStringList out;
+        for (QLabel *l : page->findChildren<QLabel *>(name))
+            if (!hiddenUnder(l, page))
+                out << l->text();
+        return out;
+    }
+};
+
+QStringList snackTexts()
+{
+    QStringList out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QLabel *l : top->findChildren<QLabel *>(QStringLiteral("snackBar")))
+            out << l->text();
+    return out;
+}
+
+} // namespace
+
+class TestApplicationsPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void orderFilterAndCounters_data();
+    void orderFilterAndCounters();
+    void cardTexts();
+    void iconCatalogue_data();
+    void iconCatalogue();
+    void whoSeesWhat();
+    void failedApplicationRead();
+    void createChecksAndWrites();
+    void editAndItsRefusal();
+    void blockToggleAndDeletion();
+    void pageShowsTheEnterprises();
+    void createDialogFlow();
+    void editDialogAndPicker();
+};
+
+void TestApplicationsPage::orderFilterAndCounters_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("all: by count, then lower-cased name by character code")
+        << QString() << QStringList{"alpha", "Beta", "Delta", "Gamma", "zeta", "éco"};
+    QTest::newRow("trimmed, any case") << QStringLiteral("  ALPHA ") << QStringList{"alpha"};
+    QTest::newRow("from the name's end into the id") << QStringLiteral("mma ent-g") << QStringList{"Gamma"};
+    QTest::newRow("by sector") << QStringLiteral("commerce") << QStringList{"alpha", "zeta"};
+    QTest::newRow("nothing") << QStringLiteral("introuvable") << QStringList{};
+}
+
+void TestApplicationsPage::orderFilterAndCounters()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, shown);
+    Served w;
+    auto model = modelOf(w);
+    await(model->load());
+    model->setQuery(query);
+    QCOMPARE(names(model->shownEnterprises()), shown);
+    // The counters ignore the search; the operator's own enterprise is
+    // never listed.
+    const auto c = model->counts();
+    QCOMPARE(c.enterprises, 6);
+    QCOMPARE(c.applications, 9);
+    QCOMPARE(c.active, 7);
+    QCOMPARE(c.blocked, 2);
+    // The first enterprise in load order (the service's name order) starts
+    // open, though it is shown lower.
+    QVERIFY(model->isExpanded("ent-b"));
+    QVERIFY(!model->isExpanded("ent-a"));
+}
+
+void TestApplicationsPage::cardTexts()
+{
+    Served w;
+    auto model = modelOf(w);
+    await(model->load());
+    QCOMPARE(ApplicationConfigAdminModel::countLine(0), QStringLiteral("Aucune application configurée"));
+    QCOMPARE(ApplicationConfigAdminModel::countLine(1), QStringLiteral("1 application configurée"));
+    QCOMPARE(ApplicationConfigAdminModel::countLine(model->applicationsOf("ent-d").size()),
+             QStringLiteral("2 applications configurées"));
+    QVERIFY(!model->hasActive("ent-d")); // all blocked: the red marker
+    QVERIFY(!model->hasActive("ent-z")); // none
+    QVERIFY(model->hasActive("ent-g"));
+    QCOMPARE(ApplicationConfigAdminModel::sectorText(""), QStringLiteral("Sans secteur"));
+    QCOMPARE(ApplicationConfigAdminModel::sectorText("  "), QStringLiteral("  "));
+    // The create dialog's search tests each field alone.
+    QCOMPARE(names(model->offeredEnterprises("mma ent-g")), QStringList{});
+    QCOMPARE(names(model->offeredEnterprises("ENT-G")), QStringList{"Gamma"});
+}
+
+void TestApplicationsPage::iconCatalogue_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("display name") << QStringLiteral("inventory 2") << QStringList{"inventory_2_rounded"};
+    QTest::newRow("every name") << QStringLiteral(" Rounded ") << ApplicationConfig::iconNames();
+    QTest::newRow("business") << QStringLiteral("business") << QStringList{"vodarado_rounded"};
+    QTest::newRow("empty") << QString() << ApplicationConfig::iconNames();
+}
+
+void TestApplicationsPage::iconCatalogue()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, found);
+    QCOMPARE(ApplicationConfigAdminModel::matchingIcons(query), found);
+    QCOMPARE(ApplicationConfigAdminModel::iconColumns(420), 5);
+    QCOMPARE(ApplicationConfigAdminModel::iconColumns(419), 4);
+    QCOMPARE(ApplicationConfig::iconDisplayName("vodarado_rounded"), QStringLiteral("business"));
+    QCOMPARE(ApplicationConfig::iconDisplayName("receipt_long_rounded"), QStringLiteral("receipt long"));
+    QCOMPARE(ApplicationConfig::iconGlyph("vodarado_rounded"), QStringLiteral("business"));
+    QCOMPARE(ApplicationConfig::iconGlyph("inventory_2_rounded"), QStringLiteral("inventory_2"));
+    QCOMPARE(ApplicationConfig::iconGlyph("rocket_rounded"), QStringLiteral("apps"));
+}
+
+void TestApplicationsPage::whoSeesWhat()
+{
+    {
+        // The operator with no linked enterprise.
+        PolicedWorld w;
+        w.signInOperator();
+        auto model = modelOf(w);
+        await(model->load());
+        QVERIFY(!model->loading());
+        QVERIFY(model->enterprises().isEmpty());
+        QCOMPARE(model->counts().applications, 0);
+        QVERIFY(!model->error());
+    }
+    {
+        // An enterprise's own owner sees its enterprise only.
+        Served w;
+        w.enterprise("own", "Maison", "bois");
+        w.application("o1", "own", "Atelier");
+        w.signIn("own@owner.test");
+        auto model = modelOf(w);
+        await(model->load());
+        QCOMPARE(names(model->enterprises()), QStringList{"Maison"});
+        QCOMPARE(model->applications().size(), 1);
+        QVERIFY(model->isExpanded("own"));
+        QVERIFY(!model->error());
+    }
+}
+
+void TestApplicationsPage::failedApplicationRead()
+{
+    Served w;
+    auto model = modelOf(w);
+    await(model->load());
+    w.refuse("EnterpriseApplications", true);
+    await(model->loadApplications("ent-a"));
+    QVERIFY(model->applicationsOf("ent-a").isEmpty());
+    QCOMPARE(model->applicationsOf("ent-b").size(), 3);
+    QCOMPARE(model->error().value_or(QString()), QStringLiteral("Failed to get applications: store offline"));
+}
+
+void TestApplicationsPage::createChecksAndWrites()
+{
+    Served w;
+    auto model = modelOf(w);
+    await(model->load());
+    model->draft() = {QStringLiteral("   "), QStringLiteral("d"), QStringLiteral("https://x.test")};
+    QVERIFY(!await(model->create("ent-z", "apps_rounded")));
+    QCOMPARE(model->error().value_or(QString()), ApplicationConfigAdminModel::kInvalidCreate);
+    model->draft() = {QStringLiteral("Caisse"), QStringLiteral(""), QStringLiteral("caisse.test")};
+    QVERIFY(!await(model->create("", "apps_rounded")));
+
+    // A refused write keeps the draft and says why.
+    w.refuse("EnterpriseApplications", true);
+    QVERIFY(!await(model->create("ent-z", "web_rounded")));
+    QVERIFY(model->error().value_or(QString()).startsWith("Failed to create application: "));
+    QCOMPARE(model->draft().name, QStringLiteral("Caisse"));
+    w.refuse("EnterpriseApplications", false);
+
+    model->draft().name = QStringLiteral("  Caisse ");
+    QVERIFY(await(model->create("ent-z", "web_rounded")));
+    QVERIFY(!model->error());
+    QCOMPARE(model->draft().name, QString());
+    QCOMPARE(model->draft().url, QString());
+    const QList<ApplicationConfig> apps = model->applicationsOf("ent-z");
+    QCOMPARE(apps.size(), 1);
+    QCOMPARE(apps.first().name, QStringLiteral("Caisse"));
+    QCOMPARE(apps.first().url, QStringLiteral("caisse.test")); // stored as typed
+    QCOMPARE(apps.first().iconName, QStringLiteral("web_rounded"));
+    QVERIFY(!model->isExpanded("ent-z"));
+    QCOMPARE(model->counts().applications, 10);
+}
+
+void TestApplicationsPage::editAndItsRefusal()
+{
+    Served w;
+    w.application("z1", "ent-z", "Ancien", false, "rocket_rounded");
+    auto model = modelOf(w);
+    await(model->load());
+    ApplicationConfig app = model->applicationsOf("ent-z").first();
+
+    // Blank name: nothing written.
+    QVERIFY(!await(model->edit(app, " ", "x", "https://y.test", app.iconName)));
+    QCOMPARE(w.t.read("EnterpriseApplications", "z1").value("name").toText(), QStringLiteral("Ancien"));
+
+    w.refuse("EnterpriseApplications", true);
+    QVERIFY(!await(model->edit(app, "Nouveau", "x", "https://y.test", app.iconName)));
+    QVERIFY(model->error().value_or(QString()).startsWith("Failed to update application: "));
+    QCOMPARE(model->applicationsOf("ent-z").first().name, QStringLiteral("Ancien"));
+    w.refuse("EnterpriseApplications", false);
+
+    QVERIFY(await(model->edit(app, " Nouveau ", " x ", " https://y.test ", app.iconName)));
+    QVERIFY(!model->error());
+    const ValueMap stored = w.t.read("EnterpriseApplications", "z1");
+    QCOMPARE(stored.value("name").toText(), QStringLiteral("Nouveau"));
+    QCOMPARE(stored.value("url").toText(), QStringLiteral("https://y.test"));
+    QCOMPARE(stored.value("iconName").toText(), QStringLiteral("rocket_rounded")); // outside the catalogue, kept
+    QCOMPARE(stored.value("enterpriseId").toText(), QStringLiteral("ent-z"));
+    QCOMPARE(model->applicationsOf("ent-z").first().name, QStringLiteral("Nouveau"));
+}
+
+void TestApplicationsPage::blockToggleAndDeletion()
+{
+    Served w;
+    auto model = modelOf(w);
+    await(model->load());
+    const ApplicationConfig g1 = model->applicationsOf("ent-g").first();
+    QCOMPARE(await(model->toggleBlocked(g1)).value_or(QString()), QStringLiteral("Application bloquée."));
+    QVERIFY(w.t.read("EnterpriseApplications", "g1").value("isBlocked").toBool());
+    QVERIFY(!model->hasActive("ent-g"));
+    QCOMPARE(model->counts().blocked, 3);
+    QCOMPARE(await(model->toggleBlocked(model->applicationsOf("ent-g").first())).value_or(QString()),
+             QStringLiteral("Application débloquée."));
+
+    w.refuse("EnterpriseApplications", true);
+    QVERIFY(!await(model->toggleBlocked(g1)));
+    await(model->remove("g1"));
+    QVERIFY(model->error().value_or(QString()).startsWith("Failed to delete application: "));
+    QCOMPARE(model->applicationsOf("ent-g").size(), 1);
+    w.refuse("EnterpriseApplications", false);
+    await(model->remove("g1"));
+    QVERIFY(model->applicationsOf("ent-g").isEmpty());
+    QVERIFY(!await(w.t.database->get("EnterpriseApplications", "g1")).exists);
+}
+
+void TestApplicationsPage::pageShowsTheEnterprises()
+{
+    {
+        PolicedWorld w;
+        w.signInOperator();
+        Shown shown(w);
+        QCOMPARE(shown.texts("noEnterpriseText"), QStringList{"Aucune entreprise disponible."});
+        for (StatCard *c : shown.page->findChildren<StatCard *>())
+            QCOMPARE(c->value(), QStringLiteral("0"));
+    }
+    Served w;
+    Shown shown(w, 9);
+    QCOMPARE(shown.texts("enterpriseName"), (QStringList{"alpha", "Beta", "Delta", "Gamma", "zeta", "éco"}));
+    QCOMPARE(shown.texts("enterpriseSector").at(2), QStringLiteral("Sans secteur"));
+    QCOMPARE(shown.texts("enterpriseSector").at(1), QStringLiteral("  "));
+    QCOMPARE(shown.texts("enterpriseCount").at(2), QStringLiteral("2 applications configurées"));
+    // Only Beta (first loaded) is open; a blocked application still opens.
+    QTest::qWait(20);
+    QCOMPARE(shown.page->findChildren<QWidget *>("applicationRow").size(), 3);
+    auto *delta = [&] {
+        for (QWidget *card : shown.page->findChildren<QWidget *>("enterpriseCard"))
+            if (card->property("enterpriseId") == "ent-d")
+                return card;
+        return static_cast<QWidget *>(nullptr);
+    }();
+    QVERIFY(delta && !delta->property("statusActive").toBool());
+    QTest::mouseClick(delta->findChild<QWidget *>("enterpriseHeader"), Qt::LeftButton);
+    QVERIFY(shown.page->model().isExpanded("ent-d"));
+    QTest::qWait(20);
+    QWidget *blocked = nullptr;
+    for (QWidget *row : shown.page->findChildren<QWidget *>("applicationRow"))
+        if (row->property("applicationId") == "d1")
+            blocked = row;
+    QVERIFY(blocked);
+    QTest::mouseClick(blocked->findChild<QWidget *>("openApplication"), Qt::LeftButton);
+    QCOMPARE(shown.opened.size(), 1);
+    QVERIFY(shown.opened.first().isBlocked);
+    // The sidebar's and the rows' glyph.
+    for (QWidget *row : shown.page->findChildren<QWidget *>("applicationRow"))
+        QCOMPARE(row->findChild<QWidget *>("applicationGlyph")->property("glyph").toString(), QStringLiteral("web"));
+
+    shown.page->findChild<QLineEdit *>("enterpriseFilter")->setText("introuvable");
+    QCOMPARE(shown.texts("noEnterpriseMatchText"),
+             QStringList{"Aucune entreprise ne correspond à cette recherche."});
+    shown.page->findChild<QLineEdit *>("enterpriseFilter")->clear();
+    QVERIFY(shown.page->model().isExpanded("ent-d") && shown.page->model().isExpanded("ent-b"));
+
+    // A deletion answered "Annuler" writes nothing.
+    QTest::qWait(20);
+    blocked = nullptr;
+    for (QWidget *row : shown.page->findChildren<QWidget *>("applicationRow"))
+        if (row->property("applicationId") == "d1" && !hiddenUnder(row, shown.page))
+            blocked = row;
+    QVERIFY(blocked);
+    click(blocked, "deleteApplication");
+    DialogSheet *confirm = waitSheet(shown.page, "deleteApplicationDialog");
+    QVERIFY(confirm);
+    confirm->reject();
+    QTest::qWait(50);
+    QVERIFY(await(w.t.database->get("EnterpriseApplications", "d1")).exists);
+    QCOMPARE(shown.page->model().counts().applications, 9);
+}
+
+void TestApplicationsPage::createDialogFlow()
+{
+    Served w;
+    Shown shown(w, 9);
+    click(shown.page, "addApplication");
+    DialogSheet *sheet = waitSheet(shown.page, "createApplicationDialog");
+    QVERIFY(sheet);
+    // Offered in the page's order, the first loaded enterprise selected.
+    QList<QPushButton *> choices = sheet->findChildren<QPushButton *>("enterpriseChoice");
+    QCOMPARE(choices.size(), 6);
+    QPushButton *zeta = nullptr;
+    for (QPushButton *c : choices)
+        if (c->property("enterpriseId") == "ent-z")
+            zeta = c;
+    QTest::mouseClick(zeta, Qt::LeftButton);
+    // A search that hides the selected enterprise keeps it selected.
+    sheet->findChild<QLineEdit *>("enterpriseSearch")->setText("santé");
+    QTRY_COMPARE(sheet->findChildren<QPushButton *>("enterpriseChoice").size(), 1);
+    sheet->findChild<QLineEdit *>("applicationName")->setText("Boutique");
+    click(sheet, "saveApplication");
+    // No address: the banner says why, on the page and on the dialog.
+    QTRY_COMPARE(sheet->findChild<QLabel *>("dialogBanner")->text(), ApplicationConfigAdminModel::kInvalidCreate);
+    QVERIFY(sheet->findChild<QLabel *>("dialogBanner")->isVisible());
+    QCOMPARE(shown.page->findChild<QLabel *>("errorBanner")->text(), ApplicationConfigAdminModel::kInvalidCreate);
+    sheet->findChild<QLineEdit *>("applicationUrl")->setText("boutique.test");
+    // Cancelled, then opened again: the typed text is back.
+    sheet->reject();
+    QTRY_VERIFY(!visibleSheet(shown.page, "createApplicationDialog"));
+    click(shown.page, "addApplication");
+    sheet = waitSheet(shown.page, "createApplicationDialog");
+    QCOMPARE(sheet->findChild<QLineEdit *>("applicationName")->text(), QStringLiteral("Boutique"));
+    QCOMPARE(sheet->findChild<QLineEdit *>("applicationUrl")->text(), QStringLiteral("boutique.test"));
+    for (QPushButton *c : sheet->findChildren<QPushButton *>("enterpriseChoice"))
+        if (c->property("enterpriseId") == "ent-z")
+            QTest::mouseClick(c, Qt::LeftButton);
+    QTest::qWait(20);
+    sheet->findChild<QLineEdit *>("enterpriseSearch")->setText("alpha");
+    QTRY_COMPARE(sheet->findChildren<QPushButton *>("enterpriseChoice").size(), 1);
+
+    // A second press while the write runs is ignored.
+    w.db->delayFor = [](const QString &c) { return c == "EnterpriseApplications" ? 150 : 0; };
+    QPushButton *save = sheet->findChild<QPushButton *>("saveApplication");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleSheet(shown.page, "createApplicationDialog"), 5000);
+    QTRY_VERIFY(snackTexts().contains("Application ajoutée avec succès."));
+    QCOMPARE(shown.page->model().applicationsOf("ent-z").size(), 1);
+    QCOMPARE(shown.page->model().applicationsOf("ent-a").size(), 3);
+    QVERIFY(!shown.page->findChild<QLabel *>("errorBanner")->isVisible());
+    click(shown.page, "addApplication");
+    sheet = waitSheet(shown.page, "createApplicationDialog");
+    QCOMPARE(sheet->findChild<QLineEdit *>("applicationName")->text(), QString());
+    sheet->reject();
+}
+
+void TestApplicationsPage::editDialogAndPicker()
+{
+    Served w;
+    w.application("b9", "ent-b", "Zèbre", false, "rocket_rounded");
+    Shown shown(w, 10);
+    QWidget *row = nullptr;
+    for (QWidget *r : shown.page->findChildren<QWidget *>("applicationRow"))
+        if (r->property("applicationId") == "b9" && !hiddenUnder(r, shown.page))
+            row = r;
+    QVERIFY(row);
+    click(row, "editApplication");
+    DialogSheet *sheet = waitSheet(shown.page, "editApplicationDialog");
+    QVERIFY(sheet);
+    QCOMPARE(sheet->findChild<QLabel *>("iconTileName")->text(), QStringLiteral("rocket"));
+    click(sheet, "iconTile");
+    DialogSheet *picker = waitSheet(shown.page, "iconPicker");
+    QVERIFY(picker);
+    QTRY_COMPARE(picker->findChildren<QToolButton *>("iconCell").size(), 21);
+    for (QToolButton *cell : picker->findChildren<QToolButton *>("iconCell"))
+        QVERIFY(!cell->property("current").toBool()); // outside the catalogue
+    picker->findChild<QLineEdit *>("iconSearch")->setText("business");
+    QTRY_COMPARE(picker->findChildren<QToolButton *>("iconCell").size(), 1);
+    click(picker, "validateIcon"); // no cell pressed: the name comes back unchanged
+    QTRY_VERIFY(!visibleSheet(shown.page, "iconPicker"));
+
+    w.db->delayFor = [](const QString &c) { return c == "EnterpriseApplications" ? 150 : 0; };
+    sheet->findChild<QLineEdit *>("applicationName")->setText("Zèbre 2");
+    QPushButton *save = sheet->findChild<QPushButton *>("saveApplication");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleSheet(shown.page, "editApplicationDialog"), 5000);
+    QTRY_VERIFY(snackTexts().contains("Application modifiée."));
+    const ValueMap stored = w.t.read("EnterpriseApplications", "b9");
+    QCOMPARE(stored.value("name").toText(), QStringLiteral("Zèbre 2"));
+    QCOMPARE(stored.value("iconName").toText(), QStringLiteral("rocket_rounded"));
+}
+
+QTEST_MAIN(TestApplicationsPage)
+#include "tst_applications_page.moc"
