@@ -1,6 +1,10 @@
 // Benchmarks of the payment split and of the partner conversion over a large
-// enterprise: 2,000 partners of 24 payments each and 10 founders.
+// enterprise: 2,000 partners of 24 payments each and 10 founders. The
+// partner documents are read back from their stored form, as the program
+// gets them from its database.
 // Run: build/tests/bench_core
+#include "base/heap_settings.h"
+#include "base/value_codec.h"
 #include "rules/payment_distribution.h"
 
 #include <QTest>
@@ -25,6 +29,7 @@ QList<Employee> founders()
 
 QList<ValueMap> partnerDocuments()
 {
+    codec::Decoder decoder;
     QList<ValueMap> docs;
     for (int p = 0; p < 2000; ++p) {
         ValueList payments;
@@ -39,23 +44,24 @@ QList<ValueMap> partnerDocuments()
                                      {"isManual", true},
                                      {"createdAt", date.addMilliseconds(1234).toIso8601()}});
         }
-        docs.append(ValueMap{{"enterpriseId", "ent1"},
-                             {"name", QStringLiteral("Partenaire %1").arg(p)},
-                             {"email", "contact@example.com"},
-                             {"company", QStringLiteral("Société %1").arg(p)},
-                             {"projectManagerId", QStringLiteral("f%1").arg(p % 10)},
-                             {"referrerIsFounder", p % 3 == 0},
-                             {"referrerFounderId", QStringLiteral("f%1").arg(p % 7)},
-                             {"referrerName", p % 2 ? "Apporteur" : ""},
-                             {"plan", "2_years"},
-                             {"amount", 600000.0},
-                             {"status", "in_progress"},
-                             {"subscriptionStartDate", "2022-01-01T00:00:00.000"},
-                             {"targetDate", "2022-03-01T00:00:00.000"},
-                             {"payments", payments},
-                             {"documents", ValueList{}},
-                             {"createdAt", "2021-12-20T09:00:00.000"},
-                             {"updatedAt", "2024-01-05T09:00:00.000"}});
+        const ValueMap written{{"enterpriseId", "ent1"},
+                               {"name", QStringLiteral("Partenaire %1").arg(p)},
+                               {"email", "contact@example.com"},
+                               {"company", QStringLiteral("Société %1").arg(p)},
+                               {"projectManagerId", QStringLiteral("f%1").arg(p % 10)},
+                               {"referrerIsFounder", p % 3 == 0},
+                               {"referrerFounderId", QStringLiteral("f%1").arg(p % 7)},
+                               {"referrerName", p % 2 ? "Apporteur" : ""},
+                               {"plan", "2_years"},
+                               {"amount", 600000.0},
+                               {"status", "in_progress"},
+                               {"subscriptionStartDate", "2022-01-01T00:00:00.000"},
+                               {"targetDate", "2022-03-01T00:00:00.000"},
+                               {"payments", payments},
+                               {"documents", ValueList{}},
+                               {"createdAt", "2021-12-20T09:00:00.000"},
+                               {"updatedAt", "2024-01-05T09:00:00.000"}};
+        docs.append(decoder.decode(codec::encode(written)));
     }
     return docs;
 }
@@ -100,5 +106,11 @@ private:
     QList<Employee> m_founders;
 };
 
-QTEST_GUILESS_MAIN(BenchCore)
+int main(int argc, char **argv)
+{
+    heap::keepFreedMemory(); // as the application does
+    QCoreApplication app(argc, argv);
+    BenchCore bench;
+    return QTest::qExec(&bench, argc, argv);
+}
 #include "bench_core.moc"

@@ -3,19 +3,27 @@
 // embedded accounts (production hash cost) and during the partner list of
 // an enterprise with 2,000 partners of 24 payments each, with the time the
 // list itself takes. Each figure is the worst and the median of the runs.
+// The first list of a fresh process (the cold read: the program opening its
+// data file and reading a large enterprise at start) is timed in child
+// processes of this one, each opening the data file written here.
 // Run: build/tests/bench_event_loop [runs]
 #include "backends/embedded/local_accounts.h"
+#include "base/heap_settings.h"
 #include "bench/bench_partners.h"
 #include "services/firestore_service.h"
 #include "support/test_backends.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,11 +79,43 @@ void report(const char *what, const Figures &f)
     std::printf("%-44s worst %7.1f ms   median %7.1f ms\n", what, f.worst(), f.median());
 }
 
+qint64 pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The child's part: opens the data file at path as the program does and
+// prints the duration of its first partner list, in milliseconds, and the
+// pages of memory the process touched for the first time meanwhile.
+int coldRead(const QString &path)
+{
+    const FixedClock clock(*DateTime::local(2025, 3, 10, 9, 30));
+    EmbeddedStore store(path);
+    SqliteDocumentDatabase database(store);
+    Backends backends;
+    backends.clock = &clock;
+    backends.database = &database;
+    FirestoreService service(backends);
+    const QString enterpriseId = QStringLiteral("ent1");
+    const qint64 faults = pageFaults();
+    QElapsedTimer clockTime;
+    clockTime.start();
+    const QList<Partner> partners = await(service.getPartners(enterpriseId));
+    const double ms = clockTime.nsecsElapsed() / 1e6;
+    std::printf("%.3f %lld\n", ms, pageFaults() - faults);
+    return partners.size() == 2000 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    heap::keepFreedMemory(); // as the application does
     QCoreApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "cold")
+        return coldRead(QString::fromLocal8Bit(argv[2]));
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
     StallMeter meter;
 
@@ -137,6 +177,24 @@ int main(int argc, char **argv)
         }
         report("query 2,000 x 24: longest stall", queryStall);
         report("query 2,000 x 24: duration", queryDuration);
+
+        // The cold read, in fresh processes over the same file.
+        Figures cold, faults;
+        for (int i = 0; i < runs; ++i) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("cold"), t.store->path()});
+            if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+                std::fprintf(stderr, "the cold read failed: %s\n", child.readAllStandardError().constData());
+                return 1;
+            }
+            const QString out = QString::fromLatin1(child.readAllStandardOutput()).trimmed();
+            cold.values.append(out.section(u' ', 0, 0).toDouble());
+            faults.values.append(out.section(u' ', 1, 1).toDouble());
+        }
+        report("getPartners 2,000 x 24: cold, fresh process", cold);
+        std::printf("%-44s median %7.0f (%.1f MB)\n", "getPartners 2,000 x 24: cold, pages touched", faults.median(),
+                    faults.median() * double(sysconf(_SC_PAGESIZE)) / 1e6);
     }
     return 0;
 }

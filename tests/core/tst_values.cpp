@@ -38,6 +38,8 @@ private Q_SLOTS:
         }
     }
     void mapKeepsInsertionOrder();
+    void decodedMapsChangeAlone_data();
+    void decodedMapsChangeAlone();
     void codecWritesOnlyWhatItReads_data();
     void codecWritesOnlyWhatItReads();
     void codecKeepsEveryText_data();
@@ -70,6 +72,53 @@ void TestValues::mapKeepsInsertionOrder()
     // Whole and floating-point numbers compare by value.
     QCOMPARE(Value(5), Value(5.0));
     QVERIFY(Value("5") != Value(5));
+}
+
+// Decoded maps of the same keys share one key list and copies share their
+// values: a change to one map (a value replaced, a key added or removed, on
+// the map itself or on a copy of it) leaves every other map as it was.
+void TestValues::decodedMapsChangeAlone_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("replace") << "replace";
+    QTest::newRow("add") << "add";
+    QTest::newRow("remove") << "remove";
+    QTest::newRow("remove then add") << "remove then add";
+}
+
+void TestValues::decodedMapsChangeAlone()
+{
+    QFETCH(QString, change);
+    const ValueMap payment{{"id", "1"}, {"amount", 25000.0}, {"paymentDate", "2024-01-10T10:00:00.000"}};
+    const ValueList written{payment, payment, payment};
+    codec::Decoder decoder;
+    const ValueMap doc = decoder.decode(codec::encode(ValueMap{{"payments", written}}));
+    const ValueList payments = doc.value("payments").toList();
+    QCOMPARE(payments.size(), 3);
+
+    ValueMap changed = payments.at(1).toMap(); // a copy sharing its values
+    ValueMap expected = payment;
+    if (change == "replace") {
+        changed.insert("amount", 1.5);
+        expected.insert("amount", 1.5);
+    } else if (change == "add") {
+        changed.insert("isManual", true);
+        expected.insert("isManual", true);
+    } else {
+        QVERIFY(changed.remove("id"));
+        QVERIFY(expected.remove("id"));
+        if (change == "remove then add") {
+            changed.insert("id", "2");
+            expected.insert("id", "2");
+        }
+    }
+    QCOMPARE(changed, expected);
+    QCOMPARE(changed.keys(), expected.keys());
+    for (const Value &p : payments)
+        QCOMPARE(p.toMap(), payment);
+    QCOMPARE(payments.at(0).toMap().keys(), payment.keys());
+    // A map read again from the same bytes is unchanged too.
+    QCOMPARE(decoder.decode(codec::encode(ValueMap{{"payments", written}})), doc);
 }
 
 void TestValues::checkedReadsRejectOtherKinds()

@@ -7,13 +7,6 @@
 
 TypeError::TypeError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
-ValueMap::ValueMap(std::initializer_list<Entry> entries)
-{
-    m_entries.reserve(qsizetype(entries.size()));
-    for (const Entry &e : entries)
-        insert(e.first, e.second);
-}
-
 namespace {
 // Key equality without the general comparison: lengths first, then the
 // same text data (keys are often shared copies), then the bytes.
@@ -28,11 +21,127 @@ bool sameKey(const QString &a, const QString &b)
 }
 } // namespace
 
+class ValueMap::KeyList {
+public:
+    QAtomicInt ref{1};
+    QList<QString> keys;
+};
+
+// The values of a map, in place after the header: one allocation per map.
+struct ValueMap::Block {
+    QAtomicInt ref{1};
+    qint32 size = 0;
+    qint32 capacity = 0;
+    KeyList *keys = nullptr; // holds at least size keys; owned by a reference
+
+    Value *values() { return reinterpret_cast<Value *>(this + 1); }
+
+    static Block *allocate(qsizetype capacity)
+    {
+        static_assert(sizeof(Block) % alignof(Value) == 0);
+        void *raw = ::operator new(sizeof(Block) + size_t(capacity) * sizeof(Value));
+        Block *b = new (raw) Block;
+        b->capacity = qint32(capacity);
+        return b;
+    }
+    // Drops one reference; the last one frees the values and the block.
+    static void release(Block *b)
+    {
+        if (!b || b->ref.deref())
+            return;
+        Value *v = b->values();
+        for (qint32 i = 0; i < b->size; ++i)
+            v[i].~Value();
+        releaseKeys(b->keys);
+        b->~Block();
+        ::operator delete(b);
+    }
+    static void releaseKeys(KeyList *k)
+    {
+        if (k && !k->ref.deref())
+            delete k;
+    }
+};
+
+ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries)
+{
+    reserve(qsizetype(entries.size()));
+    for (const auto &e : entries)
+        insert(e.first, e.second);
+}
+
+ValueMap::ValueMap(const ValueMap &other) : d(other.d)
+{
+    if (d)
+        d->ref.ref();
+}
+
+ValueMap &ValueMap::operator=(const ValueMap &other)
+{
+    if (other.d)
+        other.d->ref.ref();
+    Block::release(std::exchange(d, other.d));
+    return *this;
+}
+
+ValueMap::~ValueMap() { Block::release(d); }
+
+qsizetype ValueMap::size() const { return d ? d->size : 0; }
+
+const QString &ValueMap::keyAt(qsizetype i) const { return d->keys->keys.at(i); }
+
+const Value &ValueMap::valueAt(qsizetype i) const
+{
+    Q_ASSERT(d && i >= 0 && i < d->size);
+    return d->values()[i];
+}
+
+// Makes the block this map's own, with room for at least capacity values;
+// the key list may still be shared (see ownKeys).
+void ValueMap::detach(qsizetype capacity)
+{
+    if (d && d->ref.loadRelaxed() == 1 && d->capacity >= capacity)
+        return;
+    Block *b = Block::allocate(std::max<qsizetype>(capacity, d ? d->size : 0));
+    if (!d) {
+        b->keys = new KeyList;
+        d = b;
+        return;
+    }
+    Value *from = d->values();
+    Value *to = b->values();
+    const bool alone = d->ref.loadRelaxed() == 1;
+    for (qint32 i = 0; i < d->size; ++i) {
+        if (alone)
+            new (to + i) Value(std::move(from[i]));
+        else
+            new (to + i) Value(from[i]);
+    }
+    b->size = d->size;
+    b->keys = d->keys;
+    b->keys->ref.ref();
+    Block::release(std::exchange(d, b));
+}
+
+// Makes the key list this map's own before it changes; a shared list is
+// copied, its first size keys only.
+void ValueMap::ownKeys()
+{
+    if (d->keys->ref.loadRelaxed() == 1)
+        return;
+    auto *own = new KeyList;
+    own->keys = d->keys->keys.mid(0, d->size);
+    Block::releaseKeys(std::exchange(d->keys, own));
+}
+
 const Value *ValueMap::find(const QString &key) const
 {
-    for (const Entry &e : m_entries) {
-        if (sameKey(e.first, key))
-            return &e.second;
+    if (!d)
+        return nullptr;
+    const QString *keys = d->keys->keys.constData();
+    for (qint32 i = 0; i < d->size; ++i) {
+        if (sameKey(keys[i], key))
+            return d->values() + i;
     }
     return nullptr;
 }
@@ -47,40 +156,108 @@ Value ValueMap::value(const QString &key) const
 
 void ValueMap::insert(const QString &key, const Value &value)
 {
-    for (Entry &e : m_entries) {
-        if (sameKey(e.first, key)) {
-            e.second = value;
-            return;
-        }
+    // Copies first: either may live in this map's block, which may move.
+    Value copy = value;
+    if (const Value *v = find(key)) {
+        const qsizetype at = v - d->values();
+        detach(d->size);
+        d->values()[at] = std::move(copy);
+        return;
     }
-    m_entries.append({key, value});
+    appendDistinct(QString(key), std::move(copy));
 }
 
-void ValueMap::appendDistinct(const QString &key, Value &&value) { m_entries.emplaceBack(key, std::move(value)); }
+void ValueMap::appendDistinct(const QString &key, Value &&value)
+{
+    const qsizetype n = size();
+    if (!d || d->ref.loadRelaxed() != 1 || d->capacity <= n)
+        detach(d && d->capacity > n && d->ref.loadRelaxed() == 1 ? d->capacity : std::max<qsizetype>(4, 2 * n));
+    ownKeys();
+    QList<QString> &keys = d->keys->keys;
+    keys.resize(n); // a list shared before may have held more
+    keys.append(key);
+    new (d->values() + n) Value(std::move(value));
+    ++d->size;
+}
+
+void ValueMap::reserve(qsizetype n)
+{
+    if (n > size() || (d && d->ref.loadRelaxed() != 1))
+        detach(n);
+    if (d && d->keys->ref.loadRelaxed() == 1)
+        d->keys->keys.reserve(n);
+}
 
 bool ValueMap::remove(const QString &key)
 {
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).first == key) {
-            m_entries.removeAt(i);
-            return true;
-        }
-    }
-    return false;
+    const Value *v = find(key);
+    if (!v)
+        return false;
+    const qsizetype at = v - d->values();
+    detach(d->size);
+    ownKeys();
+    d->keys->keys.removeAt(at);
+    Value *values = d->values();
+    for (qint32 i = qint32(at); i + 1 < d->size; ++i)
+        values[i] = std::move(values[i + 1]);
+    values[d->size - 1].~Value();
+    --d->size;
+    return true;
 }
 
 QStringList ValueMap::keys() const
 {
-    QStringList out;
-    out.reserve(m_entries.size());
-    for (const Entry &e : m_entries)
-        out.append(e.first);
-    return out;
+    if (!d)
+        return {};
+    return d->keys->keys.mid(0, d->size);
 }
 
 bool operator==(const ValueMap &a, const ValueMap &b)
 {
-    return a.m_entries == b.m_entries;
+    if (a.d == b.d)
+        return true;
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!sameKey(a.keyAt(i), b.keyAt(i)) || !(a.valueAt(i) == b.valueAt(i)))
+            return false;
+    }
+    return true;
+}
+
+ValueMap::SharedKeys::SharedKeys(const QList<QString> &keys) : m_keys(new KeyList)
+{
+    m_keys->keys = keys;
+}
+
+ValueMap::SharedKeys::SharedKeys(const SharedKeys &other) : m_keys(other.m_keys)
+{
+    if (m_keys)
+        m_keys->ref.ref();
+}
+
+ValueMap::SharedKeys::~SharedKeys() { Block::releaseKeys(m_keys); }
+
+qsizetype ValueMap::SharedKeys::size() const { return m_keys ? m_keys->keys.size() : 0; }
+
+const QString &ValueMap::SharedKeys::at(qsizetype i) const { return m_keys->keys.at(i); }
+
+ValueMap ValueMap::withKeys(const SharedKeys &keys, Value *values)
+{
+    ValueMap m;
+    const qsizetype n = keys.size();
+    if (n == 0)
+        return m;
+    Block *b = Block::allocate(n);
+    Value *to = b->values();
+    for (qsizetype i = 0; i < n; ++i)
+        new (to + i) Value(std::move(values[i]));
+    b->size = qint32(n);
+    b->keys = keys.m_keys;
+    b->keys->ref.ref();
+    m.d = b;
+    return m;
 }
 
 Value::Value(const QStringList &list)

@@ -31,12 +31,54 @@ public:
 
 // A map from text keys to values that keeps insertion order. Small maps are
 // the rule (a record has at most a few dozen keys), so look-ups are linear.
+//
+// Thousands of maps of one kind (a partner's payments, its documents) have
+// the same keys in the same order, so a map keeps its keys apart from its
+// values: a shared, immutable list of keys (a decoder hands the same list
+// to every map of that shape) and one block of values, shared between
+// copies until one of them changes. A map is one pointer wide; a payment of
+// eight keys takes one allocation of a few hundred bytes.
 class ValueMap {
 public:
-    using Entry = std::pair<QString, Value>;
+    // The keys of one or more maps, in order; immutable once shared.
+    class KeyList;
+    struct Block;
+
+    // What iteration gives: the key and the value at one position.
+    struct EntryRef {
+        const QString &first;
+        const Value &second;
+    };
+    class const_iterator {
+    public:
+        using difference_type = qsizetype;
+        using value_type = EntryRef;
+        const_iterator(const ValueMap *map, qsizetype i) : m_map(map), m_i(i) {}
+        EntryRef operator*() const;
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
+        bool operator!=(const const_iterator &o) const { return m_i != o.m_i; }
+
+    private:
+        const ValueMap *m_map;
+        qsizetype m_i;
+    };
 
     ValueMap() = default;
-    ValueMap(std::initializer_list<Entry> entries);
+    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
+    ValueMap(const ValueMap &other);
+    ValueMap(ValueMap &&other) noexcept : d(std::exchange(other.d, nullptr)) {}
+    ValueMap &operator=(const ValueMap &other);
+    ValueMap &operator=(ValueMap &&other) noexcept
+    {
+        std::swap(d, other.d);
+        return *this;
+    }
+    ~ValueMap();
 
     bool contains(const QString &key) const;
     // The value under key, or a null value when it is missing.
@@ -46,23 +88,51 @@ public:
     void insert(const QString &key, const Value &value);
     bool remove(const QString &key);
 
-    qsizetype size() const { return m_entries.size(); }
-    bool isEmpty() const { return m_entries.isEmpty(); }
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
     QStringList keys() const;
-    const QList<Entry> &entries() const { return m_entries; }
+    // The key and the value at position i, 0 <= i < size().
+    const QString &keyAt(qsizetype i) const;
+    const Value &valueAt(qsizetype i) const;
 
     // For readers that know the keys are distinct (a decoder of data this
     // program wrote): appends without looking for the key.
-    void reserve(qsizetype n) { m_entries.reserve(n); }
+    void reserve(qsizetype n);
     void appendDistinct(const QString &key, Value &&value);
 
-    auto begin() const { return m_entries.cbegin(); }
-    auto end() const { return m_entries.cend(); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
     friend bool operator==(const ValueMap &a, const ValueMap &b);
 
+    // For decoders: a key list shared by every map made with it, and a map
+    // of those keys with its values moved in (values.size() == the number
+    // of keys). Releasing the handle leaves the maps that use it alone.
+    class SharedKeys {
+    public:
+        SharedKeys() = default;
+        explicit SharedKeys(const QList<QString> &keys);
+        SharedKeys(const SharedKeys &other);
+        SharedKeys &operator=(SharedKeys other)
+        {
+            std::swap(m_keys, other.m_keys);
+            return *this;
+        }
+        ~SharedKeys();
+        qsizetype size() const;
+        const QString &at(qsizetype i) const;
+        bool isNull() const { return m_keys == nullptr; }
+
+    private:
+        friend class ValueMap;
+        KeyList *m_keys = nullptr;
+    };
+    static ValueMap withKeys(const SharedKeys &keys, Value *values);
+
 private:
-    QList<Entry> m_entries;
+    void detach(qsizetype capacity);
+    void ownKeys();
+    Block *d = nullptr;
 };
 
 class Value {
@@ -127,3 +197,8 @@ private:
 
 // Shortcuts used by the record conversions.
 QString describeKind(const Value &value);
+
+inline ValueMap::EntryRef ValueMap::const_iterator::operator*() const
+{
+    return EntryRef{m_map->keyAt(m_i), m_map->valueAt(m_i)};
+}

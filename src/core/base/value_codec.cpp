@@ -231,10 +231,49 @@ private:
     QString m_textSlots[kSlots];
 };
 
+// Maps of the same keys in the same order (every payment of every partner)
+// share one key list: the reader hands out one list per distinct sequence of
+// keys it meets, up to kMost of them.
+class KeyLists {
+public:
+    ValueMap::SharedKeys keysFor(const QString *keys, qsizetype n)
+    {
+        if (n == 0)
+            return {};
+        // Keys come from the pool, one text each, so their addresses tell
+        // them apart; the texts are compared all the same.
+        quint64 h = 1469598103934665603ull;
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ quint64(quintptr(keys[i].constData()))) * 1099511628211ull ^ quint64(keys[i].size());
+        const auto known = m_lists.constFind(h);
+        if (known != m_lists.cend() && same(*known, keys, n))
+            return *known;
+        ValueMap::SharedKeys made(QList<QString>(keys, keys + n));
+        if (known == m_lists.cend() && m_lists.size() < kMost)
+            m_lists.insert(h, made);
+        return made;
+    }
+
+private:
+    static bool same(const ValueMap::SharedKeys &list, const QString *keys, qsizetype n)
+    {
+        if (list.size() != n)
+            return false;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString &a = list.at(i);
+            if (a.constData() != keys[i].constData() && a != keys[i])
+                return false;
+        }
+        return true;
+    }
+    static constexpr qsizetype kMost = 1024;
+    QHash<quint64, ValueMap::SharedKeys> m_lists;
+};
+
 class Reader {
 public:
-    Reader(const QByteArray &b, StringCache &strings, QList<QString> &texts)
-        : p(b.constData()), end(b.constData() + b.size()), m_texts(texts), m_strings(strings)
+    Reader(const QByteArray &b, StringCache &strings, QList<QString> &texts, KeyLists &keyLists)
+        : p(b.constData()), end(b.constData() + b.size()), m_texts(texts), m_strings(strings), m_keyLists(keyLists)
     {
         m_texts.clear(); // keeps its capacity from one document to the next
     }
@@ -334,14 +373,16 @@ private:
         const quint64 count = varint();
         if (count > quint64(end - p))
             corrupt();
-        ValueMap m;
-        m.reserve(qsizetype(count));
+        // The writer never repeats a key within a map.
+        QVarLengthArray<QString, 32> keys;
+        QVarLengthArray<Value, 32> values;
+        keys.reserve(qsizetype(count));
+        values.reserve(qsizetype(count));
         for (quint64 i = 0; i < count; ++i) {
-            // The writer never repeats a key within a map.
-            QString key = string(true);
-            m.appendDistinct(key, value(depth + 1));
+            keys.append(string(true));
+            values.append(value(depth + 1));
         }
-        return m;
+        return ValueMap::withKeys(m_keyLists.keysFor(keys.constData(), keys.size()), values.data());
     }
 
     Value value(int depth)
@@ -376,6 +417,7 @@ private:
     }
 
     StringCache &m_strings;
+    KeyLists &m_keyLists;
 };
 
 void jsonString(QString &out, const QString &s)
@@ -460,6 +502,7 @@ QByteArray encode(const ValueMap &map)
 
 struct Decoder::Cache : StringCache {
     QList<QString> texts;
+    KeyLists keyLists;
 };
 
 Decoder::Decoder() : m_cache(std::make_unique<Cache>()) {}
@@ -467,7 +510,7 @@ Decoder::~Decoder() = default;
 
 ValueMap Decoder::decode(const QByteArray &bytes)
 {
-    Reader r(bytes, *m_cache, m_cache->texts);
+    Reader r(bytes, *m_cache, m_cache->texts, m_cache->keyLists);
     return r.readDocument();
 }
 

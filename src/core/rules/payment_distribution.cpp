@@ -165,7 +165,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
     const QString paymentDateKey = QStringLiteral("paymentDate");
     const QString createdAtKey = QStringLiteral("createdAt");
 
-    QList<SortKey> keys; // reused from partner to partner
+    std::vector<SortKey> keys; // reused from partner to partner; never shared, so never copied
     for (qsizetype partnerIndex = 0; partnerIndex < partners.size(); ++partnerIndex) {
         const Partner &partner = partners.at(partnerIndex);
         const RecordList &stored = partner.payments;
@@ -174,12 +174,12 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         // Sort a copy of the payments by date, then creation; each date is
         // read once rather than at every comparison.
         keys.clear();
-        keys.reserve(stored.size());
+        keys.reserve(size_t(stored.size()));
         for (qsizetype i = 0; i < stored.size(); ++i) {
             if (known && size_t(i) < known->size() && (*known)[size_t(i)])
-                keys.append({*(*known)[size_t(i)], i, std::nullopt});
+                keys.push_back({*(*known)[size_t(i)], i, std::nullopt});
             else
-                keys.append({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
+                keys.push_back({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
         }
         const auto createdOf = [&](const SortKey &k) {
             if (!k.created)
@@ -211,10 +211,11 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         PartnerDistribution pd;
         if (!eachPayment) {
             pd.partner = partner;
-            pd.payments.reserve(keys.size());
+            pd.payments.reserve(qsizetype(keys.size()));
         }
-        for (qsizetype k = 0; k < keys.size(); ++k) {
-            const RecordMap &payment = stored.at(keys.at(k).index);
+        for (qsizetype k = 0; k < qsizetype(keys.size()); ++k) {
+            const SortKey &key = keys[size_t(k)];
+            const RecordMap &payment = stored.at(key.index);
             const double a = paymentAmount(payment);
             const double founderPart = a * 0.05;
 
@@ -238,7 +239,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
                 running[managerSlot] += r;
 
             PaymentDistribution split;
-            split.date = keys.at(k).date;
+            split.date = key.date;
             split.amount = a;
             split.realization = r;
             split.managerName = managerName;

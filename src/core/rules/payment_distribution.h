@@ -101,11 +101,12 @@ int comparePayments(const RecordMap &a, const RecordMap &b);
 template <typename List, typename Less>
 void stableSortPayments(List &items, Less less)
 {
-    if (items.size() > 64) {
+    const qsizetype n = qsizetype(items.size());
+    if (n > 64) {
         std::stable_sort(items.begin(), items.end(), less);
         return;
     }
-    for (qsizetype i = 1; i < items.size(); ++i) {
+    for (qsizetype i = 1; i < n; ++i) {
         auto item = std::move(items[i]);
         qsizetype j = i;
         for (; j > 0 && less(item, items[j - 1]); --j)

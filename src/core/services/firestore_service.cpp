@@ -133,7 +133,8 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
     // read ends the lookup with nothing.
     std::optional<QList<DocumentSnapshot>> owned;
     try {
-        owned = co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), uid).limitTo(1));
+        const Query query = Query(kEnterprises).where(QStringLiteral("userId"), uid).limitTo(1);
+        owned = co_await m_db.query(query);
     } catch (const std::exception &e) {
         skip(e, QStringLiteral("Owner enterprise lookup skipped: "));
     }
@@ -164,7 +165,8 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
         const QString email = *user->email;
         try {
             std::optional<ValueMap> profile;
-            const auto byEmail = co_await m_db.query(Query(kUsers).where(QStringLiteral("email"), email).limitTo(1));
+            const Query query = Query(kUsers).where(QStringLiteral("email"), email).limitTo(1);
+            const auto byEmail = co_await m_db.query(query);
             if (!byEmail.isEmpty()) {
                 profile = byEmail.first().data;
             } else {
@@ -215,7 +217,8 @@ QCoro::Task<bool> FirestoreService::isCurrentUserPartner()
     const auto enterprise = co_await getEnterpriseData();
     if (!enterprise)
         co_return false;
-    const auto partners = co_await m_db.query(Query(kPartners).where(QStringLiteral("partnerUid"), user->uid).limitTo(1));
+    const Query query = Query(kPartners).where(QStringLiteral("partnerUid"), user->uid).limitTo(1);
+    const auto partners = co_await m_db.query(query);
     co_return !partners.isEmpty();
 }
 
@@ -275,8 +278,8 @@ QCoro::Task<void> FirestoreService::updateEnterpriseInfo(QString name, std::opti
         const auto user = currentUser();
         if (!user)
             throw Failure(QStringLiteral("User not authenticated"));
-        const auto owned =
-            co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), user->uid).limitTo(1));
+        const Query query = Query(kEnterprises).where(QStringLiteral("userId"), user->uid).limitTo(1);
+        const auto owned = co_await m_db.query(query);
         if (owned.isEmpty())
             throw Failure(QStringLiteral("Enterprise not found"));
         ValueMap fields{{QStringLiteral("name"), name}, {QStringLiteral("updatedAt"), now()}};
@@ -578,8 +581,8 @@ QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optio
         const auto user = currentUser();
         if (!user)
             throw Failure(QStringLiteral("User not authenticated"));
-        const auto owned =
-            co_await m_db.query(Query(kEnterprises).where(QStringLiteral("userId"), user->uid).limitTo(1));
+        const Query query = Query(kEnterprises).where(QStringLiteral("userId"), user->uid).limitTo(1);
+        const auto owned = co_await m_db.query(query);
         if (owned.isEmpty())
             throw Failure(QStringLiteral("Enterprise not found"));
         const QString id = owned.first().id;
@@ -632,8 +635,9 @@ QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
 {
     QList<DocumentSnapshot> docs;
     try {
-        docs = co_await m_db.query(
-            Query(kPartners).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt")));
+        const Query query =
+            Query(kPartners).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt"));
+        docs = co_await m_db.query(query);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to get partners: ") + textOf(e));
     }
@@ -728,9 +732,9 @@ QCoro::Task<QList<Expense>> FirestoreService::getExpenses(QString enterpriseId)
 {
     QList<DocumentSnapshot> docs;
     try {
-        docs = co_await m_db.query(Query(kExpenses)
-                                       .where(QStringLiteral("enterpriseId"), enterpriseId)
-                                       .orderDescending(QStringLiteral("expenseDate")));
+        const Query query =
+            Query(kExpenses).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("expenseDate"));
+        docs = co_await m_db.query(query);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to get expenses: ") + textOf(e));
     }
@@ -845,7 +849,8 @@ QCoro::Task<std::optional<Partner>> FirestoreService::getPartnerForEnterprise(QS
 
 QCoro::Task<QList<EnterpriseData>> FirestoreService::getPartnerLinkedEnterprises()
 {
-    const auto partners = co_await m_db.query(Query(kPartners));
+    const Query allPartners(kPartners);
+    const auto partners = co_await m_db.query(allPartners);
     const QString operatorId = m_backends.settings.operatorEnterpriseId;
     QStringList ids;
     for (const DocumentSnapshot &p : partners) {
@@ -870,8 +875,10 @@ QCoro::Task<QList<AvailablePartnerCompany>> FirestoreService::getAvailablePartne
                                                                                            QSet<QString> excludedIds)
 {
     try {
-        const auto enterprises = co_await m_db.query(Query(kEnterprises));
-        const auto users = co_await m_db.query(Query(kUsers));
+        const Query allEnterprises(kEnterprises);
+        const auto enterprises = co_await m_db.query(allEnterprises);
+        const Query allUsers(kUsers);
+        const auto users = co_await m_db.query(allUsers);
         QHash<QString, ValueMap> profiles;
         for (const DocumentSnapshot &u : users)
             profiles.insert(u.id, u.data);

@@ -10,7 +10,8 @@ QCoro::Task<bool> OperatorSetup::signUpCreatesOperator()
     DocumentDatabase *db = m_backends.installationDatabase ? m_backends.installationDatabase : m_backends.database;
     if (settings.usesCloud() || !settings.operatorEnterpriseId.trimmed().isEmpty() || !db)
         co_return false;
-    const QList<DocumentSnapshot> any = co_await db->query(Query(QStringLiteral("Entreprises")).limitTo(1));
+    const Query query = Query(QStringLiteral("Entreprises")).limitTo(1);
+    const QList<DocumentSnapshot> any = co_await db->query(query);
     co_return any.isEmpty();
 }
 

@@ -99,11 +99,11 @@ int compareStoredValues(const Value &a, const Value &b)
         return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
     }
     case Value::Kind::Map: {
-        const auto &x = a.toMap().entries(), &y = b.toMap().entries();
+        const ValueMap &x = a.toMap(), &y = b.toMap();
         for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
-            if (const int c = QString::compare(x.at(i).first, y.at(i).first))
+            if (const int c = QString::compare(x.keyAt(i), y.keyAt(i)))
                 return c < 0 ? -1 : 1;
-            if (const int c = compareStoredValues(x.at(i).second, y.at(i).second))
+            if (const int c = compareStoredValues(x.valueAt(i), y.valueAt(i)))
                 return c;
         }
         return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
