@@ -32,7 +32,12 @@
 
 namespace {
 
-const QColor kGreen(0x10, 0xB9, 0x81);
+const QColor &kGreen = theme::kAccent;
+// The dark side bar's dividers, a hovered access row, and the frame of an
+// unticked access box.
+const QColor kBarDivider(0x26, 0x26, 0x26);
+const QColor kRowHover(0x2A, 0x2A, 0x2A);
+const QColor kBoxFrame(0x4B, 0x55, 0x63);
 
 // The desktop side of the conversation.
 class DesktopPorts : public AssistantChatPorts {
@@ -114,11 +119,11 @@ QLabel *logoLabel(int size, QWidget *parent)
     return logo;
 }
 
-QFrame *divider(QWidget *parent, const QString &color)
+QFrame *divider(QWidget *parent, const QColor &color)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(color));
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(theme::hex(color)));
     return line;
 }
 
@@ -239,7 +244,7 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
     setObjectName(QStringLiteral("aiChatPage"));
     m_model = std::make_unique<AssistantChatModel>(*ctx.firestore, *ctx.auth, Clock::system(), *m_ports);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("QWidget#aiChatPage { background:#FAFAF9; }"));
+    setStyleSheet(QStringLiteral("QWidget#aiChatPage { background:%1; }").arg(theme::hex(theme::kStone50)));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -311,13 +316,13 @@ QWidget *AIChatPage::buildSidebar()
     name->setStyleSheet(QStringLiteral("color:white;"));
     header->addWidget(name, 1);
     column->addLayout(header);
-    column->addWidget(divider(bar, QStringLiteral("#262626")));
+    column->addWidget(divider(bar, kBarDivider));
     auto *label = new QLabel(QStringLiteral("Accès aux données"), bar);
     label->setTextFormat(Qt::PlainText);
     QFont small = theme::font(12, QFont::DemiBold);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     label->setFont(small);
-    label->setStyleSheet(QStringLiteral("color:#9CA3AF; padding:16px 20px 8px 20px;"));
+    label->setStyleSheet(QStringLiteral("color:%1; padding:16px 20px 8px 20px;").arg(theme::hex(theme::kGray400)));
     column->addWidget(label);
 
     auto *scroll = new QScrollArea(bar);
@@ -371,7 +376,7 @@ QWidget *AIChatPage::buildSidebar()
     rowColumn->addStretch();
     scroll->setWidget(rows);
     column->addWidget(scroll, 1);
-    column->addWidget(divider(bar, QStringLiteral("#262626")));
+    column->addWidget(divider(bar, kBarDivider));
 
     auto *foot = new QHBoxLayout;
     foot->setContentsMargins(20, 16, 16, 16);
@@ -400,7 +405,7 @@ QWidget *AIChatPage::buildSidebar()
     auto *logout = new QToolButton(bar);
     logout->setObjectName(QStringLiteral("logoutButton"));
     logout->setCursor(Qt::PointingHandCursor);
-    logout->setIcon(theme::icon(QStringLiteral("logout"), 20, QColor(0x9C, 0xA3, 0xAF)));
+    logout->setIcon(theme::icon(QStringLiteral("logout"), 20, theme::kGray400));
     logout->setIconSize(QSize(20, 20));
     logout->setStyleSheet(QStringLiteral("QToolButton { border:none; border-radius:8px; padding:6px; background:transparent; } "
                                          "QToolButton:hover { background:rgba(239,68,68,0.15); }"));
@@ -414,7 +419,8 @@ QWidget *AIChatPage::buildTopBar()
 {
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("topBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#topBar { background:white; border-bottom:1px solid #E5E7EB; }"));
+    bar->setStyleSheet(QStringLiteral("QFrame#topBar { background:white; border-bottom:1px solid %1; }")
+                           .arg(theme::hex(theme::kGray200)));
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(24, 12, 24, 12);
     line->setSpacing(12);
@@ -422,7 +428,7 @@ QWidget *AIChatPage::buildTopBar()
     auto *mode = new QLabel(QStringLiteral("Mode IA"), bar);
     mode->setTextFormat(Qt::PlainText);
     mode->setFont(theme::font(16, QFont::DemiBold));
-    mode->setStyleSheet(QStringLiteral("color:#1A1A1A;"));
+    mode->setStyleSheet(QStringLiteral("color:%1;").arg(theme::hex(theme::kInk)));
     line->addWidget(mode);
     line->addStretch();
     auto *toggle = new QPushButton(bar);
@@ -431,7 +437,8 @@ QWidget *AIChatPage::buildTopBar()
     toggle->setChecked(true);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setFixedSize(46, 26);
-    toggle->setStyleSheet(QStringLiteral("QPushButton { background:#10B981; border:none; border-radius:13px; }"));
+    toggle->setStyleSheet(QStringLiteral("QPushButton { background:%1; border:none; border-radius:13px; }")
+                              .arg(theme::hex(theme::kAccent)));
     // A white knob on the right: the switch always shows as on.
     auto *knob = new QWidget(toggle);
     knob->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -451,7 +458,7 @@ QWidget *AIChatPage::buildSelectionBar()
 {
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("selectionBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#selectionBar { background:#10B981; }"));
+    bar->setStyleSheet(QStringLiteral("QFrame#selectionBar { background:%1; }").arg(theme::hex(theme::kAccent)));
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(24, 12, 24, 12);
     m_selectionCount = new QLabel(bar);
@@ -487,7 +494,8 @@ QWidget *AIChatPage::buildWelcome()
     scroll->setObjectName(QStringLiteral("welcome"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#welcome, QScrollArea#welcome > QWidget > QWidget#welcomeContent { background:#FAFAF9; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#welcome, QScrollArea#welcome > QWidget > QWidget#welcomeContent { background:%1; }")
+                              .arg(theme::hex(theme::kStone50)));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("welcomeContent"));
     auto *outer = new QHBoxLayout(content);
@@ -498,12 +506,12 @@ QWidget *AIChatPage::buildWelcome()
     auto *title = new QLabel(QStringLiteral("Brivane AI"), content);
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(32, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color:#1A1A1A;"));
+    title->setStyleSheet(QStringLiteral("color:%1;").arg(theme::hex(theme::kInk)));
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto *subtitle = new QLabel(QStringLiteral("Votre assistant IA pour votre entreprise"), content);
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setFont(theme::font(16));
-    subtitle->setStyleSheet(QStringLiteral("color:#6B7280;"));
+    subtitle->setStyleSheet(QStringLiteral("color:%1;").arg(theme::hex(theme::kGray500)));
     subtitle->setAlignment(Qt::AlignCenter);
     column->addWidget(subtitle, 0, Qt::AlignHCenter);
     column->addSpacing(16);
@@ -522,7 +530,8 @@ QWidget *AIChatPage::buildWelcome()
         auto *card = new Clickable(cardList);
         card->setObjectName(QStringLiteral("suggestionCard"));
         card->setCursor(Qt::PointingHandCursor);
-        card->setStyleSheet(QStringLiteral("QFrame#suggestionCard { background:white; border:1px solid #E5E7EB; border-radius:12px; }"));
+        card->setStyleSheet(QStringLiteral("QFrame#suggestionCard { background:white; border:1px solid %1; border-radius:12px; }")
+                                .arg(theme::hex(theme::kGray200)));
         auto *line = new QHBoxLayout(card);
         line->setContentsMargins(16, 14, 16, 14);
         line->setSpacing(12);
@@ -530,9 +539,9 @@ QWidget *AIChatPage::buildWelcome()
         auto *label = new QLabel(kSuggestions[i], card);
         label->setTextFormat(Qt::PlainText);
         label->setFont(theme::font(15));
-        label->setStyleSheet(QStringLiteral("color:#1A1A1A; border:none;"));
+        label->setStyleSheet(QStringLiteral("color:%1; border:none;").arg(theme::hex(theme::kInk)));
         line->addWidget(label, 1);
-        auto *arrow = new theme::IconLabel(QStringLiteral("arrow_forward"), 18, QColor(0x9C, 0xA3, 0xAF), card);
+        auto *arrow = new theme::IconLabel(QStringLiteral("arrow_forward"), 18, theme::kGray400, card);
         line->addWidget(arrow);
         auto *shadow = new QGraphicsDropShadowEffect(card);
         shadow->setOffset(0, 4);
@@ -541,8 +550,8 @@ QWidget *AIChatPage::buildWelcome()
         card->setGraphicsEffect(shadow);
         card->onHover = [label, arrow, shadow](bool over) {
             label->setFont(theme::font(15, over ? QFont::DemiBold : QFont::Normal));
-            label->setStyleSheet(QStringLiteral("color:%1; border:none;").arg(over ? "#10B981" : "#1A1A1A"));
-            arrow->setColor(over ? kGreen : QColor(0x9C, 0xA3, 0xAF));
+            label->setStyleSheet(QStringLiteral("color:%1; border:none;").arg(theme::hex(over ? theme::kAccent : theme::kInk)));
+            arrow->setColor(over ? kGreen : theme::kGray400);
             shadow->setColor(over ? QColor(0, 0, 0, 25) : Qt::transparent);
         };
         const QString text = kSuggestions[i];
@@ -580,7 +589,8 @@ QWidget *AIChatPage::buildInputArea()
 {
     auto *band = new QFrame(this);
     band->setObjectName(QStringLiteral("inputArea"));
-    band->setStyleSheet(QStringLiteral("QFrame#inputArea { background:white; border-top:1px solid #E5E7EB; }"));
+    band->setStyleSheet(QStringLiteral("QFrame#inputArea { background:white; border-top:1px solid %1; }")
+                            .arg(theme::hex(theme::kGray200)));
     auto *outer = new QHBoxLayout(band);
     outer->setContentsMargins(20, 20, 20, 20);
     auto *content = new QWidget(band);
@@ -598,7 +608,7 @@ QWidget *AIChatPage::buildInputArea()
     attach->setObjectName(QStringLiteral("attachButton"));
     attach->setToolTip(QStringLiteral("Ajouter un document"));
     attach->setCursor(Qt::PointingHandCursor);
-    attach->setIcon(theme::icon(QStringLiteral("attach_file"), 24, QColor(0x6B, 0x72, 0x80)));
+    attach->setIcon(theme::icon(QStringLiteral("attach_file"), 24, theme::kGray500));
     attach->setIconSize(QSize(24, 24));
     attach->setStyleSheet(QStringLiteral("QToolButton { border:none; background:transparent; padding:6px; }"));
     connect(attach, &QToolButton::clicked, this, [this] {
@@ -614,7 +624,8 @@ QWidget *AIChatPage::buildInputArea()
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setFont(theme::font(15));
     m_field->setFixedHeight(44);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background:transparent; border:none; color:#1A1A1A; padding-top:8px; }"));
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background:transparent; border:none; color:%1; padding-top:8px; }")
+                               .arg(theme::hex(theme::kInk)));
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_model->input() != m_field->toPlainText()) {
             m_model->setInput(m_field->toPlainText());
@@ -632,8 +643,9 @@ QWidget *AIChatPage::buildInputArea()
     send->setIcon(theme::icon(QStringLiteral("send"), 22, Qt::white));
     send->setIconSize(QSize(22, 22));
     send->setStyleSheet(QStringLiteral(
-        "QPushButton { border:none; border-radius:14px; background:qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 #10B981, stop:1 #059669); } "
-        "QPushButton:hover { background:qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 #059669, stop:1 #047857); }"));
+        "QPushButton { border:none; border-radius:14px; background:qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %1, stop:1 %2); } "
+        "QPushButton:hover { background:qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %2, stop:1 %3); }")
+            .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600), theme::hex(theme::kAccent700)));
     connect(send, &QPushButton::clicked, this, [this] {
         m_model->setInput(m_field->toPlainText());
         m_model->sendMessage();
@@ -687,15 +699,17 @@ void AIChatPage::refreshSidebar()
         const bool over = row->property("hovered").toBool();
         row->setProperty("enabledState", on);
         restyle(row, QStringLiteral("QFrame#accessRow { background:%1; border-radius:12px; }")
-                         .arg(on ? (over ? "rgba(16,185,129,0.3)" : "rgba(16,185,129,0.2)") : (over ? "#2A2A2A" : "#1A1A1A")));
+                         .arg(on ? (over ? QStringLiteral("rgba(16,185,129,0.3)") : QStringLiteral("rgba(16,185,129,0.2)"))
+                                 : theme::hex(over ? kRowHover : theme::kInk)));
         auto *box = row->findChild<QLabel *>(QStringLiteral("accessBox"));
         box->setText(on ? theme::iconText(QStringLiteral("check")) : QString());
-        restyle(box, on ? QStringLiteral("background:#10B981; border-radius:4px; color:white;")
-                        : QStringLiteral("background:transparent; border:2px solid #4B5563; border-radius:4px;"));
+        restyle(box, on ? QStringLiteral("background:%1; border-radius:4px; color:white;").arg(theme::hex(theme::kAccent))
+                        : QStringLiteral("background:transparent; border:2px solid %1; border-radius:4px;")
+                              .arg(theme::hex(kBoxFrame)));
         restyle(row->findChild<QLabel *>(QStringLiteral("accessTitle")),
-                QStringLiteral("color:%1;").arg(on ? "#10B981" : "white"));
+                QStringLiteral("color:%1;").arg(on ? theme::hex(theme::kAccent) : QStringLiteral("white")));
         restyle(row->findChild<QLabel *>(QStringLiteral("accessDescription")),
-                QStringLiteral("color:%1;").arg(on ? "rgba(16,185,129,0.8)" : "#9CA3AF"));
+                QStringLiteral("color:%1;").arg(on ? QStringLiteral("rgba(16,185,129,0.8)") : theme::hex(theme::kGray400)));
     }
     const auto &enterprise = m_model->enterprise();
     m_enterpriseName->setText(enterprise ? enterprise->name : QStringLiteral("Entreprise"));
@@ -722,7 +736,7 @@ void AIChatPage::refreshInput()
         line->addWidget(new Spinner(replacement, 16, kGreen, 2));
         auto *text = new QLabel(QStringLiteral("Lecture locale des documents..."), replacement);
         text->setTextFormat(Qt::PlainText);
-        text->setStyleSheet(QStringLiteral("color:#6B7280;"));
+        text->setStyleSheet(QStringLiteral("color:%1;").arg(theme::hex(theme::kGray500)));
         line->addWidget(text);
         line->addStretch();
     } else if (!m_model->attachedDocuments().isEmpty()) {
@@ -733,18 +747,19 @@ void AIChatPage::refreshInput()
         for (int i = 0; i < documents.size(); ++i) {
             auto *chip = new QFrame(flow);
             chip->setObjectName(QStringLiteral("documentChip"));
-            chip->setStyleSheet(QStringLiteral("QFrame#documentChip { background:#ECFDF5; border:1px solid #A7F3D0; border-radius:14px; }"));
+            chip->setStyleSheet(QStringLiteral("QFrame#documentChip { background:%1; border:1px solid %2; border-radius:14px; }")
+                                    .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
             auto *chipRow = new QHBoxLayout(chip);
             chipRow->setContentsMargins(10, 4, 6, 4);
             chipRow->setSpacing(6);
             chipRow->addWidget(new theme::IconLabel(QStringLiteral("description"), 16, kGreen, chip));
             auto *name = new QLabel(documents[i].name, chip);
             name->setTextFormat(Qt::PlainText);
-            name->setStyleSheet(QStringLiteral("color:#065F46; border:none;"));
+            name->setStyleSheet(QStringLiteral("color:%1; border:none;").arg(theme::hex(theme::kAccent800)));
             chipRow->addWidget(name);
             auto *remove = new QToolButton(chip);
             remove->setObjectName(QStringLiteral("removeDocument"));
-            remove->setIcon(theme::icon(QStringLiteral("close"), 14, QColor(0x06, 0x5F, 0x46)));
+            remove->setIcon(theme::icon(QStringLiteral("close"), 14, theme::kAccent800));
             remove->setStyleSheet(QStringLiteral("QToolButton { border:none; background:transparent; }"));
             connect(remove, &QToolButton::clicked, this, [this, i] { m_model->removeAttachedDocument(i); });
             chipRow->addWidget(remove);

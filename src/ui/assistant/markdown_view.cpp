@@ -22,8 +22,21 @@ using namespace chatmarkdown;
 
 namespace {
 
-const QColor kGreen(0x10, 0xB9, 0x81);
-const QColor kDark(0x1A, 0x1A, 0x1A);
+const QColor &kGreen = theme::kAccent;
+const QColor &kDark = theme::kInk;
+// The callouts' own colours (the others are the theme's) and the dark code
+// block: its frame, its language caption; the rule between blocks.
+const QColor kInfo(0x3B, 0x82, 0xF6);
+const QColor kInfoTint(0xEF, 0xF6, 0xFF);
+const QColor kWarning(0xF5, 0x9E, 0x0B);
+const QColor kQuestion(0x8B, 0x5C, 0xF6);
+const QColor kQuestionTint(0xF5, 0xF3, 0xFF);
+const QColor kTip(0xEC, 0x48, 0x99);
+const QColor kTipTint(0xFD, 0xF2, 0xF8);
+const QColor kCodeBackground(0x1E, 0x1E, 0x1E);
+const QColor kCodeFrame(0x33, 0x33, 0x33);
+const QColor kCodeLanguage(0x88, 0x88, 0x88);
+const QColor kRule(0xE5, 0xE5, 0xE5);
 
 QString css(const QColor &c)
 {
@@ -196,13 +209,13 @@ QString linkButtonTag(const QString &label, bool light)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(QPen(light ? withAlpha(Qt::white, 0.55) : kGreen, 1));
-    p.setBrush(light ? withAlpha(Qt::white, 0.16) : QColor(0xEC, 0xFD, 0xF5));
+    p.setBrush(light ? withAlpha(Qt::white, 0.16) : theme::kAccent50);
     p.drawRoundedRect(QRectF(0.5, 3.5, width - 1, buttonHeight - 1), 8, 8);
     p.setFont(theme::iconFont(14));
-    p.setPen(light ? QColor(Qt::white) : QColor(0x05, 0x96, 0x69));
+    p.setPen(light ? QColor(Qt::white) : theme::kAccent600);
     p.drawText(QRectF(9, 3, 14, buttonHeight), Qt::AlignCenter, theme::iconText(QStringLiteral("open_in_new")));
     p.setFont(font);
-    p.setPen(light ? QColor(Qt::white) : QColor(0x04, 0x78, 0x57));
+    p.setPen(light ? QColor(Qt::white) : theme::kAccent700);
     p.drawText(QRectF(9 + 14 + 5, 3, labelWidth + 2, buttonHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
     p.end();
     return made[key] = imageTag(image, width, height);
@@ -229,10 +242,10 @@ QString pictureTag(const PictureSlot &slot, int frame)
         p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(ring, -frame * 30 * 16, 270 * 16);
     } else {
-        p.fillRect(area, QColor(0xF1, 0xF5, 0xF9));
+        p.fillRect(area, theme::kSlate100);
         QFont font = theme::font(11);
         p.setFont(font);
-        p.setPen(QColor(0x64, 0x74, 0x8B));
+        p.setPen(theme::kMutedText);
         const QString label = slot.label.isEmpty() ? kImageUnavailable : slot.label;
         // At most two lines, the second cut with an ellipsis.
         const QFontMetrics metrics(font);
@@ -281,8 +294,8 @@ QString inlineHtml(const QList<Span> &spans, const InlineStyle &style, const QLi
         case SpanKind::Code:
             html += QStringLiteral("<span style=\"font-family:monospace; font-size:%1px; color:%2; background-color:%3;\">&nbsp;%4&nbsp;</span>")
                         .arg(qRound(style.size * 0.85))
-                        .arg(style.light ? QStringLiteral("#ffffff") : kGreen.name(),
-                             style.light ? css(withAlpha(Qt::white, 0.2)) : QStringLiteral("#F3F4F6"), escaped(span.text));
+                        .arg(style.light ? theme::hex(theme::kWhite) : kGreen.name(),
+                             style.light ? css(withAlpha(Qt::white, 0.2)) : theme::hex(theme::kGray100), escaped(span.text));
             break;
         case SpanKind::BoldItalic: html += QStringLiteral("<b><i>%1</i></b>").arg(escaped(span.text)); break;
         case SpanKind::Bold: html += QStringLiteral("<b>%1</b>").arg(escaped(span.text)); break;
@@ -401,7 +414,7 @@ MarkdownTable::MarkdownTable(const QList<QStringList> &rows, bool isUser, QWidge
     column->setSpacing(0);
     const TableLayout layout = layoutTable(rows, std::nullopt);
     for (const TableRow &row : layout.rows) {
-        auto *line = new PaintedBox(QColor(row.background), QColor(0xE5, 0xE7, 0xEB), 0, grid);
+        auto *line = new PaintedBox(QColor(row.background), theme::kGray200, 0, grid);
         line->setObjectName(row.header ? QStringLiteral("tableHeader") : QStringLiteral("tableRow"));
         line->setProperty("rowIndex", row.index);
         auto *cells = new QHBoxLayout(line);
@@ -463,27 +476,27 @@ struct Look {
 Look calloutLook(const QString &type)
 {
     const QString t = type.toLower();
-    if (t == QLatin1String("info")) return {"info", QColor(0x3B, 0x82, 0xF6), {}};
-    if (t == QLatin1String("warning")) return {"warning", QColor(0xF5, 0x9E, 0x0B), {}};
-    if (t == QLatin1String("error")) return {"error", QColor(0xEF, 0x44, 0x44), {}};
-    if (t == QLatin1String("success")) return {"check_circle", QColor(0x10, 0xB9, 0x81), {}};
-    if (t == QLatin1String("tip")) return {"lightbulb", QColor(0x8B, 0x5C, 0xF6), {}};
-    return {"info", QColor(0x6B, 0x72, 0x80), {}};
+    if (t == QLatin1String("info")) return {"info", kInfo, {}};
+    if (t == QLatin1String("warning")) return {"warning", kWarning, {}};
+    if (t == QLatin1String("error")) return {"error", theme::kError, {}};
+    if (t == QLatin1String("success")) return {"check_circle", theme::kAccent, {}};
+    if (t == QLatin1String("tip")) return {"lightbulb", kQuestion, {}};
+    return {"info", theme::kGray500, {}};
 }
 
 Look dropdownLook(const QString &type)
 {
     static const QHash<QString, Look> looks = {
-        {"info", {"info", QColor("#3B82F6"), QColor("#EFF6FF")}},
-        {"warning", {"warning", QColor("#F59E0B"), QColor("#FFFBEB")}},
-        {"success", {"check_circle", QColor("#10B981"), QColor("#ECFDF5")}},
-        {"error", {"error", QColor("#EF4444"), QColor("#FEF2F2")}},
-        {"question", {"help", QColor("#8B5CF6"), QColor("#F5F3FF")}},
-        {"tip", {"lightbulb", QColor("#EC4899"), QColor("#FDF2F8")}},
-        {"important", {"priority_high", QColor("#DC2626"), QColor("#FEF2F2")}},
-        {"note", {"note", QColor("#6B7280"), QColor("#F3F4F6")}},
+        {"info", {"info", kInfo, kInfoTint}},
+        {"warning", {"warning", kWarning, theme::kWarning50}},
+        {"success", {"check_circle", theme::kAccent, theme::kAccent50}},
+        {"error", {"error", theme::kError, theme::kError50}},
+        {"question", {"help", kQuestion, kQuestionTint}},
+        {"tip", {"lightbulb", kTip, kTipTint}},
+        {"important", {"priority_high", theme::kError600, theme::kError50}},
+        {"note", {"note", theme::kGray500, theme::kGray100}},
     };
-    return looks.value(type, {"expand_more", QColor("#6B7280"), QColor("#F9FAFB")});
+    return looks.value(type, {"expand_more", theme::kGray500, theme::kGray50});
 }
 
 QWidget *boxed(const QString &name, const QString &style, QWidget *content, QMargins margins, QMargins outer)
@@ -768,7 +781,7 @@ QWidget *MarkdownView::build(const Block &block)
             QFont f = theme::font(11, QFont::DemiBold);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
             language->setFont(f);
-            language->setStyleSheet(QStringLiteral("color:%1;").arg(user ? css(withAlpha(Qt::white, 0.7)) : QStringLiteral("#888888")));
+            language->setStyleSheet(QStringLiteral("color:%1;").arg(user ? css(withAlpha(Qt::white, 0.7)) : theme::hex(kCodeLanguage)));
             column->addWidget(language);
         }
         auto *code = new QLabel(content);
@@ -781,11 +794,12 @@ QWidget *MarkdownView::build(const Block &block)
         mono.setStyleHint(QFont::Monospace);
         mono.setPixelSize(13);
         code->setFont(mono);
-        code->setStyleSheet(QStringLiteral("color:%1;").arg(user ? QStringLiteral("#ffffff") : QStringLiteral("#D4D4D4")));
+        code->setStyleSheet(QStringLiteral("color:%1;").arg(user ? theme::hex(theme::kWhite) : theme::hex(theme::kNeutral300)));
         column->addWidget(code);
         return boxed(QStringLiteral("codeBlock"),
                      user ? QStringLiteral("background:rgba(0,0,0,0.2); border:1px solid rgba(255,255,255,0.2); border-radius:8px;")
-                          : QStringLiteral("background:#1E1E1E; border:1px solid #333333; border-radius:8px;"),
+                          : QStringLiteral("background:%1; border:1px solid %2; border-radius:8px;")
+                                .arg(theme::hex(kCodeBackground), theme::hex(kCodeFrame)),
                      content, QMargins(16, 16, 16, 16), QMargins(0, 12, 0, 12));
     }
     case BlockKind::Callout: {
@@ -806,7 +820,7 @@ QWidget *MarkdownView::build(const Block &block)
         box->setText(block.done ? theme::iconText(QStringLiteral("check")) : QString());
         const QColor fill = block.done ? (user ? QColor(Qt::white) : kGreen) : QColor(Qt::transparent);
         box->setStyleSheet(QStringLiteral("background:%1; border:2px solid %2; border-radius:4px; color:%3;")
-                               .arg(css(fill), user ? QStringLiteral("#ffffff") : kGreen.name(), user ? kGreen.name() : QStringLiteral("#ffffff")));
+                               .arg(css(fill), user ? theme::hex(theme::kWhite) : kGreen.name(), user ? kGreen.name() : theme::hex(theme::kWhite)));
         box->setObjectName(block.done ? QStringLiteral("taskDone") : QStringLiteral("taskOpen"));
         return markRow(box, buildInlineMarkdown(block.text, plain), 10, QMargins(8, 0, 0, 6), 2);
     }
@@ -816,14 +830,14 @@ QWidget *MarkdownView::build(const Block &block)
         column->setContentsMargins(0, 16, 0, 16);
         auto *line = new QFrame(wrap);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background:%1;").arg(user ? css(withAlpha(Qt::white, 0.3)) : QStringLiteral("#E5E5E5")));
+        line->setStyleSheet(QStringLiteral("background:%1;").arg(user ? css(withAlpha(Qt::white, 0.3)) : theme::hex(kRule)));
         column->addWidget(line);
         return wrap;
     }
     case BlockKind::Quote:
         return boxed(QStringLiteral("quote"),
                      QStringLiteral("background:%1; border-left:4px solid %2; border-top-left-radius:4px; border-bottom-left-radius:4px;")
-                         .arg(user ? css(withAlpha(Qt::white, 0.05)) : QStringLiteral("#F9FAFB"),
+                         .arg(user ? css(withAlpha(Qt::white, 0.05)) : theme::hex(theme::kGray50),
                               user ? css(withAlpha(Qt::white, 0.5)) : kGreen.name()),
                      buildInlineMarkdown(block.text, plain), QMargins(16, 8, 8, 8), QMargins());
     case BlockKind::Bullet: {
@@ -870,7 +884,7 @@ QWidget *MarkdownView::build(const Block &block)
         iconBox->setFixedSize(36, 36);
         // The box's style replaces the icon's own, so it names the colour too.
         iconBox->setStyleSheet(QStringLiteral("color:%1; background:%2; border-radius:8px;")
-                                   .arg(user ? QStringLiteral("#ffffff") : look.color.name(),
+                                   .arg(user ? theme::hex(theme::kWhite) : look.color.name(),
                                         css(user ? withAlpha(Qt::white, 0.2) : withAlpha(look.color, 0.1))));
         iconBox->setObjectName(QStringLiteral("dropdownIcon"));
         auto *title = new QLabel(block.text, header);
@@ -878,7 +892,7 @@ QWidget *MarkdownView::build(const Block &block)
         title->setTextFormat(Qt::PlainText);
         title->setWordWrap(true);
         title->setFont(theme::font(15, QFont::DemiBold));
-        title->setStyleSheet(QStringLiteral("color:%1;").arg(user ? QStringLiteral("#ffffff") : QStringLiteral("#1A1A1A")));
+        title->setStyleSheet(QStringLiteral("color:%1;").arg(user ? theme::hex(theme::kWhite) : theme::hex(theme::kInk)));
         auto *arrow = new theme::IconLabel(QStringLiteral("expand_more"), 24, user ? QColor(Qt::white) : look.color, header);
         headerRow->addWidget(iconBox);
         headerRow->addWidget(title, 1);

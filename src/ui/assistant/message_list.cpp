@@ -18,7 +18,7 @@
 
 namespace {
 
-const QColor kGreen(0x10, 0xB9, 0x81);
+const QColor &kGreen = theme::kAccent;
 
 QWidget *assistantHeader(QWidget *parent)
 {
@@ -33,7 +33,7 @@ QWidget *assistantHeader(QWidget *parent)
     auto *name = new QLabel(QStringLiteral("Brivane AI"), row);
     name->setTextFormat(Qt::PlainText);
     name->setFont(theme::font(14, QFont::DemiBold));
-    name->setStyleSheet(QStringLiteral("color:#1A1A1A;"));
+    name->setStyleSheet(QStringLiteral("color:%1;").arg(theme::hex(theme::kInk)));
     line->addWidget(logo);
     line->addWidget(name);
     line->addStretch();
@@ -42,21 +42,25 @@ QWidget *assistantHeader(QWidget *parent)
 
 struct ActionLook {
     QString icon;
-    QString style;
+    QColor background;
+    QColor text;
+    QColor hover;
 };
 
 ActionLook actionLook(MessageAction action, bool inert)
 {
+    const QColor white = theme::kWhite;
     switch (action) {
     case MessageAction::Continue:
-        return {"play_arrow", inert ? "background:#D1D5DB; color:white;" : "background:#10B981; color:white;"};
-    case MessageAction::Save: return {"check", "background:#10B981; color:white;"};
-    case MessageAction::CancelEdit: return {"close", "background:#EF4444; color:white;"};
-    case MessageAction::Regenerate: return {"refresh", "background:#F3F4F6; color:#6B7280;"};
-    case MessageAction::Copy: return {"content_copy", "background:#F3F4F6; color:#6B7280;"};
+        return inert ? ActionLook{"play_arrow", theme::kGray300, white, theme::kGray300}
+                     : ActionLook{"play_arrow", theme::kAccent, white, theme::kAccent600};
+    case MessageAction::Save: return {"check", theme::kAccent, white, theme::kAccent600};
+    case MessageAction::CancelEdit: return {"close", theme::kError, white, theme::kAccent600};
+    case MessageAction::Regenerate: return {"refresh", theme::kGray100, theme::kGray500, theme::kGray200};
+    case MessageAction::Copy: return {"content_copy", theme::kGray100, theme::kGray500, theme::kGray200};
     case MessageAction::Edit: break;
     }
-    return {"edit", "background:#F3F4F6; color:#6B7280;"};
+    return {"edit", theme::kGray100, theme::kGray500, theme::kGray200};
 }
 
 } // namespace
@@ -110,7 +114,7 @@ MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_
     m_boxColumn->setContentsMargins(isUser ? QMargins(20, 14, 20, 14) : QMargins(0, 0, 0, 0));
     m_boxColumn->setSpacing(0);
 
-    m_mark = new theme::IconLabel(QStringLiteral("radio_button_unchecked"), 20, QColor(0x9C, 0xA3, 0xAF), m_box);
+    m_mark = new theme::IconLabel(QStringLiteral("radio_button_unchecked"), 20, theme::kGray400, m_box);
     m_mark->setObjectName(QStringLiteral("selectionMark"));
     m_mark->hide();
     m_boxColumn->addWidget(m_mark, 0, isUser ? Qt::AlignRight : Qt::AlignLeft);
@@ -123,7 +127,7 @@ MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_
     m_cursor = new QWidget(m_box);
     m_cursor->setObjectName(QStringLiteral("typingCursor"));
     m_cursor->setFixedSize(8, 16);
-    m_cursor->setStyleSheet(QStringLiteral("background:#10B981; border-radius:2px;"));
+    m_cursor->setStyleSheet(QStringLiteral("background:%1; border-radius:2px;").arg(theme::hex(theme::kAccent)));
     m_cursor->hide();
     m_boxColumn->addSpacing(0);
     m_boxColumn->addWidget(m_cursor);
@@ -154,7 +158,8 @@ void MessageBubble::makeThinking()
 {
     m_thinking = new QFrame(m_box);
     m_thinking->setObjectName(QStringLiteral("thinking"));
-    m_thinking->setStyleSheet(QStringLiteral("QFrame#thinking { background:#F9FAFB; border:1px solid #E5E7EB; border-radius:12px; }"));
+    m_thinking->setStyleSheet(QStringLiteral("QFrame#thinking { background:%1; border:1px solid %2; border-radius:12px; }")
+                                  .arg(theme::hex(theme::kGray50), theme::hex(theme::kGray200)));
     auto *thinkingRow = new QHBoxLayout(m_thinking);
     thinkingRow->setContentsMargins(14, 10, 14, 10);
     thinkingRow->setSpacing(10);
@@ -163,11 +168,11 @@ void MessageBubble::makeThinking()
     auto *thinkingTitle = new QLabel(QStringLiteral("Réflexion en cours"), m_thinking);
     thinkingTitle->setTextFormat(Qt::PlainText);
     thinkingTitle->setFont(theme::font(13, QFont::DemiBold));
-    thinkingTitle->setStyleSheet(QStringLiteral("color:#10B981; border:none;"));
+    thinkingTitle->setStyleSheet(QStringLiteral("color:%1; border:none;").arg(theme::hex(theme::kAccent)));
     m_thinkingStep = new QLabel(m_thinking);
     m_thinkingStep->setTextFormat(Qt::PlainText);
     m_thinkingStep->setFont(theme::font(12));
-    m_thinkingStep->setStyleSheet(QStringLiteral("color:#6B7280; border:none;"));
+    m_thinkingStep->setStyleSheet(QStringLiteral("color:%1; border:none;").arg(theme::hex(theme::kGray500)));
     thinkingTexts->addWidget(thinkingTitle);
     thinkingTexts->addWidget(m_thinkingStep);
     thinkingRow->addLayout(thinkingTexts, 1);
@@ -199,16 +204,17 @@ void MessageBubble::setState(const BubbleState &state, const QString &input)
         QString style;
         if (m_isUser)
             style = QStringLiteral("QFrame#bubbleBox { background:%1; border-radius:18px; %2 }")
-                        .arg(state.selected ? QStringLiteral("#047857") : QStringLiteral("#10B981"),
-                             state.selected ? QStringLiteral("border:2px solid #10B981;") : QString());
+                        .arg(state.selected ? theme::hex(theme::kAccent700) : theme::hex(theme::kAccent),
+                             state.selected ? QStringLiteral("border:2px solid %1;").arg(theme::hex(theme::kAccent)) : QString());
         else
-            style = state.selected ? QStringLiteral("QFrame#bubbleBox { background:#F3F4F6; border:2px solid #10B981; border-radius:12px; }")
+            style = state.selected ? QStringLiteral("QFrame#bubbleBox { background:%1; border:2px solid %2; border-radius:12px; }")
+                                         .arg(theme::hex(theme::kGray100), theme::hex(theme::kAccent))
                                    : QStringLiteral("QFrame#bubbleBox { background:transparent; }");
         m_box->setStyleSheet(style);
         m_mark->setVisible(state.selectionMode);
         static_cast<theme::IconLabel *>(m_mark)->setIcon(state.selected ? QStringLiteral("check_circle")
                                                                          : QStringLiteral("radio_button_unchecked"));
-        static_cast<theme::IconLabel *>(m_mark)->setColor(state.selected ? kGreen : QColor(0x9C, 0xA3, 0xAF));
+        static_cast<theme::IconLabel *>(m_mark)->setColor(state.selected ? kGreen : theme::kGray400);
     }
     if (m.isThinking && !m_thinking)
         makeThinking();
@@ -302,12 +308,12 @@ void MessageBubble::rebuildActions()
         const ActionLook look = actionLook(action, inert);
         auto *button = new QPushButton(messageActionLabel(action), m_actions);
         button->setObjectName(QStringLiteral("messageAction"));
-        button->setIcon(theme::icon(look.icon, 16, look.style.contains("white") ? QColor(Qt::white) : QColor(0x6B, 0x72, 0x80)));
+        button->setIcon(theme::icon(look.icon, 16, look.text));
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(theme::font(13, QFont::Medium));
-        button->setStyleSheet(QStringLiteral("QPushButton { %1 border:none; border-radius:8px; padding:6px 12px; } "
-                                             "QPushButton:hover { background:%2; }")
-                                  .arg(look.style, look.style.contains("#F3F4F6") ? "#E5E7EB" : (inert ? "#D1D5DB" : "#059669")));
+        button->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:%2; border:none; border-radius:8px; padding:6px 12px; } "
+                                             "QPushButton:hover { background:%3; }")
+                                  .arg(theme::hex(look.background), theme::hex(look.text), theme::hex(look.hover)));
         button->setEnabled(!inert);
         connect(button, &QPushButton::clicked, this, [this, action] { Q_EMIT actionClicked(action); });
         m_actionRow->addWidget(button);
@@ -382,7 +388,7 @@ TypingIndicator::TypingIndicator(QWidget *parent) : QWidget(parent)
     QFont f = theme::font(14);
     f.setItalic(true);
     text->setFont(f);
-    text->setStyleSheet(QStringLiteral("color:#6B7280;"));
+    text->setStyleSheet(QStringLiteral("color:%1;").arg(theme::hex(theme::kGray500)));
     row->addWidget(text);
     row->addStretch();
     column->addLayout(row);
@@ -396,7 +402,7 @@ ChatList::ChatList(AssistantChatModel &model, QWidget *parent) : QAbstractScroll
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setObjectName(QStringLiteral("chatViewport"));
-    viewport()->setStyleSheet(QStringLiteral("QWidget#chatViewport { background:#FAFAF9; }"));
+    viewport()->setStyleSheet(QStringLiteral("QWidget#chatViewport { background:%1; }").arg(theme::hex(theme::kStone50)));
     verticalScrollBar()->setSingleStep(40);
 }
 

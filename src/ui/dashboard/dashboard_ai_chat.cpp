@@ -37,8 +37,8 @@
 
 namespace {
 
-const QColor kLink(0x04, 0x78, 0x57);
-const QColor kUserTint(0xEC, 0xFD, 0xF5);
+const QColor &kLink = theme::kAccent700;
+const QColor &kUserTint = theme::kAccent50;
 constexpr int kBodySize = 11;
 constexpr int kHeadingSizes[3] = {15, 13, 12};
 constexpr int kTableSize = 8;
@@ -99,7 +99,7 @@ void styleTable(QTextTable *table, QTextCursor &cursor)
     table->setFormat(format);
     setPixelSize(cursor, table->firstPosition(), table->lastPosition(), kTableSize);
     QTextCharFormat header;
-    header.setBackground(QColor(0xF1, 0xF5, 0xF9));
+    header.setBackground(theme::kSlate100);
     for (int c = 0; c < columns; ++c) {
         QTextTableCell cell = table->cellAt(0, c);
         QTextCharFormat f = cell.format();
@@ -267,7 +267,7 @@ QWidget *logoCircle(QWidget *parent)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setPen(QPen(QColor(0xD1, 0xFA, 0xE5), 1.5));
+    p.setPen(QPen(theme::kAccent100, 1.5));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(0.75, 0.75, size - 1.5, size - 1.5));
     QPainterPath clip;
@@ -300,7 +300,8 @@ CompactAnswerView::CompactAnswerView(QWidget *parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; color: #0F172A; border: none; }"));
+    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; color: %1; border: none; }")
+                      .arg(theme::hex(theme::kText)));
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
     QFont body = theme::font(kBodySize);
@@ -361,8 +362,8 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     m_model.setRecords(std::move(enterprise), std::move(employees), std::move(partners), std::move(expenses));
     setObjectName(QStringLiteral("dashboardAiChat"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#dashboardAiChat { background: white; border: 1px solid #E2E8F0;"
-                                 " border-radius: 14px; }"));
+    setStyleSheet(QStringLiteral("#dashboardAiChat { background: white; border: 1px solid %1;"
+                                 " border-radius: 14px; }").arg(theme::hex(theme::kBorder)));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(280);
@@ -373,7 +374,7 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     column->addWidget(makeHeading());
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme::hex(theme::kBorder)));
     column->addWidget(divider);
 
     m_hint = new QLabel(DashboardAiChatModel::kEmptyHint, this);
@@ -382,7 +383,7 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     m_hint->setFont(theme::font(13));
-    m_hint->setStyleSheet(QStringLiteral("color: #64748B; border: none; padding: 0 24px;"));
+    m_hint->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 0 24px;").arg(theme::hex(theme::kMutedText)));
     column->addWidget(m_hint, 1);
 
     m_scroll = new QScrollArea(this);
@@ -405,8 +406,9 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(3);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: #D1FAE5; border: none; }"
-                                             " QProgressBar::chunk { background: #10B981; }"));
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
+                                             " QProgressBar::chunk { background: %2; }")
+                                                 .arg(theme::hex(theme::kAccent100), theme::hex(theme::kAccent)));
     column->addWidget(m_progress);
 
     auto *inputRow = new QWidget(this);
@@ -420,16 +422,18 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     m_field->setTabChangesFocus(true);
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                          " border-radius: 10px; padding: 4px 6px; color: #0F172A; }"));
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2;"
+                                          " border-radius: 10px; padding: 4px 6px; color: %3; }")
+                                              .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder), theme::hex(theme::kText)));
     m_sendButton = new QToolButton(inputRow);
     m_sendButton->setObjectName(QStringLiteral("compactSend"));
     m_sendButton->setIcon(theme::icon(QStringLiteral("arrow_upward"), 20, Qt::white));
     m_sendButton->setIconSize(QSize(20, 20));
     m_sendButton->setFixedSize(38, 38);
     m_sendButton->setCursor(Qt::PointingHandCursor);
-    m_sendButton->setStyleSheet(QStringLiteral("QToolButton { background: #10B981; border: none; border-radius: 19px; }"
-                                               " QToolButton:hover { background: #059669; }"));
+    m_sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 19px; }"
+                                               " QToolButton:hover { background: %2; }")
+                                                   .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600)));
     row->addWidget(m_field, 1);
     row->addWidget(m_sendButton, 0, Qt::AlignBottom);
     column->addWidget(inputRow);
@@ -462,11 +466,11 @@ QWidget *DashboardAiChat::makeHeading()
     auto *title = new QLabel(QStringLiteral("Brivane AI"), heading);
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(15, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: #0F172A; border: none;"));
+    title->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(theme::kText)));
     auto *subtitle = new QLabel(QStringLiteral("Votre assistant intelligent"), heading);
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setFont(theme::font(12));
-    subtitle->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(theme::kMutedText)));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -488,9 +492,9 @@ DashboardAiChat::Bubble DashboardAiChat::makeBubble(int index)
         bubble.question->setWordWrap(true);
         bubble.question->setFont(theme::font(12));
         bubble.question->setMaximumWidth(kBubbleMaxWidth);
-        bubble.question->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #0F172A; border-radius: 12px;"
+        bubble.question->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px;"
                                                       " padding: 8px 10px; border: none; }")
-                                           .arg(kUserTint.name()));
+                                           .arg(kUserTint.name(), theme::hex(theme::kText)));
         row->addStretch(1);
         row->addWidget(bubble.question);
         return bubble;
@@ -498,8 +502,8 @@ DashboardAiChat::Bubble DashboardAiChat::makeBubble(int index)
     auto *card = new QWidget(bubble.row);
     card->setObjectName(QStringLiteral("compactAnswerCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#compactAnswerCard { background: white; border: 1px solid #E2E8F0;"
-                                       " border-radius: 12px; }"));
+    card->setStyleSheet(QStringLiteral("#compactAnswerCard { background: white; border: 1px solid %1;"
+                                       " border-radius: 12px; }").arg(theme::hex(theme::kBorder)));
     card->setMaximumWidth(kBubbleMaxWidth);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(card);

@@ -12,11 +12,11 @@
 #include <numbers>
 
 namespace {
-const QColor kGreen(0x10, 0xB9, 0x81);
-const QColor kRed(0xEF, 0x44, 0x44);
-const QColor kBlack(0x0F, 0x17, 0x2A);
+const QColor &kGreen = theme::kAccent;
+const QColor &kRed = theme::kError;
+const QColor &kBlack = theme::kText;
 const QColor kGridLine(0xE7, 0xEB, 0xF0);
-const QColor kAxisText(0x94, 0xA3, 0xB8);
+const QColor &kAxisText = theme::kSlate400;
 } // namespace
 
 // ------------------------------------------------------------- cash flow
@@ -170,7 +170,7 @@ void CashFlowChart::paintEvent(QPaintEvent *)
     // The hovered day's read-out: one box per series, in its colour.
     if (m_hovered >= 0 && m_hovered < n) {
         const QPointF at = toScreen(QPointF(m_hovered + 1, 0));
-        p.setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1, Qt::DotLine));
+        p.setPen(QPen(theme::kSlate400, 1, Qt::DotLine));
         p.drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
         p.setFont(theme::font(11, QFont::Bold));
         const QFontMetrics fm(p.font());

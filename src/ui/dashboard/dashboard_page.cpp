@@ -17,6 +17,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+// The text of a failure notice and the frame of the figures' grid.
+const QColor kErrorText(0x99, 0x1B, 0x1B);
+const QColor kFiguresFrame(0xEE, 0xF2, 0xF6);
+} // namespace
+
 // ----------------------------------------------------------------- model
 
 DashboardModel::DashboardModel(HomeData &home, const Clock &clock) : m_home(home), m_clock(clock)
@@ -123,8 +129,8 @@ QWidget *DashboardPage::makeErrorNotice(const QString &text)
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("dashboardError"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#dashboardError { background: #FEF2F2; border: 1px solid #FECACA;"
-                                      " border-radius: 14px; }"));
+    box->setStyleSheet(QStringLiteral("#dashboardError { background: %1; border: 1px solid %2;"
+                                      " border-radius: 14px; }").arg(theme::hex(theme::kError50), theme::hex(theme::kError200)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(18, 14, 18, 14);
     auto *icon = new theme::IconLabel(QStringLiteral("error_outline"), 22, theme::kError, box);
@@ -133,12 +139,13 @@ QWidget *DashboardPage::makeErrorNotice(const QString &text)
     label->setObjectName(QStringLiteral("dashboardErrorText"));
     label->setWordWrap(true);
     label->setFont(theme::font(14));
-    label->setStyleSheet(QStringLiteral("color: #991B1B; border: none;"));
+    label->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(kErrorText)));
     auto *retry = new QPushButton(QStringLiteral("Réessayer"), box);
     retry->setObjectName(QStringLiteral("dashboardRetry"));
     retry->setCursor(Qt::PointingHandCursor);
-    retry->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; border: none;"
-                                        " border-radius: 8px; padding: 8px 16px; font-weight: 600; }"));
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                        " border-radius: 8px; padding: 8px 16px; font-weight: 600; }")
+                                            .arg(theme::hex(theme::kError)));
     connect(retry, &QPushButton::clicked, this, [this] { m_model.reload(); });
     row->addWidget(icon);
     row->addWidget(label, 1);
@@ -153,8 +160,8 @@ QWidget *DashboardPage::makeFigures()
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("dashboardFigures"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#dashboardFigures { background: white; border: 1px solid #EEF2F6;"
-                                      " border-radius: 18px; }"));
+    box->setStyleSheet(QStringLiteral("#dashboardFigures { background: white; border: 1px solid %1;"
+                                      " border-radius: 18px; }").arg(theme::hex(kFiguresFrame)));
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(12);
@@ -176,13 +183,13 @@ QWidget *DashboardPage::makeFlow()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content));
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText, content));
         return content;
     }
     column->addWidget(new CashFlowChart(m_model.chart(), content));
-    column->addWidget(makeLegend({{QColor(0x10, 0xB9, 0x81), QStringLiteral("Entrées")},
-                                  {QColor(0xEF, 0x44, 0x44), QStringLiteral("Sorties")},
-                                  {QColor(0x0F, 0x17, 0x2A), QStringLiteral("Précédente \u00B7 pointillé")}},
+    column->addWidget(makeLegend({{theme::kAccent, QStringLiteral("Entrées")},
+                                  {theme::kError, QStringLiteral("Sorties")},
+                                  {theme::kText, QStringLiteral("Précédente \u00B7 pointillé")}},
                                  content));
     return content;
 }
@@ -195,11 +202,11 @@ QWidget *DashboardPage::makeOutflow()
     column->setContentsMargins(0, 0, 0, 0);
     const dashboard::Outflow outflow = m_model.outflow();
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content), 0, Qt::AlignCenter);
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText, content), 0, Qt::AlignCenter);
         return content;
     }
     if (!(outflow.total() > 0)) {
-        auto *none = section::label(QStringLiteral("Aucune sortie sur la période"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content);
+        auto *none = section::label(QStringLiteral("Aucune sortie sur la période"), 13, QFont::Normal, theme::kMutedText, content);
         none->setObjectName(QStringLiteral("noOutflow"));
         column->addWidget(none, 0, Qt::AlignCenter);
         return content;
@@ -207,8 +214,8 @@ QWidget *DashboardPage::makeOutflow()
     column->addWidget(new OutflowPie(outflow, m_model.pieTouchIndex(), [this](int slice) { m_model.touchPie(slice); },
                                      content),
                       1);
-    column->addWidget(makeLegend({{QColor(0xEF, 0x44, 0x44), QStringLiteral("Dépenses")},
-                                  {QColor(0x10, 0xB9, 0x81), QStringLiteral("Paiements salaires")}},
+    column->addWidget(makeLegend({{theme::kError, QStringLiteral("Dépenses")},
+                                  {theme::kAccent, QStringLiteral("Paiements salaires")}},
                                  content));
     return content;
 }
@@ -220,11 +227,11 @@ QWidget *DashboardPage::makeActivity()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content), 0, Qt::AlignTop);
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText, content), 0, Qt::AlignTop);
         return content;
     }
     if (m_model.activity().isEmpty()) {
-        auto *none = section::label(QStringLiteral("Aucune activité récente"), 13, QFont::Normal, QColor(0x64, 0x74, 0x8B), content);
+        auto *none = section::label(QStringLiteral("Aucune activité récente"), 13, QFont::Normal, theme::kMutedText, content);
         none->setObjectName(QStringLiteral("noActivity"));
         column->addWidget(none, 0, Qt::AlignTop | Qt::AlignLeft);
         return content;

@@ -25,10 +25,12 @@
 
 namespace {
 
-const QColor kGreen(0x10, 0xB9, 0x81);
-const QColor kDarkGreen(0x04, 0x78, 0x57);
-const QColor kRed(0xEF, 0x44, 0x44);
-const QColor kGrey(0x64, 0x74, 0x8B);
+const QColor &kGreen = theme::kAccent;
+const QColor &kDarkGreen = theme::kAccent700;
+const QColor &kRed = theme::kError;
+const QColor &kGrey = theme::kMutedText;
+// The near-black of the greeting header.
+const QColor kHeaderBackground(0x0B, 0x0F, 0x14);
 const QColor kLine(0xE7, 0xEB, 0xF0);
 
 } // namespace
@@ -111,7 +113,7 @@ void DashboardMetric::paintEvent(QPaintEvent *)
     QColor tint = m_colour;
     tint.setAlphaF(0.06);
     p.setBrush(Qt::white);
-    p.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p.setPen(QPen(theme::kBorder, 1));
     p.drawPath(card);
     p.setBrush(tint);
     p.setPen(Qt::NoPen);
@@ -123,7 +125,7 @@ void DashboardMetric::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(left, full.top() + 12, 28, 4), 2, 2);
     const QRectF square(left, full.top() + 24, 34, 34);
     p.setBrush(Qt::white);
-    p.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p.setPen(QPen(theme::kBorder, 1));
     p.drawRoundedRect(square, 9, 9);
     p.setFont(theme::iconFont(20));
     p.setPen(m_colour);
@@ -153,7 +155,7 @@ void DashboardMetric::paintEvent(QPaintEvent *)
     p.drawText(chip, Qt::AlignCenter, m_comparison);
 
     p.setFont(theme::font(fit.valuePixelSize, QFont::Bold));
-    p.setPen(QColor(0x0F, 0x17, 0x2A));
+    p.setPen(theme::kText);
     const QFontMetrics valueMetrics(p.font());
     p.drawText(QRectF(left, full.top() + 86, fit.valueWidth, 30), Qt::AlignLeft | Qt::AlignVCenter,
                valueMetrics.elidedText(m_value, Qt::ElideRight, fit.valueWidth));
@@ -213,11 +215,11 @@ DashboardPanel::DashboardPanel(const QString &title, const QString &subtitle, QW
         QFont f = theme::font(12, QFont::Bold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         heading->setFont(f);
-        heading->setStyleSheet(QStringLiteral("color: #047857; border: none;"));
+        heading->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(theme::kAccent700)));
         auto *sub = new QLabel(subtitle, this);
         sub->setTextFormat(Qt::PlainText);
         sub->setFont(theme::font(13));
-        sub->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
+        sub->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(theme::kMutedText)));
         m_column->addWidget(heading);
         m_column->addWidget(sub);
         m_column->addSpacing(10);
@@ -238,7 +240,7 @@ void DashboardPanel::paintEvent(QPaintEvent *)
         p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 16 + i, 16 + i);
     }
     p.setBrush(Qt::white);
-    p.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p.setPen(QPen(theme::kBorder, 1));
     p.drawRoundedRect(card, 16, 16);
 }
 
@@ -264,7 +266,7 @@ QWidget *makeLegend(const QList<std::pair<QColor, QString>> &entries, QWidget *p
         auto *label = new QLabel(text, row);
         label->setTextFormat(Qt::PlainText);
         label->setFont(theme::font(12));
-        label->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
+        label->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(theme::kMutedText)));
         auto *pair = new QHBoxLayout;
         pair->setSpacing(6);
         pair->addWidget(dot);
@@ -304,14 +306,15 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     auto *header = new QWidget(m_body);
     header->setObjectName(QStringLiteral("dashboardHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#dashboardHeader { background: #0B0F14; border-radius: 18px; }"));
+    header->setStyleSheet(QStringLiteral("#dashboardHeader { background: %1; border-radius: 18px; }")
+                              .arg(theme::hex(kHeaderBackground)));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 22, 24, 22);
     headerRow->setSpacing(16);
     auto *accent = new QLabel(header);
     accent->setTextFormat(Qt::PlainText);
     accent->setFixedSize(5, 64);
-    accent->setStyleSheet(QStringLiteral("background: #10B981; border-radius: 2px;"));
+    accent->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::hex(theme::kAccent)));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *caption = new QLabel(QStringLiteral("TABLEAU DE BORD"), header);
@@ -319,7 +322,7 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     QFont capFont = theme::font(11, QFont::Bold);
     capFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     caption->setFont(capFont);
-    caption->setStyleSheet(QStringLiteral("color: #10B981;"));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kAccent)));
     m_title = new QLabel(title, header);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
@@ -328,7 +331,7 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     m_subtitle = new QLabel(greeting.isEmpty() ? dateText : greeting + QStringLiteral("  \u2022  ") + dateText, header);
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(theme::font(14));
-    m_subtitle->setStyleSheet(QStringLiteral("color: #CBD5E1;"));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kSlate300)));
     texts->addWidget(caption);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
@@ -340,10 +343,10 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     m_period->setMinimumWidth(170);
     m_period->setFont(theme::font(14));
     ChoiceBoxLook look;
-    look.background = QColor(0x11, 0x18, 0x27);
+    look.background = theme::kGray900;
     look.text = Qt::white;
-    look.border = QColor(0x1F, 0x29, 0x37);
-    look.arrow = QColor(0xCB, 0xD5, 0xE1);
+    look.border = theme::kGray800;
+    look.arrow = theme::kSlate300;
     look.radius = 10;
     look.padding = QMargins(12, 8, 10, 8);
     styleChoiceBox(m_period, look);
@@ -357,9 +360,10 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     refresh->setIcon(theme::icon(QStringLiteral("refresh_rounded"), 22, Qt::white));
     refresh->setIconSize(QSize(22, 22));
     refresh->setCursor(Qt::PointingHandCursor);
-    refresh->setStyleSheet(QStringLiteral("QToolButton { background: #111827; border: 1px solid #1F2937;"
+    refresh->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2;"
                                           " border-radius: 10px; padding: 8px; }"
-                                          "QToolButton:hover { background: #1F2937; }"));
+                                          "QToolButton:hover { background: %2; }")
+                                              .arg(theme::hex(theme::kGray900), theme::hex(theme::kGray800)));
     connect(refresh, &QToolButton::clicked, this, [onRefresh] {
         if (onRefresh)
             onRefresh();

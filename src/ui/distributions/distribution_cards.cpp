@@ -18,12 +18,14 @@ using namespace distribution;
 
 namespace {
 
-const QColor kValidColour(0x10, 0xB9, 0x81);
-const QColor kInvalidColour(0xDC, 0x26, 0x26);
+const QColor &kValidColour = theme::kAccent;
+const QColor &kInvalidColour = theme::kError600;
+// The faint green of the product's destination frame.
+const QColor kDestinationFill(0xF0, 0xFD, 0xF4);
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
-    return section::label(text, 10, QFont::Bold, QColor(0x64, 0x74, 0x8B), parent);
+    return section::label(text, 10, QFont::Bold, theme::kMutedText, parent);
 }
 
 // A label whose text is cut with an ellipsis when the space is short.
@@ -71,11 +73,11 @@ AllocationLine::AllocationLine(const AllocationItem &item, QWidget *parent) : QW
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("allocationLabel"));
     label->setFont(theme::font(13, QFont::DemiBold));
-    label->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
     auto *detail = new ElidedLabel(item.detail, this);
     detail->setObjectName(QStringLiteral("allocationDetail"));
     detail->setFont(theme::font(11));
-    detail->setStyleSheet(QStringLiteral("color: #64748B;"));
+    detail->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kMutedText)));
     texts->addWidget(label);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
@@ -83,7 +85,7 @@ AllocationLine::AllocationLine(const AllocationItem &item, QWidget *parent) : QW
     amount->setTextFormat(Qt::PlainText);
     amount->setObjectName(QStringLiteral("allocationAmount"));
     amount->setFont(theme::font(13, QFont::Bold));
-    amount->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    amount->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
     row->addWidget(amount, 0, Qt::AlignVCenter);
 }
 
@@ -151,7 +153,8 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
     auto *rest = new QWidget(this);
     rest->setObjectName(QStringLiteral("destinationFrame"));
     rest->setAttribute(Qt::WA_StyledBackground);
-    rest->setStyleSheet(QStringLiteral("QWidget#destinationFrame { border: 1px solid #A7F3D0; background: #F0FDF4; border-radius: 12px; }"));
+    rest->setStyleSheet(QStringLiteral("QWidget#destinationFrame { border: 1px solid %1; background: %2; border-radius: 12px; }")
+                            .arg(theme::hex(theme::kAccent200), theme::hex(kDestinationFill)));
     auto *restColumn = new QVBoxLayout(rest);
     restColumn->setContentsMargins(12, 10, 12, 10);
     restColumn->addWidget(caption(QStringLiteral("DESTINATION DU RESTE"), rest));
@@ -165,7 +168,7 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
         warning->setTextFormat(Qt::PlainText);
         warning->setObjectName(QStringLiteral("paymentWarning"));
         warning->setFont(theme::font(12, QFont::DemiBold));
-        warning->setStyleSheet(QStringLiteral("color: #DC2626;"));
+        warning->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kError600)));
         column->addWidget(warning);
     }
 }
@@ -176,7 +179,7 @@ void PaymentCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor tone = m_valid ? kValidColour : kInvalidColour;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_valid ? theme::kBorder : QColor(0xFE, 0xCA, 0xCA), 1));
+    p.setPen(QPen(m_valid ? theme::kBorder : theme::kError200, 1));
     p.setBrush(m_valid ? QColor(Qt::white) : QColor(0xFF, 0xF5, 0xF5));
     p.drawRoundedRect(box, 14, 14);
     // The left edge in the card's tone.
@@ -301,7 +304,7 @@ void PartnerCard::buildBody()
         none->setTextFormat(Qt::PlainText);
         none->setObjectName(QStringLiteral("noPayment"));
         none->setFont(theme::font(13));
-        none->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
+        none->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(theme::kMutedText)));
         list->addWidget(none);
     }
     int delay = 0;

@@ -71,7 +71,7 @@ void AllocationRing::paintEvent(QPaintEvent *)
     const qreal w = 0.12 * side;
     const QRectF circle(c.x() - r, c.y() - r, 2 * r, 2 * r);
 
-    p.setPen(QPen(QColor(0x33, 0x41, 0x55), w));
+    p.setPen(QPen(theme::kSlate700, w));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(circle);
 
@@ -102,7 +102,7 @@ void AllocationRing::paintEvent(QPaintEvent *)
     QFont word = theme::font(9, QFont::Normal);
     word.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     p.setFont(word);
-    p.setPen(QColor(0x94, 0xA3, 0xB8));
+    p.setPen(theme::kSlate400);
     p.drawText(QRectF(0, c.y() + 24, side, QFontMetricsF(word).height()), Qt::AlignHCenter | Qt::AlignTop,
                QStringLiteral("BRIVANE"));
 }
@@ -212,12 +212,12 @@ PaymentGraphic::PaymentGraphic(const PaymentDistribution &payment, QWidget *pare
     auto *caption = new QLabel(QStringLiteral("VISUALISATION DE LA DISTRIBUTION"), this);
     caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(10, QFont::Bold));
-    caption->setStyleSheet(QStringLiteral("color: #64748B; letter-spacing: 1px;"));
+    caption->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 1px;").arg(theme::hex(theme::kMutedText)));
     auto *whole = new QLabel(QStringLiteral("100 % de l encaissement"), this);
     whole->setTextFormat(Qt::PlainText);
     whole->setObjectName(QStringLiteral("graphicWhole"));
     whole->setFont(theme::font(11, QFont::DemiBold));
-    whole->setStyleSheet(QStringLiteral("color: %1;").arg(payment.valid ? QStringLiteral("#10B981") : QStringLiteral("#DC2626")));
+    whole->setStyleSheet(QStringLiteral("color: %1;").arg(payment.valid ? theme::hex(theme::kAccent) : theme::hex(theme::kError600)));
     header->addWidget(caption);
     header->addStretch();
     header->addWidget(whole);
@@ -231,7 +231,8 @@ PaymentGraphic::PaymentGraphic(const PaymentDistribution &payment, QWidget *pare
     bar->setObjectName(QStringLiteral("paymentBar"));
     bar->setFixedHeight(30);
     bar->setMaximumWidth(620);
-    bar->setStyleSheet(QStringLiteral("QWidget#paymentBar { background: #F1F5F9; border-radius: 6px; }"));
+    bar->setStyleSheet(QStringLiteral("QWidget#paymentBar { background: %1; border-radius: 6px; }")
+                           .arg(theme::hex(theme::kSlate100)));
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *segments = new QHBoxLayout(bar);
     segments->setContentsMargins(0, 0, 0, 0);

@@ -176,12 +176,12 @@ MetricTile::MetricTile(const QString &label, const QString &value, const QString
     auto *labelText = new QLabel(label.toUpper(), this);
     labelText->setTextFormat(Qt::PlainText);
     labelText->setFont(theme::font(11, QFont::Bold));
-    labelText->setStyleSheet(QStringLiteral("color: #64748B;"));
+    labelText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kMutedText)));
     column->addWidget(labelText);
     // The amount shrinks rather than widening the page in a narrow window.
     auto *valueText = new FittedLabel(value, 20, 12, QFont::Bold, this);
     valueText->setObjectName(QStringLiteral("metricValue"));
-    valueText->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    valueText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
     column->addWidget(valueText);
 
     m_shadow->setOffset(0, 4);

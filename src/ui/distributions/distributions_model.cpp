@@ -1,4 +1,5 @@
 #include "distributions/distributions_model.h"
+#include "kit/theme.h"
 
 #include "base/failure.h"
 #include "base/formatting.h"
@@ -13,8 +14,8 @@ namespace distribution {
 
 const std::array<QColor, kPartCount> &partColours()
 {
-    static const std::array<QColor, kPartCount> colours{QColor(0x1E, 0x29, 0x3B), QColor(0x84, 0xCC, 0x16),
-                                                        QColor(0xDC, 0x26, 0x26), QColor(0x10, 0xB9, 0x81)};
+    static const std::array<QColor, kPartCount> colours{theme::kSlate800, QColor(0x84, 0xCC, 0x16),
+                                                        theme::kError600, theme::kAccent};
     return colours;
 }
 

@@ -32,25 +32,25 @@ using namespace distribution;
 
 namespace {
 
-const QColor kDark(0x0F, 0x17, 0x2A);
+const QColor &kDark = theme::kText;
 
 // An amount that shrinks (then is cut) rather than widening the page.
-QLabel *amountText(const QString &value, int size, const QString &colour)
+QLabel *amountText(const QString &value, int size, const QColor &colour)
 {
     auto *label = new FittedLabel(value, size, size - 4, QFont::Bold);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(colour.name()));
     return label;
 }
 
 // A one-line name beside an amount: cut with an ellipsis when narrow.
-QLabel *nameText(const QString &value, int size, QFont::Weight weight, const QString &colour)
+QLabel *nameText(const QString &value, int size, QFont::Weight weight, const QColor &colour)
 {
-    return new ElidedLabel(value, size, weight, QColor(colour));
+    return new ElidedLabel(value, size, weight, colour);
 }
 
 QLabel *captionText(const QString &value, QWidget *parent = nullptr)
 {
-    QLabel *label = section::label(value, 11, QFont::Bold, QStringLiteral("#64748B"), parent);
+    QLabel *label = section::label(value, 11, QFont::Bold, theme::kMutedText, parent);
     QFont f = label->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     label->setFont(f);
@@ -63,8 +63,8 @@ QWidget *panel(const QString &name, bool dark = false)
     auto *w = new QWidget;
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(dark ? QStringLiteral("QWidget#%1 { background: #0F172A; border-radius: 18px; }").arg(name)
-                          : QStringLiteral("QWidget#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 18px; }").arg(name));
+    w->setStyleSheet(dark ? QStringLiteral("QWidget#%1 { background: %2; border-radius: 18px; }").arg(name, theme::hex(theme::kText))
+                          : QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; border-radius: 18px; }").arg(name, theme::hex(theme::kBorder)));
     return w;
 }
 
@@ -81,7 +81,7 @@ QWidget *divider()
 {
     auto *line = new QWidget;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kBorder)));
     return line;
 }
 
@@ -93,7 +93,7 @@ QWidget *sectionHead(const QString &caption, const QString &title)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(captionText(caption));
-    column->addWidget(section::label(title, 18, QFont::Bold, QStringLiteral("#0F172A")));
+    column->addWidget(section::label(title, 18, QFont::Bold, theme::kText));
     return head;
 }
 
@@ -111,7 +111,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF1, 0xF5, 0xF9));
+        p.setBrush(theme::kSlate100);
         p.drawRoundedRect(QRectF(rect()), 3, 3);
         p.setBrush(m_colour);
         p.drawRoundedRect(QRectF(0, 0, width() * m_ratio, height()), 3, 3);
@@ -209,7 +209,7 @@ QWidget *avatar(const Employee &founder)
     AvatarLook look;
     look.size = 34;
     look.radius = 17;
-    look.background = QColor(0xEC, 0xFD, 0xF5);
+    look.background = theme::kAccent50;
     look.letterColor = theme::kAccent;
     look.letterSize = 14;
     look.failedLetter = QStringLiteral("?");
@@ -242,10 +242,10 @@ void DistributionsPage::rebuild()
         auto *view = new QWidget(this);
         view->setObjectName(QStringLiteral("distributionsError"));
         view->setAttribute(Qt::WA_StyledBackground);
-        view->setStyleSheet(QStringLiteral("QWidget#distributionsError { background: #F8FAFC; }"));
+        view->setStyleSheet(QStringLiteral("QWidget#distributionsError { background: %1; }").arg(theme::hex(theme::kBackground)));
         auto *column = new QVBoxLayout(view);
         column->addStretch();
-        auto *message = section::label(m_model.error(), 15, QFont::Medium, QStringLiteral("#0F172A"), view);
+        auto *message = section::label(m_model.error(), 15, QFont::Medium, theme::kText, view);
         message->setObjectName(QStringLiteral("errorText"));
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
@@ -253,7 +253,8 @@ void DistributionsPage::rebuild()
         auto *retry = new QPushButton(theme::icon(QStringLiteral("refresh"), 18, Qt::white), QStringLiteral("Reessayer"), view);
         retry->setObjectName(QStringLiteral("retryButton"));
         retry->setCursor(Qt::PointingHandCursor);
-        retry->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; border-radius: 10px; padding: 10px 20px; }"));
+        retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 10px 20px; }")
+                                 .arg(theme::hex(theme::kAccent)));
         connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
         column->addSpacing(16);
         column->addWidget(retry, 0, Qt::AlignHCenter);
@@ -273,7 +274,7 @@ QWidget *DistributionsPage::buildLoaded()
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("distributionsColumn"));
-    content->setStyleSheet(QStringLiteral("QWidget#distributionsColumn { background: #F8FAFC; }"));
+    content->setStyleSheet(QStringLiteral("QWidget#distributionsColumn { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(32, 28, 32, 40);
     column->setSpacing(24);
@@ -281,13 +282,14 @@ QWidget *DistributionsPage::buildLoaded()
     column->addWidget(buildHeader());
     if (m_model.showsShareBanner()) {
         auto *banner = panel(QStringLiteral("shareBanner"));
-        banner->setStyleSheet(QStringLiteral("QWidget#shareBanner { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }"));
+        banner->setStyleSheet(QStringLiteral("QWidget#shareBanner { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                                  .arg(theme::hex(theme::kError50), theme::hex(theme::kError200)));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(18, 14, 18, 14);
-        row->addWidget(new theme::IconLabel(QStringLiteral("error"), 22, QColor(0xDC, 0x26, 0x26), banner));
+        row->addWidget(new theme::IconLabel(QStringLiteral("error"), 22, theme::kError600, banner));
         auto *message = section::label(QStringLiteral("Erreur de configuration: les parts des fondateurs doivent totaliser exactement 100 %. "
                                             "La seconde repartition est suspendue."),
-                             13, QFont::DemiBold, QStringLiteral("#B91C1C"), banner);
+                             13, QFont::DemiBold, theme::kError700, banner);
         message->setObjectName(QStringLiteral("shareBannerText"));
         message->setWordWrap(true);
         row->addWidget(message, 1);
@@ -330,11 +332,11 @@ QWidget *DistributionsPage::buildHeader()
     row->setContentsMargins(28, 24, 28, 24);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(6);
-    QLabel *kicker = section::label(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, QStringLiteral("#10B981"));
+    QLabel *kicker = section::label(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, theme::kAccent);
     titles->addWidget(kicker);
-    titles->addWidget(section::label(QStringLiteral("Calcul des parts"), 28, QFont::Bold, QStringLiteral("#FFFFFF")));
+    titles->addWidget(section::label(QStringLiteral("Calcul des parts"), 28, QFont::Bold, theme::kWhite));
     QLabel *subtitle = section::label(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
-                            QFont::Normal, QStringLiteral("#94A3B8"));
+                            QFont::Normal, theme::kSlate400);
     // Long lines wrap in a narrow window rather than widening the page.
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
@@ -347,8 +349,9 @@ QWidget *DistributionsPage::buildHeader()
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setCursor(Qt::PointingHandCursor);
     exportButton->setFont(theme::font(13, QFont::DemiBold));
-    exportButton->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; border-radius: 10px; padding: 10px 18px; }"
-                                               "QPushButton:hover { background: #059669; }"));
+    exportButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 10px 18px; }"
+                                               "QPushButton:hover { background: %2; }")
+                                                   .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600)));
     connect(exportButton, &QPushButton::clicked, this, [this] { exportDistributionReport(); });
     actions->addWidget(exportButton);
     auto *icons = new QHBoxLayout;
@@ -356,12 +359,13 @@ QWidget *DistributionsPage::buildHeader()
     const auto iconButton = [header](const QString &name, const QString &icon, const QString &tip) {
         auto *b = new QToolButton(header);
         b->setObjectName(name);
-        b->setIcon(theme::icon(icon, 20, QColor(0xE2, 0xE8, 0xF0)));
+        b->setIcon(theme::icon(icon, 20, theme::kBorder));
         b->setIconSize(QSize(20, 20));
         b->setToolTip(tip);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton { background: #1E293B; border: none; border-radius: 10px; padding: 8px; }"
-                                        "QToolButton:hover { background: #334155; }"));
+        b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; padding: 8px; }"
+                                        "QToolButton:hover { background: %2; }")
+                                            .arg(theme::hex(theme::kSlate800), theme::hex(theme::kSlate700)));
         return b;
     };
     QToolButton *refresh = iconButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"),
@@ -389,12 +393,12 @@ QWidget *DistributionsPage::buildOverview()
     mixRow->setSpacing(20);
     auto *mixTexts = new QVBoxLayout;
     mixTexts->setSpacing(6);
-    mixTexts->addWidget(section::label(QStringLiteral("MIX DE DISTRIBUTION"), 11, QFont::Bold, QStringLiteral("#10B981")));
-    QLabel *question = section::label(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, QStringLiteral("#FFFFFF"));
+    mixTexts->addWidget(section::label(QStringLiteral("MIX DE DISTRIBUTION"), 11, QFont::Bold, theme::kAccent));
+    QLabel *question = section::label(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, theme::kWhite);
     question->setWordWrap(true);
     mixTexts->addWidget(question);
     QLabel *count = section::label(QString::number(m_model.paymentCount()) + QStringLiteral(" encaissement(s) analyses"), 12,
-                         QFont::Normal, QStringLiteral("#94A3B8"));
+                         QFont::Normal, theme::kSlate400);
     count->setObjectName(QStringLiteral("paymentCount"));
     count->setWordWrap(true);
     mixTexts->addWidget(count);
@@ -407,8 +411,8 @@ QWidget *DistributionsPage::buildOverview()
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 3, 0, 3);
         lineRow->addWidget(square(partColours()[i]));
-        lineRow->addWidget(nameText(graphicLabel(i), 13, QFont::Medium, QStringLiteral("#CBD5E1")), 1);
-        lineRow->addWidget(amountText(distribution::money(amounts[i]), 13, QStringLiteral("#FFFFFF")));
+        lineRow->addWidget(nameText(graphicLabel(i), 13, QFont::Medium, theme::kSlate300), 1);
+        lineRow->addWidget(amountText(distribution::money(amounts[i]), 13, theme::kWhite));
         mixTexts->addWidget(line);
     }
     mixTexts->addStretch();
@@ -435,8 +439,8 @@ QWidget *DistributionsPage::buildOverview()
         line->setToolTip(theme::plainTip(check.label + QStringLiteral(" · ") + check.value));
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 2, 0, 2);
-        lineRow->addWidget(nameText(check.label, 13, QFont::Medium, QStringLiteral("#334155")), 1);
-        const QString colour = check.passes ? QStringLiteral("#10B981") : QStringLiteral("#DC2626");
+        lineRow->addWidget(nameText(check.label, 13, QFont::Medium, theme::kSlate700), 1);
+        const QColor colour = check.passes ? theme::kAccent : theme::kError600;
         QLabel *value = amountText(check.value, 13, colour);
         value->setObjectName(QStringLiteral("checkValue"));
         lineRow->addWidget(value);
@@ -449,7 +453,7 @@ QWidget *DistributionsPage::buildOverview()
     controlColumn->addWidget(divider());
     auto *lock = new QHBoxLayout;
     lock->addWidget(new theme::IconLabel(QStringLiteral("lock"), 16, theme::kMutedText));
-    QLabel *local = section::label(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, QStringLiteral("#64748B"));
+    QLabel *local = section::label(QStringLiteral("Calcul local, lecture seule"), 12, QFont::Normal, theme::kMutedText);
     local->setWordWrap(true);
     lock->addWidget(local, 1);
     controlColumn->addLayout(lock);
@@ -477,7 +481,7 @@ QWidget *DistributionsPage::buildGrandSplit()
     flowColumn->setSpacing(12);
     auto *flowHead = new QHBoxLayout;
     flowHead->addWidget(captionText(QStringLiteral("FLUX DU PAIEMENT")), 1);
-    flowHead->addWidget(amountText(distribution::money(t.received), 15, QStringLiteral("#0F172A")));
+    flowHead->addWidget(amountText(distribution::money(t.received), 15, theme::kText));
     flowColumn->addLayout(flowHead);
     const PartAmounts amounts = partAmounts(t);
     static const QStringList captions{QStringLiteral("Enveloppe opérationnelle"), QStringLiteral("Parts directes des membres"),
@@ -496,11 +500,11 @@ QWidget *DistributionsPage::buildGrandSplit()
         top->addWidget(square(partColours()[i]), 0, Qt::AlignVCenter);
         auto *labels = new QVBoxLayout;
         labels->setSpacing(0);
-        const QString strong = i == ProductShare ? QStringLiteral("#059669") : QStringLiteral("#0F172A");
+        const QColor strong = i == ProductShare ? theme::kAccent600 : theme::kText;
         labels->addWidget(nameText(ringLabel(i), 13, QFont::DemiBold, strong));
-        labels->addWidget(nameText(captions[i], 11, QFont::Normal, QStringLiteral("#64748B")));
+        labels->addWidget(nameText(captions[i], 11, QFont::Normal, theme::kMutedText));
         top->addLayout(labels, 1);
-        top->addWidget(section::label(percent, 12, QFont::Medium, QStringLiteral("#64748B")));
+        top->addWidget(section::label(percent, 12, QFont::Medium, theme::kMutedText));
         top->addSpacing(10);
         top->addWidget(amountText(distribution::money(amounts[i]), 13, strong));
         lineColumn->addLayout(top);
@@ -517,10 +521,10 @@ QWidget *DistributionsPage::buildGrandSplit()
     founderColumn->setSpacing(10);
     auto *founderHead = new QHBoxLayout;
     founderHead->addWidget(captionText(QStringLiteral("VENTILATION DU SOLDE BRIVANE")), 1);
-    founderHead->addWidget(amountText(distribution::money(t.productShare), 15, QStringLiteral("#059669")));
+    founderHead->addWidget(amountText(distribution::money(t.productShare), 15, theme::kAccent600));
     founderColumn->addLayout(founderHead);
     founderColumn->addWidget(section::label(QStringLiteral("Répartition selon les parts des fondateurs"), 12, QFont::Normal,
-                                  QStringLiteral("#64748B")));
+                                  theme::kMutedText));
     const auto founderRow = [](QWidget *picture, const QString &name, const QString &caption, double amount) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("founderRow"));
@@ -531,10 +535,10 @@ QWidget *DistributionsPage::buildGrandSplit()
         lineRow->addWidget(picture);
         auto *labels = new QVBoxLayout;
         labels->setSpacing(0);
-        labels->addWidget(nameText(name, 13, QFont::DemiBold, QStringLiteral("#0F172A")));
-        labels->addWidget(nameText(caption, 11, QFont::Normal, QStringLiteral("#64748B")));
+        labels->addWidget(nameText(name, 13, QFont::DemiBold, theme::kText));
+        labels->addWidget(nameText(caption, 11, QFont::Normal, theme::kMutedText));
         lineRow->addLayout(labels, 1);
-        QLabel *value = amountText(distribution::money(amount), 13, QStringLiteral("#0F172A"));
+        QLabel *value = amountText(distribution::money(amount), 13, theme::kText);
         value->setObjectName(QStringLiteral("founderAmount"));
         lineRow->addWidget(value);
         return line;
@@ -550,7 +554,7 @@ QWidget *DistributionsPage::buildGrandSplit()
             picture->setFixedSize(34, 34);
             picture->setCornerRadius(10);
             picture->setFit(RemotePicture::Fit::Contain);
-            picture->setBackground(QColor(0xF1, 0xF5, 0xF9));
+            picture->setBackground(theme::kSlate100);
             picture->setPlaceholder([](QPainter &p, const QRectF &box, RemotePicture::State) {
                 p.setPen(theme::kText);
                 p.setFont(theme::font(14, QFont::Bold));
@@ -603,8 +607,9 @@ QWidget *DistributionsPage::buildPartnerSection()
     search->setPlaceholderText(QStringLiteral("Rechercher un partenaire ou une entreprise"));
     search->setFont(theme::font(13));
     search->setMinimumHeight(40);
-    search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0; border-radius: 10px; padding: 0 8px; }"
-                                         "QLineEdit:focus { border-color: #10B981; }"));
+    search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 10px; padding: 0 8px; }"
+                                         "QLineEdit:focus { border-color: %2; }")
+                                             .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
     search->setText(m_model.searchText());
     auto *clear = search->addAction(theme::icon(QStringLiteral("close"), 18, theme::kMutedText), QLineEdit::TrailingPosition);
@@ -619,7 +624,7 @@ QWidget *DistributionsPage::buildPartnerSection()
     toolbar->addWidget(search, 1);
     m_search = search;
 
-    auto *chip = new QPushButton(theme::icon(QStringLiteral("shield"), 16, QColor(0xDC, 0x26, 0x26)),
+    auto *chip = new QPushButton(theme::icon(QStringLiteral("shield"), 16, theme::kError600),
                                  QStringLiteral("Anomalies"), section);
     chip->setObjectName(QStringLiteral("anomaliesChip"));
     chip->setCheckable(true);
@@ -627,12 +632,13 @@ QWidget *DistributionsPage::buildPartnerSection()
     chip->setCursor(Qt::PointingHandCursor);
     chip->setToolTip(QStringLiteral("Afficher uniquement les distributions invalides"));
     chip->setMinimumHeight(40);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E2E8F0; border-radius: 20px; padding: 0 16px; color: #334155; }"
-                                       "QPushButton:checked { background: #FEF2F2; border-color: #FCA5A5; color: #B91C1C; }"));
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 20px; padding: 0 16px; color: %2; }"
+                                       "QPushButton:checked { background: %3; border-color: %4; color: %5; }")
+                                           .arg(theme::hex(theme::kBorder), theme::hex(theme::kSlate700), theme::hex(theme::kError50), theme::hex(theme::kError300), theme::hex(theme::kError700)));
     connect(chip, &QPushButton::toggled, this, [this](bool on) { m_model.setAnomaliesOnly(on); });
     toolbar->addWidget(chip);
 
-    auto *count = section::label(QString(), 13, QFont::Bold, QStringLiteral("#334155"), section);
+    auto *count = section::label(QString(), 13, QFont::Bold, theme::kSlate700, section);
     count->setObjectName(QStringLiteral("visibleCount"));
     count->setToolTip(QStringLiteral("Nombre de partenaires affiches"));
     toolbar->addWidget(count);
@@ -656,11 +662,12 @@ void DistributionsPage::buildPartnerList()
     auto *empty = new QWidget(owner);
     empty->setObjectName(QStringLiteral("emptyBox"));
     empty->setAttribute(Qt::WA_StyledBackground);
-    empty->setStyleSheet(QStringLiteral("QWidget#emptyBox { background: white; border: 1px dashed #CBD5E1; border-radius: 16px; }"));
+    empty->setStyleSheet(QStringLiteral("QWidget#emptyBox { background: white; border: 1px dashed %1; border-radius: 16px; }")
+                             .arg(theme::hex(theme::kSlate300)));
     auto *emptyLayout = new QVBoxLayout(empty);
     emptyLayout->setContentsMargins(24, 32, 24, 32);
     QLabel *message = section::label(QStringLiteral("Aucun partenaire ou paiement enregistre."), 14, QFont::Medium,
-                           QStringLiteral("#64748B"), empty);
+                           theme::kMutedText, empty);
     message->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(message);
     m_partnerList->addWidget(empty);
@@ -725,9 +732,9 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(section::label(QStringLiteral("Rapport exporté"), 18, QFont::Bold, QStringLiteral("#0F172A"), dialog));
+    column->addWidget(section::label(QStringLiteral("Rapport exporté"), 18, QFont::Bold, theme::kText, dialog));
     QLabel *where = section::label(QStringLiteral("Le rapport complet a été enregistré ici :\n") + path, 13, QFont::Normal,
-                         QStringLiteral("#334155"), dialog);
+                         theme::kSlate700, dialog);
     where->setObjectName(QStringLiteral("reportPath"));
     where->setWordWrap(true);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -736,10 +743,12 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
     buttons->addStretch();
     auto *close = new QPushButton(QStringLiteral("Fermer"), dialog);
     close->setObjectName(QStringLiteral("closeReport"));
-    close->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; border: none; padding: 8px 16px; }"));
+    close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; }")
+                             .arg(theme::hex(theme::kAccent)));
     auto *open = new QPushButton(QStringLiteral("Ouvrir le PDF"), dialog);
     open->setObjectName(QStringLiteral("openReport"));
-    open->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; border-radius: 8px; padding: 8px 16px; }"));
+    open->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 8px 16px; }")
+                            .arg(theme::hex(theme::kAccent)));
     buttons->addWidget(close);
     buttons->addWidget(open);
     column->addLayout(buttons);
@@ -762,10 +771,10 @@ void DistributionsPage::showMethodDialog()
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(section::label(QStringLiteral("Methode de calcul"), 18, QFont::Bold, QStringLiteral("#0F172A"), dialog));
+    column->addWidget(section::label(QStringLiteral("Methode de calcul"), 18, QFont::Bold, theme::kText, dialog));
     QLabel *intro = section::label(QStringLiteral("Cette page lit les paiements partenaires et recalcule les allocations en memoire. "
                                         "Aucune donnée n est modifiée."),
-                         13, QFont::Normal, QStringLiteral("#334155"), dialog);
+                         13, QFont::Normal, theme::kSlate700, dialog);
     intro->setWordWrap(true);
     column->addWidget(intro);
     const QList<QStringList> steps{
@@ -779,8 +788,8 @@ void DistributionsPage::showMethodDialog()
         line->setObjectName(QStringLiteral("methodStep"));
         line->setWordWrap(true);
         line->setTextFormat(Qt::RichText);
-        line->setText(QStringLiteral("<span style=\"color:#10B981;font-weight:700\">%1</span>&nbsp;&nbsp;<b>%2</b>&nbsp;&nbsp;%3")
-                          .arg(step[0], step[1].toHtmlEscaped(), step[2].toHtmlEscaped()));
+        line->setText(QStringLiteral("<span style=\"color:%1;font-weight:700\">%2</span>&nbsp;&nbsp;<b>%3</b>&nbsp;&nbsp;%4")
+                          .arg(theme::hex(theme::kAccent), step[0], step[1].toHtmlEscaped(), step[2].toHtmlEscaped()));
         line->setFont(theme::font(13));
         column->addWidget(line);
     }
@@ -788,7 +797,8 @@ void DistributionsPage::showMethodDialog()
     buttons->addStretch();
     auto *close = new QPushButton(QStringLiteral("Fermer"), dialog);
     close->setObjectName(QStringLiteral("closeMethod"));
-    close->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; border: none; padding: 8px 16px; }"));
+    close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; }")
+                             .arg(theme::hex(theme::kAccent)));
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons->addWidget(close);
     column->addLayout(buttons);

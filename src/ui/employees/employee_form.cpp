@@ -31,7 +31,7 @@ void showChoice(QPushButton *b, const QString &icon, const QString &text, bool h
     b->setIcon(theme::icon(icon, 20, color));
     b->setText(text);
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; padding: 12px; color: %2; }")
-                         .arg(highlighted ? theme::kAccent.name() : QStringLiteral("#E2E8F0"), color.name()));
+                         .arg(highlighted ? theme::kAccent.name() : theme::hex(theme::kBorder), color.name()));
 }
 
 } // namespace

@@ -42,8 +42,8 @@ QProgressBar *cycleBar(const PayCycle &c, int width)
         bar->setFixedWidth(width);
     bar->setRange(0, 1000);
     bar->setValue(int(c.progress * 1000));
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; } QProgressBar::chunk { background: %1; }")
-                           .arg(statusColor(c).name()));
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; } QProgressBar::chunk { background: %2; }")
+                           .arg(theme::hex(theme::kBorder), statusColor(c).name()));
     return bar;
 }
 
@@ -56,8 +56,8 @@ QWidget *paymentPreview(const Employee &e, const DateTime &now)
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 2, 0, 0);
     col->setSpacing(3);
-    auto *line = section::label(QStringLiteral("<span style='color:#64748B; font-weight:400'>Solde </span><b style='color:%1'>%2</b>")
-                          .arg(balanceColor(b).name(), balanceText(b).toHtmlEscaped()),
+    auto *line = section::label(QStringLiteral("<span style='color:%1; font-weight:400'>Solde </span><b style='color:%2'>%3</b>")
+                          .arg(theme::hex(theme::kMutedText), balanceColor(b).name(), balanceText(b).toHtmlEscaped()),
                       12, QFont::Medium, theme::kText);
     line->setTextFormat(Qt::RichText); // built here, the amount escaped
     line->setObjectName(QStringLiteral("balancePreview"));
@@ -112,7 +112,7 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(person::avatar(e.profilePhoto.value_or(QString()), section::initial(e.fullName), QColor(0x05, 0x96, 0x69), false), e.fullName, QStringLiteral("employeeName"), e.contact, open,
+    QLayout *identity = person::identity(person::avatar(e.profilePhoto.value_or(QString()), section::initial(e.fullName), theme::kAccent600, false), e.fullName, QStringLiteral("employeeName"), e.contact, open,
                                          paymentPreview(e, now));
     row->addColumnLayout(identity);
 
@@ -125,7 +125,8 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     auto *salaryTag = section::label(e.monthlySalary ? toFixed(*e.monthlySalary, 0) + QStringLiteral(" XOF / mois") : QStringLiteral("—"), 12,
                            QFont::DemiBold, theme::kAccent);
     salaryTag->setObjectName(QStringLiteral("salaryTag"));
-    salaryTag->setStyleSheet(QStringLiteral("color: #10B981; background: #ECFDF5; padding: 3px 8px;"));
+    salaryTag->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 3px 8px;")
+                                 .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50)));
     role->addWidget(salaryTag, 0, Qt::AlignLeft);
     role->addStretch();
     row->addColumnLayout(role);
@@ -144,7 +145,8 @@ QWidget *metric(const QString &label, const QString &value, const QColor &color,
 {
     auto *w = new QFrame;
     w->setObjectName(QStringLiteral("metric"));
-    w->setStyleSheet(QStringLiteral("QFrame#metric { background: white; border: 1px solid #E2E8F0; }"));
+    w->setStyleSheet(QStringLiteral("QFrame#metric { background: white; border: 1px solid %1; }")
+                         .arg(theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(12, 10, 12, 10);
     col->setSpacing(4);
@@ -161,7 +163,7 @@ QWidget *historyItem(const ValueMap &payment)
     const QColor color = manual ? theme::kError : theme::kAccent;
     auto *w = new QFrame;
     w->setObjectName(QStringLiteral("historyItem"));
-    w->setStyleSheet(QStringLiteral("QFrame#historyItem { border-bottom: 1px solid #F1F5F9; }"));
+    w->setStyleSheet(QStringLiteral("QFrame#historyItem { border-bottom: 1px solid %1; }").arg(theme::hex(theme::kSlate100)));
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 6, 0, 6);
     col->setSpacing(2);
@@ -192,7 +194,8 @@ public:
         : m_open([a, e, doc] { a.openDocument(e, doc); })
     {
         setObjectName(QStringLiteral("documentChip"));
-        setStyleSheet(QStringLiteral("QFrame#documentChip { background: #F8FAFC; border: 1px solid #E2E8F0; }"));
+        setStyleSheet(QStringLiteral("QFrame#documentChip { background: %1; border: 1px solid %2; }")
+                          .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder)));
         m_hasUrl = doc.value(QStringLiteral("url")).isText() && !doc.value(QStringLiteral("url")).toText().isEmpty();
         if (m_hasUrl)
             setCursor(Qt::PointingHandCursor);

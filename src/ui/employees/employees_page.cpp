@@ -64,7 +64,7 @@ QWidget *EmployeesPage::buildHeader()
     connect(report, &QPushButton::clicked, this, [this] { showReportDialog(); });
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     QWidget *bar = section::topBar(QStringLiteral("employeesTopBar"), QStringLiteral("BRIVANE DULMORA  /  EMPLOYÉS"),
-                                   QStringLiteral("Employés"), {report, add}, QColor(0x6E, 0xE7, 0xB7));
+                                   QStringLiteral("Employés"), {report, add}, theme::kAccent300);
     col->addWidget(bar);
 
     const StaffFigures &f = m_model.figures();
@@ -95,7 +95,7 @@ QWidget *EmployeesPage::buildHeader()
         auto *icon = new theme::IconLabel(QStringLiteral("business_center"), 36, theme::kAccent);
         icon->setFixedSize(64, 64);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: #ECFDF5;"));
+        icon->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kAccent50)));
         e->addWidget(icon, 0, Qt::AlignCenter);
         e->addWidget(section::label(QStringLiteral("Aucun employé"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
         e->addWidget(section::label(QStringLiteral("Ajoutez les employés de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,

@@ -34,9 +34,9 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         // Styled by a property of its own: the dialog names each field.
         setProperty("rangeDateField", true);
-        setStyleSheet(QStringLiteral("QFrame[rangeDateField=\"true\"] { background: white; border: 1px solid #E2E8F0; }"
+        setStyleSheet(QStringLiteral("QFrame[rangeDateField=\"true\"] { background: white; border: 1px solid %1; }"
                                      "QFrame[rangeDateField=\"true\"]:hover, QFrame[rangeDateField=\"true\"]:focus "
-                                     "{ border: 2px solid #10B981; }"));
+                                     "{ border: 2px solid %2; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(10);
@@ -46,13 +46,13 @@ public:
         auto *caption = new QLabel(label);
         caption->setTextFormat(Qt::PlainText);
         caption->setFont(theme::font(11, QFont::Medium));
-        caption->setStyleSheet(QStringLiteral("color: #64748B; border: none;"));
+        caption->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(theme::kMutedText)));
         col->addWidget(caption);
         m_value = new QLabel;
         m_value->setTextFormat(Qt::PlainText);
         m_value->setObjectName(QStringLiteral("rangeDateValue"));
         m_value->setFont(theme::font(14, QFont::DemiBold));
-        m_value->setStyleSheet(QStringLiteral("color: #0F172A; border: none;"));
+        m_value->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::hex(theme::kText)));
         col->addWidget(m_value);
         row->addLayout(col, 1);
     }
@@ -131,7 +131,7 @@ QCoro::Task<std::optional<expenses::DayRange>> pickCustomRange(QWidget *parent, 
     auto *help = new QLabel(QStringLiteral("Choisissez la date de début et la date de fin."));
     help->setTextFormat(Qt::PlainText);
     help->setFont(theme::font(12));
-    help->setStyleSheet(QStringLiteral("color: #64748B;"));
+    help->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kMutedText)));
     sheet->body()->addWidget(help);
     auto *startField = new RangeDateField(QStringLiteral("Date de début"));
     startField->setObjectName(QStringLiteral("rangeStart"));

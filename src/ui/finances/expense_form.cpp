@@ -49,7 +49,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         value->setTextFormat(Qt::PlainText);
         value->setObjectName(QStringLiteral("formDate"));
-        value->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 14px; background: transparent;"));
+        value->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; background: transparent;")
+                                 .arg(theme::hex(theme::kText)));
     }
 
 protected:
@@ -91,7 +92,8 @@ QCoro::Task<std::optional<DocumentAnswer>> askDocument(QWidget *parent, ValueMap
     auto *replace = new QPushButton(theme::icon(QStringLiteral("upload_file"), 18), QStringLiteral("Remplacer le fichier"));
     replace->setObjectName(QStringLiteral("replaceFile"));
     replace->setCursor(Qt::PointingHandCursor);
-    replace->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; background: white; border: 1px solid #10B981; padding: 8px 14px; }"));
+    replace->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 8px 14px; }")
+                               .arg(theme::hex(theme::kAccent)));
     sheet->body()->addSpacing(2);
     sheet->body()->addWidget(replace, 0, Qt::AlignLeft);
     auto chosen = std::make_shared<QString>();
@@ -201,7 +203,8 @@ private:
         auto *attach = new QPushButton(theme::icon(QStringLiteral("attach_file"), 16), QStringLiteral("Joindre"));
         attach->setObjectName(QStringLiteral("attachDocument"));
         attach->setCursor(Qt::PointingHandCursor);
-        attach->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; background: white; border: 1px solid #10B981; padding: 6px 12px; }"));
+        attach->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 6px 12px; }")
+                                  .arg(theme::hex(theme::kAccent)));
         connect(attach, &QPushButton::clicked, this, [this] { attachFile(); });
         docsHead->addWidget(attach);
         body->addLayout(docsHead);
@@ -239,7 +242,7 @@ private:
         const expenses::SplitLine line = m_model->splitLine();
         m_split->setVisible(!m_model->spenders.isEmpty());
         m_split->setText(line.text);
-        m_split->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(line.balanced ? QStringLiteral("#10B981") : QStringLiteral("#EF4444")));
+        m_split->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(line.balanced ? theme::hex(theme::kAccent) : theme::hex(theme::kError)));
     }
 
     void rebuildSpenders()

@@ -90,7 +90,8 @@ QWidget *detailItem(const QString &icon, const QString &caption, const QString &
 QLabel *tag(const QString &value)
 {
     auto *l = text(value, 12, QFont::Bold, theme::kText, QStringLiteral("spenderTag"));
-    l->setStyleSheet(QStringLiteral("color: #0F172A; background: white; border: 1px solid #E2E8F0; padding: 4px 10px;"));
+    l->setStyleSheet(QStringLiteral("color: %1; background: white; border: 1px solid %2; padding: 4px 10px;")
+                         .arg(theme::hex(theme::kText), theme::hex(theme::kBorder)));
     return l;
 }
 
@@ -105,7 +106,7 @@ QWidget *header(const Expense &e, const ExpenseRowActions &a)
     auto *icon = new theme::IconLabel(QStringLiteral("receipt_long"), 22, theme::kAccent);
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #ECFDF5;"));
+    icon->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kAccent50)));
     first->addWidget(icon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
@@ -144,7 +145,8 @@ QWidget *details(const Expense &e, const ExpenseRowActions &a)
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("expenseDetails"));
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#expenseDetails { border-top: 1px solid #E2E8F0; background: #FAFAFA; }"));
+    w->setStyleSheet(QStringLiteral("QWidget#expenseDetails { border-top: 1px solid %1; background: %2; }")
+                         .arg(theme::hex(theme::kBorder), theme::hex(theme::kNeutral50)));
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(90, 16, 24, 18);
     col->setSpacing(10);

@@ -25,7 +25,7 @@ QWidget *expenseInput(QWidget *editor, const QString &label, const QString &icon
         auto *unit = new QLabel(suffix);
         unit->setTextFormat(Qt::PlainText);
         unit->setFont(theme::font(13, QFont::DemiBold));
-        unit->setStyleSheet(QStringLiteral("color: #64748B; background: transparent;"));
+        unit->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kMutedText)));
         row->addWidget(unit);
     }
     auto *box = new FieldBox(label, icon, inner);
@@ -55,7 +55,7 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setFont(theme::font(12, QFont::DemiBold));
-        setStyleSheet(QStringLiteral("color: #0F172A; background: transparent; border: none;"));
+        setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::hex(theme::kText)));
         setText(fontMetrics().elidedText(text, Qt::ElideRight, maxWidth));
         setMaximumWidth(maxWidth);
         setCursor(Qt::PointingHandCursor);
@@ -96,7 +96,8 @@ DocumentChip::DocumentChip(const ValueMap &document, int maxNameWidth, bool with
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("documentChip"));
-    setStyleSheet(QStringLiteral("QFrame#documentChip { background: white; border: 1px solid #E2E8F0; }"));
+    setStyleSheet(QStringLiteral("QFrame#documentChip { background: white; border: 1px solid %1; }")
+                      .arg(theme::hex(theme::kBorder)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 4, 4);
     row->setSpacing(4);

@@ -57,7 +57,8 @@ public:
     {
         setObjectName(QStringLiteral("replaceBox"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#replaceBox { background: #ECFDF5; border: 1px dashed #10B981; }"));
+        setStyleSheet(QStringLiteral("QFrame#replaceBox { background: %1; border: 1px dashed %2; }")
+                          .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent)));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         m_icon = new theme::IconLabel(QStringLiteral("upload_file"), 20, theme::kAccent);
@@ -152,7 +153,7 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
     // ("Période personnalisée" asks for a new range).
     connect(m_period, &QComboBox::activated, this, &FinancesPage::periodChosen);
     QWidget *bar = section::topBar(QStringLiteral("expensesTopBar"), QStringLiteral("BRIVANE DULMORA  /  DÉPENSES"),
-                                   QStringLiteral("Dépenses"), {m_period, report, add}, QColor(0x6E, 0xE7, 0xB7));
+                                   QStringLiteral("Dépenses"), {m_period, report, add}, theme::kAccent300);
     col->addWidget(bar);
 
     const Figures f = figuresOf(shown);
@@ -181,7 +182,7 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
         auto *icon = new theme::IconLabel(QStringLiteral("receipt_long"), 40, theme::kAccent);
         icon->setFixedSize(72, 72);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: #ECFDF5; border: none;"));
+        icon->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme::hex(theme::kAccent50)));
         e->addWidget(icon, 0, Qt::AlignCenter);
         e->addWidget(section::label(QStringLiteral("Aucune dépense"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
         e->addWidget(section::label(QStringLiteral("Ajoutez votre première dépense pour commencer le suivi"), 13, QFont::Normal,

@@ -24,7 +24,7 @@ namespace {
 
 const QColor kOrange(0xF5, 0x9E, 0x0B);
 const QColor kBlue(0x3B, 0x82, 0xF6);
-const QColor kGrey(0x94, 0xA3, 0xB8);
+const QColor &kGrey = theme::kSlate400;
 
 
 
@@ -58,7 +58,7 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(person::avatar(f.profilePhoto.value_or(QString()), in.initial, QColor(0x04, 0x78, 0x57), true), f.fullName, QStringLiteral("founderName"), f.contact, open);
+    QLayout *identity = person::identity(person::avatar(f.profilePhoto.value_or(QString()), in.initial, theme::kAccent700, true), f.fullName, QStringLiteral("founderName"), f.contact, open);
     row->addLayout(identity, 3);
     row->addSpacing(120);
 
@@ -71,7 +71,8 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
     }
     auto *share = section::label(founders::shareText(f.sharePercentage), 12, QFont::DemiBold, theme::kAccent);
     share->setObjectName(QStringLiteral("shareBadge"));
-    share->setStyleSheet(QStringLiteral("color: #10B981; background: #ECFDF5; padding: 3px 8px;"));
+    share->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 3px 8px;")
+                             .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50)));
     role->addWidget(share, 0, Qt::AlignLeft);
     role->addStretch();
     row->addLayout(role, 2);
@@ -148,7 +149,8 @@ QWidget *documentChip(const ValueMap &doc, const FounderCardActions &a)
 {
     auto *chip = new QFrame;
     chip->setObjectName(QStringLiteral("documentChip"));
-    chip->setStyleSheet(QStringLiteral("QFrame#documentChip { background: white; border: 1px solid #E2E8F0; }"));
+    chip->setStyleSheet(QStringLiteral("QFrame#documentChip { background: white; border: 1px solid %1; }")
+                            .arg(theme::hex(theme::kBorder)));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(12);
@@ -185,7 +187,8 @@ QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("founderDetails"));
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#founderDetails { background: white; border-top: 1px solid #E2E8F0; }"));
+    w->setStyleSheet(QStringLiteral("QWidget#founderDetails { background: white; border-top: 1px solid %1; }")
+                         .arg(theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(72, 12, 24, 16);
     col->setSpacing(12);

@@ -167,7 +167,8 @@ QCoro::Task<bool> removal(QWidget *parent, FoundersModel &model, Employee founde
     sheet->addText(QStringLiteral("Êtes-vous sûr de vouloir supprimer \"") + founder.fullName + QStringLiteral("\" ?"),
                    theme::kMutedText);
     QLabel *warning = sheet->addText(QStringLiteral("Cette action est irréversible."), theme::kError);
-    warning->setStyleSheet(QStringLiteral("color: #EF4444; background: #FEF2F2; border: 1px solid #FECACA; padding: 10px;"));
+    warning->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; padding: 10px;")
+                               .arg(theme::hex(theme::kError), theme::hex(theme::kError50), theme::hex(theme::kError200)));
     QPushButton *remove = primary(sheet, QStringLiteral("Supprimer"), QStringLiteral("confirmDelete"));
     onPress(sheet, remove, [m, founder]() -> QCoro::Task<Outcome> {
         if (!m)
@@ -205,8 +206,9 @@ QCoro::Task<bool> payout(QWidget *parent, FoundersModel &model, Employee founder
     dateLine->setCursor(Qt::PointingHandCursor);
     dateLine->setIcon(theme::icon(QStringLiteral("calendar_today"), 18));
     dateLine->setFont(theme::font(13, QFont::Medium));
-    dateLine->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: #0F172A; background: #F8FAFC; "
-                                           "border: 1px solid #E2E8F0; padding: 10px; }"));
+    dateLine->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; background: %2; "
+                                           "border: 1px solid %3; padding: 10px; }")
+                                               .arg(theme::hex(theme::kText), theme::hex(theme::kBackground), theme::hex(theme::kBorder)));
     const auto showDate = [dateLine, chosen] {
         dateLine->setText(QStringLiteral("  Date du paiement   ") + formatDate(*chosen));
     };
@@ -294,13 +296,13 @@ QCoro::Task<bool> photo(QWidget *parent, FoundersModel &model, Employee founder,
     auto *preview = new RemotePicture;
     preview->setObjectName(QStringLiteral("photoPreview"));
     preview->setFixedSize(100, 100);
-    preview->setBackground(QColor(0xF1, 0xF5, 0xF9));
+    preview->setBackground(theme::kSlate100);
     preview->setPlaceholder([](QPainter &painter, const QRectF &r, RemotePicture::State) {
-        painter.fillRect(r, QColor(0xF1, 0xF5, 0xF9));
+        painter.fillRect(r, theme::kSlate100);
         painter.setPen(QPen(theme::kBorder, 1));
         painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
         painter.setFont(theme::iconFont(48));
-        painter.setPen(QColor(0x94, 0xA3, 0xB8));
+        painter.setPen(theme::kSlate400);
         painter.drawText(r, Qt::AlignCenter, theme::iconText(QStringLiteral("person")));
     });
     preview->setAddress(founder.profilePhoto.value_or(QString()));
@@ -317,7 +319,7 @@ QCoro::Task<bool> photo(QWidget *parent, FoundersModel &model, Employee founder,
     auto *store = new QPushButton(theme::icon(QStringLiteral("save"), 16, Qt::white), QStringLiteral("Sauvegarder"));
     store->setObjectName(QStringLiteral("photoSave"));
     styleButton(store, DialogSheet::ButtonStyle::Filled);
-    store->setStyleSheet(store->styleSheet() + QStringLiteral(" QPushButton { background: #000000; }"));
+    store->setStyleSheet(store->styleSheet() + QStringLiteral(" QPushButton { background: %1; }").arg(theme::hex(theme::kBlack)));
     buttons->addWidget(choose, 1);
     buttons->addWidget(store, 1);
     sheet->body()->addLayout(buttons);
@@ -376,8 +378,9 @@ QCoro::Task<bool> document(QWidget *parent, FoundersModel &model, Employee found
     tile->setObjectName(QStringLiteral("documentFile"));
     tile->setCursor(Qt::PointingHandCursor);
     tile->setFont(theme::font(13, QFont::Medium));
-    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: #0F172A; background: #F8FAFC; "
-                                       "border: 1px dashed #CBD5E1; padding: 14px; }"));
+    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; background: %2; "
+                                       "border: 1px dashed %3; padding: 14px; }")
+                                           .arg(theme::hex(theme::kText), theme::hex(theme::kBackground), theme::hex(theme::kSlate300)));
     sheet->body()->addWidget(tile);
     auto *busyRow = new QWidget;
     busyRow->setObjectName(QStringLiteral("documentBusy"));

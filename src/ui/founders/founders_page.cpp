@@ -37,7 +37,8 @@ QPushButton *barButton(const QString &name, const QString &icon, const QString &
     b->setObjectName(name);
     b->setEnabled(allowed);
     if (!allowed)
-        b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #94A3B8; border: none; padding: 10px 16px; }"));
+        b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; padding: 10px 16px; }")
+                             .arg(theme::hex(theme::kSlate400)));
     return b;
 }
 
@@ -120,7 +121,7 @@ QWidget *FoundersPage::buildTopBar()
     for (const Employee &e : m_model.employees())
         members += e.isMember ? 1 : 0;
     return section::topBar(QStringLiteral("foundersTopBar"), QStringLiteral("BRIVANE DULMORA  /  FONDATEURS"),
-                           QStringLiteral("Fondateurs"), {report, add}, QColor(0x6E, 0xE7, 0xB7),
+                           QStringLiteral("Fondateurs"), {report, add}, theme::kAccent300,
                            QString::number(members) + QStringLiteral(" fondateur(s)"));
 }
 
@@ -132,7 +133,8 @@ QWidget *FoundersPage::buildProjectSummary()
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("projectSummary"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#projectSummary { background: white; border: 1px solid #E2E8F0; }"));
+    box->setStyleSheet(QStringLiteral("QWidget#projectSummary { background: white; border: 1px solid %1; }")
+                           .arg(theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(24, 20, 24, 20);
     col->setSpacing(8);
@@ -151,7 +153,8 @@ QWidget *FoundersPage::buildProjectSummary()
         auto *w = new QWidget;
         w->setObjectName(QStringLiteral("projectItem"));
         w->setAttribute(Qt::WA_StyledBackground);
-        w->setStyleSheet(QStringLiteral("QWidget#projectItem { background: #F8FAFC; border: 1px solid #E2E8F0; }"));
+        w->setStyleSheet(QStringLiteral("QWidget#projectItem { background: %1; border: 1px solid %2; }")
+                             .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder)));
         auto *c = new QVBoxLayout(w);
         c->setContentsMargins(14, 10, 14, 10);
         c->setSpacing(4);
@@ -176,7 +179,8 @@ QWidget *FoundersPage::buildFoundersSection()
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("foundersSection"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#foundersSection { background: white; border: 1px solid #E2E8F0; }"));
+    box->setStyleSheet(QStringLiteral("QWidget#foundersSection { background: white; border: 1px solid %1; }")
+                           .arg(theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(0);
@@ -190,7 +194,8 @@ QWidget *FoundersPage::buildFoundersSection()
         e->setSpacing(10);
         auto *icon = new theme::IconLabel(QStringLiteral("business_center"), 36, theme::kAccent);
         icon->setFixedSize(64, 64);
-        icon->setStyleSheet(QStringLiteral("background: #ECFDF5; color: #10B981;"));
+        icon->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                                .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent)));
         e->addWidget(icon, 0, Qt::AlignCenter);
         e->addWidget(section::label(QStringLiteral("Aucun fondateur"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
         e->addWidget(section::label(QStringLiteral("Ajoutez les fondateurs de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,
@@ -216,7 +221,7 @@ QWidget *FoundersPage::buildFoundersSection()
     col->addSpacing(16);
     auto *line = new QWidget;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kBorder)));
     col->addWidget(line);
     col->addSpacing(8);
 
@@ -262,7 +267,7 @@ QWidget *FoundersPage::buildFoundersSection()
         col->addWidget(c);
         auto *divider = new QWidget;
         divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background: #F1F5F9;"));
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kSlate100)));
         col->addWidget(divider);
         if (!m_entered)
             enter(c, i);

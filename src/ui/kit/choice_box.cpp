@@ -50,20 +50,22 @@ void styleChoiceBox(QComboBox *box, const ChoiceBoxLook &look)
     QString sheet = QStringLiteral(
                         "QComboBox { background: %1; color: %2; border: %3; border-radius: %4px; "
                         "padding: %5px %6px %7px %8px; }"
-                        "QComboBox:disabled { color: #94A3B8; }"
+                        "QComboBox:disabled { color: %9; }"
                         "QComboBox::drop-down { border: none; width: 0px; background: transparent; }"
                         "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
-                        "QComboBox QAbstractItemView { background: white; color: #0F172A; border: 1px solid #E2E8F0; "
+                        "QComboBox QAbstractItemView { background: white; color: %10; border: 1px solid %11; "
                         "outline: 0; padding: 4px; }"
-                        "QComboBox QAbstractItemView::item { color: #0F172A; background: white; padding: 8px 12px; }"
+                        "QComboBox QAbstractItemView::item { color: %10; background: white; padding: 8px 12px; }"
                         "QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected "
-                        "{ color: #047857; background: #D1FAE5; }")
+                        "{ color: %12; background: %13; }")
                         .arg(rgba(look.background), rgba(look.text), border)
                         .arg(look.radius)
                         .arg(p.top())
                         .arg(p.right() + kArrowSize + 6)
                         .arg(p.bottom())
-                        .arg(p.left());
+                        .arg(p.left())
+                        .arg(theme::hex(theme::kSlate400), theme::hex(theme::kText), theme::hex(theme::kBorder),
+                             theme::hex(theme::kAccent700), theme::hex(theme::kAccent100));
     if (framed)
         sheet += QStringLiteral("QComboBox:focus, QComboBox:on { border: 1px solid %1; }").arg(rgba(look.focusBorder));
     box->setStyleSheet(sheet);

@@ -21,9 +21,9 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
 {
     setObjectName(QStringLiteral("fieldBox"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("FieldBox { background: white; border: 1px solid #E2E8F0; }"
+    setStyleSheet(QStringLiteral("FieldBox { background: white; border: 1px solid %1; }"
                                  "QLineEdit, QPlainTextEdit, QComboBox { border: none; background: transparent; "
-                                 "color: #0F172A; font-size: 14px; }"));
+                                 "color: %2; font-size: 14px; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
@@ -34,7 +34,7 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
     auto *caption = new QLabel(label, this);
     caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(11, QFont::Medium));
-    caption->setStyleSheet(QStringLiteral("color: #64748B;"));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kMutedText)));
     column->addWidget(caption);
     editor->setParent(this);
     column->addWidget(editor);
@@ -52,37 +52,50 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
     }
 }
 
+namespace {
+// The grey of a secondary button, at rest and under the mouse.
+const QColor kSecondaryFill(0xEE, 0xEE, 0xEE);
+const QColor kSecondaryHover(0xE2, 0xE2, 0xE2);
+} // namespace
+
 void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
 {
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(theme::font(14, QFont::DemiBold));
     // Every style shows its hover, pressed and disabled states; a disabled
     // button is grey whatever its colour, so it never reads as clickable.
-    const QString disabled = QStringLiteral(" QPushButton:disabled { color: #94A3B8; background: %1; }");
+    // Its %2 is the disabled button's background.
+    const QString disabled = QStringLiteral(" QPushButton:disabled { color: %1; background: %2; }")
+                                 .arg(theme::hex(theme::kSlate400));
     switch (style) {
     case DialogSheet::ButtonStyle::Text:
-        button->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; background: transparent; border: none; "
-                                             "padding: 9px 16px; } QPushButton:hover { background: #ECFDF5; }"
-                                             " QPushButton:pressed { background: #D1FAE5; }")
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                             "padding: 9px 16px; } QPushButton:hover { background: %2; }"
+                                             " QPushButton:pressed { background: %3; }")
+                                                 .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50), theme::hex(theme::kAccent100))
                               + disabled.arg(QStringLiteral("transparent")));
         break;
     case DialogSheet::ButtonStyle::Filled:
-        button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #10B981; border: none; "
-                                             "padding: 9px 18px; } QPushButton:hover { background: #059669; }"
-                                             " QPushButton:pressed { background: #047857; }")
-                              + disabled.arg(QStringLiteral("#E2E8F0")));
+        button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                                             "padding: 9px 18px; } QPushButton:hover { background: %2; }"
+                                             " QPushButton:pressed { background: %3; }")
+                                                 .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600), theme::hex(theme::kAccent700))
+                              + disabled.arg(theme::hex(theme::kBorder)));
         break;
     case DialogSheet::ButtonStyle::Danger:
-        button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #EF4444; border: none; "
-                                             "padding: 9px 18px; } QPushButton:hover { background: #DC2626; }"
-                                             " QPushButton:pressed { background: #B91C1C; }")
-                              + disabled.arg(QStringLiteral("#E2E8F0")));
+        button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                                             "padding: 9px 18px; } QPushButton:hover { background: %2; }"
+                                             " QPushButton:pressed { background: %3; }")
+                                                 .arg(theme::hex(theme::kError), theme::hex(theme::kError600), theme::hex(theme::kError700))
+                              + disabled.arg(theme::hex(theme::kBorder)));
         break;
     case DialogSheet::ButtonStyle::Secondary:
-        button->setStyleSheet(QStringLiteral("QPushButton { color: #0F172A; background: #EEEEEE; border: none; "
-                                             "padding: 9px 18px; } QPushButton:hover { background: #E2E2E2; }"
-                                             " QPushButton:pressed { background: #D4D4D4; }")
-                              + disabled.arg(QStringLiteral("#F1F5F9")));
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
+                                             "padding: 9px 18px; } QPushButton:hover { background: %3; }"
+                                             " QPushButton:pressed { background: %4; }")
+                                  .arg(theme::hex(theme::kText), theme::hex(kSecondaryFill), theme::hex(kSecondaryHover),
+                                       theme::hex(theme::kNeutral300))
+                              + disabled.arg(theme::hex(theme::kSlate100)));
         break;
     }
 }
@@ -106,7 +119,7 @@ DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setWordWrap(true);
     heading->setFont(theme::font(19, QFont::Bold));
-    heading->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
     m_titleRow = new QHBoxLayout;
     m_titleRow->setSpacing(12);
     m_titleRow->addWidget(heading, 1);
@@ -138,21 +151,21 @@ void DialogSheet::setTitleIcon(const QString &icon, bool tinted)
     if (tinted) {
         mark->setFixedSize(36, 36);
         mark->setAlignment(Qt::AlignCenter);
-        mark->setStyleSheet(QStringLiteral("color: %1; background: #ECFDF5;").arg(theme::kAccent.name()));
+        mark->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(theme::kAccent.name(), theme::hex(theme::kAccent50)));
     }
     m_titleRow->insertWidget(0, mark, 0, Qt::AlignVCenter);
 }
 
 QWidget *DialogSheet::addCloseIcon()
 {
-    auto *close = new QPushButton(theme::icon(QStringLiteral("close"), 20, QColor(0x64, 0x74, 0x8B)), QString(), m_sheet);
+    auto *close = new QPushButton(theme::icon(QStringLiteral("close"), 20, theme::kMutedText), QString(), m_sheet);
     close->setObjectName(QStringLiteral("dialogClose"));
     close->setToolTip(QStringLiteral("Fermer"));
     close->setCursor(Qt::PointingHandCursor);
     close->setFixedSize(32, 32);
     close->setAutoDefault(false);
     close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
-                                        " QPushButton:hover { background: #F1F5F9; }"));
+                                        " QPushButton:hover { background: %1; }").arg(theme::hex(theme::kSlate100)));
     m_titleRow->addWidget(close, 0, Qt::AlignTop);
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
     return close;

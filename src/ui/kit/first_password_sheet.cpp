@@ -29,7 +29,8 @@ QCoro::Task<void> showFirstPassword(QWidget *parent, QString email, QString pass
     field->setObjectName(QStringLiteral("firstPassword"));
     field->setReadOnly(true);
     field->setFont(theme::font(16, QFont::DemiBold));
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #CBD5E1; padding: 8px; font-family: monospace; }"));
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; padding: 8px; font-family: monospace; }")
+                             .arg(theme::hex(theme::kSlate300)));
     layout->addWidget(field, 1);
     auto *copy = new QPushButton(QStringLiteral("Copier"));
     copy->setObjectName(QStringLiteral("copyPassword"));

@@ -11,7 +11,7 @@ namespace theme {
 
 namespace {
 
-const QColor kAccentDark(0x05, 0x96, 0x69);
+const QColor &kAccentDark = theme::kAccent600;
 const QColor kAccentLight(0x34, 0xD3, 0x99);
 
 QColor withAlpha(QColor c, qreal a)
@@ -45,7 +45,7 @@ void drawBrandMark(QPainter &p, const QRectF &r)
     p.setPen(Qt::white);
     p.drawText(r.adjusted(0, -r.height() * 0.02, 0, 0), Qt::AlignCenter, QStringLiteral("B"));
     const qreal d = r.width() * 0.16;
-    p.setBrush(QColor(0xD1, 0xFA, 0xE5));
+    p.setBrush(theme::kAccent100);
     p.drawEllipse(QRectF(r.right() - d * 1.6, r.top() + d * 0.6, d, d));
     p.restore();
 }

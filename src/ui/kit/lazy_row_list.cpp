@@ -1,4 +1,5 @@
 #include "kit/lazy_row_list.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -273,7 +274,7 @@ void LazyRowList::paintEvent(QPaintEvent *)
         p.drawRect(panel.adjusted(-k, -k + 4, k, k + 4));
     }
     p.fillRect(panel, Qt::white);
-    p.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p.setPen(QPen(theme::kBorder, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(panel.adjusted(0, 0, -1, -1));
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-const QColor kShimmerBase(0xE2, 0xE8, 0xF0);
-const QColor kShimmerHighlight(0xFF, 0xFF, 0xFF);
+const QColor &kShimmerBase = theme::kBorder;
+const QColor &kShimmerHighlight = theme::kWhite;
 
 using Shapes = std::function<QList<QRectF>(const QSizeF &)>;
 

@@ -18,7 +18,7 @@ namespace person {
 QWidget *avatar(const QString &photo, const QString &initial, const QColor &darkEnd, bool diagonal)
 {
     AvatarLook look;
-    look.fillFrom = QColor(0x10, 0xB9, 0x81);
+    look.fillFrom = theme::kAccent;
     look.fillTo = darkEnd;
     look.diagonalFill = diagonal;
     RemotePicture *picture = makeAvatar(photo, initial, look);
@@ -33,8 +33,8 @@ QPushButton *linkButton(const QString &value, const QString &name, std::function
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
     b->setFont(theme::font(13, QFont::Medium));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: #10B981; text-decoration: underline; border: none; background: transparent; "
-                                    "text-align: left; padding: 0; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; background: transparent; "
+                                    "text-align: left; padding: 0; }").arg(theme::hex(theme::kAccent)));
     QObject::connect(b, &QPushButton::clicked, b, std::move(action));
     return b;
 }
@@ -112,7 +112,8 @@ QToolButton *toolButton(const QString &name, const QString &icon, const QString 
     b->setToolTip(tip);
     b->setFixedSize(36, 36);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; } QToolButton:hover { background: #ECFDF5; }"));
+    b->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; } QToolButton:hover { background: %2; }")
+                         .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent50)));
     QObject::connect(b, &QToolButton::clicked, b, std::move(action));
     return b;
 }

@@ -148,7 +148,7 @@ void RemotePicture::paintEvent(QPaintEvent *)
             m_placeholder(p, box, m_state);
             return;
         }
-        p.fillRect(box, QColor(0xF1, 0xF5, 0xF9));
+        p.fillRect(box, theme::kSlate100);
         const qreal side = qMin<qreal>(qMin(box.width(), box.height()) * 0.4, 28);
         QRectF ring(0, 0, side, side);
         ring.moveCenter(box.center());
@@ -162,7 +162,7 @@ void RemotePicture::paintEvent(QPaintEvent *)
             m_placeholder(p, box, m_state);
             return;
         }
-        p.fillRect(box, QColor(0xF1, 0xF5, 0xF9));
+        p.fillRect(box, theme::kSlate100);
         p.setFont(theme::iconFont(int(qMin<qreal>(qMin(box.width(), box.height()) * 0.45, 32))));
         p.setPen(theme::kMutedText);
         p.drawText(box, Qt::AlignCenter,

@@ -126,7 +126,7 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
 {
     auto *mark = new QWidget;
     mark->setFixedSize(4, 44);
-    mark->setStyleSheet(QStringLiteral("background: #10B981;"));
+    mark->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kAccent)));
     auto *titleBox = new QWidget;
     auto *titles = new QVBoxLayout(titleBox);
     titles->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +136,7 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
     big->setObjectName(QStringLiteral("pageTitle"));
     titles->addWidget(big);
     if (!subtitle.isEmpty()) {
-        QLabel *sub = label(subtitle, 13, QFont::Normal, QColor(0xCB, 0xD5, 0xE1));
+        QLabel *sub = label(subtitle, 13, QFont::Normal, theme::kSlate300);
         sub->setObjectName(objectName + QStringLiteral("Subtitle"));
         titles->addWidget(sub);
         mark->setFixedHeight(58);
@@ -151,7 +151,7 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
     auto *bar = new SectionTopBar(mark, titleBox, controlBox);
     bar->setObjectName(objectName);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#%1 { background: #0F172A; }").arg(objectName));
+    bar->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(objectName, theme::hex(theme::kText)));
     return bar;
 }
 
@@ -246,7 +246,8 @@ QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, 
     sheet->addText(text, theme::kMutedText);
     if (warn) {
         QLabel *warning = sheet->addText(QStringLiteral("Cette action est irréversible."), theme::kError);
-        warning->setStyleSheet(QStringLiteral("color: #EF4444; background: #FEF2F2; padding: 10px;"));
+        warning->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 10px;")
+                                   .arg(theme::hex(theme::kError), theme::hex(theme::kError50)));
     }
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
     sheet->addButton(QStringLiteral("Supprimer"), confirmStyle, 1)->setObjectName(QStringLiteral("confirmDelete"));

@@ -41,7 +41,7 @@ QWidget *headsLine()
 {
     auto *line = new QWidget;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kBorder)));
     return line;
 }
 

@@ -68,7 +68,8 @@ StatCard::StatCard(const QString &icon, const QString &label, const QString &val
     square->setObjectName(QStringLiteral("statIcon"));
     square->setFixedSize(36, 36);
     square->setAttribute(Qt::WA_StyledBackground);
-    square->setStyleSheet(QStringLiteral("QWidget#statIcon { background: white; border: 1px solid #E2E8F0; }"));
+    square->setStyleSheet(QStringLiteral("QWidget#statIcon { background: white; border: 1px solid %1; }")
+                              .arg(theme::hex(theme::kBorder)));
     auto *sq = new QHBoxLayout(square);
     sq->setContentsMargins(0, 0, 0, 0);
     sq->addWidget(new theme::IconLabel(icon, 20, color), 0, Qt::AlignCenter);
@@ -153,7 +154,7 @@ StatBand::StatBand(QWidget *parent, const StatHover &hover) : QWidget(parent), m
     setObjectName(QStringLiteral("statBand"));
     setAttribute(Qt::WA_StyledBackground);
     // Styled by its class, so a caller that names the band keeps its border.
-    setStyleSheet(QStringLiteral("StatBand { background: white; border: 1px solid #E2E8F0; }"));
+    setStyleSheet(QStringLiteral("StatBand { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(1, 1, 1, 1);
     m_row->setSpacing(0);
@@ -165,7 +166,7 @@ StatCard *StatBand::addCard(const QString &icon, const QString &label, const QSt
     if (m_count++ > 0) {
         auto *divider = new QWidget;
         divider->setFixedWidth(1);
-        divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kBorder)));
         m_row->addWidget(divider);
     }
     auto *card = new StatCard(icon, label, value, color, subtitle);

@@ -204,8 +204,8 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
     bar->setFont(font(14, QFont::Medium));
     const QString background = notice.kind == Notice::Success ? kAccent.name()
                                : notice.kind == Notice::Error || notice.kind == Notice::Alert ? kError.name()
-                               : notice.kind == Notice::Check ? QStringLiteral("#000000")
-                                                              : QStringLiteral("#1E293B");
+                               : notice.kind == Notice::Check ? kBlack.name()
+                                                              : kSlate800.name();
     const bool sticky = !notice.action.label.isEmpty();
     const bool withIcon = notice.kind == Notice::Check || notice.kind == Notice::Alert;
     const int buttonsWidth = sticky ? 150 : 0;
@@ -220,7 +220,7 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
     bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
     if (withIcon) {
         auto *mark = new IconLabel(notice.kind == Notice::Check ? QStringLiteral("check_circle") : QStringLiteral("error"), 20,
-                                   notice.kind == Notice::Check ? kAccent : QColor(0xFE, 0xCA, 0xCA), bar);
+                                   notice.kind == Notice::Check ? kAccent : theme::kError200, bar);
         mark->setObjectName(QStringLiteral("snackIcon"));
         mark->move(18, (bar->height() - mark->height()) / 2);
     }

@@ -57,8 +57,9 @@ void PartnerForm::build()
         auto *b = new QPushButton;
         b->setObjectName(name);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid #E2E8F0; "
-                                        "padding: 12px; color: #0F172A; font-size: 14px; }"));
+        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; "
+                                        "padding: 12px; color: %2; font-size: 14px; }")
+                                            .arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
         const auto show = [b, label, value] {
             b->setText(*value ? label + QStringLiteral(" : ") + formatDateUnpadded(**value) : label);
         };
@@ -183,7 +184,7 @@ void PartnerForm::build()
         range->setTextFormat(Qt::PlainText);
         range->setObjectName(QStringLiteral("formRange"));
         range->setFont(theme::font(12));
-        range->setStyleSheet(QStringLiteral("color: #64748B;"));
+        range->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kMutedText)));
         c->addWidget(range);
         QObject::connect(plans, &QComboBox::currentIndexChanged, plans, [this, plans, range](int i) {
             if (i < 0)
@@ -263,7 +264,8 @@ void PartnerForm::showStep()
     const int step = m_model.step();
     for (int i = 0; i < m_contents.size(); ++i) {
         m_contents[i]->setVisible(i == step);
-        m_markers[i]->setStyleSheet(i <= step ? QStringLiteral("color: #10B981;") : QStringLiteral("color: #94A3B8;"));
+        m_markers[i]->setStyleSheet(i <= step ? QStringLiteral("color: %1;")
+                                                    .arg(theme::hex(theme::kAccent)) : QStringLiteral("color: %1;").arg(theme::hex(theme::kSlate400)));
     }
     m_back->setVisible(step > 0);
     m_next->setText(step == PartnerFormModel::kSteps - 1 ? QStringLiteral("Enregistrer") : QStringLiteral("Continuer"));

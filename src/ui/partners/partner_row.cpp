@@ -57,11 +57,11 @@ QWidget *paymentPreview(const Partner &p)
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 2, 0, 0);
     col->setSpacing(3);
-    QString first = QStringLiteral("<span style='color:#64748B'>Payé </span><span style='color:%1'>%2 FCFA</span>")
-                        .arg(color.name(), compactAmount(paid));
+    QString first = QStringLiteral("<span style='color:%1'>Payé </span><span style='color:%2'>%3 FCFA</span>")
+                        .arg(theme::hex(theme::kMutedText), color.name(), compactAmount(paid));
     if (extra > 0)
-        first += QStringLiteral("<span style='color:#64748B'> · Crédit </span><span style='color:%1'>%2 FCFA</span>")
-                     .arg(theme::kAccent.name(), compactAmount(extra));
+        first += QStringLiteral("<span style='color:%1'> · Crédit </span><span style='color:%2'>%3 FCFA</span>")
+                     .arg(theme::hex(theme::kMutedText), theme::kAccent.name(), compactAmount(extra));
     auto *line = section::label(first, 12, QFont::Medium, theme::kText);
     line->setTextFormat(Qt::RichText); // built here from amounts only
     line->setObjectName(QStringLiteral("paymentPreview"));
@@ -73,9 +73,9 @@ QWidget *paymentPreview(const Partner &p)
     bar->setFixedSize(120, 4);
     bar->setRange(0, 1000);
     bar->setValue(p.amount > 0 ? int(std::clamp(paid / p.amount, 0.0, 1.0) * 1000) : 0);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; } "
-                                      "QProgressBar::chunk { background: %1; }")
-                           .arg(color.name()));
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; } "
+                                      "QProgressBar::chunk { background: %2; }")
+                           .arg(theme::hex(theme::kBorder), color.name()));
     row->addWidget(bar);
     row->addWidget(section::label(left != 0 ? compactAmount(left) + QStringLiteral(" restant") : QStringLiteral("Payé"), 11,
                         QFont::DemiBold, color));
@@ -89,7 +89,7 @@ QWidget *logo(const Partner &p)
 {
     auto *picture = new RemotePicture;
     picture->setFixedSize(40, 40);
-    picture->setBackground(QColor(0xEC, 0xFD, 0xF5));
+    picture->setBackground(theme::kAccent50);
     const QString letter = section::initial(p.name);
     picture->setPlaceholder([letter](QPainter &painter, const QRectF &r, RemotePicture::State) {
         painter.setPen(theme::kAccent);
@@ -237,7 +237,8 @@ public:
     {
         setObjectName(QStringLiteral("documentChip"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#documentChip { background: #F8FAFC; border: 1px solid #E2E8F0; }"));
+        setStyleSheet(QStringLiteral("QFrame#documentChip { background: %1; border: 1px solid %2; }")
+                          .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder)));
         m_hasUrl = !doc.value(QStringLiteral("url")).textForm().isEmpty();
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 6, 8);
@@ -293,7 +294,7 @@ QToolButton *compactAction(const QString &name, const QString &icon, const QStri
     b->setIcon(theme::icon(icon, 18, theme::kAccent));
     b->setToolTip(tip);
     b->setFixedSize(34, 34);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: #ECFDF5; border: none; }"));
+    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; }").arg(theme::hex(theme::kAccent50)));
     QObject::connect(b, &QToolButton::clicked, b, std::move(action));
     return b;
 }

@@ -69,7 +69,7 @@ QWidget *PartnersPage::buildHeader()
     connect(report, &QPushButton::clicked, this, [this] { showReportDialog(); });
     connect(add, &QPushButton::clicked, this, [this] { choosePartnerCreationMode(); });
     QWidget *bar = section::topBar(QStringLiteral("partnersTopBar"), QStringLiteral("BRIVANE DULMORA  /  PARTENAIRES"),
-                                   QStringLiteral("Partenaires"), {report, add}, QColor(0x94, 0xA3, 0xB8));
+                                   QStringLiteral("Partenaires"), {report, add}, theme::kSlate400);
     col->addWidget(bar);
 
     auto *stats = new StatBand;
@@ -163,7 +163,8 @@ QCoro::Task<void> PartnersPage::addPayment(Partner partner)
     auto *dateButton = new QPushButton;
     dateButton->setObjectName(QStringLiteral("paymentDate"));
     dateButton->setCursor(Qt::PointingHandCursor);
-    dateButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid #E2E8F0; padding: 10px 12px; color: #0F172A; }"));
+    dateButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; padding: 10px 12px; color: %2; }")
+                                  .arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
     dateButton->setIcon(theme::icon(QStringLiteral("calendar_today"), 18));
     const auto showDate = [dateButton, date] {
         dateButton->setText(formatDate(*date) + QStringLiteral("\nDate du paiement"));
@@ -359,8 +360,9 @@ QCoro::Task<void> PartnersPage::openExistingPartner()
         auto *line = new QPushButton(theme::icon(QStringLiteral("business"), 22), c.name + u'\n' + second);
         line->setObjectName(QStringLiteral("company_") + c.id);
         line->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: none; "
-                                           "border-bottom: 1px solid #E2E8F0; padding: 10px; color: #0F172A; } "
-                                           "QPushButton:hover { background: #ECFDF5; }"));
+                                           "border-bottom: 1px solid %1; padding: 10px; color: %2; } "
+                                           "QPushButton:hover { background: %3; }")
+                                               .arg(theme::hex(theme::kBorder), theme::hex(theme::kText), theme::hex(theme::kAccent50)));
         connect(line, &QPushButton::clicked, sheet, [sheet, i] { sheet->done(10 + i); });
         sheet->body()->addWidget(line);
     }

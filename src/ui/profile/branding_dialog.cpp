@@ -23,7 +23,7 @@ namespace {
 QColor colorOf(const QString &text)
 {
     const auto argb = profile_rules::storedColor(text);
-    return argb ? QColor::fromRgba(*argb) : QColor(0xE5, 0xE7, 0xEB);
+    return argb ? QColor::fromRgba(*argb) : theme::kGray200;
 }
 
 // Relative luminance of an sRGB colour, 0 (black) to 1 (white).
@@ -62,7 +62,7 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (m_kind == Kind::Add) {
             p.fillRect(box, Qt::white);
-            p.setPen(QPen(QColor(0xD1, 0xD5, 0xDB), 1));
+            p.setPen(QPen(theme::kGray300, 1));
             p.drawRect(box);
             p.setPen(Qt::black);
             p.setFont(theme::iconFont(20));
@@ -71,7 +71,7 @@ protected:
         }
         const QColor color = colorOf(m_hex);
         p.fillRect(box, color);
-        p.setPen(QPen(QColor(0xD1, 0xD5, 0xDB), 1));
+        p.setPen(QPen(theme::kGray300, 1));
         p.drawRect(box);
         if (m_kind == Kind::Chip) {
             p.setPen(Qt::white);
@@ -137,16 +137,16 @@ std::function<std::optional<QDate>(QWidget *, QDate, QDate, QDate)> ProfileChoos
 ColorPickerDialog::ColorPickerDialog(QWidget *parent) : ledger::LedgerDialog(QStringLiteral("Ajouter une couleur"), parent)
 {
     setObjectName(QStringLiteral("colorPicker"));
-    content()->addWidget(ledger::smallCaps(QStringLiteral("CODE HEXADÉCIMAL"), QColor(0x6B, 0x72, 0x80), this));
+    content()->addWidget(ledger::smallCaps(QStringLiteral("CODE HEXADÉCIMAL"), theme::kGray500, this));
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("hexCode"));
-    m_code->setPlaceholderText(QStringLiteral("#10B981 ou 10B981"));
-    m_code->addAction(theme::icon(QStringLiteral("tag"), 18, QColor(0x6B, 0x72, 0x80)), QLineEdit::LeadingPosition);
+    m_code->setPlaceholderText(QStringLiteral("%1 ou 10B981").arg(theme::hex(theme::kAccent)));
+    m_code->addAction(theme::icon(QStringLiteral("tag"), 18, theme::kGray500), QLineEdit::LeadingPosition);
     m_code->setFont(theme::font(15));
-    m_code->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #D1D5DB; padding: 8px; }"
-                                         "QLineEdit:focus { border: 1px solid black; }"));
+    m_code->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; padding: 8px; }"
+                                         "QLineEdit:focus { border: 1px solid black; }").arg(theme::hex(theme::kGray300)));
     content()->addWidget(m_code);
-    content()->addWidget(ledger::smallCaps(QStringLiteral("COULEURS PROPOSÉES"), QColor(0x6B, 0x72, 0x80), this));
+    content()->addWidget(ledger::smallCaps(QStringLiteral("COULEURS PROPOSÉES"), theme::kGray500, this));
     auto *box = new QWidget(this);
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -218,16 +218,16 @@ BrandingDialog::BrandingDialog(ProfilePageModel &model, QWidget *parent)
     columns->setSpacing(18);
     auto *left = new QVBoxLayout;
     left->setSpacing(8);
-    left->addWidget(ledger::smallCaps(QStringLiteral("LOGO"), QColor(0x6B, 0x72, 0x80), this));
+    left->addWidget(ledger::smallCaps(QStringLiteral("LOGO"), theme::kGray500, this));
     m_logo = new RemotePicture(this);
     m_logo->setObjectName(QStringLiteral("logoPreview"));
     m_logo->setFixedSize(100, 100);
     m_logo->setFit(RemotePicture::Fit::Contain);
     m_logo->setPlaceholder([](QPainter &p, const QRectF &box, RemotePicture::State state) {
-        p.fillRect(box, QColor(0xF3, 0xF4, 0xF6));
-        p.setPen(QPen(QColor(0xD1, 0xD5, 0xDB), 1));
+        p.fillRect(box, theme::kGray100);
+        p.setPen(QPen(theme::kGray300, 1));
         p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-        p.setPen(QColor(0x9C, 0xA3, 0xAF));
+        p.setPen(theme::kGray400);
         p.setFont(theme::iconFont(32));
         p.drawText(box, Qt::AlignCenter,
                    theme::iconText(state == RemotePicture::State::Failed ? QStringLiteral("broken_image")
@@ -238,7 +238,7 @@ BrandingDialog::BrandingDialog(ProfilePageModel &model, QWidget *parent)
     left->addStretch();
     auto *right = new QVBoxLayout;
     right->setSpacing(8);
-    right->addWidget(ledger::smallCaps(QStringLiteral("COULEURS DE BRANDING"), QColor(0x6B, 0x72, 0x80), this));
+    right->addWidget(ledger::smallCaps(QStringLiteral("COULEURS DE BRANDING"), theme::kGray500, this));
     m_colorsBox = new QWidget(this);
     m_colorsBox->setObjectName(QStringLiteral("brandingColors"));
     m_colorsGrid = new QGridLayout(m_colorsBox);
@@ -253,7 +253,7 @@ BrandingDialog::BrandingDialog(ProfilePageModel &model, QWidget *parent)
     m_dateTile = new QPushButton(this);
     m_dateTile->setObjectName(QStringLiteral("creationDate"));
     m_dateTile->setCursor(Qt::PointingHandCursor);
-    m_dateTile->setIcon(theme::icon(QStringLiteral("calendar_today"), 18, QColor(0x37, 0x41, 0x51)));
+    m_dateTile->setIcon(theme::icon(QStringLiteral("calendar_today"), 18, theme::kGray700));
     m_dateTile->setFont(theme::font(14));
     connect(m_dateTile, &QPushButton::clicked, this, [this] {
         const QDate today = QDate::currentDate();
@@ -287,10 +287,12 @@ void BrandingDialog::refreshDate()
 {
     if (m_draft.createdAt) {
         m_dateTile->setText(QStringLiteral("Date de création: ") + formatDateUnpadded(*m_draft.createdAt));
-        m_dateTile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: 1px solid #E5E7EB; color: black; background: white; }"));
+        m_dateTile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: 1px solid %1; color: black; background: white; }")
+                                      .arg(theme::hex(theme::kGray200)));
     } else {
         m_dateTile->setText(QStringLiteral("Date de création de l'entreprise"));
-        m_dateTile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: 1px solid #E5E7EB; color: #9CA3AF; background: white; }"));
+        m_dateTile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: 1px solid %1; color: %2; background: white; }")
+                                      .arg(theme::hex(theme::kGray200), theme::hex(theme::kGray400)));
     }
 }
 

@@ -54,15 +54,17 @@ QString DocumentDialog::fileTileText() const { return m_tile->text(); }
 void DocumentDialog::refreshTile()
 {
     if (m_file.isEmpty()) {
-        m_tile->setIcon(theme::icon(QStringLiteral("cloud_upload"), 20, QColor(0x9C, 0xA3, 0xAF)));
+        m_tile->setIcon(theme::icon(QStringLiteral("cloud_upload"), 20, theme::kGray400));
         m_tile->setText(m_record ? QStringLiteral("Changer le fichier (optionnel)") : QStringLiteral("Choisir un fichier"));
-        m_tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 1px solid #D1D5DB; color: #6B7280; background: white; }"));
+        m_tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 1px solid %1; color: %2; background: white; }")
+                                  .arg(theme::hex(theme::kGray300), theme::hex(theme::kGray500)));
     } else {
         m_tile->setIcon(theme::icon(QStringLiteral("check_circle"), 20, theme::kAccent));
         const QString name = profile_rules::fileNameOf(m_file);
         m_tile->setText(QFontMetrics(m_tile->font()).elidedText(name, Qt::ElideRight, 300));
         m_tile->setToolTip(theme::plainTip(name));
-        m_tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 1px solid #D1D5DB; color: black; background: white; }"));
+        m_tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 1px solid %1; color: black; background: white; }")
+                                  .arg(theme::hex(theme::kGray300)));
     }
 }
 

@@ -22,7 +22,7 @@ namespace ledger {
 namespace {
 
 const QColor kInk(Qt::black);
-const QColor kGreyText(0x6B, 0x72, 0x80);
+const QColor &kGreyText = theme::kGray500;
 
 QColor withAlpha(QColor c, qreal alpha)
 {
@@ -102,7 +102,7 @@ QSize LedgerButton::sizeHint() const
 LedgerButton::Colors LedgerButton::colors() const
 {
     if (!m_action)
-        return {withAlpha(QColor(0xE5, 0xE7, 0xEB), 0.5), QColor(0xD1, 0xD5, 0xDB), kGreyText};
+        return {withAlpha(theme::kGray200, 0.5), theme::kGray300, kGreyText};
     switch (m_variant) {
     case ButtonVariant::Ink:
         return {kInk, QColor(), Qt::white};
@@ -111,7 +111,7 @@ LedgerButton::Colors LedgerButton::colors() const
     case ButtonVariant::Rust:
         // Destructive: red on the white cards, filled under the pointer.
         return m_hover > 0.5 ? Colors{theme::kError, theme::kError, Qt::white}
-                             : Colors{withAlpha(theme::kError, 0.06), theme::kError, QColor(0xB9, 0x1C, 0x1C)};
+                             : Colors{withAlpha(theme::kError, 0.06), theme::kError, theme::kError700};
     }
     return {};
 }
@@ -243,7 +243,7 @@ void HoverableCard::paintEvent(QPaintEvent *)
     const QRectF box = motion::grownRect(QRectF(rect()), kHoverScale, hover);
     p.fillRect(box, Qt::white);
     p.fillRect(box, withAlpha(theme::kAccent, 0.05 * hover));
-    p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
+    p.setPen(QPen(theme::kGray200, 1));
     p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
@@ -301,7 +301,7 @@ QWidget *infoRow(const QString &label, const QString &value, QWidget *parent)
     auto *text = new QLabel(value, row);
     text->setObjectName(QStringLiteral("infoValue"));
     text->setFont(theme::font(14, QFont::Medium));
-    text->setStyleSheet(QStringLiteral("color: #111827;"));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kGray900)));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     line->addWidget(name);
@@ -372,8 +372,9 @@ QPushButton *dialogTextButton(const QString &label, QWidget *parent)
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
     b->setFont(capsFont(12));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: #6B7280; border: none; padding: 10px 14px; background: transparent; }"
-                                    "QPushButton:hover { color: #111827; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 10px 14px; background: transparent; }"
+                                    "QPushButton:hover { color: %2; }")
+                                        .arg(theme::hex(theme::kGray500), theme::hex(theme::kGray900)));
     return b;
 }
 
@@ -402,7 +403,7 @@ QWidget *fieldFrame(QLineEdit *editor, const QString &label, QWidget *parent, QW
     editor->setFrame(false);
     editor->setFont(theme::font(15));
     editor->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 6px 0; background: transparent; }"
-                                         "QLineEdit:read-only { color: #6B7280; }"));
+                                         "QLineEdit:read-only { color: %1; }").arg(theme::hex(theme::kGray500)));
     editor->setAccessibleName(label);
     editor->setCursorPosition(0); // a long text shows its beginning
     line->addWidget(editor, 1);
@@ -428,7 +429,7 @@ QWidget *dialogPasswordField(QLineEdit *editor, const QString &label, QWidget *p
     eye->setCursor(Qt::PointingHandCursor);
     eye->setAutoRaise(true);
     eye->setFont(theme::iconFont(18));
-    eye->setStyleSheet(QStringLiteral("QToolButton { border: none; color: #6B7280; }"));
+    eye->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; }").arg(theme::hex(theme::kGray500)));
     editor->setEchoMode(QLineEdit::Password);
     eye->setText(theme::iconText(QStringLiteral("visibility_off")));
     QObject::connect(eye, &QToolButton::clicked, editor, [editor, eye] {

@@ -35,8 +35,10 @@ using ledger::LedgerButton;
 
 namespace {
 
-const QColor kGrey(0x6B, 0x72, 0x80);
-const QColor kLockGrey(0x64, 0x74, 0x8B);
+const QColor &kGrey = theme::kGray500;
+const QColor &kLockGrey = theme::kMutedText;
+// The black of the page's top bar.
+const QColor kTopBarBackground(0x0B, 0x0B, 0x0B);
 
 QString textAt(const ValueMap &record, const QString &key)
 {
@@ -139,7 +141,7 @@ QLabel *label(const QString &text, const QFont &font, const QString &style, QWid
 // A label cut to a number of lines, ending with an ellipsis.
 QLabel *clampedLabel(const QString &text, int lines, int width, QWidget *parent)
 {
-    auto *l = section::label(QString(), 14, QFont::Normal, QColor(QStringLiteral("#6B7280")), parent);
+    auto *l = section::label(QString(), 14, QFont::Normal, theme::kGray500, parent);
     l->setWordWrap(true);
     const QFontMetrics fm(l->font());
     QString shown;
@@ -181,9 +183,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const QColor fill = m_danger ? QColor(0xFE, 0xF2, 0xF2) : QColor(Qt::white);
-        const QColor border = m_danger ? QColor(0xFE, 0xCA, 0xCA) : QColor(0xE5, 0xE7, 0xEB);
-        const QColor ink = !m_active ? QColor(0x9C, 0xA3, 0xAF) : m_danger ? theme::kError : theme::kAccent;
+        const QColor fill = m_danger ? theme::kError50 : QColor(Qt::white);
+        const QColor border = m_danger ? theme::kError200 : theme::kGray200;
+        const QColor ink = !m_active ? theme::kGray400 : m_danger ? theme::kError : theme::kAccent;
         p.fillRect(rect(), underMouse() && m_active ? fill.darker(104) : fill);
         p.setPen(border);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -231,10 +233,10 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
-        p.setPen(QColor(0xE5, 0xE7, 0xEB));
+        p.setPen(theme::kGray200);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         const QRect square(12, 10, 42, 42);
-        p.fillRect(square, QColor(0xEC, 0xFD, 0xF5));
+        p.fillRect(square, theme::kAccent50);
         p.setPen(theme::kAccent);
         p.setFont(theme::iconFont(22));
         p.drawText(square, Qt::AlignCenter, theme::iconText(m_icon));
@@ -244,11 +246,11 @@ protected:
         const QFont nameFont = theme::font(15, QFont::Bold);
         const QFont descriptionFont = theme::font(13);
         p.setFont(nameFont);
-        p.setPen(QColor(0x11, 0x18, 0x27));
+        p.setPen(theme::kGray900);
         p.drawText(QRect(left, 11, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(nameFont).elidedText(m_name, Qt::ElideRight, textWidth));
         p.setFont(descriptionFont);
-        p.setPen(QColor(0x6B, 0x72, 0x80));
+        p.setPen(theme::kGray500);
         p.drawText(QRect(left, 33, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(descriptionFont).elidedText(m_description, Qt::ElideRight, textWidth));
     }
@@ -280,7 +282,7 @@ ProfilePage::ProfilePage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_c
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("profileInner"));
-    inner->setStyleSheet(QStringLiteral("QWidget#profileInner { background: #F8FAFC; }"));
+    inner->setStyleSheet(QStringLiteral("QWidget#profileInner { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(28, 24, 28, 28);
     column->setSpacing(22);
@@ -400,10 +402,10 @@ QWidget *ProfilePage::buildLoadFailure()
     column->addStretch();
     auto *icon = new theme::IconLabel(QStringLiteral("cloud_off"), 48, theme::kError, box);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = section::label(QStringLiteral("Impossible de charger le profil"), 20, QFont::Bold, QColor(QStringLiteral("#111827")), box);
+    auto *title = section::label(QStringLiteral("Impossible de charger le profil"), 20, QFont::Bold, theme::kGray900, box);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *error = section::label(QString(), 14, QFont::Normal, QColor(QStringLiteral("#6B7280")), box);
+    auto *error = section::label(QString(), 14, QFont::Normal, theme::kGray500, box);
     error->setObjectName(QStringLiteral("loadError"));
     error->setAlignment(Qt::AlignCenter);
     error->setWordWrap(true);
@@ -420,20 +422,20 @@ QWidget *ProfilePage::buildTopBar()
 {
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("profileTopBar"));
-    bar->setStyleSheet(QStringLiteral("QFrame#profileTopBar { background: #0B0B0B; }"));
+    bar->setStyleSheet(QStringLiteral("QFrame#profileTopBar { background: %1; }").arg(theme::hex(kTopBarBackground)));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 24, 0);
     row->setSpacing(18);
     auto *accent = new QWidget(bar);
     accent->setFixedWidth(6);
-    accent->setStyleSheet(QStringLiteral("background: #10B981;"));
+    accent->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kAccent)));
     row->addWidget(accent);
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 22, 0, 22);
     texts->setSpacing(6);
     texts->addWidget(ledger::smallCaps(QStringLiteral("BRIVANE VODARADO  /  PROFIL D'ENTREPRISE"), theme::kAccent, bar));
     texts->addWidget(section::label(QStringLiteral("Profil d'entreprise"), 30, QFont::Bold, Qt::white, bar));
-    texts->addWidget(section::label(QStringLiteral("Gérez l'identité, les documents et la sécurité de votre entreprise."), 14, QFont::Normal, QColor(QStringLiteral("#9CA3AF")), bar));
+    texts->addWidget(section::label(QStringLiteral("Gérez l'identité, les documents et la sécurité de votre entreprise."), 14, QFont::Normal, theme::kGray400, bar));
     row->addLayout(texts, 1);
     m_topActions = new QHBoxLayout;
     m_topActions->setSpacing(10);
@@ -478,7 +480,7 @@ QWidget *ProfilePage::buildEnterpriseCard()
         auto *dateRow = new QHBoxLayout;
         dateRow->setSpacing(6);
         dateRow->addWidget(new theme::IconLabel(QStringLiteral("calendar_today"), 16, kGrey, card));
-        auto *created = section::label(QStringLiteral("Créée le ") + formatDateUnpadded(enterprise->createdAt), 13, QFont::Medium, QColor(QStringLiteral("#6B7280")), card);
+        auto *created = section::label(QStringLiteral("Créée le ") + formatDateUnpadded(enterprise->createdAt), 13, QFont::Medium, theme::kGray500, card);
         created->setObjectName(QStringLiteral("enterpriseCreated"));
         dateRow->addWidget(created);
         dateRow->addStretch();
@@ -514,8 +516,8 @@ QWidget *ProfilePage::buildBrandingSection()
             square->setToolTip(theme::plainTip(hex));
             square->setFixedSize(28, 28);
             const auto argb = profile_rules::storedColor(hex);
-            square->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid #D1D5DB; }")
-                                      .arg(argb ? QColor::fromRgba(*argb).name() : QStringLiteral("transparent")));
+            square->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; }")
+                                      .arg(argb ? QColor::fromRgba(*argb).name() : QStringLiteral("transparent"), theme::hex(theme::kGray300)));
             row->addWidget(square);
         }
         row->addStretch();
@@ -543,15 +545,16 @@ QWidget *ProfilePage::buildDocumentsSection()
     if (documents.isEmpty()) {
         auto *empty = new QFrame(content);
         empty->setObjectName(QStringLiteral("documentsEmpty"));
-        empty->setStyleSheet(QStringLiteral("QFrame#documentsEmpty { border: 1px dashed #D1D5DB; background: #FAFAFA; }"));
+        empty->setStyleSheet(QStringLiteral("QFrame#documentsEmpty { border: 1px dashed %1; background: %2; }")
+                                 .arg(theme::hex(theme::kGray300), theme::hex(theme::kNeutral50)));
         auto *box = new QVBoxLayout(empty);
         box->setContentsMargins(20, 26, 20, 26);
-        auto *icon = new theme::IconLabel(QStringLiteral("folder_open"), 40, QColor(0x9C, 0xA3, 0xAF), empty);
+        auto *icon = new theme::IconLabel(QStringLiteral("folder_open"), 40, theme::kGray400, empty);
         box->addWidget(icon, 0, Qt::AlignHCenter);
-        auto *title = section::label(QStringLiteral("Aucun document"), 15, QFont::DemiBold, QColor(QStringLiteral("#374151")), empty);
+        auto *title = section::label(QStringLiteral("Aucun document"), 15, QFont::DemiBold, theme::kGray700, empty);
         title->setAlignment(Qt::AlignCenter);
         box->addWidget(title);
-        auto *hint = section::label(QStringLiteral("Ajoutez vos documents officiels ici"), 13, QFont::Normal, QColor(QStringLiteral("#9CA3AF")), empty);
+        auto *hint = section::label(QStringLiteral("Ajoutez vos documents officiels ici"), 13, QFont::Normal, theme::kGray400, empty);
         hint->setAlignment(Qt::AlignCenter);
         box->addWidget(hint);
         column->addWidget(empty);
@@ -638,7 +641,7 @@ QWidget *ProfilePage::buildDangerZone()
     card->column()->addLayout(inner);
     inner->addWidget(ledger::smallCaps(QStringLiteral("IRRÉVERSIBLE"), theme::kError, card));
     inner->addWidget(section::label(QStringLiteral("Zone de danger"), 20, QFont::Bold, Qt::black, card));
-    auto *text = section::label(QStringLiteral("Une fois que vous supprimez votre compte, il n'y a pas de retour en arrière. Soyez certain."), 14, QFont::Normal, QColor(QStringLiteral("#6B7280")), card);
+    auto *text = section::label(QStringLiteral("Une fois que vous supprimez votre compte, il n'y a pas de retour en arrière. Soyez certain."), 14, QFont::Normal, theme::kGray500, card);
     text->setWordWrap(true);
     inner->addWidget(text);
     auto *button = new LedgerButton(editable ? std::function<void()>([this] { showDeleteAccountDialog(); }) : nullptr,

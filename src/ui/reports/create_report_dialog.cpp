@@ -64,14 +64,15 @@ CreateReportDialog::CreateReportDialog(QWidget *parent, FirestoreService &firest
     auto *label = new QLabel(QStringLiteral("Nom du rapport"));
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::font(13, QFont::DemiBold));
-    label->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
     body()->addWidget(label);
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("reportName"));
     m_name->setPlaceholderText(QStringLiteral("Ex: Rapport mensuel"));
     m_name->setFont(theme::font(14));
-    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 10px 12px; }"
-                                         "QLineEdit:focus { border: 1px solid #10B981; }"));
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 10px 12px; }"
+                                         "QLineEdit:focus { border: 1px solid %3; }")
+                                             .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     body()->addWidget(m_name);
     auto *dates = new QHBoxLayout;
     dates->setSpacing(12);

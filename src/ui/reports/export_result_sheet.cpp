@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kMuted = QStringLiteral("#64748B");
-const QString kRed = QStringLiteral("#EF4444");
+// The faint red behind the failure mark.
+const QColor kFailureTint(0xFE, 0xE2, 0xE2);
 
 // A wrapping line of the sheet.
 QLabel *label(const QString &text, int size, QFont::Weight weight, const QColor &colour, QWidget *parent)
@@ -41,13 +41,15 @@ DialogSheet *resultSheet(QWidget *parent, bool success, const QString &title, co
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(theme::iconFont(44));
     badge->setText(theme::iconText(success ? QStringLiteral("check_circle") : QStringLiteral("error")));
-    badge->setStyleSheet(success ? QStringLiteral("color: #10B981; background: #D1FAE5; border-radius: 40px;")
-                                 : QStringLiteral("color: #EF4444; background: #FEE2E2; border-radius: 40px;"));
+    badge->setStyleSheet(success ? QStringLiteral("color: %1; background: %2; border-radius: 40px;")
+                                       .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent100))
+                                 : QStringLiteral("color: %1; background: %2; border-radius: 40px;")
+                                       .arg(theme::hex(theme::kError), theme::hex(kFailureTint)));
     sheet->body()->addWidget(badge, 0, Qt::AlignHCenter);
-    auto *heading = label(title, 20, QFont::Bold, QStringLiteral("#0F172A"), sheet);
+    auto *heading = label(title, 20, QFont::Bold, theme::kText, sheet);
     heading->setAlignment(Qt::AlignCenter);
     sheet->body()->addWidget(heading);
-    auto *line = label(subtitle, 14, QFont::Normal, kMuted, sheet);
+    auto *line = label(subtitle, 14, QFont::Normal, theme::kMutedText, sheet);
     line->setAlignment(Qt::AlignCenter);
     sheet->body()->addWidget(line);
     // The buttons share the row's width.
@@ -62,7 +64,8 @@ QVBoxLayout *redBox(DialogSheet *sheet)
     auto *frame = new QFrame(sheet);
     frame->setObjectName(QStringLiteral("exportBox"));
     frame->setStyleSheet(
-        QStringLiteral("QFrame#exportBox { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 8px; }"));
+        QStringLiteral("QFrame#exportBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(theme::hex(theme::kError50), theme::hex(theme::kError200)));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
@@ -80,19 +83,20 @@ DialogSheet *exportSuccessSheet(QWidget *parent, const QString &path)
     QWidget *warning = column->parentWidget();
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(new theme::IconLabel(QStringLiteral("info"), 18, QColor(kRed), warning));
-    head->addWidget(label(QStringLiteral("Attention"), 13, QFont::Bold, kRed, warning), 1);
+    head->addWidget(new theme::IconLabel(QStringLiteral("info"), 18, theme::kError, warning));
+    head->addWidget(label(QStringLiteral("Attention"), 13, QFont::Bold, theme::kError, warning), 1);
     column->addLayout(head);
     column->addWidget(label(QStringLiteral("Cette action est irréversible et peut perturber les calculs, les rapports "
                                            "et toutes les opérations liées à ce produit."),
-                            12, QFont::Normal, kMuted, warning));
+                            12, QFont::Normal, theme::kMutedText, warning));
 
     QPushButton *open = sheet->addButton(QStringLiteral("Ouvrir"), DialogSheet::ButtonStyle::Filled, -1,
                                          QStringLiteral("open_in_new"));
     open->setObjectName(QStringLiteral("openExport"));
     QPushButton *close = sheet->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, 2);
     close->setObjectName(QStringLiteral("closeExport"));
-    close->setStyleSheet(close->styleSheet() + QStringLiteral(" QPushButton { border: 1px solid #10B981; }"));
+    close->setStyleSheet(close->styleSheet() + QStringLiteral(" QPushButton { border: 1px solid %1; }")
+                                                   .arg(theme::hex(theme::kAccent)));
     sheet->buttonRow()->setStretchFactor(open, 1);
     sheet->buttonRow()->setStretchFactor(close, 1);
     QPointer<DialogSheet> guard(sheet);
@@ -111,7 +115,7 @@ DialogSheet *exportFailureSheet(QWidget *parent, const QString &message)
     DialogSheet *sheet = resultSheet(parent, false, QStringLiteral("Échec de l'export"),
                                      QStringLiteral("Une erreur est survenue lors de l'export"));
     QVBoxLayout *column = redBox(sheet);
-    QLabel *error = label(message, 12, QFont::Normal, kRed, column->parentWidget());
+    QLabel *error = label(message, 12, QFont::Normal, theme::kError, column->parentWidget());
     error->setObjectName(QStringLiteral("exportText"));
     error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(error);

@@ -48,7 +48,7 @@ QWidget *labelled(const QString &label, QWidget *box)
     auto *l = new QLabel(label);
     l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(13, QFont::DemiBold));
-    l->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
     col->addWidget(l);
     col->addWidget(box);
     return w;
@@ -58,7 +58,7 @@ QWidget *labelled(const QString &label, QWidget *box)
 void styleList(QComboBox *box)
 {
     ChoiceBoxLook look;
-    look.background = QColor(0xF8, 0xFA, 0xFC);
+    look.background = theme::kBackground;
     look.padding = QMargins(10, 8, 8, 8);
     styleChoiceBox(box, look);
 }
@@ -109,7 +109,8 @@ ReportDatePicker::ReportDatePicker(QWidget *parent, std::optional<DateTime> init
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("dayGrid"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#dayGrid { border: 1px solid #E2E8F0; background: white; }"));
+    box->setStyleSheet(QStringLiteral("QWidget#dayGrid { border: 1px solid %1; background: white; }")
+                           .arg(theme::hex(theme::kBorder)));
     m_grid = new QGridLayout(box);
     m_grid->setContentsMargins(12, 12, 12, 12);
     m_grid->setSpacing(8);
@@ -158,15 +159,17 @@ void ReportDatePicker::styleCells()
         QString style;
         switch (look(i + 1)) {
         case Look::Chosen:
-            style = QStringLiteral("QPushButton { background: #10B981; color: white; font-weight: 700; border: none; }");
+            style = QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border: none; }")
+                        .arg(theme::hex(theme::kAccent));
             break;
         case Look::Today:
-            style = QStringLiteral("QPushButton { background: rgba(16,185,129,26); color: #10B981;"
-                                   " border: 1px solid rgba(16,185,129,77); }");
+            style = QStringLiteral("QPushButton { background: rgba(16,185,129,26); color: %1;"
+                                   " border: 1px solid rgba(16,185,129,77); }").arg(theme::hex(theme::kAccent));
             break;
         case Look::Plain:
-            style = QStringLiteral("QPushButton { background: white; color: black; border: 1px solid #E2E8F0; }"
-                                   "QPushButton:hover { border-color: #10B981; }");
+            style = QStringLiteral("QPushButton { background: white; color: black; border: 1px solid %1; }"
+                                   "QPushButton:hover { border-color: %2; }")
+                                       .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent));
             break;
         }
         m_cells[i]->setStyleSheet(style);
@@ -199,13 +202,14 @@ DateField::DateField(const QString &label, QWidget *parent) : QPushButton(parent
     auto *title = new QLabel(label);
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(13, QFont::DemiBold));
-    title->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
     col->addWidget(title);
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("dateBox"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
-    box->setStyleSheet(QStringLiteral("QWidget#dateBox { background: #F8FAFC; border: 1px solid #E2E8F0; }"));
+    box->setStyleSheet(QStringLiteral("QWidget#dateBox { background: %1; border: 1px solid %2; }")
+                           .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     m_icon = new theme::IconLabel(QStringLiteral("calendar_today"), 18, theme::kMutedText);
@@ -225,7 +229,7 @@ void DateField::setDate(std::optional<DateTime> date)
     static_cast<theme::IconLabel *>(m_icon)->setColor(date ? theme::kAccent : theme::kMutedText);
     m_text->setText(shownText());
     m_text->setStyleSheet(date ? QStringLiteral("color: black; background: transparent;")
-                              : QStringLiteral("color: #64748B; background: transparent;"));
+                              : QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kMutedText)));
 }
 
 QString DateField::shownText() const

@@ -40,7 +40,7 @@ QWidget *surface(const QString &name)
     auto *w = new QWidget;
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid #E2E8F0; }").arg(name));
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
     return w;
 }
 
@@ -68,8 +68,8 @@ private:
     void tint(double v)
     {
         setStyleSheet(QStringLiteral("QWidget#reportRow { background: rgba(16,185,129,%1);"
-                                     " border-bottom: 1px solid #F1F5F9; }")
-                          .arg(qRound(255 * 0.05 * v)));
+                                     " border-bottom: 1px solid %2; }")
+                          .arg(QString::number(qRound(255 * 0.05 * v)), theme::hex(theme::kSlate100)));
     }
     void run(QAbstractAnimation::Direction d)
     {
@@ -154,10 +154,11 @@ void ReportsPage::rebuild()
     for (int i = 0; i < m_chips.size(); ++i) {
         const bool on = i == selected;
         m_chips[i]->setProperty("selected", on);
-        m_chips[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: #10B981; color: white; border: 1px solid #10B981;"
+        m_chips[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1;"
+                                                      " padding: 8px 16px; font-weight: 600; }").arg(theme::hex(theme::kAccent))
+                                     : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
                                                       " padding: 8px 16px; font-weight: 600; }")
-                                     : QStringLiteral("QPushButton { background: white; color: #64748B; border: 1px solid #E2E8F0;"
-                                                      " padding: 8px 16px; font-weight: 600; }"));
+                                                          .arg(theme::hex(theme::kMutedText), theme::hex(theme::kBorder)));
     }
     rebuildList();
 }
@@ -195,8 +196,9 @@ QWidget *ReportsPage::buildContent()
     m_search->setObjectName(QStringLiteral("reportSearch"));
     m_search->setPlaceholderText(QStringLiteral("Rechercher un rapport..."));
     m_search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 9px 10px; }"
-                                           "QLineEdit:focus { border: 1px solid #10B981; }"));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 9px 10px; }"
+                                           "QLineEdit:focus { border: 1px solid %3; }")
+                                               .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
     f->addWidget(m_search, 1);
     const QStringList chipLabels{QStringLiteral("Tous"), QStringLiteral("Ce mois"), QStringLiteral("Cette année")};
@@ -245,7 +247,7 @@ void ReportsPage::rebuildList()
         auto *e = new QVBoxLayout(empty);
         e->setContentsMargins(0, 40, 0, 40);
         e->setSpacing(12);
-        e->addWidget(new theme::IconLabel(QStringLiteral("description"), 56, QColor(0xCB, 0xD5, 0xE1)), 0, Qt::AlignCenter);
+        e->addWidget(new theme::IconLabel(QStringLiteral("description"), 56, theme::kSlate300), 0, Qt::AlignCenter);
         auto *text = section::label(m_model.reports().isEmpty() ? QStringLiteral("Aucun rapport créé")
                                                            : QStringLiteral("Aucun résultat trouvé"),
                                16, QFont::DemiBold, theme::kMutedText);
@@ -266,7 +268,7 @@ void ReportsPage::rebuildList()
     m_listBox->addWidget(heads);
     auto *line = new QWidget;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kBorder)));
     m_listBox->addWidget(line);
     for (int i = 0; i < shown.size(); ++i)
         m_listBox->addWidget(buildRow(shown[i], i));

@@ -64,7 +64,7 @@ QPushButton *squareButton(const QString &icon, QWidget *parent)
     b->setFixedSize(48, 48);
     b->setIcon(theme::icon(icon, 22, theme::kMutedText));
     b->setIconSize(QSize(22, 22));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #E2E8F0; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     return b;
 }
 
@@ -76,7 +76,7 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     : QWidget(parent), m_ctx(ctx), m_model(ctx, std::move(application), std::move(enterprise), partnerMode)
 {
     setObjectName(QStringLiteral("applicationPage"));
-    setStyleSheet(QStringLiteral("QWidget#applicationPage { background: #F8FAFC; }"));
+    setStyleSheet(QStringLiteral("QWidget#applicationPage { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -126,7 +126,7 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     row->addStretch(1);
 
     auto *close = squareButton(QStringLiteral("close"), bar);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; border: none; }"));
+    close->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }").arg(theme::hex(theme::kSlate100)));
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, this, [this] {
         if (m_ctx.popPage)
@@ -143,7 +143,8 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     m_search->setMaximumWidth(380);
     m_search->setClearButtonEnabled(true);
     m_search->addAction(theme::icon(QStringLiteral("search"), 20, theme::kMutedText), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 0 10px; }"));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 0 10px; }")
+                                .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder)));
     row->addWidget(m_search, 1);
     row->addWidget(squareButton(QStringLiteral("notifications_none"), bar));
     row->addWidget(squareButton(QStringLiteral("account_circle"), bar));

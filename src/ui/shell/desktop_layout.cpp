@@ -203,7 +203,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(theme::kAccent, 2));
-        p.setBrush(QColor(0x11, 0x18, 0x27));
+        p.setBrush(theme::kGray900);
         p.drawRoundedRect(QRectF(1, 1, 46, 46), 12, 12);
         theme::drawBrandMark(p, QRectF(8, 8, 32, 32));
         p.end();
@@ -212,8 +212,8 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     header->addWidget(logo);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("<span style=\"color:%1\">Brivane</span><span style=\"color:#FFFFFF\"> Vedureve</span>")
-                                 .arg(theme::kAccent.name()));
+    auto *title = new QLabel(QStringLiteral("<span style=\"color:%1\">Brivane</span><span style=\"color:%2\"> Vedureve</span>")
+                                 .arg(theme::kAccent.name(), theme::hex(theme::kWhite)));
     title->setObjectName(QStringLiteral("sidebarTitle"));
     title->setTextFormat(Qt::RichText);
     title->setFont(theme::font(19, QFont::Bold));
@@ -263,9 +263,10 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setStyleSheet(QStringLiteral(
             "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-            "QScrollBar:vertical { background: transparent; width: 6px; } QScrollBar::handle:vertical { background: #374151; "
+            "QScrollBar:vertical { background: transparent; width: 6px; } QScrollBar::handle:vertical { background: %1; "
             "border-radius: 3px; min-height: 24px; } QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                .arg(theme::hex(theme::kGray700)));
         scroll->setWidget(entries);
         m_sidebarScroll = scroll;
         layout->addWidget(scroll, 1);
@@ -291,7 +292,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     look.radius = 10;
     look.fit = RemotePicture::Fit::Contain;
     look.fillFrom = theme::kAccent;
-    look.fillTo = QColor(0x05, 0x96, 0x69);
+    look.fillTo = theme::kAccent600;
     look.letterWhileLoading = true;
     // The logo through the picture source: web addresses and the embedded
     // image folder only, never another local file named by stored data.
@@ -314,7 +315,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     logout->setCursor(Qt::PointingHandCursor);
     logout->setToolTip(QStringLiteral("Se déconnecter"));
     logout->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; background: transparent; }"
-                                         "QToolButton:hover { background: #1F2937; }"));
+                                         "QToolButton:hover { background: %1; }").arg(theme::hex(theme::kGray800)));
     connect(logout, &QToolButton::clicked, this, [this] {
         const auto logoutCallback = onLogout;
         if (logoutCallback)

@@ -19,8 +19,8 @@
 
 namespace {
 
-const QColor kRowHover(0xF1, 0xF5, 0xF9);
-const QColor kIconGrey(0x64, 0x74, 0x8B);
+const QColor &kRowHover = theme::kSlate100;
+const QColor &kIconGrey = theme::kMutedText;
 
 } // namespace
 
@@ -281,9 +281,9 @@ SearchResultsPanel::SearchResultsPanel(const QList<SearchResult> &results, std::
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"
         "QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0; }"
-        "QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }").arg(theme::hex(theme::kSlate300)));
     auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
@@ -385,7 +385,7 @@ FeatureSearchField::FeatureSearchField(QWidget *parent)
     m_edit->setFont(theme::font(14));
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }").arg(theme::kText.name()));
     QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::PlaceholderText, QColor(0x94, 0xA3, 0xB8));
+    pal.setColor(QPalette::PlaceholderText, theme::kSlate400);
     m_edit->setPalette(pal);
     layout->addWidget(m_edit, 1);
 

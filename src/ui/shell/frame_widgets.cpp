@@ -14,9 +14,9 @@ namespace frame {
 
 namespace {
 
-const QColor kLockedFill(0x1F, 0x29, 0x37);
-const QColor kLockedText(0x6B, 0x72, 0x80);
-const QColor kAccentDark(0x05, 0x96, 0x69);
+const QColor &kLockedFill = theme::kGray800;
+const QColor &kLockedText = theme::kGray500;
+const QColor &kAccentDark = theme::kAccent600;
 
 
 QColor alpha(QColor c, qreal a)
@@ -268,9 +268,9 @@ void ActionButton::paintEvent(QPaintEvent *)
         }
     }
     p.setPen(QPen(mix(theme::kBorder, alpha(theme::kAccent, 0.45), m_hover), 1));
-    p.setBrush(mix(theme::kBackground, QColor(0xEC, 0xFD, 0xF5), m_hover));
+    p.setBrush(mix(theme::kBackground, theme::kAccent50, m_hover));
     if (isDown())
-        p.setBrush(QColor(0xD1, 0xFA, 0xE5));
+        p.setBrush(theme::kAccent100);
     p.drawRoundedRect(inner, 12, 12);
     p.save();
     p.translate(inner.center());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/desktop_layout_model.h"
+#include "kit/theme.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -17,7 +18,7 @@
 namespace frame {
 
 inline const QColor kSidebarBlack(0x0A, 0x0A, 0x0A);
-inline const QColor kEntryGrey(0x9C, 0xA3, 0xAF);
+inline const QColor &kEntryGrey = theme::kGray400;
 constexpr int kSidebarWidth = 280;
 constexpr int kEntryHeight = 48;
 constexpr int kEntrySpacing = 4;

@@ -58,7 +58,7 @@ SectionPlaceholder::SectionPlaceholder(const QString &sectionId, const QString &
     auto *heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(26, QFont::Bold));
-    heading->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
     column->addWidget(heading);
     column->addStretch();
 }
@@ -149,7 +149,8 @@ QWidget *makePlaceholderRoute(UiContext &ctx, const QString &title)
     column->setContentsMargins(32, 24, 32, 32);
     auto *close = new QPushButton(QStringLiteral("Fermer"), page);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; border: none; padding: 10px 18px; }"));
+    close->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; padding: 10px 18px; }")
+                             .arg(theme::hex(theme::kSlate100)));
     auto *heading = new QLabel(title, page);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(26, QFont::Bold));

@@ -124,13 +124,13 @@ QWidget *LoginPage::buildCard(QWidget *host)
         "#fieldBox QPushButton { border: none; background: transparent; }"
         "QPushButton#link { border: none; background: transparent; color: %2; padding: 2px 0; }"
         "QPushButton#link:hover { color: %5; text-decoration: underline; }"
-        "QPushButton#link:disabled { color: #94A3B8; }"
+        "QPushButton#link:disabled { color: %6; }"
         "QPushButton#submitButton { background: %2; color: white; border: none; border-radius: 12px; }"
         "QPushButton#submitButton:hover { background: %5; }"
-        "QPushButton#submitButton:pressed { background: #047857; }"
+        "QPushButton#submitButton:pressed { background: %7; }"
         "QPushButton#submitButton:disabled { background: %2; }")
                             .arg(theme::kBorder.name(), theme::kAccent.name(), theme::kError.name(),
-                                 theme::kText.name(), kHoverGreen.name()));
+                                 theme::kText.name(), kHoverGreen.name(), theme::hex(theme::kSlate400), theme::hex(theme::kAccent700)));
 
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(36, 36, 36, 32);
@@ -216,8 +216,9 @@ QWidget *LoginPage::buildHeader(QWidget *card)
     m_signUpKind->setObjectName(QStringLiteral("signUpKind"));
     m_signUpKind->setWordWrap(true);
     m_signUpKind->setFont(theme::font(13, QFont::Medium));
-    m_signUpKind->setStyleSheet(QStringLiteral("color: #047857; background: #ECFDF5; border-left: 3px solid #10B981;"
-                                               " padding: 8px 10px;"));
+    m_signUpKind->setStyleSheet(QStringLiteral("color: %1; background: %2; border-left: 3px solid %3;"
+                                               " padding: 8px 10px;")
+                                                   .arg(theme::hex(theme::kAccent700), theme::hex(theme::kAccent50), theme::hex(theme::kAccent)));
     column->addSpacing(10);
     column->addWidget(m_signUpKind);
     return header;
@@ -250,7 +251,7 @@ LoginPage::Field LoginPage::buildTextField(QWidget *card, const QString &label, 
     f.edit->setPlaceholderText(hint);
     f.edit->setFont(theme::font(15));
     QPalette palette = f.edit->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(0x94, 0xA3, 0xB8));
+    palette.setColor(QPalette::PlaceholderText, theme::kSlate400);
     f.edit->setPalette(palette);
     f.edit->setAccessibleName(label);
     f.edit->installEventFilter(this);

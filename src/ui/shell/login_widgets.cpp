@@ -40,7 +40,7 @@ using namespace login;
 namespace {
 
 const QColor kDarkGreen(0x02, 0x2C, 0x22);
-const QColor kLightGreen(0xA7, 0xF3, 0xD0);
+const QColor &kLightGreen = theme::kAccent200;
 constexpr int kGradientBand = 64;
 
 // The branded panel's diagonal gradient over area.
@@ -48,7 +48,7 @@ void paintBrandBackground(QPainter &p, const QRect &area)
 {
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
     gradient.setColorAt(0, kDarkGreen);
-    gradient.setColorAt(0.55, QColor(0x06, 0x5F, 0x46));
+    gradient.setColorAt(0.55, theme::kAccent800);
     gradient.setColorAt(1, theme::kAccent);
     // In bands: a gradient fill taller than about a hundred rows is shared
     // out to the painter's helper threads, and the first such fill starts
