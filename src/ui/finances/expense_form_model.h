@@ -3,8 +3,7 @@
 // and the attached documents. Files are uploaded when attached; a removed
 // or replaced file is deleted only after the save wrote the expense, so
 // that a form closed unsaved leaves the stored expense and its files as
-// they were. The files the form uploaded go with it when it closes unsaved
-// (and those the saved expense does not name, at the save).
+// they were.
 #pragma once
 
 #include "base/clock.h"
@@ -29,8 +28,6 @@ public:
 
     ExpenseFormModel(FirestoreService &firestore, const Clock &clock, std::optional<Expense> expense, QString enterpriseId,
                      QList<Employee> founders, QObject *parent = nullptr);
-    // Removes the files this form uploaded that no saved expense names.
-    ~ExpenseFormModel() override;
 
     bool editing() const { return m_expense.has_value(); }
     const QList<Employee> &founders() const { return m_founders; }
@@ -62,9 +59,6 @@ public:
     void deleteDocument(int index);
     // The files the save will remove.
     const QStringList &pendingRemovals() const { return m_pendingRemovals; }
-    // The addresses of the files this form uploaded and no saved expense
-    // names yet: removed when the form goes unsaved.
-    const QStringList &unsavedUploads() const { return m_uploads; }
 
     // The expense as the save writes it.
     Expense build(const DateTime &now) const;
@@ -85,8 +79,5 @@ private:
     QString m_enterpriseId;
     QList<Employee> m_founders;
     QStringList m_pendingRemovals;
-    QStringList m_uploads;
-    // A write is under way: its outcome unknown, the uploads are kept.
-    bool m_writing = false;
     int m_busy = 0;
 };
