@@ -167,7 +167,7 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         co_await pause(300);
 
 
-        for (const char *id : {"partners", "employees", "founder", "billing", "reports", "configs", "notifications"}) {
+        for (const char *id : {"partners", "employees", "founder", "billing", "reports", "configs", "website", "notifications"}) {
             home->model().navigate(QString::fromLatin1(id));
             shots::restPointer(window);
             co_await pause(2500);
