@@ -296,7 +296,7 @@ void WebsiteScreenTest::pageStates()
     for (QLabel *step : p.screen->findChildren<QLabel *>(QStringLiteral("launchStep")))
         done += step->property("done").toBool() ? u'x' : u'-';
     QTEST(done, "stepsDone");
-    if (domainButton == QLatin1String("Sous-domaine configuré")) {
+    if (domainButton == QStringLiteral("Sous-domaine configuré")) {
         QCOMPARE(websiteview::Tone(p.button(QStringLiteral("configureButton"))->property("tone").toInt()),
                  websiteview::Tone::Green);
     }
