@@ -383,7 +383,8 @@ void TestHomePage::partnerLandsOnTheBoard()
     QTRY_VERIFY(!home.model().loading());
     auto *board = qobject_cast<NotificationsPage *>(home.frame()->page());
     QVERIFY(board);
-    QVERIFY(home.frame()->isAncestorOf(board) && board->isVisible());
+    QVERIFY(home.frame()->isAncestorOf(board));
+    QTRY_VERIFY(board->isVisible());
     QTRY_COMPARE(board->model().state(), NotificationsModel::State::Ready);
     QVERIFY(board->model().partnerSide());
     // No sidebar entry leads to the board, so none is the current one.

@@ -152,7 +152,8 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
             const QString customDomain = trimmedText(data, QStringLiteral("websiteCustomDomain"));
             const QString requestedDomain = trimmedText(data, QStringLiteral("websiteDomainRequested"));
             std::optional<WebsiteDomainStatus> status;
-            if (const ValueMap *stored = data.value(QStringLiteral("websiteDomainStatus")).mapIf())
+            const Value statusValue = data.value(QStringLiteral("websiteDomainStatus"));
+            if (const ValueMap *stored = statusValue.mapIf())
                 status = WebsiteDomainStatus::fromMap(*stored);
             const Value profileValue = data.value(QStringLiteral("websiteProfile"));
             const ValueMap profileMap = profileValue.isMap() ? profileValue.toMap() : ValueMap();
@@ -164,7 +165,9 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
             profile.slogan = fields::textOr(data, QStringLiteral("slogan"), QString());
             profile.logoUrl = fields::optionalText(data, QStringLiteral("logoUrl"));
             profile.heroImageUrl = fields::optionalText(profileMap, QStringLiteral("heroImageUrl"));
-            if (const ValueList *gallery = profileMap.value(QStringLiteral("galleryImageUrls")).listIf()) {
+            // A value, named: a pointer into the map's answer must outlive the statement.
+            const Value galleryValue = profileMap.value(QStringLiteral("galleryImageUrls"));
+            if (const ValueList *gallery = galleryValue.listIf()) {
                 for (const Value &v : *gallery) {
                     if (const QString *text = v.textIf())
                         profile.galleryImageUrls.append(*text);
