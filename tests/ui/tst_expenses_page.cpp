@@ -2,7 +2,7 @@
 // and a folder object store: the figures and rows of a period, the form
 // (checks, the spenders' split, receipts, an amount kept exactly), adding,
 // editing and deleting an expense with its receipts, a receipt removed in a
-// form closed unsaved, a refused deletion, the row's document actions, the
+// form closed unsaved, the uploads of a form closed unsaved, a refused deletion, the row's document actions, the
 // custom range dialog and the expense report.
 #include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -434,6 +435,65 @@ private Q_SLOTS:
         QVERIFY(pressIn(form, "Annuler"));
         QTest::qWait(50);
         QCOMPARE(w.stored()[0].documents.size(), 1);
+        QVERIFY(w.fileStored(url));
+    }
+
+    // The files a form uploaded go when it closes unsaved, however it
+    // closes; the stored expense keeps its own. "Annuler" is pressed once
+    // the uploads are done (the form's buttons wait during an upload).
+    void uploadsOfAFormClosedUnsaved_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("pageClosed");
+        QTest::newRow("edited, cancelled") << true << false;
+        QTest::newRow("edited, page closed") << true << true;
+        QTest::newRow("new, cancelled") << false << false;
+    }
+    void uploadsOfAFormClosedUnsaved()
+    {
+        QFETCH(bool, editing);
+        QFETCH(bool, pageClosed);
+        World w;
+        const QString url = w.upload("Facture.pdf");
+        w.putExpense("a", 5000, *DateTime::local(2024, 2, 10), "Papier", {w.document("1", "Facture", url)});
+        Page p(w);
+        if (editing)
+            click(p.row(0), "rowModifier");
+        else
+            click(p.page.get(), "addExpenseButton");
+        QPointer<DialogSheet> form = waitSheet(p.page.get(), "expenseForm");
+        QVERIFY(form);
+        QPointer<ExpenseFormModel> model = form->findChild<ExpenseFormModel *>();
+        QVERIFY(model);
+        // Done uploading: the count of chips would not do, as the chips
+        // replaced go only at the next turn of the event loop.
+        auto uploaded = [&](qsizetype documents, int files) {
+            return settle([&] { return model && !model->busy() && model->documents.size() == documents && w.storedFiles() == files; });
+        };
+        if (editing) {
+            click(form, "chipEdit");
+            DialogSheet *docDialog = waitSheet(p.page.get(), "formDocumentDialog");
+            QVERIFY(docDialog);
+            p.chosen = w.file("scan.png", "png bytes");
+            click(docDialog, "replaceFile");
+            QVERIFY(pressIn(docDialog, "Enregistrer"));
+            QVERIFY(uploaded(1, 2));
+        }
+        p.chosen = w.file("ajout.pdf");
+        click(form, "attachDocument");
+        QVERIFY(uploaded(editing ? 2 : 1, editing ? 3 : 2));
+
+        if (pageClosed) {
+            p.page.reset();
+        } else {
+            QVERIFY(child<QPushButton>(form, "formCancel")->isEnabled());
+            click(form, "formCancel");
+            QVERIFY(closes(form));
+        }
+        QVERIFY(settle([&] { return w.storedFiles() == 1; }));
+        QCOMPARE(w.stored().size(), 1);
+        QCOMPARE(w.stored()[0].documents.size(), 1);
+        QCOMPARE(w.stored()[0].documents[0].value("url").toText(), url);
         QVERIFY(w.fileStored(url));
     }
 

@@ -421,6 +421,14 @@ QCoro::Task<bool> runExpenseForm(QWidget *parent, ExpenseFormPorts ports, std::o
     sheet->setSheetHeight(660);
     auto *model = new ExpenseFormModel(*ports.firestore, *ports.clock, std::move(expense), enterpriseId, std::move(founders), sheet);
     model->setObjectName(QStringLiteral("expenseFormModel"));
+    // A form that closes unsaved leaves nothing it uploaded: closed by a
+    // button, Escape or a press outside, or gone with its window (the sheet
+    // says so before its children go).
+    QObject::connect(sheet, &QDialog::finished, model, [model](int result) {
+        if (result != 1)
+            model->discardUploads();
+    });
+    QObject::connect(sheet, &QObject::destroyed, model, [model] { model->discardUploads(); });
     new ExpenseFormView(sheet, model, std::move(ports));
     const int result = co_await sheet->run();
     if (sheet)

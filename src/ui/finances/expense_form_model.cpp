@@ -2,10 +2,13 @@
 
 #include "base/text.h"
 #include "finances/finances_model.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QFileInfo>
 #include <QPointer>
+
+#include <utility>
 
 #include <cmath>
 
@@ -16,6 +19,12 @@ QString extensionOfName(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? name : name.mid(dot + 1);
+}
+
+QCoro::Task<void> removeFiles(QStringList urls)
+{
+    for (const QString &url : std::as_const(urls))
+        co_await AttachmentsService::removeFile(url);
 }
 } // namespace
 
@@ -37,6 +46,17 @@ ExpenseFormModel::ExpenseFormModel(FirestoreService &firestore, const Clock &clo
     } else {
         expenseDate = m_clock.now();
     }
+}
+
+void ExpenseFormModel::discardUploads()
+{
+    // A write under way may name them: its outcome decides (the save keeps
+    // what the expense names and removes the rest).
+    if (m_writing || m_uploads.isEmpty())
+        return;
+    // The removal runs on after the form is gone; the list is its own copy.
+    const QStringList uploads = std::exchange(m_uploads, {});
+    removeFiles(uploads);
 }
 
 void ExpenseFormModel::addSpender()
@@ -94,11 +114,16 @@ QCoro::Task<bool> ExpenseFormModel::attach(QString filePath)
     const QString name = QFileInfo(filePath).fileName();
     setBusy(true);
     const std::optional<QString> address = co_await R2Service::uploadFile(m_enterpriseId, filePath, name);
-    if (!self)
+    if (!self) {
+        // The form closed during the upload: nothing will name the file.
+        if (address)
+            co_await AttachmentsService::removeFile(*address);
         co_return false;
+    }
     setBusy(false);
     if (!address)
         co_return false;
+    m_uploads.append(*address);
     const DateTime now = m_clock.now();
     documents.append(ValueMap{{QStringLiteral("id"), QString::number(now.microsecondsSinceEpoch())},
                               {QStringLiteral("name"), name},
@@ -120,11 +145,16 @@ QCoro::Task<bool> ExpenseFormModel::editDocument(int index, QString name, QStrin
     if (!filePath.isEmpty()) {
         setBusy(true);
         address = co_await R2Service::uploadFile(m_enterpriseId, filePath, name);
-        if (!self)
+        if (!self) {
+            if (address)
+                co_await AttachmentsService::removeFile(*address);
             co_return false;
+        }
         setBusy(false);
         if (!address)
             co_return false;
+        // Named by the document or not, it goes with an unsaved form.
+        m_uploads.append(*address);
     }
     // The list may have changed during the upload: find the document again.
     index = -1;
@@ -188,24 +218,41 @@ QCoro::Task<bool> ExpenseFormModel::save()
         co_return false;
     QPointer<ExpenseFormModel> self(this);
     const Expense expense = build(m_clock.now());
-    const QStringList removals = m_pendingRemovals;
+    QStringList removals = m_pendingRemovals;
+    // An upload the expense does not name (replaced, deleted, or whose
+    // document went meanwhile) is not kept either.
+    QStringList named;
+    for (const ValueMap &document : std::as_const(expense.documents))
+        named.append(AttachmentsService::urlOf(document));
+    for (const QString &url : std::as_const(m_uploads)) {
+        const QString key = R2Service::getObjectKeyFromUrl(url);
+        if (!named.contains(url) && !key.isEmpty() && !removals.contains(key))
+            removals.append(key);
+    }
     setBusy(true);
+    m_writing = true;
     try {
         if (m_expense)
             co_await m_firestore.updateExpense(expense);
         else
             co_await m_firestore.createExpense(expense);
     } catch (...) {
-        if (self)
+        if (self) {
+            m_writing = false;
             setBusy(false);
+        }
         throw;
     }
-    // The expense no longer names these files.
-    for (const QString &key : removals)
-        co_await R2Service::deleteFile(key);
     if (self) {
+        // The saved expense keeps what it names; the rest goes below.
+        m_writing = false;
+        m_uploads.clear();
         m_pendingRemovals.clear();
-        setBusy(false);
     }
+    // The expense no longer names these files.
+    for (const QString &key : std::as_const(removals))
+        co_await R2Service::deleteFile(key);
+    if (self)
+        setBusy(false);
     co_return true;
 }

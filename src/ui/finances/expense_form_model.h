@@ -3,7 +3,8 @@
 // and the attached documents. Files are uploaded when attached; a removed
 // or replaced file is deleted only after the save wrote the expense, so
 // that a form closed unsaved leaves the stored expense and its files as
-// they were.
+// they were. The files the form uploaded go when it closes unsaved
+// (discardUploads), and those the saved expense does not name at the save.
 #pragma once
 
 #include "base/clock.h"
@@ -59,6 +60,12 @@ public:
     void deleteDocument(int index);
     // The files the save will remove.
     const QStringList &pendingRemovals() const { return m_pendingRemovals; }
+    // The addresses of the files this form uploaded and no saved expense
+    // names yet.
+    const QStringList &unsavedUploads() const { return m_uploads; }
+    // The form closes unsaved: removes those files (not while a save is
+    // writing the expense).
+    void discardUploads();
 
     // The expense as the save writes it.
     Expense build(const DateTime &now) const;
@@ -79,5 +86,8 @@ private:
     QString m_enterpriseId;
     QList<Employee> m_founders;
     QStringList m_pendingRemovals;
+    QStringList m_uploads;
+    // A write is under way: its outcome unknown, the uploads are kept.
+    bool m_writing = false;
     int m_busy = 0;
 };
