@@ -21,7 +21,7 @@ namespace {
 const QColor &kValidColour = theme::kAccent;
 const QColor &kInvalidColour = theme::kError600;
 // The faint green of the product's destination frame.
-const QColor kDestinationFill(0xF0, 0xFD, 0xF4);
+const QColor &kDestinationFill = theme::kGreen50;
 
 QLabel *caption(const QString &text, QWidget *parent)
 {

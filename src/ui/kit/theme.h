@@ -37,6 +37,9 @@ inline const QColor kAccent300(0x6E, 0xE7, 0xB7);
 inline const QColor kAccent600(0x05, 0x96, 0x69);
 inline const QColor kAccent700(0x04, 0x78, 0x57);
 inline const QColor kAccent800(0x06, 0x5F, 0x46);
+// The faint yellower green behind good news: a destination's frame, the
+// address a site will have.
+inline const QColor kGreen50(0xF0, 0xFD, 0xF4);
 
 // Steps of the error red: 50 the background of a warning, 200 and 300 its
 // frame, 600 and 700 a hovered and pressed red button or red text.

@@ -24,10 +24,21 @@ QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &c
     return l;
 }
 
+QColor translucent(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+QString rgba(const QColor &color, int alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
 // ---- ProgressShape
 
 ProgressShape::ProgressShape(Kind kind, int ms, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_fill(theme::kAccent), m_track(0xE2, 0xE8, 0xF0)
+    : QWidget(parent), m_kind(kind), m_fill(theme::kAccent), m_track(theme::kBorder)
 {
     m_anim = motion::animation(this, ms, [this](double t) {
         m_value = m_from + (m_target - m_from) * t;
@@ -123,7 +134,7 @@ void ProgressShape::paintEvent(QPaintEvent *)
     p.setPen(Qt::white);
     p.setFont(theme::font(14, QFont::Black));
     p.drawText(QRectF(0, 12, width(), 20), Qt::AlignHCenter | Qt::AlignVCenter, websiteview::percentText(m_value));
-    p.setPen(QColor(0xCB, 0xD5, 0xE1));
+    p.setPen(theme::kSlate300);
     p.setFont(theme::font(7, QFont::Bold));
     p.drawText(QRectF(0, 31, width(), 12), Qt::AlignHCenter | Qt::AlignVCenter, m_caption);
 }
@@ -160,7 +171,7 @@ void StatusChip::set(const QString &value, bool active)
         fg = websiteview::color(Tone::LightGreen);
         tint = websiteview::color(Tone::Green);
     } else {
-        fg = QColor(0xE2, 0xE8, 0xF0);
+        fg = theme::kBorder;
         tint = websiteview::color(Tone::Slate);
     }
     m_icon->setPixmap(theme::icon(active || m_onLight ? QStringLiteral("verified") : QStringLiteral("bolt"), 14, fg)
@@ -215,7 +226,8 @@ CompactProgressCard::CompactProgressCard(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("compactProgress"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#compactProgress { background: #F8FAFC; border: 1px solid #E2E8F0; }"));
+    setStyleSheet(QStringLiteral("QWidget#compactProgress { background: %1; border: 1px solid %2; }")
+                      .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(8);
@@ -225,17 +237,17 @@ CompactProgressCard::CompactProgressCard(QWidget *parent) : QWidget(parent)
     square->setFixedSize(30, 30);
     square->setObjectName(QStringLiteral("compactSquare"));
     square->setAttribute(Qt::WA_StyledBackground);
-    square->setStyleSheet(QStringLiteral("QWidget#compactSquare { background: rgba(16, 185, 129, 28); }"));
+    square->setStyleSheet(QStringLiteral("QWidget#compactSquare { background: %1; }").arg(rgba(theme::kAccent, 28)));
     auto *squareRow = new QHBoxLayout(square);
     squareRow->setContentsMargins(7, 7, 7, 7);
     squareRow->addWidget(new Spinner(square, 16, theme::kAccent, 2));
     row->addWidget(square);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_title = text(QString(), 13, QFont::Bold, QColor(0x0F, 0x17, 0x2A));
+    m_title = text(QString(), 13, QFont::Bold, theme::kText);
     m_detail = new FadingLabel(websiteview::kCompactFadeMs, this);
     m_detail->setFont(theme::font(12));
-    m_detail->setStyleSheet(QStringLiteral("color: #64748B; background: transparent;"));
+    m_detail->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kMutedText)));
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
@@ -287,7 +299,7 @@ void HoverLift::apply(double v)
     layout()->setContentsMargins(0, 2 - up, 0, up);
     if (m_shadow) {
         m_shadow->setEnabled(v > 0);
-        m_shadow->setColor(QColor(0x0F, 0x17, 0x2A, int(std::lround(0.08 * 255 * v))));
+        m_shadow->setColor(translucent(theme::kText, int(std::lround(0.08 * 255 * v))));
     }
 }
 

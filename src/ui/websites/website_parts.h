@@ -134,4 +134,9 @@ private:
 // A plain-text label of the page's look.
 QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &color, bool wrap = false);
 
+// A colour seen through: alpha from 0 (none) to 255 (opaque).
+QColor translucent(QColor color, int alpha);
+// The same as style sheets write it: "rgba(16, 185, 129, 28)".
+QString rgba(const QColor &color, int alpha);
+
 } // namespace websiteparts

@@ -7,6 +7,7 @@
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "kit/web_view.h"
+#include "websites/website_parts.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -42,7 +43,7 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
-    shadow->setColor(QColor(15, 23, 42, 14));
+    shadow->setColor(websiteparts::translucent(theme::kText, 14));
     setGraphicsEffect(shadow);
 
     QPointer<WebsitePreview> self(this);
@@ -104,8 +105,8 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     m_bar->setObjectName(QStringLiteral("previewBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->setFixedHeight(kBarHeight);
-    m_bar->setStyleSheet(QStringLiteral("QWidget#previewBar { background: #F1F5F9; border: 1px solid %1; }")
-                             .arg(theme::kBorder.name()));
+    m_bar->setStyleSheet(QStringLiteral("QWidget#previewBar { background: %1; border: 1px solid %2; }")
+                             .arg(theme::hex(theme::kSlate100), theme::kBorder.name()));
     auto *barRow = new QHBoxLayout(m_bar);
     barRow->setContentsMargins(12, 0, 12, 0);
     barRow->setSpacing(8);
@@ -236,8 +237,8 @@ QWidget *WebsitePreview::deviceControls(bool compact, QWidget *parent)
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("previewDevices"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#previewDevices { background: rgba(255, 255, 255, 20); "
-                                      "border: 1px solid rgba(255, 255, 255, 46); }"));
+    box->setStyleSheet(QStringLiteral("QWidget#previewDevices { background: %1; border: 1px solid %2; }")
+                           .arg(websiteparts::rgba(theme::kWhite, 20), websiteparts::rgba(theme::kWhite, 46)));
     auto *row = new QHBoxLayout(box);
     const int margin = compact ? 2 : 3;
     row->setContentsMargins(margin, margin, margin, margin);
@@ -259,7 +260,7 @@ QWidget *WebsitePreview::deviceControls(bool compact, QWidget *parent)
         const WebsitePreviewDevice device = d.device;
         connect(toggle, &QPushButton::clicked, this, [this, device] { m_model->selectDevice(device); });
         // The chosen toggle lights up (and the others go out) over 180 ms.
-        const QColor idle(0xCB, 0xD5, 0xE1);
+        const QColor idle = theme::kSlate300;
         auto apply = [toggle, idle](double v) {
             QColor fill = theme::kAccent;
             fill.setAlphaF(v);

@@ -23,8 +23,6 @@ using websiteview::Tone;
 
 namespace {
 
-const QColor kInk(0x0F, 0x17, 0x2A);
-
 struct FieldInfo {
     const char *label;
     const char *icon;
@@ -50,13 +48,13 @@ const FieldInfo kFields[] = {
 
 void placeholderIcon(RemotePicture *picture)
 {
-    picture->setBackground(QColor(0xF1, 0xF5, 0xF9));
+    picture->setBackground(theme::kSlate100);
     picture->setPlaceholder([](QPainter &p, const QRectF &r, RemotePicture::State state) {
         const QString name = state == RemotePicture::State::Failed ? QStringLiteral("broken_image")
                                                                    : QStringLiteral("image");
         const int px = int(std::min(r.width(), r.height()) * 0.55);
         p.drawPixmap(QRectF(r.center().x() - px / 2.0, r.center().y() - px / 2.0, px, px).toRect(),
-                     theme::icon(name, px, QColor(0x94, 0xA3, 0xB8)).pixmap(px, px));
+                     theme::icon(name, px, theme::kSlate400).pixmap(px, px));
     });
 }
 
@@ -67,8 +65,9 @@ QPushButton *smallButton(const QString &icon, const QString &tip)
     b->setAccessibleName(tip);
     b->setFixedSize(34, 34);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: #ECFDF5; border: none; }"
-                                    "QPushButton:disabled { background: #F1F5F9; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }"
+                                    "QPushButton:disabled { background: %2; }")
+                         .arg(theme::hex(theme::kAccent50), theme::hex(theme::kSlate100)));
     return b;
 }
 
@@ -108,9 +107,11 @@ WebsiteProfileDialog::WebsiteProfileDialog(WebsitePageModel &model, QWidget *pag
     m_tabs->setObjectName(QStringLiteral("profileTabs"));
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
-    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: #64748B; font-weight: 600; "
-                                         "border: none; border-bottom: 2px solid #E2E8F0; }"
-                                         "QTabBar::tab:selected { color: #047857; border-bottom: 2px solid #10B981; }"));
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: %1; font-weight: 600; "
+                                         "border: none; border-bottom: 2px solid %2; }"
+                                         "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %4; }")
+                              .arg(theme::hex(theme::kMutedText), theme::hex(theme::kBorder), theme::hex(theme::kAccent700),
+                                   theme::hex(theme::kAccent)));
     for (const char *name : {"Identité", "Contact", "Réseaux", "Images"})
         m_tabs->addTab(QString::fromUtf8(name));
     body()->addWidget(m_tabs);
@@ -173,7 +174,7 @@ QWidget *WebsiteProfileDialog::editorPanel(QWidget *content, const QString &subt
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(4);
-    column->addWidget(text(title, 16, QFont::Bold, kInk));
+    column->addWidget(text(title, 16, QFont::Bold, theme::kText));
     column->addWidget(text(subtitle, 12, QFont::Normal, color(Tone::Slate), true));
     column->addSpacing(8);
     column->addWidget(content);
@@ -249,7 +250,8 @@ QWidget *WebsiteProfileDialog::mediaTile(const QString &subtitle, const QString 
     auto *tile = new QWidget;
     tile->setObjectName(QStringLiteral("mediaTile"));
     tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(QStringLiteral("QWidget#mediaTile { background: white; border: 1px solid #E2E8F0; }"));
+    tile->setStyleSheet(
+        QStringLiteral("QWidget#mediaTile { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
@@ -261,7 +263,7 @@ QWidget *WebsiteProfileDialog::mediaTile(const QString &subtitle, const QString 
     row->addWidget(thumb);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(text(title, 13, QFont::Bold, kInk));
+    texts->addWidget(text(title, 13, QFont::Bold, theme::kText));
     auto *sub = text(subtitle, 11, QFont::Normal, color(Tone::Slate), true);
     sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(sub);
@@ -296,7 +298,7 @@ QWidget *WebsiteProfileDialog::mediaTab()
 
     auto *galleryRow = new QHBoxLayout;
     galleryRow->setSpacing(8);
-    galleryRow->addWidget(text(QStringLiteral("Galerie"), 13, QFont::Bold, kInk));
+    galleryRow->addWidget(text(QStringLiteral("Galerie"), 13, QFont::Bold, theme::kText));
     m_galleryCount = text(QString(), 12, QFont::Normal, color(Tone::Slate));
     m_galleryCount->setObjectName(QStringLiteral("galleryCount"));
     galleryRow->addWidget(m_galleryCount);
@@ -341,7 +343,7 @@ void WebsiteProfileDialog::refreshGallery()
         remove->setFixedSize(16, 16);
         remove->move(44 - 17, 1);
         remove->setCursor(Qt::PointingHandCursor);
-        remove->setStyleSheet(QStringLiteral("QPushButton { background: rgba(15, 23, 42, 170); border: none; }"));
+        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }").arg(rgba(theme::kText, 170)));
         connect(remove, &QPushButton::clicked, this, [this, i] {
             if (m_model)
                 m_model->removeGalleryImage(i);
@@ -363,7 +365,7 @@ void WebsiteProfileDialog::refresh()
     m_badge->setText(badge.text);
     m_badge->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 4px 9px;")
                                .arg(color(badge.tone).name(),
-                                    badge.tone == Tone::Green ? QStringLiteral("#ECFDF5") : QStringLiteral("#F1F5F9")));
+                                    theme::hex(badge.tone == Tone::Green ? theme::kAccent50 : theme::kSlate100)));
     m_close->setEnabled(!saving);
     setDismissible(!saving);
 

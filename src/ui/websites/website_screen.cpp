@@ -36,8 +36,19 @@ using websiteview::Tone;
 
 namespace {
 
-const QColor kInk(0x0F, 0x17, 0x2A);
-const QColor kBorder(0xE2, 0xE8, 0xF0);
+// The launch card's dark gradient, from its top left corner to its bottom
+// right one.
+const QColor kLaunchTop(0x06, 0x2E, 0x23);
+const QColor kLaunchMiddle(0x04, 0x1B, 0x16);
+const QColor kLaunchBottom(0x02, 0x0A, 0x08);
+// The page behind its panels, a grey with a hint of green.
+const QColor kCanvas(0xF4, 0xF7, 0xF6);
+// The frame of the address the site will have.
+const QColor kAddressFrame(0xBB, 0xF7, 0xD0);
+// The technical details' dark log panel.
+const QColor kLogBackground(0x0B, 0x12, 0x10);
+// The empty part of a bar or ring on the dark launch card.
+const QColor kTrackOnDark = translucent(theme::kWhite, 36);
 
 QString hex(const QColor &c)
 {
@@ -70,7 +81,7 @@ QWidget *panel(const QString &name)
     auto *w = new QWidget;
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid #E2E8F0; }").arg(name));
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
     return w;
 }
 
@@ -78,8 +89,8 @@ void styleOutlined(QPushButton *b, const QColor &textColor)
 {
     b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; padding: 8px 14px;"
                                     " font-weight: 700; }"
-                                    "QPushButton:disabled { color: %1; border-color: #E2E8F0; }")
-                         .arg(hex(textColor), hex(withAlpha(textColor, 0.45))));
+                                    "QPushButton:disabled { color: %1; border-color: %3; }")
+                         .arg(hex(textColor), hex(withAlpha(textColor, 0.45)), theme::hex(theme::kBorder)));
 }
 
 // A card's header: its icon, a small caption over the title.
@@ -93,7 +104,7 @@ QWidget *cardTitle(QLabel *icon, const QString &caption, const QString &title)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(text(caption, 10, QFont::Black, color(Tone::Slate)));
-    titles->addWidget(text(title, 18, QFont::Bold, kInk));
+    titles->addWidget(text(title, 18, QFont::Bold, theme::kText));
     row->addLayout(titles, 1);
     return box;
 }
@@ -108,9 +119,9 @@ protected:
     {
         QPainter p(this);
         QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, QColor(0x06, 0x2E, 0x23));
-        g.setColorAt(0.55, QColor(0x04, 0x1B, 0x16));
-        g.setColorAt(1, QColor(0x02, 0x0A, 0x08));
+        g.setColorAt(0, kLaunchTop);
+        g.setColorAt(0.55, kLaunchMiddle);
+        g.setColorAt(1, kLaunchBottom);
         p.fillRect(rect(), g);
     }
 };
@@ -136,9 +147,9 @@ protected:
         const double w = width();
         const double x = -2.4 * w + (2.4 + 2.8) * w * m_turn;
         QLinearGradient g(x, 0, x + 42, 0);
-        g.setColorAt(0, QColor(255, 255, 255, 0));
-        g.setColorAt(0.5, QColor(255, 255, 255, int(0.48 * 255)));
-        g.setColorAt(1, QColor(255, 255, 255, 0));
+        g.setColorAt(0, translucent(theme::kWhite, 0));
+        g.setColorAt(0.5, translucent(theme::kWhite, int(0.48 * 255)));
+        g.setColorAt(1, translucent(theme::kWhite, 0));
         p.fillRect(QRectF(x, 0, 42, height()), g);
     }
 
@@ -285,7 +296,7 @@ void PartnerWebsiteScreen::build()
 
     auto *canvas = new QWidget;
     canvas->setObjectName(QStringLiteral("websiteCanvas"));
-    canvas->setStyleSheet(QStringLiteral("QWidget#websiteCanvas { background: #F4F7F6; }"));
+    canvas->setStyleSheet(QStringLiteral("QWidget#websiteCanvas { background: %1; }").arg(theme::hex(kCanvas)));
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(18, 18, 18, 28);
     m_content = new QWidget(canvas);
@@ -395,7 +406,7 @@ QWidget *PartnerWebsiteScreen::buildLaunchHero()
     m_heroTitle = text(QString(), 28, QFont::Black, Qt::white, true);
     m_heroTitle->setObjectName(QStringLiteral("heroTitle"));
     textColumn->addWidget(m_heroTitle);
-    m_heroSubtitle = text(QString(), 13, QFont::Normal, QColor(0xCB, 0xD5, 0xE1), true);
+    m_heroSubtitle = text(QString(), 13, QFont::Normal, theme::kSlate300, true);
     m_heroSubtitle->setObjectName(QStringLiteral("heroSubtitle"));
     textColumn->addWidget(m_heroSubtitle);
 
@@ -415,12 +426,12 @@ QWidget *PartnerWebsiteScreen::buildLaunchHero()
         boxColumn->setSpacing(7);
         auto *stepBar = new ProgressShape(ProgressShape::Kind::Bar, step.barMs, box);
         stepBar->setFixedHeight(3);
-        stepBar->setColors(color(Tone::LightGreen), QColor(255, 255, 255, 36));
+        stepBar->setColors(color(Tone::LightGreen), kTrackOnDark);
         boxColumn->addWidget(stepBar);
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
-        auto *icon = iconLabel(QStringLiteral("radio_button_unchecked"), 15, QColor(0x94, 0xA3, 0xB8));
-        auto *label = text(step.label, 12, QFont::Bold, QColor(0x94, 0xA3, 0xB8));
+        auto *icon = iconLabel(QStringLiteral("radio_button_unchecked"), 15, theme::kSlate400);
+        auto *label = text(step.label, 12, QFont::Bold, theme::kSlate400);
         label->setObjectName(QStringLiteral("launchStep"));
         line->addWidget(icon);
         line->addWidget(label);
@@ -492,16 +503,16 @@ void PartnerWebsiteScreen::refreshLaunchHero()
                               : QStringLiteral("Votre entreprise,\nbientôt en ligne."));
     m_heroSubtitle->setText(site ? QStringLiteral("Suivez chaque étape jusqu’à l’activation de votre adresse sécurisée.")
                                  : QStringLiteral("Une adresse à votre nom. Un site publié. Une présence qui vous appartient."));
-    m_ring->setColors(connected ? color(Tone::LightGreen) : color(Tone::Green), QColor(255, 255, 255, 36));
+    m_ring->setColors(connected ? color(Tone::LightGreen) : color(Tone::Green), kTrackOnDark);
     m_ring->setTarget(websiteview::domainProgress(site, m.domainStatus(), m.domainCreated()));
     const auto steps = websiteview::launchSteps(site, m.domainStatus());
     for (int i = 0; i < 3; ++i) {
         const bool done = steps[i].done;
         m_stepBars[i]->setTarget(done ? 1 : 0);
         setIcon(m_stepIcons[i], done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 15,
-                done ? color(Tone::LightGreen) : QColor(0x94, 0xA3, 0xB8));
+                done ? color(Tone::LightGreen) : theme::kSlate400);
         m_stepLabels[i]->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                           .arg(done ? QStringLiteral("white") : QStringLiteral("#94A3B8")));
+                                           .arg(done ? QStringLiteral("white") : theme::hex(theme::kSlate400)));
         m_stepLabels[i]->setProperty("done", done);
     }
     m_heroChip->set(websiteview::heroChipText(site, connected), connected);
@@ -532,8 +543,8 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     m_updateButton->setFixedSize(122, 32);
     m_updateButton->setCursor(Qt::PointingHandCursor);
     m_updateButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #059669; color: white; border: none; font-weight: 700; }"
-        "QPushButton:disabled { background: #94A3B8; }"));
+        "QPushButton { background: %1; color: white; border: none; font-weight: 700; }"
+        "QPushButton:disabled { background: %2; }").arg(theme::hex(theme::kAccent600), theme::hex(theme::kSlate400)));
     auto *sheen = new Sheen(m_updateButton);
     sheen->resize(m_updateButton->size());
     m_shimmer = motion::animation(m_updateButton, websiteview::kShimmerMs, [sheen](double t) { sheen->setTurn(t); },
@@ -575,7 +586,8 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     auto *fieldBox = new QWidget;
     fieldBox->setObjectName(QStringLiteral("slugFieldBox"));
     fieldBox->setAttribute(Qt::WA_StyledBackground);
-    fieldBox->setStyleSheet(QStringLiteral("QWidget#slugFieldBox { background: white; border: 1px solid #CBD5E1; }"));
+    fieldBox->setStyleSheet(
+        QStringLiteral("QWidget#slugFieldBox { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kSlate300)));
     auto *fieldColumn = new QVBoxLayout(fieldBox);
     fieldColumn->setContentsMargins(12, 8, 12, 8);
     fieldColumn->setSpacing(2);
@@ -587,7 +599,7 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     m_slugField->setObjectName(QStringLiteral("slugField"));
     m_slugField->setFrame(false);
     m_slugField->setFont(theme::font(15, QFont::Bold));
-    m_slugField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #0F172A; }"));
+    m_slugField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(theme::hex(theme::kText)));
     m_slugField->setAccessibleName(QStringLiteral("Nom du sous-domaine"));
     fieldRow->addWidget(m_slugField, 1);
     auto *suffix = text(u'.' + m_model->workerSettings().publishingDomain, 13, QFont::Normal, color(Tone::Slate));
@@ -605,7 +617,8 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     auto *addressBox = new QWidget;
     addressBox->setObjectName(QStringLiteral("addressPreview"));
     addressBox->setAttribute(Qt::WA_StyledBackground);
-    addressBox->setStyleSheet(QStringLiteral("QWidget#addressPreview { background: #F0FDF4; border: 1px solid #BBF7D0; }"));
+    addressBox->setStyleSheet(QStringLiteral("QWidget#addressPreview { background: %1; border: 1px solid %2; }")
+                                  .arg(theme::hex(theme::kGreen50), theme::hex(kAddressFrame)));
     addressBox->setMinimumHeight(72);
     auto *addressRow = new QHBoxLayout(addressBox);
     addressRow->setContentsMargins(12, 8, 12, 8);
@@ -614,7 +627,7 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     auto *addressTexts = new QVBoxLayout;
     addressTexts->setSpacing(2);
     addressTexts->addWidget(text(QStringLiteral("DOMAINE PUBLIC"), 10, QFont::Black, color(Tone::Slate)));
-    m_addressText = text(QString(), 14, QFont::Bold, kInk);
+    m_addressText = text(QString(), 14, QFont::Bold, theme::kText);
     m_addressText->setObjectName(QStringLiteral("addressText"));
     m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_addressText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -680,9 +693,10 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     m_publishButton->setIcon(theme::icon(QStringLiteral("rocket_launch"), 18, Qt::white));
     m_publishButton->setMinimumHeight(44);
     m_publishButton->setCursor(Qt::PointingHandCursor);
-    m_publishButton->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; "
+    m_publishButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                                   "font-weight: 700; font-size: 14px; }"
-                                                  "QPushButton:disabled { background: #CBD5E1; color: #F8FAFC; }"));
+                                                  "QPushButton:disabled { background: %2; color: %3; }")
+                                       .arg(theme::hex(theme::kAccent), theme::hex(theme::kSlate300), theme::hex(theme::kBackground)));
     connect(m_publishButton, &QPushButton::clicked, this, [this] {
         if (m_model->canPublish())
             m_model->runDebugTest();
@@ -749,7 +763,7 @@ public:
         m_icon = iconLabel(QStringLiteral("radio_button_unchecked"), 15, color(Tone::Slate));
         m_title = new LinesLabel(1);
         m_title->setFont(theme::font(12, QFont::Bold));
-        m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kInk.name()));
+        m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kText)));
         row->addWidget(m_icon);
         row->addWidget(m_title, 1);
         column->addLayout(row);
@@ -813,7 +827,7 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     auto *addressRow = new QHBoxLayout;
     addressRow->setSpacing(8);
     addressRow->addWidget(iconLabel(QStringLiteral("link"), 18, color(Tone::Slate)));
-    m_domainAddress = text(QString(), 14, QFont::Bold, kInk);
+    m_domainAddress = text(QString(), 14, QFont::Bold, theme::kText);
     m_domainAddress->setObjectName(QStringLiteral("domainAddress"));
     m_domainAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addressRow->addWidget(m_domainAddress);
@@ -856,8 +870,8 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     m_openButton = new QPushButton(QStringLiteral("Ouvrir le site"));
     m_openButton->setObjectName(QStringLiteral("openSiteButton"));
     m_openButton->setIcon(theme::icon(QStringLiteral("open_in_new"), 16, Qt::white));
-    m_openButton->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; "
-                                               "padding: 9px 16px; font-weight: 700; }"));
+    m_openButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                               "padding: 9px 16px; font-weight: 700; }").arg(theme::hex(theme::kAccent)));
     connect(m_openButton, &QPushButton::clicked, m_model, &WebsitePageModel::openWebsite);
     flow->addWidget(m_openButton);
 
@@ -901,7 +915,7 @@ void PartnerWebsiteScreen::refreshDomainStatus()
 
     m_domainCard->setProperty("accent", int(accent));
     m_domainCard->setStyleSheet(QStringLiteral("QWidget#domainCard { background: white; border: 1px solid %1; }")
-                                    .arg(connected ? hex(withAlpha(color(Tone::Green), 0.55)) : kBorder.name()));
+                                    .arg(connected ? hex(withAlpha(color(Tone::Green), 0.55)) : theme::hex(theme::kBorder)));
     setIcon(m_domainIcon, connected ? QStringLiteral("verified") : QStringLiteral("public"), 22, a);
     m_domainChip->setTextFaded(websiteview::domainChipText(site, status));
     m_domainChip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
@@ -909,7 +923,7 @@ void PartnerWebsiteScreen::refreshDomainStatus()
                                     .arg(a.name(), hex(withAlpha(a, 0.08)), hex(withAlpha(a, 0.3))));
     m_domainAddress->setText(QStringLiteral("https://") + m.publicDomain());
     m_domainVerified->setVisible(connected);
-    m_domainBar->setColors(connected ? color(Tone::DarkGreen) : color(Tone::Green), kBorder);
+    m_domainBar->setColors(connected ? color(Tone::DarkGreen) : color(Tone::Green), theme::kBorder);
     m_domainBar->setTarget(websiteview::domainProgress(site, status, m.domainCreated()));
     const auto tiles = websiteview::stateTiles(status);
     for (int i = 0; i < 3; ++i)
@@ -955,7 +969,7 @@ QWidget *PartnerWebsiteScreen::buildTechnicalDetails()
     m_detailsHeader->setCheckable(true);
     m_detailsHeader->setAutoRaise(true);
     m_detailsHeader->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"
-                                                  "QToolButton:hover { background: #F8FAFC; }"));
+                                                  "QToolButton:hover { background: %1; }").arg(theme::hex(theme::kBackground)));
     m_detailsHeader->setCursor(Qt::PointingHandCursor);
     m_detailsHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *headerRow = new QHBoxLayout(m_detailsHeader);
@@ -964,7 +978,7 @@ QWidget *PartnerWebsiteScreen::buildTechnicalDetails()
     headerRow->addWidget(iconLabel(QStringLiteral("terminal"), 20, color(Tone::Slate)));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
-    titles->addWidget(text(QStringLiteral("Détails techniques"), 14, QFont::Bold, kInk));
+    titles->addWidget(text(QStringLiteral("Détails techniques"), 14, QFont::Bold, theme::kText));
     m_detailsSubtitle = text(QString(), 12, QFont::Normal, color(Tone::Slate));
     m_detailsSubtitle->setObjectName(QStringLiteral("detailsSubtitle"));
     titles->addWidget(m_detailsSubtitle);
@@ -979,7 +993,7 @@ QWidget *PartnerWebsiteScreen::buildTechnicalDetails()
     m_detailsPanel = new QWidget;
     m_detailsPanel->setObjectName(QStringLiteral("logPanel"));
     m_detailsPanel->setAttribute(Qt::WA_StyledBackground);
-    m_detailsPanel->setStyleSheet(QStringLiteral("QWidget#logPanel { background: #0B1210; }"));
+    m_detailsPanel->setStyleSheet(QStringLiteral("QWidget#logPanel { background: %1; }").arg(theme::hex(kLogBackground)));
     auto *logBox = new QVBoxLayout(m_detailsPanel);
     logBox->setContentsMargins(14, 12, 14, 12);
     m_logText = new QLabel;
@@ -991,7 +1005,7 @@ QWidget *PartnerWebsiteScreen::buildTechnicalDetails()
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(12);
     m_logText->setFont(mono);
-    m_logText->setStyleSheet(QStringLiteral("color: #A7F3D0; background: transparent;"));
+    m_logText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kAccent200)));
     logBox->addWidget(m_logText);
     m_detailsPanel->setVisible(false);
     auto *panelBox = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "websites/website_views.h"
 
+#include "kit/theme.h"
 #include "rules/site_address.h"
 
 #include <QtMath>
@@ -22,14 +23,14 @@ bool isAnyOf(const QString &value, std::initializer_list<const char *> options)
 QColor color(Tone tone)
 {
     switch (tone) {
-    case Tone::Green: return QColor(0x10, 0xB9, 0x81);
-    case Tone::Amber: return QColor(0xB4, 0x53, 0x09);
-    case Tone::Slate: return QColor(0x64, 0x74, 0x8B);
-    case Tone::Red: return QColor(0xB9, 0x1C, 0x1C);
-    case Tone::Grey: return QColor(0x94, 0xA3, 0xB8);
-    case Tone::LightGreen: return QColor(0x6E, 0xE7, 0xB7);
-    case Tone::DeepGreen: return QColor(0x06, 0x5F, 0x46);
-    case Tone::DarkGreen: return QColor(0x04, 0x78, 0x57);
+    case Tone::Green: return theme::kAccent;
+    case Tone::Amber: return theme::kWarning700;
+    case Tone::Slate: return theme::kMutedText;
+    case Tone::Red: return theme::kError700;
+    case Tone::Grey: return theme::kSlate400;
+    case Tone::LightGreen: return theme::kAccent300;
+    case Tone::DeepGreen: return theme::kAccent800;
+    case Tone::DarkGreen: return theme::kAccent700;
     }
     return {};
 }
