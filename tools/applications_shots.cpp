@@ -1,14 +1,24 @@
-// Signs in to a data folder filled by demo_data and saves screenshots of
-// the applications page (two enterprises, one open), its create dialog and
-// icon picker, then of the message board: the operator's side with its
-// dialog, and a partner's side.
-//   BV_OPERATOR_ID=<operator enterprise id> applications_shots <data folder> <e-mail> <password> <output folder>
-// The partner signs in as contact.1@client.test with the same password.
+// Signs in to a copy of a data folder filled by demo_data and saves
+// screenshots of the applications page (two enterprises, one open), its
+// create dialog and icon picker, then of the message board: the operator's
+// side with its dialog, and a partner's side inside its main page.
+//   BV_OPERATOR_ID=<operator enterprise id> applications_shots <data folder> <e-mail> <password> <output folder> <partner e-mail> <partner password>
+// The partner is one of the logins demo_data prints under "applications et
+// messages", with its own first password. A partner reads its board only
+// when its enterprise lands there, which nothing in the program sets: the
+// tool writes it, as an installer would, straight into the database of its
+// own copy of the folder. The folder given is left as it was.
 #include "applications/application_config_admin_page.h"
+#include "backends/embedded/embedded_store.h"
+#include "backends/embedded/folder_lock.h"
+#include "backends/embedded/sqlite_document_database.h"
+#include "base/failure.h"
 #include "messages/notifications_page.h"
+#include "records/collections.h"
 #include "tour_support.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -16,10 +26,86 @@ namespace {
 
 using shots::pause;
 
+// Why the copy with the partner landing on its board could not be made;
+// empty when it was.
+QString &preparationFailure()
+{
+    static QString text;
+    return text;
+}
+
+// Copies every file and folder of from into to.
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// The enterprise of the partner's login lands on the message board, in the
+// database of the folder dataDir (the program's own access rules keep
+// everyone from writing that key). The error's text, or empty.
+QCoro::Task<QString> landOnBoard(QString dataDir, QString partnerEmail)
+{
+    try {
+        EmbeddedStore store(EmbeddedStore::defaultPath(dataDir));
+        SqliteDocumentDatabase database(store);
+        Query byEmail(kUsers);
+        byEmail.where(QStringLiteral("email"), partnerEmail.trimmed().toLower());
+        const QList<DocumentSnapshot> users = co_await database.query(byEmail);
+        if (users.isEmpty())
+            co_return QStringLiteral("no account has the address %1").arg(partnerEmail);
+        const QString enterpriseId = users.first().data.value(QStringLiteral("entrepriseId")).toText();
+        if (enterpriseId.isEmpty())
+            co_return QStringLiteral("the account %1 has no enterprise").arg(partnerEmail);
+        const ValueMap landing{{QStringLiteral("partnerLandingPage"), QStringLiteral("notifications")}};
+        co_await database.update(kEnterprises, enterpriseId, landing);
+        co_return QString();
+    } catch (const std::exception &e) {
+        co_return errorText(e);
+    }
+}
+
+// Points the run at a copy of the data folder in which the partner's
+// enterprise lands on its board.
+void prepareCopy(InstallationSettings &settings)
+{
+    static QTemporaryDir copy;
+    const QString source = settings.embeddedDataDir;
+    {
+        // Nothing may write the folder while it is copied.
+        const FolderLock lock(source);
+        if (lock.outcome() != FolderLock::Outcome::Locked) {
+            preparationFailure() = QStringLiteral("the data folder %1 is in use or cannot be locked").arg(source);
+            return;
+        }
+        if (!copy.isValid() || !copyFolder(source, copy.path())) {
+            preparationFailure() = QStringLiteral("the data folder %1 could not be copied").arg(source);
+            return;
+        }
+    }
+    const QString partner = QApplication::arguments().at(5);
+    preparationFailure() = QCoro::waitFor(landOnBoard(copy.path(), partner));
+    settings.embeddedDataDir = copy.path();
+}
+
 QCoro::Task<void> tour(MainWindow *window, QString out)
 {
     const QString email = QApplication::arguments().at(2);
     const QString password = QApplication::arguments().at(3);
+    const QString partner = QApplication::arguments().at(5);
+    const QString partnerPassword = QApplication::arguments().at(6);
+    if (!preparationFailure().isEmpty()) {
+        qCritical().noquote() << preparationFailure();
+        qApp->exit(1);
+        co_return;
+    }
     UiContext *ctx = shots::demoContext();
     // A run that ended signed in as the partner opens its space again.
     if (shots::screen<HomePage>(window)->model().partnerMode()) {
@@ -85,26 +171,24 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         sheet->reject();
     co_await pause(200);
 
-    // The partner's side: its board, above the partner's main page.
+    // The partner's side: its board inside its main page, where its
+    // enterprise lands.
     co_await ctx->auth->signOut();
-    const QString partner = QStringLiteral("contact.1@client.test");
-    const bool signedIn = co_await shots::signIn(window, partner, password);
+    const bool signedIn = co_await shots::signIn(window, partner, partnerPassword);
     if (!signedIn)
         co_return;
-    ctx->pushPage(new NotificationsPage(*ctx));
     const std::function<bool()> partnerBoard = [window] {
-        for (auto *p : window->findChildren<NotificationsPage *>())
-            if (p->isVisible() && p->model().state() == NotificationsModel::State::Ready && p->model().partnerSide())
-                return true;
-        return false;
+        HomePage *home = shots::screen<HomePage>(window);
+        auto *p = home ? qobject_cast<NotificationsPage *>(home->frame()->page()) : nullptr;
+        return p && p->isVisible() && p->model().state() == NotificationsModel::State::Ready && p->model().partnerSide();
     };
     if (!co_await shots::waitFor(partnerBoard, 15000)) {
         qApp->exit(1);
         co_return;
     }
+    shots::restPointer(window);
     co_await pause(1200);
     shots::shoot(window, out, QStringLiteral("06-board-partner"));
-    ctx->popPage();
     co_await ctx->auth->signOut();
     qApp->quit();
 }
@@ -114,7 +198,10 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
 int main(int argc, char *argv[])
 {
     return shots::runDemoTour(argc, argv,
-                              {"applications_shots", tour, [](InstallationSettings &settings) {
+                              {"applications_shots", tour,
+                               [](InstallationSettings &settings) {
                                    settings.operatorEnterpriseId = qEnvironmentVariable("BV_OPERATOR_ID");
-                               }});
+                                   prepareCopy(settings);
+                               },
+                               {QStringLiteral("partner e-mail"), QStringLiteral("partner password")}});
 }

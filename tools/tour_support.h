@@ -101,9 +101,9 @@ inline QCoro::Task<bool> waitForSheet(MainWindow *window, QString name)
 inline void restPointer(MainWindow *window) { QCursor::setPos(window->mapToGlobal(QPoint(8, 8))); }
 
 // A tour over a data folder filled by demo_data, run as
-//   <name> <data folder> <e-mail> <password> <output folder>
-// in a 1440 x 960 window; adjust may change the settings (a stand-in chat
-// service). BV_OPERATOR_ID names the operator's enterprise (the id
+//   <name> <data folder> <e-mail> <password> <output folder> [its own arguments]
+// in a 1440 x 960 window; adjust may change the settings before the
+// services open (a stand-in chat service, another data folder). BV_OPERATOR_ID names the operator's enterprise (the id
 // demo_data prints), without which the operator's listings are refused as
 // for any other enterprise. The tour starts signed in and ends the program
 // itself.
@@ -111,6 +111,10 @@ struct DemoTour {
     const char *name;
     std::function<QCoro::Task<void>(MainWindow *window, QString out)> tour;
     std::function<void(InstallationSettings &)> adjust = {};
+    // The names of the arguments a tour takes after the output folder, for
+    // the usage line ("partner e-mail"); the tour reads them from
+    // QApplication::arguments().
+    QStringList extraArguments = {};
 };
 
 inline QCoro::Task<void> signInThen(MainWindow *window, QString email, QString password, QString out,
@@ -138,8 +142,11 @@ inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
     QApplication::setOrganizationName(QStringLiteral("Brivane"));
     theme::install();
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        qCritical("usage: %s <data folder> <e-mail> <password> <output folder>", demo.name);
+    if (args.size() != 5 + demo.extraArguments.size()) {
+        QString extra;
+        for (const QString &a : demo.extraArguments)
+            extra += QStringLiteral(" <%1>").arg(a);
+        qCritical("usage: %s <data folder> <e-mail> <password> <output folder>%s", demo.name, qPrintable(extra));
         return 2;
     }
     const QString out = args.at(4);

@@ -140,6 +140,33 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(path), qPrintable(path));
     }
 
+    // The run's own uploads are written once those leftovers are gone: an
+    // object put at once, while many are being removed, is stored, and
+    // none of the leftovers is still there when it is (a file system's
+    // clock lags behind the system's, so an upload written beside the
+    // removal could look older than the store and be removed midway).
+    void uploadsWaitForTheLeftoversRemoval()
+    {
+        const QString bucket = root() + u'/' + kBucket;
+        QStringList left;
+        for (int i = 0; i < 1500; ++i) {
+            const QString path =
+                bucket + QStringLiteral("/Old%1/.upload-%2").arg(i % 30).arg(i, 16, 16, QLatin1Char('0'));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+            left << path;
+        }
+        FolderStorage storage(root(), kBucket);
+        QCOMPARE(codeOf(storage.put(kKey, "x")), QString());
+        QCOMPARE(readFile(bucket + u'/' + kKey), QByteArray("x"));
+        qsizetype remaining = 0;
+        for (const QString &path : left)
+            remaining += QFile::exists(path) ? 1 : 0;
+        QCOMPARE(remaining, 0);
+    }
+
     void missingObjects()
     {
         FolderStorage storage(root(), kBucket);

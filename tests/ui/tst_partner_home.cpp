@@ -122,6 +122,26 @@ HomePage *openMainPage(Fixture &f, QWidget &window)
     return page;
 }
 
+// The partner home of page once it shows its dashboard, or null.
+PartnerHomePage *shownDashboard(HomePage *page)
+{
+    PartnerHomePage *home = nullptr;
+    settle([&] { return (home = qobject_cast<PartnerHomePage *>(page->frame()->page())) && home->dashboard(); });
+    return home && home->dashboard() ? home : nullptr;
+}
+
+// The journey drawn without any background: what lies around its squares
+// is their glow. d pixels above square's top edge, at its middle.
+QRgb aboveSquare(JourneyView *journey, JourneySquare *square, int d)
+{
+    QImage image(journey->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    journey->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixel(square->mapTo(journey, QPoint(square->width() / 2, -d)));
+}
+
+bool greenGlow(QRgb c) { return qAlpha(c) > 15 && qGreen(c) > qRed(c) + 8 && qGreen(c) >= qBlue(c); }
+
 QString labelText(QWidget *w, const QString &name)
 {
     auto *l = w->findChild<QLabel *>(name);
@@ -145,6 +165,7 @@ private Q_SLOTS:
     void dashboardStates_data();
     void dashboardStates();
     void stateKeptWithTheMainPage();
+    void doneSquaresGlow();
     void goLiveKeepsTheCardAndFadesTheSteps();
     void flipCardTurnsAfterThreeSeconds();
     void drawingsAtFixedPhases();
@@ -553,6 +574,39 @@ void TestPartnerHome::stateKeptWithTheMainPage()
     QTRY_VERIFY(model->shimmer()->state() != QAbstractAnimation::Running);
 }
 
+// Only a done square glows, past its own cell and faded out before the
+// journey's edge.
+void TestPartnerHome::doneSquaresGlow()
+{
+    Fixture f;
+    f.partner(30000, RecordList{f.storedContract("brivane-kora.pdf")});
+    QWidget window;
+    PartnerHomePage *home = shownDashboard(openMainPage(f, window));
+    QVERIFY(home);
+    auto *journey = home->dashboard()->findChild<JourneyView *>("journey");
+    QVERIFY(journey);
+    const QList<JourneySquare *> squares = journey->findChildren<JourneySquare *>();
+    QCOMPARE(squares.size(), 3);
+    // Laid out: the last square right of the first.
+    QTRY_VERIFY(squares[2]->mapTo(journey, QPoint()).x() > squares[0]->mapTo(journey, QPoint()).x() + 200);
+    using partnerhome::StepState;
+    QCOMPARE(squares[0]->state(), StepState::Done);
+    QCOMPARE(squares[1]->state(), StepState::Active);
+    QCOMPARE(squares[2]->state(), StepState::Pending);
+    QCOMPARE(squares[0]->glow(), 1.0);
+    QCOMPARE(squares[1]->glow(), 0.0);
+    QCOMPARE(squares[2]->glow(), 0.0);
+
+    const QRgb done = aboveSquare(journey, squares[0], 3);
+    QVERIFY2(greenGlow(done), qPrintable(QColor::fromRgba(done).name(QColor::HexArgb)));
+    for (int i : {1, 2})
+        QCOMPARE(qAlpha(aboveSquare(journey, squares[i], 3)), 0);
+    // The room above the squares holds the whole glow: none at the top edge.
+    const int top = squares[0]->mapTo(journey, QPoint(0, 0)).y();
+    QVERIFY(top >= progressdraw::StepGlow::kRoom);
+    QCOMPARE(qAlpha(aboveSquare(journey, squares[0], top)), 0);
+}
+
 // At the go-live instant the dashboard is built anew over the new figures:
 // a contract card turned to its back stays turned, and each journey square
 // whose state changed fades to its new look over 500 ms.
@@ -602,7 +656,20 @@ void TestPartnerHome::goLiveKeepsTheCardAndFadesTheSteps()
             ++changing;
     }
     QVERIFY(changing > 0);
-    QTRY_COMPARE(after->findChildren<JourneySquare *>().last()->fill(), theme::kAccent);
+    // A square becoming done brings its glow in with its fill.
+    JourneySquare *last = after->findChildren<JourneySquare *>().last();
+    QCOMPARE(last->change()->state(), QAbstractAnimation::Running);
+    last->change()->pause();
+    last->change()->setCurrentTime(JourneySquare::kChangeMs / 2);
+    QVERIFY2(last->glow() > 0.3 && last->glow() < 0.7, qPrintable(QString::number(last->glow())));
+    auto *journey = after->findChild<JourneyView *>("journey");
+    const int half = qAlpha(aboveSquare(journey, last, 3));
+    last->change()->resume();
+    QTRY_COMPARE(last->fill(), theme::kAccent);
+    QCOMPARE(last->glow(), 1.0);
+    const QRgb full = aboveSquare(journey, last, 3);
+    QVERIFY(greenGlow(full));
+    QVERIFY2(half > 0 && half < qAlpha(full), qPrintable(QString("%1 %2").arg(half).arg(qAlpha(full))));
 
     // Leaving turns it to the front, which a later dashboard keeps.
     after->flipCard()->pointerLeft();

@@ -7,6 +7,7 @@
 #include "partner_home/contract_flip_card.h"
 #include "partner_home/home_pieces.h"
 #include "partner_home/partner_home_model.h"
+#include "partner_home/progress_painters.h"
 #include "partner_home/progress_views.h"
 
 #include <QDebug>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 using namespace partnerhome;
 
@@ -385,17 +388,22 @@ QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
     right->addWidget(dateBox);
     right->addStretch();
     body->addLayout(right, 1);
-    column->addLayout(body);
-    column->addWidget(buildJourney());
+    // The journey keeps room above its squares for their glow: it comes
+    // closer to the body by as much, so the squares stay 20 below it.
+    auto *lower = new QVBoxLayout;
+    lower->setSpacing(std::max(0, column->spacing() - progressdraw::StepGlow::kRoom));
+    lower->addLayout(body);
+    lower->addWidget(buildJourney());
+    column->addLayout(lower);
     return frame;
 }
 
 QWidget *PartnerDashboard::buildJourney()
 {
-    auto *journey = new QWidget(this);
+    auto *journey = new JourneyView(this);
     journey->setObjectName(QStringLiteral("journey"));
     auto *row = new QHBoxLayout(journey);
-    row->setContentsMargins(24, 0, 24, 0);
+    row->setContentsMargins(24, progressdraw::StepGlow::kRoom, 24, 0);
     row->setSpacing(8);
     // The states the last dashboard showed: a square whose state changed
     // fades to its new look.
@@ -414,6 +422,7 @@ QWidget *PartnerDashboard::buildJourney()
             i < shown.size() ? std::optional<StepState>(StepState(shown[i])) : std::nullopt;
         auto *square = new JourneySquare(step.icon, state, before, cell);
         square->setObjectName(QStringLiteral("stepSquare"));
+        journey->follow(square);
         states.append(int(state));
         if (state == StepState::Active) {
             auto *border = new StepBorderView(m_model.shimmer(), square);
@@ -428,7 +437,7 @@ QWidget *PartnerDashboard::buildJourney()
         row->addWidget(cell);
         if (i < 2) {
             auto *holder = new QVBoxLayout;
-            holder->setContentsMargins(0, 20, 0, 0);
+            holder->setContentsMargins(0, progressdraw::StepGlow::kRoom + 20, 0, 0);
             auto *connector = strip(2, connectorDone(i, m_figures.progress) ? theme::hex(theme::kAccent)
                                                                             : theme::hex(theme::kSlate300),
                                     journey);
@@ -598,16 +607,28 @@ QColor mix(const QColor &a, const QColor &b, double t)
 }
 } // namespace
 
+double JourneySquare::progressOfChange() const
+{
+    return m_change->state() != QAbstractAnimation::Stopped ? m_change->currentValue().toDouble() : 1.0;
+}
+
 QColor JourneySquare::fill() const
 {
-    if (m_change->state() != QAbstractAnimation::Running)
+    if (m_change->state() == QAbstractAnimation::Stopped)
         return lookOf(m_to).fill;
-    return mix(lookOf(m_from).fill, lookOf(m_to).fill, m_change->currentValue().toDouble());
+    return mix(lookOf(m_from).fill, lookOf(m_to).fill, progressOfChange());
+}
+
+double JourneySquare::glow() const
+{
+    const auto strength = [](StepState s) { return s == StepState::Done ? 1.0 : 0.0; };
+    const double t = progressOfChange();
+    return strength(m_from) + (strength(m_to) - strength(m_from)) * t;
 }
 
 void JourneySquare::paintEvent(QPaintEvent *)
 {
-    const double t = m_change->state() == QAbstractAnimation::Running ? m_change->currentValue().toDouble() : 1.0;
+    const double t = progressOfChange();
     const Look from = lookOf(m_from);
     const Look to = lookOf(m_to);
     QPainter p(this);
@@ -630,4 +651,24 @@ void JourneySquare::paintEvent(QPaintEvent *)
     p.setOpacity(t);
     p.setPen(to.glyph);
     p.drawText(glyphBox, Qt::AlignCenter, theme::iconText(to.icon));
+}
+
+// ================================================================ journey
+
+JourneyView::JourneyView(QWidget *parent) : QWidget(parent) {}
+
+void JourneyView::follow(JourneySquare *square)
+{
+    connect(square->change(), &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(square->change(), &QAbstractAnimation::finished, this, qOverload<>(&QWidget::update));
+}
+
+void JourneyView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    for (JourneySquare *square : findChildren<JourneySquare *>()) {
+        if (square->isVisible())
+            progressdraw::StepGlow{square->glow()}.paint(
+                p, QRectF(QRect(square->mapTo(this, QPoint(0, 0)), square->size())));
+    }
 }

@@ -75,11 +75,12 @@ private:
     double m_scale = 0.82;
 };
 
-// A square of the journey: green with a white check once done, pale green
-// with the step's icon while active (its turning border is a child view),
-// white with a grey frame and a grey icon while pending. Built over the
-// state it showed before, it changes its fill, frame and icon to the new
-// state's over 500 ms.
+// A square of the journey: green with a white check and a soft green glow
+// once done, pale green with the step's icon while active (its turning
+// border is a child view), white with a grey frame and a grey icon while
+// pending. Built over the state it showed before, it changes its fill,
+// frame, icon and glow to the new state's over 500 ms. The glow reaches past
+// the square's cell: the journey draws it (JourneyView).
 class JourneySquare : public QWidget {
     Q_OBJECT
 public:
@@ -92,6 +93,8 @@ public:
     QVariantAnimation *change() const { return m_change; }
     // The fill drawn now.
     QColor fill() const;
+    // The glow's strength now: 1 done, 0 otherwise, between while changing.
+    double glow() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -102,9 +105,24 @@ private:
         QString icon;
     };
     Look lookOf(partnerhome::StepState state) const;
+    double progressOfChange() const;
 
     QString m_icon;
     partnerhome::StepState m_from;
     partnerhome::StepState m_to;
     QVariantAnimation *m_change = nullptr;
+};
+
+// The journey's row: three squares over their labels, joined by
+// connectors. Its children are transparent, so it draws the done squares'
+// glows behind them, with room kept above the squares for the glow.
+class JourneyView : public QWidget {
+    Q_OBJECT
+public:
+    explicit JourneyView(QWidget *parent = nullptr);
+    // Redraws the glows while the square changes.
+    void follow(JourneySquare *square);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };

@@ -226,6 +226,32 @@ void PaymentBar::paint(QPainter &p, QSizeF size) const
     p.restore();
 }
 
+void StepGlow::paint(QPainter &p, const QRectF &square) const
+{
+    if (strength <= 0 || square.isEmpty())
+        return;
+    // The same blurred square every time: made once per square size, at one
+    // pixel a point (a wide blur has no detail to lose), then scaled.
+    static QImage made;
+    static QSize madeFor;
+    const QSize size = square.size().toSize();
+    if (made.isNull() || madeFor != size) {
+        made = QImage(size + QSize(2 * kRoom, 2 * kRoom), QImage::Format_ARGB32_Premultiplied);
+        made.fill(Qt::transparent);
+        {
+            QPainter g(&made);
+            g.fillRect(QRect(QPoint(kRoom, kRoom), size), withOpacity(kGreen, kOpacity));
+        }
+        blur(made, kSigma);
+        madeFor = size;
+    }
+    p.save();
+    p.setOpacity(p.opacity() * std::min(strength, 1.0));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(square.adjusted(-kRoom, -kRoom, kRoom, kRoom), made);
+    p.restore();
+}
+
 void StepBorder::paint(QPainter &p, QSizeF size) const
 {
     p.save();

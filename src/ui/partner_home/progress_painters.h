@@ -1,6 +1,6 @@
 // The moving progress drawings of the partner home: the configuration ring,
-// the elapsed-contract ring, the payment bar and the turning border of the
-// active journey step. Each draws a value from 0 to 1 and the phase (0 to 1)
+// the elapsed-contract ring, the payment bar, the turning border of the
+// active journey step and the glow of a done one. Each draws a value from 0 to 1 and the phase (0 to 1)
 // of the home's repeating clock onto the size its view gives it, and tells
 // whether a new drawing differs from the last.
 //
@@ -65,6 +65,17 @@ struct PaymentBar {
     double shineLeft(double w) const;
     void paint(QPainter &p, QSizeF size) const;
     bool shouldRepaint(const PaymentBar &old) const { return progress != old.progress || phase != old.phase; }
+};
+
+// The soft glow around a done journey square: the square in the accent
+// green, blurred, drawn behind it at strength (0 to 1) of its full opacity.
+// It reaches kRoom pixels past each side of the square.
+struct StepGlow {
+    static constexpr int kRoom = 18;
+    static constexpr double kSigma = 6;
+    static constexpr double kOpacity = 0.7;
+    double strength = 0;
+    void paint(QPainter &p, const QRectF &square) const;
 };
 
 struct StepBorder {

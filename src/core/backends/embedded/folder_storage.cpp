@@ -136,6 +136,24 @@ void storeFromFile(const QString &key, const QString &source, const QString &pat
     place(out, key, path);
 }
 
+// Writes data to the object's place: on the store's thread.
+void storeBytes(const QString &key, const QByteArray &data, const QString &path)
+{
+    // The bytes go to a file of their own beside the object's, which then
+    // takes the object's name only if no other writer took it meanwhile:
+    // placing it never replaces.
+    QFile file(uploadFileBeside(makeFolderOf(path)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
+    if (file.write(data) != data.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.remove();
+        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, why));
+    }
+    file.close();
+    place(file, key, path);
+}
+
 // Removes the ".upload-" files left in the bucket's folder by a run that
 // stopped while writing them: those older than this store.
 void removeLeftUploads(const QString &bucketDir, const QDateTime &before)
@@ -192,21 +210,13 @@ QString FolderStorage::filePath(const QString &key) const
 
 QCoro::Task<void> FolderStorage::put(QString key, QByteArray data)
 {
-    co_await nextTurn();
     const QString path = filePath(key);
-    // The bytes go to a file of their own beside the object's, which then
-    // takes the object's name only if no other writer took it meanwhile:
-    // placing it never replaces.
-    QFile file(uploadFileBeside(makeFolderOf(path)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
-    if (file.write(data) != data.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.remove();
-        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, why));
-    }
-    file.close();
-    place(file, key, path);
+    // On the store's thread, after the removal of the uploads an earlier run
+    // left (queued when the store was made): a file system's clock lags
+    // behind the system's by up to a tick, so an upload written at once
+    // beside it could look older than the store and be removed midway.
+    std::function<void()> work = [key, data, path] { storeBytes(key, data, path); };
+    co_await m_worker.run<void>(std::move(work));
 }
 
 QCoro::Task<void> FolderStorage::putFile(QString key, QString path)

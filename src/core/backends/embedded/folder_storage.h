@@ -3,7 +3,8 @@
 // bucket's folder. Failures are raised as Failure with Domain::Storage.
 // An object is written to a ".upload-" file beside its place first; those
 // that a run stopped while writing left are removed when the store is made
-// (one program uses the data folder at a time: its lock).
+// (one program uses the data folder at a time: its lock), on the store's
+// own thread, before it writes any of its own there.
 #pragma once
 
 #include "backends/object_storage.h"
@@ -15,6 +16,7 @@ class FolderStorage : public ObjectStorage {
 public:
     FolderStorage(QString rootDir, QString bucket);
 
+    // Written on the store's own thread.
     QCoro::Task<void> put(QString key, QByteArray data) override;
     // Copied in chunks on the store's own thread.
     QCoro::Task<void> putFile(QString key, QString path) override;
