@@ -234,6 +234,12 @@ void TestValues::isoReader_data()
     QTest::newRow("six digit year") << "+002024-01-15" << "2024-01-15T00:00:00.000";
     QTest::newRow("leap day") << "2024-02-29" << "2024-02-29T00:00:00.000";
     QTest::newRow("written form") << "2023-11-05T08:09:10.011Z" << "2023-11-05T08:09:10.011Z";
+    QTest::newRow("written form, seconds") << "2023-11-05T08:09:10" << "2023-11-05T08:09:10.000";
+    QTest::newRow("written form, microseconds") << "2023-11-05T08:09:10.011012Z" << "2023-11-05T08:09:10.011012Z";
+    QTest::newRow("written form, 31 April") << "2024-04-31T10:00:00.000" << "";
+    QTest::newRow("written form, letter") << "2024-01-15T10:3a:00.000" << "";
+    QTest::newRow("written form, minute 60") << "2024-01-15T10:60:00.000" << "";
+    QTest::newRow("written form, 24:00") << "2024-01-15T24:00:00.000" << "2024-01-16T00:00:00.000";
     QTest::newRow("month 13") << "2024-13-01" << "";
     QTest::newRow("30 February") << "2024-02-30" << "";
     QTest::newRow("29 February 2023") << "2023-02-29" << "";
