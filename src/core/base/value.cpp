@@ -329,7 +329,7 @@ Value::Value(const Value &other)
     case Kind::Text:
         m_ptr = other.m_ptr;
         if (!(m_flags & kRawText))
-            static_cast<QArrayData *>(m_ptr)->ref();
+            static_cast<TextData *>(m_ptr)->ref();
         break;
     case Kind::List:
         m_ptr = other.m_ptr;
@@ -410,7 +410,7 @@ QStringView Value::textView() const
         return {};
     if (m_flags & kRawText)
         return QStringView(static_cast<const char16_t *>(m_ptr), m_size);
-    return QStringView(textStart(static_cast<QArrayData *>(m_ptr)) + m_offset, m_size);
+    return QStringView(textStart(static_cast<TextData *>(m_ptr)) + m_offset, m_size);
 }
 
 const ValueList *Value::listIf() const
