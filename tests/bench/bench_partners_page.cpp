@@ -1,6 +1,7 @@
 // The partners page with 2,000 partners on the embedded store: the time
 // from creating the page to its first paint (load, statuses, rows in view),
-// then the cost of scrolling the list through, step by step. Run by hand:
+// then the cost of scrolling the list through, step by step (each step
+// with its repaint and the deletion of the rows it scrolled out). Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/tests/bench_partners_page
 #include "base/heap_settings.h"
 #include "bench/bench_partners.h"
@@ -62,6 +63,9 @@ int main(int argc, char **argv)
             step.start();
             bar->setValue(y);
             page.repaint();
+            // The rows scrolled out are deleted when the window's event
+            // loop next runs, as after every scroll step of a user.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const qint64 ns = step.nsecsElapsed();
             worst = qMax(worst, ns);
             total += ns;

@@ -1,4 +1,5 @@
 // The split of partner payments between people, product share and fund.
+#include "base/value_codec.h"
 #include "rules/payment_distribution.h"
 
 #include <QTest>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void introductions_data();
     void introductions();
     void firstPaymentByDateThenCreation();
+    void decodedPaymentsOfMixedKeyOrders();
     void founderCountLimits_data();
     void founderCountLimits();
     void shareTotalInEitherOrder_data();
@@ -220,6 +222,37 @@ void TestDistribution::firstPaymentByDateThenCreation()
     basic.referrerName = "X";
     basic.payments = {payment(10000, "2024-03-02"), payment(40000, "20240301T100000")};
     QCOMPARE(run({basic}, team()).partners.first().payments.first().amount, 40000.0);
+}
+
+// Payments read from their stored form share their keys; the split looks
+// for a key where it found it in the payment before, and must still find it
+// when the next payment holds its keys in another order or lacks one.
+void TestDistribution::decodedPaymentsOfMixedKeyOrders()
+{
+    const ValueList written{
+        ValueMap{{"id", "1"}, {"amount", 10000}, {"paymentDate", "2024-03-02T10:00:00.000"}},
+        ValueMap{{"id", "2"}, {"paymentDate", "2024-03-01T10:00:00.000"}, {"amount", 20000}},
+        ValueMap{{"id", "3"}, {"amount", 30000}, {"paymentDate", "2024-03-03T10:00:00.000"}},
+        ValueMap{{"paymentDate", "2024-02-01T10:00:00.000"}, {"id", "4"}},
+        ValueMap{{"id", "5"}, {"amount", 50000}, {"paymentDate", "2024-03-04T10:00:00.000"}},
+    };
+    codec::Decoder decoder;
+    Partner p;
+    p.referrerName = "X";
+    const ValueMap doc = decoder.decode(codec::encode(ValueMap{{"payments", written}}));
+    const Value payments = doc.value("payments");
+    for (const Value &v : payments.toList())
+        p.payments.append(v.toMap());
+    const Calculation c = run({p}, team());
+    QList<double> amounts;
+    QList<QString> dates;
+    for (const PaymentDistribution &split : c.partners.first().payments) {
+        amounts.append(split.amount);
+        dates.append(split.date.toIso8601());
+    }
+    QCOMPARE(amounts, (QList<double>{0, 20000, 10000, 30000, 50000}));
+    QCOMPARE(dates.first(), QStringLiteral("2024-02-01T10:00:00.000"));
+    QCOMPARE(c.totals.received, 110000.0);
 }
 
 void TestDistribution::founderCountLimits_data()

@@ -44,6 +44,9 @@ private Q_SLOTS:
     void codecWritesOnlyWhatItReads();
     void codecKeepsEveryText_data();
     void codecKeepsEveryText();
+    void storedTextsStandAlone_data();
+    void storedTextsStandAlone();
+    void valuesAssignedFromWithinThemselves();
     void checkedReadsRejectOtherKinds();
     void isoReader_data();
     void isoReader();
@@ -121,6 +124,85 @@ void TestValues::decodedMapsChangeAlone()
     QCOMPARE(decoder.decode(codec::encode(ValueMap{{"payments", written}})), doc);
 }
 
+// A value keeps a reference to a text's characters, not the text itself:
+// whatever the text was (a literal, null, empty, one whose head was cut off
+// near or far from its start), the stored text reads back the same through
+// every copy, after the source has changed and is gone.
+void TestValues::storedTextsStandAlone_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("null");
+    QTest::newRow("literal") << "literal" << QStringLiteral("Mensualité") << false;
+    QTest::newRow("null") << "null" << QString() << true;
+    QTest::newRow("empty") << "empty" << QString() << false;
+    QTest::newRow("allocated") << "allocated" << QStringLiteral("Partenaire 12") << false;
+    QTest::newRow("head cut off") << "head" << QStringLiteral("Mensualité") << false;
+    QTest::newRow("far head cut off") << "far head" << QStringLiteral("Mensualité") << false;
+}
+
+void TestValues::storedTextsStandAlone()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, expected);
+    QFETCH(bool, null);
+    std::optional<Value> stored;
+    {
+        QString source;
+        if (origin == "literal")
+            source = QStringLiteral("Mensualité");
+        else if (origin == "empty")
+            source = QStringLiteral("");
+        else if (origin == "allocated")
+            source = QStringLiteral("Partenaire %1").arg(12);
+        else if (origin == "head" || origin == "far head") {
+            const qsizetype cut = origin == "head" ? 4 : 70000;
+            source = QString(cut, u'x') + QStringLiteral("Mensualité");
+            source.remove(0, cut);
+        }
+        QCOMPARE(source, expected);
+        stored.emplace(source);
+        source.append(u'!'); // the source changes, then goes
+    }
+    const Value copy = *stored;
+    Value assigned = 1.5;
+    assigned = copy;
+    Value moved = Value(copy);
+    for (const Value *v : std::initializer_list<const Value *>{&*stored, &copy, &assigned, &moved}) {
+        QVERIFY(v->isText());
+        QCOMPARE(v->toText(), expected);
+        QCOMPARE(v->toText().isNull(), null);
+        QCOMPARE(v->textIf(), std::optional<QString>(expected));
+        QCOMPARE(v->textView(), QStringView(expected));
+        QCOMPARE(*v, Value(expected));
+    }
+    stored.reset();
+    QCOMPARE(copy.toText(), expected);
+    // A copy read out and changed leaves the value as it was.
+    QString read = copy.toText();
+    read.append(u'?');
+    QCOMPARE(copy.toText(), expected);
+    const ValueMap doc = codec::decode(codec::encode(ValueMap{{"text", copy}}));
+    QCOMPARE(doc.value("text").toText(), expected);
+}
+
+// A value assigned something held inside itself (an element of its own
+// list, a value of its own map) keeps it whole.
+void TestValues::valuesAssignedFromWithinThemselves()
+{
+    Value list = ValueList{Value(QStringLiteral("Partenaire %1").arg(1)), Value(2)};
+    list = list.toList().at(0);
+    QCOMPARE(list, Value("Partenaire 1"));
+    Value map = ValueMap{{"inner", ValueList{Value(QStringLiteral("Fondateur %1").arg(1))}}};
+    map = std::move(*map.toMap().find("inner"));
+    QCOMPARE(map.toList(), ValueList{Value("Fondateur 1")});
+    map = map;
+    QCOMPARE(map.toList().size(), 1);
+    const Timestamp before{-5, 999999999};
+    QCOMPARE(Value(before).toTimestamp(), before);
+    QCOMPARE(codec::decode(codec::encode(ValueMap{{"t", before}})).value("t").toTimestamp(), before);
+}
+
 void TestValues::checkedReadsRejectOtherKinds()
 {
     QCOMPARE(Value(150000).toNumber(), 150000.0);
@@ -152,6 +234,12 @@ void TestValues::isoReader_data()
     QTest::newRow("six digit year") << "+002024-01-15" << "2024-01-15T00:00:00.000";
     QTest::newRow("leap day") << "2024-02-29" << "2024-02-29T00:00:00.000";
     QTest::newRow("written form") << "2023-11-05T08:09:10.011Z" << "2023-11-05T08:09:10.011Z";
+    QTest::newRow("written form, seconds") << "2023-11-05T08:09:10" << "2023-11-05T08:09:10.000";
+    QTest::newRow("written form, microseconds") << "2023-11-05T08:09:10.011012Z" << "2023-11-05T08:09:10.011012Z";
+    QTest::newRow("written form, 31 April") << "2024-04-31T10:00:00.000" << "";
+    QTest::newRow("written form, letter") << "2024-01-15T10:3a:00.000" << "";
+    QTest::newRow("written form, minute 60") << "2024-01-15T10:60:00.000" << "";
+    QTest::newRow("written form, 24:00") << "2024-01-15T24:00:00.000" << "2024-01-16T00:00:00.000";
     QTest::newRow("month 13") << "2024-13-01" << "";
     QTest::newRow("30 February") << "2024-02-30" << "";
     QTest::newRow("29 February 2023") << "2023-02-29" << "";

@@ -404,36 +404,59 @@ static std::optional<DateTime> parseAfterYear(Cursor c, int year);
 namespace {
 // The form this program writes, read without the general reader:
 // yyyy-MM-ddTHH:mm:ss, then optionally "." and 3 or 6 digits, then
-// optionally "Z".
+// optionally "Z". Lists of thousands of payments are read date by date, so
+// this path reads the fixed positions in one pass and finds the local
+// offset without the general conversion's checks.
 std::optional<std::optional<DateTime>> parseWrittenForm(const QString &text)
 {
     const qsizetype n = text.size();
-    const bool utc = n > 0 && text.at(n - 1) == u'Z';
+    if (n < 19)
+        return std::nullopt;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const bool utc = p[n - 1] == u'Z';
     const qsizetype body = utc ? n - 1 : n;
     if (body != 19 && body != 23 && body != 26)
         return std::nullopt;
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    // Digits are read in place, position by position: the shape is fixed.
-    unsigned bad = 0;
-    const auto num = [p, &bad](int from, int count) {
-        int v = 0;
-        for (int i = from; i < from + count; ++i) {
-            const unsigned digit = unsigned(p[i]) - u'0';
-            bad |= unsigned(digit > 9);
-            v = v * 10 + int(digit);
-        }
-        return v;
-    };
     if (p[4] != u'-' || p[7] != u'-' || p[10] != u'T' || p[13] != u':' || p[16] != u':' || (body > 19 && p[19] != u'.'))
         return std::nullopt;
-    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
-    const int ms = body >= 23 ? num(20, 3) : 0;
-    const int us = body == 26 ? num(23, 3) : 0;
+    // Digits are read in place, position by position: the shape is fixed.
+    // A character that is no digit gives a number above 9, seen once all
+    // are read.
+    const auto digit = [p](int i) { return unsigned(p[i]) - unsigned(u'0'); };
+    const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
+    const unsigned mo0 = digit(5), mo1 = digit(6), d0 = digit(8), d1 = digit(9);
+    const unsigned h0 = digit(11), h1 = digit(12), mi0 = digit(14), mi1 = digit(15);
+    const unsigned s0 = digit(17), s1 = digit(18);
+    unsigned bad = unsigned(y0 > 9) | unsigned(y1 > 9) | unsigned(y2 > 9) | unsigned(y3 > 9) | unsigned(mo0 > 9)
+                   | unsigned(mo1 > 9) | unsigned(d0 > 9) | unsigned(d1 > 9) | unsigned(h0 > 9) | unsigned(h1 > 9)
+                   | unsigned(mi0 > 9) | unsigned(mi1 > 9) | unsigned(s0 > 9) | unsigned(s1 > 9);
+    int ms = 0, us = 0;
+    if (body >= 23) {
+        const unsigned f0 = digit(20), f1 = digit(21), f2 = digit(22);
+        bad |= unsigned(f0 > 9) | unsigned(f1 > 9) | unsigned(f2 > 9);
+        ms = int(f0 * 100 + f1 * 10 + f2);
+        if (body == 26) {
+            const unsigned f3 = digit(23), f4 = digit(24), f5 = digit(25);
+            bad |= unsigned(f3 > 9) | unsigned(f4 > 9) | unsigned(f5 > 9);
+            us = int(f3 * 100 + f4 * 10 + f5);
+        }
+    }
     if (bad)
         return std::nullopt;
+    const int y = int(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
+    const int mo = int(mo0 * 10 + mo1);
+    const int day = int(d0 * 10 + d1);
+    const int h = int(h0 * 10 + h1);
+    const int mi = int(mi0 * 10 + mi1);
+    const int sec = int(s0 * 10 + s1);
     if (h == 24)
         return std::nullopt; // the general reader handles the end of the day
-    return utc ? DateTime::utcFields(y, mo, d, h, mi, sec, ms, us) : DateTime::local(y, mo, d, h, mi, sec, ms, us);
+    if (!fieldsValid(y, mo, day, h, mi, sec, ms, us))
+        return std::optional<DateTime>();
+    const qint64 wall = wallMicros(y, mo, day, h, mi, sec, ms, us);
+    if (utc)
+        return std::optional<DateTime>(DateTime::fromMicrosecondsSinceEpoch(wall, true));
+    return std::optional<DateTime>(DateTime::fromMicrosecondsSinceEpoch(wall - offsetForLocalWall(wall) * kUsPerSecond, false));
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include <charconv>
+#include <limits>
+#include <new>
 #include <cmath>
 
 TypeError::TypeError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -260,13 +262,160 @@ ValueMap ValueMap::withKeys(const SharedKeys &keys, Value *values)
     return m;
 }
 
-Value::Value(const QStringList &list)
+namespace {
+using TextData = QTypedArrayData<char16_t>;
+constexpr quint8 kRawText = 1;
+
+// Where an allocated text's characters start when nothing is reserved
+// before them.
+char16_t *textStart(QArrayData *d) { return TextData::dataStart(d, alignof(TextData::AlignmentDummy)); }
+}
+
+struct Value::ListBox {
+    QAtomicInt ref{1};
+    ValueList list;
+};
+
+Value::Value(QString &&s) : m_ptr(nullptr), m_kind(Kind::Text)
 {
-    ValueList values;
+    QString::DataPointer *dp = &s.data_ptr();
+    if (quint64(dp->size) > std::numeric_limits<quint32>::max())
+        throw std::length_error("text too long to be stored");
+    if (dp->d) {
+        qsizetype offset = dp->ptr - textStart(dp->d);
+        if (offset < 0 || offset > std::numeric_limits<quint16>::max()) {
+            // A text whose characters start far into its allocation (what
+            // is left after removing its head) is stored as a fresh copy.
+            s = QString(s.constData(), s.size());
+            dp = &s.data_ptr();
+            offset = dp->d ? dp->ptr - textStart(dp->d) : 0;
+            Q_ASSERT(offset >= 0 && offset <= std::numeric_limits<quint16>::max());
+        }
+        m_offset = quint16(offset);
+    }
+    m_size = quint32(dp->size);
+    if (dp->d) {
+        // The value takes over the text's reference.
+        m_ptr = dp->d;
+        dp->d = nullptr;
+        dp->ptr = nullptr;
+        dp->size = 0;
+    } else {
+        // Characters the text does not own (a literal, a pooled key) or no
+        // characters at all: they outlive every copy.
+        m_flags = kRawText;
+        m_ptr = dp->ptr;
+    }
+}
+
+Value::Value(ValueList &&list) : m_ptr(new ListBox), m_kind(Kind::List)
+{
+    static_cast<ListBox *>(m_ptr)->list = std::move(list);
+}
+
+Value::Value(const QStringList &list) : Value(ValueList())
+{
+    ValueList &values = static_cast<ListBox *>(m_ptr)->list;
     values.reserve(list.size());
     for (const QString &s : list)
         values.append(Value(s));
-    m_data = values;
+}
+
+Value::Value(const Value &other)
+    : m_int(0), m_size(other.m_size), m_offset(other.m_offset), m_kind(other.m_kind), m_flags(other.m_flags)
+{
+    switch (m_kind) {
+    case Kind::Map: new (&m_map) ValueMap(other.m_map); break;
+    case Kind::Text:
+        m_ptr = other.m_ptr;
+        if (!(m_flags & kRawText))
+            static_cast<TextData *>(m_ptr)->ref();
+        break;
+    case Kind::List:
+        m_ptr = other.m_ptr;
+        static_cast<ListBox *>(m_ptr)->ref.ref();
+        break;
+    default: m_int = other.m_int; break;
+    }
+}
+
+Value::Value(Value &&other) noexcept
+    : m_int(0), m_size(other.m_size), m_offset(other.m_offset), m_kind(other.m_kind), m_flags(other.m_flags)
+{
+    if (m_kind == Kind::Map) {
+        new (&m_map) ValueMap(std::move(other.m_map));
+        other.m_map.~ValueMap();
+    } else {
+        m_int = other.m_int; // a text's or a list's reference moves with it
+    }
+    other.m_int = 0;
+    other.m_kind = Kind::Null;
+    other.m_flags = 0;
+}
+
+Value &Value::operator=(const Value &other)
+{
+    if (this != &other) {
+        Value copy(other); // first: other may live inside this value
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value &Value::operator=(Value &&other) noexcept
+{
+    if (this != &other) {
+        Value taken(std::move(other)); // first: other may live inside this value
+        release();
+        new (this) Value(std::move(taken));
+    }
+    return *this;
+}
+
+// Drops what the value holds; it is then to be destroyed or built again.
+void Value::release() noexcept
+{
+    switch (m_kind) {
+    case Kind::Map: m_map.~ValueMap(); break;
+    case Kind::Text:
+        if (!(m_flags & kRawText)) {
+            auto *d = static_cast<TextData *>(m_ptr);
+            // A text built on the reference frees the characters when it
+            // was the last one.
+            const QString::DataPointer last(d, textStart(d) + m_offset, m_size);
+        }
+        break;
+    case Kind::List: {
+        auto *box = static_cast<ListBox *>(m_ptr);
+        if (!box->ref.deref())
+            delete box;
+        break;
+    }
+    default: break;
+    }
+}
+
+QString Value::storedText() const
+{
+    if (m_flags & kRawText)
+        return QString(QString::DataPointer(nullptr, static_cast<char16_t *>(m_ptr), m_size));
+    auto *d = static_cast<TextData *>(m_ptr);
+    d->ref();
+    return QString(QString::DataPointer(d, textStart(d) + m_offset, m_size));
+}
+
+QStringView Value::textView() const
+{
+    if (m_kind != Kind::Text)
+        return {};
+    if (m_flags & kRawText)
+        return QStringView(static_cast<const char16_t *>(m_ptr), m_size);
+    return QStringView(textStart(static_cast<TextData *>(m_ptr)) + m_offset, m_size);
+}
+
+const ValueList *Value::listIf() const
+{
+    return m_kind == Kind::List ? &static_cast<const ListBox *>(m_ptr)->list : nullptr;
 }
 
 QString Value::kindName(Kind kind)
@@ -295,59 +444,59 @@ namespace {
 
 bool Value::toBool() const
 {
-    if (const bool *b = std::get_if<bool>(&m_data))
-        return *b;
+    if (m_kind == Kind::Bool)
+        return m_bool;
     wrongKind(*this, Kind::Bool);
 }
 
 qint64 Value::toInt() const
 {
-    if (const qint64 *i = std::get_if<qint64>(&m_data))
-        return *i;
+    if (m_kind == Kind::Int)
+        return m_int;
     wrongKind(*this, Kind::Int);
 }
 
 double Value::toDouble() const
 {
-    if (const double *d = std::get_if<double>(&m_data))
-        return *d;
+    if (m_kind == Kind::Double)
+        return m_double;
     wrongKind(*this, Kind::Double);
 }
 
 double Value::toNumber() const
 {
-    if (const double *d = std::get_if<double>(&m_data))
-        return *d;
-    if (const qint64 *i = std::get_if<qint64>(&m_data))
-        return double(*i);
+    if (m_kind == Kind::Double)
+        return m_double;
+    if (m_kind == Kind::Int)
+        return double(m_int);
     throw TypeError(QStringLiteral("The value is %1 where a number is expected.").arg(describeKind(*this)));
 }
 
-const QString &Value::toText() const
+QString Value::toText() const
 {
-    if (const QString *s = std::get_if<QString>(&m_data))
-        return *s;
+    if (m_kind == Kind::Text)
+        return storedText();
     wrongKind(*this, Kind::Text);
 }
 
-const Timestamp &Value::toTimestamp() const
+Timestamp Value::toTimestamp() const
 {
-    if (const Timestamp *t = std::get_if<Timestamp>(&m_data))
-        return *t;
+    if (m_kind == Kind::Timestamp)
+        return Timestamp{m_int, qint32(m_size)};
     wrongKind(*this, Kind::Timestamp);
 }
 
 const ValueList &Value::toList() const
 {
-    if (const ValueList *l = std::get_if<ValueList>(&m_data))
+    if (const ValueList *l = listIf())
         return *l;
     wrongKind(*this, Kind::List);
 }
 
 const ValueMap &Value::toMap() const
 {
-    if (const ValueMap *m = std::get_if<ValueMap>(&m_data))
-        return *m;
+    if (m_kind == Kind::Map)
+        return m_map;
     wrongKind(*this, Kind::Map);
 }
 
@@ -369,23 +518,23 @@ QString Value::textForm() const
 {
     switch (kind()) {
     case Kind::Null: return QString();
-    case Kind::Bool: return std::get<bool>(m_data) ? QStringLiteral("true") : QStringLiteral("false");
-    case Kind::Int: return QString::number(std::get<qint64>(m_data));
-    case Kind::Double: return doubleText(std::get<double>(m_data));
-    case Kind::Text: return std::get<QString>(m_data);
+    case Kind::Bool: return m_bool ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Int: return QString::number(m_int);
+    case Kind::Double: return doubleText(m_double);
+    case Kind::Text: return storedText();
     case Kind::Timestamp: {
-        const Timestamp &t = std::get<Timestamp>(m_data);
+        const Timestamp t = toTimestamp();
         return QStringLiteral("Timestamp(seconds=%1, nanoseconds=%2)").arg(t.seconds).arg(t.nanoseconds);
     }
     case Kind::List: {
         QStringList parts;
-        for (const Value &v : std::get<ValueList>(m_data))
+        for (const Value &v : toList())
             parts << v.textForm();
         return u'[' + parts.join(QStringLiteral(", ")) + u']';
     }
     case Kind::Map: {
         QStringList parts;
-        for (const auto &e : std::get<ValueMap>(m_data))
+        for (const auto &e : m_map)
             parts << e.first + QStringLiteral(": ") + e.second.textForm();
         return u'{' + parts.join(QStringLiteral(", ")) + u'}';
     }
@@ -401,5 +550,18 @@ bool operator==(const Value &a, const Value &b)
             return a.toInt() == b.toInt();
         return a.toNumber() == b.toNumber();
     }
-    return a.m_data == b.m_data;
+    if (a.m_kind != b.m_kind)
+        return false;
+    switch (a.m_kind) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Bool: return a.m_bool == b.m_bool;
+    case Value::Kind::Text: return a.textView() == b.textView();
+    case Value::Kind::Timestamp: return a.toTimestamp() == b.toTimestamp();
+    case Value::Kind::List: return a.m_ptr == b.m_ptr || a.toList() == b.toList();
+    case Value::Kind::Map: return a.m_map == b.m_map;
+    case Value::Kind::Int:
+    case Value::Kind::Double: break; // compared above
+    }
+    return false;
 }
+static_assert(sizeof(Value) == 16, "a stored value stays sixteen bytes wide");

@@ -5,11 +5,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <utility>
-#include <variant>
 
 class Value;
 class ValueMap;
@@ -135,27 +136,38 @@ private:
     Block *d = nullptr;
 };
 
+// A stored value, sixteen bytes wide: a kind and eight bytes of content.
+// A text keeps only a counted reference to its characters (or, for texts
+// that own nothing, such as literals, their address) and its length; a list
+// is one shared block. Records of thousands of payments hold millions of
+// values, so their width is most of the memory a large list needs.
 class Value {
 public:
-    enum class Kind { Null, Bool, Int, Double, Text, Timestamp, List, Map };
+    enum class Kind : quint8 { Null, Bool, Int, Double, Text, Timestamp, List, Map };
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : m_data(b) {}
-    Value(int i) : m_data(qint64(i)) {}
-    Value(qint64 i) : m_data(i) {}
-    Value(double d) : m_data(d) {}
-    Value(const QString &s) : m_data(s) {}
-    Value(const char *s) : m_data(QString::fromUtf8(s)) {}
+    Value() noexcept : m_int(0) {}
+    Value(std::nullptr_t) noexcept : m_int(0) {}
+    Value(bool b) noexcept : m_int(0), m_kind(Kind::Bool) { m_bool = b; }
+    Value(int i) noexcept : m_int(i), m_kind(Kind::Int) {}
+    Value(qint64 i) noexcept : m_int(i), m_kind(Kind::Int) {}
+    Value(double d) noexcept : m_double(d), m_kind(Kind::Double) {}
+    Value(const QString &s) : Value(QString(s)) {}
+    Value(QString &&s);
+    Value(const char *s) : Value(QString::fromUtf8(s)) {}
     Value(const QStringList &list);
-    Value(const Timestamp &t) : m_data(t) {}
-    Value(const ValueList &list) : m_data(list) {}
-    Value(const ValueMap &map) : m_data(map) {}
-    Value(QString &&s) : m_data(std::move(s)) {}
-    Value(ValueList &&list) : m_data(std::move(list)) {}
-    Value(ValueMap &&map) : m_data(std::move(map)) {}
+    Value(const Timestamp &t) noexcept : m_int(t.seconds), m_size(quint32(t.nanoseconds)), m_kind(Kind::Timestamp) {}
+    Value(const ValueList &list) : Value(ValueList(list)) {}
+    Value(ValueList &&list);
+    Value(const ValueMap &map) : m_map(map), m_kind(Kind::Map) {}
+    Value(ValueMap &&map) noexcept : m_map(std::move(map)), m_kind(Kind::Map) {}
 
-    Kind kind() const { return Kind(m_data.index()); }
+    Value(const Value &other);
+    Value(Value &&other) noexcept;
+    Value &operator=(const Value &other);
+    Value &operator=(Value &&other) noexcept;
+    ~Value() { release(); }
+
+    Kind kind() const { return m_kind; }
     bool isNull() const { return kind() == Kind::Null; }
     bool isBool() const { return kind() == Kind::Bool; }
     bool isInt() const { return kind() == Kind::Int; }
@@ -167,20 +179,29 @@ public:
     bool isMap() const { return kind() == Kind::Map; }
 
     // Checked reads: a value of another kind raises TypeError. toNumber
-    // accepts an integer as well as a double.
+    // accepts an integer as well as a double. A text comes back as a
+    // shared copy of the stored one (no characters are copied).
     bool toBool() const;
     qint64 toInt() const;
     double toDouble() const;
     double toNumber() const;
-    const QString &toText() const;
-    const Timestamp &toTimestamp() const;
+    QString toText() const;
+    Timestamp toTimestamp() const;
     const ValueList &toList() const;
     const ValueMap &toMap() const;
 
     // Unchecked access for callers that tested the kind.
-    const QString *textIf() const { return std::get_if<QString>(&m_data); }
-    const ValueList *listIf() const { return std::get_if<ValueList>(&m_data); }
-    const ValueMap *mapIf() const { return std::get_if<ValueMap>(&m_data); }
+    std::optional<QString> textIf() const
+    {
+        if (m_kind != Kind::Text)
+            return std::nullopt;
+        return storedText();
+    }
+    const ValueList *listIf() const;
+    const ValueMap *mapIf() const { return m_kind == Kind::Map ? &m_map : nullptr; }
+    // The characters of a text without taking a reference to them; valid
+    // while this value lives unchanged. Empty for any other kind.
+    QStringView textView() const;
 
     // Plain text form, as a generic "to string" of the value would write it:
     // null is empty, integers in decimal, doubles in the shortest form with a
@@ -192,7 +213,27 @@ public:
     friend bool operator==(const Value &a, const Value &b);
 
 private:
-    std::variant<std::monostate, bool, qint64, double, QString, Timestamp, ValueList, ValueMap> m_data;
+    struct ListBox;
+    QString storedText() const;
+    void release() noexcept;
+
+    // Text: the characters' allocation (or, when it owns none, the
+    // characters themselves); list: its block.
+    union {
+        bool m_bool;
+        qint64 m_int;
+        double m_double;
+        void *m_ptr;
+        ValueMap m_map;
+    };
+    // Text: its length; timestamp: its nanoseconds.
+    quint32 m_size = 0;
+    // Text: where its characters start, counted from the first place its
+    // allocation could hold them.
+    quint16 m_offset = 0;
+    Kind m_kind = Kind::Null;
+    // Text: whether it owns no allocation (kRawText).
+    quint8 m_flags = 0;
 };
 
 // Shortcuts used by the record conversions.

@@ -28,7 +28,7 @@ QStringList stringList(const Value *v)
     QStringList out;
     if (const ValueList *list = v ? v->listIf() : nullptr) {
         for (const Value &element : *list) {
-            if (const QString *s = element.textIf())
+            if (const std::optional<QString> s = element.textIf())
                 out.append(*s);
         }
     }
@@ -52,7 +52,7 @@ DateTime enterpriseDate(const Value *v)
     if (v) {
         if (v->isTimestamp())
             return timestampToDateTime(v->toTimestamp());
-        if (const QString *s = v->textIf()) {
+        if (const std::optional<QString> s = v->textIf()) {
             if (const auto parsed = DateTime::parse(*s))
                 return *parsed;
         }

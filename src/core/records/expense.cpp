@@ -8,7 +8,7 @@ DateTime readExpenseDate(const ValueMap &map, const QString &key, const Clock &c
 {
     const Value *v = present(map, key);
     if (v) {
-        const QString *s = v->textIf();
+        const std::optional<QString> s = v->textIf();
         if (!s)
             wrongKind(key, *v, "a text");
         if (const auto parsed = DateTime::parse(*s))

@@ -20,8 +20,8 @@ QString requiredText(const ValueMap &map, const QString &key)
     const Value *v = present(map, key);
     if (!v)
         missing(key);
-    if (const QString *s = v->textIf())
-        return *s;
+    if (std::optional<QString> s = v->textIf())
+        return std::move(*s);
     wrongKind(key, *v, "a text");
 }
 
@@ -30,8 +30,8 @@ std::optional<QString> optionalText(const ValueMap &map, const QString &key)
     const Value *v = present(map, key);
     if (!v)
         return std::nullopt;
-    if (const QString *s = v->textIf())
-        return *s;
+    if (std::optional<QString> s = v->textIf())
+        return std::move(*s);
     wrongKind(key, *v, "a text");
 }
 
@@ -70,7 +70,7 @@ DateTime strictDate(const ValueMap &map, const QString &key)
     const Value *v = present(map, key);
     if (!v)
         missing(key);
-    const QString *s = v->textIf();
+    const std::optional<QString> s = v->textIf();
     if (!s)
         wrongKind(key, *v, "a text");
     const auto parsed = DateTime::parse(*s);
@@ -91,14 +91,14 @@ std::optional<DateTime> lenientDate(const ValueMap &map, const QString &key)
     const Value *v = present(map, key);
     if (!v)
         return std::nullopt;
-    const QString *s = v->textIf();
+    const std::optional<QString> s = v->textIf();
     return s ? DateTime::parse(*s) : std::nullopt;
 }
 
 namespace {
 
-// A list whose every element is read by elementOf (a pointer to the
-// element's content, or null for another kind); absent gives an empty list.
+// A list whose every element is read by elementOf (the element's content,
+// or null or nullopt for another kind); absent gives an empty list.
 template <typename Element, typename ElementOf>
 QList<Element> typedList(const ValueMap &map, const QString &key, ElementOf elementOf, const char *elementKind)
 {
@@ -111,7 +111,7 @@ QList<Element> typedList(const ValueMap &map, const QString &key, ElementOf elem
     QList<Element> out;
     out.reserve(list->size());
     for (const Value &element : *list) {
-        const Element *e = elementOf(element);
+        const auto e = elementOf(element);
         if (!e)
             wrongKind(key, element, elementKind);
         out.append(*e);

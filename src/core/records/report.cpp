@@ -15,7 +15,7 @@ Report Report::fromMap(const ValueMap &map, const QString &id)
         if (!list)
             wrongKind(QStringLiteral("selectedMetrics"), *v, "a list");
         for (const Value &element : *list) {
-            const QString *s = element.textIf();
+            const std::optional<QString> s = element.textIf();
             if (!s)
                 wrongKind(QStringLiteral("selectedMetrics"), element, "a text");
             r.selectedMetrics.append(*s);

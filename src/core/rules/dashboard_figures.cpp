@@ -49,7 +49,7 @@ QStringList periodLabels() { return {kToday, kWeek, kDefaultPeriod, kQuarter, kY
 std::optional<DateTime> paymentDate(const RecordMap &payment)
 {
     const Value *v = payment.find(QStringLiteral("paymentDate"));
-    const QString *text = v ? v->textIf() : nullptr;
+    const std::optional<QString> text = v ? v->textIf() : std::nullopt;
     if (!text)
         return std::nullopt;
     return DateTime::parse(*text);

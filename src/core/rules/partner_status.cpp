@@ -196,7 +196,7 @@ QString lifetimeDuration(const std::optional<DateTime> &start, const DateTime &n
 
 QString paymentDateText(const Value &value)
 {
-    if (const QString *text = value.textIf()) {
+    if (const std::optional<QString> text = value.textIf()) {
         if (const auto date = DateTime::parse(*text))
             return formatDate(*date);
     }

@@ -75,17 +75,67 @@ bool isBrivaneFounder(const Employee &employee)
 
 DateTime dateValue(const Value &value)
 {
-    const QString *text = value.textIf();
-    const auto parsed = DateTime::parse(text ? *text : value.textForm());
+    std::optional<DateTime> parsed;
+    if (value.isText()) {
+        // Read in place: the value holds the characters while it is read.
+        const QStringView view = value.textView();
+        parsed = DateTime::parse(QString::fromRawData(reinterpret_cast<const QChar *>(view.data()), view.size()));
+    } else {
+        parsed = DateTime::parse(value.textForm());
+    }
     return parsed.value_or(DateTime::epoch());
 }
 
 namespace {
+// A key looked up in many maps of the same keys (a partner's payments share
+// one key list): the position where it was last found is tried first, and
+// the very key text found there before (same characters in memory) is
+// taken at once. Only for maps that all stay alive while it is used, so
+// that no key text it saw is freed and its memory reused.
+class KeyReader {
+public:
+    explicit KeyReader(QString key) : m_key(std::move(key)) {}
+    const Value *in(const RecordMap &map)
+    {
+        if (m_at >= 0 && m_at < map.size()) {
+            const QString &k = map.keyAt(m_at);
+            if (k.constData() == m_keyData && k.size() == m_key.size())
+                return &map.valueAt(m_at);
+        }
+        const Value *v = map.find(m_key);
+        if (v) {
+            for (qsizetype i = 0; i < map.size(); ++i) {
+                if (&map.valueAt(i) == v) {
+                    m_at = i;
+                    m_keyData = map.keyAt(i).constData();
+                    break;
+                }
+            }
+        }
+        return v;
+    }
+
+private:
+    QString m_key;
+    qsizetype m_at = -1;
+    const QChar *m_keyData = nullptr;
+};
+
 // The date under key, read without copying the stored value.
-DateTime dateAt(const RecordMap &map, const QString &key)
+DateTime dateAt(const RecordMap &map, KeyReader &key)
 {
-    const Value *v = map.find(key);
+    const Value *v = key.in(map);
     return v ? dateValue(*v) : DateTime::epoch();
+}
+
+// paymentAmount, over the value found.
+double amountOf(const Value *v)
+{
+    if (!v || v->isNull())
+        return 0.0;
+    if (!v->isNumber())
+        throw TypeError(QStringLiteral("\"amount\" holds %1 where a number is expected").arg(describeKind(*v)));
+    return std::fabs(v->toNumber());
 }
 }
 
@@ -99,15 +149,7 @@ int comparePayments(const RecordMap &a, const RecordMap &b)
     return dateValue(a.value(QStringLiteral("createdAt"))).compareTo(dateValue(b.value(QStringLiteral("createdAt"))));
 }
 
-double paymentAmount(const RecordMap &payment)
-{
-    const Value *v = payment.find(QStringLiteral("amount"));
-    if (!v || v->isNull())
-        return 0.0;
-    if (!v->isNumber())
-        throw TypeError(QStringLiteral("\"amount\" holds %1 where a number is expected").arg(describeKind(*v)));
-    return std::fabs(v->toNumber());
-}
+double paymentAmount(const RecordMap &payment) { return amountOf(payment.find(QStringLiteral("amount"))); }
 
 namespace {
 
@@ -162,8 +204,17 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
     if (!eachPayment)
         result.partners.reserve(partners.size());
     Totals totals;
-    const QString paymentDateKey = QStringLiteral("paymentDate");
-    const QString createdAtKey = QStringLiteral("createdAt");
+    KeyReader paymentDateKey(QStringLiteral("paymentDate"));
+    KeyReader createdAtKey(QStringLiteral("createdAt"));
+    KeyReader amountKey(QStringLiteral("amount"));
+    // Whether a manager is the product's founder, read once per employee.
+    QHash<const Employee *, bool> productFounder;
+    const auto isProductFounder = [&](const Employee *e) {
+        auto it = productFounder.constFind(e);
+        if (it == productFounder.cend())
+            it = productFounder.insert(e, isBrivaneFounder(*e));
+        return it.value();
+    };
 
     std::vector<SortKey> keys; // reused from partner to partner; never shared, so never copied
     for (qsizetype partnerIndex = 0; partnerIndex < partners.size(); ++partnerIndex) {
@@ -197,7 +248,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         if (partner.projectManagerId)
             manager = byId.value(*partner.projectManagerId, nullptr);
         const int managerSlot =
-            manager && manager->isMember && !isBrivaneFounder(*manager) ? slotFor(manager->id) : -1;
+            manager && manager->isMember && !isProductFounder(manager) ? slotFor(manager->id) : -1;
 
         int introducerSlot = -1;
         if (partner.referrerIsFounder && partner.referrerFounderId && eligibleIds.contains(*partner.referrerFounderId))
@@ -216,7 +267,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         for (qsizetype k = 0; k < qsizetype(keys.size()); ++k) {
             const SortKey &key = keys[size_t(k)];
             const RecordMap &payment = stored.at(key.index);
-            const double a = paymentAmount(payment);
+            const double a = amountOf(amountKey.in(payment));
             const double founderPart = a * 0.05;
 
             double i = a * 0.05;
@@ -249,7 +300,16 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             split.founderPart = founderPart;
             split.productShare = valid ? p * a / 100 : 0.0;
             split.valid = valid;
-            totals = totals.add(split);
+            // As totals.add(split), the founders' parts summed once.
+            double foundersSum = 0;
+            for (qsizetype f = 0; f < n; ++f)
+                foundersSum += founderPart;
+            totals.received += split.amount;
+            totals.realization += split.realization;
+            totals.founders += foundersSum;
+            totals.introduction += split.introduction;
+            totals.people += (split.realization + foundersSum) + split.introduction;
+            totals.productShare += split.productShare;
             if (eachPayment)
                 (*eachPayment)(partner, split);
             else

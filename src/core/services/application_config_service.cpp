@@ -15,7 +15,7 @@ namespace {
 // ISO text or a database timestamp; anything else gives nothing.
 std::optional<DateTime> parseDate(const Value &value)
 {
-    if (const QString *s = value.textIf())
+    if (const std::optional<QString> s = value.textIf())
         return DateTime::parse(*s);
     if (value.isTimestamp())
         return timestampToDateTime(value.toTimestamp());

@@ -912,8 +912,8 @@ QCoro::Task<QList<AvailablePartnerCompany>> FirestoreService::getAvailablePartne
             const Value logo = e.data.value(QStringLiteral("logoUrl"));
             if (!logo.isNull())
                 c.logoUrl = logo.toText();
-            const Value created = e.data.value(QStringLiteral("createdAt")); // kept: textIf points into it
-            if (const QString *when = created.textIf())
+            const Value created = e.data.value(QStringLiteral("createdAt"));
+            if (const std::optional<QString> when = created.textIf())
                 c.createdAt = DateTime::parse(*when);
             out.append(c);
         }

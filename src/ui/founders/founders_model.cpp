@@ -318,7 +318,7 @@ bool FoundersModel::openableExtension(const QString &extension)
 QCoro::Task<QString> FoundersModel::fetchDocument(ValueMap document, QString folder)
 {
     const Value address = document.value(QStringLiteral("url"));
-    const QString *url = address.textIf();
+    const std::optional<QString> url = address.textIf();
     if (!url || url->isEmpty())
         co_return QString();
     const Value stored = document.value(QStringLiteral("extension"));

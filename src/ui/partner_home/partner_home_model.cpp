@@ -158,7 +158,7 @@ QUrl PartnerHomeModel::callUrl() const { return supportchat::callUrl(m_ctx.backe
 QString PartnerHomeModel::contractFileName(const ValueMap &document, const QString &company)
 {
     const Value stored = document.value(QStringLiteral("name"));
-    const QString *text = stored.textIf();
+    const std::optional<QString> text = stored.textIf();
     // A stored name is data: only its last part names the file, so that it
     // lands in the Downloads folder itself, and it always opens as a PDF.
     QString name;
@@ -286,7 +286,7 @@ QCoro::Task<void> PartnerHomeModel::openPartnerContract()
     const QString name = contractFileName(*document, partner->company);
     try {
         const Value url = document->value(QStringLiteral("url"));
-        const QString *address = url.textIf();
+        const std::optional<QString> address = url.textIf();
         if (!address || address->trimmed().isEmpty())
             throw Failure(noContractUrlText());
         const QString folder = PdfExportService::existingDownloadsFolder();

@@ -169,7 +169,7 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
             const Value galleryValue = profileMap.value(QStringLiteral("galleryImageUrls"));
             if (const ValueList *gallery = galleryValue.listIf()) {
                 for (const Value &v : *gallery) {
-                    if (const QString *text = v.textIf())
+                    if (const std::optional<QString> text = v.textIf())
                         profile.galleryImageUrls.append(*text);
                 }
             }

@@ -13,7 +13,7 @@ namespace {
 QString textOf(const ValueMap &map, const QString &key)
 {
     const Value v = map.value(key);
-    const QString *t = v.textIf();
+    const std::optional<QString> t = v.textIf();
     return t ? trimText(*t) : QString();
 }
 
@@ -89,7 +89,7 @@ Content Content::fromDocument(const ValueMap &enterprise, const QString &fallbac
         const Value gallery = profile->value(QStringLiteral("galleryImageUrls"));
         if (const ValueList *list = gallery.listIf()) {
             for (const Value &v : *list) {
-                const QString *t = v.textIf();
+                const std::optional<QString> t = v.textIf();
                 if (t && !trimText(*t).isEmpty() && c.galleryAddresses.size() < kMaxGalleryPictures)
                     c.galleryAddresses.append(trimText(*t));
             }
