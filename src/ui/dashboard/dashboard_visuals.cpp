@@ -159,6 +159,7 @@ void DashboardMetric::paintEvent(QPaintEvent *)
     const QFontMetrics valueMetrics(p.font());
     p.drawText(QRectF(left, full.top() + 86, fit.valueWidth, 30), Qt::AlignLeft | Qt::AlignVCenter,
                valueMetrics.elidedText(m_value, Qt::ElideRight, fit.valueWidth));
+    Q_EMIT painted(m_entrance);
 }
 
 DashboardMetric::ValueLayout DashboardMetric::valueLayout(int cardWidth) const

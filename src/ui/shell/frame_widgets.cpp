@@ -2,6 +2,7 @@
 
 #include "kit/gradient_button.h"
 #include "kit/plain_tip.h"
+#include "kit/startup_probe.h"
 #include "kit/theme.h"
 
 #include <QEasingCurve>
@@ -364,7 +365,14 @@ FadeVeil::FadeVeil(QWidget *parent) : QWidget(parent)
 void FadeVeil::setCover(qreal cover)
 {
     m_cover = qBound(0.0, cover, 1.0);
+    StartupProbe::setCover(m_cover);
     update();
+}
+
+void FadeVeil::hideEvent(QHideEvent *event)
+{
+    StartupProbe::setCover(0);
+    QWidget::hideEvent(event);
 }
 
 void FadeVeil::paintEvent(QPaintEvent *)

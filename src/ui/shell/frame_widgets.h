@@ -131,6 +131,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     qreal m_cover = 1;
