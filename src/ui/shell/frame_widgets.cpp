@@ -365,6 +365,10 @@ FadeVeil::FadeVeil(QWidget *parent) : QWidget(parent)
 void FadeVeil::setCover(qreal cover)
 {
     m_cover = qBound(0.0, cover, 1.0);
+    // Whole, the veil hides everything under it: the window then paints
+    // none of it (a frame's first paint, with every text and picture of
+    // its page, costs tens of milliseconds, and nobody would see it).
+    setAttribute(Qt::WA_OpaquePaintEvent, m_cover >= 1);
     StartupProbe::setCover(m_cover);
     update();
 }
