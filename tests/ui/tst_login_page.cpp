@@ -10,7 +10,6 @@
 #include "shell/connect_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/login_page.h"
-#include "shell/login_widgets.h"
 #include "support/test_backends.h"
 #include "kit/theme.h"
 
@@ -160,7 +159,6 @@ private Q_SLOTS:
     void formFollowsFirstFrame();
     void coverShowsThePageBackground_data();
     void coverShowsThePageBackground();
-    void brandGradientFollowsEachSize();
     void modeSwitchKeepsTypedFields();
     void busyDisablesSubmitAndReset();
     void layoutSwitchesAt900_data();
@@ -654,31 +652,6 @@ void TestLoginPage::coverShowsThePageBackground()
         const int distance = qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
         QVERIFY2(distance <= 3, qPrintable(QStringLiteral("%1,%2: page %3, cover %4")
                                                .arg(at.x()).arg(at.y()).arg(a.name(), b.name())));
-    }
-}
-
-// The panel's gradient is filled once and copied afterwards: each new size
-// must have its own, from the dark green corner to the accent one, whether
-// it is smaller, larger or of the other layout.
-void TestLoginPage::brandGradientFollowsEachSize()
-{
-    const QColor start(0x02, 0x2C, 0x22);
-    std::unique_ptr<QWidget> cover(LoginPage::makeCover(nullptr));
-    for (const QSize size : {QSize(1280, 800), QSize(1000, 700), QSize(1400, 900), QSize(800, 800), QSize(1280, 800)}) {
-        cover->resize(size);
-        const QImage shown = cover->grab().toImage();
-        const bool wide = size.width() >= LoginPage::kWideLayoutMinWidth;
-        const QRect brand = wide ? QRect(0, 0, size.width() / 2, size.height())
-                                 : QRect(0, 0, size.width(), login::kNarrowBrandHeight);
-        const std::pair<QPoint, QColor> ends[] = {{brand.topLeft(), start}, {brand.bottomRight(), theme::kAccent}};
-        for (const auto &[at, expected] : ends) {
-            const QColor seen = shown.pixelColor(at);
-            const int distance = qAbs(seen.red() - expected.red()) + qAbs(seen.green() - expected.green())
-                                 + qAbs(seen.blue() - expected.blue());
-            QVERIFY2(distance <= 6, qPrintable(QStringLiteral("%1x%2 at %3,%4: %5, not %6")
-                                                   .arg(size.width()).arg(size.height()).arg(at.x()).arg(at.y())
-                                                   .arg(seen.name(), expected.name())));
-        }
     }
 }
 

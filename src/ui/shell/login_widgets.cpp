@@ -43,31 +43,18 @@ const QColor kDarkGreen(0x02, 0x2C, 0x22);
 const QColor &kLightGreen = theme::kAccent200;
 constexpr int kGradientBand = 64;
 
-// The branded panel's diagonal gradient over area. It is filled once for
-// a size and then copied: the window's first frame and the page after it
-// show the same panel, which the page then repaints at every step of its
-// drifting outlines.
+// The branded panel's diagonal gradient over area.
 void paintBrandBackground(QPainter &p, const QRect &area)
 {
-    static QImage filled;
-    const qreal ratio = p.device()->devicePixelRatio();
-    const QSize pixels = area.size() * ratio;
-    if (filled.size() != pixels || filled.devicePixelRatio() != ratio) {
-        filled = QImage(pixels, QImage::Format_RGB32);
-        filled.setDevicePixelRatio(ratio);
-        const QRect local(QPoint(0, 0), area.size());
-        QLinearGradient gradient(local.topLeft(), local.bottomRight());
-        gradient.setColorAt(0, kDarkGreen);
-        gradient.setColorAt(0.55, theme::kAccent800);
-        gradient.setColorAt(1, theme::kAccent);
-        QPainter fill(&filled);
-        // In bands: a gradient fill taller than about a hundred rows is
-        // shared out to the painter's helper threads, and the first such
-        // fill starts them, one by one.
-        for (int y = 0; y <= local.bottom(); y += kGradientBand)
-            fill.fillRect(QRect(0, y, local.width(), qMin(kGradientBand, local.bottom() + 1 - y)), gradient);
-    }
-    p.drawImage(area.topLeft(), filled);
+    QLinearGradient gradient(area.topLeft(), area.bottomRight());
+    gradient.setColorAt(0, kDarkGreen);
+    gradient.setColorAt(0.55, theme::kAccent800);
+    gradient.setColorAt(1, theme::kAccent);
+    // In bands: a gradient fill taller than about a hundred rows is shared
+    // out to the painter's helper threads, and the first such fill starts
+    // them, one by one.
+    for (int y = area.top(); y <= area.bottom(); y += kGradientBand)
+        p.fillRect(QRect(area.left(), y, area.width(), qMin(kGradientBand, area.bottom() + 1 - y)), gradient);
 }
 
 // The white square's border and outline, and the room for the logo inside.
