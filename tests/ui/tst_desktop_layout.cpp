@@ -5,9 +5,9 @@
 #include "backends/embedded/folder_image_host.h"
 #include "shell/desktop_layout.h"
 #include "shell/feature_search.h"
-#include "shell/frame_widgets.h"
 #include "shell/main_window.h"
 #include "base/failure.h"
+#include "kit/fade_veil.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/refresh_button.h"
 #include "kit/theme.h"
@@ -231,7 +231,7 @@ private Q_SLOTS:
         DesktopLayout layout(page, enterpriseArgs(), ctx);
         layout.resize(1280, 800);
         layout.show();
-        auto *veil = static_cast<frame::FadeVeil *>(layout.findChild<QWidget *>(QStringLiteral("fadeVeil")));
+        auto *veil = layout.findChild<FadeVeil *>(QStringLiteral("fadeVeil"));
         QVERIFY(veil);
         QCOMPARE(veil->cover(), 1.0);
         const QImage first = layout.grab().toImage();

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -73,10 +74,12 @@ public:
 
     // How much of what widget paints shows on screen: the product of the
     // opacity effects of the widget and its ancestors and of what the
-    // window's entrance veil leaves through (setCover). 0 hides it.
+    // entrance veils shown leave through (setCover). 0 hides it.
     static qreal shownOpacity(const QWidget *widget)
     {
-        qreal shown = 1 - cover();
+        qreal shown = 1;
+        for (const qreal cover : std::as_const(covers()))
+            shown *= 1 - cover;
         for (const QWidget *w = widget; w; w = w->parentWidget()) {
             if (const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(w->graphicsEffect());
                 effect && effect->isEnabled())
@@ -85,12 +88,17 @@ public:
         return shown;
     }
 
-    // A veil drawn over the whole window while it enters covers this much
-    // of it (0 none, 1 all); the veil reports 0 once it is gone.
-    static void setCover(qreal value)
+    // A veil drawn over a page while it enters covers this much of it (0
+    // none, 1 all); the veil reports 0 once it is gone. At start-up the
+    // veils shown lie over the page being timed.
+    static void setCover(const QObject *veil, qreal value)
     {
-        if (enabled())
-            cover() = value;
+        if (!enabled())
+            return;
+        if (value > 0)
+            covers().insert(veil, value);
+        else
+            covers().remove(veil);
     }
 
     static bool enabled() { return !qgetenv("BV_STARTUP_PROBE").isEmpty(); }
@@ -136,10 +144,10 @@ private:
         using namespace std::chrono;
         return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     }
-    static qreal &cover()
+    static QHash<const QObject *, qreal> &covers()
     {
-        static qreal value = 0;
-        return value;
+        static QHash<const QObject *, qreal> shown;
+        return shown;
     }
     // With last, the first screen's step ("ready"), where "quit" ends.
     static void print(const char *what, bool last)

@@ -2,7 +2,6 @@
 
 #include "kit/gradient_button.h"
 #include "kit/plain_tip.h"
-#include "kit/startup_probe.h"
 #include "kit/theme.h"
 
 #include <QEasingCurve>
@@ -354,35 +353,6 @@ void SidebarHost::place()
 {
     if (m_sidebar)
         m_sidebar->setGeometry(qRound(m_offset), 0, width(), height());
-}
-
-FadeVeil::FadeVeil(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("fadeVeil"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void FadeVeil::setCover(qreal cover)
-{
-    m_cover = qBound(0.0, cover, 1.0);
-    // Whole, the veil hides everything under it: the window then paints
-    // none of it (a frame's first paint, with every text and picture of
-    // its page, costs tens of milliseconds, and nobody would see it).
-    setAttribute(Qt::WA_OpaquePaintEvent, m_cover >= 1);
-    StartupProbe::setCover(m_cover);
-    update();
-}
-
-void FadeVeil::hideEvent(QHideEvent *event)
-{
-    StartupProbe::setCover(0);
-    QWidget::hideEvent(event);
-}
-
-void FadeVeil::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), alpha(theme::kBackground, m_cover));
 }
 
 } // namespace frame
