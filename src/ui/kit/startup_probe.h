@@ -65,12 +65,14 @@ public:
     {
         if (!enabled())
             return;
-        static QList<QByteArray> printed;
-        if (printed.contains(what))
+        if (marked(what))
             return;
-        printed.append(what);
+        printedMarks().append(what);
         QTimer::singleShot(0, widget, [what] { print(what, false); });
     }
+
+    // Whether markPainted took what already.
+    static bool marked(const char *what) { return printedMarks().contains(what); }
 
     // How much of what widget paints shows on screen: the product of the
     // opacity effects of the widget and its ancestors and of what the
@@ -143,6 +145,11 @@ private:
     {
         using namespace std::chrono;
         return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    }
+    static QList<QByteArray> &printedMarks()
+    {
+        static QList<QByteArray> printed;
+        return printed;
     }
     static QHash<const QObject *, qreal> &covers()
     {
