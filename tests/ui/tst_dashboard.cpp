@@ -5,6 +5,7 @@
 #include "dashboard/dashboard_page.h"
 #include "dashboard/dashboard_visuals.h"
 #include "dashboard/recent_activity.h"
+#include "kit/startup_probe.h"
 #include "shell/home_page.h"
 #include "support/page_fixture.h"
 
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -129,6 +131,7 @@ private Q_SLOTS:
     void periodListIsReadable();
     void overflowingSumSaysSo();
     void chartStaysAboveZero();
+    void figuresMarkWaitsForTheTilesToShow();
 };
 
 void TestDashboard::figuresOfTheLoadedLists()
@@ -368,4 +371,30 @@ void TestDashboard::chartStaysAboveZero()
 }
 
 QTEST_MAIN(TestDashboard)
+// The start-up timing's "figures" moment is what a user sees: not while
+// the tiles paint under something that hides them whole, however often;
+// as soon as they paint where they show.
+void TestDashboard::figuresMarkWaitsForTheTilesToShow()
+{
+    qputenv("BV_STARTUP_PROBE", "timing test");
+    const auto unset = qScopeGuard([] { qunsetenv("BV_STARTUP_PROBE"); });
+    QObject hidingVeil;
+    StartupProbe::setCover(&hidingVeil, 1);
+    Fixture f;
+    f.enterprise("Kora Services");
+    Shown s(f);
+    QTRY_VERIFY(s.dashboard());
+    QTRY_VERIFY(!s.page->model().loading());
+    QTRY_VERIFY(s.tiles().size() == 8);
+    int painted = 0;
+    for (DashboardMetric *tile : s.tiles())
+        connect(tile, &DashboardMetric::painted, tile, [&painted] { ++painted; });
+    QTRY_VERIFY(painted > 16); // their entrance runs
+    QVERIFY(!StartupProbe::marked("figures"));
+
+    StartupProbe::setCover(&hidingVeil, 0);
+    s.window.update(); // their entrance may have ended
+    QTRY_VERIFY(StartupProbe::marked("figures"));
+}
+
 #include "tst_dashboard.moc"

@@ -7,6 +7,7 @@
 #include "shell/feature_search.h"
 #include "shell/main_window.h"
 #include "base/failure.h"
+#include "kit/fade_veil.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/refresh_button.h"
 #include "kit/theme.h"
@@ -212,6 +213,33 @@ private Q_SLOTS:
         QCOMPARE(start.pixelColor(140, 400), theme::kBackground); // the sidebar is still covered
         QTRY_VERIFY_WITH_TIMEOUT(!veil->isVisible(), 3000);
         QVERIFY(f.layout->grab().toImage().pixelColor(140, 400) != theme::kBackground);
+    }
+
+    // Whole, the veil hides everything: the frame's first paint spares the
+    // page under it, which is painted as soon as the veil thins.
+    void wholeVeilSparesThePageUnderIt()
+    {
+        struct CountedPage : QWidget {
+            int paints = 0;
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        };
+        Backends backends;
+        UiContext ctx;
+        ctx.backends = &backends;
+        ctx.makeAssistantPage = [] { return new QLabel(QStringLiteral("assistant")); };
+        auto *page = new CountedPage;
+        DesktopLayout layout(page, enterpriseArgs(), ctx);
+        layout.resize(1280, 800);
+        layout.show();
+        auto *veil = layout.findChild<FadeVeil *>(QStringLiteral("fadeVeil"));
+        QVERIFY(veil);
+        QCOMPARE(veil->cover(), 1.0);
+        const QImage first = layout.grab().toImage();
+        QCOMPARE(first.pixelColor(700, 400), theme::kBackground);
+        QCOMPARE(page->paints, 0);
+        QTRY_VERIFY(veil->cover() < 1);
+        layout.grab();
+        QVERIFY(page->paints > 0);
     }
 
     // ------------------------------------------------------------ sidebar entries

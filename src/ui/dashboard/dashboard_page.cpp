@@ -8,6 +8,7 @@
 #include "dashboard/dashboard_visuals.h"
 #include "dashboard/recent_activity.h"
 #include "kit/section_chrome.h"
+#include "kit/startup_probe.h"
 #include "kit/theme.h"
 
 #include <QComboBox>
@@ -15,7 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 // The text of a failure notice and the frame of the figures' grid.
@@ -166,11 +170,24 @@ QWidget *DashboardPage::makeFigures()
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(12);
     const auto &rows = m_model.rows();
+    // Start-up timing: the figures are on screen once every tile has
+    // painted its texts where they show, however faint its entrance.
+    const auto shown = StartupProbe::enabled() ? std::make_shared<QSet<const QWidget *>>() : nullptr;
     for (int i = 0; i < rows.size(); ++i) {
         const auto &row = rows.at(i);
         auto *tile = new DashboardMetric(row.label, row.valueText(), row.icon, QColor(row.colour), row.caption,
                                          row.comparison, 350 + 90 * i, box);
         grid->addWidget(tile, i / 4, i % 4);
+        if (shown) {
+            const qsizetype count = rows.size();
+            connect(tile, &DashboardMetric::painted, box, [tile, box, shown, count](qreal opacity) {
+                if (opacity * StartupProbe::shownOpacity(tile) <= 0)
+                    return;
+                shown->insert(tile);
+                if (shown->size() == count)
+                    StartupProbe::markPainted(box, "figures");
+            });
+        }
     }
     for (int c = 0; c < 4; ++c)
         grid->setColumnStretch(c, 1);

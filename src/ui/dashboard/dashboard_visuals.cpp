@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_visuals.h"
 
 #include "kit/choice_box.h"
+#include "kit/fade_veil.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
 #include "rules/dashboard_figures.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QTimer>
@@ -159,6 +161,7 @@ void DashboardMetric::paintEvent(QPaintEvent *)
     const QFontMetrics valueMetrics(p.font());
     p.drawText(QRectF(left, full.top() + 86, fit.valueWidth, 30), Qt::AlignLeft | Qt::AlignVCenter,
                valueMetrics.elidedText(m_value, Qt::ElideRight, fit.valueWidth));
+    Q_EMIT painted(m_entrance);
 }
 
 DashboardMetric::ValueLayout DashboardMetric::valueLayout(int cardWidth) const
@@ -403,17 +406,24 @@ void DashboardShell::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    // Fades in once, when first shown.
-    auto *effect = new QGraphicsOpacityEffect(m_body);
-    effect->setOpacity(0);
-    m_body->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(kFadeInMs);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade, &QPropertyAnimation::finished, this, [this] { m_body->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    // Fades in once, when first shown: the body is opaque and the scroll
+    // area's background is behind it, so a veil of that background over it
+    // thinning out shows what fading the body itself would, without
+    // drawing the whole body into an image of the window's size at each
+    // step (the first such image alone was about a thousand fresh pages of
+    // memory).
+    QWidget *viewport = m_body->parentWidget();
+    auto *veil = new FadeVeil(viewport->palette().color(viewport->backgroundRole()), viewport);
+    veil->raise();
+    veil->show();
+    QPointer<FadeVeil> guard(veil);
+    auto *fade = motion::animation(this, kFadeInMs, [guard](double v) {
+        if (guard)
+            guard->setCover(1 - v);
+    });
+    connect(fade, &QVariantAnimation::finished, veil, &QObject::deleteLater);
+    connect(fade, &QVariantAnimation::finished, fade, &QObject::deleteLater);
+    fade->start();
 }
 
 void DashboardShell::setNotice(QWidget *notice)

@@ -39,6 +39,10 @@ public:
     static constexpr int kHeight = 142;
     static constexpr int kValuePixelSize = 17;
 
+Q_SIGNALS:
+    // The tile has painted its texts at this opacity of its entrance.
+    void painted(qreal opacity);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

@@ -2,13 +2,18 @@
 // program prints on its standard output "visible <ns since the epoch>" the
 // first time its window is on screen (exposed, painted and flushed) and
 // "ready <ns>" once its first screen is built and shown; with the value
-// "quit" it then ends. Header-only, so that the bare window it is compared
-// with uses the very same probe.
+// "quit" it then ends. Later moments a page marks (markPainted: "figures",
+// the dashboard's figures readable on screen) print the same way; with
+// BV_STARTUP_PROBE set to that moment's name the program ends there
+// instead. Header-only, so that the bare window it is compared with uses
+// the very same probe.
 #pragma once
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QGraphicsEffect>
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -53,6 +58,53 @@ public:
         QTimer::singleShot(0, window, [] { print("ready", true); });
     }
 
+    // widget has painted what it shows, at a visible opacity (see
+    // shownOpacity): what is printed once that frame has been flushed, the
+    // first time only.
+    static void markPainted(QWidget *widget, const char *what)
+    {
+        if (!enabled())
+            return;
+        if (marked(what))
+            return;
+        printedMarks().append(what);
+        QTimer::singleShot(0, widget, [what] { print(what, false); });
+    }
+
+    // Whether markPainted took what already.
+    static bool marked(const char *what) { return printedMarks().contains(what); }
+
+    // How much of what widget paints shows on screen: the product of the
+    // opacity effects of the widget and its ancestors and of what the
+    // entrance veils shown leave through (setCover). 0 hides it.
+    static qreal shownOpacity(const QWidget *widget)
+    {
+        qreal shown = 1;
+        for (const qreal cover : std::as_const(covers()))
+            shown *= 1 - cover;
+        for (const QWidget *w = widget; w; w = w->parentWidget()) {
+            if (const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(w->graphicsEffect());
+                effect && effect->isEnabled())
+                shown *= effect->opacity();
+        }
+        return shown;
+    }
+
+    // A veil drawn over a page while it enters covers this much of it (0
+    // none, 1 all); the veil reports 0 once it is gone. At start-up the
+    // veils shown lie over the page being timed.
+    static void setCover(const QObject *veil, qreal value)
+    {
+        if (!enabled())
+            return;
+        if (value > 0)
+            covers().insert(veil, value);
+        else
+            covers().remove(veil);
+    }
+
+    static bool enabled() { return !qgetenv("BV_STARTUP_PROBE").isEmpty(); }
+
     // A step of the start-up, on the standard error: "mark <what> <ms>",
     // counted from the launch when BV_STARTUP_T0 holds its time (ns since
     // the epoch, as scripts/startup-time sets it), else from the first mark.
@@ -94,14 +146,25 @@ private:
         using namespace std::chrono;
         return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     }
-    static bool enabled() { return !qgetenv("BV_STARTUP_PROBE").isEmpty(); }
+    static QList<QByteArray> &printedMarks()
+    {
+        static QList<QByteArray> printed;
+        return printed;
+    }
+    static QHash<const QObject *, qreal> &covers()
+    {
+        static QHash<const QObject *, qreal> shown;
+        return shown;
+    }
+    // With last, the first screen's step ("ready"), where "quit" ends.
     static void print(const char *what, bool last)
     {
         BV_PROBE_DUMP(what);
         mark(what);
         std::printf("%s %lld\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000000LL);
         std::fflush(stdout);
-        if (last && qgetenv("BV_STARTUP_PROBE") == "quit")
+        const QByteArray ending = qgetenv("BV_STARTUP_PROBE");
+        if ((last && ending == "quit") || ending == what)
             QCoreApplication::exit(0);
     }
 

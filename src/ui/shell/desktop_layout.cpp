@@ -5,6 +5,7 @@
 #include "shell/frame_widgets.h"
 #include "shell/sections.h"
 #include "kit/avatar.h"
+#include "kit/fade_veil.h"
 #include "kit/gradient_button.h"
 #include "kit/refresh_button.h"
 #include "kit/top_bar.h"
@@ -141,11 +142,11 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     // The fade is a veil of the background colour drawn over the frame and
     // thinning out: everything under it paints opaquely, so nothing of the
     // screen before can show through.
-    m_veil = new FadeVeil(this);
+    m_veil = new FadeVeil(theme::kBackground, this);
     m_veil->hide();
     m_entrance = progressAnimation(this, 800, [this, host](qreal t) {
         m_slide = 1 - t;
-        static_cast<FadeVeil *>(m_veil)->setCover(1 - t);
+        m_veil->setCover(1 - t);
         host->setOffset(-kSidebarWidth / 10.0 * m_slide);
     });
     connect(m_entrance, &QVariantAnimation::finished, this, [this, host] {
@@ -560,7 +561,7 @@ void DesktopLayout::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_entrancePlayed) {
         m_entrancePlayed = true;
-        static_cast<FadeVeil *>(m_veil)->setCover(1);
+        m_veil->setCover(1);
         m_veil->setGeometry(rect());
         m_veil->raise();
         m_veil->show();

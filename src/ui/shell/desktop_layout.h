@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class FadeVeil;
 class FeatureSearchField;
 class RefreshButton;
 
@@ -122,7 +123,7 @@ private:
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
     QVariantAnimation *m_sidebarWidth = nullptr;
-    QWidget *m_veil = nullptr; // the entrance's fading cover
+    FadeVeil *m_veil = nullptr; // the entrance's fading cover
     qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
     qreal m_widthFactor = 1.0; // 1 to 1.02 under the pointer
     qreal m_shimmerPhase = -1; // -1 to 1

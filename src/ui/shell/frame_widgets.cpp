@@ -355,22 +355,4 @@ void SidebarHost::place()
         m_sidebar->setGeometry(qRound(m_offset), 0, width(), height());
 }
 
-FadeVeil::FadeVeil(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("fadeVeil"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void FadeVeil::setCover(qreal cover)
-{
-    m_cover = qBound(0.0, cover, 1.0);
-    update();
-}
-
-void FadeVeil::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), alpha(theme::kBackground, m_cover));
-}
-
 } // namespace frame

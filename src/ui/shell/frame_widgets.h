@@ -122,18 +122,4 @@ private:
     qreal m_offset = 0;
 };
 
-// Covers the frame with its background colour during the entrance.
-class FadeVeil : public QWidget {
-public:
-    explicit FadeVeil(QWidget *parent);
-    void setCover(qreal cover);
-    qreal cover() const { return m_cover; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    qreal m_cover = 1;
-};
-
 } // namespace frame

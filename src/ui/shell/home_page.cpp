@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "kit/dialog_sheet.h"
 #include "kit/page_loading_shimmer.h"
+#include "kit/startup_probe.h"
 #include "kit/theme.h"
 #include "shell/application_page.h"
 #include "shell/desktop_layout.h"
@@ -121,6 +122,7 @@ void HomePage::rebuild()
     frame->onRefresh = [this]() -> QCoro::Task<void> { return reloadOrRaise(&m_model); };
     m_frame = frame;
     layout()->addWidget(frame);
+    StartupProbe::mark("home frame");
 }
 
 QCoro::Task<void> HomePage::logout()

@@ -1,6 +1,7 @@
 #include "shell/home_page_model.h"
 
 #include "base/failure.h"
+#include "kit/startup_probe.h"
 #include "shell/sections.h"
 
 #include <QDebug>
@@ -68,6 +69,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
             const QList<Employee> employees = co_await employeesTask;
             const QList<Partner> partners = co_await partnersTask;
             const QList<Expense> expenses = co_await expensesTask;
+            StartupProbe::mark("home data");
             if (!current())
                 co_return LoadOutcome{};
             m_enterprise = enterprise;

@@ -39,7 +39,9 @@ using namespace login;
 
 void LoginPage::prepare()
 {
-    logoImage();
+    // The logo as the wide layout's panel shows it on a screen of ratio 1
+    // (the window is never narrower than that layout's threshold).
+    fittedLogo(kWideLogoSize, 1.0);
 }
 
 QWidget *LoginPage::makeCover(QWidget *parent)
@@ -399,8 +401,10 @@ void LoginPage::buildForm()
     if (m_card)
         return;
     m_card = buildCard(m_formArea);
-    m_formArea->setCard(m_card);
+    // Its texts before its first measure, which would otherwise measure it
+    // once empty and again filled.
     refresh();
+    m_formArea->setCard(m_card);
     m_card->show();
     startEntrance();
     StartupProbe::mark("sign-in form");

@@ -57,6 +57,18 @@ void paintBrandBackground(QPainter &p, const QRect &area)
         p.fillRect(QRect(area.left(), y, area.width(), qMin(kGradientBand, area.bottom() + 1 - y)), gradient);
 }
 
+// The white square's border and outline, and the room for the logo inside.
+qreal logoBorder(int size) { return size >= 80 ? 3 : 2; }
+QRectF logoOuter(int size)
+{
+    const qreal border = logoBorder(size);
+    return {border / 2, border / 2, size - border, size - border};
+}
+QRectF logoInner(int size)
+{
+    return logoOuter(size).adjusted(size * 0.14, size * 0.14, -size * 0.14, -size * 0.14);
+}
+
 // The logo in its white square: the packaged image when the build carries
 // one, else the brand's initial.
 QPixmap logoPixmap(int size)
@@ -67,18 +79,17 @@ QPixmap logoPixmap(int size)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal border = size >= 80 ? 3 : 2;
-    const QRectF outer(border / 2, border / 2, size - border, size - border);
+    const qreal border = logoBorder(size);
+    const QRectF outer = logoOuter(size);
     p.setPen(QPen(kLightGreen, border));
     p.setBrush(Qt::white);
     p.drawRoundedRect(outer, size * 0.22, size * 0.22);
 
-    const QImage image = logoImage();
-    const QRectF inner = outer.adjusted(size * 0.14, size * 0.14, -size * 0.14, -size * 0.14);
-    if (!image.isNull()) {
+    const QRectF inner = logoInner(size);
+    const QImage fitted = fittedLogo(size, ratio);
+    if (!fitted.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPixmap scaled = QPixmap::fromImage(
-            image.scaled(inner.size().toSize() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const QPixmap scaled = QPixmap::fromImage(fitted);
         const QSizeF shown = QSizeF(scaled.size()) / ratio;
         p.drawPixmap(QRectF(inner.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), scaled,
                      QRectF(QPointF(0, 0), QSizeF(scaled.size())));
@@ -106,6 +117,24 @@ QImage login::logoImage()
         image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return *image;
+}
+
+QImage login::fittedLogo(int size, qreal ratio)
+{
+    static std::mutex guard;
+    static QList<std::pair<std::pair<int, qreal>, QImage>> made;
+    const QImage image = logoImage();
+    if (image.isNull())
+        return {};
+    const std::lock_guard lock(guard);
+    for (const auto &[key, fitted] : std::as_const(made)) {
+        if (key == std::pair(size, ratio))
+            return fitted;
+    }
+    const QImage fitted =
+        image.scaled(logoInner(size).size().toSize() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    made.append({{size, ratio}, fitted});
+    return fitted;
 }
 
 LoginCover::LoginCover(QWidget *parent) : QWidget(parent)
@@ -176,7 +205,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
 void LoginBrandPanel::setCompact(bool compact)
 {
     m_compact = compact;
-    const int logo = compact ? 60 : 104;
+    const int logo = compact ? kNarrowLogoSize : kWideLogoSize;
     m_logo->setPixmap(logoPixmap(logo));
     m_logo->setFixedSize(logo, logo);
     m_name->setFont(theme::font(compact ? 30 : 52, QFont::Bold));

@@ -21,10 +21,17 @@ inline const QColor kHoverGreen(0x05, 0x96, 0x69);
 constexpr int kCardMaxWidth = 440;
 // The branded panel's height above the form in the narrow layout.
 constexpr int kNarrowBrandHeight = 310;
+// The logo's square on the branded panel, wide and narrow.
+constexpr int kWideLogoSize = 104;
+constexpr int kNarrowLogoSize = 60;
 
 // The packaged logo, decoded and in the pixmaps' format; read once, by
 // LoginPage::prepare() when the start-up ran it, else by the first page.
 QImage logoImage();
+// The logo reduced (smoothly) to fit the panel's square of size pixels at
+// that pixel ratio; made once per size and ratio, on any thread (the
+// start-up thread makes those of the first page).
+QImage fittedLogo(int size, qreal ratio);
 
 } // namespace login
 
