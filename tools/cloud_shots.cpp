@@ -82,11 +82,14 @@ QCoro::Task<void> tour(Instance *op, Instance *partner, QStringList args)
         co_return;
     }
     co_await pause(1500);
-    co_await shoot(*op, out, QStringLiteral("01-operateur-tableau-de-bord"));
+    const QString shot01 = QStringLiteral("01-operateur-tableau-de-bord");
+    co_await shoot(*op, out, shot01);
     op->home()->model().navigate(QStringLiteral("partners"));
     co_await pause(2500);
-    co_await shoot(*op, out, QStringLiteral("02-operateur-partenaires"));
-    co_await shoot(*partner, out, QStringLiteral("03-partenaire"));
+    const QString shot02 = QStringLiteral("02-operateur-partenaires");
+    co_await shoot(*op, out, shot02);
+    const QString shot03 = QStringLiteral("03-partenaire");
+    co_await shoot(*partner, out, shot03);
 
     // Each writes through its own services.
     const std::optional<EnterpriseData> partnerEnterprise = co_await partner->ctx.firestore->getEnterpriseData();
@@ -115,7 +118,8 @@ QCoro::Task<void> tour(Instance *op, Instance *partner, QStringList args)
     for (const ApplicationConfig &a : partner->home()->model().applications())
         seen = seen || a.id == applicationId;
     report(QStringLiteral("partner after a refresh: the application is %1").arg(seen ? "listed" : "MISSING"));
-    co_await shoot(*partner, out, QStringLiteral("04-partenaire-apres-actualisation"));
+    const QString shot04 = QStringLiteral("04-partenaire-apres-actualisation");
+    co_await shoot(*partner, out, shot04);
     co_await reload(*op);
     QString seenSlogan;
     const QList<EnterpriseData> linked = co_await op->ctx.firestore->getPartnerLinkedEnterprises();

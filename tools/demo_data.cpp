@@ -227,16 +227,18 @@ QCoro::Task<void> Generator::run(const QString &password)
     } else {
         enterpriseId = co_await store.createOperatorEnterprise(user->uid, ownerEmail, kEnterpriseName);
     }
-    co_await auth.updateProfile(QStringLiteral("Mariam Traoré"));
-    co_await store.updateEnterpriseInfo(kEnterpriseName,
-                                        QStringLiteral("Studio de solutions numériques pour les PME d'Afrique de l'Ouest."),
-                                        QStringLiteral("Le numérique au service de votre croissance"));
+    const QString ownerName = QStringLiteral("Mariam Traoré");
+    co_await auth.updateProfile(ownerName);
+    const QString description = QStringLiteral("Studio de solutions numériques pour les PME d'Afrique de l'Ouest.");
+    const QString slogan = QStringLiteral("Le numérique au service de votre croissance");
+    co_await store.updateEnterpriseInfo(kEnterpriseName, description, slogan);
 
     const QList<Employee> founderList = co_await founders(enterpriseId);
     const QList<Employee> staff = co_await employees(enterpriseId);
     const QList<Partner> partnerList = co_await partners(enterpriseId, founderList);
     const QList<Expense> expenseList = co_await expenses(enterpriseId, founderList);
-    co_await reports(enterpriseId, founderList + staff, partnerList, expenseList);
+    const QList<Employee> everyone = founderList + staff;
+    co_await reports(enterpriseId, everyone, partnerList, expenseList);
     QList<PartnerLogin> homes;
     if (!cloud)
         homes = co_await partnerHomes(enterpriseId);
@@ -440,8 +442,9 @@ QCoro::Task<QList<Employee>> Generator::founders(const QString &enterpriseId)
     for (int k = 1; k < list.size(); ++k) {
         for (int month = 1; month <= 3; ++month) {
             const DateTime when = daysAgo(30.0 * month * 3 - between(0, 10));
-            co_await m_services.firestore().recordPayment(list[k].id, QStringLiteral("Versement trimestriel"), when,
-                                                          double(between(8, 25)) * 10000);
+            const std::optional<QString> notes = QStringLiteral("Versement trimestriel");
+            const double amount = double(between(8, 25)) * 10000;
+            co_await m_services.firestore().recordPayment(list[k].id, notes, when, amount);
         }
     }
     co_return list;
@@ -872,15 +875,20 @@ QCoro::Task<QList<Expense>> Generator::expenses(const QString &enterpriseId, con
     for (int month = 0; month < 12; ++month) {
         for (const Kind &k : monthly) {
             const DateTime when = daysAgo(month * 30 + between(0, 3) + 0.4);
-            co_await add(k.description, double(between(k.low, k.high)) * 1000, when);
+            const double amount = double(between(k.low, k.high)) * 1000;
+            co_await add(k.description, amount, when);
         }
         for (int n = 0; n < 2; ++n) {
             const Kind &k = occasional[between(0, int(occasional.size()) - 1)];
-            co_await add(k.description, double(between(k.low, k.high)) * 1000, daysAgo(month * 30 + between(0, 29) + 0.3));
+            const double amount = double(between(k.low, k.high)) * 1000;
+            const DateTime when = daysAgo(month * 30 + between(0, 29) + 0.3);
+            co_await add(k.description, amount, when);
         }
     }
     // A supplier's refund, stored negative.
-    co_await add(QStringLiteral("Remboursement fournisseur"), -45000, daysAgo(6.2));
+    const QString refund = QStringLiteral("Remboursement fournisseur");
+    const DateTime refundedOn = daysAgo(6.2);
+    co_await add(refund, -45000, refundedOn);
     co_return list;
 }
 
@@ -984,7 +992,8 @@ QCoro::Task<int> fill(QString folder, QString password, QString cloudSettings, Q
                 backends.siteAddress(siteaddress::hostingAddress(generator.siteId, backends.hostingDefaultDomain()));
             out() << "Site vitrine servi à " << address << " ; arrêtez l'outil pour le fermer.\n";
             out().flush();
-            co_await qCoro(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+            QCoreApplication *const app = QCoreApplication::instance();
+            co_await qCoro(app, &QCoreApplication::aboutToQuit);
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(errorText(e)));

@@ -82,7 +82,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     QList<Expense> byPayers = page->model().filtered();
     std::stable_sort(byPayers.begin(), byPayers.end(), [](const Expense &a, const Expense &b) { return a.spenders.size() > b.spenders.size(); });
     page->openForm(byPayers.value(0));
-    co_await shots::waitForSheet(g_window, QStringLiteral("expenseForm"));
+    const QString sheetName = QStringLiteral("expenseForm");
+    co_await shots::waitForSheet(g_window, sheetName);
     co_await pause(500);
     shoot(QStringLiteral("03-expense-form"));
     qApp->quit();

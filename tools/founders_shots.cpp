@@ -65,7 +65,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     shoot(QStringLiteral("02-founder-card-open"));
 
     page->pay(chosen);
-    co_await shots::waitForSheet(g_window, QStringLiteral("payoutDialog"));
+    const QString sheetName = QStringLiteral("payoutDialog");
+    co_await shots::waitForSheet(g_window, sheetName);
     co_await pause(500);
     shoot(QStringLiteral("03-payout-dialog"));
     qApp->quit();

@@ -128,7 +128,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             }
         }
 
-        if (EmployeesPage *employees = co_await openSection<EmployeesPage>(window, home, QStringLiteral("employees"))) {
+        const QString staffSection = QStringLiteral("employees");
+        if (EmployeesPage *employees = co_await openSection<EmployeesPage>(window, home, staffSection)) {
             co_await eightDocuments(employees);
             co_await pause(800);
             shots::shoot(window, out, size + QStringLiteral("-employes"));
@@ -142,13 +143,15 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             }
         }
 
-        if (FinancesPage *expenses = co_await openSection<FinancesPage>(window, home, QStringLiteral("billing"))) {
+        const QString billingSection = QStringLiteral("billing");
+        if (FinancesPage *expenses = co_await openSection<FinancesPage>(window, home, billingSection)) {
             shots::shoot(window, out, size + QStringLiteral("-depenses"));
             // An end five days before the start: "Appliquer" is off.
             const QDate today = QDate::currentDate();
             const std::optional<expenses::DayRange> backwards = expenses::DayRange{today, today.addDays(-5)};
             QCoro::Task<std::optional<expenses::DayRange>> asking = pickCustomRange(expenses, backwards, expenses->model().clock());
-            co_await shots::waitForSheet(window, QStringLiteral("customRangeDialog"));
+            const QString sheetName = QStringLiteral("customRangeDialog");
+            co_await shots::waitForSheet(window, sheetName);
             co_await pause(500);
             shots::shoot(window, out, size + QStringLiteral("-depenses-periode"));
             for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("customRangeDialog")))
@@ -157,7 +160,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         }
 
         QCoro::Task<void> leaving = home->logout();
-        co_await shots::waitForSheet(window, QStringLiteral("logoutDialog"));
+        const QString sheetName = QStringLiteral("logoutDialog");
+        co_await shots::waitForSheet(window, sheetName);
         co_await pause(500);
         shots::shoot(window, out, size + QStringLiteral("-deconnexion"));
         for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("logoutDialog")))

@@ -72,7 +72,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         ContractFlipCard *card = dashboard->flipCard();
         card->pointerEntered();
-        co_await shots::pause(ContractFlipCard::kHoverWaitMs + 350);
+        const int turning = ContractFlipCard::kHoverWaitMs + 350;
+        co_await shots::pause(turning);
         shots::shoot(window, out, who + QStringLiteral("-3-card-turning"));
         co_await shots::pause(ContractFlipCard::kTurnMs);
         shots::shoot(window, out, who + QStringLiteral("-4-card-turned"));

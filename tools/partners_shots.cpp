@@ -83,7 +83,8 @@ QCoro::Task<void> tour(QWidget *window, PartnersPage *page)
     shoot(QStringLiteral("02-list-top"));
 
     QTest::mouseClick(page->list()->showRow(1)->findChild<QPushButton *>(QStringLiteral("rowPayer")), Qt::LeftButton);
-    DialogSheet *pay = co_await waitSheet(window, QStringLiteral("paymentDialog"));
+    const QString paymentSheet = QStringLiteral("paymentDialog");
+    DialogSheet *pay = co_await waitSheet(window, paymentSheet);
     pay->findChild<QLineEdit *>(QStringLiteral("paymentAmount"))->setText(QStringLiteral("50000"));
     pay->findChild<QPlainTextEdit *>(QStringLiteral("paymentDescription"))->setPlainText(QStringLiteral("Deuxième versement"));
     pay->findChild<QComboBox *>(QStringLiteral("paymentFounder"))->setCurrentIndex(0);
@@ -93,7 +94,8 @@ QCoro::Task<void> tour(QWidget *window, PartnersPage *page)
     co_await pause(300);
 
     page->openForm(page->model().partners().at(1));
-    DialogSheet *form = co_await waitSheet(window, QStringLiteral("partnerForm"));
+    const QString formSheet = QStringLiteral("partnerForm");
+    DialogSheet *form = co_await waitSheet(window, formSheet);
     for (int step = 0; step < 4; ++step) {
         co_await pause(400);
         shoot(QStringLiteral("%1-form-step-%2").arg(4 + step, 2, 10, QChar(u'0')).arg(step + 1));

@@ -116,18 +116,20 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
     // A reload that fails: the account's enterprise is gone meanwhile.
     const auto enterprise = co_await ctx.firestore->getEnterpriseData();
     const QString uid = ctx.auth->currentUser()->uid;
-    ValueMap stored = (co_await db.get(QStringLiteral("Entreprises"), enterprise->id)).data;
+    const QString enterprises = QStringLiteral("Entreprises");
+    const QString users = QStringLiteral("Utilisateurs");
+    ValueMap stored = (co_await db.get(enterprises, enterprise->id)).data;
     ValueMap moved = stored;
     moved.insert(QStringLiteral("userId"), QStringLiteral("someone-else"));
-    co_await db.set(QStringLiteral("Entreprises"), enterprise->id, moved);
-    const ValueMap profile = (co_await db.get(QStringLiteral("Utilisateurs"), uid)).data;
+    co_await db.set(enterprises, enterprise->id, moved);
+    const ValueMap profile = (co_await db.get(users, uid)).data;
     const ValueMap emptied;
-    co_await db.set(QStringLiteral("Utilisateurs"), uid, emptied);
+    co_await db.set(users, uid, emptied);
     home->frame()->handleRefresh();
     co_await pause(1300);
     shoot(QStringLiteral("08-reload-failed"));
-    co_await db.set(QStringLiteral("Entreprises"), enterprise->id, stored);
-    co_await db.set(QStringLiteral("Utilisateurs"), uid, profile);
+    co_await db.set(enterprises, enterprise->id, stored);
+    co_await db.set(users, uid, profile);
     co_await pause(3500);
 
     // The full-screen application page, enterprise mode: the assistant
@@ -142,9 +144,14 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
     ctx.popPage();
 
     // A partner company whose space goes live four seconds from now.
-    const PartnerAccount partner = co_await services.auth().createPartnerAccount(
-        QStringLiteral("Boutique Awa"), std::nullopt, QStringLiteral("Mode et accessoires"),
-        QStringLiteral("awa@boutique.test"), std::nullopt, QStringLiteral("Commerce"));
+    const QString company = QStringLiteral("Boutique Awa");
+    const std::optional<DateTime> since;
+    const QString about = QStringLiteral("Mode et accessoires");
+    const QString email = QStringLiteral("awa@boutique.test");
+    const std::optional<QString> noLogo;
+    const QString sector = QStringLiteral("Commerce");
+    const PartnerAccount partner =
+        co_await services.auth().createPartnerAccount(company, since, about, email, noLogo, sector);
     const ValueMap partnerRecord{
         {QStringLiteral("enterpriseId"), enterprise->id},
         {QStringLiteral("companyName"), QStringLiteral("Boutique Awa")},
@@ -153,11 +160,15 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
         {QStringLiteral("createdAt"), Clock::system().now().toIso8601()},
         {QStringLiteral("targetDate"), Clock::system().now().addMilliseconds(9000).toIso8601()},
     };
-    co_await db.set(QStringLiteral("Partenaires"), QStringLiteral("awa"), partnerRecord);
+    const QString partners = QStringLiteral("Partenaires");
+    const QString partnerId = QStringLiteral("awa");
+    co_await db.set(partners, partnerId, partnerRecord);
     const ValueMap application{{QStringLiteral("enterpriseId"), partner.enterpriseId},
                                {QStringLiteral("name"), QStringLiteral("Caisse")},
                                {QStringLiteral("url"), app.url}};
-    co_await db.set(QStringLiteral("EnterpriseApplications"), QStringLiteral("caisse"), application);
+    const QString applications = QStringLiteral("EnterpriseApplications");
+    const QString applicationId = QStringLiteral("caisse");
+    co_await db.set(applications, applicationId, application);
     co_await services.auth().signOut();
     const std::function<bool()> loginShown = [] { return screen<LoginPage>() != nullptr; };
     co_await waitFor(loginShown);

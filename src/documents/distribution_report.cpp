@@ -198,7 +198,8 @@ QCoro::Task<QString> exportReport(distribution::Calculation calculation, DateTim
     };
     auto worker = std::make_shared<WorkerThread>(QStringLiteral("pdf-distributions"));
     const QByteArray bytes = co_await worker->run<QByteArray>(std::move(render));
-    co_return co_await PdfExportService::save(bytes, fileName(generatedAt));
+    const QString name = fileName(generatedAt);
+    co_return co_await PdfExportService::save(bytes, name);
 }
 
 } // namespace distreport

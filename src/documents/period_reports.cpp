@@ -117,8 +117,8 @@ QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QL
 {
     const DateTime now = clock.now();
     ReportContent content = contentOf([&] { return PartnersReport::compute(partners, start, end, now).content(); });
-    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
-                                            ReportLayout::b());
+    const ReportLayout layout = ReportLayout::b();
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock, layout);
 }
 
 QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,

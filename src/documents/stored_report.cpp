@@ -224,8 +224,8 @@ QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QLis
     }
     ReportHeader header{reportDisplayName(enterprise), std::move(logo), report.startDate, report.endDate, now};
     QString fileName = reportFileName(report.name, now);
-    co_return co_await reports::saveTemplateReport(std::move(c), std::move(header), ReportLayout::storedReport(),
-                                                   std::move(fileName));
+    const ReportLayout layout = ReportLayout::storedReport();
+    co_return co_await reports::saveTemplateReport(std::move(c), std::move(header), layout, std::move(fileName));
 }
 
 } // namespace storedreport

@@ -59,7 +59,9 @@ QCoro::Task<Timed> timedGet(FirestoreRestDatabase *db)
     QElapsedTimer timer;
     timer.start();
     try {
-        co_await db->get(QStringLiteral("Entreprises"), QStringLiteral("ent1"));
+        const QString collection = QStringLiteral("Entreprises");
+        const QString id = QStringLiteral("ent1");
+        co_await db->get(collection, id);
     } catch (const Failure &f) {
         out.failure = f.code() + QStringLiteral(": ") + f.message();
     }

@@ -237,7 +237,8 @@ QCoro::Task<std::optional<FounderLogin>> AuthService::createFounderAccount(QStri
             {QStringLiteral("pendingUid"), true},
             {QStringLiteral("createdAt"), stamp},
         };
-        co_await m_backends.database->set(kUsers, trimmed.toLower(), pending);
+        const QString pendingId = trimmed.toLower();
+        co_await m_backends.database->set(kUsers, pendingId, pending);
         co_return std::nullopt;
     }
     // A login created before the failing step is removed again, so that a

@@ -170,7 +170,8 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
             if (!byEmail.isEmpty()) {
                 profile = byEmail.first().data;
             } else {
-                const DocumentSnapshot pending = co_await m_db.get(kUsers, trimText(email).toLower());
+                const QString pendingId = trimText(email).toLower();
+                const DocumentSnapshot pending = co_await m_db.get(kUsers, pendingId);
                 if (pending.exists)
                     profile = pending.data;
             }
@@ -224,7 +225,8 @@ QCoro::Task<bool> FirestoreService::isCurrentUserPartner()
 
 QCoro::Task<void> FirestoreService::createEnterpriseForUser(QString userId, QString email, QString enterpriseName)
 {
-    co_await createEnterprise(userId, email, enterpriseName, QStringLiteral("partner"));
+    const QString role = QStringLiteral("partner");
+    co_await createEnterprise(userId, email, enterpriseName, role);
 }
 
 QCoro::Task<QString> FirestoreService::createOperatorEnterprise(QString userId, QString email, QString enterpriseName)
@@ -293,7 +295,8 @@ QCoro::Task<void> FirestoreService::updateEnterpriseInfo(QString name, std::opti
             fields.insert(QStringLiteral("brandingColors"), Value(*brandingColors));
         if (createdAt)
             fields.insert(QStringLiteral("createdAt"), createdAt->toIso8601());
-        co_await m_db.update(kEnterprises, owned.first().id, fields);
+        const QString ownedId = owned.first().id;
+        co_await m_db.update(kEnterprises, ownedId, fields);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to update enterprise info: ") + textOf(e));
     }
@@ -474,7 +477,8 @@ QCoro::Task<void> FirestoreService::deleteEmployee(QString employeeId)
 QCoro::Task<void> FirestoreService::removeFounder(QString employeeId)
 {
     try {
-        co_await takeOffFounder(employeeId, QString());
+        const QString noSuccessor;
+        co_await takeOffFounder(employeeId, noSuccessor);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to delete employee: ") + textOf(e));
     }
@@ -652,7 +656,8 @@ QCoro::Task<QString> FirestoreService::createPartner(Partner partner)
 {
     QString id;
     try {
-        id = co_await m_db.add(kPartners, partner.toMap());
+        const ValueMap fields = partner.toMap();
+        id = co_await m_db.add(kPartners, fields);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to create partner: ") + textOf(e));
     }
@@ -748,13 +753,15 @@ QCoro::Task<QList<Expense>> FirestoreService::getExpenses(QString enterpriseId)
 QCoro::Task<QString> FirestoreService::createExpense(Expense expense)
 {
     QString id;
-    BV_SIMPLE_WRITE("Failed to create expense: ", id = co_await m_db.add(kExpenses, expense.toMap()))
+    const ValueMap fields = expense.toMap();
+    BV_SIMPLE_WRITE("Failed to create expense: ", id = co_await m_db.add(kExpenses, fields))
     co_return id;
 }
 
 QCoro::Task<void> FirestoreService::updateExpense(Expense expense)
 {
-    BV_SIMPLE_WRITE("Failed to update expense: ", co_await m_db.update(kExpenses, expense.id, expense.toMap()))
+    const ValueMap fields = expense.toMap();
+    BV_SIMPLE_WRITE("Failed to update expense: ", co_await m_db.update(kExpenses, expense.id, fields))
 }
 
 QCoro::Task<void> FirestoreService::modifyExpense(QString expenseId, std::function<Expense(Expense)> change)
@@ -784,8 +791,9 @@ QCoro::Task<QList<Report>> FirestoreService::getReports(QString enterpriseId)
 {
     QList<DocumentSnapshot> docs;
     try {
-        docs = co_await m_db.query(
-            Query(kReports).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt")));
+        const Query byEnterprise =
+            Query(kReports).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt"));
+        docs = co_await m_db.query(byEnterprise);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to get reports: ") + textOf(e));
     }
@@ -798,7 +806,8 @@ QCoro::Task<QList<Report>> FirestoreService::getReports(QString enterpriseId)
 QCoro::Task<QString> FirestoreService::createReport(Report report)
 {
     QString id;
-    BV_SIMPLE_WRITE("Failed to create report: ", id = co_await m_db.add(kReports, report.toMap()))
+    const ValueMap fields = report.toMap();
+    BV_SIMPLE_WRITE("Failed to create report: ", id = co_await m_db.add(kReports, fields))
     co_return id;
 }
 
@@ -832,8 +841,9 @@ QCoro::Task<std::optional<Partner>> FirestoreService::getPartnerForEnterprise(QS
             qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] user enterprise does not match loaded enterprise");
             co_return std::nullopt;
         }
-        const auto docs = co_await m_db.query(
-            Query(kPartners).where(QStringLiteral("partnerEnterpriseId"), enterpriseId).limitTo(1));
+        const Query byPartnerEnterprise =
+            Query(kPartners).where(QStringLiteral("partnerEnterpriseId"), enterpriseId).limitTo(1);
+        const auto docs = co_await m_db.query(byPartnerEnterprise);
         if (docs.isEmpty()) {
             qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] no partner document linked to current user enterprise");
             co_return std::nullopt;

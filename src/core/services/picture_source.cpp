@@ -57,7 +57,8 @@ bool PictureSource::isUsable(const QString &address, const QString &localFolder)
 
 QCoro::Task<PictureBytes> PictureSource::fetch(QString address, int timeoutMs)
 {
-    co_return co_await fetch(std::move(address), currentImagesFolder(), timeoutMs);
+    const QString folder = currentImagesFolder();
+    co_return co_await fetch(std::move(address), folder, timeoutMs);
 }
 
 QCoro::Task<PictureBytes> PictureSource::fetch(QString address, QString localFolder, int timeoutMs)

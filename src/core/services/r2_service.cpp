@@ -98,7 +98,8 @@ QString R2Service::getObjectKeyFromUrl(const QString &url) { return objectKeyFro
 QCoro::Task<std::optional<QString>> R2Service::openableAddress(QString storedUrl)
 {
     try {
-        co_return co_await storage().openableAddress(getObjectKeyFromUrl(storedUrl));
+        const QString objectKey = getObjectKeyFromUrl(storedUrl);
+        co_return co_await storage().openableAddress(objectKey);
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Error opening file from R2: ") + errorText(e);
     }

@@ -59,7 +59,8 @@ QCoro::Task<void> DistributionsModel::load()
     const std::chrono::milliseconds limit = m_timeLimit;
 
     try {
-        const auto enterprise = co_await withTimeout(firestore->getEnterpriseData(), limit);
+        auto reading = firestore->getEnterpriseData();
+        const auto enterprise = co_await withTimeout(std::move(reading), limit);
         if (!enterprise)
             throw Failure(timeoutText());
         if (!*enterprise)
@@ -202,5 +203,6 @@ double DistributionsModel::operatingCompanyTotal() const
 
 QCoro::Task<QString> DistributionsModel::exportReport()
 {
-    co_return co_await distreport::exportReport(m_calculation, m_clock.now());
+    const DateTime generatedAt = m_clock.now();
+    co_return co_await distreport::exportReport(m_calculation, generatedAt);
 }

@@ -108,7 +108,8 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
             theme::showSnackBar(guard, QStringLiteral("Erreur: impossible de lire l’image choisie."), theme::Notice::Error, 5000);
             co_return;
         }
-        const auto address = co_await ImgBBService::uploadImageFromBytes(f.readAll());
+        const QByteArray bytes = f.readAll();
+        const auto address = co_await ImgBBService::uploadImageFromBytes(bytes);
         if (!guard || !address)
             co_return;
         picks->photo = *address;

@@ -47,7 +47,8 @@ void EmployeesPage::showError(const QString &text) { section::showError(this, te
 
 QCoro::Task<void> EmployeesPage::attempt(QCoro::Task<void> work)
 {
-    co_await section::attempt(QPointer<QWidget>(this), std::move(work));
+    const QPointer<QWidget> page(this);
+    co_await section::attempt(page, std::move(work));
 }
 
 QWidget *EmployeesPage::buildHeader()
@@ -175,7 +176,9 @@ QCoro::Task<void> EmployeesPage::addPayment(Employee employee)
     section::saveOnPress(sheet, save, [self, amount, notes, id]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        co_await self->m_model.addPayment(id, *paymentAmount(amount->text()), notes->toPlainText());
+        const double paid = *paymentAmount(amount->text());
+        const QString note = notes->toPlainText();
+        co_await self->m_model.addPayment(id, paid, note);
     }, [amount] { return paymentAmount(amount->text()).has_value(); });
     co_await sheet->run();
     if (sheet)
@@ -197,8 +200,11 @@ QCoro::Task<void> EmployeesPage::editDetails(Employee employee)
     QPointer<EmployeesPage> self(this);
     const QString id = employee.id;
     section::saveOnPress(sheet, save, [self, description, website, id]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_model.saveDetails(id, description->toPlainText(), website->text());
+        if (self) {
+            const QString about = description->toPlainText();
+            const QString site = website->text();
+            co_await self->m_model.saveDetails(id, about, site);
+        }
     });
     co_await sheet->run();
     if (sheet)
@@ -243,12 +249,15 @@ QCoro::Task<void> EmployeesPage::deleteDocument(Employee employee, ValueMap docu
             co_return true;
         co_return co_await self->m_model.deleteDocument(id, d);
     };
-    co_await section::deleteDocument(QPointer<QWidget>(this), document, remove);
+    const QPointer<QWidget> page(this);
+    co_await section::deleteDocument(page, document, remove);
 }
 
 QCoro::Task<void> EmployeesPage::openDocument(ValueMap document)
 {
-    co_await section::openDocument(QPointer<QWidget>(this), m_ctx.openExternal, document.value(QStringLiteral("url")).textForm());
+    const QPointer<QWidget> page(this);
+    const QString url = document.value(QStringLiteral("url")).textForm();
+    co_await section::openDocument(page, m_ctx.openExternal, url);
 }
 
 void EmployeesPage::openAddress(const QString &address) { section::openAddress(this, m_ctx.openExternal, address); }
@@ -256,9 +265,10 @@ void EmployeesPage::openAddress(const QString &address) { section::openAddress(t
 QCoro::Task<void> EmployeesPage::deleteEmployee(Employee employee)
 {
     QPointer<EmployeesPage> self(this);
-    if (!co_await section::confirmDeletion(this, QStringLiteral("Supprimer l'employé ?"),
-                                  QStringLiteral("Êtes-vous sûr de vouloir supprimer \"") + employee.fullName + QStringLiteral("\" ?"),
-                                  QStringLiteral("deleteEmployeeDialog"), true)
+    const QString title = QStringLiteral("Supprimer l'employé ?");
+    const QString question = QStringLiteral("Êtes-vous sûr de vouloir supprimer \"") + employee.fullName + QStringLiteral("\" ?");
+    const QString dialogName = QStringLiteral("deleteEmployeeDialog");
+    if (!co_await section::confirmDeletion(this, title, question, dialogName, true)
         || !self)
         co_return;
     QCoro::Task<void> work = m_model.deleteEmployee(employee.id);
@@ -273,5 +283,7 @@ QCoro::Task<void> EmployeesPage::showReportDialog()
             throw Failure(QStringLiteral("la page a été fermée."));
         co_return co_await self->m_model.exportReport(start, end);
     };
-    co_await section::exportPeriodReport(QPointer<QWidget>(this), m_model.clock(), exportReport, reports::kEmployeesNotice);
+    const QPointer<QWidget> page(this);
+    const Clock &clock = m_model.clock();
+    co_await section::exportPeriodReport(page, clock, exportReport, reports::kEmployeesNotice);
 }

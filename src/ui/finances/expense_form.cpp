@@ -346,7 +346,9 @@ private:
 
     QCoro::Task<void> openDocument(ValueMap document)
     {
-        co_await section::openDocument(QPointer<QWidget>(m_sheet), m_ports.openExternal, document.value(QStringLiteral("url")).textForm());
+        const QPointer<QWidget> sheet(m_sheet);
+        const QString url = document.value(QStringLiteral("url")).textForm();
+        co_await section::openDocument(sheet, m_ports.openExternal, url);
     }
 
     QCoro::Task<void> editDocument(QString id)
@@ -371,9 +373,10 @@ private:
         if (index < 0)
             co_return;
         const QString name = expense_ui::documentName(m_model->documents[index]);
-        const bool yes = co_await confirm(m_sheet, QStringLiteral("Supprimer le document"),
-                                          QStringLiteral("Voulez-vous supprimer « ") + name + QStringLiteral(" » ?"),
-                                          QStringLiteral("formDeleteDocument"));
+        const QString title = QStringLiteral("Supprimer le document");
+        const QString question = QStringLiteral("Voulez-vous supprimer « ") + name + QStringLiteral(" » ?");
+        const QString dialogName = QStringLiteral("formDeleteDocument");
+        const bool yes = co_await confirm(m_sheet, title, question, dialogName);
         if (!self || !yes)
             co_return;
         m_model->deleteDocument(indexOf(id));

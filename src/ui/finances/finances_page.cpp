@@ -274,7 +274,9 @@ QCoro::Task<void> FinancesPage::openForm(std::optional<Expense> expense)
     ports.clock = &m_model.clock();
     ports.chooseFile = [self] { return self && self->chooseDocument ? self->chooseDocument() : QString(); };
     ports.openExternal = m_ctx.openExternal;
-    const bool saved = co_await runExpenseForm(this, ports, std::move(expense), m_model.enterpriseId(), m_model.founders());
+    const QString enterpriseId = m_model.enterpriseId();
+    const QList<Employee> founders = m_model.founders();
+    const bool saved = co_await runExpenseForm(this, ports, std::move(expense), enterpriseId, founders);
     if (self && saved)
         self->m_model.load();
 }
@@ -282,7 +284,9 @@ QCoro::Task<void> FinancesPage::openForm(std::optional<Expense> expense)
 QCoro::Task<void> FinancesPage::pickRange()
 {
     QPointer<FinancesPage> self(this);
-    const std::optional<DayRange> range = co_await pickCustomRange(this, m_model.customRange(), m_model.clock());
+    const std::optional<DayRange> &current = m_model.customRange();
+    const Clock &clock = m_model.clock();
+    const std::optional<DayRange> range = co_await pickCustomRange(this, current, clock);
     if (!self)
         co_return;
     if (range)
@@ -294,29 +298,33 @@ QCoro::Task<void> FinancesPage::pickRange()
 QCoro::Task<void> FinancesPage::confirmDelete(Expense expense)
 {
     QPointer<FinancesPage> self(this);
-    const bool yes = co_await confirmRemoval(this, QStringLiteral("Supprimer cette dépense ?"),
-                                             QStringLiteral("Cette action supprimera définitivement « ") + expense.description
-                                                 + QStringLiteral(" » et ses données associées."),
-                                             QStringLiteral("deleteExpenseDialog"));
+    const QString title = QStringLiteral("Supprimer cette dépense ?");
+    const QString question = QStringLiteral("Cette action supprimera définitivement « ") + expense.description
+                             + QStringLiteral(" » et ses données associées.");
+    const QString dialogName = QStringLiteral("deleteExpenseDialog");
+    const bool yes = co_await confirmRemoval(this, title, question, dialogName);
     if (!yes || !self)
         co_return;
     QCoro::Task<void> removal = m_model.deleteExpense(expense);
     QCoro::Task<void> shown = BusyDialog::during(this, std::move(removal));
-    co_await section::attempt(QPointer<QWidget>(this), std::move(shown));
+    const QPointer<QWidget> page(this);
+    co_await section::attempt(page, std::move(shown));
 }
 
 QCoro::Task<void> FinancesPage::deleteDocument(Expense expense, ValueMap document)
 {
     QPointer<FinancesPage> self(this);
-    const bool yes = co_await confirmRemoval(this, QStringLiteral("Supprimer le document ?"),
-                                             QStringLiteral("Voulez-vous supprimer « ") + expense_ui::documentName(document)
-                                                 + QStringLiteral(" » ?"),
-                                             QStringLiteral("deleteDocumentDialog"));
+    const QString title = QStringLiteral("Supprimer le document ?");
+    const QString question = QStringLiteral("Voulez-vous supprimer « ") + expense_ui::documentName(document)
+                             + QStringLiteral(" » ?");
+    const QString dialogName = QStringLiteral("deleteDocumentDialog");
+    const bool yes = co_await confirmRemoval(this, title, question, dialogName);
     if (!yes || !self)
         co_return;
     QCoro::Task<void> removal = m_model.deleteDocument(expense, document);
     QCoro::Task<void> shown = BusyDialog::during(this, std::move(removal));
-    co_await section::attempt(QPointer<QWidget>(this), std::move(shown));
+    const QPointer<QWidget> page(this);
+    co_await section::attempt(page, std::move(shown));
 }
 
 QCoro::Task<void> FinancesPage::editDocument(Expense expense, ValueMap document)
@@ -358,14 +366,16 @@ QCoro::Task<void> FinancesPage::editDocument(Expense expense, ValueMap document)
 
 QCoro::Task<void> FinancesPage::openDocumentUrl(QString url)
 {
-    co_await section::openDocument(QPointer<QWidget>(this), m_ctx.openExternal, url);
+    const QPointer<QWidget> page(this);
+    co_await section::openDocument(page, m_ctx.openExternal, url);
 }
 
 QCoro::Task<void> FinancesPage::showExpenseReportDialog()
 {
     QPointer<FinancesPage> self(this);
     std::optional<DayRange> initial = m_model.customRange();
-    const std::optional<DayRange> range = co_await pickCustomRange(this, initial, m_model.clock());
+    const Clock &clock = m_model.clock();
+    const std::optional<DayRange> range = co_await pickCustomRange(this, initial, clock);
     if (!range || !self)
         co_return;
     co_await exportExpenseReport(range->start, range->end);

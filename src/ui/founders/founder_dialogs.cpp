@@ -244,7 +244,8 @@ QCoro::Task<bool> payout(QWidget *parent, FoundersModel &model, Employee founder
             notify(guard, check.error, true);
             co_return std::nullopt;
         }
-        co_await m->recordPayout(founder.id, *check.amount, notes->text(), *chosen);
+        const QString note = notes->text();
+        co_await m->recordPayout(founder.id, *check.amount, note, *chosen);
         co_return QStringLiteral("Paiement enregistré avec succès.");
     }, QStringLiteral("Erreur : "));
     co_return co_await runSheet(sheet);
@@ -282,7 +283,8 @@ QCoro::Task<bool> details(QWidget *parent, FoundersModel &model, Employee founde
         if (!m)
             co_return std::nullopt;
         QCoro::Task<void> work = m->saveDetails(id, description->toPlainText(), website->text());
-        co_await BusyDialog::during(sheet, std::move(work), QStringLiteral("Sauvegarde en cours..."));
+        const QString message = QStringLiteral("Sauvegarde en cours...");
+        co_await BusyDialog::during(sheet, std::move(work), message);
         co_return QStringLiteral("Informations enregistrées avec succès");
     });
     co_return co_await runSheet(sheet);
@@ -336,7 +338,8 @@ QCoro::Task<bool> photo(QWidget *parent, FoundersModel &model, Employee founder,
             if (!file.open(QIODevice::ReadOnly))
                 throw Failure(QStringLiteral("impossible de lire l'image choisie."));
             QCoro::Task<QString> work = model->uploadPhoto(file.readAll());
-            const QString uploaded = co_await BusyDialog::during(guard.data(), std::move(work), QStringLiteral("Upload en cours..."));
+            const QString message = QStringLiteral("Upload en cours...");
+            const QString uploaded = co_await BusyDialog::during(guard.data(), std::move(work), message);
             if (!guard)
                 co_return;
             address->setText(uploaded);
@@ -351,7 +354,8 @@ QCoro::Task<bool> photo(QWidget *parent, FoundersModel &model, Employee founder,
         if (!m || address->text().isEmpty())
             co_return std::nullopt;
         QCoro::Task<void> work = m->savePhoto(id, address->text());
-        co_await BusyDialog::during(sheet, std::move(work), QStringLiteral("Sauvegarde en cours..."));
+        const QString message = QStringLiteral("Sauvegarde en cours...");
+        co_await BusyDialog::during(sheet, std::move(work), message);
         co_return QStringLiteral("Photo de profil mise à jour avec succès");
     });
     co_return co_await runSheet(sheet);
@@ -441,10 +445,14 @@ QCoro::Task<bool> document(QWidget *parent, FoundersModel &model, Employee found
             }
         } idle{guard, busyRow, cancel, tile};
         if (record) {
-            co_await m->editDocument(id, *record, name->text(), description->text(), *file);
+            const QString title = name->text();
+            const QString about = description->text();
+            co_await m->editDocument(id, *record, title, about, *file);
             co_return QStringLiteral("Document modifié avec succès");
         }
-        co_await m->addDocument(id, name->text(), description->text(), *file);
+        const QString title = name->text();
+        const QString about = description->text();
+        co_await m->addDocument(id, title, about, *file);
         co_return QStringLiteral("Document ajouté avec succès");
     });
     co_return co_await runSheet(sheet);

@@ -156,7 +156,8 @@ QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input
     if (newEmail) {
         if (!m_auth)
             throw Failure(QStringLiteral("accounts unavailable"));
-        const auto login = co_await m_auth->createFounderAccount(email, enterpriseId());
+        const QString enterprise = enterpriseId();
+        const auto login = co_await m_auth->createFounderAccount(email, enterprise);
         if (login && self)
             self->m_newLogin = NewLogin{email, login->firstPassword};
     }

@@ -362,11 +362,13 @@ QCoro::Task<void> FoundersPage::showReportDialog()
     QPointer<FoundersPage> self(this);
     if (!m_model.canManage())
         co_return;
-    const auto start = co_await pickDate(this, reportStartOptions(m_model.clock().now()));
+    const DatePickerOptions startOptions = reportStartOptions(m_model.clock().now());
+    const auto start = co_await pickDate(this, startOptions);
     // The owner is checked again: the picker may have stayed open long.
     if (!start || !self || !m_model.canManage())
         co_return;
-    const auto end = co_await pickDate(this, reportEndOptions(*start, m_model.clock().now()));
+    const DatePickerOptions endOptions = reportEndOptions(*start, m_model.clock().now());
+    const auto end = co_await pickDate(this, endOptions);
     if (!end || !self)
         co_return;
     const QPointer<QWidget> page(this);

@@ -96,10 +96,12 @@ DatePickerOptions reportEndOptions(QDate start, const DateTime &now)
 QCoro::Task<std::optional<ReportPeriod>> pickReportPeriod(QWidget *parent, const Clock &clock)
 {
     QPointer<QWidget> guard(parent);
-    const auto start = co_await pickDate(parent, reportStartOptions(clock.now()));
+    const DatePickerOptions startOptions = reportStartOptions(clock.now());
+    const auto start = co_await pickDate(parent, startOptions);
     if (!start || !guard)
         co_return std::nullopt;
-    const auto end = co_await pickDate(parent, reportEndOptions(*start, clock.now()));
+    const DatePickerOptions endOptions = reportEndOptions(*start, clock.now());
+    const auto end = co_await pickDate(parent, endOptions);
     if (!end || !guard)
         co_return std::nullopt;
     co_return ReportPeriod{*start, *end};

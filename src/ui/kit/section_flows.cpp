@@ -213,7 +213,9 @@ QCoro::Task<void> editDocument(QWidget *page, ValueMap document, int width, Docu
     button->setObjectName(QStringLiteral("documentSave"));
     const QString documentId = document.value(QStringLiteral("id")).textForm();
     saveOnPress(sheet, button, [save, nameEdit, descriptionEdit, documentId]() -> QCoro::Task<void> {
-        co_await save(documentId, nameEdit->text(), descriptionEdit->text());
+        const QString name = nameEdit->text();
+        const QString description = descriptionEdit->text();
+        co_await save(documentId, name, description);
     });
     co_await sheet->run();
     if (sheet)
@@ -224,9 +226,10 @@ QCoro::Task<void> deleteDocument(QPointer<QWidget> page, ValueMap document,
                                  std::function<QCoro::Task<bool>(ValueMap)> remove)
 {
     const QString name = document.value(QStringLiteral("name")).textForm();
-    if (!co_await confirmDeletion(page, QStringLiteral("Supprimer le document"),
-                                  QStringLiteral("Voulez-vous vraiment supprimer \"") + name + QStringLiteral("\" ?"),
-                                  QStringLiteral("deleteDocumentDialog"))
+    const QString title = QStringLiteral("Supprimer le document");
+    const QString question = QStringLiteral("Voulez-vous vraiment supprimer \"") + name + QStringLiteral("\" ?");
+    const QString dialogName = QStringLiteral("deleteDocumentDialog");
+    if (!co_await confirmDeletion(page, title, question, dialogName)
         || !page)
         co_return;
     try {

@@ -123,7 +123,8 @@ void PartnerForm::build()
             QFile f(file);
             if (!f.open(QIODevice::ReadOnly))
                 co_return;
-            const auto address = co_await ImgBBService::uploadImageFromBytes(f.readAll());
+            const QByteArray bytes = f.readAll();
+            const auto address = co_await ImgBBService::uploadImageFromBytes(bytes);
             if (guard && address)
                 static_cast<QLineEdit *>(m_editors[PartnerFormModel::Logo])->setText(*address);
         });

@@ -232,7 +232,8 @@ QCoro::Task<QList<AvailablePartnerCompany>> PartnersModel::availableCompanies()
     for (const Partner &p : std::as_const(m_partners))
         if (p.partnerEnterpriseId && !p.partnerEnterpriseId->isEmpty())
             linked.insert(*p.partnerEnterpriseId);
-    co_return co_await m_firestore.getAvailablePartnerCompanies(enterpriseId(), linked);
+    const QString current = enterpriseId();
+    co_return co_await m_firestore.getAvailablePartnerCompanies(current, linked);
 }
 
 Partner PartnersModel::prepareExisting(const AvailablePartnerCompany &company) const

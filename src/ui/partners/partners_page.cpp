@@ -52,7 +52,8 @@ void PartnersPage::showError(const QString &text) { section::showError(this, tex
 
 QCoro::Task<void> PartnersPage::attempt(QCoro::Task<void> work)
 {
-    co_await section::attempt(QPointer<QWidget>(this), std::move(work));
+    const QPointer<QWidget> page(this);
+    co_await section::attempt(page, std::move(work));
 }
 
 QWidget *PartnersPage::buildHeader()
@@ -196,8 +197,10 @@ QCoro::Task<void> PartnersPage::addPayment(Partner partner)
     const QString id = partner.id;
     // An unacceptable entry leaves the dialog open with what was entered.
     section::saveOnPress(sheet, save, [self, input, id]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_model.addPayment(id, input());
+        if (self) {
+            const auto payment = input();
+            co_await self->m_model.addPayment(id, payment);
+        }
     }, [self, input] { return self && self->m_model.paymentAcceptable(input()); });
     co_await sheet->run();
     if (sheet)
@@ -268,21 +271,25 @@ QCoro::Task<void> PartnersPage::deleteDocument(Partner partner, ValueMap documen
             co_return true;
         co_return co_await self->m_model.deleteDocument(id, d);
     };
-    co_await section::deleteDocument(QPointer<QWidget>(this), document, remove);
+    const QPointer<QWidget> page(this);
+    co_await section::deleteDocument(page, document, remove);
 }
 
 QCoro::Task<void> PartnersPage::openDocument(ValueMap document)
 {
-    co_await section::openDocument(QPointer<QWidget>(this), m_ctx.openExternal, document.value(QStringLiteral("url")).textForm());
+    const QPointer<QWidget> page(this);
+    const QString url = document.value(QStringLiteral("url")).textForm();
+    co_await section::openDocument(page, m_ctx.openExternal, url);
 }
 
 QCoro::Task<void> PartnersPage::deletePartner(Partner partner)
 {
     QPointer<PartnersPage> self(this);
-    if (!co_await section::confirmDeletion(this, QStringLiteral("Supprimer ce partenaire ?"),
-                                  QStringLiteral("Cette action supprimera définitivement ") + partner.name
-                                      + QStringLiteral(" et ses documents, paiements et informations associées."),
-                                  QStringLiteral("deletePartnerDialog"))
+    const QString title = QStringLiteral("Supprimer ce partenaire ?");
+    const QString question = QStringLiteral("Cette action supprimera définitivement ") + partner.name
+                             + QStringLiteral(" et ses documents, paiements et informations associées.");
+    const QString dialogName = QStringLiteral("deletePartnerDialog");
+    if (!co_await section::confirmDeletion(this, title, question, dialogName)
         || !self)
         co_return;
     QCoro::Task<void> work = m_model.deletePartner(partner.id);
@@ -372,7 +379,8 @@ QCoro::Task<void> PartnersPage::openExistingPartner()
         sheet->deleteLater();
     if (!self || result < 10 || result - 10 >= companies.size())
         co_return;
-    co_await self->openForm(self->m_model.prepareExisting(companies[result - 10]), true);
+    const Partner chosen = self->m_model.prepareExisting(companies[result - 10]);
+    co_await self->openForm(chosen, true);
 }
 
 QCoro::Task<void> PartnersPage::downloadContract(Partner partner)
@@ -403,5 +411,7 @@ QCoro::Task<void> PartnersPage::showReportDialog()
             throw Failure(QStringLiteral("la page a été fermée."));
         co_return co_await self->m_model.exportReport(start, end);
     };
-    co_await section::exportPeriodReport(QPointer<QWidget>(this), m_model.clock(), exportReport, reports::kPartnersNotice);
+    const QPointer<QWidget> page(this);
+    const Clock &clock = m_model.clock();
+    co_await section::exportPeriodReport(page, clock, exportReport, reports::kPartnersNotice);
 }

@@ -31,7 +31,8 @@ ledger::LedgerDialog *personalInfoDialog(ProfilePageModel &m, QWidget *parent)
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, name, save, model]() -> QCoro::Task<void> {
         QPointer<QDialog> guard(dialog);
         save->setEnabled(false);
-        co_await model->savePersonalInfo(name->text());
+        const QString shownName = name->text();
+        co_await model->savePersonalInfo(shownName);
         if (guard)
             guard->accept();
     });
@@ -60,7 +61,10 @@ ledger::LedgerDialog *changePasswordDialog(ProfilePageModel &m, QWidget *parent)
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, current, next, confirmation, save, model]() -> QCoro::Task<void> {
         QPointer<QDialog> guard(dialog);
         save->setEnabled(false);
-        co_await model->changePassword(current->text(), next->text(), confirmation->text());
+        const QString currentPassword = current->text();
+        const QString newPassword = next->text();
+        const QString confirmed = confirmation->text();
+        co_await model->changePassword(currentPassword, newPassword, confirmed);
         if (guard)
             guard->accept();
     });

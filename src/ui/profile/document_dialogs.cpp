@@ -86,10 +86,15 @@ QCoro::Task<void> DocumentDialog::confirm()
     m_running = true;
     QPointer<DocumentDialog> self(this);
     bool done = false;
-    if (m_record)
-        done = co_await BusyDialog::during(this, m_model.updateDocument(*m_record, m_name->text(), m_description->text(), m_file));
-    else
-        done = co_await BusyDialog::during(this, m_model.addDocument(m_name->text(), m_description->text(), m_file));
+    const QString name = m_name->text();
+    const QString description = m_description->text();
+    if (m_record) {
+        QCoro::Task<bool> work = m_model.updateDocument(*m_record, name, description, m_file);
+        done = co_await BusyDialog::during(this, std::move(work));
+    } else {
+        QCoro::Task<bool> work = m_model.addDocument(name, description, m_file);
+        done = co_await BusyDialog::during(this, std::move(work));
+    }
     if (!self)
         co_return;
     m_running = false;
@@ -123,7 +128,8 @@ QCoro::Task<void> DeleteDocumentDialog::confirm()
         co_return;
     m_running = true;
     QPointer<DeleteDocumentDialog> self(this);
-    const bool done = co_await BusyDialog::during(this, m_model.deleteDocument(m_record));
+    QCoro::Task<bool> work = m_model.deleteDocument(m_record);
+    const bool done = co_await BusyDialog::during(this, std::move(work));
     if (!self)
         co_return;
     m_running = false;

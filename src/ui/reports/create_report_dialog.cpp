@@ -106,8 +106,9 @@ QCoro::Task<void> CreateReportDialog::chooseDate(bool start)
     QPointer<CreateReportDialog> self(this);
     DateField *field = start ? m_startField : m_endField;
     const DateTime first = *DateTime::local(2020, 1, 1);
-    const std::optional<DateTime> chosen =
-        co_await ReportDatePicker::pick(this, field->date(), first, m_clock.now(), m_clock);
+    const std::optional<DateTime> initial = field->date();
+    const DateTime last = m_clock.now();
+    const std::optional<DateTime> chosen = co_await ReportDatePicker::pick(this, initial, first, last, m_clock);
     if (self && chosen)
         field->setDate(chosen);
 }

@@ -61,7 +61,8 @@ QCoro::Task<void> AuthWrapperModel::decide()
     std::optional<bool> configured;
     bool failed = false;
     try {
-        configured = co_await withTimeout(m_ctx->auth->hasEnterpriseConfigured(), m_limit);
+        auto check = m_ctx->auth->hasEnterpriseConfigured();
+        configured = co_await withTimeout(std::move(check), m_limit);
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Enterprise check failed: ") + errorText(e);
         failed = true;

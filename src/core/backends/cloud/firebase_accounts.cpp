@@ -366,7 +366,8 @@ QCoro::Task<void> FirebaseAccounts::restore()
     if (session) {
         QJsonObject body;
         body.insert(QStringLiteral("idToken"), session->tokens.idToken);
-        const Answer looked = co_await callAccounts(QStringLiteral("lookup"), body, PasswordUse::Existing);
+        const QString method = QStringLiteral("lookup");
+        const Answer looked = co_await callAccounts(method, body, PasswordUse::Existing);
         failure = looked.failure;
         const QJsonObject user = looked.json.value(QLatin1String("users")).toArray().at(0).toObject();
         if (!failure && text(user, "localId").isEmpty())
@@ -417,12 +418,14 @@ QCoro::Task<void> FirebaseAccounts::startPasswordSession(QString method, QString
 
 QCoro::Task<void> FirebaseAccounts::signIn(QString email, QString password)
 {
-    co_await startPasswordSession(QStringLiteral("signInWithPassword"), email, password, PasswordUse::Existing);
+    const QString method = QStringLiteral("signInWithPassword");
+    co_await startPasswordSession(method, email, password, PasswordUse::Existing);
 }
 
 QCoro::Task<void> FirebaseAccounts::signUp(QString email, QString password)
 {
-    co_await startPasswordSession(QStringLiteral("signUp"), email, password, PasswordUse::New);
+    const QString method = QStringLiteral("signUp");
+    co_await startPasswordSession(method, email, password, PasswordUse::New);
 }
 
 QCoro::Task<void> FirebaseAccounts::sendPasswordResetEmail(QString email)
@@ -430,7 +433,8 @@ QCoro::Task<void> FirebaseAccounts::sendPasswordResetEmail(QString email)
     QJsonObject body;
     body.insert(QStringLiteral("requestType"), QStringLiteral("PASSWORD_RESET"));
     body.insert(QStringLiteral("email"), email);
-    const Answer answer = co_await callAccounts(QStringLiteral("sendOobCode"), body, PasswordUse::Existing);
+    const QString method = QStringLiteral("sendOobCode");
+    const Answer answer = co_await callAccounts(method, body, PasswordUse::Existing);
     if (answer.failure)
         raise(*answer.failure);
 }
@@ -448,7 +452,8 @@ QCoro::Task<void> FirebaseAccounts::reauthenticate(QString email, QString passwo
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
     body.insert(QStringLiteral("returnSecureToken"), true);
-    const Answer answer = co_await callAccounts(QStringLiteral("signInWithPassword"), body, PasswordUse::Existing);
+    const QString method = QStringLiteral("signInWithPassword");
+    const Answer answer = co_await callAccounts(method, body, PasswordUse::Existing);
     if (answer.failure) {
         // As with the client libraries: an address without a login cannot
         // be the signed-in user's.
@@ -475,7 +480,8 @@ QCoro::Task<void> FirebaseAccounts::updatePassword(QString newPassword)
     body.insert(QStringLiteral("idToken"), token);
     body.insert(QStringLiteral("password"), newPassword);
     body.insert(QStringLiteral("returnSecureToken"), true);
-    const QJsonObject answer = co_await sessionCall(QStringLiteral("update"), body, PasswordUse::New, generation);
+    const QString method = QStringLiteral("update");
+    const QJsonObject answer = co_await sessionCall(method, body, PasswordUse::New, generation);
     // A new password revokes the earlier tokens; the answer brings new ones.
     if (answer.contains(QLatin1String("idToken"))) {
         const Tokens tokens = tokensFrom(answer, false);
@@ -494,7 +500,8 @@ QCoro::Task<void> FirebaseAccounts::updateDisplayName(QString displayName)
     else
         body.insert(QStringLiteral("displayName"), displayName);
     body.insert(QStringLiteral("returnSecureToken"), true);
-    const QJsonObject answer = co_await sessionCall(QStringLiteral("update"), body, PasswordUse::Existing, generation);
+    const QString method = QStringLiteral("update");
+    const QJsonObject answer = co_await sessionCall(method, body, PasswordUse::Existing, generation);
     if (!m_session || generation != m_generation)
         co_return;
     m_session->user.displayName = displayName.isEmpty() ? std::nullopt : std::optional<QString>(displayName);
@@ -510,7 +517,8 @@ QCoro::Task<void> FirebaseAccounts::deleteCurrentUser()
     const QString token = co_await idToken();
     QJsonObject body;
     body.insert(QStringLiteral("idToken"), token);
-    co_await sessionCall(QStringLiteral("delete"), body, PasswordUse::Existing, generation);
+    const QString method = QStringLiteral("delete");
+    co_await sessionCall(method, body, PasswordUse::Existing, generation);
     if (m_session && generation == m_generation)
         co_await endSession();
 }
@@ -521,7 +529,8 @@ QCoro::Task<QString> FirebaseAccounts::createUserApart(QString email, QString pa
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
     body.insert(QStringLiteral("returnSecureToken"), true);
-    const Answer answer = co_await callAccounts(QStringLiteral("signUp"), body, PasswordUse::New);
+    const QString method = QStringLiteral("signUp");
+    const Answer answer = co_await callAccounts(method, body, PasswordUse::New);
     if (answer.failure)
         raise(*answer.failure);
     // The new login's tokens are dropped: the current session stays.
@@ -537,7 +546,8 @@ QCoro::Task<void> FirebaseAccounts::deleteUserApart(QString uid, QString email, 
     credentials.insert(QStringLiteral("email"), email);
     credentials.insert(QStringLiteral("password"), password);
     credentials.insert(QStringLiteral("returnSecureToken"), true);
-    const Answer signedIn = co_await callAccounts(QStringLiteral("signInWithPassword"), credentials, PasswordUse::Existing);
+    const QString method = QStringLiteral("signInWithPassword");
+    const Answer signedIn = co_await callAccounts(method, credentials, PasswordUse::Existing);
     if (signedIn.failure)
         raise(*signedIn.failure);
     const QString apartUid = text(signedIn.json, "localId");
@@ -549,7 +559,8 @@ QCoro::Task<void> FirebaseAccounts::deleteUserApart(QString uid, QString email, 
 
     QJsonObject body;
     body.insert(QStringLiteral("idToken"), apartToken);
-    const Answer deleted = co_await callAccounts(QStringLiteral("delete"), body, PasswordUse::Existing);
+    const QString removal = QStringLiteral("delete");
+    const Answer deleted = co_await callAccounts(removal, body, PasswordUse::Existing);
     if (deleted.failure)
         raise(*deleted.failure);
     if (m_session && m_session->user.uid == uid)

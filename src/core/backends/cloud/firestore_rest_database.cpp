@@ -336,7 +336,8 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::getAll(QString colle
 {
     if (ids.isEmpty())
         co_return {};
-    co_return co_await batchGet(collection, ids, QString());
+    const QString noTransaction;
+    co_return co_await batchGet(collection, ids, noTransaction);
 }
 
 QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::batchGet(QString collection, QStringList ids,

@@ -197,9 +197,11 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
         emailQuery.where(QStringLiteral("email"), who.email).limitTo(1);
         const auto byEmail = co_await m_inner.query(emailQuery);
         if (!byEmail.isEmpty()) {
-            co_await follow(byEmail.first().data);
+            const ValueMap found = byEmail.first().data;
+            co_await follow(found);
         } else {
-            const DocumentSnapshot pending = co_await m_inner.get(kUsers, who.email.trimmed().toLower());
+            const QString pendingId = who.email.trimmed().toLower();
+            const DocumentSnapshot pending = co_await m_inner.get(kUsers, pendingId);
             if (pending.exists)
                 co_await follow(pending.data);
         }
