@@ -43,11 +43,6 @@ QString css(const QColor &c)
     return c.alpha() == 255 ? c.name() : QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-QColor withAlpha(QColor c, qreal alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
 
 QString escaped(const QString &text)
 {
@@ -208,8 +203,8 @@ QString linkButtonTag(const QString &label, bool light)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(QPen(light ? withAlpha(Qt::white, 0.55) : kGreen, 1));
-    p.setBrush(light ? withAlpha(Qt::white, 0.16) : theme::kAccent50);
+    p.setPen(QPen(light ? theme::withAlpha(Qt::white, 0.55) : kGreen, 1));
+    p.setBrush(light ? theme::withAlpha(Qt::white, 0.16) : theme::kAccent50);
     p.drawRoundedRect(QRectF(0.5, 3.5, width - 1, buttonHeight - 1), 8, 8);
     p.setFont(theme::iconFont(14));
     p.setPen(light ? QColor(Qt::white) : theme::kAccent600);
@@ -295,7 +290,7 @@ QString inlineHtml(const QList<Span> &spans, const InlineStyle &style, const QLi
             html += QStringLiteral("<span style=\"font-family:monospace; font-size:%1px; color:%2; background-color:%3;\">&nbsp;%4&nbsp;</span>")
                         .arg(qRound(style.size * 0.85))
                         .arg(style.light ? theme::hex(theme::kWhite) : kGreen.name(),
-                             style.light ? css(withAlpha(Qt::white, 0.2)) : theme::hex(theme::kGray100), escaped(span.text));
+                             style.light ? css(theme::withAlpha(Qt::white, 0.2)) : theme::hex(theme::kGray100), escaped(span.text));
             break;
         case SpanKind::BoldItalic: html += QStringLiteral("<b><i>%1</i></b>").arg(escaped(span.text)); break;
         case SpanKind::Bold: html += QStringLiteral("<b>%1</b>").arg(escaped(span.text)); break;
@@ -781,7 +776,7 @@ QWidget *MarkdownView::build(const Block &block)
             QFont f = theme::font(11, QFont::DemiBold);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
             language->setFont(f);
-            language->setStyleSheet(QStringLiteral("color:%1;").arg(user ? css(withAlpha(Qt::white, 0.7)) : theme::hex(kCodeLanguage)));
+            language->setStyleSheet(QStringLiteral("color:%1;").arg(user ? css(theme::withAlpha(Qt::white, 0.7)) : theme::hex(kCodeLanguage)));
             column->addWidget(language);
         }
         auto *code = new QLabel(content);
@@ -808,7 +803,7 @@ QWidget *MarkdownView::build(const Block &block)
         QWidget *row = markRow(icon, buildInlineMarkdown(block.text, plain), 12, QMargins());
         return boxed(QStringLiteral("callout"),
                      QStringLiteral("background:%1; border:1px solid %2; border-radius:8px;")
-                         .arg(css(withAlpha(look.color, user ? 0.3 : 0.1)), user ? css(withAlpha(Qt::white, 0.3)) : look.color.name()),
+                         .arg(css(theme::withAlpha(look.color, user ? 0.3 : 0.1)), user ? css(theme::withAlpha(Qt::white, 0.3)) : look.color.name()),
                      row, QMargins(12, 12, 12, 12), QMargins(0, 8, 0, 8));
     }
     case BlockKind::Task: {
@@ -830,15 +825,15 @@ QWidget *MarkdownView::build(const Block &block)
         column->setContentsMargins(0, 16, 0, 16);
         auto *line = new QFrame(wrap);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background:%1;").arg(user ? css(withAlpha(Qt::white, 0.3)) : theme::hex(kRule)));
+        line->setStyleSheet(QStringLiteral("background:%1;").arg(user ? css(theme::withAlpha(Qt::white, 0.3)) : theme::hex(kRule)));
         column->addWidget(line);
         return wrap;
     }
     case BlockKind::Quote:
         return boxed(QStringLiteral("quote"),
                      QStringLiteral("background:%1; border-left:4px solid %2; border-top-left-radius:4px; border-bottom-left-radius:4px;")
-                         .arg(user ? css(withAlpha(Qt::white, 0.05)) : theme::hex(theme::kGray50),
-                              user ? css(withAlpha(Qt::white, 0.5)) : kGreen.name()),
+                         .arg(user ? css(theme::withAlpha(Qt::white, 0.05)) : theme::hex(theme::kGray50),
+                              user ? css(theme::withAlpha(Qt::white, 0.5)) : kGreen.name()),
                      buildInlineMarkdown(block.text, plain), QMargins(16, 8, 8, 8), QMargins());
     case BlockKind::Bullet: {
         auto *dot = new PaintedBox(accent, QColor(), 4);
@@ -862,11 +857,11 @@ QWidget *MarkdownView::build(const Block &block)
         frame->setObjectName(QStringLiteral("dropdown"));
         frame->setProperty("dropdownType", block.label);
         frame->setStyleSheet(QStringLiteral("QFrame#dropdown { background:%1; border:2px solid %2; border-radius:12px; }")
-                                 .arg(user ? css(withAlpha(look.color, 0.1)) : look.tint.name(),
-                                      user ? css(withAlpha(Qt::white, 0.3)) : look.color.name()));
+                                 .arg(user ? css(theme::withAlpha(look.color, 0.1)) : look.tint.name(),
+                                      user ? css(theme::withAlpha(Qt::white, 0.3)) : look.color.name()));
         if (!user) {
             auto *shadow = new QGraphicsDropShadowEffect(frame);
-            shadow->setColor(withAlpha(look.color, 0.1));
+            shadow->setColor(theme::withAlpha(look.color, 0.1));
             shadow->setOffset(0, 2);
             shadow->setBlurRadius(8);
             frame->setGraphicsEffect(shadow);
@@ -885,7 +880,7 @@ QWidget *MarkdownView::build(const Block &block)
         // The box's style replaces the icon's own, so it names the colour too.
         iconBox->setStyleSheet(QStringLiteral("color:%1; background:%2; border-radius:8px;")
                                    .arg(user ? theme::hex(theme::kWhite) : look.color.name(),
-                                        css(user ? withAlpha(Qt::white, 0.2) : withAlpha(look.color, 0.1))));
+                                        css(user ? theme::withAlpha(Qt::white, 0.2) : theme::withAlpha(look.color, 0.1))));
         iconBox->setObjectName(QStringLiteral("dropdownIcon"));
         auto *title = new QLabel(block.text, header);
         title->setObjectName(QStringLiteral("dropdownTitle"));

@@ -14,11 +14,6 @@ namespace {
 const QColor &kAccentDark = theme::kAccent600;
 const QColor kAccentLight(0x34, 0xD3, 0x99);
 
-QColor withAlpha(QColor c, qreal a)
-{
-    c.setAlphaF(qBound(0.0, a, 1.0));
-    return c;
-}
 
 } // namespace
 
@@ -92,7 +87,7 @@ void GradientButton::paintEvent(QPaintEvent *)
     if (m_animated) { // the soft green glow, strongest as the band passes
         p.setPen(Qt::NoPen);
         for (int i = kGlowMargin; i >= 1; --i) {
-            p.setBrush(withAlpha(kAccent, (0.05 + 0.07 * pulse) * (kGlowMargin + 1 - i) / kGlowMargin));
+            p.setBrush(theme::withAlpha(kAccent, (0.05 + 0.07 * pulse) * (kGlowMargin + 1 - i) / kGlowMargin));
             p.drawRoundedRect(box.adjusted(-i, -i, i, i), 12 + i, 12 + i);
         }
     }
@@ -106,14 +101,14 @@ void GradientButton::paintEvent(QPaintEvent *)
         const qreal w = box.width();
         const qreal centre = box.left() + w * (0.5 + m_phase);
         QLinearGradient band(QPointF(centre - w * 0.35, 0), QPointF(centre + w * 0.35, box.height()));
-        band.setColorAt(0, withAlpha(Qt::white, 0));
-        band.setColorAt(0.5, withAlpha(Qt::white, 0.24));
-        band.setColorAt(1, withAlpha(Qt::white, 0));
+        band.setColorAt(0, theme::withAlpha(Qt::white, 0));
+        band.setColorAt(0.5, theme::withAlpha(Qt::white, 0.24));
+        band.setColorAt(1, theme::withAlpha(Qt::white, 0));
         p.setBrush(band);
         p.drawRoundedRect(box, 12, 12);
     }
     if (underMouse() || isDown()) {
-        p.setBrush(withAlpha(Qt::black, isDown() ? 0.10 : 0.05));
+        p.setBrush(theme::withAlpha(Qt::black, isDown() ? 0.10 : 0.05));
         p.drawRoundedRect(box, 12, 12);
     }
     const QRectF iconBox(box.left() + 10, box.top() + (box.height() - 32) / 2, 32, 32);
@@ -129,7 +124,7 @@ void GradientButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::white);
     p.drawText(QRectF(textLeft, box.top() + 6, box.right() - textLeft, 20), Qt::AlignLeft | Qt::AlignVCenter, m_title);
     p.setFont(theme::font(11, QFont::Medium));
-    p.setPen(withAlpha(Qt::white, 0.85));
+    p.setPen(theme::withAlpha(Qt::white, 0.85));
     p.drawText(QRectF(textLeft, box.top() + 25, box.right() - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter, m_subtitle);
 
     // The trailing icon; the assistant's sparkle tilts with the highlight.

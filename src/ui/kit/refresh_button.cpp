@@ -11,11 +11,6 @@
 
 namespace {
 
-QColor withAlpha(QColor c, qreal alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
 
 // Ease in and out on each turn, the standard cubic curve (0.42, 0, 0.58, 1).
 QEasingCurve easeInOut()
@@ -109,12 +104,12 @@ void RefreshButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
 
     // Square corners; the border is 1.5 pixels wide.
-    p.fillRect(rect(), m_busy ? withAlpha(theme::kAccent, 0.05) : QColor(Qt::white));
+    p.fillRect(rect(), m_busy ? theme::withAlpha(theme::kAccent, 0.05) : QColor(Qt::white));
     if (!m_busy && isDown())
-        p.fillRect(rect(), withAlpha(theme::kAccent, 0.10));
+        p.fillRect(rect(), theme::withAlpha(theme::kAccent, 0.10));
     else if (!m_busy && m_hovered)
-        p.fillRect(rect(), withAlpha(theme::kAccent, 0.05));
-    p.setPen(QPen(m_busy ? withAlpha(theme::kAccent, 0.30) : theme::kBorder, 1.5));
+        p.fillRect(rect(), theme::withAlpha(theme::kAccent, 0.05));
+    p.setPen(QPen(m_busy ? theme::withAlpha(theme::kAccent, 0.30) : theme::kBorder, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
 

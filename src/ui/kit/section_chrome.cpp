@@ -19,6 +19,15 @@
 
 namespace section {
 
+QWidget *whitePanel(const QString &name)
+{
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
+    return w;
+}
+
 QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *l = new QLabel(value, parent);

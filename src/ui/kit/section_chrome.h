@@ -47,6 +47,10 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
 // the border a container's style sheet would give it.
 QLabel *label(const QString &value, int px, QFont::Weight weight, const QColor &color, QWidget *parent = nullptr);
 
+// A white box with the theme's light border, named name so that its style
+// sheet reaches it alone (not its children).
+QWidget *whitePanel(const QString &name);
+
 // The initial of a name, "?" for an empty name.
 QString initial(const QString &name);
 // The icon of a document's extension: "picture_as_pdf", "image" or

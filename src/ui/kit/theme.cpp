@@ -60,6 +60,12 @@ QString hex(const QColor &color)
     return color.name().toUpper();
 }
 
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(qBound(0.0, alpha, 1.0));
+    return color;
+}
+
 bool install()
 {
     bool ok = true;

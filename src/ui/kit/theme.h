@@ -83,6 +83,8 @@ inline const QColor kInk(0x1A, 0x1A, 0x1A);
 // A colour as style sheets and rich text write it: "#10B981" (capitals;
 // QColor::name() writes small letters).
 QString hex(const QColor &color);
+// The colour seen through: its opacity set to alpha, kept within 0 and 1.
+QColor withAlpha(QColor color, qreal alpha);
 
 // Makes Inter (14 px) the font of the application: cheap, as no font is
 // read yet. Call it before the first widget is made, so that every widget

@@ -25,19 +25,10 @@
 
 namespace {
 
-QWidget *whiteBox(const QString &name)
-{
-    auto *w = new QWidget;
-    w->setObjectName(name);
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
-    return w;
-}
-
 // A boxed row with a leading check box.
 QCheckBox *checkRow(QVBoxLayout *into, const QString &label, bool checked, const QString &name)
 {
-    auto *box = whiteBox(name + QStringLiteral("Box"));
+    auto *box = section::whitePanel(name + QStringLiteral("Box"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 12, 8);
     auto *check = new QCheckBox(label);
@@ -125,7 +116,7 @@ void NotificationsPage::rebuild()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
     if (m_model.messages().isEmpty()) {
-        auto *empty = whiteBox(QStringLiteral("noMessage"));
+        auto *empty = section::whitePanel(QStringLiteral("noMessage"));
         auto *e = new QVBoxLayout(empty);
         e->setContentsMargins(32, 32, 32, 32);
         e->addWidget(new theme::IconLabel(QStringLiteral("notifications_none"), 56, theme::kSlate400), 0,
@@ -143,7 +134,7 @@ void NotificationsPage::rebuild()
 
 QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
 {
-    auto *card = whiteBox(QStringLiteral("messageCard"));
+    auto *card = section::whitePanel(QStringLiteral("messageCard"));
     card->setProperty("messageId", message.id);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(20, 18, 20, 18);
@@ -261,7 +252,7 @@ QCoro::Task<void> NotificationsPage::showMessageDialog(std::optional<Notificatio
     connect(all, &QCheckBox::toggled, sheet, [draft](bool on) { draft->allMembers = on; });
     if (!m_model.partners().isEmpty()) {
         sheet->body()->addWidget(section::label(QStringLiteral("Partenaires:"), 13, QFont::DemiBold, theme::kText));
-        auto *list = whiteBox(QStringLiteral("partnerChoices"));
+        auto *list = section::whitePanel(QStringLiteral("partnerChoices"));
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);

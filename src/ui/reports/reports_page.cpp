@@ -35,15 +35,6 @@ QPushButton *filledButton(const QString &icon, const QString &label, DialogSheet
     return b;
 }
 
-QWidget *surface(const QString &name)
-{
-    auto *w = new QWidget;
-    w->setObjectName(name);
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
-    return w;
-}
-
 // A report row: under the mouse its background takes a light accent tint.
 class HoverableReportCard : public QWidget {
 public:
@@ -188,7 +179,7 @@ QWidget *ReportsPage::buildContent()
                band->addCard(QStringLiteral("schedule"), QStringLiteral("Dernier rapport"), QString(), theme::kAccent)};
     col->addWidget(band);
 
-    auto *filters = surface(QStringLiteral("reportsFilters"));
+    auto *filters = section::whitePanel(QStringLiteral("reportsFilters"));
     auto *f = new QHBoxLayout(filters);
     f->setContentsMargins(16, 14, 16, 14);
     f->setSpacing(10);
@@ -212,7 +203,7 @@ QWidget *ReportsPage::buildContent()
     }
     col->addWidget(filters);
 
-    m_list = surface(QStringLiteral("reportsList"));
+    m_list = section::whitePanel(QStringLiteral("reportsList"));
     m_listBox = new QVBoxLayout(m_list);
     m_listBox->setContentsMargins(24, 20, 24, 20);
     m_listBox->setSpacing(0);

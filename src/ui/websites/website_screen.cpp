@@ -6,6 +6,7 @@
 #include "kit/elided_label.h"
 #include "kit/flow_layout.h"
 #include "kit/motion.h"
+#include "kit/section_chrome.h"
 #include "kit/section_flows.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -55,11 +56,6 @@ QString hex(const QColor &c)
     return c.name(QColor::HexArgb);
 }
 
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
 
 QLabel *iconLabel(const QString &name, int px, const QColor &c)
 {
@@ -75,22 +71,12 @@ void setIcon(QLabel *label, const QString &name, int px, const QColor &c)
     label->setPixmap(theme::icon(name, px, c).pixmap(px, px));
 }
 
-// A white panel with a light border.
-QWidget *panel(const QString &name)
-{
-    auto *w = new QWidget;
-    w->setObjectName(name);
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
-    return w;
-}
-
 void styleOutlined(QPushButton *b, const QColor &textColor)
 {
     b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; padding: 8px 14px;"
                                     " font-weight: 700; }"
                                     "QPushButton:disabled { color: %1; border-color: %3; }")
-                         .arg(hex(textColor), hex(withAlpha(textColor, 0.45)), theme::hex(theme::kBorder)));
+                         .arg(hex(textColor), hex(theme::withAlpha(textColor, 0.45)), theme::hex(theme::kBorder)));
 }
 
 // A card's header: its icon, a small caption over the title.
@@ -522,7 +508,7 @@ void PartnerWebsiteScreen::refreshLaunchHero()
 
 QWidget *PartnerWebsiteScreen::buildConfiguration()
 {
-    QWidget *card = panel(QStringLiteral("websiteConfiguration"));
+    QWidget *card = section::whitePanel(QStringLiteral("websiteConfiguration"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 20);
     column->setSpacing(12);
@@ -782,7 +768,7 @@ public:
         m_value->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
         setProperty("tone", int(websiteview::tileTone(tile)));
         setStyleSheet(QStringLiteral("QWidget#stateTile { background: %1; border: 1px solid %2; }")
-                          .arg(hex(withAlpha(c, 0.06)), hex(withAlpha(c, 0.24))));
+                          .arg(hex(theme::withAlpha(c, 0.06)), hex(theme::withAlpha(c, 0.24))));
     }
 
 private:
@@ -915,12 +901,12 @@ void PartnerWebsiteScreen::refreshDomainStatus()
 
     m_domainCard->setProperty("accent", int(accent));
     m_domainCard->setStyleSheet(QStringLiteral("QWidget#domainCard { background: white; border: 1px solid %1; }")
-                                    .arg(connected ? hex(withAlpha(color(Tone::Green), 0.55)) : theme::hex(theme::kBorder)));
+                                    .arg(connected ? hex(theme::withAlpha(color(Tone::Green), 0.55)) : theme::hex(theme::kBorder)));
     setIcon(m_domainIcon, connected ? QStringLiteral("verified") : QStringLiteral("public"), 22, a);
     m_domainChip->setTextFaded(websiteview::domainChipText(site, status));
     m_domainChip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
                                                "padding: 4px 10px; }")
-                                    .arg(a.name(), hex(withAlpha(a, 0.08)), hex(withAlpha(a, 0.3))));
+                                    .arg(a.name(), hex(theme::withAlpha(a, 0.08)), hex(theme::withAlpha(a, 0.3))));
     m_domainAddress->setText(QStringLiteral("https://") + m.publicDomain());
     m_domainVerified->setVisible(connected);
     m_domainBar->setColors(connected ? color(Tone::DarkGreen) : color(Tone::Green), theme::kBorder);
@@ -960,7 +946,7 @@ void PartnerWebsiteScreen::refreshDomainStatus()
 
 QWidget *PartnerWebsiteScreen::buildTechnicalDetails()
 {
-    QWidget *card = panel(QStringLiteral("technicalDetails"));
+    QWidget *card = section::whitePanel(QStringLiteral("technicalDetails"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
