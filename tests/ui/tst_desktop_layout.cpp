@@ -19,6 +19,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QVariantAnimation>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -743,6 +746,61 @@ private Q_SLOTS:
         auto *content = shimmer.findChild<QWidget *>(QStringLiteral("_content"));
         QVERIFY(header->mapTo(&shimmer, QPoint()).y() < cards.first()->mapTo(&shimmer, QPoint()).y());
         QVERIFY(cards.first()->mapTo(&shimmer, QPoint()).y() < content->mapTo(&shimmer, QPoint()).y());
+    }
+
+    // Wherever the highlight's gradient paints anything but its plain colour,
+    // the skeleton counts the band as reaching there (it paints and repaints
+    // only those shapes with the gradient).
+    void shimmerBandReachesWhereTheGradientShows()
+    {
+        PageLoadingShimmer shimmer;
+        shimmer.resize(1000, 800);
+        const QColor plain = theme::kBorder;
+        for (int step = 0; step <= 40; ++step) {
+            const qreal phase = step / 40.0;
+            QVariantAnimation *sweep = shimmer.findChild<QVariantAnimation *>();
+            sweep->setCurrentTime(int(phase * PageLoadingShimmer::kSweepMs) % PageLoadingShimmer::kSweepMs);
+            const qreal shown = shimmer.highlightPhase();
+            for (int x = 0; x < 1000; x += 60) {
+                for (int y : {20, 300, 700}) {
+                    const QRectF shape(x, y, 90, 22);
+                    QImage withGradient(1000, 800, QImage::Format_ARGB32_Premultiplied);
+                    withGradient.fill(Qt::white);
+                    QImage withPlain = withGradient;
+                    for (auto [image, brush] : {std::pair{&withGradient, shimmer.highlightBrush()}, std::pair{&withPlain, QBrush(plain)}}) {
+                        QPainter p(image);
+                        p.setRenderHint(QPainter::Antialiasing);
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(brush);
+                        p.drawRoundedRect(shape, 6, 6);
+                    }
+                    if (withGradient != withPlain)
+                        QVERIFY2(shimmer.highlightReaches(shape, shown),
+                                 qPrintable(QStringLiteral("phase %1, shape at %2, %3").arg(shown).arg(x).arg(y)));
+                }
+            }
+        }
+    }
+
+    // The sweep repaints only what it changes: after each of its steps the
+    // screen shows what a full paint of the skeleton shows.
+    void shimmerStepsLeaveTheFullPicture()
+    {
+        PageLoadingShimmer shimmer;
+        shimmer.resize(1000, 800);
+        shimmer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shimmer));
+        QVariantAnimation *sweep = shimmer.findChild<QVariantAnimation *>();
+        sweep->pause();
+        QCoreApplication::processEvents();
+        for (int ms = 0; ms <= 2 * PageLoadingShimmer::kSweepMs; ms += 97) {
+            sweep->setCurrentTime(ms % PageLoadingShimmer::kSweepMs);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const QImage onScreen = shimmer.screen()->grabWindow(shimmer.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage painted = shimmer.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(onScreen == painted, qPrintable(QStringLiteral("after %1 ms of the sweep").arg(ms)));
+        }
     }
 };
 

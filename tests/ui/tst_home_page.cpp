@@ -3,6 +3,8 @@
 // that only the newest load changes the page.
 #include "support/database_decorator.h"
 #include "kit/dialog_sheet.h"
+#include "kit/page_loading_shimmer.h"
+#include "dashboard/dashboard_page.h"
 #include "messages/notifications_page.h"
 #include "partner_home/partner_home_page.h"
 #include "shell/desktop_layout.h"
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void longWaitsGoInSteps();
     void onlyTheNewestLoadCounts();
     void sectionsShareTheFrameUntilALoad();
+    void firstDataFillTheSkeletonsFrame();
     void goLiveWithTheMainPageOpen();
     void openPageOutlivesNewFrameValues();
     void refreshTellsTheOutcome();
@@ -253,6 +256,25 @@ void TestHomePage::sectionsShareTheFrameUntilALoad()
     await(page.model().load()); // a completed load starts the frame afresh
     QVERIFY(page.frame() != frame.data());
     QCOMPARE(page.frame()->model().args().currentSectionId, QStringLiteral("profil"));
+}
+
+// The first data of a returning account go into the frame that showed the
+// skeleton, which goes on entering instead of starting over.
+void TestHomePage::firstDataFillTheSkeletonsFrame()
+{
+    Fixture f;
+    f.signedIn("owner");
+    f.db.delayFor = [](const QString &c) { return c == "Entreprises" ? 150 : 0; };
+    HomePage page(f.ctx, false);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(page.model().loading());
+    QPointer<DesktopLayout> frame = page.frame();
+    QVERIFY(qobject_cast<PageLoadingShimmer *>(frame->page()));
+    QTRY_VERIFY(!page.model().loading());
+    QCOMPARE(page.frame(), frame.data());
+    QVERIFY(qobject_cast<DashboardPage *>(frame->page()));
+    QVERIFY(frame->isAnimatingEntrance());
 }
 
 void TestHomePage::enterpriseRules_data()

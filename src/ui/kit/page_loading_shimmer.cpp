@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -28,6 +29,25 @@ public:
     {
     }
 
+    // A step of the sweep from one position to the next: only the shapes
+    // that the highlight's band covers at either position change, so only
+    // they are painted again (with a pixel of their edges' antialiasing
+    // around them); the panels and the other shapes stay as they are.
+    void sweepMoved(qreal from, qreal to)
+    {
+        if (!m_shapes)
+            return;
+        const QPointF offset = mapTo(m_owner, QPoint(0, 0));
+        QRegion changed;
+        for (const QRectF &r : m_shapes(QSizeF(size()))) {
+            const QRectF shown = r.translated(offset);
+            if (m_owner->highlightReaches(shown, from) || m_owner->highlightReaches(shown, to))
+                changed += r.toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        if (!changed.isEmpty())
+            update(changed);
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -41,16 +61,22 @@ protected:
         if (!m_shapes)
             return;
         // The gradient belongs to the whole skeleton, so that one sweep runs
-        // across every block at once.
+        // across every block at once. A shape the band does not reach has
+        // the gradient's plain colour, which fills much faster.
         QBrush brush = m_owner->highlightBrush();
         const QPoint offset = mapTo(m_owner, QPoint(0, 0));
         QTransform shift;
         shift.translate(-offset.x(), -offset.y());
         brush.setTransform(shift);
         p.setPen(Qt::NoPen);
-        p.setBrush(brush);
-        for (const QRectF &r : m_shapes(QSizeF(size())))
+        const qreal phase = m_owner->highlightPhase();
+        for (const QRectF &r : m_shapes(QSizeF(size()))) {
+            if (m_owner->highlightReaches(r.translated(offset), phase))
+                p.setBrush(brush);
+            else
+                p.setBrush(kShimmerBase);
             p.drawRoundedRect(r, 6, 6);
+        }
     }
 
 private:
@@ -84,6 +110,9 @@ PageLoadingShimmer::PageLoadingShimmer(int cards, int rows, QWidget *parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(24);
 
+    // The blocks with shapes, which each step of the sweep paints again.
+    QList<ShimmerBone *> bones;
+
     // Header: accent bar, caption, title and subtitle, and a button.
     auto *header = new ShimmerBone(this, true, [](const QSizeF &s) {
         const qreal h = s.height();
@@ -95,6 +124,7 @@ PageLoadingShimmer::PageLoadingShimmer(int cards, int rows, QWidget *parent)
                              QRectF(s.width() - 24 - 92, (h - 38) / 2, 92, 38)};
     });
     header->setObjectName(QStringLiteral("_header"));
+    bones.append(header);
     header->setFixedHeight(126);
     layout->addWidget(header);
 
@@ -109,6 +139,7 @@ PageLoadingShimmer::PageLoadingShimmer(int cards, int rows, QWidget *parent)
             return QList<QRectF>{QRectF(20, 20, 86, 12), QRectF(20, 46, 120, 22), QRectF(20, 82, 64, 10)};
         });
         card->setObjectName(QStringLiteral("shimmerCard"));
+        bones.append(card);
         card->setFixedHeight(112);
         card->setMinimumWidth(60);
         cardLayout->addWidget(card, 1);
@@ -123,6 +154,7 @@ PageLoadingShimmer::PageLoadingShimmer(int cards, int rows, QWidget *parent)
     contentLayout->setSpacing(18);
     auto *title = new ShimmerBone(this, false, [](const QSizeF &) { return QList<QRectF>{QRectF(0, 0, 180, 18)}; });
     title->setFixedHeight(18);
+    bones.append(title);
     contentLayout->addWidget(title);
     for (int i = 0; i < m_rows; ++i) {
         auto *row = new ShimmerBone(this, false, [](const QSizeF &s) {
@@ -131,6 +163,7 @@ PageLoadingShimmer::PageLoadingShimmer(int cards, int rows, QWidget *parent)
             return QList<QRectF>{QRectF(0, 0, 42, 42), QRectF(58, y, fill, 12), QRectF(s.width() - 90, y, 90, 12)};
         });
         row->setObjectName(QStringLiteral("shimmerRow"));
+        bones.append(row);
         row->setFixedHeight(42);
         contentLayout->addWidget(row);
     }
@@ -142,9 +175,11 @@ PageLoadingShimmer::PageLoadingShimmer(int cards, int rows, QWidget *parent)
     m_sweep->setEndValue(1.0);
     m_sweep->setDuration(kSweepMs);
     m_sweep->setLoopCount(-1);
-    connect(m_sweep, &QVariantAnimation::valueChanged, this, [this, column](const QVariant &value) {
+    connect(m_sweep, &QVariantAnimation::valueChanged, this, [this, bones](const QVariant &value) {
+        const qreal from = m_phase;
         m_phase = value.toReal();
-        column->update();
+        for (ShimmerBone *bone : bones)
+            bone->sweepMoved(from, m_phase);
     });
 }
 
@@ -152,19 +187,59 @@ PageLoadingShimmer::~PageLoadingShimmer() { m_sweep->stop(); }
 
 bool PageLoadingShimmer::isAnimating() const { return m_sweep->state() == QAbstractAnimation::Running; }
 
+namespace {
+
+// The highlight: a band a third of the width wide that travels from beyond
+// the left edge to beyond the right edge, slightly slanted. Its gradient
+// runs over the skeleton's width, from one end of the band's surround to
+// the other; outside the band it has the plain colour.
+constexpr qreal kBandStart = 0.35;
+constexpr qreal kBandEnd = 0.65;
+
+struct Sweep {
+    QPointF start;
+    QPointF end;
+};
+
+Sweep sweepAt(int width, qreal phase)
+{
+    const qreal w = qMax(1, width);
+    const qreal centre = -0.5 * w + phase * 2 * w;
+    return {QPointF(centre - 0.5 * w, 0), QPointF(centre + 0.5 * w, 0.15 * w)};
+}
+
+} // namespace
+
 QBrush PageLoadingShimmer::highlightBrush() const
 {
-    // A band a third of the width wide travels from beyond the left edge to
-    // beyond the right edge, slightly slanted.
-    const qreal w = qMax(1, width());
-    const qreal centre = -0.5 * w + m_phase * 2 * w;
-    QLinearGradient gradient(QPointF(centre - 0.5 * w, 0), QPointF(centre + 0.5 * w, 0.15 * w));
+    const Sweep sweep = sweepAt(width(), m_phase);
+    QLinearGradient gradient(sweep.start, sweep.end);
     gradient.setColorAt(0.0, kShimmerBase);
-    gradient.setColorAt(0.35, kShimmerBase);
+    gradient.setColorAt(kBandStart, kShimmerBase);
     gradient.setColorAt(0.5, kShimmerHighlight);
-    gradient.setColorAt(0.65, kShimmerBase);
+    gradient.setColorAt(kBandEnd, kShimmerBase);
     gradient.setColorAt(1.0, kShimmerBase);
     return QBrush(gradient);
+}
+
+bool PageLoadingShimmer::highlightReaches(const QRectF &area, qreal phase) const
+{
+    // Where the area's corners fall along the gradient (0 at its start, 1 at
+    // its end); the gradient's colour table is made of steps of about a
+    // thousandth, and the margin keeps the band's first and last steps in.
+    const Sweep sweep = sweepAt(width(), phase);
+    const QPointF along = sweep.end - sweep.start;
+    const qreal length2 = QPointF::dotProduct(along, along);
+    qreal low = std::numeric_limits<qreal>::max();
+    qreal high = std::numeric_limits<qreal>::lowest();
+    const QRectF edges = area.adjusted(-1, -1, 1, 1);
+    for (const QPointF &corner : {edges.topLeft(), edges.topRight(), edges.bottomLeft(), edges.bottomRight()}) {
+        const qreal t = QPointF::dotProduct(corner - sweep.start, along) / length2;
+        low = qMin(low, t);
+        high = qMax(high, t);
+    }
+    constexpr qreal kMargin = 0.01;
+    return high > kBandStart - kMargin && low < kBandEnd + kMargin;
 }
 
 void PageLoadingShimmer::showEvent(QShowEvent *event)

@@ -24,6 +24,9 @@ public:
     // The gradient that paints the placeholder shapes, for a sweep position,
     // in the coordinates of this widget.
     QBrush highlightBrush() const;
+    // Whether the highlight's band at a sweep position reaches into area (in
+    // this widget's coordinates); elsewhere the gradient has its plain colour.
+    bool highlightReaches(const QRectF &area, qreal phase) const;
 
     static constexpr int kSweepMs = 1350;
 

@@ -428,10 +428,12 @@ void DesktopLayout::applyValues(DesktopLayoutArgs args)
         }
     } else {
         // Other entries (the partner's space went live, its applications
-        // changed): a new sidebar in place, without the entrance, scrolled
-        // as the old one was.
+        // changed, the first data came while the frame still enters): a new
+        // sidebar in place, scrolled as the old one was, without the
+        // entrance unless the frame is still entering.
         const int scrolled = m_sidebarScroll ? m_sidebarScroll->verticalScrollBar()->value() : 0;
-        static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar(false));
+        const bool entering = m_entrance && m_entrance->state() == QAbstractAnimation::Running;
+        static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar(entering));
         if (m_sidebarScroll) {
             QPointer<QScrollArea> scroll = m_sidebarScroll.data();
             QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });

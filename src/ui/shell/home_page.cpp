@@ -99,6 +99,19 @@ void HomePage::rebuild()
     // shows another section's page, or keeps the page it shows (with its
     // open dialogs and typed text) and takes the new values, as when the
     // go-live instant passes, the applications change or a load starts.
+    // The first data of a frame that has shown only the skeleton go into
+    // that frame: it is already on screen and entering, and building it
+    // again would start its entrance over.
+    const bool firstData = m_frame && !m_frameHasShownData && m_route == QLatin1String("loading")
+                           && m_frameKey != m_model.refreshKey() && !m_model.loading();
+    if (firstData) {
+        m_frameKey = m_model.refreshKey();
+        m_frameHasShownData = true;
+        m_route = route();
+        m_frame->showSection(sectionPage(), m_model.frameArgs());
+        StartupProbe::mark("home page");
+        return;
+    }
     if (m_frame && m_frameKey == m_model.refreshKey()) {
         const QString routed = route();
         if (routed == m_route && m_frame->page()) {
@@ -116,6 +129,7 @@ void HomePage::rebuild()
     }
     m_frameKey = m_model.refreshKey();
     m_route = route();
+    m_frameHasShownData = m_route != QLatin1String("loading");
     auto *frame = new DesktopLayout(sectionPage(), m_model.frameArgs(), m_ctx, this);
     frame->onNavigate = [this](const QString &id) { m_model.navigate(id); };
     frame->onLogout = [this] { logout(); };

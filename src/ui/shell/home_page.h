@@ -40,6 +40,8 @@ private:
     QPointer<DesktopLayout> m_frame;
     quint64 m_frameKey = 0;
     QString m_route;
+    // Whether the frame has shown anything but the loading skeleton.
+    bool m_frameHasShownData = false;
 };
 
 // A page pushed above the main page for a page that comes later: it names
