@@ -17,6 +17,10 @@
 
 #include <exception>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <unistd.h>
 
 namespace {
@@ -34,6 +38,12 @@ int main(int argc, char *argv[])
         return runPasswordResetFromTerminal(argc, argv);
 
     heap::keepFreedMemory();
+#if defined(__GLIBC__)
+    // One heap for every thread: what the start-up helper and the database
+    // thread free is then taken again by the window's thread instead of
+    // fresh pages (about 190 fewer page faults before the sign-in form).
+    mallopt(M_ARENA_MAX, 1);
+#endif
 
     // The browser engine of the applications' web view (loaded when first
     // needed) refuses to start as root without this flag.

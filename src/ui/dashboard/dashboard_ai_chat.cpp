@@ -253,7 +253,7 @@ QToolButton *smallIconButton(const QString &icon, QWidget *parent)
 QWidget *logoCircle(QWidget *parent)
 {
     constexpr int size = 34;
-    const QPixmap image(QStringLiteral(":/images/logo.png"));
+    const QPixmap image = QPixmap::fromImage(theme::logoImage());
     if (image.isNull()) {
         auto *icon = new theme::IconLabel(QStringLiteral("auto_awesome"), 22, theme::kAccent, parent);
         icon->setFixedSize(size, size);

@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QImageReader>
 #include <QHBoxLayout>
 #include <QMutex>
 #include <QPainter>
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <mutex>
+#include <optional>
 
 namespace theme {
 
@@ -81,6 +85,19 @@ bool install()
     setApplicationFont();
     useFrenchLocale();
     return ok;
+}
+
+QImage logoImage()
+{
+    static std::mutex guard;
+    static std::optional<QImage> image;
+    const std::lock_guard lock(guard);
+    if (!image) {
+        QImageReader reader(QStringLiteral(":/images/logo.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return *image;
 }
 
 QFont font(int pixelSize, QFont::Weight weight)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QString>
 
@@ -104,6 +105,12 @@ bool install();
 
 // Inter at a pixel size and weight.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// The packaged logo (:/images/logo.png), decoded in the pixmaps' format;
+// read once, from any thread, by the built-in PNG reader (left to find the
+// format itself, a reader first loads every image plugin of the system to
+// ask it). The start-up thread reads it for the sign-in page.
+QImage logoImage();
 
 // The font of the Material icons. An icon is drawn by writing its name in
 // this font (the font turns names into glyphs). A rounded or outlined name

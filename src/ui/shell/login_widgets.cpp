@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -30,7 +29,6 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 #include "shell/login_page.h"
@@ -103,27 +101,11 @@ QPixmap logoPixmap(int size)
 
 } // namespace
 
-QImage login::logoImage()
-{
-    static std::mutex guard;
-    static std::optional<QImage> image;
-    const std::lock_guard lock(guard);
-    if (!image) {
-        // Read by the built-in PNG reader at once: left to find the format
-        // itself, the reader first loads every image plugin of the system to
-        // ask it.
-        QImageReader reader(QStringLiteral(":/images/logo.png"), "png");
-        reader.setAutoDetectImageFormat(false);
-        image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    return *image;
-}
-
 QImage login::fittedLogo(int size, qreal ratio)
 {
     static std::mutex guard;
     static QList<std::pair<std::pair<int, qreal>, QImage>> made;
-    const QImage image = logoImage();
+    const QImage image = theme::logoImage();
     if (image.isNull())
         return {};
     const std::lock_guard lock(guard);

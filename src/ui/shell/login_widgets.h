@@ -25,9 +25,6 @@ constexpr int kNarrowBrandHeight = 310;
 constexpr int kWideLogoSize = 104;
 constexpr int kNarrowLogoSize = 60;
 
-// The packaged logo, decoded and in the pixmaps' format; read once, by
-// LoginPage::prepare() when the start-up ran it, else by the first page.
-QImage logoImage();
 // The logo reduced (smoothly) to fit the panel's square of size pixels at
 // that pixel ratio; made once per size and ratio, on any thread (the
 // start-up thread makes those of the first page).
