@@ -136,6 +136,16 @@ DateTime dateAt(const RecordMap &map, KeyReader &key)
     return v ? dateValue(*v) : DateTime::epoch();
 }
 
+// Asks for the memory at p ahead of its reading, without waiting for it.
+inline void prefetch(const void *p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
+
 // paymentAmount, over the value found.
 double amountOf(const Value *v)
 {
@@ -235,19 +245,35 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
     PaymentDistribution visited;
     visited.founderIds = eligibleIds;
     std::vector<SortKey> keys; // reused from partner to partner; never shared, so never copied
+    std::vector<std::pair<const Value *, QStringView>> dateValues;
     for (qsizetype partnerIndex = 0; partnerIndex < partners.size(); ++partnerIndex) {
         const Partner &partner = partners.at(partnerIndex);
         const RecordList &stored = partner.payments;
         const std::vector<std::optional<DateTime>> *known =
             paymentDates && size_t(partnerIndex) < paymentDates->size() ? &(*paymentDates)[size_t(partnerIndex)] : nullptr;
         // Sort a copy of the payments by date, then creation; each date is
-        // read once rather than at every comparison.
+        // read once rather than at every comparison. The dates' values are
+        // found first and their texts asked of memory together, rather than
+        // one payment after the other.
+        const auto isKnown = [&](qsizetype i) { return known && size_t(i) < known->size() && (*known)[size_t(i)]; };
+        dateValues.clear();
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            const Value *v = isKnown(i) ? nullptr : paymentDateKey.in(stored.at(i));
+            const QStringView text = v ? v->textView() : QStringView();
+            prefetch(text.data());
+            dateValues.push_back({v, text});
+        }
         keys.clear();
         keys.reserve(size_t(stored.size()));
         for (qsizetype i = 0; i < stored.size(); ++i) {
-            const DateTime date = known && size_t(i) < known->size() && (*known)[size_t(i)]
-                                      ? *(*known)[size_t(i)]
-                                      : dateAt(stored.at(i), paymentDateKey);
+            const auto [v, text] = dateValues[size_t(i)];
+            DateTime date;
+            if (isKnown(i))
+                date = *(*known)[size_t(i)];
+            else if (v && v->isText())
+                date = DateTime::parse(text).value_or(DateTime::epoch());
+            else if (v)
+                date = dateValue(*v);
             keys.push_back({date.microsecondsSinceEpoch(), SortKey::kUnread, qint32(i), date.isUtc()});
         }
         const auto createdOf = [&](const SortKey &k) {
@@ -279,12 +305,10 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         // texts; a visitor is handed that one each time.
         visited.managerName = managerName;
         visited.introducerName = partner.referrerName;
-        PartnerDistribution pd;
         PaymentDistribution *splits = nullptr;
         if (!eachPayment) {
-            pd.partner = partner;
-            pd.payments = QList<PaymentDistribution>(qsizetype(keys.size()), visited);
-            splits = pd.payments.data();
+            result.partners.append(PartnerDistribution{partner, QList<PaymentDistribution>(qsizetype(keys.size()), visited)});
+            splits = result.partners.last().payments.data();
         }
         for (qsizetype k = 0; k < qsizetype(keys.size()); ++k) {
             const SortKey &key = keys[size_t(k)];
@@ -341,8 +365,6 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             if (eachPayment)
                 (*eachPayment)(partner, split);
         }
-        if (!eachPayment)
-            result.partners.append(std::move(pd));
     }
 
     double shareTotal = 0.0;
