@@ -80,6 +80,10 @@ private Q_SLOTS:
     void introductions();
     void firstPaymentByDateThenCreation();
     void decodedPaymentsOfMixedKeyOrders();
+    void datesOfEveryFormSortByInstant();
+    void foundersCreditedWhateverTheirOrder_data();
+    void foundersCreditedWhateverTheirOrder();
+    void visitorSeesTheSplitsOfTheList();
     void founderCountLimits_data();
     void founderCountLimits();
     void shareTotalInEitherOrder_data();
@@ -253,6 +257,113 @@ void TestDistribution::decodedPaymentsOfMixedKeyOrders()
     QCOMPARE(amounts, (QList<double>{0, 20000, 10000, 30000, 50000}));
     QCOMPARE(dates.first(), QStringLiteral("2024-02-01T10:00:00.000"));
     QCOMPARE(c.totals.received, 110000.0);
+}
+
+// Payment dates written with an offset, in UTC, in the basic form or with
+// a zone after their milliseconds are ordered by the instant they name.
+void TestDistribution::datesOfEveryFormSortByInstant()
+{
+    Partner p;
+    p.payments = {payment(1, "2024-03-01T10:00:00.000+01:00"), payment(2, "2024-03-01T09:15:00.000-01"),
+                  payment(3, "2024-03-01T09:30:00.000Z"), payment(4, "20240301T094500Z"),
+                  payment(5, "2024-02-29T23:00:00.000Z")};
+    const Calculation c = run({p}, team());
+    QList<double> amounts;
+    for (const PaymentDistribution &split : c.partners.first().payments)
+        amounts.append(split.amount);
+    QCOMPARE(amounts, (QList<double>{5, 1, 3, 4, 2}));
+}
+
+void TestDistribution::foundersCreditedWhateverTheirOrder_data()
+{
+    // Founders a, b and the product ("brv"); m is a member who manages the
+    // partner without being among the founders passed in.
+    QTest::addColumn<QStringList>("founderIds");
+    QTest::addColumn<QString>("manager");
+    QTest::addColumn<double>("aDirect");
+    QTest::addColumn<double>("bDirect");
+    QTest::newRow("product founder last") << QStringList{"a", "b", "brv"} << "a" << 25000.0 << 5000.0;
+    QTest::newRow("product founder first") << QStringList{"brv", "a", "b"} << "a" << 25000.0 << 5000.0;
+    QTest::newRow("an id listed twice") << QStringList{"a", "b", "a", "brv"} << "a" << 30000.0 << 5000.0;
+    QTest::newRow("manager outside the founders") << QStringList{"a", "b", "brv"} << "m" << 5000.0 << 5000.0;
+}
+
+void TestDistribution::foundersCreditedWhateverTheirOrder()
+{
+    QFETCH(QStringList, founderIds);
+    QFETCH(QString, manager);
+    QFETCH(double, aDirect);
+    QFETCH(double, bDirect);
+    QList<Employee> employees = team();
+    employees.append(person("m", "M", std::nullopt));
+    QList<Employee> founders;
+    for (const QString &id : founderIds)
+        for (const Employee &e : employees)
+            if (e.id == id)
+                founders.append(e);
+    Partner p;
+    p.projectManagerId = manager;
+    p.payments = {payment(100000, "2024-01-01T10:00:00.000"), payment(100000, "2024-02-01T10:00:00.000")};
+    const Calculation c = calculate({p}, employees, founders);
+    for (const FounderShare &share : c.founders) {
+        if (share.founder.id == "a")
+            QCOMPARE(share.direct, 2 * aDirect);
+        else if (share.founder.id == "b")
+            QCOMPARE(share.direct, 2 * bDirect);
+        else
+            QCOMPARE(share.direct, 0.0);
+    }
+    QCOMPARE(c.founders.size(), founderIds.size());
+}
+
+// The dashboard takes each split as it is made; it must see what the list
+// holds, partner after partner.
+void TestDistribution::visitorSeesTheSplitsOfTheList()
+{
+    Partner introduced = workedPartner(true);
+    Partner plain;
+    plain.projectManagerId = "b";
+    plain.payments = {payment(30000, "2024-01-05T08:00:00.000")};
+    Partner unmanaged;
+    unmanaged.referrerIsFounder = true;
+    unmanaged.referrerFounderId = "b";
+    unmanaged.referrerName = "B";
+    unmanaged.payments = {payment(20000, "2024-01-06T08:00:00.000"), payment(10000, "2024-01-04T08:00:00.000")};
+    const QList<Partner> partners{introduced, plain, unmanaged};
+    const QList<Employee> employees = team();
+
+    const Calculation listed = run(partners, employees);
+    QList<PaymentDistribution> visited;
+    QStringList visitedPartners;
+    const PaymentVisitor visit = [&](const Partner &partner, const PaymentDistribution &split) {
+        visitedPartners.append(partner.projectManagerId.value_or(QStringLiteral("-")));
+        visited.append(split);
+    };
+    const Calculation seen = calculate(partners, employees, membersOf(employees), nullptr, &visit);
+
+    QVERIFY(seen.partners.isEmpty());
+    QCOMPARE(visitedPartners, (QStringList{"a", "a", "b", "-", "-"}));
+    QList<PaymentDistribution> expected;
+    for (const PartnerDistribution &pd : listed.partners)
+        expected.append(pd.payments);
+    QCOMPARE(visited.size(), expected.size());
+    for (qsizetype i = 0; i < visited.size(); ++i) {
+        const PaymentDistribution &v = visited.at(i), &e = expected.at(i);
+        QCOMPARE(v.date, e.date);
+        QCOMPARE(v.amount, e.amount);
+        QCOMPARE(v.realization, e.realization);
+        QCOMPARE(v.managerName, e.managerName);
+        QCOMPARE(v.introduction, e.introduction);
+        QCOMPARE(v.introducerName, e.introducerName);
+        QCOMPARE(v.founderParts(), e.founderParts());
+        QCOMPARE(v.productShare, e.productShare);
+        QCOMPARE(v.valid, e.valid);
+    }
+    QCOMPARE(visited.at(2).introducerName, std::nullopt);
+    QCOMPARE(visited.at(3).managerName, kNoManagerName);
+    QCOMPARE(seen.totals.people, listed.totals.people);
+    QCOMPARE(seen.totals.productShare, listed.totals.productShare);
+    QCOMPARE(shareOf(seen, "b").direct, shareOf(listed, "b").direct);
 }
 
 void TestDistribution::founderCountLimits_data()

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void checkedReadsRejectOtherKinds();
     void isoReader_data();
     void isoReader();
+    void isoReaderStopsAtTheEndOfItsView_data();
+    void isoReaderStopsAtTheEndOfItsView();
     void isoRoundTripToTheMicrosecond_data();
     void isoRoundTripToTheMicrosecond();
     void localTimeAcrossSummerTime();
@@ -240,6 +242,25 @@ void TestValues::isoReader_data()
     QTest::newRow("written form, letter") << "2024-01-15T10:3a:00.000" << "";
     QTest::newRow("written form, minute 60") << "2024-01-15T10:60:00.000" << "";
     QTest::newRow("written form, 24:00") << "2024-01-15T24:00:00.000" << "2024-01-16T00:00:00.000";
+    // Texts of the written form's lengths that the general reader must take.
+    QTest::newRow("written length, offset") << "2024-01-15T10:30:45.000-01" << "2024-01-15T11:30:45.000Z";
+    QTest::newRow("written length, comma") << "2024-01-15T10:30:45,123" << "2024-01-15T10:30:45.123";
+    QTest::newRow("written length, blank") << "2024-01-15 10:30:45.123456" << "2024-01-15T10:30:45.123456";
+    // A digit of another script, and characters whose low byte is the
+    // expected one.
+    QTest::newRow("written form, wide digit") << QStringLiteral("2024-01-15T10:3\uFF10:00.000") << "";
+    QTest::newRow("written form, digit's low byte") << QStringLiteral("2024-01-15T10:30:00.00\u0135") << "";
+    QTest::newRow("written form, dash's low byte") << QStringLiteral("2024\u012D01-15T10:30:00.000") << "";
+    QTest::newRow("written form, leap day") << "2024-02-29T10:00:00.000" << "2024-02-29T10:00:00.000";
+    QTest::newRow("written form, 29 February 2023") << "2023-02-29T10:00:00.000" << "";
+    QTest::newRow("written form, 29 February 1900") << "1900-02-29T00:00:00Z" << "";
+    QTest::newRow("written form, 29 February 2000") << "2000-02-29T00:00:00Z" << "2000-02-29T00:00:00.000Z";
+    QTest::newRow("written form, 31 December") << "2023-12-31T23:59:59.999999" << "2023-12-31T23:59:59.999999";
+    QTest::newRow("written form, day 0") << "2024-01-00T10:00:00" << "";
+    QTest::newRow("written form, month 0") << "2024-00-10T10:00:00" << "";
+    QTest::newRow("written form, second 60") << "2024-01-15T10:00:60Z" << "";
+    QTest::newRow("written form, year 0") << "0000-01-01T00:00:00Z" << "0000-01-01T00:00:00.000Z";
+    QTest::newRow("written form, year 9999") << "9999-12-31T23:59:59.999999Z" << "9999-12-31T23:59:59.999999Z";
     QTest::newRow("month 13") << "2024-13-01" << "";
     QTest::newRow("30 February") << "2024-02-30" << "";
     QTest::newRow("29 February 2023") << "2023-02-29" << "";
@@ -265,6 +286,17 @@ void TestValues::isoReader()
     QVERIFY2(parsed.has_value(), qPrintable(input));
     QCOMPARE(parsed->toIso8601(), written);
     QCOMPARE(parsed->isUtc(), written.endsWith(u'Z'));
+}
+
+// Every text above read through a view that ends where the text ends, with
+// more characters after it in memory.
+void TestValues::isoReaderStopsAtTheEndOfItsView_data() { isoReader_data(); }
+
+void TestValues::isoReaderStopsAtTheEndOfItsView()
+{
+    QFETCH(QString, input);
+    const QString longer = input + QStringLiteral("Z+01:00");
+    QCOMPARE(DateTime::parse(QStringView(longer).first(input.size())), DateTime::parse(input));
 }
 
 void TestValues::isoRoundTripToTheMicrosecond_data()

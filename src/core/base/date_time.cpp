@@ -213,13 +213,17 @@ struct OffsetTable {
 // Each thread makes its tables the first time it asks: tables held in the
 // thread storage itself (64 KB) would be set up for every thread that
 // starts, one that never reads a date included.
-qint64 offsetForLocalWall(qint64 wallUs)
+// The offset of a local wall minute (minutes since 1970-01-01 00:00 of the
+// wall clock).
+qint64 offsetForLocalMinute(qint64 minuteKey)
 {
     static thread_local std::unique_ptr<OffsetTable> table;
     if (!table)
         table = std::make_unique<OffsetTable>();
-    return table->lookup(floorDiv(wallUs, 60 * kUsPerSecond), computeOffsetForLocalWallQuickly);
+    return table->lookup(minuteKey, computeOffsetForLocalWallQuickly);
 }
+
+qint64 offsetForLocalWall(qint64 wallUs) { return offsetForLocalMinute(floorDiv(wallUs, 60 * kUsPerSecond)); }
 
 qint64 offsetForInstant(qint64 us)
 {
@@ -402,68 +406,144 @@ struct Cursor {
 static std::optional<DateTime> parseAfterYear(Cursor c, int year);
 
 namespace {
+
+// The written form's characters are checked and read four at a time: four
+// UTF-16 characters make a 64-bit word of four 16-bit lanes, the first
+// character in the lowest lane.
+constexpr quint64 kLanes = 0x0001000100010001ull;
+
+quint64 fourAt(const char16_t *p)
+{
+    return quint64(p[0]) | quint64(p[1]) << 16 | quint64(p[2]) << 32 | quint64(p[3]) << 48;
+}
+
+// What four characters must be: 'd' a digit, any other character itself.
+struct Shape {
+    quint64 expected = 0; // '0' in a digit's lane, else the character
+    quint64 mask = 0;     // the bits that may differ from expected
+    constexpr explicit Shape(const char (&chars)[5])
+    {
+        for (int i = 0; i < 4; ++i) {
+            const bool digit = chars[i] == 'd';
+            expected |= quint64(digit ? u'0' : char16_t(chars[i])) << (16 * i);
+            mask |= quint64(digit ? 0xfff0 : 0xffff) << (16 * i);
+        }
+    }
+};
+
+// The four characters at p against shape: each digit's value stays in its
+// lane (the other lanes hold zero), and any character out of shape sets a
+// bit of bad. A digit's lane holds 0 to 15 once its high bits are clear,
+// and adding 6 reaches bit 4 for 10 to 15; a lane that already failed may
+// carry into its neighbour, which changes nothing.
+quint64 digitsIn(const char16_t *p, const Shape &shape, quint64 &bad)
+{
+    const quint64 v = fourAt(p) ^ shape.expected;
+    bad |= (v & shape.mask) | ((v + 6 * kLanes) & (0x10 * kLanes));
+    return v;
+}
+
+// Lane i of v. tensOf(v) holds in lane i the two-digit number of lanes i
+// and i + 1 of v.
+int lane(quint64 v, int i) { return int((v >> (16 * i)) & 0xffff); }
+quint64 tensOf(quint64 v) { return v * 10 + (v >> 16); }
+
+// Days since 1970-01-01 of a valid date of the years 0 to 9999: the count
+// of daysFromCivil moved 400 years on, so that every division is of a
+// positive number.
+qint64 daysFromWrittenDate(int year, int month, int day)
+{
+    const unsigned y = unsigned(year) + 400 - (month <= 2);
+    const unsigned era = y / 400;
+    const unsigned yoe = y - era * 400;
+    const unsigned doy = (153 * unsigned(month + (month > 2 ? -3 : 9)) + 2) / 5 + unsigned(day) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return qint64(era) * 146097 + doe - 719468 - 146097;
+}
+
+// What the written-form reader made of a text.
+enum class Written {
+    Local,   // a local time, wall clock in microseconds
+    Utc,     // a UTC time
+    NoDate,  // the written form, naming a date or time that does not exist
+    Other,   // some other form, for the general reader
+};
+
 // The form this program writes, read without the general reader:
 // yyyy-MM-ddTHH:mm:ss, then optionally "." and 3 or 6 digits, then
 // optionally "Z". Lists of thousands of payments are read date by date, so
-// this path reads the fixed positions in one pass and finds the local
-// offset without the general conversion's checks.
-std::optional<std::optional<DateTime>> parseWrittenForm(const QString &text)
+// this path reads the fixed positions a few characters at a time and leaves
+// the local offset to its caller. us receives the wall-clock time;
+// minuteKey its minute.
+Written readWrittenForm(QStringView text, qint64 &us, qint64 &minuteKey)
 {
     const qsizetype n = text.size();
-    if (n < 19)
-        return std::nullopt;
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    if (n < 19 || n > 27)
+        return Written::Other;
+    const char16_t *p = text.utf16();
     const bool utc = p[n - 1] == u'Z';
     const qsizetype body = utc ? n - 1 : n;
     if (body != 19 && body != 23 && body != 26)
-        return std::nullopt;
-    if (p[4] != u'-' || p[7] != u'-' || p[10] != u'T' || p[13] != u':' || p[16] != u':' || (body > 19 && p[19] != u'.'))
-        return std::nullopt;
-    // Digits are read in place, position by position: the shape is fixed.
-    // A character that is no digit gives a number above 9, seen once all
-    // are read.
-    const auto digit = [p](int i) { return unsigned(p[i]) - unsigned(u'0'); };
-    const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
-    const unsigned mo0 = digit(5), mo1 = digit(6), d0 = digit(8), d1 = digit(9);
-    const unsigned h0 = digit(11), h1 = digit(12), mi0 = digit(14), mi1 = digit(15);
-    const unsigned s0 = digit(17), s1 = digit(18);
-    unsigned bad = unsigned(y0 > 9) | unsigned(y1 > 9) | unsigned(y2 > 9) | unsigned(y3 > 9) | unsigned(mo0 > 9)
-                   | unsigned(mo1 > 9) | unsigned(d0 > 9) | unsigned(d1 > 9) | unsigned(h0 > 9) | unsigned(h1 > 9)
-                   | unsigned(mi0 > 9) | unsigned(mi1 > 9) | unsigned(s0 > 9) | unsigned(s1 > 9);
-    int ms = 0, us = 0;
+        return Written::Other;
+    static constexpr Shape kYear("dddd"), kMonth("-dd-"), kDayHour("ddTd"), kHourMinute("dd:d"),
+        kSecond("d:dd"), kMillis(".ddd"), kMicros("dddd");
+    quint64 bad = 0;
+    const quint64 year = digitsIn(p, kYear, bad);
+    const quint64 month = digitsIn(p + 4, kMonth, bad);
+    const quint64 day = digitsIn(p + 8, kDayHour, bad);
+    const quint64 hour = digitsIn(p + 11, kHourMinute, bad);
+    const quint64 minute = digitsIn(p + 14, kHourMinute, bad);
+    const quint64 second = digitsIn(p + 15, kSecond, bad);
+    int ms = 0, micro = 0;
     if (body >= 23) {
-        const unsigned f0 = digit(20), f1 = digit(21), f2 = digit(22);
-        bad |= unsigned(f0 > 9) | unsigned(f1 > 9) | unsigned(f2 > 9);
-        ms = int(f0 * 100 + f1 * 10 + f2);
+        const quint64 millis = digitsIn(p + 19, kMillis, bad);
+        ms = lane(tensOf(millis), 1) * 10 + lane(millis, 3);
         if (body == 26) {
-            const unsigned f3 = digit(23), f4 = digit(24), f5 = digit(25);
-            bad |= unsigned(f3 > 9) | unsigned(f4 > 9) | unsigned(f5 > 9);
-            us = int(f3 * 100 + f4 * 10 + f5);
+            const quint64 micros = digitsIn(p + 22, kMicros, bad);
+            micro = lane(tensOf(micros), 1) * 10 + lane(micros, 3);
         }
     }
     if (bad)
-        return std::nullopt;
-    const int y = int(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
-    const int mo = int(mo0 * 10 + mo1);
-    const int day = int(d0 * 10 + d1);
-    const int h = int(h0 * 10 + h1);
-    const int mi = int(mi0 * 10 + mi1);
-    const int sec = int(s0 * 10 + s1);
+        return Written::Other;
+    const quint64 yearTens = tensOf(year);
+    const int y = lane(yearTens, 0) * 100 + lane(yearTens, 2);
+    const int mo = lane(tensOf(month), 1);
+    const int d = lane(tensOf(day), 0);
+    const int h = lane(tensOf(hour), 0);
+    const int mi = lane(tensOf(minute), 0);
+    const int sec = lane(tensOf(second), 2);
     if (h == 24)
-        return std::nullopt; // the general reader handles the end of the day
-    if (!fieldsValid(y, mo, day, h, mi, sec, ms, us))
-        return std::optional<DateTime>();
-    const qint64 wall = wallMicros(y, mo, day, h, mi, sec, ms, us);
-    if (utc)
-        return std::optional<DateTime>(DateTime::fromMicrosecondsSinceEpoch(wall, true));
-    return std::optional<DateTime>(DateTime::fromMicrosecondsSinceEpoch(wall - offsetForLocalWall(wall) * kUsPerSecond, false));
+        return Written::Other; // the general reader handles the end of the day
+    if (unsigned(mo - 1) >= 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
+        return Written::NoDate;
+    minuteKey = daysFromWrittenDate(y, mo, d) * 1440 + h * 60 + mi;
+    us = minuteKey * 60 * kUsPerSecond + (qint64(sec) * 1000 + ms) * 1000 + micro;
+    return utc ? Written::Utc : Written::Local;
 }
+
+// Every form but the written one.
+Q_NEVER_INLINE std::optional<DateTime> parseGenerally(QStringView text);
 } // namespace
 
-std::optional<DateTime> DateTime::parse(const QString &text)
+std::optional<DateTime> DateTime::parse(QStringView text)
 {
-    if (const auto written = parseWrittenForm(text))
-        return *written;
+    qint64 wall = 0, minuteKey = 0;
+    switch (readWrittenForm(text, wall, minuteKey)) {
+    case Written::Local:
+        return fromMicrosecondsSinceEpoch(wall - offsetForLocalMinute(minuteKey) * kUsPerSecond, false);
+    case Written::Utc:
+        return fromMicrosecondsSinceEpoch(wall, true);
+    case Written::NoDate:
+        return std::nullopt;
+    case Written::Other:
+        break;
+    }
+    return parseGenerally(text);
+}
+
+namespace {
+std::optional<DateTime> parseGenerally(QStringView text)
+{
     Cursor c{text.constData(), text.constData() + text.size()};
     int sign = 1;
     if (c.accept('-'))
@@ -484,6 +564,7 @@ std::optional<DateTime> DateTime::parse(const QString &text)
     }
     return std::nullopt;
 }
+} // namespace
 
 static std::optional<DateTime> parseAfterYear(Cursor c, int year)
 {

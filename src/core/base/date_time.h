@@ -29,7 +29,8 @@ public:
     // to any number of digits, microseconds kept), optional "Z" or offset.
     // With a zone the result is UTC, else local. nullopt when it does not
     // parse or names a date that does not exist.
-    static std::optional<DateTime> parse(const QString &text);
+    static std::optional<DateTime> parse(QStringView text);
+    static std::optional<DateTime> parse(const QString &text) { return parse(QStringView(text)); }
 
     // year-month-dayThh:mm:ss.mmm, then three more digits when the
     // microseconds are not zero, then "Z" for UTC.

@@ -4,8 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace distribution {
+
+namespace {
+// x added to itself n times, as many additions in a row; four to a turn.
+double repeatedSum(double x, int n)
+{
+    double sum = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        sum += x;
+        sum += x;
+        sum += x;
+        sum += x;
+    }
+    for (; i < n; ++i)
+        sum += x;
+    return sum;
+}
+} // namespace
 
 QList<std::pair<QString, double>> PaymentDistribution::founderParts() const
 {
@@ -16,13 +35,7 @@ QList<std::pair<QString, double>> PaymentDistribution::founderParts() const
     return parts;
 }
 
-double PaymentDistribution::founderPartsSum() const
-{
-    double sum = 0;
-    for (qsizetype i = 0; i < founderIds.size(); ++i)
-        sum += founderPart;
-    return sum;
-}
+double PaymentDistribution::founderPartsSum() const { return repeatedSum(founderPart, int(founderIds.size())); }
 
 double PaymentDistribution::people() const { return (realization + founderPartsSum()) + introduction; }
 
@@ -75,14 +88,9 @@ bool isBrivaneFounder(const Employee &employee)
 
 DateTime dateValue(const Value &value)
 {
-    std::optional<DateTime> parsed;
-    if (value.isText()) {
-        // Read in place: the value holds the characters while it is read.
-        const QStringView view = value.textView();
-        parsed = DateTime::parse(QString::fromRawData(reinterpret_cast<const QChar *>(view.data()), view.size()));
-    } else {
-        parsed = DateTime::parse(value.textForm());
-    }
+    // A text is read in place: the value holds the characters while it is read.
+    const std::optional<DateTime> parsed =
+        value.isText() ? DateTime::parse(value.textView()) : DateTime::parse(value.textForm());
     return parsed.value_or(DateTime::epoch());
 }
 
@@ -128,6 +136,16 @@ DateTime dateAt(const RecordMap &map, KeyReader &key)
     return v ? dateValue(*v) : DateTime::epoch();
 }
 
+// Asks for the memory at p ahead of its reading, without waiting for it.
+inline void prefetch(const void *p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
+
 // paymentAmount, over the value found.
 double amountOf(const Value *v)
 {
@@ -153,11 +171,15 @@ double paymentAmount(const RecordMap &payment) { return amountOf(payment.find(QS
 
 namespace {
 
+// A payment's place in date order: small and trivially copied, as a
+// partner's payments are sorted by moving these.
 struct SortKey {
-    DateTime date;
-    qsizetype index;
+    static constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
+    qint64 date;
     // The creation date is read only when two payment dates are equal.
-    mutable std::optional<qint64> created;
+    mutable qint64 created;
+    qint32 index;
+    bool utc;
 };
 
 } // namespace
@@ -172,33 +194,36 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         byId.insert(e.id, &e); // a later duplicate wins
 
     // Running founder totals, one slot per founder id (product founders
-    // included), in founder order.
+    // included): the eligible founders' first, in founder order, so that
+    // when their ids are distinct each payment adds to one run of slots.
     QHash<QString, int> slotOf;
-    QList<double> running;
+    std::vector<double> running;
     const auto slotFor = [&](const QString &id) {
         auto it = slotOf.constFind(id);
         if (it != slotOf.constEnd())
             return it.value();
         const int slot = int(running.size());
         slotOf.insert(id, slot);
-        running.append(0.0);
+        running.push_back(0.0);
         return slot;
     };
-    for (const Employee &f : founders)
-        slotFor(f.id);
-
     QStringList eligibleIds;
-    QList<int> eligibleSlots;
+    std::vector<int> eligibleSlots;
     QHash<QString, bool> productFounderIds;
     for (const Employee &f : founders) {
         if (isBrivaneFounder(f)) {
             productFounderIds.insert(f.id, true);
         } else {
             eligibleIds.append(f.id);
-            eligibleSlots.append(slotOf.value(f.id));
+            eligibleSlots.push_back(slotFor(f.id));
         }
     }
+    for (const Employee &f : founders)
+        slotFor(f.id);
     const int n = int(eligibleIds.size());
+    bool eligibleInRun = true;
+    for (int f = 0; f < n; ++f)
+        eligibleInRun = eligibleInRun && eligibleSlots[size_t(f)] == f;
 
     Calculation result;
     if (!eachPayment)
@@ -216,31 +241,48 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         return it.value();
     };
 
+    // The split handed to eachPayment.
+    PaymentDistribution visited;
+    visited.founderIds = eligibleIds;
     std::vector<SortKey> keys; // reused from partner to partner; never shared, so never copied
+    std::vector<std::pair<const Value *, QStringView>> dateValues;
     for (qsizetype partnerIndex = 0; partnerIndex < partners.size(); ++partnerIndex) {
         const Partner &partner = partners.at(partnerIndex);
         const RecordList &stored = partner.payments;
         const std::vector<std::optional<DateTime>> *known =
             paymentDates && size_t(partnerIndex) < paymentDates->size() ? &(*paymentDates)[size_t(partnerIndex)] : nullptr;
         // Sort a copy of the payments by date, then creation; each date is
-        // read once rather than at every comparison.
+        // read once rather than at every comparison. The dates' values are
+        // found first and their texts asked of memory together, rather than
+        // one payment after the other.
+        const auto isKnown = [&](qsizetype i) { return known && size_t(i) < known->size() && (*known)[size_t(i)]; };
+        dateValues.clear();
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            const Value *v = isKnown(i) ? nullptr : paymentDateKey.in(stored.at(i));
+            const QStringView text = v ? v->textView() : QStringView();
+            prefetch(text.data());
+            dateValues.push_back({v, text});
+        }
         keys.clear();
         keys.reserve(size_t(stored.size()));
         for (qsizetype i = 0; i < stored.size(); ++i) {
-            if (known && size_t(i) < known->size() && (*known)[size_t(i)])
-                keys.push_back({*(*known)[size_t(i)], i, std::nullopt});
-            else
-                keys.push_back({dateAt(stored.at(i), paymentDateKey), i, std::nullopt});
+            const auto [v, text] = dateValues[size_t(i)];
+            DateTime date;
+            if (isKnown(i))
+                date = *(*known)[size_t(i)];
+            else if (v && v->isText())
+                date = DateTime::parse(text).value_or(DateTime::epoch());
+            else if (v)
+                date = dateValue(*v);
+            keys.push_back({date.microsecondsSinceEpoch(), SortKey::kUnread, qint32(i), date.isUtc()});
         }
         const auto createdOf = [&](const SortKey &k) {
-            if (!k.created)
+            if (k.created == SortKey::kUnread)
                 k.created = dateAt(stored.at(k.index), createdAtKey).microsecondsSinceEpoch();
-            return *k.created;
+            return k.created;
         };
         const auto before = [&](const SortKey &a, const SortKey &b) {
-            const qint64 da = a.date.microsecondsSinceEpoch();
-            const qint64 db = b.date.microsecondsSinceEpoch();
-            return da != db ? da < db : createdOf(a) < createdOf(b);
+            return a.date != b.date ? a.date < b.date : createdOf(a) < createdOf(b);
         };
         stableSortPayments(keys, before);
 
@@ -259,10 +301,14 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         const bool outsideNameBlank = !partner.referrerName || trimText(*partner.referrerName).isEmpty();
         const QString managerName = manager ? manager->fullName : kNoManagerName;
 
-        PartnerDistribution pd;
+        // Every split of the partner starts as a copy of one that holds its
+        // texts; a visitor is handed that one each time.
+        visited.managerName = managerName;
+        visited.introducerName = partner.referrerName;
+        PaymentDistribution *splits = nullptr;
         if (!eachPayment) {
-            pd.partner = partner;
-            pd.payments.reserve(qsizetype(keys.size()));
+            result.partners.append(PartnerDistribution{partner, QList<PaymentDistribution>(qsizetype(keys.size()), visited)});
+            splits = result.partners.last().payments.data();
         }
         for (qsizetype k = 0; k < qsizetype(keys.size()); ++k) {
             const SortKey &key = keys[size_t(k)];
@@ -281,29 +327,35 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             const int p = 80 - 5 * n - (i > 0 ? 5 : 0);
             const bool valid = p >= 0;
 
-            for (int slot : std::as_const(eligibleSlots))
-                running[slot] += founderPart;
+            double *const run = running.data();
+            if (eligibleInRun) {
+                int f = 0;
+                for (; f + 2 <= n; f += 2) {
+                    run[f] += founderPart;
+                    run[f + 1] += founderPart;
+                }
+                if (f < n)
+                    run[f] += founderPart;
+            } else {
+                for (const int slot : eligibleSlots)
+                    run[slot] += founderPart;
+            }
             if (introducingFounder)
-                running[introducerSlot] += i;
+                run[introducerSlot] += i;
             const double r = a * 0.2;
             if (managerSlot >= 0)
-                running[managerSlot] += r;
+                run[managerSlot] += r;
 
-            PaymentDistribution split;
-            split.date = key.date;
+            PaymentDistribution &split = splits ? splits[k] : visited;
+            split.date = DateTime::fromMicrosecondsSinceEpoch(key.date, key.utc);
             split.amount = a;
             split.realization = r;
-            split.managerName = managerName;
             split.introduction = i;
-            split.introducerName = partner.referrerName;
-            split.founderIds = eligibleIds;
             split.founderPart = founderPart;
             split.productShare = valid ? p * a / 100 : 0.0;
             split.valid = valid;
             // As totals.add(split), the founders' parts summed once.
-            double foundersSum = 0;
-            for (qsizetype f = 0; f < n; ++f)
-                foundersSum += founderPart;
+            const double foundersSum = repeatedSum(founderPart, n);
             totals.received += split.amount;
             totals.realization += split.realization;
             totals.founders += foundersSum;
@@ -312,11 +364,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             totals.productShare += split.productShare;
             if (eachPayment)
                 (*eachPayment)(partner, split);
-            else
-                pd.payments.append(std::move(split));
         }
-        if (!eachPayment)
-            result.partners.append(std::move(pd));
     }
 
     double shareTotal = 0.0;
