@@ -2,11 +2,19 @@
 // and the binary codec's limit on nesting.
 #include "base/date_time.h"
 #include "base/failure.h"
+#include "base/heap_settings.h"
 #include "base/text.h"
 #include "base/value.h"
 #include "base/value_codec.h"
 
 #include <QTest>
+
+#include <cstdlib>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 class TestValues : public QObject {
     Q_OBJECT
@@ -46,6 +54,7 @@ private Q_SLOTS:
     void codecKeepsEveryText();
     void decoderKeepsEachMapsKeys_data();
     void decoderKeepsEachMapsKeys();
+    void readiedPagesStayInTheHeap();
     void storedTextsStandAlone_data();
     void storedTextsStandAlone();
     void valuesAssignedFromWithinThemselves();
@@ -499,6 +508,31 @@ void TestValues::decoderKeepsEachMapsKeys()
         for (qsizetype i = 0; i < maps.size(); ++i)
             QCOMPARE(payments.at(i).toMap().keys(), maps.at(i).toMap().keys());
     }
+}
+
+void TestValues::readiedPagesStayInTheHeap()
+{
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+    // What a large read readies is handed back at once and stays in the
+    // heap for the blocks that follow: nothing is kept in use, nothing is
+    // mapped apart.
+    heap::keepFreedMemory();
+    constexpr long long kBytes = 8 << 20;
+    const struct mallinfo2 before = mallinfo2();
+    heap::preparePages(kBytes);
+    const struct mallinfo2 after = mallinfo2();
+    QCOMPARE(after.uordblks, before.uordblks);
+    QCOMPARE(after.hblkhd, before.hblkhd);
+    QVERIFY(after.fordblks >= before.fordblks + kBytes / 2);
+    std::vector<void *> blocks; // the blocks taken next come from it
+    for (long long taken = 0; taken < kBytes / 2; taken += 160)
+        blocks.push_back(std::malloc(144));
+    QVERIFY(mallinfo2().arena <= after.arena);
+    for (void *b : blocks)
+        std::free(b);
+#else
+    QSKIP("only where the heap reports its use");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestValues)
