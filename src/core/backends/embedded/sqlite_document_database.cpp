@@ -409,9 +409,9 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
     QList<DocumentSnapshot> out;
     QSet<QString> seen; // an array may hold the same element twice
     codec::Decoder decoder;
-    // The decoded documents take about twice their stored size: their pages
-    // are readied a step ahead of the decoder.
-    constexpr qint64 kDecodedPerStored = 2;
+    // The decoded documents take about two and a half times their stored
+    // size (a partner of 24 payments: 2 kB stored, 5 kB decoded): their
+    // pages are readied a step ahead of the decoder.
     constexpr qint64 kStep = 1 << 20;
     qint64 stored = 0, readied = 0;
     while (q.next()) {
@@ -421,7 +421,7 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
         seen.insert(id);
         const QByteArray bytes = q.value(1).toByteArray();
         stored += bytes.size();
-        if (stored * kDecodedPerStored > readied) {
+        if (stored * 5 / 2 > readied) {
             heap::preparePages(kStep);
             readied += kStep;
         }
