@@ -2,11 +2,19 @@
 // and the binary codec's limit on nesting.
 #include "base/date_time.h"
 #include "base/failure.h"
+#include "base/heap_settings.h"
 #include "base/text.h"
 #include "base/value.h"
 #include "base/value_codec.h"
 
 #include <QTest>
+
+#include <cstdlib>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 class TestValues : public QObject {
     Q_OBJECT
@@ -44,6 +52,9 @@ private Q_SLOTS:
     void codecWritesOnlyWhatItReads();
     void codecKeepsEveryText_data();
     void codecKeepsEveryText();
+    void decoderKeepsEachMapsKeys_data();
+    void decoderKeepsEachMapsKeys();
+    void readiedPagesStayInTheHeap();
     void storedTextsStandAlone_data();
     void storedTextsStandAlone();
     void valuesAssignedFromWithinThemselves();
@@ -487,6 +498,73 @@ void TestValues::codecKeepsEveryText()
             QCOMPARE(f.code(), QStringLiteral("data-loss"));
         }
     }
+}
+
+void TestValues::decoderKeepsEachMapsKeys_data()
+{
+    // Maps of one size met one after another, in one document and in the
+    // next: the keys of the one before must not be taken for their own,
+    // even where they have the same lengths.
+    const QString longKey = QStringLiteral("une clé bien plus longue que les clés des paiements ").repeated(2);
+    const ValueMap payment{{"id", "1"}, {"amount", 25000.0}, {"createdAt", "2024-01-10"}, {"updatedAt", "2024-01-11"}};
+    QTest::addColumn<ValueList>("maps");
+    QTest::newRow("same keys") << ValueList{payment, payment};
+    QTest::newRow("another order")
+        << ValueList{payment, ValueMap{{"id", "2"}, {"amount", 1.0}, {"updatedAt", "x"}, {"createdAt", "y"}}};
+    QTest::newRow("first key differs")
+        << ValueList{payment, ValueMap{{"no", "2"}, {"amount", 1.0}, {"createdAt", "x"}, {"updatedAt", "y"}}};
+    QTest::newRow("last key differs")
+        << ValueList{payment, ValueMap{{"id", "2"}, {"amount", 1.0}, {"createdAt", "x"}, {"deletedAt", "y"}}};
+    QTest::newRow("a key of another length")
+        << ValueList{payment, ValueMap{{"id", "2"}, {"amount", 1.0}, {"createdAt", "x"}, {"updated", "y"}}};
+    QTest::newRow("long keys") << ValueList{ValueMap{{longKey + "a", 1}, {"b", 2}}, ValueMap{{longKey + "b", 1}, {"b", 2}},
+                                            ValueMap{{longKey + "b", 1}, {"c", 2}}, payment};
+    QTest::newRow("a map of the same size inside")
+        << ValueList{payment,
+                     ValueMap{{"id", "2"},
+                              {"amount", ValueMap{{"ab", "f1"}, {"name", "A"}, {"createdAt", "x"}, {"share", 50}}},
+                              {"createdAt", "x"},
+                              {"deletedAt", "y"}},
+                     payment};
+}
+
+void TestValues::decoderKeepsEachMapsKeys()
+{
+    QFETCH(ValueList, maps);
+    const ValueMap doc{{"payments", maps}, {"createdAt", "2024-01-01"}, {"n", 3}};
+    codec::Decoder decoder;
+    for (int round = 0; round < 2; ++round) {
+        const ValueMap read = decoder.decode(codec::encode(doc));
+        QCOMPARE(read, doc);
+        const ValueList payments = read.value("payments").toList();
+        for (qsizetype i = 0; i < maps.size(); ++i)
+            QCOMPARE(payments.at(i).toMap().keys(), maps.at(i).toMap().keys());
+    }
+}
+
+void TestValues::readiedPagesStayInTheHeap()
+{
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+    // What a large read readies is handed back at once and stays in the
+    // heap for the blocks that follow: nothing is kept in use, nothing is
+    // mapped apart.
+    heap::keepFreedMemory();
+    constexpr long long kBytes = 8 << 20;
+    const struct mallinfo2 before = mallinfo2();
+    heap::preparePages(kBytes);
+    const struct mallinfo2 after = mallinfo2();
+    QCOMPARE(after.uordblks, before.uordblks);
+    QCOMPARE(after.hblkhd, before.hblkhd);
+    QVERIFY(after.fordblks >= before.fordblks + kBytes / 2);
+    std::vector<void *> blocks; // the blocks taken next come from it
+    for (long long taken = 0; taken < kBytes / 2; taken += 160)
+        blocks.push_back(std::malloc(144));
+    QVERIFY(mallinfo2().arena <= after.arena);
+    for (void *b : blocks)
+        std::free(b);
+#else
+    QSKIP("only where the heap reports its use");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestValues)

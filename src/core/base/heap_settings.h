@@ -12,4 +12,12 @@ namespace heap {
 // such settings.
 void keepFreedMemory();
 
+// Readies about bytes of the calling thread's heap for the blocks it is
+// about to take: the pages are brought in by one call per piece instead of
+// one page fault per page at first use (tens of microseconds each on a
+// virtual machine, about one for a page brought in by the call). The memory
+// goes back to the heap at once, free for the next blocks taken. Does
+// nothing where the system cannot bring pages in that way.
+void preparePages(long long bytes);
+
 } // namespace heap

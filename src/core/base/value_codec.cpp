@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace codec {
@@ -203,7 +204,7 @@ public:
         if (n > kLongest)
             return QString(text);
         QString &slot = slots(key)[hash(reinterpret_cast<const uchar *>(data), n) % kSlots];
-        if (slot.size() != n || slot != text)
+        if (slot.size() != n || !sameLatin1(slot, data, n))
             slot = key ? KeyPool::instance().intern(QString(text)) : QString(text);
         return slot;
     }
@@ -224,6 +225,15 @@ private:
         return h;
     }
     QString *slots(bool key) { return key ? m_keySlots : m_textSlots; }
+    static bool sameLatin1(const QString &s, const char *data, qsizetype n)
+    {
+        const QChar *chars = s.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (chars[i].unicode() != char16_t(uchar(data[i])))
+                return false;
+        }
+        return true;
+    }
 
     static constexpr qsizetype kLongest = 40;
     static constexpr int kSlots = 512;
@@ -254,6 +264,10 @@ public:
         return made;
     }
 
+    // The keys of the last map of n keys read, for the sizes that are
+    // common; null when the size is not kept.
+    ValueMap::SharedKeys *lastOfSize(qsizetype n) { return n < kSizes ? &m_lastOfSize[n] : nullptr; }
+
 private:
     static bool same(const ValueMap::SharedKeys &list, const QString *keys, qsizetype n)
     {
@@ -267,7 +281,9 @@ private:
         return true;
     }
     static constexpr qsizetype kMost = 1024;
+    static constexpr qsizetype kSizes = 64;
     QHash<quint64, ValueMap::SharedKeys> m_lists;
+    ValueMap::SharedKeys m_lastOfSize[kSizes];
 };
 
 class Reader {
@@ -301,6 +317,7 @@ private:
     const char *end;
     bool m_compact = false;
     QList<QString> &m_texts; // the document's texts so far, second form
+    QString m_oldForm;        // the last text read, first form
 
     quint64 varint()
     {
@@ -343,10 +360,13 @@ private:
         return m_strings.get(aligned.constData(), n, key);
     }
 
-    QString string(bool key = false)
+    // The next text; valid until the next one is read.
+    const QString &string(bool key = false)
     {
-        if (!m_compact)
-            return utf16(varint(), key);
+        if (!m_compact) {
+            m_oldForm = utf16(varint(), key);
+            return m_oldForm;
+        }
         const quint64 v = varint();
         const quint64 len = v >> 2;
         switch (v & 3) {
@@ -373,16 +393,96 @@ private:
         const quint64 count = varint();
         if (count > quint64(end - p))
             corrupt();
+        const auto n = qsizetype(count);
+        if (n == 0)
+            return ValueMap();
+        // Maps of one kind (the payments of a list) follow each other with
+        // the same keys: each key is first checked against those of the
+        // last map of this size, which are then shared as they are (held
+        // here: a map inside may be of the same size and take their place).
         // The writer never repeats a key within a map.
+        ValueMap::SharedKeys *last = m_keyLists.lastOfSize(n);
+        const ValueMap::SharedKeys guess = last ? *last : ValueMap::SharedKeys();
+        bool same = !guess.isNull();
         QVarLengthArray<QString, 32> keys;
-        QVarLengthArray<Value, 32> values;
-        keys.reserve(qsizetype(count));
-        values.reserve(qsizetype(count));
-        for (quint64 i = 0; i < count; ++i) {
-            keys.append(string(true));
-            values.append(value(depth + 1));
+        // Each value is made in its place, then moved into the map.
+        Values values(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString *known = knownText();
+            const QString &key = known ? *known : string(true);
+            if (same && !sameText(key, guess.at(i))) {
+                same = false;
+                keys.reserve(n);
+                for (qsizetype k = 0; k < i; ++k)
+                    keys.append(guess.at(k));
+            }
+            if (!same)
+                keys.append(key);
+            values.add(value(depth + 1));
         }
-        return ValueMap::withKeys(m_keyLists.keysFor(keys.constData(), keys.size()), values.data());
+        if (same)
+            return ValueMap::withKeys(guess, values.data());
+        const ValueMap::SharedKeys shared = m_keyLists.keysFor(keys.constData(), n);
+        if (last)
+            *last = shared;
+        return ValueMap::withKeys(shared, values.data());
+    }
+
+    // Room for the values of one map, made one after another in place.
+    class Values {
+    public:
+        explicit Values(qsizetype n)
+            : m_values(n <= kInPlace ? reinterpret_cast<Value *>(m_inPlace)
+                                     : static_cast<Value *>(::operator new(size_t(n) * sizeof(Value))))
+        {
+        }
+        ~Values()
+        {
+            for (qsizetype i = 0; i < m_size; ++i)
+                m_values[i].~Value();
+            if (m_values != reinterpret_cast<Value *>(m_inPlace))
+                ::operator delete(m_values);
+        }
+        Values(const Values &) = delete;
+        Values &operator=(const Values &) = delete;
+        void add(Value &&v) { new (m_values + m_size++) Value(std::move(v)); }
+        Value *data() { return m_values; }
+
+    private:
+        static constexpr qsizetype kInPlace = 32;
+        alignas(Value) char m_inPlace[kInPlace * sizeof(Value)];
+        Value *m_values;
+        qsizetype m_size = 0;
+    };
+
+    // A text met before in this document, the most common case, read here
+    // when its reference takes one or two bytes; null for anything else
+    // (nothing is read then).
+    const QString *knownText()
+    {
+        if (!m_compact || end - p < 2)
+            return nullptr;
+        const auto b0 = quint8(p[0]);
+        quint64 v = b0;
+        int used = 1;
+        if (b0 & 0x80) {
+            const auto b1 = quint8(p[1]);
+            if (b1 & 0x80)
+                return nullptr;
+            v = (b0 & 0x7F) | (quint64(b1) << 7);
+            used = 2;
+        }
+        if ((v & 3) != kBackReference || (v >> 2) >= quint64(m_texts.size()))
+            return nullptr;
+        p += used;
+        return &m_texts.at(qsizetype(v >> 2));
+    }
+
+    // Pooled keys are one text each, so their addresses tell them apart
+    // at once; other texts are compared.
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
     }
 
     Value value(int depth)
@@ -395,7 +495,10 @@ private:
         case 'F': return Value(false);
         case 'I': return Value(raw<qint64>());
         case 'D': return Value(raw<double>());
-        case 'S': return Value(string());
+        case 'S': {
+            const QString *known = knownText();
+            return Value(known ? *known : string());
+        }
         case 'P': {
             const qint64 s = raw<qint64>();
             const qint32 ns = raw<qint32>();

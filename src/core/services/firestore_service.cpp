@@ -2,6 +2,7 @@
 #include "records/collections.h"
 
 #include "base/failure.h"
+#include "base/heap_settings.h"
 #include "base/text.h"
 
 #include <QDebug>
@@ -80,6 +81,7 @@ QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> d
 {
     std::function<QList<T>()> work = [docs = std::move(docs), collection, convert]() mutable {
         QList<T> out;
+        heap::preparePages(docs.size() * qsizetype(sizeof(T)));
         out.reserve(docs.size());
         for (const DocumentSnapshot &d : std::as_const(docs)) {
             try {

@@ -1,6 +1,7 @@
 #include "backends/embedded/sqlite_document_database.h"
 
 #include "base/failure.h"
+#include "base/heap_settings.h"
 #include "base/value_codec.h"
 
 #include <QDebug>
@@ -408,16 +409,27 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
     QList<DocumentSnapshot> out;
     QSet<QString> seen; // an array may hold the same element twice
     codec::Decoder decoder;
+    // The decoded documents take about two and a half times their stored
+    // size (a partner of 24 payments: 2 kB stored, 5 kB decoded): their
+    // pages are readied a step ahead of the decoder.
+    constexpr qint64 kStep = 1 << 20;
+    qint64 stored = 0, readied = 0;
     while (q.next()) {
         const QString id = q.value(0).toString();
         if (seen.contains(id))
             continue;
         seen.insert(id);
+        const QByteArray bytes = q.value(1).toByteArray();
+        stored += bytes.size();
+        if (stored * 5 / 2 > readied) {
+            heap::preparePages(kStep);
+            readied += kStep;
+        }
         // A damaged document is left out of the answer and logged; the
         // others still come back.
         DocumentSnapshot s{id, true, {}};
         try {
-            s.data = decoder.decode(q.value(1).toByteArray());
+            s.data = decoder.decode(bytes);
         } catch (const Failure &e) {
             qWarning().noquote() << QStringLiteral("Damaged document %1/%2 left out: %3").arg(query.collection, id, e.message());
             continue;
