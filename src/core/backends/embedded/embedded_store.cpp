@@ -166,12 +166,12 @@ void EmbeddedStore::open()
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // Pages are read through a memory map of the file's first 32 MiB (an
-    // enterprise of 2,000 partners fills about 19 MB) and, past it, through
-    // a cache of 8 MiB. Every mapped page a read touches stays in the
-    // process's memory while the file is open: a map of the whole file
+    // enterprise of 2,000 partners fills about 19 MB) and, past it,
+    // through a cache of 32 MiB. Every mapped page a read touches stays in
+    // the process's memory while the file is open: a map of the whole file
     // made a file of 20,000 partners (180 MB) cost as much memory again.
     exec(QStringLiteral("PRAGMA mmap_size=33554432"));
-    exec(QStringLiteral("PRAGMA cache_size=-8192"));
+    exec(QStringLiteral("PRAGMA cache_size=-32768"));
     migrate();
 }
 
