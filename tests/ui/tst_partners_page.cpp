@@ -181,6 +181,7 @@ private Q_SLOTS:
     void formSaveKeepsLaterChanges();
     void documentRecordGoesBeforeItsFile();
     void rowTexts();
+    void reloadRebuildsOnlyChangedRows();
 };
 
 void TestPartnersPage::newPartnerWithLogin()
@@ -841,6 +842,39 @@ void TestPartnersPage::rowTexts()
     for (StatCard *c : p.page->findChildren<StatCard *>())
         values << c->value();
     QCOMPARE(values, QStringList({"300k FCFA", "0 FCFA", "0 FCFA", "600k FCFA"}));
+}
+
+void TestPartnersPage::reloadRebuildsOnlyChangedRows()
+{
+    World w;
+    w.addPartner("Kora");
+    w.addPartner("Sahel");
+    w.addPartner("Tamba");
+    Page p(w);
+    QList<Partner> listed = p.page->model().partners();
+    QCOMPARE(listed.size(), 3);
+    // The first listed partner goes, so that the others move up a place;
+    // the second stays as it was, open; the third is changed in place,
+    // keeping its update time.
+    const Partner gone = listed[0], kept = listed[1], changed = listed[2];
+    ExpandableRow *keptRow = p.row(kept.name);
+    keptRow->setExpanded(true, false);
+    QWidget *changedRow = p.row(changed.name);
+    const int made = p.page->list()->rowsMade();
+
+    ValueMap stored = w.t.read("Partenaires", changed.id);
+    stored.insert("company", "Société Renommée");
+    w.t.put("Partenaires", changed.id, stored);
+    await(w.db->remove("Partenaires", gone.id));
+    QCoro::waitFor(p.page->model().load());
+
+    QCOMPARE(p.page->model().partners().size(), 2);
+    QCOMPARE(p.row(kept.name), keptRow);
+    QVERIFY(keptRow->isExpanded());
+    ExpandableRow *rebuilt = p.row(changed.name);
+    QVERIFY(rebuilt != changedRow);
+    QVERIFY(texts(rebuilt).contains("Société Renommée"));
+    QCOMPARE(p.page->list()->rowsMade(), made + 1);
 }
 
 QTEST_MAIN(TestPartnersPage)

@@ -42,25 +42,32 @@ public:
         const DateTime::Fields f = now.toLocal().fields();
         const QDate day(f.year, f.month, f.day);
         QHash<QString, Shown> next;
+        next.reserve(records.size());
         QStringList out;
         out.reserve(records.size());
-        for (const Record &r : records) {
-            const QString key = keyOf(r);
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const Record &r = records.at(i);
+            QString key = keyOf(r);
             auto it = m_shown.constFind(key);
-            Shown shown = it != m_shown.cend() && it->day == day && it->record == r ? *it : Shown{r, day, ++m_generation};
-            out.append(key + u'#' + QString::number(shown.generation));
-            next.insert(key, std::move(shown));
+            const bool same = it != m_shown.cend() && it->day == day && m_records.at(it->index) == r;
+            const quint64 generation = same ? it->generation : ++m_generation;
+            out.append(key + u'#' + QString::number(generation));
+            next.insert(std::move(key), Shown{i, day, generation});
         }
+        // The list itself is kept, shared with the caller's: the records
+        // are not copied, only compared at the next call.
+        m_records = records;
         m_shown = std::move(next);
         return out;
     }
 
 private:
     struct Shown {
-        Record record;
+        qsizetype index;
         QDate day;
         quint64 generation;
     };
+    QList<Record> m_records;
     QHash<QString, Shown> m_shown;
     quint64 m_generation = 0;
 };
@@ -72,6 +79,21 @@ class OpenRows {
 public:
     // Forgets the rows whose keys are gone.
     void keepOnly(const QSet<QString> &keys) { m_open.intersect(keys); }
+    // The same over the records now listed, without a set of all their
+    // keys: nothing is worked out while no row is open.
+    template <typename Record>
+    void keepOnly(const QList<Record> &records, const std::function<QString(const Record &)> &keyOf)
+    {
+        if (m_open.isEmpty())
+            return;
+        QSet<QString> kept;
+        for (const Record &r : records) {
+            QString key = keyOf(r);
+            if (m_open.contains(key))
+                kept.insert(std::move(key));
+        }
+        m_open = std::move(kept);
+    }
     // Opens row when its key was open, and follows it from now on.
     void follow(ExpandableRow *row, const QString &key, QObject *context);
 

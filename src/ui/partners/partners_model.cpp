@@ -73,7 +73,9 @@ QCoro::Task<void> PartnersModel::syncLifecycle(QList<Partner> partners)
 {
     const DateTime now = m_clock.now();
     FirestoreService &firestore = m_firestore;
-    for (const Partner &p : partners) {
+    // Read through a const view: the list is shared with the page's, and
+    // a writable pass would copy all of it.
+    for (const Partner &p : std::as_const(partners)) {
         if (p.statusManuallySet || autoStatus(p, now) == p.status)
             continue;
         try {

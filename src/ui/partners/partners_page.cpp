@@ -118,24 +118,17 @@ void PartnersPage::rebuild()
     actions.deleteDocument = [self](const Partner &p, const ValueMap &d) { if (self) self->deleteDocument(p, d); };
     actions.openDocument = [self](const Partner &, const ValueMap &d) { if (self) self->openDocument(d); };
 
-    // Statuses, ends and amounts are worked out once per load, not per
-    // built row.
+    // The rows share the model's list; a row's status and end are worked
+    // out when it is built, all against the same moment of this load.
     const DateTime now = m_model.clock().now();
     const QList<Partner> partners = m_model.partners();
-    QList<PartnerRowData> rows;
-    rows.reserve(partners.size());
-    for (const Partner &p : partners)
-        rows.append(PartnerRowData{p, autoStatus(p, now), nextEnd(p), now});
-    QSet<QString> keys;
-    for (const Partner &p : partners)
-        keys.insert(rowKey(p));
-    m_open.keepOnly(keys);
-    // A row that would show the same stays as it is (open or closed).
     const std::function<QString(const Partner &)> keyOf = &rowKey;
-    m_list->setKeyedRows(m_rows.of(partners, keyOf, now), partner_row::kHeaderHeight + 1, [this, rows, actions, self](int i) -> QWidget * {
-        ExpandableRow *row = partner_row::make(rows[i], actions);
-        const QString key = rowKey(rows[i].partner);
-        m_open.follow(row, key, this);
+    m_open.keepOnly(partners, keyOf);
+    // A row that would show the same stays as it is (open or closed).
+    m_list->setKeyedRows(m_rows.of(partners, keyOf, now), partner_row::kHeaderHeight + 1, [this, partners, now, actions](int i) -> QWidget * {
+        const Partner &p = partners.at(i);
+        ExpandableRow *row = partner_row::make(PartnerRowData{p, autoStatus(p, now), nextEnd(p), now}, actions);
+        m_open.follow(row, rowKey(p), this);
         return row;
     });
     if (m_states->showContent())

@@ -165,8 +165,12 @@ void EmbeddedStore::open()
     version.finish();
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // Read pages through a memory map and keep more of them cached.
-    exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    // Pages are read through a memory map of the file's first 32 MiB (an
+    // enterprise of 2,000 partners fills about 19 MB) and, past it,
+    // through a cache of 32 MiB. Every mapped page a read touches stays in
+    // the process's memory while the file is open: a map of the whole file
+    // made a file of 20,000 partners (180 MB) cost as much memory again.
+    exec(QStringLiteral("PRAGMA mmap_size=33554432"));
     exec(QStringLiteral("PRAGMA cache_size=-32768"));
     migrate();
 }
