@@ -544,7 +544,9 @@ void TestValues::decoderKeepsEachMapsKeys()
 
 void TestValues::readiedPagesStayInTheHeap()
 {
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+#if defined(BV_SANITIZE)
+    QSKIP("the sanitizer's own allocator stands in for the heap");
+#elif defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
     // What a large read readies is handed back at once and stays in the
     // heap for the blocks that follow: nothing is kept in use, nothing is
     // mapped apart.
