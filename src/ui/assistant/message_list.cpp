@@ -84,7 +84,7 @@ QPixmap assistantLogo(int size)
     static QHash<int, QPixmap> made;
     if (auto it = made.constFind(size); it != made.constEnd())
         return *it;
-    const QPixmap packaged(QStringLiteral(":/images/logo.png"));
+    const QPixmap packaged = QPixmap::fromImage(theme::logoImage());
     if (!packaged.isNull())
         return made[size] = packaged.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
