@@ -14,6 +14,14 @@
 #include <QScrollBar>
 #include <QTest>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS
+#endif
+
 int main(int argc, char **argv)
 {
     heap::keepFreedMemory(); // as the application does
@@ -42,6 +50,9 @@ int main(int argc, char **argv)
         qInfo() << "enterprise" << a << "ms, partners" << b - a << "ms, employees" << c - b << "ms";
     }
     for (int run = 0; run < 3; ++run) {
+        // Under callgrind (--instr-atstart=no), only the page's work up to
+        // its first paint is counted, one profile a run.
+        CALLGRIND_START_INSTRUMENTATION;
         QElapsedTimer timer;
         timer.start();
         PartnersPage page(ctx);
@@ -54,6 +65,8 @@ int main(int argc, char **argv)
         page.list()->setGraphicsEffect(nullptr);
         page.repaint();
         const qint64 firstPaint = timer.elapsed();
+        CALLGRIND_STOP_INSTRUMENTATION;
+        CALLGRIND_DUMP_STATS; // one profile a run
 
         QScrollBar *bar = page.list()->verticalScrollBar();
         qint64 worst = 0, total = 0;

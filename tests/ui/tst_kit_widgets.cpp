@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void storedTextIsNeverMarkup_data();
     void storedTextIsNeverMarkup();
     void lazyListBuildsOnlyRowsInView();
+    void lazyListKeepsTheRowsItIsTold();
     void growthMargins_data();
     void growthMargins();
     void rowGrowsUnderThePointerAndFadesBack();
@@ -267,6 +269,46 @@ void TestKitWidgets::lazyListBuildsOnlyRowsInView()
     QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!row->isExpanded());
     QCOMPARE(list.verticalScrollBar()->maximum(), 10000 * 50 + 200 - list.viewport()->height());
+}
+
+void TestKitWidgets::lazyListKeepsTheRowsItIsTold()
+{
+    LazyRowList list;
+    list.resize(600, 500);
+    list.show();
+    const auto factory = [](int i) {
+        auto *header = new QLabel(QString::number(i));
+        return new ExpandableRow(header, 49, [] {
+            auto *body = new QLabel("détails");
+            body->setFixedHeight(200);
+            return body;
+        });
+    };
+    list.setRows(100, 50, factory);
+    QPointer<QWidget> first = list.rowWidget(0), second = list.rowWidget(1), third = list.rowWidget(2);
+    auto *open = qobject_cast<ExpandableRow *>(list.rowWidget(3));
+    QVERIFY(first && second && third && open);
+    open->setExpanded(true, false);
+    QTRY_COMPARE(open->height(), 250);
+    const int made = list.rowsMade();
+    QList<int> asked;
+    // A new row at the top: every row moves down a place, but the first
+    // two both claim place 1, and the third is told to go.
+    list.setRows(101, 50, factory, [&asked](int old) {
+        asked << old;
+        return old == 0 ? 1 : old == 1 ? 1 : old == 2 ? -1 : old == 3 ? 4 : old + 1;
+    });
+    // Only the rows built were asked about.
+    QVERIFY(asked.size() < 30);
+    QCOMPARE(list.rowWidget(4), open);
+    QCOMPARE(open->height(), 250); // kept open, with its height
+    QCOMPARE(list.rowWidget(5)->y(), open->y() + 250);
+    QVERIFY(list.rowWidget(1) == first || list.rowWidget(1) == second);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!third);
+    QVERIFY(!first || !second); // the place's second claimant is gone
+    // Rows 0, 2 and 3 were built again; the rest were kept.
+    QCOMPARE(list.rowsMade(), made + 3);
 }
 
 void TestKitWidgets::growthMargins_data()

@@ -875,6 +875,13 @@ void TestPartnersPage::reloadRebuildsOnlyChangedRows()
     QVERIFY(rebuilt != changedRow);
     QVERIFY(texts(rebuilt).contains("Société Renommée"));
     QCOMPARE(p.page->list()->rowsMade(), made + 1);
+
+    // The next day, the same partners are worked out again: a status or
+    // an end may read differently.
+    w.t.clock.advanceMilliseconds(qint64(86400) * 1000);
+    QCoro::waitFor(p.page->model().load());
+    QCOMPARE(p.page->model().partners().at(0), kept);
+    QVERIFY(p.row(kept.name) != keptRow);
 }
 
 QTEST_MAIN(TestPartnersPage)

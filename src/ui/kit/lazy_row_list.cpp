@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <utility>
+
 LazyRowList::LazyRowList(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -73,30 +75,36 @@ void LazyRowList::setRows(int count, int rowHeight, RowFactory factory)
     relayout();
 }
 
-void LazyRowList::setKeyedRows(const QStringList &keys, int rowHeight, RowFactory factory)
+void LazyRowList::setRows(int count, int rowHeight, RowFactory factory, const KeptAt &keptAt)
 {
-    QHash<QString, QWidget *> kept;
-    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
-        if (it.key() < m_keys.size() && keys.contains(m_keys.at(it.key())) && !kept.contains(m_keys.at(it.key())))
-            kept.insert(m_keys.at(it.key()), it.value());
-        else
-            it.value()->deleteLater();
-    }
-    m_built.clear();
+    const QHash<int, QWidget *> built = std::exchange(m_built, {});
     m_tall.clear();
-    m_count = int(keys.size());
+    m_keys.clear();
+    m_count = count;
     m_rowHeight = qMax(1, rowHeight);
     m_factory = std::move(factory);
-    m_keys = keys;
-    for (int i = 0; i < keys.size() && !kept.isEmpty(); ++i) {
-        if (QWidget *row = kept.take(keys.at(i))) {
-            m_built.insert(i, row);
-            const int h = row->sizeHint().height();
-            if (h != m_rowHeight)
-                m_tall.insert(i, h);
+    for (auto it = built.cbegin(); it != built.cend(); ++it) {
+        const int to = keptAt ? keptAt(it.key()) : -1;
+        // One row a place: a second row claiming it is built again.
+        if (to < 0 || to >= count || m_built.contains(to)) {
+            it.value()->deleteLater();
+            continue;
         }
+        m_built.insert(to, it.value());
+        const int h = it.value()->sizeHint().height();
+        if (h != m_rowHeight)
+            m_tall.insert(to, h);
     }
     relayout();
+}
+
+void LazyRowList::setKeyedRows(const QStringList &keys, int rowHeight, RowFactory factory)
+{
+    const QStringList old = m_keys;
+    setRows(int(keys.size()), rowHeight, std::move(factory), [&](int index) {
+        return index < old.size() ? int(keys.indexOf(old.at(index))) : -1;
+    });
+    m_keys = keys;
 }
 
 int LazyRowList::headerHeight() const

@@ -39,6 +39,13 @@ public:
     QRect surfaceRect() const;
     // Replaces every row: count rows of rowHeight pixels while closed.
     void setRows(int count, int rowHeight, RowFactory factory);
+    // Replaces the rows, keeping a built row (moved to its new place, open
+    // or closed as it was) when keptAt, given its index among the rows
+    // replaced, gives its index among the new ones (-1: built again when
+    // in view). Only the built rows are asked, so nothing is worked out
+    // for the rows never shown.
+    using KeptAt = std::function<int(int oldIndex)>;
+    void setRows(int count, int rowHeight, RowFactory factory, const KeptAt &keptAt);
     // Replaces the rows, one per key, keeping every built row whose key is
     // still there (moved to its new place, open or closed as it was); only
     // rows of new keys are built, when they come into view.

@@ -9,6 +9,7 @@
 #include "services/r2_service.h"
 
 #include <QFileInfo>
+#include <QCoroTimer>
 #include <QPointer>
 
 using namespace partner_rules;
@@ -65,7 +66,13 @@ QCoro::Task<void> PartnersModel::load()
     }
     m_load.succeed();
     Q_EMIT changed();
-    if (enterprise)
+    if (!enterprise)
+        co_return;
+    // The write-back works out every partner's status: it waits for the
+    // next turn of the event loop, after the first paint of the rows.
+    const std::chrono::milliseconds nextTurn(0);
+    co_await QCoro::sleepFor(nextTurn);
+    if (self && m_load.current(mine))
         co_await syncLifecycle(partners);
 }
 

@@ -25,11 +25,27 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace partner_rules;
 
 namespace {
 
 QString rowKey(const Partner &p) { return p.id + u'_' + QString::number(p.updatedAt.millisecondsSinceEpoch()); }
+
+// Where partners lists the same partner as shown (same id, nothing
+// changed), looked for first at the place it had; -1 when it is not there.
+int sameAt(const QList<Partner> &partners, const Partner &shown, qsizetype place)
+{
+    if (place < partners.size() && partners.at(place) == shown)
+        return int(place);
+    for (qsizetype i = 0; i < partners.size(); ++i) {
+        const Partner &p = partners.at(i);
+        if (p.id == shown.id && p == shown)
+            return int(i);
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -120,17 +136,26 @@ void PartnersPage::rebuild()
 
     // The rows share the model's list; a row's status and end are worked
     // out when it is built, all against the same moment of this load.
+    // Nothing is worked out per partner before that: the first paint
+    // costs the rows in view, whatever the length of the list.
     const DateTime now = m_model.clock().now();
+    const DateTime::Fields today = now.toLocal().fields();
+    const QDate day(today.year, today.month, today.day);
     const QList<Partner> partners = m_model.partners();
+    const QList<Partner> shown = std::exchange(m_shown, partners);
+    const bool sameDay = std::exchange(m_shownDay, day) == day;
     const std::function<QString(const Partner &)> keyOf = &rowKey;
     m_open.keepOnly(partners, keyOf);
     // A row that would show the same stays as it is (open or closed).
-    m_list->setKeyedRows(m_rows.of(partners, keyOf, now), partner_row::kHeaderHeight + 1, [this, partners, now, actions](int i) -> QWidget * {
+    const LazyRowList::KeptAt keptAt = [&](int old) {
+        return sameDay && old < shown.size() ? sameAt(partners, shown.at(old), old) : -1;
+    };
+    m_list->setRows(int(partners.size()), partner_row::kHeaderHeight + 1, [this, partners, now, actions](int i) -> QWidget * {
         const Partner &p = partners.at(i);
         ExpandableRow *row = partner_row::make(PartnerRowData{p, autoStatus(p, now), nextEnd(p), now}, actions);
         m_open.follow(row, rowKey(p), this);
         return row;
-    });
+    }, keptAt);
     if (m_states->showContent())
         m_list->playEntrance(section::kRowEntrance, section::kRowRise);
 }

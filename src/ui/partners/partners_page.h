@@ -9,6 +9,7 @@
 #include "kit/ui_context.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -58,5 +59,9 @@ private:
     // Open rows, by partner id and update time: a changed partner comes
     // back closed.
     section::OpenRows m_open;
-    section::RowIdentities<Partner> m_rows;
+    // The partners the rows were last set from, and the day their statuses
+    // were worked out for: a built row whose partner is listed again
+    // unchanged on the same day is kept.
+    QList<Partner> m_shown;
+    QDate m_shownDay;
 };
