@@ -1,7 +1,8 @@
 // The partners page with 2,000 partners on the embedded store: the time
 // from creating the page to its first paint (load, statuses, rows in view),
 // then the cost of scrolling the list through, step by step (each step
-// with its repaint and the deletion of the rows it scrolled out). Run by hand:
+// with its repaint and the deletion of the rows it scrolled out), with the
+// page faults up to the first paint. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/tests/bench_partners_page
 #include "base/heap_settings.h"
 #include "bench/bench_partners.h"
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -21,6 +24,17 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #define CALLGRIND_DUMP_STATS
 #endif
+
+namespace {
+// The process's page faults so far (fresh memory touched, mapped pages
+// read in).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -53,18 +67,22 @@ int main(int argc, char **argv)
         // Under callgrind (--instr-atstart=no), only the page's work up to
         // its first paint is counted, one profile a run.
         CALLGRIND_START_INSTRUMENTATION;
+        const long faultsBefore = minorFaults();
         QElapsedTimer timer;
         timer.start();
         PartnersPage page(ctx);
         page.resize(1280, 860);
         page.show();
+        // Waits as the window's event loop does: asleep until the next
+        // event. A loop that polls would take the core from the read.
         while (page.model().state() != PartnersModel::State::Ready)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         const qint64 loaded = timer.elapsed();
         // Painted in full, as at the end of the fade-in.
         page.list()->setGraphicsEffect(nullptr);
         page.repaint();
         const qint64 firstPaint = timer.elapsed();
+        const long faults = minorFaults() - faultsBefore;
         CALLGRIND_STOP_INSTRUMENTATION;
         CALLGRIND_DUMP_STATS; // one profile a run
 
@@ -83,7 +101,7 @@ int main(int argc, char **argv)
             worst = qMax(worst, ns);
             total += ns;
         }
-        qInfo().noquote() << QStringLiteral("run %1: %2 partners, loaded %8 ms, first paint %3 ms; scroll %4 steps, mean %5 ms, worst %6 ms, rows built %7")
+        qInfo().noquote() << QStringLiteral("run %1: %2 partners, loaded %8 ms, first paint %3 ms; scroll %4 steps, mean %5 ms, worst %6 ms, rows built %7; page faults to the first paint %9")
                                  .arg(run)
                                  .arg(page.model().partners().size())
                                  .arg(firstPaint)
@@ -91,7 +109,8 @@ int main(int argc, char **argv)
                                  .arg(steps ? total / steps / 1e6 : 0, 0, 'f', 2)
                                  .arg(worst / 1e6, 0, 'f', 2)
                                  .arg(page.list()->builtRowCount())
-                                 .arg(loaded);
+                                 .arg(loaded)
+                                 .arg(faults);
     }
     return 0;
 }
