@@ -182,6 +182,7 @@ private Q_SLOTS:
     void documentRecordGoesBeforeItsFile();
     void rowTexts();
     void reloadRebuildsOnlyChangedRows();
+    void loadKeepsOneShareOfThePartners();
 };
 
 void TestPartnersPage::newPartnerWithLogin()
@@ -882,6 +883,21 @@ void TestPartnersPage::reloadRebuildsOnlyChangedRows()
     QCoro::waitFor(p.page->model().load());
     QCOMPARE(p.page->model().partners().at(0), kept);
     QVERIFY(p.row(kept.name) != keptRow);
+}
+
+void TestPartnersPage::loadKeepsOneShareOfThePartners()
+{
+    // The status write-back waits for the next turn of the event loop; the
+    // load must not hold a second share of the list meanwhile (it would
+    // outlive a page closed at once, into the next read).
+    World w;
+    w.addPartner("Kora");
+    PartnersModel model(*w.ctx.firestore, w.t.clock);
+    bool alone = false;
+    connect(&model, &PartnersModel::changed, &model, [&] { alone = model.partners().isDetached(); });
+    QCoro::waitFor(model.load());
+    QCOMPARE(model.partners().size(), 1);
+    QVERIFY(alone);
 }
 
 QTEST_MAIN(TestPartnersPage)

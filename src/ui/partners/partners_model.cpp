@@ -61,8 +61,9 @@ QCoro::Task<void> PartnersModel::load()
         co_return;
     if (enterprise) {
         m_enterprise = enterprise;
-        m_partners = partners;
-        m_founders = founders;
+        // Moved: the load keeps no share of the list while it waits below.
+        m_partners = std::move(partners);
+        m_founders = std::move(founders);
     }
     m_load.succeed();
     Q_EMIT changed();
@@ -72,8 +73,10 @@ QCoro::Task<void> PartnersModel::load()
     // next turn of the event loop, after the first paint of the rows.
     const std::chrono::milliseconds nextTurn(0);
     co_await QCoro::sleepFor(nextTurn);
-    if (self && m_load.current(mine))
-        co_await syncLifecycle(partners);
+    if (!self || !m_load.current(mine))
+        co_return;
+    const QList<Partner> loaded = m_partners;
+    co_await syncLifecycle(loaded);
 }
 
 QCoro::Task<void> PartnersModel::syncLifecycle(QList<Partner> partners)
