@@ -11,6 +11,7 @@
 #include "shell/auth_wrapper.h"
 #include "shell/login_page.h"
 #include "shell/login_widgets.h"
+#include "shell/main_window.h"
 #include "support/test_backends.h"
 #include "kit/theme.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -159,6 +161,7 @@ private Q_SLOTS:
     void messageSignsOutAfterFirstFrame_data();
     void messageSignsOutAfterFirstFrame();
     void formLaidOutBeforeFirstFrame();
+    void windowGoesFromCoverToWholeForm();
     void coverShowsThePageBackground_data();
     void coverShowsThePageBackground();
     void modeSwitchKeepsTypedFields();
@@ -595,9 +598,11 @@ void TestLoginPage::formLaidOutBeforeFirstFrame()
     QCOMPARE(page.findChildren<QLineEdit *>().size(), 4);
 
     struct Watcher : QObject {
+        QWidget *page = nullptr;
         QWidget *card = nullptr;
         QList<QSize> cardSizes;
         std::optional<qreal> opacityAtFirstPaint;
+        int scrollBarsAtFirstPaint = 0;
         bool eventFilter(QObject *watched, QEvent *e) override
         {
             if (watched == card && e->type() == QEvent::Resize && !opacityAtFirstPaint)
@@ -605,10 +610,13 @@ void TestLoginPage::formLaidOutBeforeFirstFrame()
             if (watched != card && e->type() == QEvent::Paint && !opacityAtFirstPaint) {
                 const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(card->graphicsEffect());
                 opacityAtFirstPaint = fade ? fade->opacity() : 1.0;
+                for (const QScrollBar *bar : page->findChildren<QScrollBar *>())
+                    scrollBarsAtFirstPaint += bar->isVisible() ? 1 : 0;
             }
             return false;
         }
     } watcher;
+    watcher.page = &page;
     watcher.card = card;
     card->installEventFilter(&watcher);
     page.findChild<QWidget *>(QStringLiteral("formArea"))->installEventFilter(&watcher);
@@ -616,6 +624,7 @@ void TestLoginPage::formLaidOutBeforeFirstFrame()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QTRY_VERIFY(watcher.opacityAtFirstPaint.has_value());
     QCOMPARE(*watcher.opacityAtFirstPaint, 0.0);
+    QCOMPARE(watcher.scrollBarsAtFirstPaint, 0); // the form fits: nothing scrolls
     QCOMPARE(watcher.cardSizes.size(), 1);
     QCOMPARE(watcher.cardSizes.first().width(), login::kCardMaxWidth);
     QCOMPARE(watcher.cardSizes.first(), card->size());
@@ -627,6 +636,29 @@ void TestLoginPage::formLaidOutBeforeFirstFrame()
     QVERIFY(email && email->isVisible());
     QCOMPARE(email->text(), kKnown);
     QTRY_VERIFY(!card->graphicsEffect()); // the entrance ends
+}
+
+// As the program starts: the window shows the cover, then the gate puts the
+// sign-in page in its place, and the window's next frame is the whole page,
+// its form at its final size, nothing scrolling.
+void TestLoginPage::windowGoesFromCoverToWholeForm()
+{
+    Fixture f;
+    MainWindow window(MainWindow::Gate::Later);
+    window.resize(1264, 760);
+    window.showCover(MainWindow::Cover::SignIn);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.startGate(&f.ctx, true);
+    window.repaint();
+    auto *page = window.findChild<LoginPage *>();
+    QVERIFY(page && page->isVisible());
+    auto *card = page->findChild<QWidget *>(QStringLiteral("loginCard"));
+    QVERIFY(card && card->isVisible());
+    QCOMPARE(card->width(), login::kCardMaxWidth);
+    QCOMPARE(card->height(), card->heightForWidth(login::kCardMaxWidth));
+    for (const QScrollBar *bar : page->findChildren<QScrollBar *>())
+        QVERIFY(!bar->isVisible());
 }
 
 void TestLoginPage::coverShowsThePageBackground_data()

@@ -86,6 +86,11 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_columns->addWidget(m_formScroll);
     m_formArea = new LoginCardHost(content);
+    // Given its widget at the size of a widget never laid out, the scroll
+    // area would find the form taller than itself and take a scroll bar
+    // that it drops only after the first frame; the window's size is an
+    // ample first guess.
+    m_formScroll->resize((parent ? window() : this)->size());
     if (wide)
         m_formScroll->setWidget(m_formArea);
     else
