@@ -371,7 +371,6 @@ void LoginPage::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    startEntrance();
     // After the first frame: a page given a message signs the account out
     // and shows the message.
     QTimer::singleShot(0, this, [this] { m_model->firstFrameShown(); });
@@ -386,6 +385,12 @@ void LoginPage::hideEvent(QHideEvent *event)
 
 bool LoginPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // The form's entrance starts once the page's first frame has shown it
+    // fully transparent.
+    if (watched == m_formArea && event->type() == QEvent::Paint) {
+        m_formArea->removeEventFilter(this);
+        QTimer::singleShot(0, this, &LoginPage::startEntrance);
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField}) {
             if (f->edit == watched) {
@@ -411,6 +416,7 @@ void LoginPage::buildForm()
     fade->setOpacity(0);
     m_card->setGraphicsEffect(fade);
     m_formArea->setCard(m_card);
+    m_formArea->installEventFilter(this);
     StartupProbe::mark("sign-in form");
 }
 
