@@ -3,7 +3,6 @@
 #include "base/french.h"
 #include "base/heap_settings.h"
 #include "shell/connect_services.h"
-#include "shell/login_page.h"
 #include "shell/main_window.h"
 #include "kit/startup_probe.h"
 #include "kit/theme.h"
@@ -136,12 +135,6 @@ int main(int argc, char *argv[])
 
     window.startGate(&ctx, connected);
     StartupProbe::mark("first screen");
-    // The sign-in page makes its form just after its first frame: the
-    // first screen is ready once that form is there too.
-    auto *login = qobject_cast<LoginPage *>(window.topPage()->findChild<LoginPage *>());
-    if (login && !login->hasForm())
-        QObject::connect(login, &LoginPage::formBuilt, &window, [&window] { StartupProbe::markReady(&window); });
-    else
-        StartupProbe::markReady(&window);
+    StartupProbe::markReady(&window);
     return app.exec();
 }

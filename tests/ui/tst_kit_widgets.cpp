@@ -21,13 +21,16 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTest>
+#include <QtEndian>
 
 #include "support/shown_text.h"
 #include "support/test_backends.h"
@@ -37,6 +40,7 @@ Q_DECLARE_METATYPE(DateTime)
 class TestKitWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void interBearingsComeFromItsOwnTable(); // first: before any other text is measured
     void linesLabelEndsWithAnEllipsis_data();
     void linesLabelEndsWithAnEllipsis();
     void periodBounds_data();
@@ -67,6 +71,21 @@ private Q_SLOTS:
     void rowsSitOnABorderedPanel();
     void choiceBoxDrawsOnlyItsChevron();
 };
+
+// The icons font counts 512 units per em, Inter 2816. Asked first, the
+// icons font must not make Inter's bearings, which its own table gives,
+// look out of bounds (each size would then load glyphs to measure them).
+void TestKitWidgets::interBearingsComeFromItsOwnTable()
+{
+    theme::install();
+    QVERIFY(QFontMetricsF(theme::iconFont(20)).minRightBearing() <= 0);
+    const QFont font = theme::font(18, QFont::Medium);
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray hhea = raw.fontTable("hhea");
+    QVERIFY(hhea.size() >= 16);
+    const qint16 minRight = qFromBigEndian<qint16>(hhea.constData() + 14);
+    QCOMPARE(QFontMetricsF(font).minRightBearing(), minRight * 18.0 / raw.unitsPerEm());
+}
 
 void TestKitWidgets::periodBounds_data()
 {

@@ -10,6 +10,8 @@
 #include "shell/connect_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/login_page.h"
+#include "shell/login_widgets.h"
+#include "shell/main_window.h"
 #include "support/test_backends.h"
 #include "kit/theme.h"
 
@@ -18,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -156,7 +160,8 @@ private Q_SLOTS:
     void resetNotices();
     void messageSignsOutAfterFirstFrame_data();
     void messageSignsOutAfterFirstFrame();
-    void formFollowsFirstFrame();
+    void formLaidOutBeforeFirstFrame();
+    void windowGoesFromCoverToWholeForm();
     void coverShowsThePageBackground_data();
     void coverShowsThePageBackground();
     void modeSwitchKeepsTypedFields();
@@ -578,47 +583,82 @@ void TestLoginPage::messageSignsOutAfterFirstFrame()
     }
 }
 
-// The page's first frame shows the branded panel beside the empty form
-// area (the form's entrance starts fully transparent); the form is made
-// just after it, shows what the model already holds, and fades in.
-void TestLoginPage::formFollowsFirstFrame()
+// The form is made with the page and laid out once, at its final size,
+// before the page's first frame: that frame draws it fully transparent (its
+// entrance starts from nothing), it takes typing from then on and shows what
+// the model already holds, then fades in.
+void TestLoginPage::formLaidOutBeforeFirstFrame()
 {
     Fixture f;
     LoginPage page(f.ctx);
     page.resize(1280, 800);
     page.model()->setEmail(kKnown);
-    QVERIFY(!page.hasForm());
-    QVERIFY(page.findChildren<QLineEdit *>().isEmpty());
+    auto *card = page.findChild<QWidget *>(QStringLiteral("loginCard"));
+    QVERIFY(card);
+    QCOMPARE(page.findChildren<QLineEdit *>().size(), 4);
 
-    struct FirstPaint : QObject {
-        LoginPage *page;
-        std::optional<bool> formAtFirstPaint;
-        bool eventFilter(QObject *, QEvent *e) override
+    struct Watcher : QObject {
+        QWidget *page = nullptr;
+        QWidget *card = nullptr;
+        QList<QSize> cardSizes;
+        std::optional<qreal> opacityAtFirstPaint;
+        int scrollBarsAtFirstPaint = 0;
+        bool eventFilter(QObject *watched, QEvent *e) override
         {
-            if (e->type() == QEvent::Paint && !formAtFirstPaint)
-                formAtFirstPaint = page->hasForm();
+            if (watched == card && e->type() == QEvent::Resize && !opacityAtFirstPaint)
+                cardSizes << static_cast<QResizeEvent *>(e)->size();
+            if (watched != card && e->type() == QEvent::Paint && !opacityAtFirstPaint) {
+                const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(card->graphicsEffect());
+                opacityAtFirstPaint = fade ? fade->opacity() : 1.0;
+                for (const QScrollBar *bar : page->findChildren<QScrollBar *>())
+                    scrollBarsAtFirstPaint += bar->isVisible() ? 1 : 0;
+            }
             return false;
         }
     } watcher;
     watcher.page = &page;
+    watcher.card = card;
+    card->installEventFilter(&watcher);
     page.findChild<QWidget *>(QStringLiteral("formArea"))->installEventFilter(&watcher);
-    QSignalSpy built(&page, &LoginPage::formBuilt);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QTRY_COMPARE(built.size(), 1);
-    QCOMPARE(watcher.formAtFirstPaint, std::optional<bool>(false));
+    QTRY_VERIFY(watcher.opacityAtFirstPaint.has_value());
+    QCOMPARE(*watcher.opacityAtFirstPaint, 0.0);
+    QCOMPARE(watcher.scrollBarsAtFirstPaint, 0); // the form fits: nothing scrolls
+    QCOMPARE(watcher.cardSizes.size(), 1);
+    QCOMPARE(watcher.cardSizes.first().width(), login::kCardMaxWidth);
+    QCOMPARE(watcher.cardSizes.first(), card->size());
 
-    QCOMPARE(page.findChildren<QLineEdit *>().size(), 4);
     QLineEdit *email = nullptr;
     for (QLineEdit *e : page.findChildren<QLineEdit *>())
         if (e->accessibleName() == QStringLiteral("Adresse Email"))
             email = e;
     QVERIFY(email && email->isVisible());
     QCOMPARE(email->text(), kKnown);
-    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(page.findChild<QWidget *>(QStringLiteral("loginCard"))->graphicsEffect());
-    QVERIFY(fade && fade->opacity() < 0.5);
-    QTRY_VERIFY(!page.findChild<QWidget *>(QStringLiteral("loginCard"))->graphicsEffect()); // the entrance ends
-    QCOMPARE(built.size(), 1);
+    QTRY_VERIFY(!card->graphicsEffect()); // the entrance ends
+}
+
+// As the program starts: the window shows the cover, then the gate puts the
+// sign-in page in its place, and the window's next frame is the whole page,
+// its form at its final size, nothing scrolling.
+void TestLoginPage::windowGoesFromCoverToWholeForm()
+{
+    Fixture f;
+    MainWindow window(MainWindow::Gate::Later);
+    window.resize(1264, 760);
+    window.showCover(MainWindow::Cover::SignIn);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.startGate(&f.ctx, true);
+    window.repaint();
+    auto *page = window.findChild<LoginPage *>();
+    QVERIFY(page && page->isVisible());
+    auto *card = page->findChild<QWidget *>(QStringLiteral("loginCard"));
+    QVERIFY(card && card->isVisible());
+    QCOMPARE(card->width(), login::kCardMaxWidth);
+    QCOMPARE(card->height(), card->heightForWidth(login::kCardMaxWidth));
+    for (const QScrollBar *bar : page->findChildren<QScrollBar *>())
+        QVERIFY(!bar->isVisible());
 }
 
 void TestLoginPage::coverShowsThePageBackground_data()
@@ -662,7 +702,6 @@ void TestLoginPage::modeSwitchKeepsTypedFields()
     page.resize(1280, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QTRY_VERIFY(page.hasForm());
     auto edit = [&](const QString &name) {
         for (QLineEdit *e : page.findChildren<QLineEdit *>())
             if (e->accessibleName() == name)
@@ -720,7 +759,6 @@ void TestLoginPage::busyDisablesSubmitAndReset()
     page.resize(1280, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QTRY_VERIFY(page.hasForm());
     auto *submit = page.findChild<QPushButton *>(QStringLiteral("submitButton"));
     QPushButton *forgot = nullptr;
     for (QPushButton *b : page.findChildren<QPushButton *>())

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
@@ -84,6 +85,12 @@ bool install()
     }
     setApplicationFont();
     useFrenchLocale();
+    // Qt bounds the sane bearings of every font by four em squares of the
+    // first font whose bearings it is asked (once for the process): had the
+    // icons font (512 units) come first, Inter's (2816 units) would be out
+    // of that bound and each Inter size would then load glyphs to measure
+    // them (about 1.5 ms at start-up). Inter is asked first.
+    QFontMetricsF(font(14)).minRightBearing();
     return ok;
 }
 

@@ -103,9 +103,13 @@ AuthWrapper::AuthWrapper(UiContext *ctx, bool connected, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&m_model, &AuthWrapperModel::screenChanged, this, &AuthWrapper::rebuild);
-    rebuild();
+    // The first decision is taken before the first screen is made: nobody
+    // signed in goes straight to the sign-in page, without a loading
+    // skeleton made for nothing; a check that waits shows the skeleton.
     if (connected && ctx && ctx->auth)
         m_model.decide();
+    if (!m_current)
+        rebuild();
 }
 
 void AuthWrapper::rebuild()

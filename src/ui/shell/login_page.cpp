@@ -86,15 +86,15 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_columns->addWidget(m_formScroll);
     m_formArea = new LoginCardHost(content);
+    // Given its widget at the size of a widget never laid out, the scroll
+    // area would find the form taller than itself and take a scroll bar
+    // that it drops only after the first frame; the window's size is an
+    // ample first guess.
+    m_formScroll->resize((parent ? window() : this)->size());
     if (wide)
         m_formScroll->setWidget(m_formArea);
     else
         m_columns->addWidget(m_formArea, 1);
-    // The form's card is made just after the page's first frame: that
-    // frame would show it fully transparent (its entrance starts from
-    // nothing), and measuring its texts in five weights and sizes of the
-    // typeface was most of the work before the window could appear.
-    m_formArea->setFirstPaintAction([this] { buildForm(); });
 
     connect(m_model, &LoginPageModel::changed, this, &LoginPage::refresh);
     connect(m_model, &LoginPageModel::errorNotice, this, [this](const QString &text) { showNotice(text, true); });
@@ -103,6 +103,7 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
             [this](const QString &text) { m_brand->setTypedText(text); });
 
     applyLayout(wide);
+    buildForm();
     m_model->typing().start();
 }
 
@@ -384,6 +385,12 @@ void LoginPage::hideEvent(QHideEvent *event)
 
 bool LoginPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // The form's entrance starts once the page's first frame has shown it
+    // fully transparent.
+    if (watched == m_formArea && event->type() == QEvent::Paint) {
+        m_formArea->removeEventFilter(this);
+        QTimer::singleShot(0, this, &LoginPage::startEntrance);
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField}) {
             if (f->edit == watched) {
@@ -398,24 +405,26 @@ bool LoginPage::eventFilter(QObject *watched, QEvent *event)
 
 void LoginPage::buildForm()
 {
-    if (m_card)
-        return;
     m_card = buildCard(m_formArea);
-    // Its texts before its first measure, which would otherwise measure it
-    // once empty and again filled.
+    // Its texts and its style before its first measure: a label measured
+    // before either is measured again once they come.
     refresh();
+    m_card->ensurePolished();
+    // Fully transparent until the page is first shown, where its entrance
+    // starts: the page's first frame does not draw it.
+    auto *fade = new QGraphicsOpacityEffect(m_card);
+    fade->setOpacity(0);
+    m_card->setGraphicsEffect(fade);
     m_formArea->setCard(m_card);
-    m_card->show();
-    startEntrance();
+    m_formArea->installEventFilter(this);
     StartupProbe::mark("sign-in form");
-    Q_EMIT formBuilt();
 }
 
 void LoginPage::startEntrance()
 {
-    auto *fade = new QGraphicsOpacityEffect(m_card);
-    fade->setOpacity(0);
-    m_card->setGraphicsEffect(fade);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_card->graphicsEffect());
+    if (!fade)
+        return;
     m_entrance = new QVariantAnimation(this);
     m_entrance->setStartValue(0.0);
     m_entrance->setEndValue(1.0);

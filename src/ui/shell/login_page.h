@@ -48,13 +48,6 @@ public:
 
     LoginPageModel *model() const { return m_model; }
     bool isWideLayout() const { return m_wide; }
-    // The form (fields and buttons) is made just after the page's first
-    // frame; until then the page shows its branded panel beside an empty
-    // form area, as the form's entrance starts fully transparent.
-    bool hasForm() const { return m_card != nullptr; }
-
-Q_SIGNALS:
-    void formBuilt();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -272,7 +272,11 @@ void LoginCardHost::setCard(QWidget *card)
 {
     m_card = card;
     updateGeometry();
-    place();
+    // A host not shown yet gets its size when it is shown, and places the
+    // card then: placed now, the card would be measured for a width it
+    // never has.
+    if (isVisible())
+        place();
 }
 
 void LoginCardHost::setMargin(int margin)
@@ -307,13 +311,6 @@ bool LoginCardHost::event(QEvent *e)
         place();
     }
     return QWidget::event(e);
-}
-
-void LoginCardHost::paintEvent(QPaintEvent *event)
-{
-    QWidget::paintEvent(event);
-    if (m_firstPaint)
-        QTimer::singleShot(0, this, std::exchange(m_firstPaint, {}));
 }
 
 int LoginCardHost::cardHeight(int width) const

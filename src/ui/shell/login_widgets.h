@@ -8,8 +8,6 @@
 #include <QScrollArea>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QTimer;
 class QVariantAnimation;
@@ -84,11 +82,8 @@ class LoginCardHost : public QWidget {
 public:
     explicit LoginCardHost(QWidget *parent);
 
-    // The card is made inside the host once the host has been painted
-    // (see LoginPage::buildForm).
+    // The card, made inside the host; placed once the host has its size.
     void setCard(QWidget *card);
-    // Runs whenPainted once, just after the host's first frame.
-    void setFirstPaintAction(std::function<void()> whenPainted) { m_firstPaint = std::move(whenPainted); }
 
     void setMargin(int margin);
     void setOffset(int dx);
@@ -101,7 +96,6 @@ public:
 protected:
     bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *) override { place(); }
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     int cardWidth(int width) const { return qMax(0, qMin(login::kCardMaxWidth, width - 2 * m_margin)); }
@@ -109,7 +103,6 @@ private:
     void place();
 
     QWidget *m_card = nullptr;
-    std::function<void()> m_firstPaint;
     int m_margin = 32;
     int m_dx = 0;
 };

@@ -98,6 +98,10 @@ void MainWindow::showCover(Cover cover)
         m_cover->setPalette(palette);
         m_cover->setAutoFillBackground(true);
     }
+    // The mouse goes through it: hidden for the first page, a widget that
+    // took the pointer's entry asks the display where the pointer is now
+    // (a round trip to the display while the page waits to be painted).
+    m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_stack->addWidget(m_cover);
     m_stack->setCurrentWidget(m_cover);
 }
