@@ -153,6 +153,32 @@ inline void prefetch(const void *p)
 #endif
 }
 
+// Asks for a map's values ahead of their reading. A map is one pointer wide,
+// the address of its block of values, which is taken here as a hint: a
+// wrong guess would cost nothing but the asking.
+inline void prefetchMap(const RecordMap &map)
+{
+    static_assert(sizeof(RecordMap) == sizeof(const void *));
+    const char *block = nullptr;
+    std::memcpy(&block, static_cast<const void *>(&map), sizeof block);
+    if (block) {
+        prefetch(block);
+        prefetch(block + 64);
+        prefetch(block + 128);
+    }
+}
+
+// Asks for a list's items ahead of their reading.
+inline void prefetchList(const RecordList &list)
+{
+    const char *begin = reinterpret_cast<const char *>(list.constData());
+    const char *end = reinterpret_cast<const char *>(list.constData() + list.size());
+    for (const char *p = begin; p < end; p += 64)
+        prefetch(p);
+    if (begin < end)
+        prefetch(end - 1);
+}
+
 [[noreturn]] Q_NEVER_INLINE void amountNotANumber(const Value &v)
 {
     throw TypeError(QStringLiteral("\"amount\" holds %1 where a number is expected").arg(describeKind(v)));
@@ -298,7 +324,17 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         const auto isKnown = [&](size_t i) { return known && i < known->size() && (*known)[i]; };
         dateValues.resize(count);
         amountValues.resize(count);
+        // The partners' payments lie far apart in memory and are read once:
+        // the next partner's are asked for while these are read, one for
+        // each payment read here (the asks of a whole partner at once
+        // outrun what the memory keeps track of, and most are dropped), and
+        // the list of the partner after it.
+        const RecordList *following = partnerIndex + 1 < partners.size() ? &partners.at(partnerIndex + 1).payments : nullptr;
+        if (partnerIndex + 2 < partners.size())
+            prefetchList(partners.at(partnerIndex + 2).payments);
         for (size_t i = 0; i < count; ++i) {
+            if (following && qsizetype(i) < following->size())
+                prefetchMap(following->at(qsizetype(i)));
             const RecordMap &payment = stored.at(qsizetype(i));
             const qsizetype size = payment.size();
             const Value *v = isKnown(i) ? nullptr : paymentDateKey.in(payment, size);
@@ -307,6 +343,8 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             dateValues[i] = {v, text};
             amountValues[i] = amountKey.in(payment, size);
         }
+        for (qsizetype i = qsizetype(count); following && i < following->size(); ++i)
+            prefetchMap(following->at(i));
         keys.resize(count);
         dates.resize(count);
         created.assign(count, kUnread);
