@@ -84,6 +84,8 @@ private Q_SLOTS:
     void foundersCreditedWhateverTheirOrder_data();
     void foundersCreditedWhateverTheirOrder();
     void visitorSeesTheSplitsOfTheList();
+    void foundersPartsAddedOneByOne_data();
+    void foundersPartsAddedOneByOne();
     void founderCountLimits_data();
     void founderCountLimits();
     void shareTotalInEitherOrder_data();
@@ -364,6 +366,46 @@ void TestDistribution::visitorSeesTheSplitsOfTheList()
     QCOMPARE(seen.totals.people, listed.totals.people);
     QCOMPARE(seen.totals.productShare, listed.totals.productShare);
     QCOMPARE(shareOf(seen, "b").direct, shareOf(listed, "b").direct);
+}
+
+// Sums of founders' parts are made one addition after the other, whatever
+// the number of founders, and each founder's credit payment after payment:
+// amounts whose parts do not add up exactly show any other order.
+void TestDistribution::foundersPartsAddedOneByOne_data()
+{
+    QTest::addColumn<int>("eligible");
+    for (int n : {1, 2, 3, 7, 8, 9, 15})
+        QTest::addRow("%d founders", n) << n;
+}
+
+void TestDistribution::foundersPartsAddedOneByOne()
+{
+    QFETCH(int, eligible);
+    QList<Employee> employees;
+    for (int i = 0; i < eligible; ++i)
+        employees.append(person(QString::number(i), QStringLiteral("F%1").arg(i), 100.0 / eligible));
+    const QList<double> amounts{33333.33, 1234567.89, 0.07, 98765.4321};
+    Partner p;
+    for (qsizetype k = 0; k < amounts.size(); ++k)
+        p.payments.append(payment(amounts.at(k), QStringLiteral("2024-0%1-01T10:00:00.000").arg(k + 1)));
+    const Calculation c = run({p}, employees);
+
+    double founders = 0;
+    double each = 0;
+    for (qsizetype k = 0; k < amounts.size(); ++k) {
+        const double part = amounts.at(k) * 0.05;
+        double sum = 0;
+        for (int f = 0; f < eligible; ++f)
+            sum += part;
+        const PaymentDistribution &split = c.partners.first().payments.at(k);
+        QVERIFY2(split.founderPartsSum() == sum, qPrintable(QString::number(k)));
+        founders += sum;
+        each += part;
+    }
+    QVERIFY(c.totals.founders == founders);
+    QCOMPARE(c.founders.size(), eligible);
+    for (const FounderShare &share : c.founders)
+        QVERIFY2(share.direct == each, qPrintable(share.founder.id));
 }
 
 void TestDistribution::founderCountLimits_data()

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void isoRoundTripToTheMicrosecond_data();
     void isoRoundTripToTheMicrosecond();
     void localTimeAcrossSummerTime();
+    void localDatesReadAlikeOnEveryThread();
     void trimming_data();
     void trimming();
     void typedNumbers_data();
@@ -272,6 +274,19 @@ void TestValues::isoReader_data()
     QTest::newRow("written form, second 60") << "2024-01-15T10:00:60Z" << "";
     QTest::newRow("written form, year 0") << "0000-01-01T00:00:00Z" << "0000-01-01T00:00:00.000Z";
     QTest::newRow("written form, year 9999") << "9999-12-31T23:59:59.999999Z" << "9999-12-31T23:59:59.999999Z";
+    // The millisecond form is read eight characters at a time: a character
+    // out of shape in each group, and just outside the digits.
+    QTest::newRow("written form, slash for a digit") << "/024-01-15T10:30:00.000" << "";
+    QTest::newRow("written form, colon for the year's digit") << "202:-01-15T10:30:00.000" << "";
+    QTest::newRow("written form, colon for the day's digit") << "2024-01-1:T10:30:00.000" << "";
+    QTest::newRow("written form, colon for the last digit") << "2024-01-15T10:30:00.00:" << "";
+    QTest::newRow("written form, digit for a dash") << "2024-01015T10:30:00.000" << "";
+    QTest::newRow("written form, lower t") << "2024-01-15t10:30:00.000" << "";
+    QTest::newRow("written form, digit for a colon") << "2024-01-15T10:30500.000" << "";
+    QTest::newRow("written form, blank for a digit") << "2024-01-15T10:30:00.0 0" << "";
+    QTest::newRow("written form, every digit 9") << "1999-09-09T19:59:59.999" << "1999-09-09T19:59:59.999";
+    QTest::newRow("written form, year 9999 to the millisecond") << "9999-12-31T23:59:59.999Z" << "9999-12-31T23:59:59.999Z";
+    QTest::newRow("written form, year 0 to the millisecond") << "0000-01-01T00:00:00.001Z" << "0000-01-01T00:00:00.001Z";
     QTest::newRow("month 13") << "2024-13-01" << "";
     QTest::newRow("30 February") << "2024-02-30" << "";
     QTest::newRow("29 February 2023") << "2023-02-29" << "";
@@ -336,6 +351,25 @@ void TestValues::isoRoundTripToTheMicrosecond()
     const qsizetype point = text.indexOf(u'.');
     const qsizetype digits = text.size() - point - 1 - (utc ? 1 : 0);
     QCOMPARE(digits, us % 1000 == 0 ? 3 : 6);
+}
+
+// Each thread keeps its own table of local offsets, made at its first read.
+void TestValues::localDatesReadAlikeOnEveryThread()
+{
+    const QStringList texts{"2024-01-15T12:00:00.000", "2024-07-15T12:00:00.000", "2025-03-30T02:30:00.000",
+                            "2025-10-26T02:30:00.000"};
+    QList<qint64> here;
+    for (const QString &text : texts)
+        here.append(DateTime::parse(text)->microsecondsSinceEpoch());
+    for (int round = 0; round < 2; ++round) {
+        QList<qint64> there;
+        std::thread reader([&] {
+            for (const QString &text : texts)
+                there.append(DateTime::parse(text)->microsecondsSinceEpoch());
+        });
+        reader.join();
+        QCOMPARE(there, here);
+    }
 }
 
 void TestValues::localTimeAcrossSummerTime()

@@ -3,6 +3,10 @@
 #include <QDebug>
 #include <QTimeZone>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -196,12 +200,13 @@ struct OffsetTable {
         for (qint64 &k : keys)
             k = std::numeric_limits<qint64>::min();
     }
+    // Dates often share their time of day, so their minute keys differ by
+    // multiples of 1440; Fibonacci hashing spreads them over the table.
+    static int slotOf(qint64 minuteKey) { return int((quint64(minuteKey) * 0x9E3779B97F4A7C15ull) >> 52); }
     template <typename Compute>
     qint64 lookup(qint64 minuteKey, Compute compute)
     {
-        // Dates often share their time of day, so their minute keys differ by
-        // multiples of 1440; Fibonacci hashing spreads them over the table.
-        const int slot = int((quint64(minuteKey) * 0x9E3779B97F4A7C15ull) >> 52);
+        const int slot = slotOf(minuteKey);
         if (keys[slot] != minuteKey) {
             offsets[slot] = compute(minuteKey);
             keys[slot] = minuteKey;
@@ -213,14 +218,37 @@ struct OffsetTable {
 // Each thread makes its tables the first time it asks: tables held in the
 // thread storage itself (64 KB) would be set up for every thread that
 // starts, one that never reads a date included.
+
+// The thread's table of local minutes, once made; its owner below clears it
+// when the thread ends. A plain pointer, so that the minutes found there
+// (nearly every date read) cost a few instructions.
+thread_local OffsetTable *localMinutes = nullptr;
+
+struct LocalMinutesOwner {
+    std::unique_ptr<OffsetTable> table;
+    ~LocalMinutesOwner() { localMinutes = nullptr; }
+};
+
+Q_NEVER_INLINE qint64 offsetForLocalMinuteMissed(qint64 minuteKey)
+{
+    static thread_local LocalMinutesOwner owner;
+    if (!owner.table) {
+        owner.table = std::make_unique<OffsetTable>();
+        localMinutes = owner.table.get();
+    }
+    return owner.table->lookup(minuteKey, computeOffsetForLocalWallQuickly);
+}
+
 // The offset of a local wall minute (minutes since 1970-01-01 00:00 of the
 // wall clock).
-qint64 offsetForLocalMinute(qint64 minuteKey)
+inline qint64 offsetForLocalMinute(qint64 minuteKey)
 {
-    static thread_local std::unique_ptr<OffsetTable> table;
-    if (!table)
-        table = std::make_unique<OffsetTable>();
-    return table->lookup(minuteKey, computeOffsetForLocalWallQuickly);
+    if (const OffsetTable *table = localMinutes) {
+        const int slot = OffsetTable::slotOf(minuteKey);
+        if (table->keys[slot] == minuteKey)
+            return table->offsets[slot];
+    }
+    return offsetForLocalMinuteMissed(minuteKey);
 }
 
 qint64 offsetForLocalWall(qint64 wallUs) { return offsetForLocalMinute(floorDiv(wallUs, 60 * kUsPerSecond)); }
@@ -469,6 +497,56 @@ enum class Written {
     Other,   // some other form, for the general reader
 };
 
+// The fields of a date of the written form, checked and made into its
+// wall-clock time in microseconds (us) and minute (minuteKey).
+inline Written writtenFields(int y, int mo, int d, int h, int mi, int sec, int ms, int micro, bool utc,
+                             qint64 &us, qint64 &minuteKey)
+{
+    if (h == 24)
+        return Written::Other; // the general reader handles the end of the day
+    if (unsigned(mo - 1) >= 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
+        return Written::NoDate;
+    minuteKey = daysFromWrittenDate(y, mo, d) * 1440 + h * 60 + mi;
+    us = minuteKey * 60 * kUsPerSecond + (qint64(sec) * 1000 + ms) * 1000 + micro;
+    return utc ? Written::Utc : Written::Local;
+}
+
+#if defined(__SSE2__)
+// yyyy-MM-ddTHH:mm:ss.zzz, the form of almost every stored date, read eight
+// characters at a time: characters 0-7, 8-15 and 15-22, one 16-bit lane
+// each. Taking from each lane its expected character ('0' for a digit)
+// leaves a digit's value, or zero for a separator; any other remainder is
+// a character out of shape. Lanes are then multiplied in pairs and added
+// (10 for a tens digit, 1 for a units digit, 0 for a separator), which
+// makes the two-digit numbers.
+Written readMillisecondForm(const char16_t *p, bool utc, qint64 &us, qint64 &minuteKey)
+{
+    const __m128i a = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                    _mm_setr_epi16('0', '0', '0', '0', '-', '0', '0', '-'));
+    const __m128i b = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8)),
+                                    _mm_setr_epi16('0', '0', 'T', '0', '0', ':', '0', '0'));
+    const __m128i c = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 15)),
+                                    _mm_setr_epi16('0', ':', '0', '0', '.', '0', '0', '0'));
+    // The largest remainder each lane may keep: 9 for a digit, 0 for a
+    // separator (unsigned: a character below the expected one wraps round).
+    const __m128i over = _mm_or_si128(
+        _mm_or_si128(_mm_subs_epu16(a, _mm_setr_epi16(9, 9, 9, 9, 0, 9, 9, 0)),
+                     _mm_subs_epu16(b, _mm_setr_epi16(9, 9, 0, 9, 9, 0, 9, 9))),
+        _mm_subs_epu16(c, _mm_setr_epi16(9, 0, 9, 9, 0, 9, 9, 9)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xffff)
+        return Written::Other;
+    alignas(16) qint32 fa[4], fb[4], fc[4];
+    // "yyyy-MM-": yy, yy, M0 * 10, M1
+    _mm_store_si128(reinterpret_cast<__m128i *>(fa), _mm_madd_epi16(a, _mm_setr_epi16(10, 1, 10, 1, 0, 10, 1, 0)));
+    // "ddTHH:mm": dd, H0 * 10, H1, mm
+    _mm_store_si128(reinterpret_cast<__m128i *>(fb), _mm_madd_epi16(b, _mm_setr_epi16(10, 1, 0, 10, 1, 0, 10, 1)));
+    // "m:ss.zzz": 0, ss, z0 * 100, z1 * 10 + z2
+    _mm_store_si128(reinterpret_cast<__m128i *>(fc), _mm_madd_epi16(c, _mm_setr_epi16(0, 0, 10, 1, 0, 100, 10, 1)));
+    return writtenFields(fa[0] * 100 + fa[1], fa[2] + fa[3], fb[0], fb[1] + fb[2], fb[3], fc[1], fc[2] + fc[3], 0,
+                         utc, us, minuteKey);
+}
+#endif
+
 // The form this program writes, read without the general reader:
 // yyyy-MM-ddTHH:mm:ss, then optionally "." and 3 or 6 digits, then
 // optionally "Z". Lists of thousands of payments are read date by date, so
@@ -483,6 +561,10 @@ Written readWrittenForm(QStringView text, qint64 &us, qint64 &minuteKey)
     const char16_t *p = text.utf16();
     const bool utc = p[n - 1] == u'Z';
     const qsizetype body = utc ? n - 1 : n;
+#if defined(__SSE2__)
+    if (body == 23)
+        return readMillisecondForm(p, utc, us, minuteKey);
+#endif
     if (body != 19 && body != 23 && body != 26)
         return Written::Other;
     static constexpr Shape kYear("dddd"), kMonth("-dd-"), kDayHour("ddTd"), kHourMinute("dd:d"),
@@ -506,19 +588,9 @@ Written readWrittenForm(QStringView text, qint64 &us, qint64 &minuteKey)
     if (bad)
         return Written::Other;
     const quint64 yearTens = tensOf(year);
-    const int y = lane(yearTens, 0) * 100 + lane(yearTens, 2);
-    const int mo = lane(tensOf(month), 1);
-    const int d = lane(tensOf(day), 0);
-    const int h = lane(tensOf(hour), 0);
-    const int mi = lane(tensOf(minute), 0);
-    const int sec = lane(tensOf(second), 2);
-    if (h == 24)
-        return Written::Other; // the general reader handles the end of the day
-    if (unsigned(mo - 1) >= 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
-        return Written::NoDate;
-    minuteKey = daysFromWrittenDate(y, mo, d) * 1440 + h * 60 + mi;
-    us = minuteKey * 60 * kUsPerSecond + (qint64(sec) * 1000 + ms) * 1000 + micro;
-    return utc ? Written::Utc : Written::Local;
+    return writtenFields(lane(yearTens, 0) * 100 + lane(yearTens, 2), lane(tensOf(month), 1), lane(tensOf(day), 0),
+                         lane(tensOf(hour), 0), lane(tensOf(minute), 0), lane(tensOf(second), 2), ms, micro, utc,
+                         us, minuteKey);
 }
 
 // Every form but the written one.

@@ -4,24 +4,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace distribution {
 
 namespace {
-// x added to itself n times, as many additions in a row; four to a turn.
-double repeatedSum(double x, int n)
+// x added to itself n times, as many additions in a row: eight to a turn,
+// then the rest.
+Q_ALWAYS_INLINE double repeatedSum(double x, int n)
 {
     double sum = 0;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        sum += x;
-        sum += x;
-        sum += x;
-        sum += x;
+    for (; n >= 8; n -= 8)
+        sum = ((((((((sum + x) + x) + x) + x) + x) + x) + x) + x);
+    switch (n) {
+    case 7: sum += x; [[fallthrough]];
+    case 6: sum += x; [[fallthrough]];
+    case 5: sum += x; [[fallthrough]];
+    case 4: sum += x; [[fallthrough]];
+    case 3: sum += x; [[fallthrough]];
+    case 2: sum += x; [[fallthrough]];
+    case 1: sum += x; [[fallthrough]];
+    default: break;
     }
-    for (; i < n; ++i)
-        sum += x;
     return sum;
 }
 } // namespace
@@ -103,9 +108,11 @@ namespace {
 class KeyReader {
 public:
     explicit KeyReader(QString key) : m_key(std::move(key)) {}
-    const Value *in(const RecordMap &map)
+    const Value *in(const RecordMap &map) { return in(map, map.size()); }
+    // size: map.size(), for a caller that reads several keys of one map.
+    const Value *in(const RecordMap &map, qsizetype size)
     {
-        if (m_at >= 0 && m_at < map.size()) {
+        if (m_at >= 0 && m_at < size) {
             const QString &k = map.keyAt(m_at);
             if (k.constData() == m_keyData && k.size() == m_key.size())
                 return &map.valueAt(m_at);
@@ -146,14 +153,66 @@ inline void prefetch(const void *p)
 #endif
 }
 
+// Asks for a map's values ahead of their reading. A map is one pointer wide,
+// the address of its block of values, which is taken here as a hint: a
+// wrong guess would cost nothing but the asking.
+inline void prefetchMap(const RecordMap &map)
+{
+    static_assert(sizeof(RecordMap) == sizeof(const void *));
+    const char *block = nullptr;
+    std::memcpy(&block, static_cast<const void *>(&map), sizeof block);
+    if (block) {
+        prefetch(block);
+        prefetch(block + 64);
+        prefetch(block + 128);
+    }
+}
+
+// Asks for a list's items ahead of their reading.
+inline void prefetchList(const RecordList &list)
+{
+    const char *begin = reinterpret_cast<const char *>(list.constData());
+    const char *end = reinterpret_cast<const char *>(list.constData() + list.size());
+    for (const char *p = begin; p < end; p += 64)
+        prefetch(p);
+    if (begin < end)
+        prefetch(end - 1);
+}
+
+[[noreturn]] Q_NEVER_INLINE void amountNotANumber(const Value &v)
+{
+    throw TypeError(QStringLiteral("\"amount\" holds %1 where a number is expected").arg(describeKind(v)));
+}
+
 // paymentAmount, over the value found.
 double amountOf(const Value *v)
 {
     if (!v || v->isNull())
         return 0.0;
     if (!v->isNumber())
-        throw TypeError(QStringLiteral("\"amount\" holds %1 where a number is expected").arg(describeKind(*v)));
+        amountNotANumber(*v);
     return std::fabs(v->toNumber());
+}
+
+// run[f] += x for f in [0, n): each slot's own addition, two slots at a time.
+void addToEach(double *run, int n, double x)
+{
+#if defined(__GNUC__)
+    typedef double Two __attribute__((vector_size(16)));
+    const Two xx = {x, x};
+    int f = 0;
+    for (; f + 2 <= n; f += 2) {
+        Two v;
+        std::memcpy(&v, run + f, sizeof v);
+        v += xx;
+        std::memcpy(run + f, &v, sizeof v);
+    }
+    if (f < n)
+        run[f] += x;
+#else
+    for (int f = 0; f < n; ++f)
+        run[f] += x;
+#endif
 }
 }
 
@@ -171,16 +230,17 @@ double paymentAmount(const RecordMap &payment) { return amountOf(payment.find(QS
 
 namespace {
 
-// A payment's place in date order: small and trivially copied, as a
-// partner's payments are sorted by moving these.
+// A payment's place in date order: sixteen bytes, as a partner's payments
+// are sorted by moving these.
 struct SortKey {
-    static constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
     qint64 date;
-    // The creation date is read only when two payment dates are equal.
-    mutable qint64 created;
     qint32 index;
-    bool utc;
 };
+static_assert(sizeof(SortKey) == 16);
+
+// The creation date's place while unread: it is read only when two payment
+// dates are equal.
+constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
 
 } // namespace
 
@@ -244,42 +304,67 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
     // The split handed to eachPayment.
     PaymentDistribution visited;
     visited.founderIds = eligibleIds;
-    std::vector<SortKey> keys; // reused from partner to partner; never shared, so never copied
+    // Reused from partner to partner; never shared, so never copied. Each
+    // holds one item per payment, in stored order (keys: in date order).
+    std::vector<SortKey> keys;
     std::vector<std::pair<const Value *, QStringView>> dateValues;
+    std::vector<const Value *> amountValues;
+    std::vector<DateTime> dates;
+    std::vector<qint64> created;
     for (qsizetype partnerIndex = 0; partnerIndex < partners.size(); ++partnerIndex) {
         const Partner &partner = partners.at(partnerIndex);
         const RecordList &stored = partner.payments;
+        const size_t count = size_t(stored.size());
         const std::vector<std::optional<DateTime>> *known =
             paymentDates && size_t(partnerIndex) < paymentDates->size() ? &(*paymentDates)[size_t(partnerIndex)] : nullptr;
         // Sort a copy of the payments by date, then creation; each date is
         // read once rather than at every comparison. The dates' values are
         // found first and their texts asked of memory together, rather than
         // one payment after the other.
-        const auto isKnown = [&](qsizetype i) { return known && size_t(i) < known->size() && (*known)[size_t(i)]; };
-        dateValues.clear();
-        for (qsizetype i = 0; i < stored.size(); ++i) {
-            const Value *v = isKnown(i) ? nullptr : paymentDateKey.in(stored.at(i));
+        const auto isKnown = [&](size_t i) { return known && i < known->size() && (*known)[i]; };
+        dateValues.resize(count);
+        amountValues.resize(count);
+        // The partners' payments lie far apart in memory and are read once:
+        // the next partner's are asked for while these are read, one for
+        // each payment read here (the asks of a whole partner at once
+        // outrun what the memory keeps track of, and most are dropped), and
+        // the list of the partner after it.
+        const RecordList *following = partnerIndex + 1 < partners.size() ? &partners.at(partnerIndex + 1).payments : nullptr;
+        if (partnerIndex + 2 < partners.size())
+            prefetchList(partners.at(partnerIndex + 2).payments);
+        for (size_t i = 0; i < count; ++i) {
+            if (following && qsizetype(i) < following->size())
+                prefetchMap(following->at(qsizetype(i)));
+            const RecordMap &payment = stored.at(qsizetype(i));
+            const qsizetype size = payment.size();
+            const Value *v = isKnown(i) ? nullptr : paymentDateKey.in(payment, size);
             const QStringView text = v ? v->textView() : QStringView();
             prefetch(text.data());
-            dateValues.push_back({v, text});
+            dateValues[i] = {v, text};
+            amountValues[i] = amountKey.in(payment, size);
         }
-        keys.clear();
-        keys.reserve(size_t(stored.size()));
-        for (qsizetype i = 0; i < stored.size(); ++i) {
-            const auto [v, text] = dateValues[size_t(i)];
+        for (qsizetype i = qsizetype(count); following && i < following->size(); ++i)
+            prefetchMap(following->at(i));
+        keys.resize(count);
+        dates.resize(count);
+        created.assign(count, kUnread);
+        for (size_t i = 0; i < count; ++i) {
+            const auto [v, text] = dateValues[i];
             DateTime date;
             if (isKnown(i))
-                date = *(*known)[size_t(i)];
+                date = *(*known)[i];
             else if (v && v->isText())
                 date = DateTime::parse(text).value_or(DateTime::epoch());
             else if (v)
                 date = dateValue(*v);
-            keys.push_back({date.microsecondsSinceEpoch(), SortKey::kUnread, qint32(i), date.isUtc()});
+            dates[i] = date;
+            keys[i] = {date.microsecondsSinceEpoch(), qint32(i)};
         }
         const auto createdOf = [&](const SortKey &k) {
-            if (k.created == SortKey::kUnread)
-                k.created = dateAt(stored.at(k.index), createdAtKey).microsecondsSinceEpoch();
-            return k.created;
+            qint64 &c = created[size_t(k.index)];
+            if (c == kUnread)
+                c = dateAt(stored.at(k.index), createdAtKey).microsecondsSinceEpoch();
+            return c;
         };
         const auto before = [&](const SortKey &a, const SortKey &b) {
             return a.date != b.date ? a.date < b.date : createdOf(a) < createdOf(b);
@@ -307,13 +392,12 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         visited.introducerName = partner.referrerName;
         PaymentDistribution *splits = nullptr;
         if (!eachPayment) {
-            result.partners.append(PartnerDistribution{partner, QList<PaymentDistribution>(qsizetype(keys.size()), visited)});
+            result.partners.emplaceBack(partner, QList<PaymentDistribution>(qsizetype(count), visited));
             splits = result.partners.last().payments.data();
         }
-        for (qsizetype k = 0; k < qsizetype(keys.size()); ++k) {
-            const SortKey &key = keys[size_t(k)];
-            const RecordMap &payment = stored.at(key.index);
-            const double a = amountOf(amountKey.in(payment));
+        for (size_t k = 0; k < count; ++k) {
+            const SortKey &key = keys[k];
+            const double a = amountOf(amountValues[size_t(key.index)]);
             const double founderPart = a * 0.05;
 
             double i = a * 0.05;
@@ -329,13 +413,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
 
             double *const run = running.data();
             if (eligibleInRun) {
-                int f = 0;
-                for (; f + 2 <= n; f += 2) {
-                    run[f] += founderPart;
-                    run[f + 1] += founderPart;
-                }
-                if (f < n)
-                    run[f] += founderPart;
+                addToEach(run, n, founderPart);
             } else {
                 for (const int slot : eligibleSlots)
                     run[slot] += founderPart;
@@ -347,7 +425,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
                 run[managerSlot] += r;
 
             PaymentDistribution &split = splits ? splits[k] : visited;
-            split.date = DateTime::fromMicrosecondsSinceEpoch(key.date, key.utc);
+            split.date = dates[size_t(key.index)];
             split.amount = a;
             split.realization = r;
             split.introduction = i;
