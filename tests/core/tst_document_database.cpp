@@ -119,6 +119,8 @@ private Q_SLOTS:
     void updateNeedsTheDocument();
     void addAndRemove();
     void queries_data();
+    void queriesGiveEachDocumentOnce_data();
+    void queriesGiveEachDocumentOnce();
     void queries();
     void indexFollowsRewritesAndRemovals();
     void transactionRetriesAfterAConcurrentWrite();
@@ -241,6 +243,31 @@ void TestDocumentDatabase::queries()
     t.put("c", "d", ValueMap{{"n", "5"}, {"tags", ValueList{7}}, {"owner", "u1"}, {"m", Timestamp{1, 0}}});
     t.put("c", "e", ValueMap{{"n", nullptr}, {"m", nullptr}});
     t.put("autre", "a2", ValueMap{{"n", 5}, {"owner", "u1"}, {"tags", ValueList{"x", "y"}}});
+    QCOMPARE(idsOf(await(t.database->query(query.query))), ids);
+}
+
+void TestDocumentDatabase::queriesGiveEachDocumentOnce_data()
+{
+    QTest::addColumn<QueryCase>("query");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("an element listed twice") << QueryCase{Query("c").whereArrayContains("tags", "x")} << QStringList{"a", "b"};
+    QTest::newRow("ordered") << QueryCase{Query("c").whereArrayContains("tags", "x").orderDescending("at")}
+                             << QStringList{"b", "a"};
+    QTest::newRow("a field named as the array's elements")
+        << QueryCase{Query("c").where("tags[]", "x")} << QStringList{"b"};
+    QTest::newRow("a plain field") << QueryCase{Query("c").where("owner", "u1")} << QStringList{"a", "b"};
+}
+
+void TestDocumentDatabase::queriesGiveEachDocumentOnce()
+{
+    // The index holds a row for each element of an array, and a field
+    // named "tags[]" shares the rows of the array "tags": a document they
+    // match twice still comes back once.
+    QFETCH(QueryCase, query);
+    QFETCH(QStringList, ids);
+    TestBackends t;
+    t.put("c", "a", ValueMap{{"tags", ValueList{"x", "x"}}, {"owner", "u1"}, {"at", "2024-01-01"}});
+    t.put("c", "b", ValueMap{{"tags", ValueList{"x", "y", "x"}}, {"tags[]", "x"}, {"owner", "u1"}, {"at", "2024-02-01"}});
     QCOMPARE(idsOf(await(t.database->query(query.query))), ids);
 }
 

@@ -55,6 +55,12 @@ private Q_SLOTS:
     void codecKeepsEveryText();
     void decoderKeepsEachMapsKeys_data();
     void decoderKeepsEachMapsKeys();
+    void decoderSharesOnlyEqualTexts_data();
+    void decoderSharesOnlyEqualTexts();
+    void listMapsLiveApart_data();
+    void listMapsLiveApart();
+    void lookupsInAnyOrder_data();
+    void lookupsInAnyOrder();
     void readiedPagesStayInTheHeap();
     void storedTextsStandAlone_data();
     void storedTextsStandAlone();
@@ -573,6 +579,147 @@ void TestValues::decoderKeepsEachMapsKeys()
         const ValueList payments = read.value("payments").toList();
         for (qsizetype i = 0; i < maps.size(); ++i)
             QCOMPARE(payments.at(i).toMap().keys(), maps.at(i).toMap().keys());
+    }
+}
+
+void TestValues::decoderSharesOnlyEqualTexts_data()
+{
+    // Texts alike but for one character, at either end or around the
+    // eighth, as keys and as values: a decoder that reads many documents
+    // hands out a text it met before only when it is the same.
+    QTest::addColumn<QStringList>("texts");
+    QStringList ids, lengths, ends;
+    // More texts of one length than the decoder keeps: some must meet in
+    // its table.
+    for (int k = 0; k < 1000; ++k)
+        ids << QString::number(1700000000000 + k);
+    for (int n = 1; n <= 41; ++n)
+        lengths << QString(n, u'a') << QString(n - 1, u'a') + u'b';
+    for (const char16_t c : {u'a', u'b', u'\u00e9', u'\u00ff'}) {
+        ends << QString(c) + QStringLiteral("0000000") << QStringLiteral("0000000") + QChar(c)
+             << QString(c) + QStringLiteral("00000000") << QStringLiteral("00000000") + QChar(c);
+    }
+    QTest::newRow("ids differing at the end") << ids;
+    QTest::newRow("lengths up to the longest shared") << lengths;
+    QTest::newRow("first or last character of eight and nine") << ends;
+    QTest::newRow("beyond Latin-1") << QStringList{QStringLiteral("\u0100abc"), QStringLiteral("\u0101abc"),
+                                                   QStringLiteral("Abc"), QStringLiteral("abc")};
+}
+
+void TestValues::decoderSharesOnlyEqualTexts()
+{
+    QFETCH(QStringList, texts);
+    codec::Decoder decoder;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            // Each document holds one text of the list as a key and a value,
+            // and as the value of a map inside, beside its neighbour.
+            const QString &text = texts.at(i);
+            const QString &next = texts.at((i + 1) % texts.size());
+            const ValueMap doc{{text, next}, {QStringLiteral("v"), ValueList{text, ValueMap{{next, text}}}}};
+            const ValueMap read = decoder.decode(codec::encode(doc));
+            QCOMPARE(read, doc);
+            QCOMPARE(read.keys(), doc.keys());
+        }
+    }
+}
+
+void TestValues::listMapsLiveApart_data()
+{
+    // The maps of a decoded list share one allocation where they can: each
+    // one kept alone, after the document and the other maps are gone, still
+    // holds its values and changes alone.
+    const ValueMap two{{"id", "1"}, {"amount", 25000.0}};
+    const ValueMap four{{"id", "2"}, {"amount", 1.5}, {"note", "Mensualité"}, {"at", "2024-01-10"}};
+    QTest::addColumn<ValueList>("list");
+    QTest::newRow("one kind") << ValueList{two, two, two, two, two};
+    QTest::newRow("a larger map after") << ValueList{two, four, two};
+    QTest::newRow("a smaller map after") << ValueList{four, two, four};
+    QTest::newRow("other values between") << ValueList{two, 1, "x", four, nullptr, two};
+    QTest::newRow("a map alone") << ValueList{four};
+    QTest::newRow("empty maps") << ValueList{ValueMap(), two, ValueMap()};
+    QTest::newRow("lists of maps inside")
+        << ValueList{ValueMap{{"payments", ValueList{two, four}}}, ValueMap{{"payments", ValueList{four, two}}}};
+}
+
+void TestValues::listMapsLiveApart()
+{
+    QFETCH(ValueList, list);
+    const QByteArray bytes = codec::encode(ValueMap{{"list", list}});
+    for (qsizetype kept = 0; kept < list.size(); ++kept) {
+        Value one;
+        {
+            codec::Decoder decoder;
+            const ValueMap doc = decoder.decode(bytes);
+            QCOMPARE(doc.value("list").toList(), list);
+            one = doc.value("list").toList().at(kept);
+        }
+        QCOMPARE(one, list.at(kept));
+        if (const ValueMap *map = one.mapIf()) {
+            ValueMap changed = *map;
+            changed.insert("extra", true);
+            changed.insert("id", "changed");
+            QCOMPARE(one, list.at(kept));
+            QCOMPARE(changed.value("extra"), Value(true));
+            QCOMPARE(changed.size(), list.at(kept).toMap().size() + (list.at(kept).toMap().contains("id") ? 1 : 2));
+        }
+    }
+}
+
+void TestValues::lookupsInAnyOrder_data()
+{
+    // Positions of the keys looked up in turn, in a map of eight keys; -1
+    // is a key that is missing, 8 + i the key at i of a second map of the
+    // same keys, -2 the look-up of a map that is then released (the next
+    // map may take its place).
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("stored order") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("backwards") << QList<int>{7, 6, 5, 4, 3, 2, 1, 0};
+    QTest::newRow("the same key again") << QList<int>{3, 3, 3, 0, 0};
+    QTest::newRow("past the end, then the start") << QList<int>{7, 0, 7, 1};
+    QTest::newRow("missing between") << QList<int>{0, -1, 1, 7, -1, 0};
+    QTest::newRow("two maps in turn") << QList<int>{0, 9, 1, 10, 7, 15, 8, 0};
+    QTest::newRow("a released map before") << QList<int>{-2, 0, -2, 5, -2, 6, -2, 7};
+}
+
+void TestValues::lookupsInAnyOrder()
+{
+    QFETCH(QList<int>, order);
+    QStringList keys;
+    ValueMap first, second;
+    for (int i = 0; i < 8; ++i) {
+        keys << QStringLiteral("key%1").arg(i);
+        first.insert(keys.last(), i);
+        second.insert(keys.last(), 8 + i);
+    }
+    for (const int at : order) {
+        if (at == -2) {
+            // A larger map read at its end and released; a map of two keys
+            // made with the same room may then take its place.
+            {
+                ValueMap gone;
+                gone.reserve(32);
+                for (int i = 0; i < 32; ++i)
+                    gone.insert(QStringLiteral("more%1").arg(i), i);
+                QCOMPARE(gone.value(QStringLiteral("more31")), Value(31));
+            }
+            ValueMap small;
+            small.reserve(32);
+            small.insert(QStringLiteral("a"), 1);
+            small.insert(QStringLiteral("b"), 2);
+            QCOMPARE(small.value(QStringLiteral("b")), Value(2));
+            QVERIFY(!small.contains(QStringLiteral("more31")));
+            continue;
+        }
+        if (at == -1) {
+            QVERIFY(!first.find(QStringLiteral("key")));
+            QVERIFY(!second.contains(QStringLiteral("key8")));
+            continue;
+        }
+        const ValueMap &map = at < 8 ? first : second;
+        const Value *found = map.find(keys.at(at % 8));
+        QVERIFY(found);
+        QCOMPARE(*found, Value(at));
     }
 }
 

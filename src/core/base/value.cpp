@@ -19,7 +19,10 @@ bool sameKey(const QString &a, const QString &b)
         return false;
     const QChar *x = a.constData();
     const QChar *y = b.constData();
-    return x == y || std::memcmp(x, y, size_t(n) * sizeof(QChar)) == 0;
+    if (x == y || n == 0)
+        return true;
+    // Keys of one length mostly differ in their first character.
+    return x[0] == y[0] && std::memcmp(x, y, size_t(n) * sizeof(QChar)) == 0;
 }
 } // namespace
 
@@ -30,10 +33,27 @@ public:
 };
 
 // The values of a map, in place after the header: one allocation per map.
+// One allocation that holds the blocks of several maps (see SharedRoom):
+// counted by its live blocks and by the room while it takes new ones.
+struct ValueMap::SharedRoom::Arena {
+    alignas(16) QAtomicInt ref{1};
+
+    static void release(Arena *a)
+    {
+        if (!a->ref.deref()) {
+            a->~Arena();
+            ::operator delete(a);
+        }
+    }
+};
+
 struct ValueMap::Block {
     QAtomicInt ref{1};
     qint32 size = 0;
     qint32 capacity = 0;
+    // Bytes from the start of the shared allocation that holds this block
+    // to the block; 0 for a block allocated alone.
+    qint32 inArena = 0;
     KeyList *keys = nullptr; // holds at least size keys; owned by a reference
 
     Value *values() { return reinterpret_cast<Value *>(this + 1); }
@@ -55,8 +75,12 @@ struct ValueMap::Block {
         for (qint32 i = 0; i < b->size; ++i)
             v[i].~Value();
         releaseKeys(b->keys);
+        const qint32 inArena = b->inArena;
         b->~Block();
-        ::operator delete(b);
+        if (inArena)
+            SharedRoom::Arena::release(reinterpret_cast<SharedRoom::Arena *>(reinterpret_cast<char *>(b) - inArena));
+        else
+            ::operator delete(b);
     }
     static void releaseKeys(KeyList *k)
     {
@@ -136,14 +160,35 @@ void ValueMap::ownKeys()
     Block::releaseKeys(std::exchange(d->keys, own));
 }
 
+namespace {
+// Where the last look-up of this thread found its key: records are read
+// key after key in their stored order, so the next look-up in the same
+// block starts just past it. Only a starting point: every key is still
+// looked at before a key is reported missing.
+thread_local const void *t_lastBlock = nullptr;
+thread_local qint32 t_lastFound = 0;
+}
+
 const Value *ValueMap::find(const QString &key) const
 {
     if (!d)
         return nullptr;
     const QString *keys = d->keys->keys.constData();
-    for (qint32 i = 0; i < d->size; ++i) {
-        if (sameKey(keys[i], key))
+    const qint32 n = d->size;
+    const qint32 start = t_lastBlock == d && t_lastFound + 1 < n ? t_lastFound + 1 : 0;
+    for (qint32 i = start; i < n; ++i) {
+        if (sameKey(keys[i], key)) {
+            t_lastBlock = d;
+            t_lastFound = i;
             return d->values() + i;
+        }
+    }
+    for (qint32 i = 0; i < start; ++i) {
+        if (sameKey(keys[i], key)) {
+            t_lastBlock = d;
+            t_lastFound = i;
+            return d->values() + i;
+        }
     }
     return nullptr;
 }
@@ -245,6 +290,8 @@ qsizetype ValueMap::SharedKeys::size() const { return m_keys ? m_keys->keys.size
 
 const QString &ValueMap::SharedKeys::at(qsizetype i) const { return m_keys->keys.at(i); }
 
+const QString *ValueMap::SharedKeys::data() const { return m_keys ? m_keys->keys.constData() : nullptr; }
+
 ValueMap ValueMap::withKeys(const SharedKeys &keys, Value *values)
 {
     ValueMap m;
@@ -260,6 +307,67 @@ ValueMap ValueMap::withKeys(const SharedKeys &keys, Value *values)
     b->keys->ref.ref();
     m.d = b;
     return m;
+}
+
+ValueMap ValueMap::withRoom(qsizetype n)
+{
+    ValueMap m;
+    if (n > 0)
+        m.d = Block::allocate(n);
+    return m;
+}
+
+ValueMap ValueMap::withRoom(qsizetype n, SharedRoom &shared)
+{
+    using Arena = SharedRoom::Arena;
+    if (n > 0 && shared.m_width < 0) {
+        // The first map chooses the places' width.
+        shared.m_width = n;
+        const qsizetype place = qsizetype(sizeof(Block)) + n * qsizetype(sizeof(Value));
+        if (shared.m_count > 1 && shared.m_count <= SharedRoom::kLargest / place) {
+            shared.m_arena = new (::operator new(sizeof(Arena) + size_t(shared.m_count * place))) Arena;
+            shared.m_next = reinterpret_cast<char *>(shared.m_arena) + sizeof(Arena);
+        }
+    }
+    if (n == 0 || !shared.m_arena || n > shared.m_width || shared.m_count == 0)
+        return withRoom(n);
+    --shared.m_count;
+    Block *b = new (shared.m_next) Block;
+    b->capacity = qint32(shared.m_width);
+    b->inArena = qint32(shared.m_next - reinterpret_cast<char *>(shared.m_arena));
+    shared.m_next += sizeof(Block) + size_t(shared.m_width) * sizeof(Value);
+    shared.m_arena->ref.ref();
+    ValueMap m;
+    m.d = b;
+    return m;
+}
+
+ValueMap::SharedRoom::~SharedRoom()
+{
+    if (m_arena)
+        Arena::release(m_arena);
+}
+
+Value *ValueMap::valuesToFill()
+{
+    Q_ASSERT(!d || d->ref.loadRelaxed() == 1);
+    return d ? d->values() : nullptr;
+}
+
+void ValueMap::finish(qsizetype made, const SharedKeys &keys)
+{
+    if (!d)
+        return;
+    Q_ASSERT(made <= d->capacity && keys.size() >= made);
+    d->size = qint32(made);
+    keys.m_keys->ref.ref();
+    Block::releaseKeys(std::exchange(d->keys, keys.m_keys));
+}
+
+void ValueMap::abandon(qsizetype made)
+{
+    if (d)
+        d->size = qint32(made);
 }
 
 namespace {
@@ -337,20 +445,6 @@ Value::Value(const Value &other)
         break;
     default: m_int = other.m_int; break;
     }
-}
-
-Value::Value(Value &&other) noexcept
-    : m_int(0), m_size(other.m_size), m_offset(other.m_offset), m_kind(other.m_kind), m_flags(other.m_flags)
-{
-    if (m_kind == Kind::Map) {
-        new (&m_map) ValueMap(std::move(other.m_map));
-        other.m_map.~ValueMap();
-    } else {
-        m_int = other.m_int; // a text's or a list's reference moves with it
-    }
-    other.m_int = 0;
-    other.m_kind = Kind::Null;
-    other.m_flags = 0;
 }
 
 Value &Value::operator=(const Value &other)

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -122,6 +123,8 @@ public:
         ~SharedKeys();
         qsizetype size() const;
         const QString &at(qsizetype i) const;
+        // The keys in order, size() of them.
+        const QString *data() const;
         bool isNull() const { return m_keys == nullptr; }
 
     private:
@@ -129,6 +132,40 @@ public:
         KeyList *m_keys = nullptr;
     };
     static ValueMap withKeys(const SharedKeys &keys, Value *values);
+    // For decoders: a map with room for n values and no keys yet. Its
+    // values are made in place, in order, in the room valuesToFill() gives
+    // (the map is not yet shared); finish then gives it their number and
+    // its keys (at least that many), before anything else reads it. A map
+    // left unfinished after an error is given the number of values made
+    // (and no keys) so that they are released with it.
+    static ValueMap withRoom(qsizetype n);
+    // Room for the maps of one list in one allocation: each map made
+    // withRoom(n, shared) takes the next place while one is left and its
+    // values fit the places' width (that of the first map made); any
+    // other is made alone. A map keeps the allocation alive while it
+    // lives; the last map (or the Room) to go frees it.
+    class SharedRoom {
+    public:
+        // Room for count maps, at most; none when it would take more than
+        // kLargest bytes.
+        explicit SharedRoom(qsizetype count) : m_count(count) {}
+        SharedRoom(const SharedRoom &) = delete;
+        SharedRoom &operator=(const SharedRoom &) = delete;
+        ~SharedRoom();
+        static constexpr qsizetype kLargest = 1 << 20;
+
+    private:
+        friend class ValueMap;
+        struct Arena;
+        Arena *m_arena = nullptr;
+        char *m_next = nullptr;
+        qsizetype m_count;
+        qsizetype m_width = -1; // values a place holds; -1: not chosen yet
+    };
+    static ValueMap withRoom(qsizetype n, SharedRoom &shared);
+    Value *valuesToFill();
+    void finish(qsizetype made, const SharedKeys &keys);
+    void abandon(qsizetype made);
 
 private:
     void detach(qsizetype capacity);
@@ -162,10 +199,27 @@ public:
     Value(ValueMap &&map) noexcept : m_map(std::move(map)), m_kind(Kind::Map) {}
 
     Value(const Value &other);
-    Value(Value &&other) noexcept;
+    // A move takes the other's content as it is: a text's, a list's or a
+    // map's reference goes with it.
+    Value(Value &&other) noexcept
+        : m_int(0), m_size(other.m_size), m_offset(other.m_offset), m_kind(other.m_kind), m_flags(other.m_flags)
+    {
+        if (m_kind == Kind::Map)
+            new (&m_map) ValueMap(std::move(other.m_map));
+        else
+            m_int = other.m_int;
+        other.m_int = 0;
+        other.m_kind = Kind::Null;
+        other.m_flags = 0;
+    }
     Value &operator=(const Value &other);
     Value &operator=(Value &&other) noexcept;
-    ~Value() { release(); }
+    // Null, yes/no and numbers hold nothing to release.
+    ~Value()
+    {
+        if (m_kind >= Kind::Text)
+            release();
+    }
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return kind() == Kind::Null; }

@@ -203,8 +203,8 @@ public:
         const QLatin1StringView text(data, n);
         if (n > kLongest)
             return QString(text);
-        QString &slot = slots(key)[hash(reinterpret_cast<const uchar *>(data), n) % kSlots];
-        if (slot.size() != n || !sameLatin1(slot, data, n))
+        QString &slot = slots(key)[latin1Hash(data, n) % kSlots];
+        if (slot.size() != n || QStringView(slot) != text)
             slot = key ? KeyPool::instance().intern(QString(text)) : QString(text);
         return slot;
     }
@@ -215,7 +215,6 @@ private:
         static const QString e = QStringLiteral("");
         return e;
     }
-    // The same for a text in either form.
     template <typename C>
     static quint32 hash(const C *data, qsizetype n)
     {
@@ -224,16 +223,40 @@ private:
             h = (h ^ quint32(data[i])) * 16777619u;
         return h;
     }
-    QString *slots(bool key) { return key ? m_keySlots : m_textSlots; }
-    static bool sameLatin1(const QString &s, const char *data, qsizetype n)
+    // A Latin-1 text eight bytes at a time. Its slot may differ from the
+    // one the same text in UTF-16 takes: the writer gives a text in UTF-16
+    // only when it has a character past Latin-1 (or in the first form), so
+    // the two forms seldom meet, and a slot is only ever a guess.
+    static quint32 latin1Hash(const char *data, qsizetype n)
     {
-        const QChar *chars = s.constData();
-        for (qsizetype i = 0; i < n; ++i) {
-            if (chars[i].unicode() != char16_t(uchar(data[i])))
-                return false;
+        quint64 h = quint64(n) * 0x9E3779B97F4A7C15ull;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            quint64 w;
+            std::memcpy(&w, data + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
         }
-        return true;
+        if (i < n) {
+            // The last eight bytes (overlapping those read) or, for a
+            // shorter text, its bytes one by one.
+            quint64 w = 0;
+            if (n >= 8) {
+                std::memcpy(&w, data + n - 8, 8);
+            } else {
+                for (; i < n; ++i)
+                    w = (w << 8) | uchar(data[i]);
+            }
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        // Every byte reaches the low bits the slot is taken from.
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return quint32(h);
     }
+    QString *slots(bool key) { return key ? m_keySlots : m_textSlots; }
 
     static constexpr qsizetype kLongest = 40;
     static constexpr int kSlots = 512;
@@ -288,7 +311,7 @@ private:
 
 class Reader {
 public:
-    Reader(const QByteArray &b, StringCache &strings, QList<QString> &texts, KeyLists &keyLists)
+    Reader(const QByteArray &b, StringCache &strings, std::vector<QString> &texts, KeyLists &keyLists)
         : p(b.constData()), end(b.constData() + b.size()), m_texts(texts), m_strings(strings), m_keyLists(keyLists)
     {
         m_texts.clear(); // keeps its capacity from one document to the next
@@ -316,7 +339,7 @@ private:
     const char *p;
     const char *end;
     bool m_compact = false;
-    QList<QString> &m_texts; // the document's texts so far, second form
+    std::vector<QString> &m_texts; // the document's texts so far, second form
     QString m_oldForm;        // the last text read, first form
 
     quint64 varint()
@@ -373,22 +396,22 @@ private:
         case kBackReference:
             if (len >= quint64(m_texts.size()))
                 corrupt();
-            return m_texts.at(qsizetype(len));
+            return m_texts[size_t(len)];
         case kLatin1: {
             if (len > quint64(end - p))
                 corrupt();
             const auto n = qsizetype(len);
             const char *data = p;
             p += n;
-            m_texts.append(m_strings.getLatin1(data, n, key));
-            return m_texts.constLast();
+            return m_texts.emplace_back(m_strings.getLatin1(data, n, key));
         }
-        case kUtf16: m_texts.append(utf16(len, key)); return m_texts.constLast();
+        case kUtf16: return m_texts.emplace_back(utf16(len, key));
         default: corrupt();
         }
     }
 
-    ValueMap readMapBody(int depth)
+    // A map; its block is taken from room when one is given.
+    ValueMap readMapBody(int depth, ValueMap::SharedRoom *room = nullptr)
     {
         const quint64 count = varint();
         if (count > quint64(end - p))
@@ -403,57 +426,41 @@ private:
         // The writer never repeats a key within a map.
         ValueMap::SharedKeys *last = m_keyLists.lastOfSize(n);
         const ValueMap::SharedKeys guess = last ? *last : ValueMap::SharedKeys();
-        bool same = !guess.isNull();
+        const QString *guessed = guess.data();
+        bool same = guessed != nullptr;
         QVarLengthArray<QString, 32> keys;
-        // Each value is made in its place, then moved into the map.
-        Values values(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            const QString *known = knownText();
-            const QString &key = known ? *known : string(true);
-            if (same && !sameText(key, guess.at(i))) {
-                same = false;
-                keys.reserve(n);
-                for (qsizetype k = 0; k < i; ++k)
-                    keys.append(guess.at(k));
+        // Each value is made in its place in the map's own block.
+        ValueMap map = room ? ValueMap::withRoom(n, *room) : ValueMap::withRoom(n);
+        Value *values = map.valuesToFill();
+        qsizetype i = 0;
+        try {
+            for (; i < n; ++i) {
+                const QString *known = knownText();
+                const QString &key = known ? *known : string(true);
+                if (same && !sameText(key, guessed[i])) {
+                    same = false;
+                    keys.reserve(n);
+                    for (qsizetype k = 0; k < i; ++k)
+                        keys.append(guessed[k]);
+                }
+                if (!same)
+                    keys.append(key);
+                valueInto(values + i, depth + 1);
             }
-            if (!same)
-                keys.append(key);
-            values.add(value(depth + 1));
+        } catch (...) {
+            map.abandon(i);
+            throw;
         }
-        if (same)
-            return ValueMap::withKeys(guess, values.data());
+        if (same) {
+            map.finish(n, guess);
+            return map;
+        }
         const ValueMap::SharedKeys shared = m_keyLists.keysFor(keys.constData(), n);
         if (last)
             *last = shared;
-        return ValueMap::withKeys(shared, values.data());
+        map.finish(n, shared);
+        return map;
     }
-
-    // Room for the values of one map, made one after another in place.
-    class Values {
-    public:
-        explicit Values(qsizetype n)
-            : m_values(n <= kInPlace ? reinterpret_cast<Value *>(m_inPlace)
-                                     : static_cast<Value *>(::operator new(size_t(n) * sizeof(Value))))
-        {
-        }
-        ~Values()
-        {
-            for (qsizetype i = 0; i < m_size; ++i)
-                m_values[i].~Value();
-            if (m_values != reinterpret_cast<Value *>(m_inPlace))
-                ::operator delete(m_values);
-        }
-        Values(const Values &) = delete;
-        Values &operator=(const Values &) = delete;
-        void add(Value &&v) { new (m_values + m_size++) Value(std::move(v)); }
-        Value *data() { return m_values; }
-
-    private:
-        static constexpr qsizetype kInPlace = 32;
-        alignas(Value) char m_inPlace[kInPlace * sizeof(Value)];
-        Value *m_values;
-        qsizetype m_size = 0;
-    };
 
     // A text met before in this document, the most common case, read here
     // when its reference takes one or two bytes; null for anything else
@@ -475,7 +482,7 @@ private:
         if ((v & 3) != kBackReference || (v >> 2) >= quint64(m_texts.size()))
             return nullptr;
         p += used;
-        return &m_texts.at(qsizetype(v >> 2));
+        return &m_texts[size_t(v >> 2)];
     }
 
     // Pooled keys are one text each, so their addresses tell them apart
@@ -485,36 +492,45 @@ private:
         return a.size() == b.size() && (a.constData() == b.constData() || a == b);
     }
 
-    Value value(int depth)
+    // Makes the next value at slot: room for a value, or a null value
+    // (which holds nothing to release). Nothing is made there when the
+    // value is damaged.
+    void valueInto(Value *at, int depth, ValueMap::SharedRoom *room = nullptr)
     {
+        Value &slot = *at;
         if (depth > kMaxDepth || p == end)
             corrupt();
         switch (*p++) {
-        case 'N': return Value();
-        case 'T': return Value(true);
-        case 'F': return Value(false);
-        case 'I': return Value(raw<qint64>());
-        case 'D': return Value(raw<double>());
+        case 'N': new (&slot) Value(); return;
+        case 'T': new (&slot) Value(true); return;
+        case 'F': new (&slot) Value(false); return;
+        case 'I': new (&slot) Value(raw<qint64>()); return;
+        case 'D': new (&slot) Value(raw<double>()); return;
         case 'S': {
             const QString *known = knownText();
-            return Value(known ? *known : string());
+            new (&slot) Value(known ? *known : string());
+            return;
         }
         case 'P': {
             const qint64 s = raw<qint64>();
             const qint32 ns = raw<qint32>();
-            return Value(Timestamp{s, ns});
+            new (&slot) Value(Timestamp{s, ns});
+            return;
         }
         case 'L': {
             const quint64 count = varint();
             if (count > quint64(end - p))
                 corrupt();
-            ValueList list;
-            list.reserve(qsizetype(count));
-            for (quint64 i = 0; i < count; ++i)
-                list.append(value(depth + 1));
-            return Value(std::move(list));
+            // The maps of a list (a partner's payments) mostly share one
+            // allocation.
+            ValueMap::SharedRoom room(static_cast<qsizetype>(count));
+            ValueList list(static_cast<qsizetype>(count));
+            for (Value &element : list)
+                valueInto(&element, depth + 1, &room);
+            new (&slot) Value(std::move(list));
+            return;
         }
-        case 'M': return Value(readMapBody(depth));
+        case 'M': new (&slot) Value(readMapBody(depth, room)); return;
         default: corrupt();
         }
     }
@@ -604,7 +620,7 @@ QByteArray encode(const ValueMap &map)
 }
 
 struct Decoder::Cache : StringCache {
-    QList<QString> texts;
+    std::vector<QString> texts;
     KeyLists keyLists;
 };
 

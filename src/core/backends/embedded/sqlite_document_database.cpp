@@ -88,7 +88,7 @@ int compareStoredValues(const Value &a, const Value &b)
         return x.nanoseconds < y.nanoseconds ? -1 : (x.nanoseconds > y.nanoseconds ? 1 : 0);
     }
     case Value::Kind::Text: {
-        const int c = QString::compare(a.toText(), b.toText(), Qt::CaseSensitive);
+        const int c = a.textView().compare(b.textView(), Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case Value::Kind::List: {
@@ -387,6 +387,10 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
     // every filter is then checked on the decoded data.
     QSqlQuery q(m_store.db());
     bool narrowed = false;
+    // Only an array may list the same element twice, and so give its
+    // document twice (a field named with "[]" shares the rows of the
+    // array of that name); any other field is indexed once.
+    bool mayRepeat = false;
     for (const QueryFilter &f : query.filters) {
         const auto text = indexText(f.value);
         if (!text)
@@ -398,6 +402,7 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
         q.addBindValue(f.op == QueryFilter::Op::Equal ? f.field : f.field + QStringLiteral("[]"));
         q.addBindValue(*text);
         narrowed = true;
+        mayRepeat = f.op != QueryFilter::Op::Equal || f.field.endsWith(QLatin1String("[]"));
         break;
     }
     if (!narrowed) {
@@ -407,7 +412,7 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
     q.setForwardOnly(true);
     m_store.exec(q);
     QList<DocumentSnapshot> out;
-    QSet<QString> seen; // an array may hold the same element twice
+    QSet<QString> seen;
     codec::Decoder decoder;
     // The decoded documents take about two and a half times their stored
     // size (a partner of 24 payments: 2 kB stored, 5 kB decoded): their
@@ -416,9 +421,11 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
     qint64 stored = 0, readied = 0;
     while (q.next()) {
         const QString id = q.value(0).toString();
-        if (seen.contains(id))
-            continue;
-        seen.insert(id);
+        if (mayRepeat) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+        }
         const QByteArray bytes = q.value(1).toByteArray();
         stored += bytes.size();
         if (stored * 5 / 2 > readied) {
