@@ -167,6 +167,19 @@ public:
     void finish(qsizetype made, const SharedKeys &keys);
     void abandon(qsizetype made);
 
+    // Asks the memory for the map's first values ahead of their reading (a
+    // hint: nothing is read).
+    void prefetch() const
+    {
+#if defined(__GNUC__)
+        if (const char *block = reinterpret_cast<const char *>(d)) {
+            __builtin_prefetch(block);
+            __builtin_prefetch(block + 64);
+            __builtin_prefetch(block + 128);
+        }
+#endif
+    }
+
 private:
     void detach(qsizetype capacity);
     void ownKeys();

@@ -153,21 +153,6 @@ inline void prefetch(const void *p)
 #endif
 }
 
-// Asks for a map's values ahead of their reading. A map is one pointer wide,
-// the address of its block of values, which is taken here as a hint: a
-// wrong guess would cost nothing but the asking.
-inline void prefetchMap(const RecordMap &map)
-{
-    static_assert(sizeof(RecordMap) == sizeof(const void *));
-    const char *block = nullptr;
-    std::memcpy(&block, static_cast<const void *>(&map), sizeof block);
-    if (block) {
-        prefetch(block);
-        prefetch(block + 64);
-        prefetch(block + 128);
-    }
-}
-
 // Asks for a list's items ahead of their reading.
 inline void prefetchList(const RecordList &list)
 {
@@ -334,7 +319,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             prefetchList(partners.at(partnerIndex + 2).payments);
         for (size_t i = 0; i < count; ++i) {
             if (following && qsizetype(i) < following->size())
-                prefetchMap(following->at(qsizetype(i)));
+                following->at(qsizetype(i)).prefetch();
             const RecordMap &payment = stored.at(qsizetype(i));
             const qsizetype size = payment.size();
             const Value *v = isKnown(i) ? nullptr : paymentDateKey.in(payment, size);
@@ -344,7 +329,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
             amountValues[i] = amountKey.in(payment, size);
         }
         for (qsizetype i = qsizetype(count); following && i < following->size(); ++i)
-            prefetchMap(following->at(i));
+            following->at(i).prefetch();
         keys.resize(count);
         dates.resize(count);
         created.assign(count, kUnread);
