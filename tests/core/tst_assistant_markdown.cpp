@@ -1,10 +1,5 @@
 #include "rules/assistant_markdown.h"
-#include "support/timing.h"
 
-#include <algorithm>
-#include <limits>
-
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace chatmarkdown;
@@ -229,21 +224,9 @@ void TestAssistantMarkdown::largeAnswers()
               << "1. item" << "";
     const QString text = lines.join('\n');
     QCOMPARE(lines.size(), 2000);
-    parseBlocks(text); // the patterns are compiled on first use
-    // The best of five parses: one run can lose its core to another process
-    // on a busy machine, which says nothing of the parser.
-    QList<Block> blocks;
-    qint64 ms = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        blocks = parseBlocks(text);
-        ms = std::min(ms, timer.elapsed());
-    }
-    qInfo("2 000 lines parsed in %lld ms (best of 5)", ms);
+    // Its time is bench_markdown's.
+    const QList<Block> blocks = parseBlocks(text);
     QVERIFY(blocks.size() > 1000);
-    if (kTimingAims)
-        QVERIFY2(ms < 10, qPrintable(QString::number(ms)));
 }
 
 QTEST_GUILESS_MAIN(TestAssistantMarkdown)

@@ -13,18 +13,15 @@
 #include "support/test_backends.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 
-#include <time.h>
 
 namespace {
 
@@ -75,14 +72,6 @@ qint64 statusKb(const QByteArray &field)
             return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
-}
-
-// The processor time of the calling thread, in microseconds.
-qint64 threadProcessorUs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 // Sets the kernel's peak of this process's memory back to its present use.
@@ -302,9 +291,8 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree_data()
     QTest::newRow("s3rver") << QStringLiteral("s3rver");
 }
 
-// A file of 200 MB is uploaded while the window's thread keeps turning
-// (its longest stall under 50 ms) and without holding the file in memory
-// (the peak under 64 MB above the use before); it is stored whole, in order.
+// A file of 200 MB is uploaded without holding the file in memory (the
+// peak under 64 MB above the use before); it is stored whole, in order.
 void TestDocumentFiles::largeUploadsKeepTheWindowFree()
 {
     QFETCH(QString, store);
@@ -332,38 +320,13 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree()
 
     QVERIFY(resetPeakMemory());
     const qint64 before = statusKb("VmRSS");
-    // The window's thread turns every 2 ms. A stall is the time it works
-    // between two turns (its own processor time): on a loaded machine a
-    // thread that sleeps may also wake late, which is not the program's.
-    qint64 longestWorkUs = 0;
-    qint64 longestGapMs = 0;
-    qint64 lastWorkUs = threadProcessorUs();
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(2);
-    const auto tick = [&] {
-        const qint64 work = threadProcessorUs();
-        longestWorkUs = qMax(longestWorkUs, work - lastWorkUs);
-        lastWorkUs = work;
-        longestGapMs = qMax(longestGapMs, sinceTick.restart());
-    };
-    connect(&ticker, &QTimer::timeout, this, tick);
-    sinceTick.start();
-    ticker.start();
+    // The window thread's longest stall meanwhile is bench_document_upload's.
     const std::optional<QString> address = await(R2Service::uploadFile(freshOwner(), source, QStringLiteral("grand.pdf")));
-    ticker.stop();
-    tick();
     const qint64 peakAboveKb = statusKb("VmHWM") - before;
     QVERIFY(address);
-    qInfo().noquote() << QStringLiteral("%1: longest stall %2 ms (longest wait between turns %3 ms), peak %4 MB "
-                                        "above the use before")
+    qInfo().noquote() << QStringLiteral("%1: peak %2 MB above the use before")
                              .arg(store)
-                             .arg(double(longestWorkUs) / 1000, 0, 'f', 1)
-                             .arg(longestGapMs)
                              .arg(double(peakAboveKb) / 1024, 0, 'f', 1);
-    if (kTimingAims)
-        QVERIFY2(longestWorkUs < 50000, qPrintable(QString::number(longestWorkUs)));
     if (kMemoryAims)
         QVERIFY2(peakAboveKb < 64 * 1024, qPrintable(QString::number(peakAboveKb)));
 

@@ -443,8 +443,10 @@ private Q_SLOTS:
 
         m_accounts.reset();
         m_accounts = std::make_unique<FirebaseAccounts>(emulatorSettings(), *m_store, m_clock);
+        QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
         QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QString());
-        QTest::qWait(300);
+        // The sign-in's signal and the restore's, which ends before or after.
+        QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 15000);
         QCOMPARE(m_accounts->currentUser()->email, std::optional(bob));
         reopen();
         QCOMPARE(m_accounts->currentUser()->email, std::optional(bob));

@@ -5,6 +5,7 @@
 #include "backends/embedded/local_accounts.h"
 #include "services/auth_service.h"
 #include "support/test_backends.h"
+#include "support/event_drain.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -420,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(!QDir(outbox()).exists() || QDir(outbox()).isEmpty()); // the answer came first
         QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(QStringLiteral("nobody@example.com"))), QString());
         QTRY_COMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
-        QTest::qWait(50);
+        drainEvents();
         QCOMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
     }
 

@@ -2,17 +2,16 @@
 // over HTTP with Qt's network classes: the protocol as the website client
 // sends it (tokens, rights, names, publication, domains, updates), and the
 // sites it serves (escaped texts, dropped links, copied pictures, refused
-// paths and hosts, the time to serve a page).
+// paths and hosts, a demo-sized site).
 #include "backends/http_client.h"
 #include "base/value_codec.h"
 #include "records/collections.h"
 #include "records/website_domain_status.h"
 #include "support/local_worker_fixture.h"
 #include "support/test_backends.h"
-#include "support/timing.h"
+#include "support/worker_requests.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -26,50 +25,7 @@
 
 namespace {
 
-struct RawReply {
-    int status = 0;
-    QHash<QByteArray, QByteArray> headers; // lower-cased names
-    QByteArray body;
-};
-
-// Sends the bytes as they are (no client tidies the path) and reads the
-// answer until the worker hangs up.
-RawReply raw(quint16 port, const QByteArray &request)
-{
-    QTcpSocket socket;
-    QByteArray received;
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(request); });
-    QEventLoop loop;
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        loop.exec();
-    received += socket.readAll();
-    RawReply reply;
-    const qsizetype end = received.indexOf("\r\n\r\n");
-    const QList<QByteArray> lines = received.left(end).split('\n');
-    reply.status = lines.value(0).split(' ').value(1).toInt();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        reply.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-    }
-    reply.body = end < 0 ? QByteArray() : received.mid(end + 4);
-    return reply;
-}
-
-QByteArray get(const QString &siteId, quint16 port, const QByteArray &path = "/")
-{
-    return "GET " + path + " HTTP/1.1\r\nHost: " + siteId.toLatin1() + ".localhost:" + QByteArray::number(port)
-           + "\r\n\r\n";
-}
-
-QByteArray png(char fill, int size = 2048)
-{
-    return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + QByteArray(size, fill);
-}
+using namespace worker_requests;
 
 QJsonObject objectOf(const HttpResponse &r) { return QJsonDocument::fromJson(r.body).object(); }
 
@@ -417,45 +373,16 @@ private Q_SLOTS:
         QVERIFY(!r.body.contains("root:"));
     }
 
-    // Demo-sized site: a full profile, a logo, a cover and six gallery
-    // pictures of 300 KB.
-    void pageServedQuickly()
+    // A demo-sized site is served whole, its pictures too (the time to
+    // serve it is bench_website_worker's).
+    void demoSizedSiteIsServed()
     {
-        ValueList gallery;
-        for (int i = 0; i < 6; ++i)
-            gallery.append(f->storePicture(png(char('a' + i), 300 * 1024)));
-        ValueMap profile{{"phone", "+221 78 123 45 67"}, {"whatsapp", "+221 78 123 45 67"}, {"email", "contact@awa.test"},
-                         {"address", "Rue 10, Médina"},  {"city", "Dakar"},              {"country", "Sénégal"},
-                         {"openingHours", "Lun-Sam 9h-19h"}, {"latitude", "14.69"},       {"longitude", "-17.44"},
-                         {"instagram", "https://instagram.com/awa"}, {"facebook", "https://facebook.com/awa"},
-                         {"tiktok", "https://tiktok.com/@awa"}, {"snapchat", "awa"},
-                         {"heroImageUrl", f->storePicture(png('h', 600 * 1024))}, {"galleryImageUrls", gallery}};
-        ValueMap doc = f->peek(kEnterprises, awa);
-        doc.insert("description", QString("Boutique de mode et de couture sur mesure. ").repeated(40));
-        doc.insert("slogan", "L'élégance au quotidien");
-        doc.insert("logoUrl", f->storePicture(png('l', 40 * 1024)));
-        doc.insert("websiteProfile", profile);
-        f->seed(kEnterprises, awa, doc);
+        seedShowcaseSite(*f, awa);
         QCOMPARE(deploy(awa, "brivane-awa").status, 200);
-
-        QList<qint64> pageMs, pictureMs;
-        for (int i = 0; i < 30; ++i) {
-            QElapsedTimer t;
-            t.start();
-            const RawReply page = raw(port(), get("brivane-awa", port()));
-            pageMs.append(t.nsecsElapsed() / 1000);
-            QCOMPARE(page.status, 200);
-            t.restart();
-            const RawReply picture = raw(port(), get("brivane-awa", port(), "/images/gallery-3.png"));
-            pictureMs.append(t.nsecsElapsed() / 1000);
-            QCOMPARE(picture.body.size(), 8 + 300 * 1024);
-        }
-        std::sort(pageMs.begin(), pageMs.end());
-        std::sort(pictureMs.begin(), pictureMs.end());
-        qInfo("page: median %lld us, slowest %lld us; 300 KB picture: median %lld us", pageMs[15], pageMs.last(),
-              pictureMs[15]);
-        if (kTimingAims)
-            QVERIFY2(pageMs[15] < 20000, qPrintable(QString::number(pageMs[15])));
+        const RawReply page = raw(port(), get("brivane-awa", port()));
+        QCOMPARE(page.status, 200);
+        const RawReply picture = raw(port(), get("brivane-awa", port(), "/images/gallery-3.png"));
+        QCOMPARE(picture.body.size(), 8 + 300 * 1024);
     }
 };
 

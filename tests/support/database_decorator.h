@@ -5,8 +5,10 @@
 
 #include "backends/document_database.h"
 #include "base/failure.h"
+#include "support/event_drain.h"
 
 #include <QCoroTimer>
+#include <QTest>
 
 #include <chrono>
 #include <functional>
@@ -21,6 +23,22 @@ public:
     std::function<std::optional<Failure>(const QString &collection)> refusalFor = [](const QString &) {
         return std::optional<Failure>();
     };
+
+    // How many operations are in their delay now.
+    int delayed() const { return m_delayed; }
+    // Waits until no operation is in its delay and what the last ones left
+    // to the event loop has run; false when one is still waiting after ms.
+    bool waitQuiet(int ms = 5000)
+    {
+        for (int round = 0; round < 10; ++round) {
+            if (!QTest::qWaitFor([this] { return m_delayed == 0; }, ms))
+                return false;
+            drainEvents();
+            if (m_delayed == 0)
+                return true;
+        }
+        return false;
+    }
 
     QCoro::Task<DocumentSnapshot> get(QString c, QString id) override
     {
@@ -104,11 +122,15 @@ private:
     QCoro::Task<void> before(const QString &collection)
     {
         const int ms = delayFor(collection);
-        if (ms > 0)
+        if (ms > 0) {
+            ++m_delayed;
             co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+            --m_delayed;
+        }
         if (const auto refusal = refusalFor(collection))
             throw *refusal;
     }
 
     DocumentDatabase &m_inner;
+    int m_delayed = 0;
 };

@@ -11,9 +11,10 @@ LocalHttpServer::LocalHttpServer(Handler handler) : m_handler(std::move(handler)
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             auto *buffer = new QByteArray;
-            connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
                 delete buffer;
                 socket->deleteLater();
+                Q_EMIT hungUp();
             });
             connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
                 buffer->append(socket->readAll());

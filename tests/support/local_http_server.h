@@ -56,6 +56,10 @@ public:
     // A port on 127.0.0.1 where nothing listens.
     static quint16 closedPort();
 
+Q_SIGNALS:
+    // A connection ended (the client hung up, or the server did).
+    void hungUp();
+
 private:
     void serve(QTcpSocket *socket);
     QTcpServer m_server;

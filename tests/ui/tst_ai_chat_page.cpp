@@ -17,6 +17,7 @@
 #include "kit/theme.h"
 #include "support/local_http_server.h"
 #include "support/page_fixture.h"
+#include "support/event_drain.h"
 
 #include <QCoroTimer>
 #include <QBuffer>
@@ -30,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -148,7 +150,8 @@ void TestAiChatPage::accessRowsWaitForTheirLoad()
     clickRow(page.get(), "employees");
     QVERIFY(rowOn(page.get(), "employees"));
     QTRY_COMPARE(page->findChild<QLabel *>("enterpriseName")->text(), QStringLiteral("Kora"));
-    QTest::qWait(1500); // the switches are stored behind the delayed reads
+    // The switches are stored behind the delayed reads.
+    QTRY_VERIFY_WITH_TIMEOUT(page->model().isIdle(), 5000);
 }
 
 void TestAiChatPage::noEnterpriseShowsThePlaceholder()
@@ -156,7 +159,8 @@ void TestAiChatPage::noEnterpriseShowsThePlaceholder()
     Fixture f(false);
     std::unique_ptr<AIChatPage> page(f.page());
     page->show();
-    QTest::qWait(300);
+    QTRY_VERIFY(page->model().isIdle());
+    drainEvents();
     QCOMPARE(page->findChild<QLabel *>("enterpriseName")->text(), QStringLiteral("Entreprise"));
     QCOMPARE(page->findChild<RemotePicture *>("enterpriseLogo")->state(), RemotePicture::State::Empty);
 }
@@ -179,8 +183,9 @@ void TestAiChatPage::bubblesSelectionCopyAndDelete()
 
     // A long press starts the selection; taps go on with it.
     MessageBubble *third = list->bubble(messages[2].id);
+    QSignalSpy held(third, &MessageBubble::longPressed);
     QTest::mousePress(third, Qt::LeftButton);
-    QTest::qWait(650);
+    QVERIFY(held.wait(3000));
     QTest::mouseRelease(third, Qt::LeftButton);
     QVERIFY(page->selection().contains(messages[2].id));
     QTest::mouseClick(list->bubble(messages[0].id), Qt::LeftButton);
@@ -362,7 +367,7 @@ void TestAiChatPage::answerBubblesTakeTheColumn()
     const auto &messages = page->model().messages();
     ChatList *list = page->chatList();
     QTRY_VERIFY(list->bubble(messages.last().id));
-    QTest::qWait(200);
+    drainEvents();
     const int column = qMin(int(ChatList::kColumnWidth), list->viewport()->width() - 48);
 
     MessageBubble *reply = list->bubble(messages.last().id);
@@ -456,7 +461,7 @@ void TestAiChatPage::linkButtonsAndPicturesStayInTheLine()
     auto *broken = qobject_cast<PictureLine *>(view.blockWidget(1));
     QVERIFY(broken);
     QTRY_VERIFY(broken->pictures().first().state == RemotePicture::State::Failed);
-    QTest::qWait(50);
+    drainEvents();
 
     const QImage shot = line->grab().toImage();
     const QRect frame = pixelsOf(shot, QColor(0x10, 0xB9, 0x81));

@@ -9,6 +9,7 @@
 #include "services/groq_service.h"
 #include "support/local_http_server.h"
 #include "support/page_fixture.h"
+#include "support/event_drain.h"
 
 #include <QClipboard>
 #include <QJsonArray>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QMap>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -492,7 +494,7 @@ void DashboardAiChatTest::linksInAnswers()
     QTRY_COMPARE(f.model().messages().size(), 2);
     auto *view = f.panel->findChild<CompactAnswerView *>();
     QVERIFY(view);
-    QTest::qWait(50);
+    drainEvents();
     // Clicks each link where it is drawn.
     const auto clickLink = [&](const QString &label) {
         const qsizetype at = view->document()->toPlainText().indexOf(label);
@@ -519,9 +521,13 @@ void DashboardAiChatTest::closingWhileAnAnswerIsAwaited()
     f.show();
     f.ask(QStringLiteral("Bilan ?"));
     QTRY_COMPARE(f.chat.requests.size(), 1);
+    QSignalSpy hungUp(&f.chat, &LocalHttpServer::hungUp);
     delete f.panel;
     f.panel = nullptr;
-    QTest::qWait(1200); // past the time-out: the failure finds the panel gone
+    // The request is given up at its time-out at the latest: the failure
+    // finds the panel gone.
+    QVERIFY(hungUp.wait(5000));
+    drainEvents();
     QCOMPARE(f.requests.size(), 1);
 }
 

@@ -10,7 +10,9 @@
 #include "kit/fade_veil.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/refresh_button.h"
+#include "kit/remote_picture.h"
 #include "kit/theme.h"
+#include "support/event_drain.h"
 #include "support/test_backends.h"
 
 #include <QAbstractButton>
@@ -547,7 +549,9 @@ private Q_SLOTS:
             DesktopLayoutArgs args = enterpriseArgs();
             args.logoUrl = address;
             Frame frame(args);
-            QTest::qWait(50);
+            auto *avatar = frame.layout->findChild<RemotePicture *>(QStringLiteral("userAvatar"));
+            QVERIFY(avatar);
+            QTRY_VERIFY(avatar->state() != RemotePicture::State::Loading);
             QVERIFY2(frame.layout->showsLetterAvatar(), qPrintable(address.value_or(QStringLiteral("<none>"))));
         }
         DesktopLayoutArgs args = enterpriseArgs();
@@ -686,7 +690,7 @@ private Q_SLOTS:
         QCOMPARE(button.cursor().shape(), Qt::WaitCursor);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(presses, 0);
-        QTest::qWait(100);
+        drainEvents();
         QVERIFY(!button.isTurning());
         QCOMPARE(button.turn(), 0.0);
         button.setBusy(true); // unchanged: still no turn

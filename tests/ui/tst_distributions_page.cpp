@@ -270,7 +270,7 @@ void TestDistributionsPage::closedBeforeTheLoadEnds()
     QVERIFY(page->model().loading());
     delete page;
     // The late read ends on a page that is gone, and changes nothing.
-    QTest::qWait(300);
+    QVERIFY(f.db.waitQuiet());
 }
 
 void TestDistributionsPage::aLongListIsBuiltInSteps()
@@ -394,7 +394,7 @@ void TestDistributionsPage::readsGiveUpAfterTheirLimit()
     QVERIFY(!model.loading());
     QCOMPARE(model.error(), DistributionsModel::loadErrorPrefix() + DistributionsModel::timeoutText());
     // Let the late read end before the store goes.
-    QTest::qWait(600);
+    QVERIFY(f.db.waitQuiet());
 }
 
 void TestDistributionsPage::ringUnderThePointer()

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include "documents/pdf_export_service.h"
+#include "support/event_drain.h"
 #include <QApplication>
 #include <QCoroTask>
 #include <QFile>
@@ -289,7 +290,7 @@ private Q_SLOTS:
         Page first(w);
         Page second(w);
         QVERIFY(settle([&] { return w.stored("a").payments.size() == 2; }));
-        QTest::qWait(200);
+        QVERIFY(w.db.waitQuiet());
         QCOMPARE(w.stored("a").payments.size(), 2);
         QVERIFY(settle([&] { return first.page->model().employees().value(0).payments.size() == 2; }));
         ExpandableRow *row = first.openRow("a");
@@ -315,7 +316,7 @@ private Q_SLOTS:
         child<QPlainTextEdit>(s, "paymentNotes")->setPlainText("   ");
         click(s, "paymentSave");
         QVERIFY(settle([&] { return w.stored("a").payments.size() == 3; }, 5000));
-        QTest::qWait(300);
+        QVERIFY(w.db.waitQuiet());
         const RecordList payments = w.stored("a").payments;
         QCOMPARE(payments.size(), 3);
         int manual = 0;
@@ -347,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(s);
         child<QLineEdit>(s, "paymentAmount")->setText(typed);
         click(s, "paymentSave");
-        QTest::qWait(100);
+        drainEvents();
         QVERIFY(s->isVisible());
         QCOMPARE(w.stored("a").payments.size(), 0);
         s->reject();
@@ -365,7 +366,7 @@ private Q_SLOTS:
         child<QLineEdit>(s, "formContact")->setText("+221 77 111 22 33");
         child<QLineEdit>(s, "formSalary")->setText("150000");
         click(s, "formSave");
-        QTest::qWait(100);
+        drainEvents();
         // No start date yet: nothing happens.
         QVERIFY(s->isVisible());
         QVERIFY(w.storedStaff().isEmpty());
@@ -375,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(settle([&] { return child<QAbstractButton>(s, "formStartDate")->text().startsWith("Début : "); }));
         child<QLineEdit>(s, "formSalary")->setText("150 000");
         click(s, "formSave");
-        QTest::qWait(100);
+        drainEvents();
         QVERIFY(s->isVisible()); // a salary that does not read keeps the form open
         child<QLineEdit>(s, "formSalary")->setText("150000");
         click(s, "formSave");

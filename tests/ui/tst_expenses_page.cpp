@@ -16,6 +16,7 @@
 #include "support/page_fixture.h"
 #include "support/pdf_tools.h"
 #include "support/record_fixtures.h"
+#include "support/event_drain.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
@@ -328,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(split->text(), QStringLiteral("Réparti : 24999 / 25000.0 XOF"));
         QVERIFY(split->styleSheet().contains("#EF4444"));
         click(form, "formSave"); // refused without a word
-        QTest::qWait(50);
+        drainEvents();
         QVERIFY(form->isVisible());
         shares[1]->setText("15000");
         QCOMPARE(split->text(), QStringLiteral("Réparti : 25000 / 25000.0 XOF"));
@@ -413,7 +414,7 @@ private Q_SLOTS:
         QVERIFY(child<QLabel>(sheet, "noFounders")->isVisible());
         QCOMPARE(sheet->findChildren<QComboBox *>("spenderFounder").size(), 1);
         click(sheet, "formSave");
-        QTest::qWait(50);
+        drainEvents();
         QVERIFY(sheet->isVisible());
         QVERIFY(pressIn(sheet, "Annuler"));
     }
@@ -433,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(settle([&] { return form->findChildren<QWidget *>("documentChip").isEmpty(); }));
         QVERIFY(child<QLabel>(form, "noDocuments")->isVisible());
         QVERIFY(pressIn(form, "Annuler"));
-        QTest::qWait(50);
+        drainEvents();
         QCOMPARE(w.stored()[0].documents.size(), 1);
         QVERIFY(w.fileStored(url));
     }

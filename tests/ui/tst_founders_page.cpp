@@ -18,6 +18,7 @@
 #include "support/embedded_data.h"
 #include "support/record_fixtures.h"
 #include "support/test_backends.h"
+#include "support/event_drain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -319,7 +320,7 @@ private Q_SLOTS:
         child<QLineEdit>(s, "memberShare")->setText("12,5");
         // Without a contact nothing happens.
         click(s, "memberSave");
-        QTest::qWait(100);
+        drainEvents();
         QVERIFY(s->isVisible());
         QCOMPARE(w.people().size(), 1);
         child<QLineEdit>(s, "memberContact")->setText("+221 70 111 22 33");
@@ -366,7 +367,7 @@ private Q_SLOTS:
         // The dialogs do not open either.
         mine.page->pay(mine.page->model().founders().first());
         mine.page->addFounder();
-        QTest::qWait(100);
+        drainEvents();
         QVERIFY(mine.page->window()->findChildren<DialogSheet *>().isEmpty());
     }
 
@@ -504,7 +505,7 @@ private Q_SLOTS:
                     return true;
             return false;
         }));
-        QTest::qWait(100);
+        drainEvents();
         for (DialogSheet *sheet : page.page->window()->findChildren<DialogSheet *>("payoutDialog"))
             QVERIFY(!sheet->isVisible());
     }
@@ -653,7 +654,7 @@ private Q_SLOTS:
         QCOMPARE(child<RemotePicture>(s, "photoPreview")->state(), RemotePicture::State::Empty);
         // An emptied field saves nothing.
         click(s, "photoSave");
-        QTest::qWait(100);
+        drainEvents();
         QVERIFY(s->isVisible());
         child<QLineEdit>(s, "photoAddress")->setText("https://images.example/awa.png");
         QCOMPARE(child<RemotePicture>(s, "photoPreview")->address(), QStringLiteral("https://images.example/awa.png"));

@@ -13,6 +13,7 @@
 #include "profile/profile_page.h"
 #include "support/page_fixture.h"
 #include "support/test_backends.h"
+#include "support/event_drain.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -167,7 +169,15 @@ void TestHomePage::goLiveWithTheMainPageOpen()
     QTRY_VERIFY_WITH_TIMEOUT(frame && frame->entryWidget("app_a1"), 3000);
     QCOMPARE(page.frame(), frame.data());
     QVERIFY(!frame->setupPlaceholders());
-    QTest::qWait(300); // the highlight runs on over the new sidebar
+    // The highlight runs on over the new sidebar: its longest running
+    // animation goes a further 300 ms.
+    QVariantAnimation *highlight = nullptr;
+    for (QVariantAnimation *a : frame->findChildren<QVariantAnimation *>())
+        if (a->state() == QAbstractAnimation::Running && (!highlight || a->duration() > highlight->duration()))
+            highlight = a;
+    QVERIFY(highlight);
+    const int from = highlight->currentTime();
+    QTRY_VERIFY(highlight->currentTime() >= from + 300 || highlight->state() != QAbstractAnimation::Running);
     QVERIFY(frame->isAnimating());
 }
 
@@ -248,7 +258,7 @@ void TestHomePage::sectionsShareTheFrameUntilALoad()
     page.model().navigate("profil");
     QCOMPARE(frame->entryWidget("profil"), profile.data());
     QCOMPARE(frame->sidebarScroll(), scroll);
-    QTest::qWait(50);
+    drainEvents();
     QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
     QVERIFY(profile->property("selected").toBool());
     QVERIFY(!frame->isAnimatingEntrance());

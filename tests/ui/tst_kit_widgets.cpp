@@ -235,7 +235,14 @@ void TestKitWidgets::noticesQueueBehindAnAction()
     theme::showSnackBar(&window, "Rapport prêt", theme::Notice::Info, 50, {"OUVRIR", [&pressed] { ++pressed; }});
     theme::showSnackBar(&window, "Suivant 1", theme::Notice::Success, 60000);
     theme::showSnackBar(&window, "Suivant 2", theme::Notice::Error, 60000);
-    QTest::qWait(120); // longer than its duration: it stays
+    // A plain notice of the same duration in another window ends; the one
+    // with an action stays.
+    QWidget other;
+    other.resize(400, 300);
+    other.show();
+    theme::showSnackBar(&other, "Témoin", theme::Notice::Info, 50);
+    QVERIFY(other.findChild<QLabel *>(QStringLiteral("snackBar")));
+    QTRY_VERIFY(!other.findChild<QLabel *>(QStringLiteral("snackBar")));
     QCOMPARE(shown(), QStringList{"Rapport prêt"});
     QTest::mouseClick(window.findChild<QPushButton *>("snackAction"), Qt::LeftButton);
     QCOMPARE(pressed, 1);

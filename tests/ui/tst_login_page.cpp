@@ -14,6 +14,7 @@
 #include "shell/main_window.h"
 #include "support/test_backends.h"
 #include "kit/theme.h"
+#include "support/event_drain.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -577,7 +578,7 @@ void TestLoginPage::messageSignsOutAfterFirstFrame()
         QCOMPARE(noticeTexts(&page), QStringList{*message});
         QCOMPARE(page.model()->lastError(), *message);
     } else {
-        QTest::qWait(50);
+        drainEvents();
         QVERIFY(f.auth->isSignedIn());
         QVERIFY(noticeTexts(&page).isEmpty());
     }
@@ -872,14 +873,14 @@ void TestLoginPage::typingStopsWithPage()
     page->hide();
     QVERIFY(!timer->isActive());
     const QString paused = page->model()->typing().shownText();
-    QTest::qWait(100);
+    drainEvents();
     QCOMPARE(page->model()->typing().shownText(), paused);
     page->show();
     QVERIFY(timer->isActive());
 
     delete page;
     QVERIFY(timer.isNull());
-    QTest::qWait(100); // no step runs on a page that is gone
+    drainEvents(); // no step runs on a page that is gone
 }
 
 QTEST_MAIN(TestLoginPage)

@@ -25,6 +25,7 @@
 #include "support/embedded_data.h"
 #include "support/page_fixture.h"
 #include "support/test_backends.h"
+#include "support/event_drain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -201,7 +202,7 @@ void TestPartnersPage::newPartnerWithLogin()
         click(form, "formNext");
     QCOMPARE(child<QPushButton>(form, "formNext")->text(), QStringLiteral("Enregistrer"));
     click(form, "formNext");
-    QTest::qWait(50);
+    drainEvents();
     QVERIFY(form->isVisible());
 
     const auto type = [form](int index, const QString &text) {
@@ -218,7 +219,7 @@ void TestPartnersPage::newPartnerWithLogin()
     type(5, "Boutique en ligne");
     type(11, "149999");
     click(form, "formNext");
-    QTest::qWait(50);
+    drainEvents();
     QVERIFY(form->isVisible()); // below the range
     // Changing the plan changes the range, not the amount typed.
     auto *plan = child<QComboBox>(form, "formPlan");
@@ -318,12 +319,12 @@ void TestPartnersPage::existingEnterpriseLinked()
     for (int i = 0; i < 3; ++i)
         click(form, "formNext");
     click(form, "formNext");
-    QTest::qWait(50);
+    drainEvents();
     QVERIFY(form->isVisible()); // 0 is refused
     amount->setText("200000");
     click(form, "formNext");
     QVERIFY(settle([&] { return p.page->model().partners().size() == 1; }));
-    QTest::qWait(50);
+    drainEvents();
     QVERIFY(!visibleSheet(p.page.get(), "createdDialog"));
     const Partner linked = p.page->model().partners().first();
     QCOMPARE(linked.partnerEnterpriseId, std::optional<QString>("kora"));
@@ -369,7 +370,7 @@ void TestPartnersPage::paymentAmounts()
     founder->setCurrentIndex(0);
     click(dialog, "paymentSave");
     if (stored == 0) {
-        QTest::qWait(80);
+        drainEvents();
         QVERIFY(dialog->isVisible());
         QCOMPARE(w.stored(id).payments.size(), 1);
         // The model refuses it too when called without the dialog.

@@ -18,6 +18,7 @@
 
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
+#include "support/event_drain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,7 +148,7 @@ void settle(ProfilePageModel &model)
 {
     // Lets a reload started without waiting reach its end.
     QTRY_VERIFY(!model.loading());
-    QTest::qWait(50);
+    drainEvents();
 }
 
 template <typename T>

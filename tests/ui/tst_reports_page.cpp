@@ -15,6 +15,7 @@
 #include "support/pdf_tools.h"
 #include "support/shown_text.h"
 #include "support/test_backends.h"
+#include "support/event_drain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -415,7 +416,7 @@ void ReportsPageTest::dateFieldTakesThePickedDay()
     dialog.endField()->click();
     QTRY_VERIFY(topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker")));
     topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker"))->reject();
-    QTest::qWait(50);
+    drainEvents();
     QCOMPARE(dialog.endField()->shownText(), QStringLiteral("5/3/2025"));
 }
 
@@ -507,7 +508,7 @@ void ReportsPageTest::exportAfterPageClosedShowsNothing()
     delete page;
     await(std::move(running));
     QTRY_COMPARE(QDir(w.exports).entryList(QDir::Files).size(), 1);
-    QTest::qWait(50);
+    drainEvents();
     QVERIFY(!topLevel<DialogSheet>(QStringLiteral("exportResult")));
 }
 

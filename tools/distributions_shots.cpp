@@ -6,7 +6,7 @@
 // large for the rules, a payment that cannot be distributed under the
 // "Anomalies" filter; then the export's dialog (and its summary PDF) and
 // the error view of a user without an enterprise.
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/shots_distributions /tmp/shots
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/tools/distributions_shots /tmp/shots
 #include "distributions/distribution_cards.h"
 #include "distributions/distribution_charts.h"
 #include "distributions/distributions_page.h"
