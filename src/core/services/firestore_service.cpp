@@ -1,4 +1,5 @@
 #include "services/firestore_service.h"
+#include "services/record_collection.h"
 #include "records/collections.h"
 
 #include "base/failure.h"
@@ -68,31 +69,6 @@ ValueMap employeeElement(const Employee &e, bool withDocuments)
         element.insert(entry.first, entry.second);
     }
     return element;
-}
-
-// Converts each document; one that does not convert is left out of the
-// list and logged with its collection and id, so that the rest still shows.
-// A long list takes tens of milliseconds to convert and to release: the
-// work runs on the service's own thread, and the documents, held by the
-// work, are released there after the list has gone back to the caller.
-template <typename T>
-QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> docs, QString collection,
-                                 std::function<T(const DocumentSnapshot &)> convert)
-{
-    std::function<QList<T>()> work = [docs = std::move(docs), collection, convert]() mutable {
-        QList<T> out;
-        heap::preparePages(docs.size() * qsizetype(sizeof(T)));
-        out.reserve(docs.size());
-        for (const DocumentSnapshot &d : std::as_const(docs)) {
-            try {
-                out.append(convert(d));
-            } catch (const std::exception &e) {
-                qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(collection, d.id, textOf(e));
-            }
-        }
-        return out;
-    };
-    co_return co_await worker.run(std::move(work));
 }
 
 } // namespace
@@ -637,37 +613,8 @@ QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optio
 
 // ------------------------------------------------- partners, expenses, reports
 
-QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
-{
-    QList<DocumentSnapshot> docs;
-    try {
-        const Query query =
-            Query(kPartners).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt"));
-        docs = co_await m_db.query(query);
-    } catch (const std::exception &e) {
-        throw Failure(QStringLiteral("Failed to get partners: ") + textOf(e));
-    }
-    const Clock *clock = m_backends.clock;
-    const std::function<Partner(const DocumentSnapshot &)> convert = [clock](const DocumentSnapshot &d) {
-        return Partner::fromMap(d.data, d.id, *clock);
-    };
-    co_return co_await convertAll<Partner>(m_records, std::move(docs), kPartners, convert);
-}
-
-QCoro::Task<QString> FirestoreService::createPartner(Partner partner)
-{
-    QString id;
-    try {
-        const ValueMap fields = partner.toMap();
-        id = co_await m_db.add(kPartners, fields);
-    } catch (const std::exception &e) {
-        throw Failure(QStringLiteral("Failed to create partner: ") + textOf(e));
-    }
-    Q_EMIT changed();
-    co_return id;
-}
-
 namespace {
+
 // The partner's stored form, keeping the stored links when the record has
 // lost them.
 ValueMap partnerWithLinks(const Partner &partner, const DocumentSnapshot &stored)
@@ -688,137 +635,134 @@ ValueMap partnerWithLinks(const Partner &partner, const DocumentSnapshot &stored
                               + QStringLiteral(", partnerUid=") + shown(QStringLiteral("partnerUid"));
     return map;
 }
+
+const RecordKind<Partner> &partners()
+{
+    static const RecordKind<Partner> kind{
+        kPartners, QStringLiteral("partner"), QStringLiteral("partners"),
+        [](const ValueMap &data, const QString &id, const Clock &clock) { return Partner::fromMap(data, id, clock); },
+        partnerWithLinks};
+    return kind;
+}
+
+const RecordKind<Expense> &expenses()
+{
+    static const RecordKind<Expense> kind{
+        kExpenses, QStringLiteral("expense"), QStringLiteral("expenses"),
+        [](const ValueMap &data, const QString &id, const Clock &clock) { return Expense::fromMap(data, id, clock); },
+        {}};
+    return kind;
+}
+
+const RecordKind<Report> &reports()
+{
+    static const RecordKind<Report> kind{
+        kReports, QStringLiteral("report"), QStringLiteral("reports"),
+        [](const ValueMap &data, const QString &id, const Clock &) { return Report::fromMap(data, id); }, {}};
+    return kind;
+}
+
+// The enterprise's records of a collection, newest first by field.
+Query byEnterprise(const QString &collection, const QString &enterpriseId, const QString &newestFirst)
+{
+    return Query(collection).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(newestFirst);
+}
+
 } // namespace
+
+QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
+{
+    const Query query = byEnterprise(kPartners, enterpriseId, QStringLiteral("createdAt"));
+    auto reading = records_io::readQuery(m_db, m_records, *m_backends.clock, partners(), query);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QString> FirestoreService::createPartner(Partner partner)
+{
+    QCoro::Task<QString> adding = records_io::create(m_db, partners(), std::move(partner));
+    const QString id = co_await std::move(adding);
+    Q_EMIT changed();
+    co_return id;
+}
 
 QCoro::Task<void> FirestoreService::updatePartner(Partner partner)
 {
-    try {
-        const std::function<QCoro::Task<void>(Transaction &)> body = [this, partner](Transaction &tx) -> QCoro::Task<void> {
-            const DocumentSnapshot stored = co_await tx.get(kPartners, partner.id);
-            tx.update(kPartners, partner.id, partnerWithLinks(partner, stored));
-        };
-        co_await m_db.runTransaction(body);
-    } catch (const std::exception &e) {
-        throw Failure(QStringLiteral("Failed to update partner: ") + textOf(e));
-    }
+    QCoro::Task<void> writing = records_io::update(m_db, partners(), std::move(partner));
+    co_await std::move(writing);
     Q_EMIT changed();
 }
 
 QCoro::Task<void> FirestoreService::modifyPartner(QString partnerId, std::function<Partner(Partner)> change)
 {
-    try {
-        const std::function<QCoro::Task<void>(Transaction &)> body = [this, partnerId, change](Transaction &tx) -> QCoro::Task<void> {
-            const DocumentSnapshot stored = co_await tx.get(kPartners, partnerId);
-            if (!stored.exists)
-                throw Failure::database(QStringLiteral("not-found"),
-                                        QStringLiteral("Some requested document was not found: %1/%2").arg(kPartners, partnerId));
-            const Partner changedPartner = change(Partner::fromMap(stored.data, partnerId, *m_backends.clock));
-            tx.update(kPartners, partnerId, partnerWithLinks(changedPartner, stored));
-        };
-        co_await m_db.runTransaction(body);
-    } catch (const std::exception &e) {
-        throw Failure(QStringLiteral("Failed to update partner: ") + textOf(e));
-    }
+    QCoro::Task<void> changing = records_io::modify(m_db, *m_backends.clock, partners(), std::move(partnerId), std::move(change));
+    co_await std::move(changing);
     Q_EMIT changed();
 }
 
-#define BV_SIMPLE_WRITE(prefix, call)                                                                                 \
-    try {                                                                                                             \
-        call;                                                                                                         \
-    } catch (const std::exception &e) {                                                                               \
-        throw Failure(QStringLiteral(prefix) + textOf(e));                                                            \
-    }                                                                                                                 \
-    Q_EMIT changed();
-
 QCoro::Task<void> FirestoreService::deletePartner(QString partnerId)
 {
-    BV_SIMPLE_WRITE("Failed to delete partner: ", co_await m_db.remove(kPartners, partnerId))
+    QCoro::Task<void> removing = records_io::remove(m_db, partners(), std::move(partnerId));
+    co_await std::move(removing);
+    Q_EMIT changed();
 }
 
 QCoro::Task<QList<Expense>> FirestoreService::getExpenses(QString enterpriseId)
 {
-    QList<DocumentSnapshot> docs;
-    try {
-        const Query query =
-            Query(kExpenses).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("expenseDate"));
-        docs = co_await m_db.query(query);
-    } catch (const std::exception &e) {
-        throw Failure(QStringLiteral("Failed to get expenses: ") + textOf(e));
-    }
-    const Clock *clock = m_backends.clock;
-    const std::function<Expense(const DocumentSnapshot &)> convert = [clock](const DocumentSnapshot &d) {
-        return Expense::fromMap(d.data, d.id, *clock);
-    };
-    co_return co_await convertAll<Expense>(m_records, std::move(docs), kExpenses, convert);
+    const Query query = byEnterprise(kExpenses, enterpriseId, QStringLiteral("expenseDate"));
+    auto reading = records_io::readQuery(m_db, m_records, *m_backends.clock, expenses(), query);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QString> FirestoreService::createExpense(Expense expense)
 {
-    QString id;
-    const ValueMap fields = expense.toMap();
-    BV_SIMPLE_WRITE("Failed to create expense: ", id = co_await m_db.add(kExpenses, fields))
+    QCoro::Task<QString> adding = records_io::create(m_db, expenses(), std::move(expense));
+    const QString id = co_await std::move(adding);
+    Q_EMIT changed();
     co_return id;
 }
 
 QCoro::Task<void> FirestoreService::updateExpense(Expense expense)
 {
-    const ValueMap fields = expense.toMap();
-    BV_SIMPLE_WRITE("Failed to update expense: ", co_await m_db.update(kExpenses, expense.id, fields))
+    QCoro::Task<void> writing = records_io::update(m_db, expenses(), std::move(expense));
+    co_await std::move(writing);
+    Q_EMIT changed();
 }
 
 QCoro::Task<void> FirestoreService::modifyExpense(QString expenseId, std::function<Expense(Expense)> change)
 {
-    try {
-        const std::function<QCoro::Task<void>(Transaction &)> body = [this, expenseId, change](Transaction &tx) -> QCoro::Task<void> {
-            const DocumentSnapshot stored = co_await tx.get(kExpenses, expenseId);
-            if (!stored.exists)
-                throw Failure::database(QStringLiteral("not-found"),
-                                        QStringLiteral("Some requested document was not found: %1/%2").arg(kExpenses, expenseId));
-            const Expense changedExpense = change(Expense::fromMap(stored.data, expenseId, *m_backends.clock));
-            tx.update(kExpenses, expenseId, changedExpense.toMap());
-        };
-        co_await m_db.runTransaction(body);
-    } catch (const std::exception &e) {
-        throw Failure(QStringLiteral("Failed to update expense: ") + textOf(e));
-    }
+    QCoro::Task<void> changing = records_io::modify(m_db, *m_backends.clock, expenses(), std::move(expenseId), std::move(change));
+    co_await std::move(changing);
     Q_EMIT changed();
 }
 
 QCoro::Task<void> FirestoreService::deleteExpense(QString expenseId)
 {
-    BV_SIMPLE_WRITE("Failed to delete expense: ", co_await m_db.remove(kExpenses, expenseId))
+    QCoro::Task<void> removing = records_io::remove(m_db, expenses(), std::move(expenseId));
+    co_await std::move(removing);
+    Q_EMIT changed();
 }
 
 QCoro::Task<QList<Report>> FirestoreService::getReports(QString enterpriseId)
 {
-    QList<DocumentSnapshot> docs;
-    try {
-        const Query byEnterprise =
-            Query(kReports).where(QStringLiteral("enterpriseId"), enterpriseId).orderDescending(QStringLiteral("createdAt"));
-        docs = co_await m_db.query(byEnterprise);
-    } catch (const std::exception &e) {
-        throw Failure(QStringLiteral("Failed to get reports: ") + textOf(e));
-    }
-    const std::function<Report(const DocumentSnapshot &)> convert = [](const DocumentSnapshot &d) {
-        return Report::fromMap(d.data, d.id);
-    };
-    co_return co_await convertAll<Report>(m_records, std::move(docs), kReports, convert);
+    const Query query = byEnterprise(kReports, enterpriseId, QStringLiteral("createdAt"));
+    auto reading = records_io::readQuery(m_db, m_records, *m_backends.clock, reports(), query);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QString> FirestoreService::createReport(Report report)
 {
-    QString id;
-    const ValueMap fields = report.toMap();
-    BV_SIMPLE_WRITE("Failed to create report: ", id = co_await m_db.add(kReports, fields))
+    QCoro::Task<QString> adding = records_io::create(m_db, reports(), std::move(report));
+    const QString id = co_await std::move(adding);
+    Q_EMIT changed();
     co_return id;
 }
 
 QCoro::Task<void> FirestoreService::deleteReport(QString reportId)
 {
-    BV_SIMPLE_WRITE("Failed to delete report: ", co_await m_db.remove(kReports, reportId))
+    QCoro::Task<void> removing = records_io::remove(m_db, reports(), std::move(reportId));
+    co_await std::move(removing);
+    Q_EMIT changed();
 }
-
-#undef BV_SIMPLE_WRITE
 
 // ------------------------------------------------------------- partner links
 
