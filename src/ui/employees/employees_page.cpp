@@ -29,26 +29,12 @@ namespace {
 } // namespace
 
 EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
+    : ListSection({QStringLiteral("section-employees"), QStringLiteral("employeesList"), QStringLiteral("employeesLoading"),
+                   QStringLiteral("Photo de profil")},
+                  parent),
+      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
 {
-    m_list = section::rowList(QStringLiteral("employeesList"));
-    m_states = section::frame(this, QStringLiteral("section-employees"), m_list, QStringLiteral("employeesLoading"),
-                              [this] { m_model.load(); });
-
-    chooseDocument = section::documentChooser(this);
-    chooseImage = section::imageChooser(this, QStringLiteral("Photo de profil"));
-
-    connect(&m_model, &EmployeesModel::changed, this, &EmployeesPage::rebuild);
-    section::sayLaterFailures(m_model.loadState(), this);
-    m_model.load();
-}
-
-void EmployeesPage::showError(const QString &text) { section::showError(this, text); }
-
-QCoro::Task<void> EmployeesPage::attempt(QCoro::Task<void> work)
-{
-    const QPointer<QWidget> page(this);
-    co_await section::attempt(page, std::move(work));
+    follow(m_model);
 }
 
 QWidget *EmployeesPage::buildHeader()

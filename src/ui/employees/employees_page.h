@@ -6,6 +6,7 @@
 #pragma once
 
 #include "employees/employees_model.h"
+#include "kit/list_section.h"
 #include "kit/section_flows.h"
 #include "kit/ui_context.h"
 
@@ -16,19 +17,12 @@
 
 #include <functional>
 
-class LazyRowList;
-
-class EmployeesPage : public QWidget {
+class EmployeesPage : public ListSection {
     Q_OBJECT
 public:
     EmployeesPage(UiContext &ctx, QWidget *parent = nullptr);
 
     EmployeesModel &model() { return m_model; }
-    LazyRowList *list() const { return m_list; }
-
-    // The choosers of a file and of an image; tests put their own.
-    std::function<QString()> chooseDocument;
-    std::function<QString()> chooseImage;
 
     // The actions, as the rows and the top bar start them.
     QCoro::Task<void> openForm(std::optional<Employee> employee);
@@ -46,15 +40,11 @@ public:
     void openAddress(const QString &address);
 
 private:
-    void rebuild();
+    void rebuild() override;
     QWidget *buildHeader();
-    void showError(const QString &text);
-    QCoro::Task<void> attempt(QCoro::Task<void> work);
 
     UiContext &m_ctx;
     EmployeesModel m_model;
-    section::States *m_states = nullptr;
-    LazyRowList *m_list = nullptr;
     // Open rows, by row key: a changed employee comes back closed.
     section::OpenRows m_open;
     section::RowIdentities<Employee> m_rows;

@@ -50,26 +50,12 @@ int sameAt(const QList<Partner> &partners, const Partner &shown, qsizetype place
 } // namespace
 
 PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
+    : ListSection({QStringLiteral("section-partners"), QStringLiteral("partnersList"), QStringLiteral("partnersLoading"),
+                   QStringLiteral("Logo de l’entreprise")},
+                  parent),
+      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
 {
-    m_list = section::rowList(QStringLiteral("partnersList"));
-    m_states = section::frame(this, QStringLiteral("section-partners"), m_list, QStringLiteral("partnersLoading"),
-                              [this] { m_model.load(); });
-
-    chooseDocument = section::documentChooser(this);
-    chooseImage = section::imageChooser(this, QStringLiteral("Logo de l’entreprise"));
-
-    connect(&m_model, &PartnersModel::changed, this, &PartnersPage::rebuild);
-    section::sayLaterFailures(m_model.loadState(), this);
-    m_model.load();
-}
-
-void PartnersPage::showError(const QString &text) { section::showError(this, text); }
-
-QCoro::Task<void> PartnersPage::attempt(QCoro::Task<void> work)
-{
-    const QPointer<QWidget> page(this);
-    co_await section::attempt(page, std::move(work));
+    follow(m_model);
 }
 
 QWidget *PartnersPage::buildHeader()

@@ -4,6 +4,7 @@
 // through the model and reloads; a failure is shown, never a success.
 #pragma once
 
+#include "kit/list_section.h"
 #include "kit/section_flows.h"
 #include "partners/partners_model.h"
 #include "kit/ui_context.h"
@@ -16,19 +17,12 @@
 
 #include <functional>
 
-class LazyRowList;
-
-class PartnersPage : public QWidget {
+class PartnersPage : public ListSection {
     Q_OBJECT
 public:
     PartnersPage(UiContext &ctx, QWidget *parent = nullptr);
 
     PartnersModel &model() { return m_model; }
-    LazyRowList *list() const { return m_list; }
-
-    // The choosers of a file and of an image; tests put their own.
-    std::function<QString()> chooseDocument;
-    std::function<QString()> chooseImage;
 
     // The actions, as the rows and the top bar start them.
     QCoro::Task<void> addPayment(Partner partner);
@@ -46,16 +40,11 @@ public:
     QCoro::Task<void> showReportDialog();
 
 private:
-    void rebuild();
+    void rebuild() override;
     QWidget *buildHeader();
-    void showError(const QString &text);
-    // Waits for an action's work and shows its failure, if any.
-    QCoro::Task<void> attempt(QCoro::Task<void> work);
 
     UiContext &m_ctx;
     PartnersModel m_model;
-    section::States *m_states = nullptr;
-    LazyRowList *m_list = nullptr;
     // Open rows, by partner id and update time: a changed partner comes
     // back closed.
     section::OpenRows m_open;
