@@ -1,9 +1,9 @@
 #include "dashboard/recent_activity.h"
 
+#include "dashboard/activity_model.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
 
-#include <QAbstractListModel>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,26 +15,6 @@
 #include <cmath>
 
 namespace {
-
-class ActivityModel : public QAbstractListModel {
-public:
-    explicit ActivityModel(const dashboard::ActivityFeed &feed, QObject *parent)
-        : QAbstractListModel(parent), m_feed(feed)
-    {
-    }
-    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_feed.size()); }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_feed.size())
-            return {};
-        if (role == Qt::DisplayRole)
-            return m_feed.at(index.row()).title;
-        return {};
-    }
-
-private:
-    const dashboard::ActivityFeed &m_feed;
-};
 
 // Row i enters over 260 + 70 × i ms; rows past the eighth with the eighth.
 constexpr motion::Stagger kEntrance{260, 70};

@@ -1,34 +1,15 @@
 #include "shell/login_page_model.h"
 
-
 #include "base/failure.h"
 #include "base/text.h"
 #include "services/operator_setup.h"
 
-#include <QBoxLayout>
 #include <QDebug>
 #include <QDir>
-#include <QEasingCurve>
-#include <QEvent>
-#include <QFrame>
-#include <QApplication>
-#include <QGraphicsOpacityEffect>
-#include <QHideEvent>
-#include <QImageReader>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QStyle>
 #include <QTimer>
-#include <QVariantAnimation>
 
 #include <cmath>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <utility>
 
