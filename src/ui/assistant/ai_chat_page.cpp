@@ -38,6 +38,8 @@ const QColor &kGreen = theme::kAccent;
 const QColor kBarDivider(0x26, 0x26, 0x26);
 const QColor kRowHover(0x2A, 0x2A, 0x2A);
 const QColor kBoxFrame(0x4B, 0x55, 0x63);
+// The shadow of a hovered suggestion card.
+const QColor kCardShadow(0, 0, 0, 25);
 
 // The desktop side of the conversation.
 class DesktopPorts : public AssistantChatPorts {
@@ -552,7 +554,7 @@ QWidget *AIChatPage::buildWelcome()
             label->setFont(theme::font(15, over ? QFont::DemiBold : QFont::Normal));
             label->setStyleSheet(QStringLiteral("color:%1; border:none;").arg(theme::hex(over ? theme::kAccent : theme::kInk)));
             arrow->setColor(over ? kGreen : theme::kGray400);
-            shadow->setColor(over ? QColor(0, 0, 0, 25) : Qt::transparent);
+            shadow->setColor(over ? kCardShadow : Qt::transparent);
         };
         const QString text = kSuggestions[i];
         card->onClick = [this, text] {

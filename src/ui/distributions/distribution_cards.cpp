@@ -20,6 +20,8 @@ namespace {
 
 const QColor &kValidColour = theme::kAccent;
 const QColor &kInvalidColour = theme::kError600;
+// The pale red behind a payment that cannot be distributed.
+const QColor kInvalidFill(0xFF, 0xF5, 0xF5);
 // The faint green of the product's destination frame.
 const QColor &kDestinationFill = theme::kGreen50;
 
@@ -180,7 +182,7 @@ void PaymentCard::paintEvent(QPaintEvent *)
     const QColor tone = m_valid ? kValidColour : kInvalidColour;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(m_valid ? theme::kBorder : theme::kError200, 1));
-    p.setBrush(m_valid ? QColor(Qt::white) : QColor(0xFF, 0xF5, 0xF5));
+    p.setBrush(m_valid ? QColor(Qt::white) : kInvalidFill);
     p.drawRoundedRect(box, 14, 14);
     // The left edge in the card's tone.
     p.setPen(Qt::NoPen);

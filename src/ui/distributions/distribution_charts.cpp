@@ -18,6 +18,11 @@
 
 using namespace distribution;
 
+namespace {
+// The legend's text.
+const QColor kLegendText(0x47, 0x55, 0x69);
+} // namespace
+
 // ---------------------------------------------------------------- ring
 
 AllocationRing::AllocationRing(const Totals &totals, QWidget *parent) : QWidget(parent), m_totals(totals)
@@ -189,7 +194,7 @@ void GraphicLegend::paintEvent(QPaintEvent *)
     p.setBrush(m_colour);
     p.drawRoundedRect(QRectF(0, 4, 10, 10), 2, 2);
     p.setFont(theme::font(11, QFont::Medium));
-    p.setPen(QColor(0x47, 0x55, 0x69));
+    p.setPen(kLegendText);
     const QRectF textBox(16, 0, width() - 16, height());
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(m_text, Qt::ElideRight, int(textBox.width())));

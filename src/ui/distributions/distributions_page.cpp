@@ -33,6 +33,10 @@ using namespace distribution;
 namespace {
 
 const QColor &kDark = theme::kText;
+// The tones of the global position's tiles that the theme does not have.
+const QColor kReceivedTone(0x0E, 0xA5, 0xE9);
+const QColor kPeopleTone(0x84, 0xCC, 0x16);
+const QColor kFundTone(0x63, 0x66, 0xF1);
 
 // An amount that shrinks (then is cut) rather than widening the page.
 QLabel *amountText(const QString &value, int size, const QColor &colour)
@@ -301,13 +305,13 @@ QWidget *DistributionsPage::buildLoaded()
     const Totals &t = m_model.totals();
     auto *metrics = new AdaptiveRow(QStringLiteral("metricTiles"), kTilesInOneRowFrom, 2, 16);
     metrics->add(new MetricTile(QStringLiteral("Paiements recus"), distribution::money(t.received), QStringLiteral("payments"),
-                                QColor(0x0E, 0xA5, 0xE9)), 1);
+                                kReceivedTone), 1);
     metrics->add(new MetricTile(QStringLiteral("Part des personnes"), distribution::money(t.people), QStringLiteral("group"),
-                                QColor(0x84, 0xCC, 0x16)), 1);
+                                kPeopleTone), 1);
     metrics->add(new MetricTile(QStringLiteral("Part Brivane"), distribution::money(t.productShare), QStringLiteral("business"),
                                 theme::kAccent), 1);
     metrics->add(new MetricTile(QStringLiteral("Fonds entreprise"), distribution::money(t.enterpriseFund),
-                                QStringLiteral("account_balance"), QColor(0x63, 0x66, 0xF1)), 1);
+                                QStringLiteral("account_balance"), kFundTone), 1);
     column->addWidget(metrics);
 
     column->addWidget(buildOverview());

@@ -213,7 +213,7 @@ public:
         row->addWidget(n);
         auto *edit = new QToolButton;
         edit->setObjectName(QStringLiteral("documentEdit"));
-        edit->setIcon(theme::icon(QStringLiteral("edit"), 15, QColor(0xF5, 0x9E, 0x0B)));
+        edit->setIcon(theme::icon(QStringLiteral("edit"), 15, theme::kWarning));
         edit->setToolTip(QStringLiteral("Modifier"));
         edit->setAutoRaise(true);
         QObject::connect(edit, &QToolButton::clicked, edit, [a, e, doc] { a.editDocument(e, doc); });

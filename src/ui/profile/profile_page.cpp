@@ -36,6 +36,10 @@ using ledger::LedgerButton;
 namespace {
 
 const QColor &kGrey = theme::kGray500;
+// The loading placeholder's shine and its blocks' veil.
+const QColor kShineEdge(0xE0, 0xE0, 0xE0);
+const QColor kShineMiddle(0xF5, 0xF5, 0xF5);
+const QColor kBlockVeil(255, 255, 255, 200);
 const QColor &kLockGrey = theme::kMutedText;
 // The black of the page's top bar.
 const QColor kTopBarBackground(0x0B, 0x0B, 0x0B);
@@ -69,14 +73,14 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), theme::kBackground);
         QLinearGradient shine(width() * (m_phase - 0.3), 0, width() * (m_phase + 0.3), 0);
-        shine.setColorAt(0, QColor(0xE0, 0xE0, 0xE0));
-        shine.setColorAt(0.5, QColor(0xF5, 0xF5, 0xF5));
-        shine.setColorAt(1, QColor(0xE0, 0xE0, 0xE0));
+        shine.setColorAt(0, kShineEdge);
+        shine.setColorAt(0.5, kShineMiddle);
+        shine.setColorAt(1, kShineEdge);
         int y = 24;
         for (int h : {150, 100, 120, 120, 80}) {
             const QRect block(24, y, width() - 48, h);
             p.fillRect(block, shine);
-            p.fillRect(block.adjusted(1, 1, -1, -1), QColor(255, 255, 255, 200));
+            p.fillRect(block.adjusted(1, 1, -1, -1), kBlockVeil);
             y += h + 22;
         }
     }
