@@ -687,6 +687,7 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
         p.subscriptionStartDate = created.addMilliseconds(5 * kDayMs);
         // Paid in full: live since ten days; otherwise going live in 20.
         p.targetDate = home.paidShare >= 1 ? daysAgo(10) : daysAgo(-20);
+        p.status = partner_rules::autoStatus(p, m_now);
         const double paid = p.amount * home.paidShare;
         const double parts[2] = {std::round(paid * 0.6), paid - std::round(paid * 0.6)};
         for (int k = 0; k < 2; ++k) {

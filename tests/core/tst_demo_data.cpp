@@ -114,7 +114,8 @@ void TestDemoData::everyPartnerPageHasItsLogin()
 
 void TestDemoData::statusesAreTheRulesOwn()
 {
-    const QString operatorId = m_services->backends().settings.operatorEnterpriseId;
+    const QString operatorId =
+        QRegularExpression(QStringLiteral("operatorEnterpriseId=(\\S+)")).match(m_printed).captured(1);
     QVERIFY(!operatorId.isEmpty());
     const auto partners = query(Query(QStringLiteral("Partenaires")).where(QStringLiteral("enterpriseId"), operatorId));
     QVERIFY(partners.size() >= 30);
