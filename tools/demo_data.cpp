@@ -1,7 +1,11 @@
 // Fills an embedded data folder with a believable operator enterprise, dated
 // relative to today: the owner's account, founders with shares and payouts,
 // a dozen employees with a year of salary obligations and payments, thirty
-// partners on every plan and status with their payments, expenses with the
+// partners on every plan with their payments (each with the status the
+// rules give its plan and dates, two in seven stopped by hand), two of them
+// live with a login of their own (one whose applications open, one whose
+// enterprise lands on the message board with messages addressed to it),
+// expenses with the
 // founders who paid them, and two stored reports. Everything is written
 // through the program's own services, signed in as the owner, so the data
 // passes the same checks as the data the program writes itself.
