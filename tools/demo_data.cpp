@@ -1,7 +1,11 @@
 // Fills an embedded data folder with a believable operator enterprise, dated
 // relative to today: the owner's account, founders with shares and payouts,
 // a dozen employees with a year of salary obligations and payments, thirty
-// partners on every plan and status with their payments, expenses with the
+// partners on every plan with their payments (each with the status the
+// rules give its plan and dates, two in seven stopped by hand), two of them
+// live with a login of their own (one whose applications open, one whose
+// enterprise lands on the message board with messages addressed to it),
+// expenses with the
 // founders who paid them, and two stored reports. Everything is written
 // through the program's own services, signed in as the owner, so the data
 // passes the same checks as the data the program writes itself.
@@ -152,9 +156,12 @@ private:
         QString state, email, password;
     };
     QCoro::Task<QList<PartnerLogin>> partnerHomes(const QString &enterpriseId);
-    // The web applications of two linked partners' enterprises and the
-    // operator's messages to them.
+    // Two linked partners, one whose applications open and one that lands
+    // on the message board, their applications and the operator's messages.
     QCoro::Task<void> applicationsAndMessages(QString enterpriseId, QList<Partner> partners);
+    // The page a partner's enterprise opens on, written as the operator's
+    // console would (the program never writes it).
+    QCoro::Task<void> setLandingPage(QString enterpriseId, QString page);
 
     AppServices &m_services;
     DateTime m_now;
@@ -254,7 +261,10 @@ QCoro::Task<void> Generator::run(const QString &password)
               << "  Mot de passe  : " << password << "\n"
               << "Compte partenaire :\n"
               << "  Adresse Email partenaire : " << m_partnerLogin << "\n"
-              << "  Mot de passe partenaire  : " << backends.initialPassword() << "\n\n"
+              << "  Mot de passe partenaire  : " << backends.initialPassword() << "\n\n";
+        for (const PartnerLogin &login : m_linkedLogins)
+            out() << "Compte partenaire, " << login.state << " :\n  " << login.email << " / " << login.password << "\n";
+        out() << "\n"
               << "[company] operatorEnterpriseId=" << enterpriseId << " est écrit dans " << backends.settingsFile << "\n";
         out().flush();
         co_await auth.signOut();
@@ -278,7 +288,7 @@ QCoro::Task<void> Generator::run(const QString &password)
         out() << "\n";
     }
     if (!m_linkedLogins.isEmpty()) {
-        out() << "Comptes partenaires (applications et messages) :\n";
+        out() << "Comptes partenaires (applications, messages) :\n";
         for (const PartnerLogin &login : m_linkedLogins)
             out() << "  " << login.state << " : " << login.email << " / " << login.password << "\n";
         out() << "\n";
@@ -540,7 +550,6 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
     const QStringList sectors{"Commerce", "Santé", "Transport", "Restauration", "Éducation", "Immobilier", "Services"};
     const QStringList plans{"1_year", "2_years", "3_years", "lifetime"};
     const QList<double> planAmounts{600000, 1100000, 1500000, 2400000};
-    const QStringList statuses{"development", "programmed", "in_progress", "grace", "finished", "cancelled", "terminated"};
     QList<Employee> payable; // founders that receive payments: not the platform
     for (const Employee &f : founders)
         if (!distribution::isBrivaneFounder(f))
@@ -559,8 +568,13 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
         p.sector = sectors[i % sectors.size()];
         p.plan = plans[i % plans.size()];
         p.amount = planAmounts[i % plans.size()];
-        p.status = statuses[i % statuses.size()];
-        p.statusManuallySet = p.status == QLatin1String("cancelled") || p.status == QLatin1String("terminated");
+        // Two in seven were stopped by hand; the others take the status the
+        // rules give their plan and dates (set below, once the dates are).
+        const QString stoppedByHand = i % 7 == 5 ? QStringLiteral("cancelled")
+                                      : i % 7 == 6 ? QStringLiteral("terminated")
+                                                   : QString();
+        p.statusManuallySet = !stoppedByHand.isEmpty();
+        p.status = stoppedByHand;
         const Employee &manager = payable[i % payable.size()];
         p.projectManagerId = manager.id;
         if (i % 3 == 0) {
@@ -577,6 +591,7 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
         p.createdAt = created;
         p.subscriptionStartDate = created.addMilliseconds(5 * kDayMs);
         p.targetDate = created.addMilliseconds(45 * kDayMs);
+        p.status = partner_rules::autoStatus(p, m_now);
         // Instalments every month or so until paid, some stopping early.
         const int instalments = std::min(24, between(2, 12));
         const double instalment = std::round(p.amount / std::max(instalments, 6) / 1000) * 1000;
@@ -676,6 +691,7 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
         p.subscriptionStartDate = created.addMilliseconds(5 * kDayMs);
         // Paid in full: live since ten days; otherwise going live in 20.
         p.targetDate = home.paidShare >= 1 ? daysAgo(10) : daysAgo(-20);
+        p.status = partner_rules::autoStatus(p, m_now);
         const double paid = p.amount * home.paidShare;
         const double parts[2] = {std::round(paid * 0.6), paid - std::round(paid * 0.6)};
         for (int k = 0; k < 2; ++k) {
@@ -745,14 +761,15 @@ QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList
     if (settings.operatorEnterpriseId.trimmed().isEmpty())
         settings.operatorEnterpriseId = enterpriseId;
     FirestoreService &store = m_services.firestore();
+    // Two partners in progress (live: their set-up is over) get a login and
+    // an enterprise of their own: the first opens its applications, the
+    // second lands on the message board.
     QList<Partner> linked;
-    for (const Partner &p : partners)
-        if (!p.partnerEnterpriseId.value_or(QString()).isEmpty())
-            linked.append(p);
     for (Partner p : partners) {
         if (linked.size() >= 2)
             break;
-        if (!p.partnerEnterpriseId.value_or(QString()).isEmpty() || p.status != QLatin1String("in_progress"))
+        if (!p.partnerEnterpriseId.value_or(QString()).isEmpty() || p.status != QLatin1String("in_progress")
+            || (p.targetDate && m_now.isBefore(*p.targetDate)))
             continue;
         // The cloud's accounts outlive a run: there they carry the project.
         p.email = m_cloudRules.isEmpty()
@@ -765,8 +782,14 @@ QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList
         p.partnerEnterpriseId = account.enterpriseId;
         p.partnerUid = account.uid;
         co_await store.updatePartner(p);
-        m_linkedLogins.append(PartnerLogin{p.company, p.email, account.firstPassword});
+        const QString role = linked.isEmpty() ? QStringLiteral("applications ouvertes") : QStringLiteral("tableau de messages");
+        m_linkedLogins.append(PartnerLogin{role + QStringLiteral(" (") + p.company + u')', p.email, account.firstPassword});
         linked.append(p);
+    }
+    if (linked.size() >= 2) {
+        const QString boardEnterprise = linked[1].partnerEnterpriseId.value_or(QString());
+        const QString landing = QStringLiteral("notifications");
+        co_await setLandingPage(boardEnterprise, landing);
     }
     struct App {
         QString name, description, url, icon;
@@ -805,6 +828,7 @@ QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList
     QStringList everyone;
     for (const Partner &p : linked)
         everyone.append(p.id);
+    const QString boardPartner = everyone.last(); // the partner that lands on the board
     struct Message {
         QString title, description;
         QStringList targets;
@@ -813,9 +837,10 @@ QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList
     };
     const QList<Message> messages{
         {QStringLiteral("Bienvenue sur votre espace"),
-         QStringLiteral("Vos applications sont prêtes : retrouvez-les dans le menu de gauche."), everyone, false, false, 12},
+         QStringLiteral("Retrouvez ici les messages de notre équipe : nouveautés, maintenances et rendez-vous."), everyone,
+         false, false, 12},
         {QStringLiteral("Maintenance samedi"),
-         QStringLiteral("Les applications seront indisponibles samedi de 7 h à 9 h."), {everyone.first()}, true, false, 3},
+         QStringLiteral("Les applications seront indisponibles samedi de 7 h à 9 h."), {boardPartner}, true, false, 3},
         {QStringLiteral("Réunion d'équipe"), QStringLiteral("Point mensuel lundi à 10 h."), {}, false, true, 1},
     };
     for (const Message &m : messages) {
@@ -829,6 +854,22 @@ QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList
         message.senderName = kEnterpriseName;
         message.createdAt = daysAgo(m.daysAgo);
         co_await board.createMessage(message);
+    }
+}
+
+QCoro::Task<void> Generator::setLandingPage(QString enterpriseId, QString page)
+{
+    const ValueMap fields{{QStringLiteral("partnerLandingPage"), page}};
+    const QString collection = QStringLiteral("Entreprises");
+    Backends &backends = m_services.backends();
+    if (!m_cloudRules.isEmpty()) {
+        firestore_emulator::AdministratorAccounts administrator;
+        FirestoreRestDatabase console(backends.settings, administrator);
+        co_await console.update(collection, enterpriseId, fields);
+    } else {
+        if (!backends.installationDatabase)
+            throw Failure(QStringLiteral("La base de l'installation est fermée."));
+        co_await backends.installationDatabase->update(collection, enterpriseId, fields);
     }
 }
 

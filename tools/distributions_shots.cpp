@@ -135,7 +135,7 @@ void severalPartners()
     PdfExportService::overrideOpener([](const QString &) { return true; });
     page->findChild<QPushButton *>("exportButton")->click();
     QDialog *dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = page->findChild<QDialog *>("reportDialog")) != nullptr; }, 8000))
+    if (!QTest::qWaitFor([&] { return (dialog = page->window()->findChild<QDialog *>("reportDialog")) != nullptr; }, 8000))
         qFatal("no export dialog");
     QTest::qWait(300);
     shoot(&home, QStringLiteral("06-export-dialog"));

@@ -4,6 +4,7 @@
 #include "base/heap_settings.h"
 #include "shell/connect_services.h"
 #include "shell/main_window.h"
+#include "kit/dialog_sheet.h"
 #include "kit/startup_probe.h"
 #include "kit/theme.h"
 #include "password_prompt.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QMessageBox>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 
 #include <exception>
 
@@ -27,6 +30,34 @@ namespace {
 // before it goes on regardless (a display may never show a window that is
 // started minimised).
 constexpr int kFirstFrameWaitMs = 300;
+
+// A message that ends the start, in the program's own sheet over its window:
+// one paragraph a line; a line that is a path is shown whole, on a line of
+// its own.
+void showStartFailure(MainWindow &window, const QString &text)
+{
+    if (!window.isVisible()) {
+        window.showCover(MainWindow::Cover::Plain);
+        window.show();
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int width = 480;
+    for (const QString &line : lines) {
+        if (QFileInfo(line).isAbsolute())
+            width = qMax(width, QFontMetrics(theme::font(14)).horizontalAdvance(line) + 64);
+    }
+    DialogSheet sheet(&window, QStringLiteral("Brivane Vedureve"), qMin(width, qMax(480, window.width() - 48)));
+    sheet.setTitleIcon(QStringLiteral("error_outline"));
+    for (const QString &line : lines) {
+        QLabel *label = sheet.addText(line);
+        if (QFileInfo(line).isAbsolute()) {
+            label->setWordWrap(false);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        }
+    }
+    sheet.addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Filled, 1);
+    sheet.exec();
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -110,13 +141,12 @@ int main(int argc, char *argv[])
         const auto *failure = dynamic_cast<const Failure *>(&e);
         if (failure && failure->code() == QLatin1String("already-open")) {
             // Another copy of the program works on this data folder.
-            QMessageBox::warning(nullptr, QStringLiteral("Brivane Vedureve"), failure->text());
+            showStartFailure(window, failure->text());
             return 1;
         }
         if (!settings.usesCloud()) {
             // A data file that cannot be used is reported and left as it is.
-            QMessageBox::critical(nullptr, QStringLiteral("Brivane Vedureve"),
-                                  QStringLiteral("Impossible d'ouvrir les données de l'application.\n\n%1").arg(errorText(e)));
+            showStartFailure(window, QStringLiteral("Impossible d'ouvrir les données de l'application.\n%1").arg(errorText(e)));
             return 1;
         }
         qDebug().noquote() << QStringLiteral("Firebase not initialized: ") + errorText(e);

@@ -409,8 +409,9 @@ Document build(const EnterpriseData &enterprise, const Partner &partner, const Q
     for (const Article &a : articles(f))
         body << section(a.title, a.body);
 
-    body << space(18) << text(QStringLiteral("SIGNATURES"), textStyle(12, true, kText)) << space(12)
-         << row({Flex{signature(QStringLiteral("TALDRIN LLC · PROJET BRIVANE"), f.managerName, f.managerRole), 1},
+    // The title stays on the page of the signature boxes.
+    body << space(18) << keepWithNext(text(QStringLiteral("SIGNATURES"), textStyle(12, true, kText)))
+         << keepWithNext(space(12)) << row({Flex{signature(QStringLiteral("TALDRIN LLC · PROJET BRIVANE"), f.managerName, f.managerRole), 1},
                  Flex{signature(f.company, f.representative, f.partnerFunction), 1}},
                 CrossAlign::Start);
 
@@ -472,8 +473,7 @@ QCoro::Task<QString> saveToDownloads(QByteArray bytes, QString fileName)
     const QString path = QDir(folder).filePath(fileName);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("Impossible d'écrire ") + QDir::toNativeSeparators(path) + QStringLiteral(" : ")
-                      + file.errorString());
+        throw Failure(PdfExportService::writeFailureText(path, bytes.size(), file.errorString()));
     co_return path;
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -136,6 +137,29 @@ QString PdfExportService::cleanFileName(const QString &fileName)
     return name;
 }
 
+namespace {
+// Why a file could not be written in folder, in French.
+QString writeFailureReason(const QString &folder, qint64 size)
+{
+    const QFileInfo info(folder);
+    if (!info.isWritable())
+        return QStringLiteral("le dossier n'autorise pas l'écriture");
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096)
+        return QStringLiteral("le disque est plein");
+    if (storage.isValid() && storage.isReadOnly())
+        return QStringLiteral("le disque est en lecture seule");
+    return QStringLiteral("le système a refusé l'écriture du fichier");
+}
+} // namespace
+
+QString PdfExportService::writeFailureText(const QString &path, qint64 size, const QString &systemText)
+{
+    qWarning().noquote() << QStringLiteral("Writing %1 failed: %2").arg(path, systemText);
+    return QStringLiteral("Impossible d'enregistrer %1 : %2.")
+        .arg(QDir::toNativeSeparators(path), writeFailureReason(QFileInfo(path).absolutePath(), size));
+}
+
 QCoro::Task<QString> PdfExportService::save(QByteArray bytes, QString fileName)
 {
     // Let the page paint its notice state before the disk is touched.
@@ -147,9 +171,9 @@ QCoro::Task<QString> PdfExportService::save(QByteArray bytes, QString fileName)
         throw Failure(QStringLiteral("Impossible de créer le dossier ") + QDir::toNativeSeparators(folder));
     const QString path = QDir(folder).filePath(cleanFileName(fileName));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("Impossible d'écrire ") + QDir::toNativeSeparators(path) + QStringLiteral(" : ")
-                      + file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw Failure(writeFailureText(path, bytes.size(), file.errorString()));
+    }
     co_return path;
 }
 

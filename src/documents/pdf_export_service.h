@@ -48,6 +48,12 @@ public:
     // or "..", or longer than 255 bytes, becomes a safe name ending ".pdf".
     static QString cleanFileName(const QString &fileName);
 
+    // The French sentence of a file that could not be written at path: what
+    // went wrong and where ("Impossible d'enregistrer <path> : le disque est
+    // plein."). The system's own text (systemText, often English) goes to
+    // the log only.
+    static QString writeFailureText(const QString &path, qint64 size, const QString &systemText);
+
     // Tests: the Downloads and documents folders to use instead of the
     // platform's (an empty downloads means "no Downloads folder"), and the
     // opener to call instead of the desktop's. Passing nothing restores.

@@ -253,6 +253,17 @@ private:
     NodePtr m_block;
 };
 
+class KeepWithPreviousNode final : public Node {
+public:
+    explicit KeepWithPreviousNode(NodePtr block) : m_block(std::move(block)) {}
+    double naturalWidth() const override { return m_block->naturalWidth(); }
+    double height(double width) const override { return m_block->height(width); }
+    void place(const QRectF &rect, QList<Item> &out) const override { m_block->place(rect, out); }
+
+private:
+    NodePtr m_block;
+};
+
 class SpaceNode final : public Node {
 public:
     SpaceNode(double height, double width) : m_height(height), m_width(width) {}
@@ -474,6 +485,8 @@ QStringList Page::texts() const
 
 NodePtr text(const QString &text, const TextStyle &style) { return std::make_shared<TextNode>(text, style); }
 NodePtr keepWithNext(NodePtr block) { return std::make_shared<KeepWithNextNode>(std::move(block)); }
+
+NodePtr keepWithPrevious(NodePtr block) { return std::make_shared<KeepWithPreviousNode>(std::move(block)); }
 
 NodePtr space(double height, double width) { return std::make_shared<SpaceNode>(height, width); }
 NodePtr row(QList<Flex> children, CrossAlign align) { return std::make_shared<RowNode>(std::move(children), align); }
@@ -750,10 +763,19 @@ QList<Page> Document::layout() const
             }
             if (const auto *table = dynamic_cast<const Table *>(block.get())) {
                 const QList<double> widths = table->columnWidths(area.width());
+                // The blocks kept with the table's end go with its last row.
+                double tail = 0;
+                for (qsizetype next = b + 1; next < part.blocks.size()
+                                             && dynamic_cast<const KeepWithPreviousNode *>(part.blocks[next].get());
+                     ++next)
+                    tail += part.blocks[next]->height(area.width());
+                const int last = table->rowCount() - 1;
                 for (int r = 0; r < table->rowCount(); ++r) {
                     const double h = table->rowHeight(r, widths);
                     // The header row never ends a page without a row under it.
-                    const double needed = r == 0 && table->rowCount() > 1 ? h + table->rowHeight(1, widths) : h;
+                    double needed = r == 0 && table->rowCount() > 1 ? h + table->rowHeight(1, widths) : h;
+                    if (r == last)
+                        needed += tail;
                     fits(needed <= limit - top ? needed : h);
                     table->placeRow(r, widths, QPointF(area.left(), y), pages.last().items);
                     y += h;

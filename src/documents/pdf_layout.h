@@ -100,6 +100,10 @@ NodePtr fittedImage(const QImage &image, double size);
 // (the next block, or a table's header and first row): a title never ends
 // a page alone. Elsewhere it is the block itself.
 NodePtr keepWithNext(NodePtr block);
+// In a flow, the block goes on the page of a table just before it (with the
+// table's last row when they do not fit together): a closing line never
+// opens a page alone. Elsewhere it is the block itself.
+NodePtr keepWithPrevious(NodePtr block);
 // A horizontal line across the width.
 NodePtr rule(double thickness, const QColor &color);
 

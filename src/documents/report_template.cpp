@@ -140,10 +140,11 @@ Document buildReportDocument(const ReportContent &content, const ReportHeader &h
                  << keepWithNext(text(section.subtitle, textStyle(l.subtitleSize, false, colors::muted)));
         body << keepWithNext(space(l.sectionBelow)) << table(section, l, content.firstColumnWeight);
     }
+    // The closing line goes with the last table's end, never alone on a page.
     if (l.closingAbove > 0)
-        body << space(l.closingAbove);
-    body << text(QStringLiteral("Document généré le ") + today + content.closingSentence,
-                 textStyle(l.closingSize, false, colors::muted));
+        body << keepWithPrevious(space(l.closingAbove));
+    body << keepWithPrevious(text(QStringLiteral("Document généré le ") + today + content.closingSentence,
+                                  textStyle(l.closingSize, false, colors::muted)));
 
     PageFormat format;
     format.margins = l.margins;

@@ -64,6 +64,8 @@ private Q_SLOTS:
         QCOMPARE(code, QStringLiteral("already-open"));
         QVERIFY2(text.startsWith(QStringLiteral("Brivane Vedureve est d\u00e9j\u00e0 ouvert sur ce dossier de donn\u00e9es")),
                  qPrintable(text));
+        // The folder's path whole, on a line of its own.
+        QCOMPARE(text.split(u'\n').value(1), QDir::toNativeSeparators(dir.path()));
         // The first run keeps its backends; once it ends the folder opens.
         QCOMPARE(&Backends::current(), &first->backends());
         first.reset();

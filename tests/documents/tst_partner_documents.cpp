@@ -456,7 +456,9 @@ void PartnerDocumentsTest::contractWithoutDownloads()
     // A write that cannot be completed (the name is taken by a folder here)
     // leaves the folder's other files and reports the failure.
     QVERIFY(QDir(m_downloads).mkpath(QStringLiteral("brivane-dossier.pdf")));
-    QVERIFY(failureOf(contract::saveToDownloads("%PDF", QStringLiteral("brivane-dossier.pdf"))).startsWith("Impossible d'écrire"));
+    QCOMPARE(failureOf(contract::saveToDownloads("%PDF", QStringLiteral("brivane-dossier.pdf"))),
+             QStringLiteral("Impossible d'enregistrer %1 : le système a refusé l'écriture du fichier.")
+                 .arg(QDir::toNativeSeparators(QDir(m_downloads).filePath(QStringLiteral("brivane-dossier.pdf")))));
     QFile f(earlier);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("earlier contract"));

@@ -418,6 +418,17 @@ void PeriodReportsTest::titlesStayWithTheirTables()
     const QList<pdf::Page> header = flow({pdf::space(area - 20), table});
     QCOMPARE(header.size(), 2);
     QVERIFY(header[1].texts().mid(0, 3) == QStringList({"Nom", "Montant", "Awa"}));
+    // A closing line that does not fit under the table takes the table's
+    // last row with it: no page holds it alone.
+    const auto closing = pdf::keepWithPrevious(pdf::text("Document généré le 1/1/2026.", pdf::textStyle(8, false, Qt::gray)));
+    double filler = area - 200; // the most room above the table that leaves it whole on the page
+    while (flow({pdf::space(filler + 1), table}).size() == 1)
+        ++filler;
+    const QList<pdf::Page> closed = flow({pdf::space(filler), table, pdf::keepWithPrevious(pdf::space(12)), closing});
+    QCOMPARE(closed.size(), 2);
+    QVERIFY2(closed[1].texts().startsWith("Koffi"), qPrintable(closed[1].texts().join('|')));
+    QVERIFY(closed[0].texts().contains("Awa"));
+    QCOMPARE(flow({pdf::space(area - 200), table, closing}).size(), 1);
 }
 
 // One long cell does not squeeze the short columns: amounts and dates

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void pageShowsTheEnterprises();
     void createDialogFlow();
     void editDialogAndPicker();
+    void storedTextsInTooltipsArePlain();
 };
 
 void TestApplicationsPage::orderFilterAndCounters_data()
@@ -520,6 +521,30 @@ void TestApplicationsPage::editDialogAndPicker()
     const ValueMap stored = w.t.read("EnterpriseApplications", "b9");
     QCOMPARE(stored.value("name").toText(), QStringLiteral("Zèbre 2"));
     QCOMPARE(stored.value("iconName").toText(), QStringLiteral("rocket_rounded"));
+}
+
+// An enterprise renamed with markup by its partner: its name, sector and
+// application show in tooltips as typed, never as bold text or a picture
+// read from a local file.
+void TestApplicationsPage::storedTextsInTooltipsArePlain()
+{
+    PolicedWorld w;
+    const QString markup = QStringLiteral("<b>GRAS</b><img src=\"file:///etc/hostname\" width=40>");
+    w.enterprise("ent-m", markup, markup, "p-m");
+    w.application("m1", "ent-m", markup);
+    w.signInOperator();
+    Shown shown(w, 1);
+    QTest::mouseClick(shown.page->findChild<QWidget *>("enterpriseHeader"), Qt::LeftButton);
+    int tips = 0;
+    for (QWidget *widget : shown.page->findChildren<QWidget *>()) {
+        const QString tip = widget->toolTip();
+        if (!tip.contains(QStringLiteral("GRAS")))
+            continue;
+        ++tips;
+        QVERIFY2(!tip.contains(QStringLiteral("<b>")) && !tip.contains(QStringLiteral("<img")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("&lt;b&gt;GRAS")), qPrintable(tip));
+    }
+    QVERIFY(tips >= 2);
 }
 
 QTEST_MAIN(TestApplicationsPage)

@@ -122,6 +122,8 @@ class TestDashboard : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void figuresOfTheLoadedLists();
+    void figuresWholeInTheDefaultWindow_data();
+    void figuresWholeInTheDefaultWindow();
     void periodSelectorReplacesTheFigures();
     void emptyEnterprise();
     void loneSalarySliceIsTheOneTouched();
@@ -178,6 +180,41 @@ void TestDashboard::figuresOfTheLoadedLists()
     QCOMPARE(activity->feed().size(), 4);
     QCOMPARE(activity->feed().at(0).title, QStringLiteral("Salaire payé"));
     QCOMPARE(RecentActivity::tooltipOf(activity->feed().at(0)), QStringLiteral("Salaire payé \u00B7 Awa Ndiaye"));
+}
+
+// On a laptop's default window every tile shows its label and amount whole,
+// however large the amounts.
+void TestDashboard::figuresWholeInTheDefaultWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1264 x 800") << QSize(1264, 800);
+    QTest::newRow("1264 x 720") << QSize(1264, 720);
+    QTest::newRow("1280 x 800") << QSize(1280, 800);
+}
+
+void TestDashboard::figuresWholeInTheDefaultWindow()
+{
+    QFETCH(QSize, window);
+    Fixture f;
+    f.enterprise("Sahel Numérique", {salaried("e1", {payment(2255000.0, "2025-03-05T10:00:00")})});
+    for (int i = 0; i < 9; ++i)
+        f.partner(QStringLiteral("p%1").arg(i), 24000000,
+                  {payment(1815000.0, "2025-03-03T10:00:00"), payment(-1000.0, "2025-02-03T10:00:00")});
+    f.expense("x1", 12345678, *DateTime::local(2025, 3, 4, 12));
+    Shown s(f);
+    s.window.resize(window);
+    s.page->resize(window);
+    QTRY_VERIFY(s.dashboard());
+    QTRY_VERIFY(!s.page->model().loading());
+    const auto tiles = s.tiles();
+    QCOMPARE(tiles.size(), 8);
+    QTRY_VERIFY(tiles.first()->width() > 100);
+    for (DashboardMetric *tile : tiles) {
+        QVERIFY2(tile->valueFits(), qPrintable(tile->valueText() + QStringLiteral(" in %1 px").arg(tile->width())));
+        QVERIFY2(tile->labelFits(), qPrintable(tile->label() + QStringLiteral(" in %1 px").arg(tile->width())));
+        // Within the window: nothing cut at its right edge.
+        QVERIFY(tile->mapTo(&s.window, QPoint(tile->width(), 0)).x() <= window.width());
+    }
 }
 
 void TestDashboard::periodSelectorReplacesTheFigures()

@@ -5,6 +5,8 @@
 #include "backends/embedded/folder_image_host.h"
 #include "shell/desktop_layout.h"
 #include "shell/feature_search.h"
+#include "shell/frame_widgets.h"
+#include "kit/dialog_sheet.h"
 #include "shell/main_window.h"
 #include "base/failure.h"
 #include "kit/fade_veil.h"
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVariantAnimation>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -805,6 +808,40 @@ private Q_SLOTS:
             const QImage painted = shimmer.grab().toImage().convertToFormat(QImage::Format_RGB32);
             QVERIFY2(onScreen == painted, qPrintable(QStringLiteral("after %1 ms of the sweep").arg(ms)));
         }
+    }
+
+    // ------------------------------------------------------------ hover
+
+    // Under the pointer the sidebar keeps its width, so the page beside it
+    // never moves; an entry lit by the pointer goes dark when a dialog
+    // opens over the window.
+    void sidebarHoverMovesNothingAndEndsUnderADialog()
+    {
+        Frame frame(enterpriseArgs());
+        QVERIFY(QTest::qWaitForWindowExposed(frame.layout.get()));
+        QLabel *page = nullptr;
+        for (QLabel *l : frame.layout->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("page"))
+                page = l;
+        QVERIFY(page);
+        QTRY_VERIFY(page->mapTo(frame.layout.get(), QPoint(0, 0)).x() > 0);
+        const int pageLeft = page->mapTo(frame.layout.get(), QPoint(0, 0)).x();
+        QTRY_VERIFY(!frame.layout->isAnimatingEntrance());
+        // The entries of the sidebar shown (a rebuilt sidebar's old ones go later).
+        QPointer<frame::NavEntry> entry;
+        for (frame::NavEntry *e : frame.layout->findChildren<frame::NavEntry *>())
+            if (e->isVisible() && !entry && e->mapTo(frame.layout.get(), QPoint(0, 0)).y() > 150)
+                entry = e;
+        QVERIFY(entry);
+        QTRY_VERIFY(!entry->entranceRunning());
+        QTest::mouseMove(entry, entry->rect().center());
+        QTRY_VERIFY(entry->hover() > 0.99);
+        QCOMPARE(page->mapTo(frame.layout.get(), QPoint(0, 0)).x(), pageLeft);
+
+        DialogSheet sheet(frame.layout.get(), QStringLiteral("Confirmer"));
+        sheet.open();
+        QTRY_VERIFY(entry->hover() < 0.01);
+        sheet.reject();
     }
 };
 

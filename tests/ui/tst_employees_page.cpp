@@ -393,7 +393,8 @@ private Q_SLOTS:
         p.page->openForm(e);
         s = waitSheet(p.page.get(), "employeeForm");
         QVERIFY(s);
-        QCOMPARE(child<QLineEdit>(s, "formSalary")->text(), QStringLiteral("150000.0"));
+        // A whole salary reads as typed, without ".0".
+        QCOMPARE(child<QLineEdit>(s, "formSalary")->text(), QStringLiteral("150000"));
         child<QLineEdit>(s, "formPosition")->setText("Chef d'équipe");
         click(s, "formSave");
         QVERIFY(settle([&] { return w.stored(added.id).position == QStringLiteral("Chef d'équipe"); }));

@@ -1,6 +1,6 @@
 // The shared widgets that the pages build on: the report period pickers
 // (their bounds and first days, cancelling), the notices with an action and
-// the queue behind them, the lazy list with an opening row, and the motion
+// one notice at a time, the lazy list with an opening row, and the motion
 // the pages share (growth under the pointer, the rows' and the sections'
 // entrances).
 #include "kit/choice_box.h"
@@ -9,6 +9,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
 #include "kit/expandable_row.h"
+#include "kit/file_chooser.h"
 #include "kit/flow_layout.h"
 #include "kit/lazy_row_list.h"
 #include "kit/motion.h"
@@ -21,6 +22,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +51,8 @@ private Q_SLOTS:
     void periodBounds_data();
     void periodBounds();
     void periodPicked();
-    void noticesQueueBehindAnAction();
+    void newNoticeReplacesTheShownOne();
+    void fileChooserReadsFrench();
     void storedTextIsNeverMarkup_data();
     void storedTextIsNeverMarkup();
     void lazyListBuildsOnlyRowsInView();
@@ -219,7 +225,7 @@ void TestKitWidgets::storedTextIsNeverMarkup()
     qDeleteAll(labels.mid(0, 3));
 }
 
-void TestKitWidgets::noticesQueueBehindAnAction()
+void TestKitWidgets::newNoticeReplacesTheShownOne()
 {
     QWidget window;
     window.resize(900, 700);
@@ -232,11 +238,9 @@ void TestKitWidgets::noticesQueueBehindAnAction()
         return out;
     };
     int pressed = 0;
+    // An action's notice outlives its duration, and its action works: a
+    // plain notice of the same duration in another window ends meanwhile.
     theme::showSnackBar(&window, "Rapport prêt", theme::Notice::Info, 50, {"OUVRIR", [&pressed] { ++pressed; }});
-    theme::showSnackBar(&window, "Suivant 1", theme::Notice::Success, 60000);
-    theme::showSnackBar(&window, "Suivant 2", theme::Notice::Error, 60000);
-    // A plain notice of the same duration in another window ends; the one
-    // with an action stays.
     QWidget other;
     other.resize(400, 300);
     other.show();
@@ -246,21 +250,62 @@ void TestKitWidgets::noticesQueueBehindAnAction()
     QCOMPARE(shown(), QStringList{"Rapport prêt"});
     QTest::mouseClick(window.findChild<QPushButton *>("snackAction"), Qt::LeftButton);
     QCOMPARE(pressed, 1);
-    QTRY_COMPARE(shown().size(), 2);
-    QVERIFY(shown().contains("Suivant 1") && shown().contains("Suivant 2"));
+    QTRY_VERIFY(shown().isEmpty());
+
+    // Three exports in a row: the screen reads the last one, and the one
+    // after them replaces it in turn.
+    for (const char *text : {"Rapport fondateurs exporté", "Rapport employés exporté", "Rapport dépenses exporté"})
+        theme::showSnackBar(&window, text, theme::Notice::Success, 60000, {"OUVRIR", [&pressed] { ++pressed; }});
+    QCOMPARE(shown(), QStringList{"Rapport dépenses exporté"});
+    theme::showSnackBar(&window, "Erreur", theme::Notice::Error, 60000);
+    QCOMPARE(shown(), QStringList{"Erreur"});
+    QTRY_COMPARE(window.findChildren<QLabel *>(QStringLiteral("snackBar")).size(), 1);
 
     // The close mark dismisses without the action.
-    theme::showSnackBar(&window, "Autre", theme::Notice::Info, 50, {"OUVRIR", [&pressed] { ++pressed; }});
-    theme::showSnackBar(&window, "Après", theme::Notice::Info, 60000);
-    QTRY_VERIFY(shown().contains("Autre"));
-    QVERIFY(!shown().contains("Après"));
+    theme::showSnackBar(&window, "Autre", theme::Notice::Info, 60000, {"OUVRIR", [&pressed] { ++pressed; }});
     QPushButton *dismiss = nullptr;
     for (QPushButton *b : window.findChildren<QPushButton *>("snackDismiss"))
         if (b->isVisible())
             dismiss = b;
     QTest::mouseClick(dismiss, Qt::LeftButton);
-    QTRY_VERIFY(shown().contains("Après"));
+    QTRY_VERIFY(shown().isEmpty());
     QCOMPARE(pressed, 1);
+}
+
+// Whatever the system's language (the tests run under LANG=C), the file
+// chooser reads French, writes its dates the French way and opens in the
+// folder of its kind, not in the program's working folder.
+void TestKitWidgets::fileChooserReadsFrench()
+{
+    theme::loadQtFrench();
+    std::unique_ptr<QFileDialog> dialog(chooser::makeOpenDialog(nullptr, QStringLiteral("Joindre un document"),
+                                                                QStringLiteral("Documents (*.pdf)"),
+                                                                chooser::Kind::Documents));
+    dialog->show();
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QCOMPARE(buttons->button(QDialogButtonBox::Open)->text().remove(u'&'), QStringLiteral("Ouvrir"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Annuler"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text().remove(u'&'),
+             QStringLiteral("Nom de fichier :"));
+    QCOMPARE(dialog->directory().absolutePath(), QDir(chooser::startFolder(chooser::Kind::Documents)).absolutePath());
+    QVERIFY(dialog->directory().absolutePath() != QDir::currentPath());
+    const QString home = QDir::homePath();
+    QVERIFY(chooser::startFolder(chooser::Kind::Pictures).startsWith(home));
+
+    // The modified date of a file, in the list: day, month, year.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("devis.pdf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(9, 5)), QFileDevice::FileModificationTime));
+    file.close();
+    dialog->setDirectory(folder.path());
+    auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == 1);
+    const QModelIndex date = view->model()->index(0, 3, view->rootIndex());
+    QCOMPARE(date.data().toString(), QStringLiteral("16/12/2026 09:05"));
+    QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Dernière modification"));
 }
 
 void TestKitWidgets::lazyListBuildsOnlyRowsInView()

@@ -660,8 +660,9 @@ void TestPartnersPage::savedFileWithoutViewer()
                 QTest::mouseClick(b, Qt::LeftButton);
     };
 
-    // The report is written: its notice, then (once that is closed) where it
-    // is and that it could not be opened; never that it was not generated.
+    // The report is written; the last notice, which replaces the export's,
+    // says where it is and that it could not be opened; never that it was
+    // not generated.
     click(p.page.get(), "reportButton");
     press(waitSheet(p.page.get(), "datePicker"), "Continuer");
     QTest::qWait(30);
@@ -669,9 +670,6 @@ void TestPartnersPage::savedFileWithoutViewer()
     QVERIFY(settle([&] { return w.opened.size() == 1; }, 10000));
     const QString report = w.opened.first();
     QVERIFY(QFile::exists(report));
-    QVERIFY(settle([&] { return notices() == QStringList{"Rapport partenaires exporté avec succès."}; }));
-    QLabel *notice = p.page->window()->findChild<QLabel *>("snackBar");
-    QTest::mouseClick(notice->findChild<QPushButton *>("snackDismiss"), Qt::LeftButton);
     QVERIFY(settle([&] { return notices() == QStringList{section::notOpenedText(report)}; }));
     QVERIFY(section::notOpenedText(report).contains(QDir::toNativeSeparators(report)));
 
@@ -681,8 +679,7 @@ void TestPartnersPage::savedFileWithoutViewer()
     QVERIFY(settle([&] { return w.opened.size() == 2; }));
     const QString contract = w.opened.last();
     QVERIFY(QFile::exists(contract));
-    QVERIFY(settle([&] { return notices().contains(section::notOpenedText(contract)); }));
-    QVERIFY(notices().contains(QFileInfo(contract).fileName() + " téléchargé dans Downloads."));
+    QVERIFY(settle([&] { return notices() == QStringList{section::notOpenedText(contract)}; }));
     for (const QString &text : notices())
         QVERIFY2(!text.startsWith("Impossible"), qPrintable(text));
 }

@@ -7,6 +7,7 @@
 #include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
 #include "kit/busy_dialog.h"
+#include "kit/dialog_sheet.h"
 #include "profile/branding_dialog.h"
 #include "profile/document_dialogs.h"
 #include "profile/ledger_views.h"
@@ -167,7 +168,7 @@ class TestProfilePage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { RemotePicture::clearCache(); }
-    void brandingDialogStaysBelowTheTopBar();
+    void dialogsAreSheetsOverTheWindow();
     void colorCodes_data();
     void colorCodes();
     void pickerAddsEachColourOnce();
@@ -362,30 +363,47 @@ void TestProfilePage::editRights()
     QVERIFY(f.accounts.calls.contains(QStringLiteral("name   ")));
 }
 
-// The window's top bar above the page: the branding dialog opens over the
-// page, not over the bar.
-void TestProfilePage::brandingDialogStaysBelowTheTopBar()
+// The profile's dialogs are the kit's sheet: over the whole window (dimmed
+// behind), the sheet in its middle, and the branding dialog's four actions
+// on one row.
+void TestProfilePage::dialogsAreSheetsOverTheWindow()
 {
     Fixture f;
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new QWidget;
-    bar->setFixedHeight(80);
-    column->addWidget(bar);
     auto *page = new ProfilePage(f.ctx);
     column->addWidget(page, 1);
     window.resize(1280, 720);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     settle(page->model());
-    QDialog *dialog = page->showBrandingDialog();
-    QVERIFY(dialog);
-    QTRY_VERIFY(dialog->isVisible());
-    const int pageTop = page->mapToGlobal(QPoint(0, 0)).y();
-    QVERIFY2(dialog->geometry().top() >= pageTop, qPrintable(QStringLiteral("%1 < %2").arg(dialog->geometry().top()).arg(pageTop)));
-    dialog->close();
+    const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    for (QDialog *dialog : {page->showBrandingDialog(), page->showDocumentsDialog()}) {
+        QVERIFY(qobject_cast<DialogSheet *>(dialog));
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->geometry(), area);
+        auto *sheet = dialog->findChild<QFrame *>(QStringLiteral("sheet"));
+        QVERIFY(sheet);
+        QVERIFY(qAbs(sheet->geometry().center().x() - dialog->width() / 2) <= 1);
+        QVERIFY(qAbs(sheet->geometry().center().y() - dialog->height() / 2) <= 1);
+        dialog->close();
+    }
+    auto *branding = page->showBrandingDialog();
+    QTRY_VERIFY(branding->isVisible());
+    // Their middles on one line.
+    const auto middle = [branding](QPushButton *b) { return b->mapTo(branding, b->rect().center()).y(); };
+    QList<int> rows;
+    for (const char *name : {"changeLogo", "saveBranding"})
+        rows << middle(branding->findChild<QPushButton *>(QLatin1String(name)));
+    for (QPushButton *b : branding->findChildren<QPushButton *>()) {
+        if (b->text() == QStringLiteral("ANNULER"))
+            rows << middle(b);
+    }
+    QCOMPARE(rows.size(), 3);
+    QVERIFY(qAbs(rows.at(1) - rows.at(0)) <= 1);
+    QVERIFY(qAbs(rows.at(2) - rows.at(0)) <= 1);
+    branding->close();
 }
 
 // --------------------------------------------------------------- identity
@@ -435,9 +453,9 @@ void TestProfilePage::logoAndDateThroughTheDialog()
     const auto datePicker = ProfileChoosers::date;
     ProfileChoosers::image = [image](QWidget *) { return image; };
     QList<QDate> offered; // initial, first, last
-    ProfileChoosers::date = [&offered](QWidget *, QDate initial, QDate first, QDate last) -> std::optional<QDate> {
+    ProfileChoosers::date = [&offered](QWidget *, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
         offered = {initial, first, last};
-        return QDate(2018, 7, 14);
+        co_return QDate(2018, 7, 14);
     };
 
     auto *cancelled = qobject_cast<BrandingDialog *>(page.showBrandingDialog());

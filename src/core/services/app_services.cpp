@@ -32,7 +32,7 @@ std::unique_ptr<FolderLock> lockDataFolder(const QString &dataDir)
         return lock;
     if (lock->outcome() == FolderLock::Outcome::HeldElsewhere)
         throw Failure(Failure::Domain::Plain, QStringLiteral("already-open"),
-                      QStringLiteral("Brivane Vedureve est déjà ouvert sur ce dossier de données (%1). "
+                      QStringLiteral("Brivane Vedureve est déjà ouvert sur ce dossier de données :\n%1\n"
                                      "Fermez l'autre fenêtre du programme avant de le relancer.")
                           .arg(QDir::toNativeSeparators(dataDir)));
     throw Failure(QStringLiteral("The data folder %1 cannot be locked.").arg(dataDir));

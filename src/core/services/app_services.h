@@ -21,7 +21,8 @@ public:
     // cannot be opened: a damaged data file, or cloud settings that miss a
     // required option (the caller then runs in demo mode). The embedded
     // default locks its data folder for the run; a folder that another
-    // program holds raises Failure "already-open" with a French message.
+    // program holds raises Failure "already-open" with a French message whose
+    // second line is the folder's path.
     static std::unique_ptr<AppServices> open(InstallationSettings settings, const QString &settingsFile);
 
     // open() in two steps, so that start-up can build its window while the

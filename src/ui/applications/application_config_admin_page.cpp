@@ -5,6 +5,7 @@
 #include "kit/section_chrome.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
+#include "kit/plain_tip.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -134,7 +135,7 @@ QLabel *elided(const QString &text, int px, QFont::Weight weight, const QColor &
 {
     auto *l = section::label(text, px, weight, color);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    l->setToolTip(text);
+    l->setToolTip(theme::plainTip(text));
     return l;
 }
 

@@ -6,11 +6,11 @@
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "services/assistant_access.h"
+#include "kit/file_chooser.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoroTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -54,9 +54,9 @@ public:
         QStringList patterns;
         for (const QString &e : extensions)
             patterns << QStringLiteral("*.") + e;
-        const QStringList paths = QFileDialog::getOpenFileNames(
-            m_page, QStringLiteral("Ajouter un document"), QString(),
-            QStringLiteral("Documents (%1)").arg(patterns.join(QLatin1Char(' '))));
+        const QStringList paths = chooser::openFiles(m_page, QStringLiteral("Ajouter un document"),
+                               QStringLiteral("Documents (%1)").arg(patterns.join(QLatin1Char(' '))),
+                               chooser::Kind::Documents);
         if (paths.isEmpty())
             co_return std::nullopt;
         QList<ChosenFile> files;

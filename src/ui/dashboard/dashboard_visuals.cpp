@@ -134,7 +134,7 @@ void DashboardMetric::paintEvent(QPaintEvent *)
     p.drawText(square, Qt::AlignCenter, theme::iconText(m_icon));
 
     const qreal width = full.width() - 28;
-    p.setFont(theme::font(11, QFont::DemiBold));
+    p.setFont(theme::font(labelPixelSize(int(width)), QFont::DemiBold));
     p.setPen(kGrey);
     const QFontMetrics labelMetrics(p.font());
     p.drawText(QRectF(left, full.top() + 64, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
@@ -192,6 +192,23 @@ DashboardMetric::ValueLayout DashboardMetric::valueLayout(int cardWidth) const
             break;
     }
     return fit;
+}
+
+int DashboardMetric::labelPixelSize(int room) const
+{
+    // From 11 px down to 9 px, the first size that holds the label whole.
+    const QString label = m_label.toUpper();
+    for (int px = kLabelPixelSize; px > kSmallestLabelPixelSize; --px) {
+        if (QFontMetrics(theme::font(px, QFont::DemiBold)).horizontalAdvance(label) <= room)
+            return px;
+    }
+    return kSmallestLabelPixelSize;
+}
+
+bool DashboardMetric::labelFits() const
+{
+    const int room = width() - 12 - 28;
+    return QFontMetrics(theme::font(labelPixelSize(room), QFont::DemiBold)).horizontalAdvance(m_label.toUpper()) <= room;
 }
 
 bool DashboardMetric::valueFits() const

@@ -35,9 +35,13 @@ public:
     qreal hover() const { return m_hover; }
     // Whether the value text shows whole at the tile's current width.
     bool valueFits() const;
+    // Whether the label shows whole at the tile's current width.
+    bool labelFits() const;
 
     static constexpr int kHeight = 142;
     static constexpr int kValuePixelSize = 17;
+    static constexpr int kLabelPixelSize = 11;
+    static constexpr int kSmallestLabelPixelSize = 9;
 
 Q_SIGNALS:
     // The tile has painted its texts at this opacity of its entrance.
@@ -50,6 +54,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The label's size in room pixels: 11 px, smaller down to 9 px when
+    // that does not hold it.
+    int labelPixelSize(int room) const;
     // Where the value goes in a card of that width: its size, its room and
     // whether the comparison chip stays at its right.
     struct ValueLayout {

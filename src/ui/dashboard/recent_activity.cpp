@@ -3,6 +3,7 @@
 #include "dashboard/activity_model.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
+#include "kit/plain_tip.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -141,7 +142,7 @@ void RecentActivity::mouseMoveEvent(QMouseEvent *event)
             // The tooltip after the pointer has rested a moment on the row.
             QTimer::singleShot(350, this, [this, row] {
                 if (m_hovered == row && row < m_feed.size())
-                    QToolTip::showText(QCursor::pos(), tooltipOf(m_feed.at(row)), viewport());
+                    QToolTip::showText(QCursor::pos(), theme::plainTip(tooltipOf(m_feed.at(row))), viewport());
             });
         }
     }

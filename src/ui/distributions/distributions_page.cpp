@@ -6,6 +6,7 @@
 #include "distributions/distribution_charts.h"
 #include "distributions/distribution_hover.h"
 #include "documents/pdf_export_service.h"
+#include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
 #include "kit/gradient_button.h"
 #include "kit/page_loading_shimmer.h"
@@ -727,38 +728,18 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
     }
     if (!self)
         co_return;
-    auto *dialog = new QDialog(this);
+    auto *dialog = new DialogSheet(this, QStringLiteral("Rapport exporté"), 500);
     dialog->setObjectName(QStringLiteral("reportDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Rapport exporté"));
-    dialog->setMinimumWidth(460);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    column->addWidget(section::label(QStringLiteral("Rapport exporté"), 18, QFont::Bold, theme::kText, dialog));
-    QLabel *where = section::label(QStringLiteral("Le rapport complet a été enregistré ici :\n") + path, 13, QFont::Normal,
-                         theme::kSlate700, dialog);
+    QLabel *where = dialog->addText(QStringLiteral("Le rapport complet a été enregistré ici :\n") + path, theme::kSlate700);
     where->setObjectName(QStringLiteral("reportPath"));
-    where->setWordWrap(true);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(where);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *close = new QPushButton(QStringLiteral("Fermer"), dialog);
+    QPushButton *close = dialog->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
     close->setObjectName(QStringLiteral("closeReport"));
-    close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; }")
-                             .arg(theme::hex(theme::kAccent)));
-    auto *open = new QPushButton(QStringLiteral("Ouvrir le PDF"), dialog);
-    open->setObjectName(QStringLiteral("openReport"));
-    open->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 8px 16px; }")
-                            .arg(theme::hex(theme::kAccent)));
-    buttons->addWidget(close);
-    buttons->addWidget(open);
-    column->addLayout(buttons);
-    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     // Opening leaves the dialog up, so the path stays readable.
     // A viewer that does not start is told over the dialog.
+    QPushButton *open = dialog->addButton(QStringLiteral("Ouvrir le PDF"), DialogSheet::ButtonStyle::Filled, -1);
+    open->setObjectName(QStringLiteral("openReport"));
     const QPointer<QWidget> anchor(dialog);
     connect(open, &QPushButton::clicked, dialog, [anchor, path] { section::openSavedFile(anchor, path); });
     dialog->open();
@@ -766,21 +747,12 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
 
 void DistributionsPage::showMethodDialog()
 {
-    auto *dialog = new QDialog(this);
+    auto *dialog = new DialogSheet(this, QStringLiteral("Methode de calcul"), 560);
     dialog->setObjectName(QStringLiteral("methodDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Methode de calcul"));
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    dialog->setMinimumWidth(520);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    column->addWidget(section::label(QStringLiteral("Methode de calcul"), 18, QFont::Bold, theme::kText, dialog));
-    QLabel *intro = section::label(QStringLiteral("Cette page lit les paiements partenaires et recalcule les allocations en memoire. "
-                                        "Aucune donnée n est modifiée."),
-                         13, QFont::Normal, theme::kSlate700, dialog);
-    intro->setWordWrap(true);
-    column->addWidget(intro);
+    dialog->addText(QStringLiteral("Cette page lit les paiements partenaires et recalcule les allocations en memoire. "
+                                   "Aucune donnée n est modifiée."),
+                    theme::kSlate700);
     const QList<QStringList> steps{
         {"01", "Base", "Chaque paiement effectivement recu"},
         {"02", "Distribution", "20 % realisation, 30 % pour Brivane, 5 % par fondateur, introduction selon le premier paiement"},
@@ -795,16 +767,9 @@ void DistributionsPage::showMethodDialog()
         line->setText(QStringLiteral("<span style=\"color:%1;font-weight:700\">%2</span>&nbsp;&nbsp;<b>%3</b>&nbsp;&nbsp;%4")
                           .arg(theme::hex(theme::kAccent), step[0], step[1].toHtmlEscaped(), step[2].toHtmlEscaped()));
         line->setFont(theme::font(13));
-        column->addWidget(line);
+        dialog->body()->addWidget(line);
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *close = new QPushButton(QStringLiteral("Fermer"), dialog);
-    close->setObjectName(QStringLiteral("closeMethod"));
-    close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; }")
-                             .arg(theme::hex(theme::kAccent)));
-    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
+    dialog->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, QDialog::Accepted)
+        ->setObjectName(QStringLiteral("closeMethod"));
     dialog->open();
 }

@@ -7,6 +7,8 @@
 #include "kit/theme.h"
 #include "services/r2_service.h"
 
+#include <cmath>
+
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -36,6 +38,17 @@ void showChoice(QPushButton *b, const QString &icon, const QString &text, bool h
 
 } // namespace
 
+namespace {
+// The salary as typed: a whole amount without ".0" (450000), another with
+// its decimals (450000.5).
+QString salaryText(double salary)
+{
+    if (std::isfinite(salary) && std::fabs(salary) < 1e15 && std::trunc(salary) == salary)
+        return QString::number(qint64(salary));
+    return shortestDecimal(salary);
+}
+} // namespace
+
 QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::optional<Employee> employee,
                                   std::function<QString()> chooseImage)
 {
@@ -51,7 +64,7 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
     QLineEdit *contact = sheet->addField(QStringLiteral("Contact"), QStringLiteral("phone"), editing ? employee->contact : QString());
     contact->setObjectName(QStringLiteral("formContact"));
     QLineEdit *salaryEdit = sheet->addField(QStringLiteral("Salaire mensuel (optionnel)"), QStringLiteral("payments"),
-                                            editing && employee->monthlySalary ? shortestDecimal(*employee->monthlySalary) : QString());
+                                            editing && employee->monthlySalary ? salaryText(*employee->monthlySalary) : QString());
     salaryEdit->setObjectName(QStringLiteral("formSalary"));
     salaryEdit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 
@@ -116,13 +129,14 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
         refresh();
     });
 
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2);
+    QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2);
     QPushButton *save = sheet->addButton(editing ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"),
                                          DialogSheet::ButtonStyle::Filled, -1);
     save->setObjectName(QStringLiteral("formSave"));
     QPointer<EmployeesModel> owner(&model);
     QObject::connect(save, &QPushButton::clicked, sheet,
-                     [sheet, picks, name, position, contact, salaryEdit, employee, editing, owner]() -> QCoro::Task<void> {
+                     [sheet, picks, name, position, contact, salaryEdit, employee, editing, owner, save,
+                      cancel]() -> QCoro::Task<void> {
         QPointer<DialogSheet> guard(sheet);
         if (!owner || picks->saving)
             co_return;
@@ -138,14 +152,21 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
         case EmployeesModel::FormCheck::Ok:
             break;
         }
-        picks->saving = true;
-        guard->setDismissible(false);
+        // The buttons wait while the write runs.
+        const auto setBusy = [guard, picks, save, cancel](bool busy) {
+            picks->saving = busy;
+            if (!guard)
+                return;
+            guard->setDismissible(!busy);
+            save->setEnabled(!busy);
+            cancel->setEnabled(!busy);
+        };
+        setBusy(true);
         try {
             co_await owner->saveForm(employee, input);
         } catch (const std::exception &e) {
             if (guard) {
-                picks->saving = false;
-                guard->setDismissible(true);
+                setBusy(false);
                 theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
             }
             co_return;

@@ -422,6 +422,10 @@ QCoro::Task<bool> runExpenseForm(QWidget *parent, ExpenseFormPorts ports, std::o
         expense_ui::expenseDialog(parent, editing ? QStringLiteral("Modifier la dépense") : QStringLiteral("Ajouter une dépense"));
     sheet->setObjectName(QStringLiteral("expenseForm"));
     sheet->setSheetHeight(660);
+    // The form's own heading (icon and title) names it: the sheet's title
+    // stays the window's, not shown a second time above it.
+    if (auto *title = sheet->findChild<QLabel *>(QStringLiteral("dialogTitle")))
+        title->hide();
     auto *model = new ExpenseFormModel(*ports.firestore, *ports.clock, std::move(expense), enterpriseId, std::move(founders), sheet);
     model->setObjectName(QStringLiteral("expenseFormModel"));
     // A form that closes unsaved leaves nothing it uploaded: closed by a

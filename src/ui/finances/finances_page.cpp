@@ -17,9 +17,9 @@
 #include "kit/section_flows.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
+#include "kit/file_chooser.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,8 +108,8 @@ FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m
     });
 
     chooseDocument = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Joindre un document"), QString(),
-                                            QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));
+        return chooser::openFile(this, QStringLiteral("Joindre un document"),
+                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"), chooser::Kind::Documents);
     };
 
     // The page slides up into place from its creation (the content fades

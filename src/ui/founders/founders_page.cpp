@@ -13,10 +13,10 @@
 #include "rules/founder_balances.h"
 #include "rules/payment_distribution.h"
 #include "base/text.h"
+#include "kit/file_chooser.h"
 
 #include <QDir>
 #include <QEasingCurve>
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,12 +65,12 @@ FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
     connect(m_states, &section::States::retryRequested, this, [this] { m_model.load(); });
 
     chooseDocument = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Sélectionner un fichier"), QString(),
-                                            QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));
+        return chooser::openFile(this, QStringLiteral("Sélectionner un fichier"),
+                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"), chooser::Kind::Documents);
     };
     chooseImage = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Photo de profil"), QString(),
-                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
+        return chooser::openFile(this, QStringLiteral("Photo de profil"),
+                                 QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"), chooser::Kind::Pictures);
     };
     openFile = [this](const QString &path) { return m_ctx.openExternal && m_ctx.openExternal(QUrl::fromLocalFile(path)); };
 

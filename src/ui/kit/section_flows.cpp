@@ -9,10 +9,10 @@
 #include "kit/lazy_row_list.h"
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
+#include "kit/file_chooser.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,16 +146,16 @@ States *frame(QWidget *page, const QString &pageName, LazyRowList *list, const Q
 std::function<QString()> documentChooser(QWidget *page)
 {
     return [page] {
-        return QFileDialog::getOpenFileName(page, QStringLiteral("Ajouter un document"), QString(),
-                                            QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"));
+        return chooser::openFile(page, QStringLiteral("Ajouter un document"),
+                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"), chooser::Kind::Documents);
     };
 }
 
 std::function<QString()> imageChooser(QWidget *page, const QString &title)
 {
     return [page, title] {
-        return QFileDialog::getOpenFileName(page, title, QString(),
-                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
+        return chooser::openFile(page, title,
+                                 QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"), chooser::Kind::Pictures);
     };
 }
 

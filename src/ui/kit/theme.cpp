@@ -10,6 +10,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QImageReader>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QHBoxLayout>
 #include <QMutex>
 #include <QPainter>
@@ -85,6 +87,13 @@ bool install()
     }
     setApplicationFont();
     useFrenchLocale();
+    loadQtFrench();
+    static const bool styled = [] {
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            app->setStyleSheet(applicationStyleSheet());
+        return true;
+    }();
+    Q_UNUSED(styled);
     // Qt bounds the sane bearings of every font by four em squares of the
     // first font whose bearings it is asked (once for the process): had the
     // icons font (512 units) come first, Inter's (2816 units) would be out
@@ -92,6 +101,53 @@ bool install()
     // them (about 1.5 ms at start-up). Inter is asked first.
     QFontMetricsF(font(14)).minRightBearing();
     return ok;
+}
+
+QString applicationStyleSheet()
+{
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; border: none; }"
+               "QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; border: none; }"
+               "QScrollBar::handle { background: %1; border-radius: 3px; }"
+               "QScrollBar::handle:vertical { min-height: 28px; }"
+               "QScrollBar::handle:horizontal { min-width: 28px; }"
+               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+               "QCheckBox { spacing: 10px; }"
+               "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 4px;"
+               " background: white; }"
+               "QCheckBox::indicator:hover { border-color: %3; }"
+               "QCheckBox::indicator:checked { background: %3; border-color: %3; image: url(:/kit/check.svg); }"
+               "QCheckBox::indicator:disabled { background: %4; border-color: %5; }"
+               "QCheckBox::indicator:checked:disabled { background: %2; border-color: %2; }"
+               "QToolTip { color: %6; background: white; border: 1px solid %5; padding: 4px 6px; }")
+        .arg(hex(kSlate300), hex(kSlate400), hex(kAccent), hex(kSlate100), hex(kBorder), hex(kText));
+}
+
+bool loadQtFrench()
+{
+    static const bool loaded = [] {
+        auto *app = QCoreApplication::instance();
+        if (!app)
+            return false;
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        auto *base = new QTranslator(app);
+        if (!base->load(frenchLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            delete base;
+            qWarning().noquote() << QStringLiteral("Qt's French texts (qtbase_fr) are missing from %1").arg(folder);
+            return false;
+        }
+        QCoreApplication::installTranslator(base);
+        // The web engine's own texts (its context menu), when installed.
+        auto *web = new QTranslator(app);
+        if (web->load(frenchLocale(), QStringLiteral("qtwebengine"), QStringLiteral("_"), folder))
+            QCoreApplication::installTranslator(web);
+        else
+            delete web;
+        return true;
+    }();
+    return loaded;
 }
 
 QImage logoImage()
@@ -191,7 +247,8 @@ struct PendingNotice {
     SnackAction action;
 };
 
-// The notices of one window that wait behind a notice with an action.
+// The one notice of a window: a new notice replaces the one shown, so the
+// screen always reads the latest.
 class SnackQueue : public QObject {
 public:
     explicit SnackQueue(QWidget *window) : QObject(window) { setObjectName(QStringLiteral("snackQueue")); }
@@ -205,24 +262,17 @@ public:
 
     void post(QWidget *window, PendingNotice notice)
     {
-        if (m_sticky) {
-            m_pending.append(std::move(notice));
-            return;
+        if (m_shown) {
+            m_shown->hide();
+            m_shown->deleteLater();
         }
         show(window, std::move(notice));
     }
 
 private:
     void show(QWidget *window, PendingNotice notice);
-    void release(QWidget *window)
-    {
-        m_sticky = nullptr;
-        while (!m_pending.isEmpty() && !m_sticky)
-            show(window, m_pending.takeFirst());
-    }
 
-    QPointer<QLabel> m_sticky;
-    QList<PendingNotice> m_pending;
+    QPointer<QLabel> m_shown;
 };
 
 void SnackQueue::show(QWidget *window, PendingNotice notice)
@@ -254,8 +304,8 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
         mark->setObjectName(QStringLiteral("snackIcon"));
         mark->move(18, (bar->height() - mark->height()) / 2);
     }
+    m_shown = bar;
     if (sticky) {
-        m_sticky = bar;
         auto *action = new QPushButton(notice.action.label, bar);
         action->setObjectName(QStringLiteral("snackAction"));
         action->setCursor(Qt::PointingHandCursor);
@@ -273,7 +323,6 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
         dismiss->setFixedSize(28, 28);
         dismiss->move(width - 12 - dismiss->width(), (bar->height() - dismiss->height()) / 2);
         action->move(dismiss->x() - 6 - action->width(), (bar->height() - action->height()) / 2);
-        QPointer<QWidget> win(window);
         auto onPressed = notice.action.onPressed;
         QObject::connect(action, &QPushButton::clicked, bar, [bar, onPressed] {
             bar->hide();
@@ -284,10 +333,6 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
         QObject::connect(dismiss, &QPushButton::clicked, bar, [bar] {
             bar->hide();
             bar->deleteLater();
-        });
-        QObject::connect(bar, &QObject::destroyed, this, [this, win] {
-            if (win)
-                release(win);
         });
     }
     bar->show();

@@ -99,9 +99,21 @@ void setApplicationFont();
 void loadFonts();
 
 // Makes Inter available (from its files when the system lacks it) and the
-// font of the application, and French the run's default locale (for the
-// tools and tests that show pages). Returns false when Inter is missing.
+// font of the application, French the run's default locale and the language
+// of Qt's own texts (file chooser, standard buttons), and sets the
+// application's style sheet (applicationStyleSheet()), for the program and
+// the tools and tests that show pages. Returns false when Inter is missing.
 bool install();
+
+// What every widget of the application draws the same way, set once for the
+// application: the slim scroll bars without arrow buttons, the check boxes
+// and the tooltips, dark text on a light box.
+QString applicationStyleSheet();
+
+// Loads Qt's own French catalogues (qtbase_fr, and the web engine's when
+// installed) once for the run, so that Qt's dialogs and buttons read French
+// whatever the system's language. False when qtbase_fr cannot be found.
+bool loadQtFrench();
 
 // Inter at a pixel size and weight.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
@@ -136,11 +148,11 @@ private:
 
 // Shows a notice at the bottom of the window that holds anchor; it goes
 // away after durationMs. Green for success, red for failure, dark for
-// information.
+// information. A window shows one notice at a time: a new one replaces the
+// one shown.
 //
 // A notice with an action (a button such as "OUVRIR") stays until its
-// button or its close mark is pressed; the notices shown meanwhile wait
-// behind it and come up, in order, once it has gone. The bar is a QLabel
+// button or its close mark is pressed, or a new notice replaces it. The bar is a QLabel
 // named "snackBar"; its buttons are named "snackAction" and "snackDismiss".
 // Check and Alert carry an icon at the left (a bar named "snackIcon"
 // child): a green check on black, an error mark on red.

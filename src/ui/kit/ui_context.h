@@ -48,5 +48,5 @@ inline bool supportPhoneConfigured(const UiContext &ctx)
 }
 inline QString supportPhoneMissingText()
 {
-    return QStringLiteral("Aucun numéro d'assistance n'est configuré : réglage [company] supportPhone de l'installation.");
+    return QStringLiteral("Aucun numéro d'assistance n'est configuré sur cette installation : contactez votre administrateur.");
 }

@@ -255,7 +255,7 @@ QCoro::Task<void> PartnerHomeModel::fetchContract(QString address, QString path)
         throw Failure(contractRefusedText());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("Impossible d'écrire ") + path + QStringLiteral(" : ") + file.errorString());
+        throw Failure(PdfExportService::writeFailureText(path, 0, file.errorString()));
     HttpRequest request;
     request.url = target.url;
     request.sink = &file;
@@ -268,7 +268,7 @@ QCoro::Task<void> PartnerHomeModel::fetchContract(QString address, QString path)
         throw Failure(contractRefusedText());
     }
     if (!file.commit())
-        throw Failure(QStringLiteral("Impossible d'écrire ") + path + QStringLiteral(" : ") + file.errorString());
+        throw Failure(PdfExportService::writeFailureText(path, 0, file.errorString()));
 }
 
 QCoro::Task<void> PartnerHomeModel::openPartnerContract()

@@ -129,10 +129,16 @@ void PartnerPendingView::buildForm()
                                    13, QFont::Normal, theme::hex(kSlate600), contact));
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(10);
-    phoneRow->addWidget(new theme::IconLabel(QStringLiteral("phone"), 20, theme::kAccent, contact));
-    auto *phone = label(m_model.supportPhoneText(), 15, QFont::Bold, theme::hex(theme::kText), contact);
-    phone->setObjectName(QStringLiteral("supportPhone"));
-    phoneRow->addWidget(phone, 1);
+    // The number with its icon, when the installation names one.
+    const QString number = m_model.supportPhoneText();
+    if (!number.trimmed().isEmpty()) {
+        phoneRow->addWidget(new theme::IconLabel(QStringLiteral("phone"), 20, theme::kAccent, contact));
+        auto *phone = label(number, 15, QFont::Bold, theme::hex(theme::kText), contact);
+        phone->setObjectName(QStringLiteral("supportPhone"));
+        phoneRow->addWidget(phone, 1);
+    } else {
+        phoneRow->addStretch(1);
+    }
     m_call = section::actionButton(QStringLiteral("call"), QStringLiteral("Appeler"), theme::kAccent, 18, true);
     m_call->setParent(contact);
     m_call->setObjectName(QStringLiteral("callButton"));

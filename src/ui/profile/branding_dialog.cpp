@@ -6,10 +6,10 @@
 #include "kit/plain_tip.h"
 #include "kit/theme.h"
 #include "rules/enterprise_profile.h"
+#include "kit/file_chooser.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,34 +102,24 @@ QDate toDate(const DateTime &t) { return QDate(t.year(), t.month(), t.day()); }
 // ------------------------------------------------------------- choosers
 
 std::function<QString(QWidget *)> ProfileChoosers::image = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir une image"), QString(),
-                                        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp)"));
+    return chooser::openFile(parent, QStringLiteral("Choisir une image"),
+                             QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp)"), chooser::Kind::Pictures);
 };
 
 std::function<QString(QWidget *)> ProfileChoosers::document = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un fichier"), QString(),
-                                        QStringLiteral("Documents (*.pdf *.doc *.docx *.xls *.xlsx *.jpg *.jpeg *.png)"));
+    return chooser::openFile(parent, QStringLiteral("Choisir un fichier"),
+                             QStringLiteral("Documents (*.pdf *.doc *.docx *.xls *.xlsx *.jpg *.jpeg *.png)"), chooser::Kind::Documents);
 };
 
-std::function<std::optional<QDate>(QWidget *, QDate, QDate, QDate)> ProfileChoosers::date =
-    [](QWidget *parent, QDate initial, QDate first, QDate last) -> std::optional<QDate> {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Date de création"));
-    auto *column = new QVBoxLayout(&dialog);
-    auto *calendar = new QCalendarWidget(&dialog);
-    styleCalendar(calendar);
-    calendar->setMinimumDate(first);
-    calendar->setMaximumDate(last);
-    calendar->setSelectedDate(initial);
-    column->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return calendar->selectedDate();
+std::function<QCoro::Task<std::optional<QDate>>(QWidget *, QDate, QDate, QDate)> ProfileChoosers::date =
+    [](QWidget *parent, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
+    DatePickerOptions options;
+    options.first = first;
+    options.last = last;
+    options.initial = initial;
+    options.help = QStringLiteral("Date de création");
+    const auto chosen = co_await pickDate(parent, options);
+    co_return chosen;
 };
 
 // --------------------------------------------------------- colour picker
@@ -200,10 +190,9 @@ void ColorPickerDialog::add()
 // -------------------------------------------------------- branding dialog
 
 BrandingDialog::BrandingDialog(ProfilePageModel &model, QWidget *parent)
-    : ledger::LedgerDialog(QStringLiteral("Modifier l'entreprise"), parent), m_model(model), m_draft(model.brandingDraft())
+    : ledger::LedgerDialog(QStringLiteral("Modifier l'entreprise"), parent, 520), m_model(model), m_draft(model.brandingDraft())
 {
     setObjectName(QStringLiteral("brandingDialog"));
-    setMaximumWidth(460);
     m_name = new QLineEdit(m_draft.name);
     m_name->setObjectName(QStringLiteral("enterpriseName"));
     m_slogan = new QLineEdit(m_draft.slogan);
@@ -255,32 +244,36 @@ BrandingDialog::BrandingDialog(ProfilePageModel &model, QWidget *parent)
     m_dateTile->setCursor(Qt::PointingHandCursor);
     m_dateTile->setIcon(theme::icon(QStringLiteral("calendar_today"), 18, theme::kGray700));
     m_dateTile->setFont(theme::font(14));
-    connect(m_dateTile, &QPushButton::clicked, this, [this] {
-        const QDate today = QDate::currentDate();
-        const QDate initial = m_draft.createdAt ? toDate(*m_draft.createdAt) : today;
-        if (const auto chosen = ProfileChoosers::date(this, initial, QDate(1900, 1, 1), today)) {
-            m_draft.createdAt = fromDate(*chosen);
-            refreshDate();
-        }
-    });
+    connect(m_dateTile, &QPushButton::clicked, this, [this] { chooseDate(); });
     content()->addWidget(m_dateTile);
     refreshDate();
 
-    auto *buttons = new QHBoxLayout;
+    // One row of actions: the logo's at the left, then the closing ones.
     auto *logoButton = ledger::dialogTextButton(QStringLiteral("CHANGER LE LOGO"), this);
     logoButton->setObjectName(QStringLiteral("changeLogo"));
     auto *saveButton = ledger::dialogFilledButton(QStringLiteral("ENREGISTRER"), theme::kAccent, this);
     saveButton->setObjectName(QStringLiteral("saveBranding"));
-    buttons->addWidget(logoButton, 1);
-    buttons->addWidget(saveButton, 1);
-    content()->addLayout(buttons);
     connect(logoButton, &QPushButton::clicked, this, [this] { changeLogo(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-
     auto *cancel = ledger::dialogTextButton(QStringLiteral("ANNULER"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttonRow()->insertWidget(0, logoButton);
     addAction(cancel);
+    addAction(saveButton);
     rebuildColors();
+}
+
+QCoro::Task<void> BrandingDialog::chooseDate()
+{
+    const QDate today = QDate::currentDate();
+    const QDate initial = m_draft.createdAt ? toDate(*m_draft.createdAt) : today;
+    const QDate first(1900, 1, 1);
+    QPointer<BrandingDialog> self(this);
+    const auto chosen = co_await ProfileChoosers::date(this, initial, first, today);
+    if (!self || !chosen)
+        co_return;
+    m_draft.createdAt = fromDate(*chosen);
+    refreshDate();
 }
 
 void BrandingDialog::refreshDate()

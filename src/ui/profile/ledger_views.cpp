@@ -311,59 +311,15 @@ QWidget *infoRow(const QString &label, const QString &value, QWidget *parent)
 
 // ------------------------------------------------------------ LedgerDialog
 
-LedgerDialog::LedgerDialog(const QString &title, QWidget *parent) : QDialog(parent), m_title(title)
+LedgerDialog::LedgerDialog(const QString &title, QWidget *parent, int width)
+    : DialogSheet(parent, title, width), m_title(title)
 {
     setObjectName(QStringLiteral("ledgerDialog"));
-    setWindowTitle(title);
-    setModal(true);
-    setMaximumWidth(420);
-    setMinimumWidth(380);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(rule(this, theme::kAccent, 3));
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(24, 20, 24, 20);
-    body->setSpacing(16);
-    auto *heading = new QLabel(title, this);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setFont(theme::font(18, QFont::Bold));
-    heading->setWordWrap(true);
-    body->addWidget(heading);
-    m_content = new QVBoxLayout;
-    m_content->setSpacing(14);
-    body->addLayout(m_content);
-    m_actions = new QHBoxLayout;
-    m_actions->addStretch();
-    body->addLayout(m_actions);
-    outer->addLayout(body);
-}
-
-void LedgerDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-}
-
-void LedgerDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    QWidget *over = parentWidget();
-    if (!over || !over->isVisible())
-        return;
-    const QRect area(over->mapToGlobal(QPoint(0, 0)), over->size());
-    QRect box(QPoint(0, 0), size());
-    box.moveCenter(area.center());
-    if (box.top() < area.top() + 16)
-        box.moveTop(area.top() + 16);
-    move(box.topLeft());
 }
 
 void LedgerDialog::addAction(QWidget *button)
 {
-    button->setParent(this);
-    m_actions->addWidget(button);
+    buttonRow()->addWidget(button);
 }
 
 QPushButton *dialogTextButton(const QString &label, QWidget *parent)

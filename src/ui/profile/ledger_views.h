@@ -3,6 +3,8 @@
 // the dialogs' fields and buttons, and the page's notices.
 #pragma once
 
+#include "kit/dialog_sheet.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFrame>
@@ -117,26 +119,18 @@ QFrame *rule(QWidget *parent = nullptr, const QColor &color = QColor(0xE5, 0xE7,
 // One line: the label, upper-cased, in a 120-point column, then the value.
 QWidget *infoRow(const QString &label, const QString &value, QWidget *parent = nullptr);
 
-// A square white dialog at most 420 points wide with a thin green rule on
-// top, its title, its content and, when given, actions aligned right.
-class LedgerDialog : public QDialog {
+// A dialog of the profile: the kit's sheet over the window, with its title,
+// its content and, when given, actions aligned right.
+class LedgerDialog : public DialogSheet {
     Q_OBJECT
 public:
-    LedgerDialog(const QString &title, QWidget *parent = nullptr);
-    QVBoxLayout *content() const { return m_content; }
+    LedgerDialog(const QString &title, QWidget *parent = nullptr, int width = 440);
+    QVBoxLayout *content() const { return body(); }
     void addAction(QWidget *button);
     QString title() const { return m_title; }
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-    // Opens centred over the widget it was opened from (the page, below
-    // the window's top bar), never above that widget's top edge.
-    void showEvent(QShowEvent *event) override;
-
 private:
     QString m_title;
-    QVBoxLayout *m_content;
-    QHBoxLayout *m_actions;
 };
 
 // A grey text button and a flat button filled with a colour.

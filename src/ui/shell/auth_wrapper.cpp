@@ -136,15 +136,18 @@ void AuthWrapper::rebuild()
     case AuthWrapperModel::Screen::Home: next = new HomePage(*m_ctx, false, this); break;
     case AuthWrapperModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
     }
+    // The next screen is shown in the same pass as the old one is hidden (a
+    // layout would show it only on the next pass, after a paint of the
+    // empty gate), and the next screen never fades in over the old one.
+    layout()->addWidget(next);
+    next->show();
     if (m_current) {
-        // Hidden at once: the next screen never fades in over it.
         layout()->removeWidget(m_current);
         m_current->hide();
         m_current->deleteLater();
     }
     m_current = next;
     m_shown = screen;
-    layout()->addWidget(next);
 }
 
 DemoModeScreen::DemoModeScreen(UiContext *ctx, QWidget *parent) : QWidget(parent)

@@ -10,6 +10,7 @@
 #include "kit/refresh_button.h"
 #include "kit/top_bar.h"
 #include "kit/plain_tip.h"
+#include "kit/elided_label.h"
 #include "kit/theme.h"
 
 #include <QEasingCurve>
@@ -155,22 +156,12 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
         m_veil->hide();
     });
 
-    // The sidebar widens to 102 % under the pointer.
-    m_sidebarWidth = new QVariantAnimation(this);
-    m_sidebarWidth->setDuration(300);
-    m_sidebarWidth->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_sidebarWidth, &QVariantAnimation::valueChanged, this, [this, host](const QVariant &v) {
-        m_widthFactor = v.toReal();
-        host->setWidthFactor(m_widthFactor);
-    });
-    host->onHover = [this](bool inside) { animateTo(m_sidebarWidth, m_widthFactor, inside ? 1.02 : 1.0); };
 }
 
 DesktopLayout::~DesktopLayout()
 {
     m_entrance->stop();
     m_shimmer->stop();
-    m_sidebarWidth->stop();
 }
 
 QWidget *DesktopLayout::buildSidebar(bool entrance)
@@ -300,13 +291,9 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     m_avatar = makeAvatar(m_model.logoAddress().value_or(QString()), m_model.avatarLetter(), look);
     m_avatar->setObjectName(QStringLiteral("userAvatar"));
     user->addWidget(m_avatar);
-    auto *name = new QLabel;
-    name->setTextFormat(Qt::PlainText);
+    // Cut to the room left between the logo and the logout button.
+    auto *name = new ElidedLabel(m_model.userRowText(), 14, QFont::DemiBold, Qt::white);
     name->setObjectName(QStringLiteral("userName"));
-    name->setFont(theme::font(14, QFont::DemiBold));
-    name->setStyleSheet(QStringLiteral("color: white;"));
-    name->setText(QFontMetrics(name->font()).elidedText(m_model.userRowText(), Qt::ElideRight, 160));
-    name->setToolTip(theme::plainTip(m_model.userRowText()));
     user->addWidget(name, 1);
     auto *logout = new QToolButton;
     logout->setObjectName(QStringLiteral("logoutButton"));
@@ -474,8 +461,7 @@ bool DesktopLayout::showsLetterAvatar() const
 
 bool DesktopLayout::isAnimating() const
 {
-    return m_entrance->state() == QAbstractAnimation::Running || m_shimmer->state() == QAbstractAnimation::Running
-           || m_sidebarWidth->state() == QAbstractAnimation::Running;
+    return m_entrance->state() == QAbstractAnimation::Running || m_shimmer->state() == QAbstractAnimation::Running;
 }
 
 bool DesktopLayout::isAnimatingEntrance() const
@@ -582,6 +568,5 @@ void DesktopLayout::hideEvent(QHideEvent *event)
         m_veil->hide();
     }
     m_shimmer->stop();
-    m_sidebarWidth->stop();
     QWidget::hideEvent(event);
 }

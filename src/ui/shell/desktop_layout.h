@@ -119,13 +119,11 @@ private:
     QList<QPointer<QWidget>> m_entries;
 
     // The entrance (fade and sidebar slide), the 4 s highlight of the
-    // assistant button and the placeholders, and the sidebar's widening.
+    // assistant button and the placeholders.
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
-    QVariantAnimation *m_sidebarWidth = nullptr;
     FadeVeil *m_veil = nullptr; // the entrance's fading cover
     qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
-    qreal m_widthFactor = 1.0; // 1 to 1.02 under the pointer
     qreal m_shimmerPhase = -1; // -1 to 1
     bool m_entrancePlayed = false;
 };

@@ -168,6 +168,13 @@ void NavEntry::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
+bool NavEntry::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowBlocked)
+        animateTo(m_hoverAnimation, m_hover, 0.0);
+    return QWidget::event(event);
+}
+
 void NavEntry::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
@@ -323,30 +330,10 @@ void SidebarHost::setOffset(qreal offset)
     place();
 }
 
-void SidebarHost::setWidthFactor(qreal factor)
-{
-    setFixedWidth(qRound(kSidebarWidth * factor));
-    place();
-}
-
 void SidebarHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place();
-}
-
-void SidebarHost::enterEvent(QEnterEvent *event)
-{
-    if (onHover)
-        onHover(true);
-    QWidget::enterEvent(event);
-}
-
-void SidebarHost::leaveEvent(QEvent *event)
-{
-    if (onHover)
-        onHover(false);
-    QWidget::leaveEvent(event);
 }
 
 void SidebarHost::place()

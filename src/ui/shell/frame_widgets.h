@@ -38,6 +38,8 @@ public:
     ~NavEntry() override;
 
     bool entranceRunning() const { return m_entrance->state() == QAbstractAnimation::Running; }
+    // 0 at rest, 1 under the pointer.
+    qreal hover() const { return m_hover; }
 
     void setSelected(bool selected);
 
@@ -46,6 +48,9 @@ protected:
 
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    // A dialog opened over the window takes the pointer: the entry under
+    // it goes dark, as no leave comes while the window is blocked.
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -98,22 +103,18 @@ private:
 
 // ---------------------------------------------------------------- sidebar host
 
-// Holds the sidebar: it lets the sidebar slide in during the entrance and
-// widen under the pointer.
+// Holds the sidebar: it lets the sidebar slide in during the entrance. Its
+// width never changes, so the page beside it never moves.
 class SidebarHost : public QWidget {
 public:
     explicit SidebarHost(QWidget *parent = nullptr) : QWidget(parent) { setFixedWidth(kSidebarWidth); }
 
-    std::function<void(bool)> onHover;
 
     void setSidebar(QWidget *sidebar);
     void setOffset(qreal offset);
-    void setWidthFactor(qreal factor);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void place();

@@ -122,11 +122,7 @@ void HomePage::rebuild()
         m_frame->showSection(sectionPage(), m_model.frameArgs());
         return;
     }
-    if (m_frame) {
-        layout()->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
+    QPointer<DesktopLayout> old = m_frame;
     m_frameKey = m_model.refreshKey();
     m_route = route();
     m_frameHasShownData = m_route != QLatin1String("loading");
@@ -136,6 +132,14 @@ void HomePage::rebuild()
     frame->onRefresh = [this]() -> QCoro::Task<void> { return reloadOrRaise(&m_model); };
     m_frame = frame;
     layout()->addWidget(frame);
+    // Shown in the same pass as the old frame goes: no empty page between.
+    if (isVisible())
+        frame->show();
+    if (old) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     StartupProbe::mark("home frame");
 }
 

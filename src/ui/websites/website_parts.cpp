@@ -3,6 +3,7 @@
 #include "kit/motion.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
+#include "kit/plain_tip.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -266,7 +267,7 @@ void CompactProgressCard::set(const QString &detail, const QString &title, const
     m_title->setText(title);
     m_detail->setTextFaded(detail);
     const QString elided = m_detail->fontMetrics().elidedText(detail, Qt::ElideRight, std::max(40, m_detail->width()));
-    m_detail->setToolTip(elided != detail ? detail : QString());
+    m_detail->setToolTip(elided != detail ? theme::plainTip(detail) : QString());
     m_step->setText(stepLabel);
     m_step->setVisible(!stepLabel.isEmpty());
     m_bar->setIndeterminate(!value);

@@ -8,6 +8,7 @@
 #include "kit/theme.h"
 #include "kit/web_view.h"
 #include "websites/website_parts.h"
+#include "kit/plain_tip.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -315,7 +316,7 @@ void WebsitePreview::layoutFrame()
     const QString address = m_model->barText();
     const int room = qMax(10, f - 24 - 8 - 14 - 8 - m_width->sizeHint().width());
     m_address->setText(m_address->fontMetrics().elidedText(address, Qt::ElideRight, room));
-    m_address->setToolTip(address);
+    m_address->setToolTip(theme::plainTip(address));
 }
 
 void WebsitePreview::refresh()
