@@ -23,6 +23,8 @@ namespace appdialogs {
 namespace {
 
 const QString kGreen = theme::hex(theme::kAccent);
+// A sheet's title, button row and margins around its scrolling content.
+constexpr int kChrome = 150;
 
 // The page's banner text, shown on the dialog too while it is open.
 void addBanner(DialogSheet *sheet, ApplicationConfigAdminModel *model)
@@ -246,6 +248,9 @@ QCoro::Task<std::optional<QString>> pickIcon(QPointer<QWidget> parent, QString c
         co_return std::nullopt;
     QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Choisir une icône"), 560);
     sheet->setObjectName(QStringLiteral("iconPicker"));
+    // Content up to 520 high (the sheet's own scrolling would stop well
+    // short of it), within the window.
+    sheet->setSheetHeight(kChrome + 520);
     QLineEdit *search = sheet->addField(QStringLiteral("Rechercher une icône"), QStringLiteral("search"));
     search->setObjectName(QStringLiteral("iconSearch"));
     auto *grid = new IconGrid;
@@ -295,6 +300,9 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
     choice->selected = choice->initial;
 
     if (enterpriseId.isEmpty()) {
+        // With the enterprise list the content reaches 580 high: the sheet
+        // gives it that room, within the window.
+        sheet->setSheetHeight(kChrome + 580);
         QLineEdit *search = sheet->addField(QStringLiteral("Rechercher une entreprise"), QStringLiteral("search"));
         search->setObjectName(QStringLiteral("enterpriseSearch"));
         sheet->body()->addWidget(fieldLabel(QStringLiteral("Entreprise")));
