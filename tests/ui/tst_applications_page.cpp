@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,6 +115,8 @@ private Q_SLOTS:
     void createDialogFlow();
     void editDialogAndPicker();
     void storedTextsInTooltipsArePlain();
+    void longTextsKeepThePage();
+    void searchAndEditKeepThePlace();
 };
 
 void TestApplicationsPage::orderFilterAndCounters_data()
@@ -429,6 +433,14 @@ void TestApplicationsPage::createDialogFlow()
     // Offered in the page's order, the first loaded enterprise selected.
     QList<QPushButton *> choices = sheet->findChildren<QPushButton *>("enterpriseChoice");
     QCOMPARE(choices.size(), 6);
+    // The list shows several entries (at most 180 high), the selected one
+    // among them.
+    auto *list = sheet->findChild<QScrollArea *>("enterpriseChoices");
+    QTRY_COMPARE(list->height(), 180);
+    for (QPushButton *c : choices)
+        if (c->property("selected").toBool())
+            QTRY_VERIFY(list->viewport()->rect().contains(
+                QRect(c->mapTo(list->viewport(), QPoint(0, 0)), c->size())));
     QPushButton *zeta = nullptr;
     for (QPushButton *c : choices)
         if (c->property("enterpriseId") == "ent-z")
@@ -438,10 +450,21 @@ void TestApplicationsPage::createDialogFlow()
     sheet->findChild<QLineEdit *>("enterpriseSearch")->setText("santé");
     QTRY_COMPARE(sheet->findChildren<QPushButton *>("enterpriseChoice").size(), 1);
     sheet->findChild<QLineEdit *>("applicationName")->setText("Boutique");
+    // Scrolled down to the buttons, as after filling the fields.
+    QScrollArea *content = nullptr;
+    for (QScrollArea *a : sheet->findChildren<QScrollArea *>())
+        if (a != list && a->isAncestorOf(list))
+            content = a;
+    QVERIFY(content);
+    content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
     click(sheet, "saveApplication");
-    // No address: the banner says why, on the page and on the dialog.
-    QTRY_COMPARE(sheet->findChild<QLabel *>("dialogBanner")->text(), ApplicationConfigAdminModel::kInvalidCreate);
-    QVERIFY(sheet->findChild<QLabel *>("dialogBanner")->isVisible());
+    // No address: the banner says why, on the page and on the dialog, in
+    // view.
+    auto *banner = sheet->findChild<QLabel *>("dialogBanner");
+    QTRY_COMPARE(banner->text(), ApplicationConfigAdminModel::kInvalidCreate);
+    QVERIFY(banner->isVisible());
+    QTRY_VERIFY(content->viewport()->rect().intersects(
+        QRect(banner->mapTo(content->viewport(), QPoint(0, 0)), banner->size())));
     QCOMPARE(shown.page->findChild<QLabel *>("errorBanner")->text(), ApplicationConfigAdminModel::kInvalidCreate);
     sheet->findChild<QLineEdit *>("applicationUrl")->setText("boutique.test");
     // Cancelled, then opened again: the typed text is back.
@@ -494,8 +517,18 @@ void TestApplicationsPage::editDialogAndPicker()
     QTRY_COMPARE(picker->findChildren<QToolButton *>("iconCell").size(), 21);
     for (QToolButton *cell : picker->findChildren<QToolButton *>("iconCell"))
         QVERIFY(!cell->property("current").toBool()); // outside the catalogue
-    picker->findChild<QLineEdit *>("iconSearch")->setText("business");
+    // Cells a little taller than wide; the search field keeps its height.
+    QToolButton *full = picker->findChildren<QToolButton *>("iconCell").first();
+    const QSize cell = full->size();
+    QVERIFY2(qAbs(double(cell.width()) / cell.height() - 0.9) < 0.02, qPrintable(QString::number(cell.width())));
+    auto *search = picker->findChild<QLineEdit *>("iconSearch");
+    const int searchHeight = search->parentWidget()->height();
+    search->setText("business");
     QTRY_COMPARE(picker->findChildren<QToolButton *>("iconCell").size(), 1);
+    // One result: a cell of the same size, not one across the width.
+    QTRY_COMPARE(picker->findChild<QToolButton *>("iconCell")->size(), cell);
+    QCOMPARE(search->parentWidget()->height(), searchHeight);
+    QVERIFY(searchHeight < 80);
     click(picker, "validateIcon"); // no cell pressed: the name comes back unchanged
     QTRY_VERIFY(!visibleSheet(shown.page, "iconPicker"));
 
@@ -545,6 +578,83 @@ void TestApplicationsPage::storedTextsInTooltipsArePlain()
         QVERIFY2(tip.contains(QStringLiteral("&lt;b&gt;GRAS")), qPrintable(tip));
     }
     QVERIFY(tips >= 2);
+}
+
+void TestApplicationsPage::longTextsKeepThePage()
+{
+    // One long word in a name or a description: the page keeps its width,
+    // the row's actions stay on screen, the texts end with "…" and the
+    // description takes at most two lines.
+    PolicedWorld w;
+    const QString word(200, u'm');
+    w.enterprise("ent-l", word, word, "p-l");
+    w.t.put("EnterpriseApplications", "l1",
+            ValueMap{{"enterpriseId", "ent-l"}, {"name", word}, {"description", QString("Une " + word + " fin")},
+                     {"url", QString("https://" + word + ".test")}, {"iconName", "web_rounded"}, {"isBlocked", false},
+                     {"createdAt", w.t.clock.now().toIso8601()}, {"updatedAt", w.t.clock.now().toIso8601()}});
+    w.signInOperator();
+    Shown shown(w, 1);
+    QTRY_COMPARE(shown.page->findChildren<QWidget *>("applicationRow").size(), 1);
+    auto *scroll = shown.page->findChild<QScrollArea *>("applicationsScroll");
+    QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QWidget *row = shown.page->findChild<QWidget *>("applicationRow");
+    auto *remove = row->findChild<QPushButton *>("deleteApplication");
+    QTRY_VERIFY(remove->mapTo(&shown.window, QPoint(remove->width(), 0)).x() <= shown.window.width());
+    for (const char *name : {"applicationName", "applicationUrl", "enterpriseName", "enterpriseSector"}) {
+        const QStringList texts = shown.texts(name);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().endsWith(QChar(0x2026)), name);
+    }
+    const QString description = shown.texts("applicationDescription").value(0);
+    QCOMPARE(description.count(u'\n'), 1);
+    QVERIFY(description.endsWith(QChar(0x2026)));
+    // The name and its status chip do not overlap.
+    auto *title = row->findChild<QLabel *>("applicationName");
+    auto *chip = row->findChild<QLabel *>("applicationStatus");
+    QVERIFY(title->mapTo(row, QPoint(title->width(), 0)).x() <= chip->mapTo(row, QPoint(0, 0)).x());
+}
+
+void TestApplicationsPage::searchAndEditKeepThePlace()
+{
+    Served w;
+    for (int i = 0; i < 6; ++i)
+        w.enterprise(QString("ent-x%1").arg(i), QString("Extra %1").arg(i), "", QString("p-x%1").arg(i));
+    Shown shown(w, 9);
+    // The counters keep their height while the search narrows the list.
+    auto *band = shown.page->findChild<StatBand *>();
+    QVERIFY(band);
+    const int bandHeight = band->height();
+    auto *filter = shown.page->findChild<QLineEdit *>("enterpriseFilter");
+    const int filterTop = filter->y();
+    filter->setText("Gamma");
+    QTRY_COMPARE(shown.texts("enterpriseName"), QStringList{"Gamma"});
+    QTest::qWait(20);
+    QCOMPARE(band->height(), bandHeight);
+    QCOMPARE(filter->y(), filterTop);
+    filter->setText("introuvable");
+    QTRY_COMPARE(shown.texts("noEnterpriseMatchText").size(), 1);
+    QCOMPARE(band->height(), bandHeight);
+    filter->clear();
+
+    // An edit reloads the page where it stood.
+    auto *scroll = shown.page->findChild<QScrollArea *>("applicationsScroll");
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 200);
+    scroll->verticalScrollBar()->setValue(200);
+    QWidget *row = nullptr;
+    for (QWidget *r : shown.page->findChildren<QWidget *>("applicationRow"))
+        if (r->property("applicationId") == "b2" && !hiddenUnder(r, shown.page))
+            row = r;
+    QVERIFY(row);
+    QTest::mouseClick(row->findChild<QPushButton *>("editApplication"), Qt::LeftButton);
+    DialogSheet *sheet = waitSheet(shown.page, "editApplicationDialog");
+    QVERIFY(sheet);
+    sheet->findChild<QLineEdit *>("applicationName")->setText("Nouveau nom");
+    click(sheet, "saveApplication");
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleSheet(shown.page, "editApplicationDialog"), 5000);
+    QTRY_VERIFY(snackTexts().contains("Application modifiée."));
+    QTRY_VERIFY(shown.texts("applicationName").contains("Nouveau nom"));
+    QTest::qWait(20);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 200);
 }
 
 QTEST_MAIN(TestApplicationsPage)

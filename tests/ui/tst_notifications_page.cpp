@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void newestLoadWins();
     void boardPage();
     void partnerAndRefusedPages();
+    void longWordsAndTheCardMenu();
 };
 
 void TestNotificationsPage::dialogChecks_data()
@@ -218,13 +220,22 @@ void TestNotificationsPage::loadFailures()
 {
     Board w;
     NotificationsModel model(w.ctx);
-    // Another enterprise's owner in enterprise mode may not list the board.
+    // Another enterprise's owner in enterprise mode may not list the board:
+    // it is not that enterprise's, which sees it empty, not refused.
+    await(model.submit(draft(QStringLiteral("Pour A"), {"p-a"})));
     w.enterprise("own", "Maison", "bois");
     w.signIn("own@owner.test");
     await(model.load());
+    QVERIFY2(model.state() == NotificationsModel::State::Ready, qPrintable(model.error()));
+    QVERIFY(model.messages().isEmpty());
+    QVERIFY(!model.partnerSide());
+    // The operator's own read refused is a failure.
+    w.signInOperator();
+    w.refuse("notifications", true);
+    await(model.load());
     QCOMPARE(model.state(), NotificationsModel::State::Failed);
     QVERIFY2(model.error().startsWith("Exception: Erreur lors de la récupération des messages: "), qPrintable(model.error()));
-    QVERIFY2(model.error().contains("insufficient permissions"), qPrintable(model.error()));
+    w.refuse("notifications", false);
 
     // A failed account check is a failed load.
     w.signInOperator();
@@ -324,6 +335,13 @@ void TestNotificationsPage::partnerAndRefusedPages()
         w.enterprise("own", "Maison", "bois");
         w.signIn("own@owner.test");
         Shown shown(w);
+        QCOMPARE(shown.page->model().state(), NotificationsModel::State::Ready);
+        QVERIFY(shown.page->findChild<QWidget *>("noMessage")->isVisible());
+    }
+    {
+        w.signInOperator();
+        w.refuse("notifications", true);
+        Shown shown(w);
         QCOMPARE(shown.page->model().state(), NotificationsModel::State::Failed);
         auto *error = shown.page->findChild<QLabel *>("loadError");
         QVERIFY(error->isVisible());
@@ -333,6 +351,51 @@ void TestNotificationsPage::partnerAndRefusedPages()
         QVERIFY(shown.page->findChild<QWidget *>("loadErrorIcon")->isVisible());
         QVERIFY(shown.page->findChild<QWidget *>("loadErrorPanel")->styleSheet().contains("border"));
     }
+}
+
+void TestNotificationsPage::longWordsAndTheCardMenu()
+{
+    Board w;
+    NotificationsModel writer(w.ctx);
+    const QString word(200, u'x');
+    NotificationsModel::Draft d = draft(word, {"p-a"});
+    d.description = QStringLiteral("Début ") + word + QStringLiteral(" fin");
+    await(writer.submit(d));
+    Shown shown(w);
+    QTRY_COMPARE(shown.cards().size(), 1);
+    QWidget *card = shown.cards().first();
+    // One long word wraps inside the card: the page keeps its width and the
+    // menu stays on screen.
+    QTRY_VERIFY(card->width() <= shown.page->width());
+    auto *menuButton = card->findChild<QToolButton *>("messageMenu");
+    QVERIFY(menuButton->mapTo(&shown.window, QPoint(menuButton->width(), 0)).x() <= shown.window.width());
+    QVERIFY(card->findChild<QLabel *>("messageTitle")->height() > 2 * card->findChild<QLabel *>("messageDate")->height());
+
+    // The ⋮ alone: without its icon the button draws nothing (no drop-down
+    // arrow beside it).
+    menuButton->setIcon(QIcon());
+    const QImage bare = menuButton->grab().toImage();
+    int marks = 0;
+    for (int y = 0; y < bare.height(); ++y)
+        for (int x = 0; x < bare.width(); ++x)
+            marks += bare.pixel(x, y) != bare.pixel(0, 0);
+    QCOMPARE(marks, 0);
+
+    // "Supprimer" in red.
+    QMenu *menu = menuButton->menu();
+    QAction *remove = menu->findChild<QAction *>("delete");
+    QVERIFY(remove);
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage drawn = menu->grab().toImage();
+    const QRect item = menu->actionGeometry(remove);
+    bool red = false;
+    for (int y = item.top(); y <= item.bottom() && !red; ++y)
+        for (int x = item.left(); x <= item.right() && !red; ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            red = c.red() > 150 && c.green() < 110 && c.blue() < 110;
+        }
+    QVERIFY(red);
 }
 
 QTEST_MAIN(TestNotificationsPage)

@@ -142,6 +142,16 @@ QRgb aboveSquare(JourneyView *journey, JourneySquare *square, int d)
 
 bool greenGlow(QRgb c) { return qAlpha(c) > 15 && qGreen(c) > qRed(c) + 8 && qGreen(c) >= qBlue(c); }
 
+// Every text of the button is shown whole.
+bool labelsFit(QPushButton *button)
+{
+    for (QLabel *l : button->findChildren<QLabel *>()) {
+        if (l->isVisible() && !l->text().isEmpty() && l->width() < l->sizeHint().width())
+            return false;
+    }
+    return true;
+}
+
 QString labelText(QWidget *w, const QString &name)
 {
     auto *l = w->findChild<QLabel *>(name);
@@ -302,13 +312,15 @@ void TestPartnerHome::refreshTellsTheOutcome()
              qPrintable(notices.first().at(0).toString()));
     QCOMPARE(notices.first().at(1).value<Kind>(), Kind::Error);
 
-    // No enterprise found.
+    // No enterprise found: the reload has ended, and says so.
     f.db.refusalFor = [](const QString &) { return std::optional<Failure>(); };
     f.t.put("Utilisateurs", "u1", ValueMap{});
     f.t.put("Entreprises", "ent1", ValueMap{{"userId", "autre"}, {"name", "Kora Services"}});
     notices.clear();
     await(home.refreshPartnerData());
-    QCOMPARE(notices.first().at(0).toString(), PartnerHomeModel::refreshFailedPrefix() + HomePageModel::noEnterpriseText());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().at(0).toString(), PartnerHomeModel::refreshedText());
+    QCOMPARE(notices.first().at(1).value<Kind>(), Kind::Success);
 }
 
 void TestPartnerHome::contractDownload_data()
@@ -525,6 +537,7 @@ void TestPartnerHome::dashboardStates()
     for (QLabel *l : d->contractButton()->findChildren<QLabel *>())
         texts << l->text();
     QVERIFY2(texts.contains(button), qPrintable(texts.join('|')));
+    QTRY_VERIFY(labelsFit(d->contractButton()));
     QTEST(labelText(d, "paymentBadgeText"), "payment");
     QFETCH(QString, message);
     QVERIFY(labelText(d, "contractMessageText").startsWith(message));
@@ -535,8 +548,10 @@ void TestPartnerHome::dashboardStates()
     // Opening the contract: the button is busy, then the file opens.
     d->contractButton()->click();
     QVERIFY(!d->contractButton()->isEnabled());
+    QTRY_VERIFY(labelsFit(d->contractButton()));
     QTRY_COMPARE(f.openedFiles.size(), 1);
     QTRY_VERIFY(d->contractButton()->isEnabled());
+    QTRY_VERIFY(labelsFit(d->contractButton()));
     QTRY_VERIFY(snackTexts(&window).contains("brivane-kora.pdf téléchargé depuis les documents du partenaire."));
 }
 

@@ -83,6 +83,9 @@ private Q_SLOTS:
         QTest::newRow("trimmed") << " https://x.test " << "https://x.test" << "https://x.test";
         QTest::newRow("scheme in capitals") << "HTTPS://x.test" << "HTTPS://x.test" << "https://x.test";
         QTest::newRow("mixed case http") << "Http://x.test/a?b=1" << "Http://x.test/a?b=1" << "http://x.test/a?b=1";
+        QTest::newRow("spaces encoded") << "crm.example/mes devis?client=Kora Services"
+                                        << "https://crm.example/mes devis?client=Kora Services"
+                                        << "https://crm.example/mes%20devis?client=Kora%20Services";
     }
     void addressCompletion()
     {
@@ -93,7 +96,7 @@ private Q_SLOTS:
         Viewer v(Viewer::app(configured));
         v.start();
         QCOMPARE(v.loads.size(), 1);
-        QCOMPARE(v.loads.first().toString(), loaded);
+        QCOMPARE(QString::fromUtf8(v.loads.first().toEncoded()), loaded);
         QCOMPARE(v.model->view(), ApplicationViewerModel::View::WebView);
         // The page script comes with every load: it hands window.open and
         // window.print to the channel.
@@ -108,7 +111,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("empty") << "" << "" << "URL de l'application non configurée.";
         QTest::newRow("blank") << "   " << "" << "URL de l'application non configurée.";
-        QTest::newRow("no host") << "https://" << "" << "Erreur de chargement de l'URL: ";
+        QTest::newRow("no host") << "https://" << "" << "Erreur de chargement de l'URL: adresse invalide (https://)";
+        QTest::newRow("space in the host") << "crm example.com" << ""
+                                           << "Erreur de chargement de l'URL: adresse invalide (https://crm example.com)";
         QTest::newRow("view refuses") << "x.test" << "composant absent" << "Erreur de chargement de l'URL: composant absent";
     }
     void addressFailures()
@@ -208,10 +213,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("debugLine");
         QTest::newRow("new window") << "window" << "https://x.test/new" << true << "";
         QTest::newRow("new window, local") << "window" << "file:///home" << false << "Error opening URL in external browser: ";
+        QTest::newRow("new window, page alone") << "window, page alone" << "https://x.test/pub" << false
+                                                << "Error opening URL in external browser: not started by the user: ";
         QTest::newRow("download") << "download" << "https://x.test/report.pdf" << true << "";
         QTest::newRow("channel, absolute") << "channel" << "https://x.test/facture/12" << true << "";
         QTest::newRow("channel, relative") << "channel" << "facture.html" << false << "Error handling print request: ";
         QTest::newRow("channel, script") << "channel" << "javascript:alert(1)" << false << "Error handling print request: ";
+        QTest::newRow("channel, page alone") << "channel, page alone" << "https://x.test/facture/12" << false
+                                             << "Error handling print request: not started by the user: ";
         QTest::newRow("print request") << "print" << "https://crm.example/devis" << true << "";
     }
     void newWindowsDownloadsAndChannel()
@@ -222,14 +231,14 @@ private Q_SLOTS:
         QFETCH(QString, debugLine);
         Viewer v(Viewer::app(QStringLiteral("crm.example")));
         LogCapture log;
-        if (kind == QLatin1String("window"))
-            v.model->onNewWindow(QUrl(text));
+        if (kind.startsWith(QLatin1String("window")))
+            v.model->onNewWindow(QUrl(text), !kind.endsWith(QLatin1String("alone")));
         else if (kind == QLatin1String("download"))
             v.model->onDownload(QUrl(text));
         else if (kind == QLatin1String("print"))
             v.model->onPrintRequested(QUrl(text));
         else
-            v.model->handlePrintRequest(text);
+            v.model->onChannelMessage(text, !kind.endsWith(QLatin1String("alone")));
         QCOMPARE(v.opened.size(), opened ? 1 : 0);
         if (opened)
             QCOMPARE(v.opened.first().toString(), text);

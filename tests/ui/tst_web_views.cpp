@@ -28,13 +28,23 @@ const QByteArray kApplicationPage = "<!doctype html><html><head><title>CRM</titl
     "<a id=\"mail\" href=\"mailto:contact@crm.example\">Écrire</a>\n"
     "<a id=\"local\" href=\"file:///etc/passwd\">Fichier</a>\n"
     "<a id=\"download\" href=\"/devis.pdf\">Devis</a>\n"
+    "<a id=\"void\" href=\"about:blank\">Vide</a>\n"
+    "<button id=\"openNothing\" onclick=\"window.lastOpen = String(window.open())\">Rien</button>\n"
+    "<button id=\"openGuide\" onclick=\"window.lastOpen = String(window.open('https://docs.example/guide', '_blank'))\">Guide</button>\n"
+    "<button id=\"print\" onclick=\"window.print()\">Imprimer</button>\n"
     "</body></html>";
 
-const QByteArray kSecondPage = "<!doctype html><html><body><h1>Suite</h1></body></html>";
+const QByteArray kSecondPage = "<!doctype html><html><body><h1>Suite</h1>\n"
+    "<button id=\"openSecond\" onclick=\"window.lastOpen = String(window.open('https://docs.example/second'))\">Suite</button>\n"
+    "</body></html>";
 
 const QByteArray kOpenAtLoad = "<!doctype html><html><body><script>\n"
     "window.openedAtLoad = String(window.open('https://opened.test/at-load'));\n"
-    "</script></body></html>";
+    "for (let i = 0; i < 4; ++i) window.open('https://opened.test/' + i);\n"
+    "window.print();\n"
+    "</script>\n"
+    "<button id=\"guide\" onclick=\"window.open('https://docs.example/guide')\">Guide</button>\n"
+    "</body></html>";
 
 CannedAnswer html(const QByteArray &body, int status = 200)
 {
@@ -150,22 +160,27 @@ private Q_SLOTS:
         // The frame the page loads stays closed and is not opened.
         QCOMPARE(run(view, QStringLiteral("document.title")).toString(), QStringLiteral("CRM"));
         QVERIFY(f.opened.isEmpty());
+        // What the page opens with no click of the user goes nowhere (the
+        // next channel message shows it has not been handed out).
+        QCOMPARE(run(view, QStringLiteral("String(window.open('https://docs.example/alone'))")).toString(),
+                 QStringLiteral("null"));
 
         // A link with a new-window target goes to the browser.
-        run(view, QStringLiteral("document.getElementById('blank').click()"));
+        clickOn(view, QStringLiteral("blank"));
         QTRY_COMPARE(f.opened, QList<QUrl>{QUrl(f.server.baseUrl() + QStringLiteral("/new-window"))});
         QCOMPARE(view->url().path(), QStringLiteral("/"));
         QCOMPARE(f.requestsFor(QStringLiteral("/new-window")), 0);
 
         // window.open: nothing without an address, the address otherwise;
         // the page gets null either way. window.print hands out the page.
-        QCOMPARE(run(view, QStringLiteral("String(window.open())")).toString(), QStringLiteral("null"));
+        clickOn(view, QStringLiteral("openNothing"));
+        QTRY_COMPARE(run(view, QStringLiteral("window.lastOpen")).toString(), QStringLiteral("null"));
         QCOMPARE(f.opened.size(), 1);
-        QCOMPARE(run(view, QStringLiteral("String(window.open('https://docs.example/guide', '_blank'))")).toString(),
-                 QStringLiteral("null"));
+        clickOn(view, QStringLiteral("openGuide"));
         QTRY_COMPARE(f.opened.size(), 2);
         QCOMPARE(f.opened.last(), QUrl(QStringLiteral("https://docs.example/guide")));
-        run(view, QStringLiteral("window.print()"));
+        QCOMPARE(run(view, QStringLiteral("window.lastOpen")).toString(), QStringLiteral("null"));
+        clickOn(view, QStringLiteral("print"));
         QTRY_COMPARE(f.opened.size(), 3);
         QCOMPARE(f.opened.last(), QUrl(f.server.baseUrl() + QStringLiteral("/")));
 
@@ -193,20 +208,45 @@ private Q_SLOTS:
         run(view, QStringLiteral("document.getElementById('inside').click()"));
         QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/second"), 20000);
         QTRY_COMPARE(m.view(), ApplicationViewerModel::View::WebView);
-        QCOMPARE(run(view, QStringLiteral("String(window.open('https://docs.example/second'))")).toString(),
-                 QStringLiteral("null"));
+        clickOn(view, QStringLiteral("openSecond"));
         QTRY_COMPARE(f.opened.size(), 6);
+        QCOMPARE(run(view, QStringLiteral("window.lastOpen")).toString(), QStringLiteral("null"));
         QCOMPARE(f.opened.last(), QUrl(QStringLiteral("https://docs.example/second")));
         QCOMPARE(f.requestsFor(QStringLiteral("/frame")), 0);
     }
 
     void openAtLoadIsCaught()
     {
+        // Five windows and a print request as the page loads, with no click:
+        // none reaches the browser; the user's click on the page does.
         ViewerFixture f;
         auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/open-at-load"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://opened.test/at-load"))}, 20000);
-        QTRY_COMPARE(viewer->model().view(), ApplicationViewerModel::View::WebView);
-        QCOMPARE(run(viewer->webView(), QStringLiteral("window.openedAtLoad")).toString(), QStringLiteral("null"));
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::WebView, 20000);
+        webview::Controller *view = viewer->webView();
+        QCOMPARE(run(view, QStringLiteral("window.openedAtLoad")).toString(), QStringLiteral("null"));
+        clickOn(view, QStringLiteral("guide"));
+        QTRY_VERIFY(!f.opened.isEmpty());
+        QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://docs.example/guide"))});
+    }
+
+    void blankPageIsKeptOut()
+    {
+        // The engine shows "about:blank" without asking: the rule still
+        // keeps it out, and the application stays.
+        ViewerFixture f;
+        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/"));
+        ApplicationViewerModel &m = viewer->model();
+        QTRY_VERIFY_WITH_TIMEOUT(f.told.contains(false) && m.view() == ApplicationViewerModel::View::WebView, 20000);
+        webview::Controller *view = viewer->webView();
+        const qsizetype loads = f.told.size();
+        clickOn(view, QStringLiteral("void"));
+        // The engine went there (the view then starts going back).
+        QTRY_VERIFY_WITH_TIMEOUT(f.told.size() > loads || view->url().scheme() == QLatin1String("about"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.loading(), 20000);
+        QTRY_COMPARE(view->url().path(), QStringLiteral("/"));
+        QCOMPARE(view->url().scheme(), QStringLiteral("http"));
+        QTRY_COMPARE(run(view, QStringLiteral("document.title")).toString(), QStringLiteral("CRM"));
+        QVERIFY(f.opened.isEmpty());
     }
 
     void serverErrorPageIsShown()

@@ -184,6 +184,9 @@ private Q_SLOTS:
     void oneLogLine();
     void localWorkerAnswer();
     void availabilityLine();
+    void caretAndUndoSurviveUpdates();
+    void typingKeyByKey_data();
+    void typingKeyByKey();
     void emptyEnterpriseNeverPublishes();
     void publishedHereThenReopened();
     void layoutWidths_data();
@@ -427,6 +430,60 @@ void WebsiteScreenTest::availabilityLine()
     QVERIFY(!publish->isEnabled());
 }
 
+void WebsiteScreenTest::caretAndUndoSurviveUpdates()
+{
+    Scripted s;
+    Page &p = s.page;
+    p.open(kId, QStringLiteral("Keur Bois"));
+    auto *field = p.find<QLineEdit>(QStringLiteral("slugField"));
+    QCOMPARE(field->text(), QStringLiteral("keur-bois"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    QCOMPARE(field->text(), QStringLiteral("abkeur-bois"));
+    QCOMPARE(field->cursorPosition(), 2);
+    p.settle();
+    QTest::keyClicks(field, QStringLiteral("c"));
+    QCOMPARE(field->text(), QStringLiteral("abckeur-bois"));
+    QVERIFY(field->isUndoAvailable());
+}
+
+void WebsiteScreenTest::typingKeyByKey_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("slug");
+    QTest::newRow("words") << QStringLiteral("Keur Bois Déco & Fils") << QStringLiteral("keur-bois-deco-fils")
+                           << QStringLiteral("keur-bois-deco-fils");
+    QTest::newRow("between words") << QStringLiteral("Keur Bois ") << QStringLiteral("keur-bois-")
+                                   << QStringLiteral("keur-bois");
+    QTest::newRow("separators run") << QStringLiteral("keur - ") << QStringLiteral("keur-") << QStringLiteral("keur");
+    QTest::newRow("leading") << QStringLiteral(" -x") << QStringLiteral("x") << QStringLiteral("x");
+    QTest::newRow("full") << QStringLiteral("abcdefghijklmnopqrstuv ") << QStringLiteral("abcdefghijklmnopqrstuv")
+                          << QStringLiteral("abcdefghijklmnopqrstuv");
+}
+
+void WebsiteScreenTest::typingKeyByKey()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, slug);
+    Scripted s;
+    Page &p = s.page;
+    p.open();
+    auto *edit = p.find<QLineEdit>(QStringLiteral("slugField"));
+    edit->clear();
+    // Key by key, accented letters included.
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(edit->text(), field);
+    // The name the checks, the address and the run use is the trimmed one.
+    const WebsitePageModel &m = p.screen->model();
+    QCOMPARE(m.siteSlug(), slug);
+    QCOMPARE(m.siteId(), QStringLiteral("brivane-") + slug);
+    QCOMPARE(p.label(QStringLiteral("addressText")), QStringLiteral("https://%1.sites.example.test").arg(slug));
+}
+
 void WebsiteScreenTest::emptyEnterpriseNeverPublishes()
 {
     Scripted s;
@@ -518,8 +575,8 @@ void WebsiteScreenTest::layoutWidths()
 
 void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
 {
-    // The field stays editable after publication (no domain created yet);
-    // the domain actions and the opening still use the recorded domain.
+    // Once published, no domain created yet: the name is fixed, and what the
+    // page shows is the recorded domain its actions and the opening use.
     Scripted s;
     s.put(kPublished);
     s.peer.sites.insert(kSiteId, kId);
@@ -527,10 +584,9 @@ void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
     Page &p = s.page;
     p.open();
     auto *field = p.find<QLineEdit>(QStringLiteral("slugField"));
-    QVERIFY(field->isEnabled());
-    field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("autrenom"));
-    QCOMPARE(p.label(QStringLiteral("domainAddress")), QStringLiteral("https://autrenom.sites.example.test"));
+    QVERIFY(!field->isEnabled());
+    QCOMPARE(p.label(QStringLiteral("addressText")), QStringLiteral("https://cafe-du-marche.sites.example.test"));
+    QCOMPARE(p.label(QStringLiteral("domainAddress")), QStringLiteral("https://cafe-du-marche.sites.example.test"));
     s.peer.failures.clear();
     s.peer.connected = true;
 

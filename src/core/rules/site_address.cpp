@@ -101,6 +101,18 @@ QString normalizeSlug(const QString &text, const QString &publishingDomain,
     return out;
 }
 
+QString typingSlug(const QString &typed, const QString &normalized, int maxLength)
+{
+    if (typed.isEmpty() || normalized.isEmpty() || (maxLength >= 0 && normalized.size() >= maxLength))
+        return normalized;
+    const QString last = plainLetter(typed.back().toLower());
+    for (const QChar c : last) {
+        if (!isPlainLetterOrDigit(c))
+            return normalized + u'-';
+    }
+    return normalized;
+}
+
 QString siteId(const QString &slug, const std::optional<QString> &savedSiteId)
 {
     return savedSiteId ? *savedSiteId : kSiteIdPrefix + slug;

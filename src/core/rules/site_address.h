@@ -28,6 +28,12 @@ int slugLimit(bool hasSavedSiteId);
 // "-" at either end, cut to maxLength.
 QString normalizeSlug(const QString &text, const QString &publishingDomain,
                       const QString &hostingDefaultDomain, int maxLength = kNewSiteMaxLength);
+// The name field's text while the user types: the normalised name, and one
+// "-" after it when the typed text ends with a separator (a space, a "-", any
+// character with no plain form) and the name has room for more, so that a
+// name of several words can be typed key by key. The name itself (site id,
+// domain, checks, records) stays the normalised one.
+QString typingSlug(const QString &typed, const QString &normalized, int maxLength);
 
 // The recorded site id when there is one, else "brivane-" and the name.
 QString siteId(const QString &slug, const std::optional<QString> &savedSiteId);

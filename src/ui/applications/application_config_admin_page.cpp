@@ -1,6 +1,7 @@
 #include "applications/application_config_admin_page.h"
 
 #include "applications/application_dialogs.h"
+#include "kit/elided_label.h"
 #include "kit/flow_layout.h"
 #include "kit/section_chrome.h"
 #include "kit/stat_cards.h"
@@ -133,7 +134,7 @@ void animateToggle(CardArrow *arrow, QWidget *body, bool opening)
 
 QLabel *elided(const QString &text, int px, QFont::Weight weight, const QColor &color)
 {
-    auto *l = section::label(text, px, weight, color);
+    auto *l = new ElidedLabel(text, px, weight, color);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->setToolTip(theme::plainTip(text));
     return l;
@@ -219,7 +220,8 @@ QWidget *ApplicationConfigAdminPage::buildContent()
     m_listBox = new QVBoxLayout;
     m_listBox->setSpacing(14);
     col->addLayout(m_listBox);
-    col->addStretch();
+    // The room left over goes below the list, never into the counters.
+    col->addStretch(1);
     scroll->setWidget(inner);
     return scroll;
 }
@@ -263,6 +265,10 @@ void ApplicationConfigAdminPage::rebuildList()
         col->addWidget(buildCard(e));
     m_toggled.clear();
     m_listBox->addWidget(m_list);
+    // Shown at once, not when the layout gets to it: laid out without it,
+    // the content would shrink for a moment and the scroll position go back
+    // to the top.
+    m_list->show();
 }
 
 QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
@@ -383,23 +389,28 @@ QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &applicati
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
     auto *name = elided(application.name, 14, QFont::Bold, theme::kText);
     name->setObjectName(QStringLiteral("applicationName"));
     titleRow->addWidget(name, 1);
     auto *chip = section::label(application.isBlocked ? QStringLiteral("Bloquée") : QStringLiteral("Active"), 11,
                                 QFont::Bold, application.isBlocked ? kBlockedRed : theme::kAccent);
     chip->setObjectName(QStringLiteral("applicationStatus"));
-    chip->setStyleSheet(chip->styleSheet()
-                        + QStringLiteral("QLabel { padding: 3px 8px; border: 1px solid %1; }")
-                              .arg((application.isBlocked ? kBlockedRed : theme::kAccent).name()));
-    titleRow->addWidget(chip);
+    // One rule: bare declarations followed by a selector's block make a
+    // style sheet Qt drops whole.
+    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; padding: 3px 8px;"
+                                       " border: 1px solid %1; }")
+                            .arg((application.isBlocked ? kBlockedRed : theme::kAccent).name()));
+    titleRow->addWidget(chip, 0, Qt::AlignVCenter);
     texts->addLayout(titleRow);
-    auto *description = section::label(application.description.isEmpty() ? QStringLiteral("Aucune description")
-                                                                          : application.description,
-                                       13, QFont::Normal, theme::kMutedText);
+    // At most two whole lines, the second ending with "…"; a word longer
+    // than the row is broken where it must, never widening the page.
+    auto *description = new LinesLabel(2);
     description->setObjectName(QStringLiteral("applicationDescription"));
-    description->setWordWrap(true);
-    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
+    description->setFont(theme::font(13, QFont::Normal));
+    description->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::kMutedText.name()));
+    description->setFullText(application.description.isEmpty() ? QStringLiteral("Aucune description")
+                                                                : application.description);
     texts->addWidget(description);
     auto *url = elided(application.url, 12, QFont::Medium, theme::kAccent);
     url->setObjectName(QStringLiteral("applicationUrl"));

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,12 +16,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace appdialogs {
 namespace {
 
 const QString kGreen = theme::hex(theme::kAccent);
+// A sheet's title, button row and margins around its scrolling content.
+constexpr int kChrome = 150;
 
 // The page's banner text, shown on the dialog too while it is open.
 void addBanner(DialogSheet *sheet, ApplicationConfigAdminModel *model)
@@ -33,11 +37,35 @@ void addBanner(DialogSheet *sheet, ApplicationConfigAdminModel *model)
     sheet->body()->addWidget(banner);
     const auto show = [banner, model] {
         const std::optional<QString> error = model->error();
+        const bool appears = error.has_value() && banner->text() != *error;
         banner->setText(error.value_or(QString()));
         banner->setVisible(error.has_value());
+        // It stands at the top of the dialog's scrolling content: brought
+        // into view, so that the press that set it is seen to answer.
+        if (appears)
+            QMetaObject::invokeMethod(
+                banner,
+                [banner] {
+                    for (QWidget *w = banner->parentWidget(); w; w = w->parentWidget())
+                        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                            area->ensureWidgetVisible(banner);
+                            return;
+                        }
+                },
+                Qt::QueuedConnection);
     };
     show();
     QObject::connect(model, &ApplicationConfigAdminModel::changed, banner, show);
+}
+
+// The secondary button of these dialogs: no fill, a black label and a
+// thin grey border, square.
+void secondaryLook(QPushButton *button)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                                         " padding: 8px 18px; font-size: 13px; font-weight: 600; }"
+                                         "QPushButton:hover { background: %3; }")
+                              .arg(theme::hex(theme::kText), theme::hex(theme::kBorder), theme::hex(theme::kSlate100)));
 }
 
 QLabel *fieldLabel(const QString &text)
@@ -101,8 +129,9 @@ using Write = std::function<QCoro::Task<bool>()>;
 // written the dialog closes and the page shows notice.
 void addButtons(QPointer<QWidget> page, DialogSheet *sheet, const Write &write, const QString &notice, Notify notify)
 {
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed)
-        ->setObjectName(QStringLiteral("cancelApplication"));
+    QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
+    cancel->setObjectName(QStringLiteral("cancelApplication"));
+    secondaryLook(cancel);
     QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, -1);
     save->setObjectName(QStringLiteral("saveApplication"));
     auto busy = std::make_shared<bool>(false);
@@ -145,11 +174,16 @@ public:
         relayout();
     }
 
+    // The width comes from the dialog, never from the cells (their size
+    // follows the width given).
+    QSize minimumSizeHint() const override { return QSize(0, layout() ? layout()->minimumSize().height() : 0); }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        if (ApplicationConfigAdminModel::iconColumns(width()) != m_columns)
+        if (ApplicationConfigAdminModel::iconColumns(width()) != m_columns || cellWidth() != m_cellWidth)
             relayout();
     }
 
@@ -160,9 +194,11 @@ private:
         for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             w->deleteLater();
         m_columns = ApplicationConfigAdminModel::iconColumns(width() > 0 ? width() : 472);
+        m_cellWidth = cellWidth();
         auto *grid = new QGridLayout(this);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(10);
+        grid->setSpacing(kGap);
+        grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         for (int i = 0; i < m_names.size(); ++i) {
             const QString name = m_names[i];
             const bool on = name == m_current;
@@ -175,8 +211,9 @@ private:
             cell->setIcon(theme::icon(ApplicationConfig::iconGlyph(name), 26, on ? theme::kAccent : theme::kText));
             cell->setIconSize(QSize(26, 26));
             cell->setText(ApplicationConfig::iconDisplayName(name));
-            cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            cell->setMinimumHeight(84);
+            // Every cell a column wide whatever the number of results, a
+            // little taller than wide (width to height 0.9).
+            cell->setFixedSize(m_cellWidth, int(std::lround(m_cellWidth / 0.9)));
             cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2;"
                                                     " color: %2; font-weight: 700; font-size: 11px; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent))
                                    : QStringLiteral("QToolButton { background: white; border: 1px solid %1;"
@@ -189,9 +226,18 @@ private:
         }
     }
 
+    int cellWidth() const
+    {
+        const int columns = ApplicationConfigAdminModel::iconColumns(width() > 0 ? width() : 472);
+        const int room = width() > 0 ? width() : 472;
+        return qMax(40, (room - kGap * (columns - 1)) / columns);
+    }
+
+    static constexpr int kGap = 10;
     QStringList m_names;
     QString m_current;
     int m_columns = 0;
+    int m_cellWidth = 0;
 };
 
 } // namespace
@@ -202,11 +248,16 @@ QCoro::Task<std::optional<QString>> pickIcon(QPointer<QWidget> parent, QString c
         co_return std::nullopt;
     QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Choisir une icône"), 560);
     sheet->setObjectName(QStringLiteral("iconPicker"));
+    // Content up to 520 high (the sheet's own scrolling would stop well
+    // short of it), within the window.
+    sheet->setSheetHeight(kChrome + 520);
     QLineEdit *search = sheet->addField(QStringLiteral("Rechercher une icône"), QStringLiteral("search"));
     search->setObjectName(QStringLiteral("iconSearch"));
     auto *grid = new IconGrid;
     grid->setObjectName(QStringLiteral("iconGrid"));
     sheet->body()->addWidget(grid);
+    // Room left over goes below the grid, not into the search field.
+    sheet->body()->addStretch(1);
     auto chosen = std::make_shared<QString>(current);
     const auto refresh = [grid, search, chosen] {
         grid->setNames(ApplicationConfigAdminModel::matchingIcons(search->text()), *chosen);
@@ -217,8 +268,9 @@ QCoro::Task<std::optional<QString>> pickIcon(QPointer<QWidget> parent, QString c
     };
     QObject::connect(search, &QLineEdit::textChanged, grid, refresh);
     refresh();
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed)
-        ->setObjectName(QStringLiteral("cancelIcon"));
+    QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
+    cancel->setObjectName(QStringLiteral("cancelIcon"));
+    secondaryLook(cancel);
     sheet->addButton(QStringLiteral("Valider"), DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("validateIcon"));
     const int answer = co_await sheet->run();
@@ -248,6 +300,9 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
     choice->selected = choice->initial;
 
     if (enterpriseId.isEmpty()) {
+        // With the enterprise list the content reaches 580 high: the sheet
+        // gives it that room, within the window.
+        sheet->setSheetHeight(kChrome + 580);
         QLineEdit *search = sheet->addField(QStringLiteral("Rechercher une entreprise"), QStringLiteral("search"));
         search->setObjectName(QStringLiteral("enterpriseSearch"));
         sheet->body()->addWidget(fieldLabel(QStringLiteral("Entreprise")));
@@ -309,6 +364,22 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
             }
             col->addStretch();
             scroll->setWidget(list);
+            // As tall as its entries, at most 180: the dialog's own
+            // scrolling never squeezes it to a single entry.
+            const int frame = 2 * scroll->frameWidth();
+            scroll->setFixedHeight(qMin(180, list->sizeHint().height() + frame));
+            // The selected enterprise in view.
+            for (QPushButton *entry : list->findChildren<QPushButton *>(QStringLiteral("enterpriseChoice")))
+                if (entry->property("selected").toBool()) {
+                    const QPointer<QPushButton> selected(entry);
+                    QMetaObject::invokeMethod(
+                        scroll,
+                        [scroll, selected] {
+                            if (selected)
+                                scroll->ensureWidgetVisible(selected, 0, 8);
+                        },
+                        Qt::QueuedConnection);
+                }
         };
         (*rebuild)();
         QObject::connect(search, &QLineEdit::textChanged, scroll, [rebuild] { (*rebuild)(); });

@@ -19,6 +19,14 @@ QString ApplicationViewerModel::completeAddress(const QString &address)
     return QStringLiteral("https://") + trimmed;
 }
 
+QUrl ApplicationViewerModel::applicationAddress(const QString &address)
+{
+    // Tolerant parsing encodes spaces and the other characters an address
+    // may not hold, as a browser's address bar does; what stays invalid (a
+    // broken host) is refused by the caller.
+    return QUrl(completeAddress(address), QUrl::TolerantMode);
+}
+
 ApplicationViewerModel::Route ApplicationViewerModel::navigationRoute(const webview::NavigationRequest &request)
 {
     const QString text = request.url.toString();
@@ -125,12 +133,11 @@ void ApplicationViewerModel::loadApplicationUrl(const QString &address)
         return;
     }
     const QString complete = completeAddress(address);
-    const QUrl url(complete, QUrl::StrictMode);
+    const QUrl url = applicationAddress(address);
     if (!url.isValid() || url.host().isEmpty()) {
-        const QString why = url.isValid() || url.errorString().isEmpty()
-                                ? QStringLiteral("adresse invalide (") + complete + u')'
-                                : url.errorString();
-        fail(QStringLiteral("Erreur de chargement de l'URL: ") + why);
+        // The parser's own reason is English and technical: the address is
+        // named instead.
+        fail(QStringLiteral("Erreur de chargement de l'URL: adresse invalide (") + complete + u')');
         return;
     }
     const QString refused = m_ports.load ? m_ports.load(url, pageScript()) : QString();
@@ -168,7 +175,29 @@ void ApplicationViewerModel::onLoadFinished(const webview::LoadResult &result)
     tell(false);
 }
 
-void ApplicationViewerModel::onNewWindow(const QUrl &url) { openUrlInExternalBrowser(url.toString()); }
+namespace {
+
+const QString kNotUserStarted = QStringLiteral("not started by the user: ");
+
+} // namespace
+
+void ApplicationViewerModel::onNewWindow(const QUrl &url, bool userStarted)
+{
+    if (!userStarted) {
+        qDebug().noquote() << QStringLiteral("Error opening URL in external browser: ") + kNotUserStarted + url.toString();
+        return;
+    }
+    openUrlInExternalBrowser(url.toString());
+}
+
+void ApplicationViewerModel::onChannelMessage(const QString &text, bool userStarted)
+{
+    if (!userStarted) {
+        qDebug().noquote() << QStringLiteral("Error handling print request: ") + kNotUserStarted + text;
+        return;
+    }
+    handlePrintRequest(text);
+}
 
 void ApplicationViewerModel::onPrintRequested(const QUrl &pageUrl) { handlePrintRequest(pageUrl.toString()); }
 

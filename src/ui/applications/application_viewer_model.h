@@ -48,6 +48,9 @@ public:
     // "https://" before an address without a web scheme (the scheme's case
     // does not matter); the address trimmed.
     static QString completeAddress(const QString &address);
+    // The completed address as a browser takes it: what an address may not
+    // hold as typed (a space, a letter with an accent) encoded.
+    static QUrl applicationAddress(const QString &address);
     static Route navigationRoute(const webview::NavigationRequest &request);
     // The addresses handed to an external application: web, mail and
     // telephone ones.
@@ -66,9 +69,13 @@ public:
     void onLoadStarted();
     void onLoadProgress(int percent);
     void onLoadFinished(const webview::LoadResult &result);
-    void onNewWindow(const QUrl &url);
+    // A new window or a message of the channel reaches the browser only
+    // when the user started it (a click, a key); one the page makes by
+    // itself is dropped with the debug line, as a sub-frame is.
+    void onNewWindow(const QUrl &url, bool userStarted);
     void onPrintRequested(const QUrl &pageUrl);
     void onDownload(const QUrl &url);
+    void onChannelMessage(const QString &text, bool userStarted);
     // One message of the channel.
     void handlePrintRequest(const QString &text);
     void openUrlInExternalBrowser(const QString &text);

@@ -74,6 +74,9 @@ QWidget *centred(const QString &name, QWidget *content, QLabel *under = nullptr)
 {
     auto *page = new QWidget;
     page->setObjectName(name);
+    // The notices' background, not the window's default grey.
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(name, theme::kBackground.name()));
     auto *column = new QVBoxLayout(page);
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(16);
@@ -116,10 +119,12 @@ ApplicationViewerScreen::ApplicationViewerScreen(UiContext &ctx, const Applicati
     handlers.loadStarted = guarded([](ApplicationViewerModel &m) { m.onLoadStarted(); });
     handlers.loadProgress = guarded([](ApplicationViewerModel &m, int p) { m.onLoadProgress(p); });
     handlers.loadFinished = guarded([](ApplicationViewerModel &m, const webview::LoadResult &r) { m.onLoadFinished(r); });
-    handlers.newWindow = guarded([](ApplicationViewerModel &m, const QUrl &url, bool) { m.onNewWindow(url); });
+    handlers.newWindow = guarded([](ApplicationViewerModel &m, const QUrl &url, bool user) { m.onNewWindow(url, user); });
     handlers.printRequested = guarded([](ApplicationViewerModel &m, const QUrl &url) { m.onPrintRequested(url); });
     handlers.download = guarded([](ApplicationViewerModel &m, const QUrl &url) { m.onDownload(url); });
-    handlers.channelMessage = guarded([](ApplicationViewerModel &m, const QString &t) { m.handlePrintRequest(t); });
+    handlers.channelMessage = guarded([](ApplicationViewerModel &m, const QString &t, bool user) {
+        m.onChannelMessage(t, user);
+    });
     m_webView = theme::makeWebView(webview::Options{storageFolder(ctx), ApplicationViewerModel::kChannel}, handlers);
 
     ApplicationViewerModel::Ports ports;

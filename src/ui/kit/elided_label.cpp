@@ -74,6 +74,37 @@ void FittedLabel::paintEvent(QPaintEvent *)
     p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter | Qt::TextSingleLine, m_shown);
 }
 
+QString breakableText(const QString &text)
+{
+    constexpr int kLongWord = 24;
+    constexpr QChar kBreak(0x200B);
+    QString out;
+    out.reserve(text.size());
+    qsizetype wordStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace())
+            continue;
+        const QStringView word = QStringView(text).mid(wordStart, i - wordStart);
+        if (word.size() > kLongWord) {
+            for (qsizetype k = 0; k < word.size(); ++k) {
+                // Never inside a surrogate pair or before a combining mark.
+                const bool joined = k + 1 < word.size()
+                                    && (word.at(k).isHighSurrogate() || word.at(k + 1).isMark()
+                                        || word.at(k + 1).isLowSurrogate());
+                out.append(word.at(k));
+                if (k + 1 < word.size() && !joined)
+                    out.append(kBreak);
+            }
+        } else {
+            out.append(word);
+        }
+        if (i < text.size())
+            out.append(text.at(i));
+        wordStart = i + 1;
+    }
+    return out;
+}
+
 QString elidedLines(const QString &text, const QFontMetrics &metrics, int width, int lines)
 {
     width = std::max(1, width);

@@ -52,6 +52,11 @@ private:
 // ellipsis when the text goes on (line breaks inside the text kept).
 QString elidedLines(const QString &text, const QFontMetrics &metrics, int width, int lines);
 
+// text with a break opportunity (a zero-width space) between the letters of
+// every word too long to sit on a narrow line, so that a wrapped label
+// breaks such a word where it must instead of widening its page.
+QString breakableText(const QString &text);
+
 // A plain text on at most a number of lines, the last one cut with an
 // ellipsis when the text goes on; the whole text stays in its tooltip.
 class LinesLabel : public QLabel {

@@ -50,6 +50,9 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         line.clear();
     };
     for (QLayoutItem *item : m_items) {
+        // A hidden widget takes no room, nor spacing.
+        if (item->isEmpty())
+            continue;
         const QSize hint = item->sizeHint();
         if (x > rect.x() && x + hint.width() > rect.right() + 1) {
             place();

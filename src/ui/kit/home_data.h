@@ -19,10 +19,13 @@
 class QObject;
 struct ApplicationConfig;
 
-// How a load ended: succeeded, or failed with the error's text.
+// How a load ended: succeeded, or failed with the error's text. A load that
+// ended finding no enterprise for the account is not a success, but it has
+// read everything it could: noEnterprise tells it from a failed read.
 struct LoadOutcome {
     bool succeeded = true;
     QString error;
+    bool noEnterprise = false;
 };
 
 class HomeData {

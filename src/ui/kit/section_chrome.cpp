@@ -266,11 +266,11 @@ QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, 
     co_return result == 1;
 }
 
-void showError(QWidget *page, const QString &text)
+void showError(QWidget *page, const QString &text, int ms)
 {
     QWidget *modal = QApplication::activeModalWidget();
     QWidget *anchor = modal && modal->parentWidget() == page->window() ? modal : page;
-    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, 5000);
+    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, ms);
 }
 
 void openAddress(QWidget *page, const std::function<bool(const QUrl &)> &openExternal, const QString &address)

@@ -109,8 +109,8 @@ QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, 
 
 // "Erreur: " and the text as a red notice; over an open dialog of the
 // page's window (one that stays open after a failed write) the notice goes
-// on the dialog, where it can be seen.
-void showError(QWidget *page, const QString &text);
+// on the dialog, where it can be seen; it shows for ms.
+void showError(QWidget *page, const QString &text, int ms = 5000);
 // Waits for an action's work and shows its failure, if any, while page is
 // still there.
 QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work);

@@ -173,10 +173,10 @@ std::optional<QByteArray> chosenImage(QWidget *page, const std::function<QString
 }
 
 void saveOnPress(DialogSheet *sheet, QPushButton *save, std::function<QCoro::Task<void>()> write,
-                 std::function<bool()> acceptable)
+                 std::function<bool()> acceptable, int errorMs)
 {
     auto busy = std::make_shared<bool>(false);
-    QObject::connect(save, &QPushButton::clicked, sheet, [sheet, write, acceptable, busy]() -> QCoro::Task<void> {
+    QObject::connect(save, &QPushButton::clicked, sheet, [sheet, write, acceptable, busy, errorMs]() -> QCoro::Task<void> {
         QPointer<DialogSheet> guard(sheet);
         if (*busy || (acceptable && !acceptable()))
             co_return;
@@ -188,7 +188,7 @@ void saveOnPress(DialogSheet *sheet, QPushButton *save, std::function<QCoro::Tas
             if (guard) {
                 *busy = false;
                 guard->setDismissible(true);
-                theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
+                theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, errorMs);
             }
             co_return;
         }

@@ -134,8 +134,9 @@ std::optional<QByteArray> chosenImage(QWidget *page, const std::function<QString
 // while it runs and the dialog cannot be dismissed; a failure leaves it
 // open with its content and shows the error on it; a success closes it.
 // acceptable, when given, is asked first: false leaves the dialog as it is.
+// errorMs: how long the error shows.
 void saveOnPress(DialogSheet *sheet, QPushButton *save, std::function<QCoro::Task<void>()> write,
-                 std::function<bool()> acceptable = {});
+                 std::function<bool()> acceptable = {}, int errorMs = 5000);
 
 // The renaming of a stored document ("Modifier le document"): its name and
 // description, written by save(document id, name, description).

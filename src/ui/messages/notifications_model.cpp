@@ -1,5 +1,6 @@
 #include "messages/notifications_model.h"
 
+#include "backends/backends.h"
 #include "base/failure.h"
 #include "base/text.h"
 #include "kit/ui_context.h"
@@ -44,7 +45,10 @@ QCoro::Task<void> NotificationsModel::load()
                 const QString partnerId = partner->id;
                 messages = co_await m_service.getMessagesForPartner(partnerId);
             }
-        } else {
+        } else if (readsWholeBoard(enterpriseId)) {
+            // (Any other enterprise: the board is the operator's people's and
+            // its partners'; that enterprise's people see it empty, not a
+            // refusal.)
             const QList<NotificationMessage> all = co_await m_service.getAllMessages();
             if (!current())
                 co_return;
@@ -71,6 +75,12 @@ QCoro::Task<void> NotificationsModel::load()
         m_state = State::Failed;
     }
     Q_EMIT changed();
+}
+
+bool NotificationsModel::readsWholeBoard(const QString &enterpriseId) const
+{
+    const QString operatorId = m_ctx.backends ? m_ctx.backends->settings.operatorEnterpriseId.trimmed() : QString();
+    return operatorId.isEmpty() || operatorId == enterpriseId;
 }
 
 NotificationsModel::Draft NotificationsModel::Draft::of(const NotificationMessage &message)

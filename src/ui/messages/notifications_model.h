@@ -64,6 +64,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The enterprise side reads every message: the operator's enterprise
+    // (any enterprise while no operator is set).
+    bool readsWholeBoard(const QString &enterpriseId) const;
+
     UiContext &m_ctx;
     NotificationService m_service;
     State m_state = State::Loading;

@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "kit/flow_layout.h"
 #include "kit/remote_picture.h"
 #include "kit/section_chrome.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyleOptionMenuItem>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -24,6 +26,27 @@
 #include <memory>
 
 namespace {
+
+// The board's snack bars, its failures included, show for 4 s.
+constexpr int kNoticeMs = 4000;
+
+// A card's menu: its deletion entry in red (Qt's style sheets cannot pick
+// one item of a menu).
+class CardMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    const QAction *red = nullptr;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (action && action == red) {
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                option->palette.setColor(role, theme::kError);
+        }
+    }
+};
 
 // A boxed row with a leading check box.
 QCheckBox *checkRow(QVBoxLayout *into, const QString &label, bool checked, const QString &name)
@@ -163,7 +186,7 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *title = section::label(message.title, 16, QFont::Bold, theme::kText);
+    auto *title = section::label(breakableText(message.title), 16, QFont::Bold, theme::kText);
     title->setObjectName(QStringLiteral("messageTitle"));
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -177,21 +200,23 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
         menuButton->setIcon(theme::icon(QStringLiteral("more_vert"), 20, theme::kMutedText));
         menuButton->setCursor(Qt::PointingHandCursor);
         menuButton->setAutoRaise(true);
-        auto *menu = new QMenu(menuButton);
+        auto *menu = new CardMenu(menuButton);
         QAction *edit = menu->addAction(QStringLiteral("Modifier"));
         edit->setObjectName(QStringLiteral("edit"));
         QAction *remove = menu->addAction(QStringLiteral("Supprimer"));
         remove->setObjectName(QStringLiteral("delete"));
-        menu->setStyleSheet(QStringLiteral("QMenu::item:last { color: %1; }").arg(theme::hex(theme::kError)));
+        menu->red = remove;
         connect(edit, &QAction::triggered, this, [this, message] { showMessageDialog(message); });
         connect(remove, &QAction::triggered, this, [this, message] { showDeleteConfirmation(message); });
         menuButton->setMenu(menu);
         menuButton->setPopupMode(QToolButton::InstantPopup);
+        // The ⋮ is the whole button: no drop-down arrow beside it.
+        menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
         header->addWidget(menuButton, 0, Qt::AlignTop);
     }
     col->addLayout(header);
 
-    auto *description = section::label(message.description, 14, QFont::Normal, theme::kSlate700);
+    auto *description = section::label(breakableText(message.description), 14, QFont::Normal, theme::kSlate700);
     description->setObjectName(QStringLiteral("messageDescription"));
     description->setWordWrap(true);
     col->addWidget(description);
@@ -306,9 +331,10 @@ QCoro::Task<void> NotificationsPage::showMessageDialog(std::optional<Notificatio
         [guard, draft] {
             const std::optional<QString> fault = NotificationsModel::check(*draft);
             if (fault && guard)
-                theme::showSnackBar(guard, *fault, theme::Notice::Error, 4000);
+                theme::showSnackBar(guard, *fault, theme::Notice::Error, kNoticeMs);
             return !fault;
-        });
+        },
+        kNoticeMs);
     const int answer = co_await sheet->run();
     if (sheet)
         sheet->deleteLater();
@@ -337,7 +363,7 @@ QCoro::Task<void> NotificationsPage::showDeleteConfirmation(NotificationMessage 
         co_await m_model.withdraw(id);
     } catch (const std::exception &e) {
         if (self)
-            section::showError(this, errorText(e));
+            section::showError(this, errorText(e), kNoticeMs);
         co_return;
     }
     if (self)

@@ -313,6 +313,9 @@ void PartnerDashboard::applyFlags()
         m_contractIcon = new theme::IconLabel(contractButtonIcon(kind), 18, text, m_contractButton);
     m_contractIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->insertWidget(1, m_contractIcon);
+    // Shown now, not when the layout gets to it: a hidden widget does not
+    // count in the layout's size hint read below.
+    m_contractIcon->show();
     const QString outline = m_figures.contractFound ? theme::hex(theme::kAccent300) : theme::hex(theme::kError300);
     m_contractLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
     m_contractButton->setStyleSheet(

@@ -332,7 +332,9 @@ QCoro::Task<void> PartnerHomeModel::refreshPartnerData()
     const LoadOutcome outcome = co_await main->load();
     if (!self)
         co_return;
-    if (outcome.succeeded)
+    // A reload that ended finding no enterprise has ended as well: the page
+    // shows that state itself.
+    if (outcome.succeeded || outcome.noEnterprise)
         Q_EMIT notice(refreshedText(), NoticeKind::Success);
     else
         Q_EMIT notice(refreshFailedPrefix() + outcome.error, NoticeKind::Error);

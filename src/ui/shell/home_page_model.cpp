@@ -41,7 +41,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
         if (!enterprise) {
             m_load.fail(noEnterpriseText());
             Q_EMIT changed();
-            co_return LoadOutcome{false, noEnterpriseText()};
+            co_return LoadOutcome{false, noEnterpriseText(), true};
         }
         const QString id = enterprise->id;
         if (m_partnerMode) {

@@ -74,6 +74,7 @@ void WebsitePageModel::start()
 {
     m_siteSlug = siteaddress::normalizeSlug(m_enterpriseName, m_workerSettings.publishingDomain,
                                             m_workerSettings.hostingDefaultDomain, siteaddress::kNewSiteMaxLength);
+    m_slugFieldText = m_siteSlug;
     loadSavedSite();
 }
 
@@ -91,6 +92,11 @@ QString WebsitePageModel::siteId() const
 QString WebsitePageModel::publicDomain() const
 {
     return siteaddress::publicDomain(m_siteSlug, m_workerSettings.publishingDomain);
+}
+
+QString WebsitePageModel::shownDomain() const
+{
+    return m_hasPublishedSite && m_savedPublicDomain ? *m_savedPublicDomain : publicDomain();
 }
 
 std::optional<QString> WebsitePageModel::siteIdError() const
@@ -182,8 +188,10 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
             m_savedSiteId = savedSiteId;
             m_domainCreated = !customDomain.isEmpty();
             m_savedPublicDomain = siteaddress::savedPublicDomain(customDomain, requestedDomain, savedSiteId, publishing);
-            if (m_savedPublicDomain)
+            if (m_savedPublicDomain) {
                 m_siteSlug = siteaddress::slugOfPublicDomain(*m_savedPublicDomain, publishing);
+                m_slugFieldText = m_siteSlug;
+            }
             if (status)
                 m_domainStatus = status;
         } catch (const std::exception &e) {
@@ -208,10 +216,11 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
 
 void WebsitePageModel::onSiteSlugChanged(const QString &typed)
 {
+    const int limit = siteaddress::slugLimit(m_savedSiteId.has_value());
     const QString normalized = siteaddress::normalizeSlug(typed, m_workerSettings.publishingDomain,
-                                                          m_workerSettings.hostingDefaultDomain,
-                                                          siteaddress::slugLimit(m_savedSiteId.has_value()));
+                                                          m_workerSettings.hostingDefaultDomain, limit);
     m_siteSlug = normalized;
+    m_slugFieldText = siteaddress::typingSlug(typed, normalized, limit);
     scheduleAvailabilityCheck();
 }
 

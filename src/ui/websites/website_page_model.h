@@ -73,6 +73,9 @@ public:
     QString enterpriseId() const { return m_enterpriseId; }
     QString enterpriseName() const { return m_enterpriseName; }
     QString siteSlug() const { return m_siteSlug; }
+    // What the name field shows: the name, with the separator just typed
+    // after it while the user is between two words.
+    QString slugFieldText() const { return m_slugFieldText; }
     QStringList logs() const { return m_logs; }
     int availabilityGeneration() const { return m_availabilityGeneration; }
     bool isPublishing() const { return m_isPublishing; }
@@ -100,14 +103,17 @@ public:
     // ---- address rules over the name field's text
     QString siteId() const;
     QString publicDomain() const;
+    // The domain the page shows: the recorded one once a site is published
+    // (the one the domain actions use), else the one the name gives.
+    QString shownDomain() const;
     std::optional<QString> siteIdError() const;
     const WebsiteWorkerSettings &workerSettings() const { return m_workerSettings; }
     // Whether "Publier mon site vitrine" may be pressed.
     bool canPublish() const;
 
     // ---- the name field
-    // The typed text, normalised; the view puts siteSlug() back into the
-    // field (caret at its end) when it differs from what was typed.
+    // The typed text, normalised; the view puts slugFieldText() back into
+    // the field (caret at its end) when it differs from what was typed.
     void onSiteSlugChanged(const QString &typed);
     void scheduleAvailabilityCheck();
 
@@ -175,6 +181,7 @@ private:
     QTimer m_availabilityTimer;
 
     QString m_siteSlug;
+    QString m_slugFieldText;
     QStringList m_logs;
     int m_availabilityGeneration = 0;
     bool m_isPublishing = false;

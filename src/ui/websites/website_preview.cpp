@@ -111,7 +111,9 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     auto *barRow = new QHBoxLayout(m_bar);
     barRow->setContentsMargins(12, 0, 12, 0);
     barRow->setSpacing(8);
-    barRow->addWidget(new theme::IconLabel(QStringLiteral("lock"), 14, theme::kMutedText));
+    m_lock = new theme::IconLabel(QStringLiteral("lock"), 14, theme::kMutedText);
+    m_lock->setObjectName(QStringLiteral("previewLock"));
+    barRow->addWidget(m_lock);
     m_address = section::label(QString(), 12, QFont::Normal, theme::kText);
     m_address->setObjectName(QStringLiteral("previewAddress"));
     m_address->setTextFormat(Qt::PlainText);
@@ -314,6 +316,8 @@ void WebsitePreview::layoutFrame()
     m_live->setGeometry((available - f) / 2, 0, f, kBarHeight + d.height);
     m_width->setText(WebsitePreviewModel::widthText(f));
     const QString address = m_model->barText();
+    // A lock only for a secure address.
+    m_lock->setVisible(address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
     const int room = qMax(10, f - 24 - 8 - 14 - 8 - m_width->sizeHint().width());
     m_address->setText(m_address->fontMetrics().elidedText(address, Qt::ElideRight, room));
     m_address->setToolTip(theme::plainTip(address));

@@ -70,6 +70,7 @@ private:
     QWidget *m_live = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_address = nullptr;
+    QWidget *m_lock = nullptr;
     QLabel *m_width = nullptr;
     QWidget *m_viewport = nullptr;
     QWidget *m_viewportSpinner = nullptr;

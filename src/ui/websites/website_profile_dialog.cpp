@@ -194,8 +194,12 @@ QWidget *WebsiteProfileDialog::identityTab()
     m_description = new QPlainTextEdit;
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4 + 14);
+    // Four lines and no more: the box keeps its height, so that its label
+    // stays on the first line beside its icon.
+    m_description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(new FieldBox(QStringLiteral("Présentation de l’entreprise"), QStringLiteral("notes"),
                                    m_description));
+    column->addStretch(1);
     connect(m_slogan, &QLineEdit::textEdited, this, [this](const QString &t) {
         if (m_model)
             m_model->setSlogan(t);

@@ -594,10 +594,7 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     fieldColumn->addLayout(fieldRow);
     connect(m_slugField, &QLineEdit::textEdited, this, [this](const QString &typed) {
         m_model->onSiteSlugChanged(typed);
-        if (m_slugField->text() != m_model->siteSlug()) {
-            m_slugField->setText(m_model->siteSlug());
-            m_slugField->setCursorPosition(int(m_model->siteSlug().size()));
-        }
+        showSlug();
     });
 
     auto *addressBox = new QWidget;
@@ -691,6 +688,17 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     return card;
 }
 
+void PartnerWebsiteScreen::showSlug()
+{
+    // The text is replaced (caret at its end) only when what the user typed
+    // is not what the name field must show.
+    const QString shown = m_model->slugFieldText();
+    if (m_slugField->text() != shown) {
+        m_slugField->setText(shown);
+        m_slugField->setCursorPosition(int(shown.size()));
+    }
+}
+
 void PartnerWebsiteScreen::refreshConfiguration()
 {
     const WebsitePageModel &m = *m_model;
@@ -698,13 +706,14 @@ void PartnerWebsiteScreen::refreshConfiguration()
     m_profileActions->setVisible(site);
     m_updateButton->setEnabled(!m.isSavingProfile());
 
-    m_slugField->setMaxLength(websiteview::slugMaxLength(m));
-    if (m_slugField->text() != m.siteSlug()) {
-        m_slugField->setText(m.siteSlug());
-        m_slugField->setCursorPosition(int(m.siteSlug().size()));
-    }
+    // Setting a line edit's limit sets its text again (caret at the end, undo
+    // lost): only when the limit changes.
+    const int maxLength = websiteview::slugMaxLength(m);
+    if (m_slugField->maxLength() != maxLength)
+        m_slugField->setMaxLength(maxLength);
+    showSlug();
     m_slugField->setEnabled(websiteview::slugFieldEnabled(m));
-    m_addressText->setText(QStringLiteral("https://") + m.publicDomain());
+    m_addressText->setText(QStringLiteral("https://") + m.shownDomain());
     m_addressCheck->setVisible(m.siteAvailable() == true && !site);
 
     const websiteview::AvailabilityLine line = websiteview::availabilityLine(m);
@@ -726,6 +735,10 @@ void PartnerWebsiteScreen::refreshConfiguration()
     m_lockNotice->setVisible(site);
     m_publishButton->setVisible(!site);
     m_publishButton->setText(websiteview::publishButtonText(m.isPublishing()));
+    // A focused button that turns disabled hands its focus to the next
+    // widget, and the page would scroll to that one: the focus goes instead.
+    if (!m.canPublish() && m_publishButton->hasFocus())
+        m_publishButton->clearFocus();
     m_publishButton->setEnabled(m.canPublish());
 }
 
@@ -907,7 +920,7 @@ void PartnerWebsiteScreen::refreshDomainStatus()
     m_domainChip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
                                                "padding: 4px 10px; }")
                                     .arg(a.name(), hex(theme::withAlpha(a, 0.08)), hex(theme::withAlpha(a, 0.3))));
-    m_domainAddress->setText(QStringLiteral("https://") + m.publicDomain());
+    m_domainAddress->setText(QStringLiteral("https://") + m.shownDomain());
     m_domainVerified->setVisible(connected);
     m_domainBar->setColors(connected ? color(Tone::DarkGreen) : color(Tone::Green), theme::kBorder);
     m_domainBar->setTarget(websiteview::domainProgress(site, status, m.domainCreated()));

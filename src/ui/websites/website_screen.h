@@ -81,6 +81,7 @@ private:
     QWidget *buildTechnicalDetails();
     void refreshLaunchHero();
     void refreshConfiguration();
+    void showSlug();
     void refreshDomainStatus();
     void refreshTechnicalDetails();
     QCoro::Task<std::optional<QByteArray>> chooseImage();

@@ -253,7 +253,9 @@ int slugMaxLength(const WebsitePageModel &page)
 
 bool slugFieldEnabled(const WebsitePageModel &page)
 {
-    return !page.domainCreated() && !page.isPublishing();
+    // A published site keeps its name: the field no longer offers another
+    // one that the page would show while its actions use the recorded one.
+    return !page.domainCreated() && !page.isPublishing() && !page.hasPublishedSite();
 }
 
 int filledProfileItems(const WebsiteProfileFields &fields)

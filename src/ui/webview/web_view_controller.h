@@ -37,7 +37,10 @@ struct LoadResult {
 };
 
 struct Handlers {
-    // Called for every navigation of the view; true lets it proceed.
+    // Called for every navigation of the view; true lets it proceed. An
+    // address the engine shows in the main frame without having asked (it
+    // does not ask for "about:blank") is put to it too once shown; refused,
+    // the view goes back to the page before.
     std::function<bool(const NavigationRequest &)> navigation;
     std::function<void()> loadStarted;
     std::function<void(int percent)> loadProgress;
@@ -50,8 +53,10 @@ struct Handlers {
     std::function<void(const QUrl &pageUrl)> printRequested;
     // A download the page started; it is cancelled in the view.
     std::function<void(const QUrl &url)> download;
-    // A message the page posted through the channel named in the options.
-    std::function<void(const QString &text)> channelMessage;
+    // A message the page posted through the channel named in the options;
+    // userInitiated: posted while the user's click or key press was still
+    // in effect (the page's transient activation).
+    std::function<void(const QString &text, bool userInitiated)> channelMessage;
 };
 
 struct Options {

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -103,6 +104,8 @@ public:
     }
 
     const webview::Handlers &handlers() const { return m_handlers; }
+    // The main-frame address the host last let through.
+    void accepted(const QUrl &url) { m_accepted = url; }
     // What the channel's posts begin with on the console; other console
     // lines are the page's own.
     const QString &marker() const { return m_marker; }
@@ -110,6 +113,7 @@ public:
 private:
     void installScript();
     void onLoading(const QWebEngineLoadingInfo &info);
+    void onUrlChanged(const QUrl &url);
 
     webview::Handlers m_handlers;
     QString m_channelName;
@@ -117,6 +121,7 @@ private:
     QString m_documentScript;
     QWebEngineView *m_view = nullptr;
     Page *m_page = nullptr;
+    QUrl m_accepted;
 };
 
 // One profile per storage folder for the whole run (the engine refuses two
@@ -156,14 +161,19 @@ bool Page::acceptNavigationRequest(const QUrl &url, NavigationType type, bool is
     const auto &decide = m_view->handlers().navigation;
     if (!decide)
         return true;
-    return decide(webview::NavigationRequest{url, isMainFrame, navigationType(type)});
+    const bool proceed = decide(webview::NavigationRequest{url, isMainFrame, navigationType(type)});
+    if (proceed && isMainFrame)
+        m_view->accepted(url);
+    return proceed;
 }
 
 void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                     const QString &source)
 {
     if (!m_view->marker().isEmpty() && message.startsWith(m_view->marker())) {
-        call(m_view->handlers().channelMessage, message.mid(m_view->marker().size()));
+        // The marker, "1" or "0" for the page's transient activation, the text.
+        const QString rest = message.mid(m_view->marker().size());
+        call(m_view->handlers().channelMessage, rest.mid(1), rest.startsWith(u'1'));
         return;
     }
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
@@ -184,6 +194,7 @@ View::View(const webview::Options &options, const webview::Handlers &handlers)
     setFocusProxy(m_view);
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, &View::onLoading);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &View::onUrlChanged);
     connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) { call(m_handlers.loadProgress, percent); });
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         // Not opened: the window is never made and a script gets null.
@@ -218,7 +229,8 @@ void View::installScript()
         // console's function is kept before the page can replace it.
         source += QStringLiteral("(function () {\n"
                                  "  const post = console.debug.bind(console);\n"
-                                 "  const channel = Object.freeze({ postMessage: function (message) { post('%1' + String(message)); } });\n"
+                                 "  const active = function () { const a = navigator.userActivation; return a && a.isActive ? '1' : '0'; };\n"
+                                 "  const channel = Object.freeze({ postMessage: function (message) { post('%1' + active() + String(message)); } });\n"
                                  "  Object.defineProperty(window, '%2', { value: channel, writable: false, configurable: false });\n"
                                  "})();\n")
                       .arg(m_marker, m_channelName);
@@ -233,6 +245,25 @@ void View::installScript()
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     scripts.insert(script);
+}
+
+void View::onUrlChanged(const QUrl &url)
+{
+    // The engine shows some addresses without asking (a link to
+    // "about:blank"): the host's rule is put to them once they are shown,
+    // and a refusal takes the view back to the page it left.
+    const auto &decide = m_handlers.navigation;
+    if (!decide || url.isEmpty() || url == m_accepted)
+        return;
+    if (decide(webview::NavigationRequest{url, true, webview::NavigationType::Other})) {
+        m_accepted = url;
+        return;
+    }
+    m_page->triggerAction(QWebEnginePage::Stop);
+    if (m_page->history()->canGoBack())
+        m_page->triggerAction(QWebEnginePage::Back);
+    else if (m_accepted.isValid())
+        m_page->load(m_accepted);
 }
 
 void View::onLoading(const QWebEngineLoadingInfo &info)
