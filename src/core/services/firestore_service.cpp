@@ -4,6 +4,7 @@
 #include "base/failure.h"
 #include "base/heap_settings.h"
 #include "base/text.h"
+#include "backends/http_client.h"
 
 #include <QDebug>
 
@@ -23,12 +24,13 @@ bool isDenied(const std::exception &e)
     return f && f->isPermissionDenied();
 }
 
-// The database gave no answer (a time-out, no connection): the next read
-// would wait as long for nothing.
-bool isUnanswered(const std::exception &e)
+// The database gave no answer in time: the next read would wait as long
+// for nothing.
+bool isTimedOut(const std::exception &e)
 {
     const auto *f = dynamic_cast<const Failure *>(&e);
-    return f && f->domain() == Failure::Domain::Database && f->code() == QLatin1String("unavailable");
+    return f && f->domain() == Failure::Domain::Database && f->code() == QLatin1String("unavailable")
+        && f->message() == HttpResponse::timedOutText();
 }
 
 // The non-empty text under key, or nothing; a present value of another kind
@@ -127,14 +129,14 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
     const QString uid = user->uid;
 
     // In each step a refusal ends the lookup, and so does a read that got
-    // no answer (the next steps would wait as long); any other error is
+    // no answer in time (the next steps would wait as long); any other error is
     // logged and only skips the step. A lookup that then finds nothing
     // raises the first skipped error: a failed read is no proof that the
     // user has no enterprise.
     std::exception_ptr skipped;
     const auto skip = [&skipped](const std::exception &e, const QString &step) {
         qDebug().noquote() << step + textOf(e);
-        if (isDenied(e) || isUnanswered(e))
+        if (isDenied(e) || isTimedOut(e))
             throw;
         if (!skipped)
             skipped = std::current_exception();
