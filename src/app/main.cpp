@@ -66,6 +66,9 @@ int main(int argc, char *argv[])
     // terminal and without a window.
     if (argc >= 2 && qstrcmp(argv[1], "--reset-password") == 0)
         return runPasswordResetFromTerminal(argc, argv);
+    // The administrator's confirmation of a local account's e-mail.
+    if (argc >= 2 && qstrcmp(argv[1], "--verify-email") == 0)
+        return runVerifyEmailFromTerminal(argc, argv);
 
     heap::keepFreedMemory();
 #if defined(__GLIBC__)

@@ -51,3 +51,15 @@ int runPasswordResetFromTerminal(int argc, char *argv[])
     io.say = [](const QString &line) { std::cerr << line.toStdString() << std::endl; };
     return runPasswordResetCommand(InstallationSettings::load(), email, io, runningUserOwns);
 }
+
+int runVerifyEmailFromTerminal(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));
+    const QStringList args = app.arguments();
+    const QString email = args.value(args.indexOf(QStringLiteral("--verify-email")) + 1);
+    PasswordResetTerminal io;
+    io.say = [](const QString &line) { std::cerr << line.toStdString() << std::endl; };
+    return runVerifyEmailCommand(InstallationSettings::load(), email, io, runningUserOwns);
+}

@@ -2,3 +2,4 @@
 #pragma once
 
 int runPasswordResetFromTerminal(int argc, char *argv[]);
+int runVerifyEmailFromTerminal(int argc, char *argv[]);

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void errorAnswers();
     void transactionRetriesWhenAborted();
     void serviceOnTheRestBackend();
+    void lookupEndsAtTheFirstUnansweredRead();
 };
 
 void TestFirestoreRest::typedValuesRoundTrip_data()
@@ -329,6 +330,32 @@ void TestFirestoreRest::serviceOnTheRestBackend()
     QCOMPARE(refusal, QStringLiteral("permission-denied"));
     for (const QString &line : log.lines())
         QVERIFY2(!line.contains("Bearer") && !line.contains("token"), qPrintable(line));
+}
+
+// A database that never answers: the enterprise lookup gives up with the
+// first read's time-out instead of waiting as long again for each of its
+// other ways.
+void TestFirestoreRest::lookupEndsAtTheFirstUnansweredRead()
+{
+    Fixture f(300);
+    f.server.setHandler([](const RecordedRequest &) {
+        CannedAnswer silent;
+        silent.mode = CannedAnswer::Mode::Silent;
+        return silent;
+    });
+    Backends backends;
+    backends.settings = f.settings;
+    backends.database = f.db.get();
+    backends.accounts = &f.accounts;
+    FirestoreService service(backends);
+    QString code;
+    try {
+        await(service.getEnterpriseData());
+    } catch (const Failure &e) {
+        code = e.code();
+    }
+    QCOMPARE(code, QStringLiteral("unavailable"));
+    QCOMPARE(f.server.requests.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFirestoreRest)

@@ -54,9 +54,11 @@ public:
     std::optional<AuthUser> user;
 
     std::optional<AuthUser> currentUser() const override { return user; }
-    void signInAs(const QString &uid, const QString &email = QString())
+    // An e-mail given here counts as proved unless emailVerified is false.
+    void signInAs(const QString &uid, const QString &email = QString(), bool emailVerified = true)
     {
-        user = AuthUser{uid, email.isEmpty() ? std::nullopt : std::optional<QString>(email), std::nullopt};
+        user = AuthUser{uid, email.isEmpty() ? std::nullopt : std::optional<QString>(email), std::nullopt,
+                        !email.isEmpty() && emailVerified};
         Q_EMIT authStateChanged();
     }
 
@@ -75,6 +77,12 @@ public:
     QCoro::Task<void> deleteCurrentUser() override { co_return; }
     QCoro::Task<QString> createUserApart(QString, QString) override { co_return QStringLiteral("apart-uid"); }
     QCoro::Task<void> deleteUserApart(QString, QString, QString) override { co_return; }
+    int verificationsSent = 0;
+    QCoro::Task<void> sendEmailVerification() override
+    {
+        ++verificationsSent;
+        co_return;
+    }
     // What idToken gives; tests of token checks change it.
     QString token = QStringLiteral("token");
     QCoro::Task<QString> idToken() override

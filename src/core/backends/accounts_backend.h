@@ -46,6 +46,17 @@ public:
     }
     // The current user's identity token for the cloud services.
     virtual QCoro::Task<QString> idToken() = 0;
+    // Sends the current user a message that proves its e-mail when it is
+    // followed; the account shows the address as verified from its next
+    // sign-in on.
+    virtual QCoro::Task<void> sendEmailVerification() = 0;
+
+    // A remembered session is being restored: nobody is signed in yet, and
+    // authStateChanged follows once it is known.
+    virtual bool restoringSession() const { return false; }
+    // The remembered session could not be checked for want of an answer
+    // from the accounts service; it is kept for a later try.
+    virtual bool sessionUnreachable() const { return false; }
 
 Q_SIGNALS:
     // Every change of the signed-in account: sign-in, sign-out, deletion,

@@ -57,14 +57,14 @@ QByteArray HttpResponse::header(const QByteArray &name) const
 QString HttpResponse::transportError() const
 {
     if (timedOut)
-        return QStringLiteral("The request timed out.");
+        return timedOutText();
     switch (error) {
     case QNetworkReply::NoError: return QString();
     case QNetworkReply::ConnectionRefusedError: return QStringLiteral("The connection was refused.");
     case QNetworkReply::RemoteHostClosedError: return QStringLiteral("The server closed the connection.");
     case QNetworkReply::HostNotFoundError: return QStringLiteral("The server's host name was not found.");
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: return QStringLiteral("The request timed out.");
+    case QNetworkReply::OperationCanceledError: return timedOutText();
     case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("The secure connection failed.");
     default: return QStringLiteral("A network error occurred (%1).").arg(int(error));
     }

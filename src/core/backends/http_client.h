@@ -30,6 +30,8 @@ struct HttpResponse {
     // A short English description of a transport failure ("timed out",
     // "connection refused", ...), without the address.
     QString transportError() const;
+    // transportError() of a request that got no answer in time.
+    static QString timedOutText() { return QStringLiteral("The request timed out."); }
 };
 
 struct HttpRequest {

@@ -24,6 +24,7 @@ QCoro::Task<void> UnavailableAccounts::deleteCurrentUser() { noAccounts(); co_re
 QCoro::Task<QString> UnavailableAccounts::createUserApart(QString, QString) { noAccounts(); co_return QString(); }
 QCoro::Task<void> UnavailableAccounts::deleteUserApart(QString, QString, QString) { noAccounts(); co_return; }
 QCoro::Task<QString> UnavailableAccounts::idToken() { noAccounts(); co_return QString(); }
+QCoro::Task<void> UnavailableAccounts::sendEmailVerification() { noAccounts(); co_return; }
 
 QCoro::Task<DocumentSnapshot> UnavailableDatabase::get(QString, QString) { noDatabase(); co_return {}; }
 QCoro::Task<QList<DocumentSnapshot>> UnavailableDatabase::getAll(QString, QStringList) { noDatabase(); co_return {}; }

@@ -22,6 +22,7 @@ public:
     QCoro::Task<QString> createUserApart(QString, QString) override;
     QCoro::Task<void> deleteUserApart(QString, QString, QString) override;
     QCoro::Task<QString> idToken() override;
+    QCoro::Task<void> sendEmailVerification() override;
 };
 
 class UnavailableDatabase : public DocumentDatabase {

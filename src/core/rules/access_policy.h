@@ -1,7 +1,8 @@
 // Who may read and write which stored records. The signed-in account is
 // known by its uid, its e-mail, its enterprise as the sign-in gate finds it
 // (the enterprise it owns, else the one its profile names, else the one a
-// profile with its e-mail names), and its mode (partner or enterprise).
+// profile with its e-mail names when the account proved that e-mail), and
+// its mode (partner or enterprise).
 // Each request (a read of one document, a query with its filters, a
 // creation, an update with the document before and after, a deletion) is
 // allowed only when a page of that mode needs it; anything else is refused.

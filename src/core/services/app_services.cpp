@@ -165,6 +165,16 @@ QCoro::Task<void> AppServices::setLocalPassword(QString dataDir, QString email, 
     co_await accounts.setPassword(email, password);
 }
 
+QCoro::Task<void> AppServices::verifyLocalEmail(QString dataDir, QString email)
+{
+    const QString path = EmbeddedStore::defaultPath(dataDir);
+    if (!QFileInfo::exists(path))
+        throw Failure::auth(QStringLiteral("user-not-found"), QStringLiteral("No data file in %1.").arg(dataDir));
+    EmbeddedStore store(path);
+    LocalAccounts accounts(store, QDir(dataDir).filePath(QStringLiteral("outbox")));
+    co_await accounts.markEmailVerified(email);
+}
+
 ApplicationConfigService &AppServices::applicationConfig()
 {
     if (!m_applicationConfig)

@@ -41,6 +41,8 @@ public:
     // (the command line's reset). Raises the accounts' failures; a folder
     // without a data file has no account ("user-not-found").
     static QCoro::Task<void> setLocalPassword(QString dataDir, QString email, QString password);
+    // Marks a local account's e-mail as verified (the --verify-email command).
+    static QCoro::Task<void> verifyLocalEmail(QString dataDir, QString email);
 
     // The options the cloud project needs; empty when they are all there.
     static QString missingCloudOptions(const InstallationSettings &settings);

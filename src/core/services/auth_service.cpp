@@ -87,6 +87,29 @@ QString AuthService::firstPassword() const
     return configured.isEmpty() ? randomPassword() : configured;
 }
 
+QCoro::Task<AuthService::FounderVerification> AuthService::founderVerification()
+{
+    bool awaits = false;
+    try {
+        awaits = co_await m_firestore->founderPlaceAwaitsVerification();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Founder place lookup skipped: ") + errorText(e);
+    }
+    const auto user = m_accounts.currentUser();
+    if (!awaits || !user)
+        co_return FounderVerification::None;
+    if (m_verificationSent.contains(user->uid))
+        co_return FounderVerification::Sent;
+    try {
+        co_await m_accounts.sendEmailVerification();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("The verification message could not be sent: ") + errorText(e);
+        co_return FounderVerification::NotSent;
+    }
+    m_verificationSent.insert(user->uid);
+    co_return FounderVerification::Sent;
+}
+
 QCoro::Task<bool> AuthService::hasEnterpriseConfigured()
 {
     co_return co_await m_firestore->hasEnterpriseConfigured();

@@ -9,6 +9,7 @@
 #include "services/firestore_service.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 
@@ -41,6 +42,16 @@ public:
     std::optional<AuthUser> currentUser() const;
 
     QCoro::Task<bool> hasEnterpriseConfigured();
+    // For an account the enterprise lookup did not place: when a founder's
+    // place waits under its e-mail until the address is proved, the
+    // verification message is sent (once a run for each account) and the
+    // outcome says so. Never raises.
+    enum class FounderVerification { None, Sent, NotSent };
+    QCoro::Task<FounderVerification> founderVerification();
+    // A remembered session is still being restored (nobody is signed in
+    // yet), or could not be checked for want of an answer.
+    bool restoringSession() const { return m_accounts.restoringSession(); }
+    bool sessionUnreachable() const { return m_accounts.sessionUnreachable(); }
     // Logs and passes on a failed read: the gate counts it as a failed check.
     QCoro::Task<bool> isPartnerAccount();
 
@@ -80,4 +91,6 @@ private:
     Backends &m_backends;
     AccountsBackend &m_accounts;
     std::unique_ptr<FirestoreService> m_firestore;
+    // The accounts sent a verification message in this run.
+    QSet<QString> m_verificationSent;
 };

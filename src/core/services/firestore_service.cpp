@@ -5,6 +5,7 @@
 #include "base/failure.h"
 #include "base/heap_settings.h"
 #include "base/text.h"
+#include "backends/http_client.h"
 
 #include <QDebug>
 
@@ -22,6 +23,15 @@ bool isDenied(const std::exception &e)
 {
     const auto *f = dynamic_cast<const Failure *>(&e);
     return f && f->isPermissionDenied();
+}
+
+// The database gave no answer in time: the next read would wait as long
+// for nothing.
+bool isTimedOut(const std::exception &e)
+{
+    const auto *f = dynamic_cast<const Failure *>(&e);
+    return f && f->domain() == Failure::Domain::Database && f->code() == QLatin1String("unavailable")
+        && f->message() == HttpResponse::timedOutText();
 }
 
 // The non-empty text under key, or nothing; a present value of another kind
@@ -94,14 +104,15 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
         co_return std::nullopt;
     const QString uid = user->uid;
 
-    // In each step a refusal ends the lookup; any other error is logged and
-    // only skips the step. A lookup that then finds nothing raises the
-    // first skipped error: a failed read is no proof that the user has no
-    // enterprise.
+    // In each step a refusal ends the lookup, and so does a read that got
+    // no answer in time (the next steps would wait as long); any other error is
+    // logged and only skips the step. A lookup that then finds nothing
+    // raises the first skipped error: a failed read is no proof that the
+    // user has no enterprise.
     std::exception_ptr skipped;
     const auto skip = [&skipped](const std::exception &e, const QString &step) {
         qDebug().noquote() << step + textOf(e);
-        if (isDenied(e))
+        if (isDenied(e) || isTimedOut(e))
             throw;
         if (!skipped)
             skipped = std::current_exception();
@@ -138,8 +149,9 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
     // 3. A profile that carries the user's e-mail: a founder's pending
     // profile. It is keyed by the lower-cased e-mail while its "email" keeps
     // the case it was typed with, so the key is tried when the exact e-mail
-    // finds nothing.
-    if (user->email && !user->email->isEmpty()) {
+    // finds nothing. Only an e-mail the account has proved takes that
+    // place: anyone can make a login with an address that is not theirs.
+    if (user->email && !user->email->isEmpty() && user->emailVerified) {
         const QString email = *user->email;
         try {
             std::optional<ValueMap> profile;
@@ -175,6 +187,18 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::enterpriseOfProfile
     if (!enterprise.exists)
         co_return std::nullopt;
     co_return EnterpriseData::fromMap(enterprise.data, enterprise.id);
+}
+
+QCoro::Task<bool> FirestoreService::founderPlaceAwaitsVerification()
+{
+    const auto user = currentUser();
+    if (!user || user->emailVerified || !user->email || trimText(*user->email).isEmpty())
+        co_return false;
+    const QString pendingId = trimText(*user->email).toLower();
+    const DocumentSnapshot pending = co_await m_db.get(kUsers, pendingId);
+    co_return pending.exists && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
+        && pending.data.value(QStringLiteral("role")) == Value(QStringLiteral("founder"))
+        && nonEmptyText(pending.data, QStringLiteral("entrepriseId")).has_value();
 }
 
 QCoro::Task<bool> FirestoreService::hasEnterpriseConfigured()

@@ -42,6 +42,10 @@ public:
 
     // Enterprise and lookups.
     QCoro::Task<std::optional<EnterpriseData>> getEnterpriseData();
+    // The signed-in account has not proved its e-mail, and a founder's
+    // place waits under that e-mail (a pending profile naming an
+    // enterprise): the place opens once the address is verified.
+    QCoro::Task<bool> founderPlaceAwaitsVerification();
     QCoro::Task<bool> hasEnterpriseConfigured();
     // Raises when a read fails, so that no home of the wrong mode opens.
     QCoro::Task<bool> isCurrentUserPartner();

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <variant>
+
 namespace {
 
 struct Outcome {
@@ -35,16 +37,20 @@ QCoro::Task<Outcome> setPassword(QString dataDir, QString email, QString passwor
 
 bool runningUserOwns(const QString &dataDir) { return QFileInfo(dataDir).ownerId() == uint(geteuid()); }
 
-int runPasswordResetCommand(const InstallationSettings &settings, const QString &email, const PasswordResetTerminal &io,
-                            const std::function<bool(const QString &dataDir)> &ownerCheck)
+namespace {
+
+// The checks both commands make first; the data folder, or the exit code.
+std::variant<QString, int> localDataDir(const InstallationSettings &settings, const QString &email,
+                                        const PasswordResetTerminal &io,
+                                        const std::function<bool(const QString &dataDir)> &ownerCheck,
+                                        const QString &onCloud, const QString &usage)
 {
     if (settings.usesCloud()) {
-        io.say(QStringLiteral("Cette installation utilise le cloud : le mot de passe se réinitialise par le lien "
-                              "« Mot de passe oublié? » de la page de connexion."));
+        io.say(onCloud);
         return 2;
     }
     if (email.trimmed().isEmpty()) {
-        io.say(QStringLiteral("Usage : brivane-vedureve --reset-password <adresse e-mail>"));
+        io.say(usage);
         return 2;
     }
     const QString dataDir = settings.embeddedDataDir.isEmpty() ? settings.dataDirectory() : settings.embeddedDataDir;
@@ -57,6 +63,57 @@ int runPasswordResetCommand(const InstallationSettings &settings, const QString 
                               "de données %1.").arg(QDir::toNativeSeparators(dataDir)));
         return 1;
     }
+    return dataDir;
+}
+
+QCoro::Task<Outcome> markVerified(QString dataDir, QString email)
+{
+    try {
+        co_await AppServices::verifyLocalEmail(dataDir, email);
+    } catch (const Failure &f) {
+        co_return Outcome{false, f.code(), f.message()};
+    } catch (const std::exception &e) {
+        co_return Outcome{false, QString(), errorText(e)};
+    }
+    co_return Outcome{true, QString(), QString()};
+}
+
+} // namespace
+
+int runVerifyEmailCommand(const InstallationSettings &settings, const QString &email, const PasswordResetTerminal &io,
+                          const std::function<bool(const QString &dataDir)> &ownerCheck)
+{
+    const auto checked = localDataDir(
+        settings, email, io, ownerCheck,
+        QStringLiteral("Cette installation utilise le cloud : l'adresse se vérifie par le lien du message de "
+                       "vérification reçu par e-mail."),
+        QStringLiteral("Usage : brivane-vedureve --verify-email <adresse e-mail>"));
+    if (const int *code = std::get_if<int>(&checked))
+        return *code;
+    const QString dataDir = std::get<QString>(checked);
+    const Outcome outcome = QCoro::waitFor(markVerified(dataDir, email.trimmed()));
+    if (!outcome.done) {
+        if (outcome.code == QLatin1String("user-not-found"))
+            io.say(QStringLiteral("Aucun compte local n'a l'adresse %1.").arg(email.trimmed()));
+        else
+            io.say(QStringLiteral("L'adresse n'a pas pu être vérifiée : %1").arg(outcome.message));
+        return 1;
+    }
+    io.say(QStringLiteral("L'adresse %1 est vérifiée : la personne peut se connecter de nouveau.").arg(email.trimmed()));
+    return 0;
+}
+
+int runPasswordResetCommand(const InstallationSettings &settings, const QString &email, const PasswordResetTerminal &io,
+                            const std::function<bool(const QString &dataDir)> &ownerCheck)
+{
+    const auto checked = localDataDir(
+        settings, email, io, ownerCheck,
+        QStringLiteral("Cette installation utilise le cloud : le mot de passe se réinitialise par le lien "
+                       "« Mot de passe oublié? » de la page de connexion."),
+        QStringLiteral("Usage : brivane-vedureve --reset-password <adresse e-mail>"));
+    if (const int *code = std::get_if<int>(&checked))
+        return *code;
+    const QString dataDir = std::get<QString>(checked);
     const std::optional<QString> first = io.askSecret(QStringLiteral("Nouveau mot de passe pour %1 : ").arg(email.trimmed()));
     if (!first) {
         io.say(QStringLiteral("Abandon : aucun mot de passe saisi."));

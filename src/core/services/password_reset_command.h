@@ -20,5 +20,11 @@ struct PasswordResetTerminal {
 int runPasswordResetCommand(const InstallationSettings &settings, const QString &email, const PasswordResetTerminal &io,
                             const std::function<bool(const QString &dataDir)> &ownerCheck);
 
+// `brivane-vedureve --verify-email <e-mail>`: on the embedded default, the
+// owner of the data folder confirms a local account's e-mail after reading
+// its verification message in the outbox. io.askSecret is not used.
+int runVerifyEmailCommand(const InstallationSettings &settings, const QString &email, const PasswordResetTerminal &io,
+                          const std::function<bool(const QString &dataDir)> &ownerCheck);
+
 // The check used by the program: the process's effective user owns dataDir.
 bool runningUserOwns(const QString &dataDir);

@@ -152,6 +152,9 @@ QCoro::Task<bool> member(QWidget *parent, FoundersModel &model, std::optional<Em
         if (const auto login = m->takeNewLogin()) {
             QWidget *where = owner;
             co_await kit::showFirstPassword(where, login->email, login->password);
+        } else if (const auto email = m->takeAwaitingVerification()) {
+            QWidget *where = owner;
+            co_await kit::showAwaitingVerification(where, *email);
         }
     }
     co_return done;

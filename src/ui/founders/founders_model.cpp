@@ -124,13 +124,21 @@ QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
         if (!m_auth)
             throw Failure(QStringLiteral("accounts unavailable"));
         const auto login = co_await m_auth->createFounderAccount(email, founder.enterpriseId);
-        if (login && self)
-            self->m_newLogin = NewLogin{email, login->firstPassword};
+        if (self)
+            self->noteLogin(email, login);
     }
     co_await firestore.addEmployee(founder);
     if (self)
         co_await self->load();
     co_return true;
+}
+
+void FoundersModel::noteLogin(const QString &email, const std::optional<FounderLogin> &login)
+{
+    if (login)
+        m_newLogin = NewLogin{email, login->firstPassword};
+    else
+        m_awaitingVerification = email;
 }
 
 QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input)
@@ -158,8 +166,8 @@ QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input
             throw Failure(QStringLiteral("accounts unavailable"));
         const QString enterprise = enterpriseId();
         const auto login = co_await m_auth->createFounderAccount(email, enterprise);
-        if (login && self)
-            self->m_newLogin = NewLogin{email, login->firstPassword};
+        if (self)
+            self->noteLogin(email, login);
     }
     const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
     co_await firestore.modifyEmployee(founder.id, change);

@@ -83,6 +83,9 @@ public:
     // The login the last add or edit made, to be shown once (also when a
     // later step failed); none afterwards.
     std::optional<NewLogin> takeNewLogin() { return std::exchange(m_newLogin, std::nullopt); }
+    // The e-mail of the last add or edit when it already had a login: its
+    // place waits until that login verifies the address. None afterwards.
+    std::optional<QString> takeAwaitingVerification() { return std::exchange(m_awaitingVerification, std::nullopt); }
 
     // What may still be paid out to the founder. Raises when a payout's
     // amount is stored as something other than a number.
@@ -128,7 +131,11 @@ private:
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     std::optional<Partner> m_ownPartner;
+    // What the provisioning of email gave: a new login, or none when the
+    // address already had one.
+    void noteLogin(const QString &email, const std::optional<FounderLogin> &login);
     std::optional<NewLogin> m_newLogin;
+    std::optional<QString> m_awaitingVerification;
     QList<Employee> m_employees;
     QHash<QString, double> m_balances;
 };

@@ -53,4 +53,24 @@ QCoro::Task<void> showFirstPassword(QWidget *parent, QString email, QString pass
         sheet->deleteLater();
 }
 
+QCoro::Task<void> showAwaitingVerification(QWidget *parent, QString email)
+{
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Adresse déjà inscrite"), 460);
+    sheet->setObjectName(QStringLiteral("awaitingVerificationDialog"));
+    sheet->addText(QStringLiteral("L’adresse ") + email
+                   + QStringLiteral(" a déjà un compte Brivane Vedureve. Ce compte n’entrera dans l’entreprise "
+                                    "qu’une fois son adresse e-mail vérifiée."))
+        ->setTextFormat(Qt::PlainText);
+    sheet->addText(QStringLiteral("Si elle ne l’est pas encore, un message de vérification lui sera envoyé à sa "
+                                  "prochaine connexion : la personne le suit, puis se connecte de nouveau. D’ici là, "
+                                  "ce compte n’a accès à rien de l’entreprise."),
+                   theme::kMutedText)
+        ->setTextFormat(Qt::PlainText);
+    sheet->addButton(QStringLiteral("Compris"), DialogSheet::ButtonStyle::Filled, 1)
+        ->setObjectName(QStringLiteral("awaitingVerificationDone"));
+    co_await sheet->run();
+    if (sheet)
+        sheet->deleteLater();
+}
+
 } // namespace kit

@@ -22,12 +22,13 @@ AuthWrapperModel::AuthWrapperModel(UiContext *ctx, bool connected, QObject *pare
     connect(m_ctx->auth, &AuthService::changed, this, [this] { decide(); });
 }
 
-void AuthWrapperModel::show(Screen screen, const QString &message)
+void AuthWrapperModel::show(Screen screen, const QString &message, const QString &notice)
 {
-    if (m_screen == screen && m_loginMessage == message)
+    if (m_screen == screen && m_loginMessage == message && m_loginNotice == notice)
         return;
     m_screen = screen;
     m_loginMessage = message;
+    m_loginNotice = notice;
     Q_EMIT screenChanged();
 }
 
@@ -49,7 +50,14 @@ QCoro::Task<void> AuthWrapperModel::decide()
     const auto current = [self, generation] { return self && self->m_generation == generation; };
 
     if (!m_ctx->auth->isSignedIn()) {
-        show(Screen::Login);
+        // A remembered session still being restored: the gate waits for it
+        // rather than offer a sign-in that may not be needed.
+        if (m_ctx->auth->restoringSession()) {
+            show(Screen::Loading);
+            co_return;
+        }
+        show(Screen::Login, QString(),
+             m_ctx->auth->sessionUnreachable() ? LoginPageModel::kSessionUnreachableMessage : QString());
         co_return;
     }
     // A sign-up still creating its enterprise keeps its page (and its busy
@@ -75,7 +83,13 @@ QCoro::Task<void> AuthWrapperModel::decide()
         co_return;
     }
     if (!*configured) {
-        show(Screen::Login, noEnterpriseMessage());
+        // A founder's place that waits for a verified e-mail is said so,
+        // with the verification message sent.
+        const AuthService::FounderVerification verification = co_await m_ctx->auth->founderVerification();
+        if (!current())
+            co_return;
+        const QString outboxDir = m_ctx->backends ? m_ctx->backends->outboxDir : QString();
+        show(Screen::Login, LoginPageModel::founderVerificationMessage(verification, outboxDir));
         co_return;
     }
     // A mode that cannot be told is a failed check too.
@@ -117,8 +131,12 @@ void AuthWrapper::rebuild()
     const auto screen = m_model.screen();
     // The sign-in page already shown stays, and takes a new message.
     if (screen == AuthWrapperModel::Screen::Login && m_shown == screen && m_current) {
-        if (auto *login = qobject_cast<LoginPage *>(m_current.data()); login && !m_model.loginMessage().isEmpty())
-            login->model()->showRefusal(m_model.loginMessage());
+        if (auto *login = qobject_cast<LoginPage *>(m_current.data())) {
+            if (!m_model.loginMessage().isEmpty())
+                login->model()->showRefusal(m_model.loginMessage());
+            else if (!m_model.loginNotice().isEmpty())
+                login->model()->showNotice(m_model.loginNotice());
+        }
         return;
     }
     QWidget *next = nullptr;
@@ -127,6 +145,8 @@ void AuthWrapper::rebuild()
     case AuthWrapperModel::Screen::Login: {
         const QString message = m_model.loginMessage();
         auto *login = new LoginPage(*m_ctx, message.isEmpty() ? std::nullopt : std::optional<QString>(message), this);
+        if (!m_model.loginNotice().isEmpty())
+            login->model()->showNotice(m_model.loginNotice());
         connect(login->model(), &LoginPageModel::signUpInProgressChanged, &m_model,
                 [this, login] { m_model.setSignUpInProgress(login->model()->signUpInProgress()); });
         next = login;

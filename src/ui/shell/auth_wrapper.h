@@ -21,8 +21,12 @@ public:
     AuthWrapperModel(UiContext *ctx, bool connected, QObject *parent = nullptr);
 
     Screen screen() const { return m_screen; }
-    // The message for the sign-in page; empty for none.
+    // The message for the sign-in page; empty for none. A message is a
+    // refusal: the page signs the account out.
     QString loginMessage() const { return m_loginMessage; }
+    // A notice for the sign-in page that signs nobody out (a remembered
+    // session that could not be checked); empty for none.
+    QString loginNotice() const { return m_loginNotice; }
 
     // While a sign-up creates its enterprise the gate waits, so that it
     // does not refuse a brand-new account.
@@ -44,7 +48,7 @@ Q_SIGNALS:
     void screenChanged();
 
 private:
-    void show(Screen screen, const QString &message = QString());
+    void show(Screen screen, const QString &message = QString(), const QString &notice = QString());
 
     UiContext *m_ctx;
     bool m_connected;
@@ -53,6 +57,7 @@ private:
     quint64 m_generation = 0;
     Screen m_screen = Screen::Loading;
     QString m_loginMessage;
+    QString m_loginNotice;
 };
 
 // The gate's view: it holds the screen the model asks for.

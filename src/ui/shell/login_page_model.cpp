@@ -169,6 +169,28 @@ const QString LoginPageModel::kNoEnterpriseMessage =
     QStringLiteral("Vous ne travaillez dans aucune entreprise utilisant Brivane Vedureve.");
 const QString LoginPageModel::kCannotVerifyMessage =
     QStringLiteral("Impossible de vérifier votre entreprise. Connexion refusée.");
+const QString LoginPageModel::kSessionUnreachableMessage =
+    QStringLiteral("Impossible de joindre le service de connexion pour reprendre votre session : vérifiez votre "
+                   "connexion Internet, puis connectez-vous.");
+
+QString LoginPageModel::founderVerificationMessage(AuthService::FounderVerification outcome, const QString &outboxDir)
+{
+    const QString waits = QStringLiteral("Une place de fondateur vous attend, mais votre adresse e-mail n'est pas "
+                                         "encore vérifiée. ");
+    switch (outcome) {
+    case AuthService::FounderVerification::None: return kNoEnterpriseMessage;
+    case AuthService::FounderVerification::NotSent:
+        return waits + QStringLiteral("Le message de vérification n'a pas pu être envoyé : réessayez plus tard.");
+    case AuthService::FounderVerification::Sent: break;
+    }
+    if (!outboxDir.isEmpty())
+        return waits + QStringLiteral("Cette installation n'envoie pas de courriels : le message de vérification est "
+                                      "dans le dossier %1 et indique comment la confirmer. Connectez-vous ensuite "
+                                      "de nouveau.")
+                           .arg(QDir::toNativeSeparators(outboxDir));
+    return waits + QStringLiteral("Un message de vérification vient de vous être envoyé : suivez son lien, puis "
+                                  "connectez-vous de nouveau.");
+}
 
 LoginPageModel::LoginPageModel(UiContext &context, std::optional<QString> message, QObject *parent)
     : QObject(parent), m_context(context), m_message(std::move(message)), m_typing(new TypingCycle(this))
@@ -326,8 +348,10 @@ QCoro::Task<void> LoginPageModel::submit()
             co_await auth->signInWithEmailAndPassword(email, password);
             const bool configured = co_await auth->hasEnterpriseConfigured();
             if (!configured) {
+                const AuthService::FounderVerification verification = co_await auth->founderVerification();
                 co_await auth->signOut();
-                throw Failure(kNoEnterpriseMessage);
+                const QString outboxDir = backends ? backends->outboxDir : QString();
+                throw Failure(founderVerificationMessage(verification, outboxDir));
             }
             log(QStringLiteral("Signed in successfully"));
             if (self) {
@@ -448,8 +472,20 @@ void LoginPageModel::toggleMode()
     Q_EMIT changed();
 }
 
+void LoginPageModel::showNotice(const QString &text)
+{
+    if (!m_frameShown) {
+        m_notice = text;
+        return;
+    }
+    showError(text);
+}
+
 void LoginPageModel::firstFrameShown()
 {
+    m_frameShown = true;
+    if (m_notice)
+        showError(*std::exchange(m_notice, std::nullopt));
     if (!m_message || m_messageShown)
         return;
     m_messageShown = true;

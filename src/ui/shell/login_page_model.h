@@ -74,6 +74,13 @@ public:
     // The gate's two refusals, and the texts of the page's own notices.
     static const QString kNoEnterpriseMessage;
     static const QString kCannotVerifyMessage;
+    // A founder's place waits for the account once its e-mail is verified:
+    // what the person is told (outboxDir: where the message went on the
+    // embedded default, empty on the cloud).
+    static QString founderVerificationMessage(AuthService::FounderVerification outcome, const QString &outboxDir);
+    // The remembered session could not be checked: no answer from the
+    // accounts service.
+    static const QString kSessionUnreachableMessage;
 
     // What a sign-up would create now: the operator's own enterprise (the
     // first sign-up of an embedded installation) or a partner enterprise;
@@ -141,6 +148,9 @@ public:
     // Signs the account out without waiting and shows message as an error
     // notice: the gate's refusal of a signed-in account.
     void showRefusal(const QString &message);
+    // Shows text as an error notice without signing anybody out, once the
+    // page has shown its first frame.
+    void showNotice(const QString &text);
 
 Q_SIGNALS:
     // Any change of what the page shows: mode, busy, typed texts, field
@@ -163,6 +173,8 @@ private:
     UiContext &m_context;
     std::optional<QString> m_message;
     bool m_messageShown = false;
+    bool m_frameShown = false;
+    std::optional<QString> m_notice;
     Mode m_mode = Mode::SignIn;
     bool m_busy = false;
     bool m_signUpInProgress = false;

@@ -153,6 +153,21 @@ std::optional<QString> optionalText(const QJsonObject &json, const char *key)
 
 [[noreturn]] void raise(const Failure &failure) { throw failure; }
 
+// The "email_verified" claim of an identity token, the one the database's
+// rules read. The token's payload is read, not checked: the rules check the
+// token itself, and this only lets the program see what they will see.
+bool emailVerifiedIn(const QString &idToken)
+{
+    const QStringList parts = idToken.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return false;
+    const auto payload = QByteArray::fromBase64Encoding(parts.at(1).toLatin1(),
+                                                        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!payload)
+        return false;
+    return QJsonDocument::fromJson(*payload).object().value(QLatin1String("email_verified")).toBool(false);
+}
+
 } // namespace
 
 FirebaseAccounts::FirebaseAccounts(const InstallationSettings &settings, TokenStore &tokens, const Clock &clock,
@@ -310,12 +325,14 @@ FirebaseAccounts::Session FirebaseAccounts::sessionFrom(const QJsonObject &answe
     session.user.email = optionalText(answer, "email");
     session.user.displayName = optionalText(answer, "displayName");
     session.tokens = tokensFrom(answer, false);
+    session.user.emailVerified = emailVerifiedIn(session.tokens.idToken);
     return session;
 }
 
 void FirebaseAccounts::startSession(const Session &session)
 {
     m_session = session;
+    m_unreachable = false;
     ++m_generation;
 }
 
@@ -335,6 +352,7 @@ QCoro::Task<void> FirebaseAccounts::keepTokens(Tokens tokens, quint64 generation
         co_return;
     const bool rotated = tokens.refreshToken != m_session->tokens.refreshToken;
     m_session->tokens = tokens;
+    m_session->user.emailVerified = emailVerifiedIn(tokens.idToken);
     if (rotated)
         co_await m_tokens.save(tokens.refreshToken);
 }
@@ -347,6 +365,7 @@ QCoro::Task<void> FirebaseAccounts::restore()
     if (!self)
         co_return;
     if (stored.isEmpty() || generation != m_generation) {
+        m_restoring = false;
         Q_EMIT authStateChanged();
         co_return;
     }
@@ -373,7 +392,8 @@ QCoro::Task<void> FirebaseAccounts::restore()
         if (!failure && text(user, "localId").isEmpty())
             failure = unreadable();
         if (!failure) {
-            session->user = AuthUser{text(user, "localId"), optionalText(user, "email"), optionalText(user, "displayName")};
+            session->user = AuthUser{text(user, "localId"), optionalText(user, "email"), optionalText(user, "displayName"),
+                                     emailVerifiedIn(session->tokens.idToken)};
         }
     }
     if (!self)
@@ -386,6 +406,7 @@ QCoro::Task<void> FirebaseAccounts::restore()
             if (session->tokens.refreshToken != stored)
                 co_await m_tokens.save(session->tokens.refreshToken);
         } else if (failure->code() == QLatin1String("network-request-failed")) {
+            m_unreachable = true;
             qWarning().noquote() << QStringLiteral("Accounts: the remembered session cannot be checked now (%1); "
                                                    "it is kept for the next run")
                                         .arg(failure->message());
@@ -395,8 +416,10 @@ QCoro::Task<void> FirebaseAccounts::restore()
             co_await m_tokens.clear();
         }
     }
-    if (self)
-        Q_EMIT authStateChanged();
+    if (!self)
+        co_return;
+    m_restoring = false;
+    Q_EMIT authStateChanged();
 }
 
 QCoro::Task<void> FirebaseAccounts::startPasswordSession(QString method, QString email, QString password, PasswordUse use)
@@ -437,6 +460,17 @@ QCoro::Task<void> FirebaseAccounts::sendPasswordResetEmail(QString email)
     const Answer answer = co_await callAccounts(method, body, PasswordUse::Existing);
     if (answer.failure)
         raise(*answer.failure);
+}
+
+QCoro::Task<void> FirebaseAccounts::sendEmailVerification()
+{
+    const quint64 generation = sessionGeneration();
+    const QString token = co_await idToken();
+    QJsonObject body;
+    body.insert(QStringLiteral("requestType"), QStringLiteral("VERIFY_EMAIL"));
+    body.insert(QStringLiteral("idToken"), token);
+    const QString method = QStringLiteral("sendOobCode");
+    co_await sessionCall(method, body, PasswordUse::Existing, generation);
 }
 
 QCoro::Task<void> FirebaseAccounts::signOut()

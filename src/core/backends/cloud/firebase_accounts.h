@@ -59,6 +59,12 @@ public:
     QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) override;
     // Renewed first when less than kRefreshMarginMs is left of it.
     QCoro::Task<QString> idToken() override;
+    // The accounts service's own verification message to the user's
+    // e-mail; its link marks the address as verified.
+    QCoro::Task<void> sendEmailVerification() override;
+    // From construction until the remembered session, if any, is known.
+    bool restoringSession() const override { return m_restoring; }
+    bool sessionUnreachable() const override { return m_unreachable; }
 
     // When the current identity token expires, by the clock given at
     // construction; nothing when nobody is signed in.
@@ -118,6 +124,8 @@ private:
     const Clock &m_clock;
     HttpClient m_http;
     std::optional<Session> m_session;
+    bool m_restoring = true;
+    bool m_unreachable = false;
     // Changes at every sign-in and sign-out, so that an answer that comes
     // back after the session changed is not applied to the new one.
     quint64 m_generation = 0;

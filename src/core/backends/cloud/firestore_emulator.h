@@ -28,6 +28,7 @@ public:
     QCoro::Task<QString> createUserApart(QString, QString) override { co_return QString(); }
     QCoro::Task<void> deleteUserApart(QString, QString, QString) override { co_return; }
     QCoro::Task<QString> idToken() override { co_return QStringLiteral("owner"); }
+    QCoro::Task<void> sendEmailVerification() override { co_return; }
 };
 
 // firestore.rules's text with its operator enterprise placeholder replaced.

@@ -286,6 +286,11 @@ void EmbeddedStore::migrate()
             exec(QStringLiteral("DROP INDEX IF EXISTS document_fields_lookup"));
             exec(QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value, id)"));
         }
+        if (version < 3) {
+            // Whether the account's e-mail was proved; earlier accounts
+            // start unproved.
+            exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN email_verified INTEGER NOT NULL DEFAULT 0"));
+        }
         exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         commit();
     } catch (...) {

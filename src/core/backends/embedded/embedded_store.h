@@ -18,7 +18,7 @@
 class EmbeddedStore {
 public:
     // The schema version this program writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Opens (creating when missing) the database file at path, waiting for
     // the store's thread to do it. Raises Failure with a clear English

@@ -169,7 +169,7 @@ void LocalAccounts::restoreSession()
     try {
         // At start-up, before the window shows: waiting here is harmless.
         if (const auto account = m_store.runAndWait(remembered)) {
-            m_current = AuthUser{account->uid, account->email, account->displayName};
+            m_current = userOf(*account);
             m_token = newToken();
         }
     } catch (const Failure &e) {
@@ -179,15 +179,21 @@ void LocalAccounts::restoreSession()
     }
 }
 
+AuthUser LocalAccounts::userOf(const Account &account)
+{
+    return AuthUser{account.uid, account.email, account.displayName, account.emailVerified};
+}
+
 std::optional<LocalAccounts::Account> LocalAccounts::accountByUid(const QString &uid)
 {
-    QSqlQuery q = m_store.prepare(
-        QStringLiteral("SELECT uid, email, password_hash, display_name FROM accounts WHERE uid = ?"));
+    QSqlQuery q = m_store.prepare(QStringLiteral(
+        "SELECT uid, email, password_hash, display_name, email_verified FROM accounts WHERE uid = ?"));
     q.addBindValue(uid);
     m_store.exec(q);
     if (!q.next())
         return std::nullopt;
-    Account a{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), std::nullopt};
+    Account a{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), std::nullopt,
+              q.value(4).toInt() != 0};
     if (!q.value(3).isNull())
         a.displayName = q.value(3).toString();
     return a;
@@ -280,7 +286,7 @@ QCoro::Task<void> LocalAccounts::startSession(Account account)
         m_store.exec(q);
     };
     co_await onStore(remember);
-    m_current = AuthUser{account.uid, account.email, account.displayName};
+    m_current = userOf(account);
     m_token = newToken();
 }
 
@@ -357,17 +363,22 @@ QCoro::Task<void> LocalAccounts::sendPasswordResetEmail(QString email)
     }
 }
 
-QString LocalAccounts::writeResetMessage(const Account &account)
+QString LocalAccounts::outboxPath(const QString &kind, const Account &account, const DateTime &now)
 {
     if (!QDir().mkpath(m_outboxDir))
         fail("internal-error", QStringLiteral("The outbox folder %1 cannot be created.").arg(m_outboxDir));
-
-    const DateTime now = m_clock.now();
     const QString stamp = now.toQDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     const QDir outbox(m_outboxDir);
-    QString path = outbox.filePath(QStringLiteral("reset-%1-%2.txt").arg(stamp, account.uid));
+    QString path = outbox.filePath(QStringLiteral("%1-%2-%3.txt").arg(kind, stamp, account.uid));
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = outbox.filePath(QStringLiteral("reset-%1-%2-%3.txt").arg(stamp, account.uid).arg(n));
+        path = outbox.filePath(QStringLiteral("%1-%2-%3-%4.txt").arg(kind, stamp, account.uid).arg(n));
+    return path;
+}
+
+QString LocalAccounts::writeResetMessage(const Account &account)
+{
+    const DateTime now = m_clock.now();
+    const QString path = outboxPath(QStringLiteral("reset"), account, now);
 
     const QString text =
         QStringLiteral("To: %1\n"
@@ -401,6 +412,73 @@ QString LocalAccounts::writeResetMessage(const Account &account)
         fail("internal-error",
              QStringLiteral("The password reset message cannot be written to %1: %2").arg(path, file.errorString()));
     return path;
+}
+
+QString LocalAccounts::writeVerificationMessage(const Account &account)
+{
+    const DateTime now = m_clock.now();
+    const QString path = outboxPath(QStringLiteral("verify"), account, now);
+    const QString text =
+        QStringLiteral("To: %1\n"
+                       "Subject: Vérification de votre adresse e-mail\n"
+                       "Date: %2\n"
+                       "\n"
+                       "Bonjour,\n"
+                       "\n"
+                       "Une place de fondateur attend le compte %1 de Brivane Vedureve. Elle ne lui est "
+                       "ouverte qu'une fois cette adresse e-mail vérifiée.\n"
+                       "\n"
+                       "Cette installation n'envoie pas de courriels : ce message a été conservé dans la "
+                       "boîte d'envoi de l'application.\n"
+                       "\n"
+                       "Pour confirmer que cette adresse appartient bien à ce compte, l'utilisateur du système "
+                       "propriétaire du dossier de données (%3) ferme Brivane Vedureve, puis lance dans un "
+                       "terminal :\n"
+                       "\n"
+                       "    brivane-vedureve --verify-email %1\n"
+                       "\n"
+                       "La personne se connecte ensuite de nouveau.\n"
+                       "\n"
+                       "Si ce compte n'est pas celui de la personne ajoutée comme fondateur, ne confirmez pas "
+                       "l'adresse.\n"
+                       "\n"
+                       "Brivane Vedureve\n")
+            .arg(account.email, now.toIso8601(), QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        fail("internal-error",
+             QStringLiteral("The verification message cannot be written to %1: %2").arg(path, file.errorString()));
+    return path;
+}
+
+QCoro::Task<void> LocalAccounts::sendEmailVerification()
+{
+    co_await nextTurn();
+    if (!m_current)
+        failNoCurrentUser();
+    const QString uid = m_current->uid;
+    const std::function<std::optional<Account>()> lookup = [this, uid] { return accountByUid(uid); };
+    const auto account = co_await onStore(lookup);
+    if (!account)
+        failUserNotFound();
+    const QString path = writeVerificationMessage(*account);
+    qInfo().noquote() << "Accounts: e-mail verification message written to" << QDir::toNativeSeparators(path);
+}
+
+QCoro::Task<void> LocalAccounts::markEmailVerified(QString email)
+{
+    co_await nextTurn();
+    const QString normalized = normalizedEmail(email);
+    const std::function<int()> mark = [this, normalized] {
+        QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET email_verified = 1 WHERE email = ?"));
+        q.addBindValue(normalized);
+        m_store.exec(q);
+        return q.numRowsAffected();
+    };
+    if (co_await onStore(mark) == 0)
+        failUserNotFound();
+    if (m_current && m_current->email == normalized)
+        m_current->emailVerified = true;
 }
 
 QCoro::Task<void> LocalAccounts::signOut()

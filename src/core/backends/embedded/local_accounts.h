@@ -58,12 +58,20 @@ public:
     QCoro::Task<void> disableUserApart(QString uid) override;
     // A random token made at each sign-in and kept in memory only.
     QCoro::Task<QString> idToken() override;
+    // Writes the verification message for the signed-in account into the
+    // outbox folder: it says how the owner of the data folder confirms
+    // the address (markEmailVerified, from the command line).
+    QCoro::Task<void> sendEmailVerification() override;
 
     // Sets the password of the account with this e-mail, without the old
     // one: the administrator's reset from the command line, run by the
     // owner of the data folder. Fails as a sign-up would on a weak
     // password, and with user-not-found for an unknown e-mail.
     QCoro::Task<void> setPassword(QString email, QString newPassword);
+    // Marks the account with this e-mail as having a proved address: the
+    // administrator's confirmation from the command line, after the
+    // verification message. Fails with user-not-found for an unknown e-mail.
+    QCoro::Task<void> markEmailVerified(QString email);
 
 
 private:
@@ -72,6 +80,7 @@ private:
         QString email;
         QString passwordHash;
         std::optional<QString> displayName;
+        bool emailVerified = false;
     };
 
     // Lookups on the store's thread.
@@ -89,6 +98,10 @@ private:
     QCoro::Task<void> endSession();
     void restoreSession();
     QString writeResetMessage(const Account &account);
+    QString writeVerificationMessage(const Account &account);
+    // A new file of the outbox, named from its kind, the time and the uid.
+    QString outboxPath(const QString &kind, const Account &account, const DateTime &now);
+    static AuthUser userOf(const Account &account);
 
     EmbeddedStore &m_store;
     QString m_outboxDir;

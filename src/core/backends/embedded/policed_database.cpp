@@ -157,8 +157,9 @@ acl::Identity PolicedDatabase::withOperator(acl::Identity who) const
 }
 
 // The lookups of the sign-in gate: the enterprise the account owns, else the
-// one its profile names, else the one named by a profile with its e-mail
-// (a pending founder's, keyed by the lower-cased e-mail); then its mode.
+// one its profile names, else, when the account proved its e-mail, the one
+// named by a profile with that e-mail (a pending founder's, keyed by the
+// lower-cased e-mail); then its mode.
 QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
 {
     acl::Identity who;
@@ -192,7 +193,9 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
     const DocumentSnapshot profile = co_await m_inner.get(kUsers, who.uid);
     if (profile.exists)
         co_await follow(profile.data);
-    if (!who.email.isEmpty()) {
+    // A profile found by e-mail only counts for an account that proved
+    // that e-mail: a login made with somebody else's address takes nothing.
+    if (!who.email.isEmpty() && user.emailVerified) {
         Query emailQuery(kUsers);
         emailQuery.where(QStringLiteral("email"), who.email).limitTo(1);
         const auto byEmail = co_await m_inner.query(emailQuery);
