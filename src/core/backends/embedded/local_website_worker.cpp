@@ -26,6 +26,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 const QString LocalWebsiteWorker::kNoPublicDomainReason =
     QStringLiteral("Serveur de publication local : aucun domaine public n'est relié sur cet ordinateur.");
 const QString LocalWebsiteWorker::kNameTaken = QStringLiteral("Ce nom est déjà utilisé par un autre site.");
@@ -34,11 +40,33 @@ namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
 constexpr qsizetype kMaxBodyBytes = 256 * 1024;
-constexpr int kIdleMs = 30000;
+// A reply is handed to its socket this much at a time.
+constexpr qsizetype kReplyPiece = 64 * 1024;
+// Served files kept in memory for the next replies, at most.
+constexpr qsizetype kMaxServedBytes = 32 * 1024 * 1024;
 // A picture larger than this is not copied into a site, and no served file
 // is larger.
 constexpr qint64 kMaxPictureBytes = 8LL * 1024 * 1024;
+constexpr int kAcceptRetryMs = 250;
 const QString kLocalDomain = QStringLiteral("localhost");
+
+// The lowest descriptor that leaves the process fewer than reserved open
+// files: descriptors are given lowest first, so a new one at or above it
+// means that every one below is in use.
+qint64 descriptorCeiling(int reserved)
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const qint64 files = qint64(limit.rlim_cur);
+        // A small limit still lets the worker hold half of it.
+        return std::max(files - reserved, files / 2);
+    }
+#else
+    Q_UNUSED(reserved);
+#endif
+    return std::numeric_limits<qint64>::max();
+}
 const QString kHealthStage = QStringLiteral("serveur local");
 
 QByteArray reasonPhrase(int status)
@@ -196,9 +224,25 @@ LocalWebsiteWorker::LocalWebsiteWorker(AccountsBackend &accounts, PolicedDatabas
     : QObject(parent), m_accounts(accounts), m_database(database), m_options(std::move(options))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LocalWebsiteWorker::accept);
+    // Out of open files, the server stops accepting: it tries again a
+    // little later.
+    connect(&m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        QTimer::singleShot(kAcceptRetryMs, this, [this] {
+            if (m_server.isListening())
+                m_server.resumeAccepting();
+        });
+    });
 }
 
-LocalWebsiteWorker::~LocalWebsiteWorker() { m_server.close(); }
+LocalWebsiteWorker::~LocalWebsiteWorker()
+{
+    // The sockets outlive the connections' records: they say nothing more
+    // here.
+    for (const auto &[socket, connection] : m_connections)
+        QObject::disconnect(socket, nullptr, this, nullptr);
+    m_connections.clear();
+    m_server.close();
+}
 
 QString LocalWebsiteWorker::sitesDirectory() const { return QDir(m_options.dataDir).filePath(QStringLiteral("sites")); }
 
@@ -250,6 +294,11 @@ bool LocalWebsiteWorker::start()
     if (m_server.isListening())
         return true;
     loadRegistry();
+    // Room in the listen queue for those arriving while the held ones are
+    // being answered or closed.
+    m_server.setListenBacklogSize(512);
+    m_server.setMaxPendingConnections(1);
+    m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
     if (!m_server.listen(QHostAddress::LocalHost, 0)) {
         qWarning().noquote() << "Local website worker: no port can be opened:" << m_server.errorString();
         return false;
@@ -324,91 +373,214 @@ std::optional<LocalWebsiteWorker::Site> LocalWebsiteWorker::siteOf(const QString
 
 // ----------------------------------------------------------------- HTTP
 
+struct LocalWebsiteWorker::Connection {
+    enum class Stage { Asking, Answering, Replying };
+    quint64 order = 0; // the order it was accepted in
+    Stage stage = Stage::Asking;
+    QTimer *deadline = nullptr; // the socket's child
+    // The head as it arrives, then the body appended to it once the head
+    // is read into request.
+    QByteArray buffer;
+    qsizetype searched = 0; // bytes already searched for the end of the head
+    qsizetype headEnd = -1; // where the blank line starts, once found
+    qsizetype length = 0;   // of the body
+    Request request;
+    // The reply's body, sent a piece at a time.
+    QByteArray body;
+    qsizetype sent = 0;
+    bool closing = false; // all of it is with the socket
+};
+
 void LocalWebsiteWorker::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    while (m_server.hasPendingConnections()) {
+        if (int(m_connections.size()) >= std::max(1, m_limits.maxConnections) && !evictOne()) {
+            // Every held connection is being answered: the next ones wait
+            // in the listen queue until one of them ends.
+            m_server.pauseAccepting();
+            return;
+        }
+        QTcpSocket *socket = m_server.nextPendingConnection();
+        if (socket->socketDescriptor() >= m_descriptorCeiling) {
+            // The process's last open files are kept for its own files.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->order = ++m_accepted;
+        connection->deadline = new QTimer(socket);
+        connection->deadline->setSingleShot(true);
+        connect(connection->deadline, &QTimer::timeout, this, [this, socket] { drop(socket); });
+        connection->deadline->start(m_limits.requestDeadlineMs);
+        m_connections.emplace(socket, std::move(connection));
+        // What Qt keeps unread for the connection stays small; the request
+        // itself is bounded by the size limits below.
+        socket->setReadBufferSize(64 * 1024);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto *idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        idle->start(kIdleMs);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
     }
+}
+
+bool LocalWebsiteWorker::evictOne()
+{
+    QTcpSocket *oldest = nullptr;
+    quint64 order = 0;
+    for (const auto &[socket, connection] : m_connections) {
+        if (connection->stage != Connection::Stage::Answering && (!oldest || connection->order < order)) {
+            oldest = socket;
+            order = connection->order;
+        }
+    }
+    if (oldest)
+        drop(oldest);
+    return oldest != nullptr;
+}
+
+void LocalWebsiteWorker::drop(QTcpSocket *socket)
+{
+    if (m_connections.erase(socket) == 0)
+        return;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    if (!m_server.isListening())
+        return;
+    m_server.resumeAccepting();
+    // Those that waited while every connection was being answered.
+    if (m_server.hasPendingConnections())
+        QTimer::singleShot(0, this, &LocalWebsiteWorker::accept);
+}
+
+void LocalWebsiteWorker::refuse(QTcpSocket *socket, int status, const QString &text)
+{
+    const Reply reply = Reply::plain(status, text);
+    const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+                            + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
+                            + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    startReply(socket, head, reply.body);
 }
 
 void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
 {
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    Connection &c = *found->second;
     // One request per connection: once it is read, whatever follows is
     // dropped.
-    if (socket->property("bv_taken").toBool()) {
-        socket->readAll();
+    if (c.stage != Connection::Stage::Asking) {
+        socket->skip(socket->bytesAvailable());
         return;
     }
-    QByteArray buffer = socket->property("bv_buffer").toByteArray() + socket->readAll();
-    const auto refuse = [&](int status, const QString &text) {
-        socket->setProperty("bv_taken", true);
-        socket->setProperty("bv_buffer", QByteArray());
-        const Reply reply = Reply::plain(status, text);
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-                                + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
-                                + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-        socket->write(head + reply.body);
-        socket->disconnectFromHost();
-    };
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (buffer.size() > kMaxHeaderBytes)
-            return refuse(431, QStringLiteral("En-têtes trop longs."));
-        socket->setProperty("bv_buffer", buffer);
+    // Appended where it ends, never more than the head and body may hold.
+    const qsizetype room = (c.headEnd < 0 ? kMaxHeaderBytes + 4 : c.length) - c.buffer.size();
+    const qsizetype incoming = std::min<qsizetype>(socket->bytesAvailable(), room + 1);
+    const qsizetype had = c.buffer.size();
+    c.buffer.resize(had + incoming);
+    const qint64 got = socket->read(c.buffer.data() + had, incoming);
+    c.buffer.truncate(had + std::max<qint64>(got, 0));
+    if (c.headEnd < 0) {
+        // Searched from where the last search stopped.
+        const qsizetype end = c.buffer.indexOf("\r\n\r\n", std::max<qsizetype>(0, c.searched - 3));
+        c.searched = c.buffer.size();
+        if (end < 0) {
+            if (c.buffer.size() > kMaxHeaderBytes)
+                return refuse(socket, 431, QStringLiteral("En-têtes trop longs."));
+            return;
+        }
+        if (end > kMaxHeaderBytes)
+            return refuse(socket, 431, QStringLiteral("En-têtes trop longs."));
+        c.headEnd = end;
+        Request &request = c.request;
+        const QList<QByteArray> lines = c.buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || !first[1].startsWith('/'))
+            return refuse(socket, 400, QStringLiteral("Requête invalide."));
+        request.method = first[0];
+        const QByteArray target = first[1];
+        const qsizetype query = target.indexOf('?');
+        request.path = QString::fromLatin1(query < 0 ? target : target.left(query));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                return refuse(socket, 400, QStringLiteral("En-tête invalide."));
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            if (request.headers.contains(name)
+                && (name == "host" || name == "content-length" || name == "authorization"))
+                return refuse(socket, 400, QStringLiteral("En-tête répété."));
+            request.headers.insert(name, line.mid(colon + 1).trimmed());
+        }
+        if (request.headers.contains("transfer-encoding"))
+            return refuse(socket, 411, QStringLiteral("Longueur du corps requise."));
+        if (request.headers.contains("content-length")) {
+            bool ok = false;
+            const QByteArray text = request.headers.value("content-length");
+            c.length = text.toLongLong(&ok);
+            if (!ok || c.length < 0
+                || !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+                return refuse(socket, 400, QStringLiteral("Longueur du corps invalide."));
+            if (c.length > kMaxBodyBytes)
+                return refuse(socket, 413, QStringLiteral("Corps de requête trop long."));
+        }
+        // The head is read: the body goes after it, into room made once.
+        c.buffer.remove(0, end + 4);
+        c.buffer.reserve(c.length);
+    }
+    if (c.buffer.size() < c.length)
         return;
-    }
-    if (end > kMaxHeaderBytes)
-        return refuse(431, QStringLiteral("En-têtes trop longs."));
-
-    Request request;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || !first[1].startsWith('/'))
-        return refuse(400, QStringLiteral("Requête invalide."));
-    request.method = first[0];
-    const QByteArray target = first[1];
-    const qsizetype query = target.indexOf('?');
-    request.path = QString::fromLatin1(query < 0 ? target : target.left(query));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            return refuse(400, QStringLiteral("En-tête invalide."));
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        if (request.headers.contains(name) && (name == "host" || name == "content-length" || name == "authorization"))
-            return refuse(400, QStringLiteral("En-tête répété."));
-        request.headers.insert(name, line.mid(colon + 1).trimmed());
-    }
-    if (request.headers.contains("transfer-encoding"))
-        return refuse(411, QStringLiteral("Longueur du corps requise."));
-    qsizetype length = 0;
-    if (request.headers.contains("content-length")) {
-        bool ok = false;
-        const QByteArray text = request.headers.value("content-length");
-        length = text.toLongLong(&ok);
-        if (!ok || length < 0 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return refuse(400, QStringLiteral("Longueur du corps invalide."));
-        if (length > kMaxBodyBytes)
-            return refuse(413, QStringLiteral("Corps de requête trop long."));
-    }
-    if (buffer.size() - (end + 4) < length) {
-        socket->setProperty("bv_buffer", buffer);
-        return;
-    }
-    request.body = buffer.mid(end + 4, length);
-    socket->setProperty("bv_taken", true);
-    socket->setProperty("bv_buffer", QByteArray());
+    Request request = std::move(c.request);
+    request.body = std::move(c.buffer);
+    request.body.truncate(c.length);
+    c.buffer = QByteArray();
     // The answer may take a while (a publication copies pictures): the
-    // idle limit was for the request only.
-    if (QTimer *idle = socket->findChild<QTimer *>())
-        idle->stop();
+    // request's deadline is over.
+    c.stage = Connection::Stage::Answering;
+    c.deadline->stop();
     respond(std::move(request), QPointer<QTcpSocket>(socket));
+}
+
+void LocalWebsiteWorker::startReply(QTcpSocket *socket, QByteArray head, QByteArray body)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    Connection &c = *found->second;
+    c.stage = Connection::Stage::Replying;
+    c.buffer = QByteArray();
+    c.body = std::move(body);
+    c.deadline->start(m_limits.replyDeadlineMs);
+    // The head and a small body leave in one write, in as few packets as
+    // they can.
+    c.sent = std::min(c.body.size(), kReplyPiece);
+    socket->write(head + QByteArrayView(c.body).first(c.sent));
+    feed(socket);
+}
+
+void LocalWebsiteWorker::feed(QTcpSocket *socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end() || found->second->stage != Connection::Stage::Replying || found->second->closing)
+        return;
+    Connection &c = *found->second;
+    // A piece more each time the last one is taken: a reader that does not
+    // read holds one piece, until the deadline.
+    while (c.sent < c.body.size() && socket->bytesToWrite() < kReplyPiece) {
+        const qsizetype piece = std::min(c.body.size() - c.sent, kReplyPiece);
+        socket->write(c.body.constData() + c.sent, piece);
+        c.sent += piece;
+    }
+    if (c.sent < c.body.size())
+        return;
+    c.closing = true;
+    c.body = QByteArray();
+    // Closes once the rest is taken (the connection may end here).
+    socket->disconnectFromHost();
 }
 
 QCoro::Task<void> LocalWebsiteWorker::respond(Request request, QPointer<QTcpSocket> socket)
@@ -436,11 +608,7 @@ QCoro::Task<void> LocalWebsiteWorker::respond(Request request, QPointer<QTcpSock
     if (reply.status == 405)
         head += "Allow: " + QByteArray(reply.site ? "GET, HEAD" : "GET, POST") + "\r\n";
     head += "Connection: close\r\n\r\n";
-    // One write: the answer leaves in as few packets as it can.
-    if (!headOnly)
-        head += reply.body;
-    socket->write(head);
-    socket->disconnectFromHost();
+    startReply(socket, head, headOnly ? QByteArray() : reply.body);
 }
 
 QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::answer(Request request)
@@ -492,18 +660,45 @@ QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::serveSite(QString sit
     const std::optional<QString> relative = siteFileOf(path);
     if (!relative)
         co_return refuse(404, QStringLiteral("Page introuvable."));
-    const QString sitesDir = sitesDirectory();
     const QString file = *relative;
+    reply.status = 200;
+    reply.contentType = localsite::contentType(file);
+    // One copy of a file for every reply that sends it.
+    const QString key = siteId + u'/' + file;
+    reply.body = m_served.value(key);
+    if (!reply.body.isNull())
+        co_return reply;
+    QPointer<LocalWebsiteWorker> self(this);
+    const quint64 generation = m_servedGeneration;
+    const QString sitesDir = sitesDirectory();
     const std::function<std::optional<QByteArray>()> read = [sitesDir, siteId, file] {
         return readSiteFile(sitesDir, siteId, file);
     };
     const std::optional<QByteArray> bytes = co_await m_files.run(read);
     if (!bytes)
         co_return refuse(404, QStringLiteral("Page introuvable."));
-    reply.status = 200;
-    reply.contentType = localsite::contentType(file);
     reply.body = *bytes;
+    // Kept unless the site was rebuilt meanwhile.
+    if (self && generation == m_servedGeneration) {
+        if (m_servedBytes + bytes->size() > kMaxServedBytes)
+            forgetServed(QString());
+        m_served.insert(key, *bytes);
+        m_servedBytes += bytes->size();
+    }
     co_return reply;
+}
+
+void LocalWebsiteWorker::forgetServed(const QString &siteId)
+{
+    ++m_servedGeneration;
+    for (auto it = m_served.begin(); it != m_served.end();) {
+        if (siteId.isEmpty() || it.key().startsWith(siteId + u'/')) {
+            m_servedBytes -= it->size();
+            it = m_served.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 QCoro::Task<QByteArray> LocalWebsiteWorker::copyablePicture(QString address)
@@ -564,6 +759,8 @@ QCoro::Task<void> LocalWebsiteWorker::buildSite(QString siteId, QString enterpri
         writeSite(sitesDir, siteId, localsite::pageHtml(content, pictures), files);
     };
     co_await m_builder.run(write);
+    if (self)
+        forgetServed(siteId);
 }
 
 // ------------------------------------------------------------- protocol
