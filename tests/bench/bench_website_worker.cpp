@@ -8,7 +8,7 @@
 //   idle:     1,100 connections that send nothing, the child under an
 //             open-file limit of 1,024 (can it still create a file?);
 //   pictures: 150 connections asking for a 3.36 MB picture and reading
-//             nothing (memory, and how many are still held after 15 s);
+//             nothing (memory, and how many are still held after 25 s);
 //   trickle:  one 256 KiB body sent 10 bytes at a time, against the same
 //             body sent at once (the child's processor time for each).
 // Throughout each, "/health" is asked every 200 ms on a new connection: the
@@ -146,12 +146,12 @@ void bodies()
     const qsizetype held = std::count_if(connections.begin(), connections.end(),
                                          [](const Connection &c) { return c.valid() && !c.closedByPeer(); });
     const double during = statusMiB(pid, "VmRSS:");
-    const double peak = statusMiB(pid, "VmHWM:");
     const int files = openFiles(pid);
     connections.clear();
     QThread::sleep(2);
+    const double peak = statusMiB(pid, "VmHWM:");
     report(QStringLiteral("bodies: %1 of 1000 sent whole in %2 s, %3 not closed by the worker; resident %4 MiB "
-                          "before, %5 during (+%6), peak +%7, %8 after they close; %9 open files during")
+                          "before, %5 during (+%6), %8 after they close, peak +%7; %9 open files during")
                .arg(whole)
                .arg(clock.elapsed() / 1000.0, 0, 'f', 1)
                .arg(held)
@@ -219,9 +219,9 @@ void pictures()
                              [](const Connection &c) { return c.valid() && !c.closedByPeer(); });
     };
     const qsizetype heldAt3 = held();
-    QThread::sleep(12);
+    QThread::sleep(22);
     report(QStringLiteral("pictures: 150 readers that read nothing: resident %1 MiB before, +%2 after 3 s "
-                          "(peak +%3); held after 3 s: %4, after 15 s: %5")
+                          "(peak +%3); held after 3 s: %4, after 25 s: %5")
                .arg(before, 0, 'f', 1)
                .arg(during - before, 0, 'f', 1)
                .arg(statusMiB(pid, "VmHWM:") - before, 0, 'f', 1)

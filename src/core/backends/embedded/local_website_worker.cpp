@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -30,6 +31,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/socket.h>
 #endif
 
 const QString LocalWebsiteWorker::kNoPublicDomainReason =
@@ -49,6 +51,32 @@ constexpr qsizetype kMaxServedBytes = 32 * 1024 * 1024;
 constexpr qint64 kMaxPictureBytes = 8LL * 1024 * 1024;
 constexpr int kAcceptRetryMs = 250;
 const QString kLocalDomain = QStringLiteral("localhost");
+
+// Readiness to read the socket only once at least bytes wait (where the
+// system can).
+void awaitBytes(QTcpSocket *socket, qsizetype bytes)
+{
+#ifdef Q_OS_LINUX
+    const int lowest = int(std::max<qsizetype>(1, bytes));
+    setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_RCVLOWAT, &lowest, sizeof lowest);
+#else
+    Q_UNUSED(socket);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// Closing the socket then resets the connection at once: what its reader
+// did not take is not kept by the system to be sent after the close.
+void discardOnClose(QTcpSocket *socket)
+{
+#ifdef Q_OS_UNIX
+    const linger now{1, 0};
+    if (socket->socketDescriptor() >= 0)
+        setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+#else
+    Q_UNUSED(socket);
+#endif
+}
 
 // The lowest descriptor that leaves the process fewer than reserved open
 // files: descriptors are given lowest first, so a new one at or above it
@@ -195,6 +223,55 @@ ValueMap domainStatus(const QString &domain)
 
 } // namespace
 
+// One copy of each served file for every reply that sends it: the replies
+// share its bytes. Filled on the files' thread (the connections asking for
+// one file at once wait for one reading), forgotten from the window's
+// thread when a site is rebuilt.
+struct LocalWebsiteWorker::ServedFiles {
+    std::optional<QByteArray> read(const QString &sitesDir, const QString &siteId, const QString &file)
+    {
+        const QString key = siteId + u'/' + file;
+        quint64 seen = 0;
+        {
+            const QMutexLocker lock(&mutex);
+            if (const auto it = files.constFind(key); it != files.constEnd())
+                return *it;
+            seen = generation;
+        }
+        const std::optional<QByteArray> bytes = readSiteFile(sitesDir, siteId, file);
+        const QMutexLocker lock(&mutex);
+        // Kept unless the site was rebuilt meanwhile.
+        if (bytes && seen == generation) {
+            if (total + bytes->size() > kMaxServedBytes) {
+                files.clear();
+                total = 0;
+            }
+            files.insert(key, *bytes);
+            total += bytes->size();
+        }
+        return bytes;
+    }
+    // A site's files, or all when none is named.
+    void forget(const QString &siteId)
+    {
+        const QMutexLocker lock(&mutex);
+        ++generation;
+        for (auto it = files.begin(); it != files.end();) {
+            if (siteId.isEmpty() || it.key().startsWith(siteId + u'/')) {
+                total -= it->size();
+                it = files.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    QMutex mutex;
+    QHash<QString, QByteArray> files; // by "<site id>/<file>"
+    qsizetype total = 0;
+    quint64 generation = 0; // counts the forgettings
+};
+
 struct LocalWebsiteWorker::Request {
     QByteArray method;
     QString path; // without the query
@@ -221,16 +298,18 @@ struct LocalWebsiteWorker::Reply {
 
 LocalWebsiteWorker::LocalWebsiteWorker(AccountsBackend &accounts, PolicedDatabase &database, Options options,
                                        QObject *parent)
-    : QObject(parent), m_accounts(accounts), m_database(database), m_options(std::move(options))
+    : QObject(parent), m_accounts(accounts), m_database(database), m_options(std::move(options)),
+      m_served(std::make_shared<ServedFiles>())
 {
+    m_clock.start();
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &LocalWebsiteWorker::resume);
     connect(&m_server, &QTcpServer::newConnection, this, &LocalWebsiteWorker::accept);
     // Out of open files, the server stops accepting: it tries again a
     // little later.
     connect(&m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        QTimer::singleShot(kAcceptRetryMs, this, [this] {
-            if (m_server.isListening())
-                m_server.resumeAccepting();
-        });
+        m_paused = true;
+        m_retry.start(kAcceptRetryMs);
     });
 }
 
@@ -375,7 +454,8 @@ std::optional<LocalWebsiteWorker::Site> LocalWebsiteWorker::siteOf(const QString
 
 struct LocalWebsiteWorker::Connection {
     enum class Stage { Asking, Answering, Replying };
-    quint64 order = 0; // the order it was accepted in
+    quint64 order = 0;      // the order it was accepted in
+    qint64 acceptedAt = 0; // on the worker's clock
     Stage stage = Stage::Asking;
     QTimer *deadline = nullptr; // the socket's child
     // The head as it arrives, then the body appended to it once the head
@@ -395,9 +475,12 @@ void LocalWebsiteWorker::accept()
 {
     while (m_server.hasPendingConnections()) {
         if (int(m_connections.size()) >= std::max(1, m_limits.maxConnections) && !evictOne()) {
-            // Every held connection is being answered: the next ones wait
-            // in the listen queue until one of them ends.
+            // Every held connection is being answered or is new: the next
+            // ones wait in the listen queue until one of them ends or the
+            // oldest new one may be closed.
             m_server.pauseAccepting();
+            m_paused = true;
+            acceptLater();
             return;
         }
         QTcpSocket *socket = m_server.nextPendingConnection();
@@ -409,6 +492,7 @@ void LocalWebsiteWorker::accept()
         }
         auto connection = std::make_unique<Connection>();
         connection->order = ++m_accepted;
+        connection->acceptedAt = m_clock.elapsed();
         connection->deadline = new QTimer(socket);
         connection->deadline->setSingleShot(true);
         connect(connection->deadline, &QTimer::timeout, this, [this, socket] { drop(socket); });
@@ -426,12 +510,24 @@ void LocalWebsiteWorker::accept()
     }
 }
 
+void LocalWebsiteWorker::acceptLater()
+{
+    std::optional<qint64> soonest;
+    for (const auto &[socket, connection] : m_connections) {
+        if (connection->stage != Connection::Stage::Answering)
+            soonest = std::min(soonest.value_or(connection->acceptedAt), connection->acceptedAt);
+    }
+    if (soonest)
+        m_retry.start(int(std::max<qint64>(0, *soonest + m_limits.graceMs - m_clock.elapsed())) + 1);
+}
+
 bool LocalWebsiteWorker::evictOne()
 {
     QTcpSocket *oldest = nullptr;
     quint64 order = 0;
     for (const auto &[socket, connection] : m_connections) {
-        if (connection->stage != Connection::Stage::Answering && (!oldest || connection->order < order)) {
+        if (connection->stage != Connection::Stage::Answering
+            && m_clock.elapsed() - connection->acceptedAt >= m_limits.graceMs && (!oldest || connection->order < order)) {
             oldest = socket;
             order = connection->order;
         }
@@ -446,14 +542,21 @@ void LocalWebsiteWorker::drop(QTcpSocket *socket)
     if (m_connections.erase(socket) == 0)
         return;
     QObject::disconnect(socket, nullptr, this, nullptr);
+    discardOnClose(socket);
     socket->abort();
     socket->deleteLater();
-    if (!m_server.isListening())
+    if (m_paused)
+        m_retry.start(0);
+}
+
+void LocalWebsiteWorker::resume()
+{
+    if (!m_paused || !m_server.isListening())
         return;
+    m_paused = false;
     m_server.resumeAccepting();
-    // Those that waited while every connection was being answered.
-    if (m_server.hasPendingConnections())
-        QTimer::singleShot(0, this, &LocalWebsiteWorker::accept);
+    // Those that waited in the meantime.
+    accept();
 }
 
 void LocalWebsiteWorker::refuse(QTcpSocket *socket, int status, const QString &text)
@@ -532,8 +635,13 @@ void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
         c.buffer.remove(0, end + 4);
         c.buffer.reserve(c.length);
     }
-    if (c.buffer.size() < c.length)
+    if (c.buffer.size() < c.length) {
+        // The socket says it has more once a good part of the rest is
+        // there (or the other end closes): a body sent a few bytes at a
+        // time is not read a few bytes at a time.
+        awaitBytes(socket, std::min(c.length - c.buffer.size(), kReplyPiece));
         return;
+    }
     Request request = std::move(c.request);
     request.body = std::move(c.buffer);
     request.body.truncate(c.length);
@@ -552,6 +660,9 @@ void LocalWebsiteWorker::startReply(QTcpSocket *socket, QByteArray head, QByteAr
         return;
     Connection &c = *found->second;
     c.stage = Connection::Stage::Replying;
+    // It may be closed for the next ones from now on.
+    if (m_paused && !m_retry.isActive())
+        acceptLater();
     c.buffer = QByteArray();
     c.body = std::move(body);
     c.deadline->start(m_limits.replyDeadlineMs);
@@ -661,44 +772,18 @@ QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::serveSite(QString sit
     if (!relative)
         co_return refuse(404, QStringLiteral("Page introuvable."));
     const QString file = *relative;
-    reply.status = 200;
-    reply.contentType = localsite::contentType(file);
-    // One copy of a file for every reply that sends it.
-    const QString key = siteId + u'/' + file;
-    reply.body = m_served.value(key);
-    if (!reply.body.isNull())
-        co_return reply;
-    QPointer<LocalWebsiteWorker> self(this);
-    const quint64 generation = m_servedGeneration;
     const QString sitesDir = sitesDirectory();
-    const std::function<std::optional<QByteArray>()> read = [sitesDir, siteId, file] {
-        return readSiteFile(sitesDir, siteId, file);
+    const std::shared_ptr<ServedFiles> served = m_served;
+    const std::function<std::optional<QByteArray>()> read = [sitesDir, siteId, file, served] {
+        return served->read(sitesDir, siteId, file);
     };
     const std::optional<QByteArray> bytes = co_await m_files.run(read);
     if (!bytes)
         co_return refuse(404, QStringLiteral("Page introuvable."));
+    reply.status = 200;
+    reply.contentType = localsite::contentType(file);
     reply.body = *bytes;
-    // Kept unless the site was rebuilt meanwhile.
-    if (self && generation == m_servedGeneration) {
-        if (m_servedBytes + bytes->size() > kMaxServedBytes)
-            forgetServed(QString());
-        m_served.insert(key, *bytes);
-        m_servedBytes += bytes->size();
-    }
     co_return reply;
-}
-
-void LocalWebsiteWorker::forgetServed(const QString &siteId)
-{
-    ++m_servedGeneration;
-    for (auto it = m_served.begin(); it != m_served.end();) {
-        if (siteId.isEmpty() || it.key().startsWith(siteId + u'/')) {
-            m_servedBytes -= it->size();
-            it = m_served.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 QCoro::Task<QByteArray> LocalWebsiteWorker::copyablePicture(QString address)
@@ -760,7 +845,7 @@ QCoro::Task<void> LocalWebsiteWorker::buildSite(QString siteId, QString enterpri
     };
     co_await m_builder.run(write);
     if (self)
-        forgetServed(siteId);
+        m_served->forget(siteId);
 }
 
 // ------------------------------------------------------------- protocol

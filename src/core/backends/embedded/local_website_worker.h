@@ -19,7 +19,8 @@
 //
 // Every local account reaches the port, so what one connection can cost is
 // bounded: a few connections are held at once (beyond them the oldest one
-// still sending its request, or still being sent its reply, is closed), a
+// still sending its request, or still being sent its reply, is closed once
+// it has had a moment to send its request), a
 // request must arrive whole and a reply be taken whole within a deadline,
 // a request is kept in one buffer it is appended to, a served file is read
 // once for all the connections that ask for it, and no connection is held
@@ -31,11 +32,13 @@
 #include "base/worker_thread.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -64,6 +67,9 @@ public:
         int requestDeadlineMs = 20000; // from the connection to the whole request
         int replyDeadlineMs = 20000;   // from the start of the reply to its last byte taken
         int reservedFiles = 128;       // open files no connection takes
+        // A new connection is not closed for the next ones before it has
+        // had this long to send its request.
+        int graceMs = 50;
     };
 
     // The reason every domain answer gives.
@@ -101,9 +107,13 @@ private:
 
     bool start();
     void accept();
-    // Closes the oldest connection that is neither asked nor being answered;
-    // false when every one is.
+    // Closes the oldest connection that is neither being answered nor new;
+    // false when there is none.
     bool evictOne();
+    // While accepting waits: accepts again when a held connection may be
+    // closed.
+    void acceptLater();
+    void resume();
     void drop(QTcpSocket *socket);
     void readFrom(QTcpSocket *socket);
     void refuse(QTcpSocket *socket, int status, const QString &text);
@@ -116,8 +126,6 @@ private:
     QCoro::Task<void> buildSite(QString siteId, QString enterpriseId, QString fallbackName);
     QCoro::Task<QByteArray> copyablePicture(QString address);
     QCoro::Task<void> saveRegistry();
-    // Forgets the served files of a site, or of all when none is named.
-    void forgetServed(const QString &siteId);
     void loadRegistry();
 
     std::optional<Site> siteOf(const QString &enterpriseId) const;
@@ -132,14 +140,16 @@ private:
     // Connections held, by socket.
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
     quint64 m_accepted = 0;
+    QElapsedTimer m_clock;
+    QTimer m_retry; // accepts again once a new connection may be closed
+    bool m_paused = false;
     // A socket whose descriptor reaches this number leaves the process
     // fewer than the reserved files: it is not held.
     qint64 m_descriptorCeiling = 0;
     // Served files, shared by the replies that send them, until their site
-    // is rebuilt.
-    QHash<QString, QByteArray> m_served; // by "<site id>/<file>"
-    qsizetype m_servedBytes = 0;
-    quint64 m_servedGeneration = 0; // counts the forgettings
+    // is rebuilt; read and filled on the files' thread.
+    struct ServedFiles;
+    std::shared_ptr<ServedFiles> m_served;
     QHash<QString, Site> m_sites; // by site id
     bool m_registryLoaded = false;
     QString m_registryProblem; // the registry file does not read: nothing is written over it
