@@ -470,16 +470,21 @@ private Q_SLOTS:
     void requestInPieces_data()
     {
         QTest::addColumn<int>("piece");
-        QTest::newRow("1 byte") << 1;
-        QTest::newRow("3 bytes") << 3;
-        QTest::newRow("10 bytes") << 10;
-        QTest::newRow("whole") << 0;
+        QTest::addColumn<int>("padding"); // blanks in the body's JSON
+        QTest::newRow("1 byte") << 1 << 0;
+        QTest::newRow("3 bytes") << 3 << 0;
+        QTest::newRow("10 bytes") << 10 << 0;
+        QTest::newRow("whole") << 0 << 0;
+        QTest::newRow("whole, a body longer than a head may be") << 0 << 40000;
+        QTest::newRow("4 KB at a time, the same body") << 4096 << 40000;
     }
     void requestInPieces()
     {
         QFETCH(int, piece);
+        QFETCH(int, padding);
         f->backends().websiteWorkerBaseUrl(); // started on first use
-        const QByteArray body = "{\"enterpriseId\":\"" + awa.toUtf8() + "\",\"siteId\":\"brivane-awa\"}";
+        const QByteArray body = "{\"enterpriseId\":\"" + awa.toUtf8() + "\",\"siteId\":\"brivane-awa\""
+                                + QByteArray(padding, ' ') + "}";
         const QByteArray request = "POST /check-site HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port())
                                    + "\r\nAuthorization: Bearer " + f->token().toUtf8()
                                    + "\r\nContent-Type: application/json\r\nContent-Length: "

@@ -510,6 +510,13 @@ void LocalWebsiteWorker::accept()
     }
 }
 
+void LocalWebsiteWorker::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+    if (m_server.isListening())
+        m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
+}
+
 void LocalWebsiteWorker::acceptLater()
 {
     std::optional<qint64> soonest;
@@ -631,9 +638,11 @@ void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
             if (c.length > kMaxBodyBytes)
                 return refuse(socket, 413, QStringLiteral("Corps de requête trop long."));
         }
-        // The head is read: the body goes after it, into room made once.
+        // The head is read: the body goes after it, into room made once,
+        // starting with what came with the head.
         c.buffer.remove(0, end + 4);
         c.buffer.reserve(c.length);
+        return readFrom(socket);
     }
     if (c.buffer.size() < c.length) {
         // The socket says it has more once a good part of the rest is

@@ -86,7 +86,7 @@ public:
 
     // The listening port; 0 before the first use.
     quint16 port() const { return m_server.serverPort(); }
-    void setLimits(const Limits &limits) { m_limits = limits; }
+    void setLimits(const Limits &limits);
     // The connections held now.
     int heldConnections() const { return int(m_connections.size()); }
     QString sitesDirectory() const;
