@@ -216,11 +216,10 @@ std::vector<Connection> Connection::openMany(quint16 port, int count, int timeou
             break;
         std::erase_if(waiting, [](const pollfd &p) { return p.revents != 0; });
     }
+    // Those still connecting are not valid; the others were connected,
+    // whatever the other end did since.
     for (Connection &c : all) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        const bool waited = std::any_of(waiting.begin(), waiting.end(), [&](const pollfd &p) { return p.fd == c.m_fd; });
-        if (c.m_fd >= 0 && (waited || ::getsockopt(c.m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0))
+        if (std::any_of(waiting.begin(), waiting.end(), [&](const pollfd &p) { return p.fd == c.m_fd; }))
             c = Connection();
     }
     return all;

@@ -62,8 +62,8 @@ public:
     // Connected, or not valid. A receive buffer of bytes (0: the system's)
     // keeps what a reader that does not read takes in small.
     static Connection open(quint16 port, int receiveBuffer = 0);
-    // count connections asked for at once, each connected within
-    // timeoutMs or not valid.
+    // count connections asked for at once, each valid once connected
+    // within timeoutMs (the other end may have closed it since).
     static std::vector<Connection> openMany(quint16 port, int count, int timeoutMs = 10000);
     bool valid() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
