@@ -2,16 +2,18 @@
 // over HTTP with Qt's network classes: the protocol as the website client
 // sends it (tokens, rights, names, publication, domains, updates), and the
 // sites it serves (escaped texts, dropped links, copied pictures, refused
-// paths and hosts, a demo-sized site).
+// paths and hosts, the time to serve a page).
 #include "backends/http_client.h"
 #include "base/value_codec.h"
 #include "records/collections.h"
 #include "records/website_domain_status.h"
 #include "support/local_worker_fixture.h"
 #include "support/test_backends.h"
-#include "support/worker_requests.h"
+#include "support/timing.h"
+#include "support/worker_child.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -22,10 +24,56 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
-using namespace worker_requests;
+struct RawReply {
+    int status = 0;
+    QHash<QByteArray, QByteArray> headers; // lower-cased names
+    QByteArray body;
+};
+
+// Sends the bytes as they are (no client tidies the path) and reads the
+// answer until the worker hangs up.
+RawReply raw(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(request); });
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    received += socket.readAll();
+    RawReply reply;
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    const QList<QByteArray> lines = received.left(end).split('\n');
+    reply.status = lines.value(0).split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        reply.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    reply.body = end < 0 ? QByteArray() : received.mid(end + 4);
+    return reply;
+}
+
+QByteArray get(const QString &siteId, quint16 port, const QByteArray &path = "/")
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: " + siteId.toLatin1() + ".localhost:" + QByteArray::number(port)
+           + "\r\n\r\n";
+}
+
+QByteArray png(char fill, int size = 2048)
+{
+    return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + QByteArray(size, fill);
+}
 
 QJsonObject objectOf(const HttpResponse &r) { return QJsonDocument::fromJson(r.body).object(); }
 
@@ -373,18 +421,175 @@ private Q_SLOTS:
         QVERIFY(!r.body.contains("root:"));
     }
 
-    // A demo-sized site is served whole, its pictures too (the time to
-    // serve it is bench_website_worker's).
+    // Demo-sized site: a full profile, a logo, a cover and six gallery
+    // pictures of 300 KB, served whole (the time to serve it is
+    // bench_website_pages').
     void demoSizedSiteIsServed()
     {
-        seedShowcaseSite(*f, awa);
+        ValueList gallery;
+        for (int i = 0; i < 6; ++i)
+            gallery.append(f->storePicture(png(char('a' + i), 300 * 1024)));
+        ValueMap profile{{"phone", "+221 78 123 45 67"}, {"whatsapp", "+221 78 123 45 67"}, {"email", "contact@awa.test"},
+                         {"address", "Rue 10, Médina"},  {"city", "Dakar"},              {"country", "Sénégal"},
+                         {"openingHours", "Lun-Sam 9h-19h"}, {"latitude", "14.69"},       {"longitude", "-17.44"},
+                         {"instagram", "https://instagram.com/awa"}, {"facebook", "https://facebook.com/awa"},
+                         {"tiktok", "https://tiktok.com/@awa"}, {"snapchat", "awa"},
+                         {"heroImageUrl", f->storePicture(png('h', 600 * 1024))}, {"galleryImageUrls", gallery}};
+        ValueMap doc = f->peek(kEnterprises, awa);
+        doc.insert("description", QString("Boutique de mode et de couture sur mesure. ").repeated(40));
+        doc.insert("slogan", "L'élégance au quotidien");
+        doc.insert("logoUrl", f->storePicture(png('l', 40 * 1024)));
+        doc.insert("websiteProfile", profile);
+        f->seed(kEnterprises, awa, doc);
         QCOMPARE(deploy(awa, "brivane-awa").status, 200);
+
         const RawReply page = raw(port(), get("brivane-awa", port()));
         QCOMPARE(page.status, 200);
         const RawReply picture = raw(port(), get("brivane-awa", port(), "/images/gallery-3.png"));
         QCOMPARE(picture.body.size(), 8 + 300 * 1024);
     }
+
+    // Any local account reaches the port: what one connection can hold is
+    // bounded, and the program's own requests still get through.
+
+    // A request cut in pieces of any size, the blank line that ends its
+    // head and its body included, reads as the same request.
+    void requestInPieces_data()
+    {
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<int>("padding"); // blanks in the body's JSON
+        QTest::newRow("1 byte") << 1 << 0;
+        QTest::newRow("3 bytes") << 3 << 0;
+        QTest::newRow("10 bytes") << 10 << 0;
+        QTest::newRow("whole") << 0 << 0;
+        QTest::newRow("whole, a body longer than a head may be") << 0 << 40000;
+        QTest::newRow("4 KB at a time, the same body") << 4096 << 40000;
+    }
+    void requestInPieces()
+    {
+        QFETCH(int, piece);
+        QFETCH(int, padding);
+        f->backends().websiteWorkerBaseUrl(); // started on first use
+        const QByteArray body = "{\"enterpriseId\":\"" + awa.toUtf8() + "\",\"siteId\":\"brivane-awa\""
+                                + QByteArray(padding, ' ') + "}";
+        const QByteArray request = "POST /check-site HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port())
+                                   + "\r\nAuthorization: Bearer " + f->token().toUtf8()
+                                   + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        workerchild::Connection c = workerchild::Connection::open(port());
+        QVERIFY(c.valid());
+        const qsizetype step = piece > 0 ? piece : request.size();
+        for (qsizetype at = 0; at < request.size(); at += step) {
+            QVERIFY(c.send(request.mid(at, step)));
+            // The worker reads each piece before the next comes.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        QByteArray reply;
+        QTRY_VERIFY((reply += c.readAll(0)).endsWith("}") || c.closedByPeer());
+        reply += c.readAll(0);
+        QVERIFY2(reply.startsWith("HTTP/1.1 200 "), reply.constData());
+        QVERIFY2(reply.contains("\"available\":true"), reply.constData());
+    }
+
+    // Beyond the connections held at once, the oldest one still sending
+    // its request is closed; "/health" is answered meanwhile.
+    void connectionsCapped()
+    {
+        LocalWebsiteWorker::Limits limits;
+        limits.maxConnections = 4;
+        limits.graceMs = 0;
+        f->worker().setLimits(limits);
+        f->backends().websiteWorkerBaseUrl();
+        const QByteArray unfinished = "POST /check-site HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port())
+                                      + "\r\nContent-Length: 1000\r\n\r\n" + QByteArray(500, 'x');
+        std::vector<workerchild::Connection> held;
+        for (int i = 0; i < 6; ++i) {
+            held.push_back(workerchild::Connection::open(port()));
+            QVERIFY(held.back().send(unfinished));
+            QTRY_COMPARE(f->worker().heldConnections(), std::min(i + 1, 4));
+        }
+        QTRY_VERIFY(held[0].closedByPeer() && held[1].closedByPeer());
+        for (int i = 2; i < 6; ++i)
+            QVERIFY(!held[i].closedByPeer());
+
+        QElapsedTimer clock;
+        clock.start();
+        const RawReply health = raw(port(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(health.status, 200);
+        if (kTimingAims)
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(f->worker().heldConnections() <= 4);
+    }
+
+    // A request that does not arrive whole, and a reply its reader does
+    // not take, are cut off at their deadlines.
+    void deadlines()
+    {
+        const QByteArray picture = png('p', 6 * 1024 * 1024);
+        ValueMap doc = f->peek(kEnterprises, awa);
+        doc.insert("websiteProfile", ValueMap{{"galleryImageUrls", ValueList{f->storePicture(picture)}}});
+        f->seed(kEnterprises, awa, doc);
+        QCOMPARE(deploy(awa, "brivane-awa").status, 200);
+        LocalWebsiteWorker::Limits limits;
+        limits.requestDeadlineMs = 100;
+        limits.replyDeadlineMs = 100;
+        f->worker().setLimits(limits);
+
+        workerchild::Connection head = workerchild::Connection::open(port());
+        QVERIFY(head.send("GET / HTTP/1.1\r\nHost: brivane-awa.localhost"));
+        workerchild::Connection body = workerchild::Connection::open(port());
+        QVERIFY(body.send("POST /check-site HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"enterp"));
+        // Takes in as little as the system lets it, and reads none of it.
+        workerchild::Connection reader = workerchild::Connection::open(port(), 4096);
+        QVERIFY(reader.send(get("brivane-awa", port(), "/images/gallery-1.png")));
+        QTRY_VERIFY(head.closedByPeer());
+        QTRY_VERIFY(body.closedByPeer());
+        QTRY_VERIFY(reader.closedByPeer());
+        QTRY_COMPARE(f->worker().heldConnections(), 0);
+        // The picture is served whole to a reader that reads.
+        f->worker().setLimits(LocalWebsiteWorker::Limits());
+        QCOMPARE(raw(port(), get("brivane-awa", port(), "/images/gallery-1.png")).body, picture);
+    }
+
+    // Connections that hold the worker's port open do not take the open
+    // files the program needs for its own: the worker runs in a child
+    // process under the usual limit of 1,024 open files.
+    void filesStillMadeUnderTheOpenFileLimit()
+    {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1400)
+            QSKIP("this side cannot open enough connections");
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? 4096 : std::min<rlim_t>(limit.rlim_max, 4096);
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        workerchild::Child child(workerchild::Setup{1024, 0});
+        QVERIFY(child.started());
+        std::vector<workerchild::Connection> idle;
+        // In batches the listen queue holds, as the worker takes them.
+        for (int batch = 0; batch < 1100 / 25; ++batch) {
+            for (workerchild::Connection &c : workerchild::Connection::openMany(child.port(), 25))
+                idle.push_back(std::move(c));
+            QTest::qWait(20);
+        }
+        QVERIFY(std::count_if(idle.begin(), idle.end(), [](const auto &c) { return c.valid(); }) > 1024);
+        QCOMPARE(child.makeFile(), QStringLiteral("ok"));
+        const std::optional<double> health = workerchild::healthMs(child.port());
+        QVERIFY(health);
+        if (kTimingAims)
+            QVERIFY2(*health < 1000, qPrintable(QString::number(*health)));
+        QCOMPARE(child.makeFile(), QStringLiteral("ok"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestLocalWebsiteWorker)
+int main(int argc, char **argv)
+{
+    // The worker alone in a child process, for the test above.
+    if (const std::optional<int> code = workerchild::serveIfAsked(argc, argv))
+        return *code;
+    QCoreApplication app(argc, argv);
+    TestLocalWebsiteWorker test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_local_website_worker.moc"

@@ -19,12 +19,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/socket.h>
+#endif
 
 const QString LocalWebsiteWorker::kNoPublicDomainReason =
     QStringLiteral("Serveur de publication local : aucun domaine public n'est relié sur cet ordinateur.");
@@ -34,11 +42,59 @@ namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
 constexpr qsizetype kMaxBodyBytes = 256 * 1024;
-constexpr int kIdleMs = 30000;
+// A reply is handed to its socket this much at a time.
+constexpr qsizetype kReplyPiece = 64 * 1024;
+// Served files kept in memory for the next replies, at most.
+constexpr qsizetype kMaxServedBytes = 32 * 1024 * 1024;
 // A picture larger than this is not copied into a site, and no served file
 // is larger.
 constexpr qint64 kMaxPictureBytes = 8LL * 1024 * 1024;
+constexpr int kAcceptRetryMs = 250;
 const QString kLocalDomain = QStringLiteral("localhost");
+
+// Readiness to read the socket only once at least bytes wait (where the
+// system can).
+void awaitBytes(QTcpSocket *socket, qsizetype bytes)
+{
+#ifdef Q_OS_LINUX
+    const int lowest = int(std::max<qsizetype>(1, bytes));
+    setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_RCVLOWAT, &lowest, sizeof lowest);
+#else
+    Q_UNUSED(socket);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// Closing the socket then resets the connection at once: what its reader
+// did not take is not kept by the system to be sent after the close.
+void discardOnClose(QTcpSocket *socket)
+{
+#ifdef Q_OS_UNIX
+    const linger now{1, 0};
+    if (socket->socketDescriptor() >= 0)
+        setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+#else
+    Q_UNUSED(socket);
+#endif
+}
+
+// The lowest descriptor that leaves the process fewer than reserved open
+// files: descriptors are given lowest first, so a new one at or above it
+// means that every one below is in use.
+qint64 descriptorCeiling(int reserved)
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const qint64 files = qint64(limit.rlim_cur);
+        // A small limit still lets the worker hold half of it.
+        return std::max(files - reserved, files / 2);
+    }
+#else
+    Q_UNUSED(reserved);
+#endif
+    return std::numeric_limits<qint64>::max();
+}
 const QString kHealthStage = QStringLiteral("serveur local");
 
 QByteArray reasonPhrase(int status)
@@ -167,6 +223,55 @@ ValueMap domainStatus(const QString &domain)
 
 } // namespace
 
+// One copy of each served file for every reply that sends it: the replies
+// share its bytes. Filled on the files' thread (the connections asking for
+// one file at once wait for one reading), forgotten from the window's
+// thread when a site is rebuilt.
+struct LocalWebsiteWorker::ServedFiles {
+    std::optional<QByteArray> read(const QString &sitesDir, const QString &siteId, const QString &file)
+    {
+        const QString key = siteId + u'/' + file;
+        quint64 seen = 0;
+        {
+            const QMutexLocker lock(&mutex);
+            if (const auto it = files.constFind(key); it != files.constEnd())
+                return *it;
+            seen = generation;
+        }
+        const std::optional<QByteArray> bytes = readSiteFile(sitesDir, siteId, file);
+        const QMutexLocker lock(&mutex);
+        // Kept unless the site was rebuilt meanwhile.
+        if (bytes && seen == generation) {
+            if (total + bytes->size() > kMaxServedBytes) {
+                files.clear();
+                total = 0;
+            }
+            files.insert(key, *bytes);
+            total += bytes->size();
+        }
+        return bytes;
+    }
+    // A site's files, or all when none is named.
+    void forget(const QString &siteId)
+    {
+        const QMutexLocker lock(&mutex);
+        ++generation;
+        for (auto it = files.begin(); it != files.end();) {
+            if (siteId.isEmpty() || it.key().startsWith(siteId + u'/')) {
+                total -= it->size();
+                it = files.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    QMutex mutex;
+    QHash<QString, QByteArray> files; // by "<site id>/<file>"
+    qsizetype total = 0;
+    quint64 generation = 0; // counts the forgettings
+};
+
 struct LocalWebsiteWorker::Request {
     QByteArray method;
     QString path; // without the query
@@ -193,12 +298,30 @@ struct LocalWebsiteWorker::Reply {
 
 LocalWebsiteWorker::LocalWebsiteWorker(AccountsBackend &accounts, PolicedDatabase &database, Options options,
                                        QObject *parent)
-    : QObject(parent), m_accounts(accounts), m_database(database), m_options(std::move(options))
+    : QObject(parent), m_accounts(accounts), m_database(database), m_options(std::move(options)),
+      m_served(std::make_shared<ServedFiles>())
 {
+    m_clock.start();
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &LocalWebsiteWorker::resume);
     connect(&m_server, &QTcpServer::newConnection, this, &LocalWebsiteWorker::accept);
+    // Out of open files, the server stops accepting: it tries again a
+    // little later.
+    connect(&m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        m_paused = true;
+        m_retry.start(kAcceptRetryMs);
+    });
 }
 
-LocalWebsiteWorker::~LocalWebsiteWorker() { m_server.close(); }
+LocalWebsiteWorker::~LocalWebsiteWorker()
+{
+    // The sockets outlive the connections' records: they say nothing more
+    // here.
+    for (const auto &[socket, connection] : m_connections)
+        QObject::disconnect(socket, nullptr, this, nullptr);
+    m_connections.clear();
+    m_server.close();
+}
 
 QString LocalWebsiteWorker::sitesDirectory() const { return QDir(m_options.dataDir).filePath(QStringLiteral("sites")); }
 
@@ -250,6 +373,11 @@ bool LocalWebsiteWorker::start()
     if (m_server.isListening())
         return true;
     loadRegistry();
+    // Room in the listen queue for those arriving while the held ones are
+    // being answered or closed.
+    m_server.setListenBacklogSize(512);
+    m_server.setMaxPendingConnections(1);
+    m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
     if (!m_server.listen(QHostAddress::LocalHost, 0)) {
         qWarning().noquote() << "Local website worker: no port can be opened:" << m_server.errorString();
         return false;
@@ -324,91 +452,255 @@ std::optional<LocalWebsiteWorker::Site> LocalWebsiteWorker::siteOf(const QString
 
 // ----------------------------------------------------------------- HTTP
 
+struct LocalWebsiteWorker::Connection {
+    enum class Stage { Asking, Answering, Replying };
+    quint64 order = 0;      // the order it was accepted in
+    qint64 acceptedAt = 0; // on the worker's clock
+    Stage stage = Stage::Asking;
+    QTimer *deadline = nullptr; // the socket's child
+    // The head as it arrives, then the body appended to it once the head
+    // is read into request.
+    QByteArray buffer;
+    qsizetype searched = 0; // bytes already searched for the end of the head
+    qsizetype headEnd = -1; // where the blank line starts, once found
+    qsizetype length = 0;   // of the body
+    Request request;
+    // The reply's body, sent a piece at a time.
+    QByteArray body;
+    qsizetype sent = 0;
+    bool closing = false; // all of it is with the socket
+};
+
 void LocalWebsiteWorker::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    while (m_server.hasPendingConnections()) {
+        if (int(m_connections.size()) >= std::max(1, m_limits.maxConnections) && !evictOne()) {
+            // Every held connection is being answered or is new: the next
+            // ones wait in the listen queue until one of them ends or the
+            // oldest new one may be closed.
+            m_server.pauseAccepting();
+            m_paused = true;
+            acceptLater();
+            return;
+        }
+        QTcpSocket *socket = m_server.nextPendingConnection();
+        if (socket->socketDescriptor() >= m_descriptorCeiling) {
+            // The process's last open files are kept for its own files.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->order = ++m_accepted;
+        connection->acceptedAt = m_clock.elapsed();
+        connection->deadline = new QTimer(socket);
+        connection->deadline->setSingleShot(true);
+        connect(connection->deadline, &QTimer::timeout, this, [this, socket] { drop(socket); });
+        connection->deadline->start(m_limits.requestDeadlineMs);
+        m_connections.emplace(socket, std::move(connection));
+        // What Qt keeps unread for the connection stays small; the request
+        // itself is bounded by the size limits below.
+        socket->setReadBufferSize(64 * 1024);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto *idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        idle->start(kIdleMs);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
     }
+}
+
+void LocalWebsiteWorker::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+    if (m_server.isListening())
+        m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
+}
+
+void LocalWebsiteWorker::acceptLater()
+{
+    std::optional<qint64> soonest;
+    for (const auto &[socket, connection] : m_connections) {
+        if (connection->stage != Connection::Stage::Answering)
+            soonest = std::min(soonest.value_or(connection->acceptedAt), connection->acceptedAt);
+    }
+    if (soonest)
+        m_retry.start(int(std::max<qint64>(0, *soonest + m_limits.graceMs - m_clock.elapsed())) + 1);
+}
+
+bool LocalWebsiteWorker::evictOne()
+{
+    QTcpSocket *oldest = nullptr;
+    quint64 order = 0;
+    for (const auto &[socket, connection] : m_connections) {
+        if (connection->stage != Connection::Stage::Answering
+            && m_clock.elapsed() - connection->acceptedAt >= m_limits.graceMs && (!oldest || connection->order < order)) {
+            oldest = socket;
+            order = connection->order;
+        }
+    }
+    if (oldest)
+        drop(oldest);
+    return oldest != nullptr;
+}
+
+void LocalWebsiteWorker::drop(QTcpSocket *socket)
+{
+    if (m_connections.erase(socket) == 0)
+        return;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    discardOnClose(socket);
+    socket->abort();
+    socket->deleteLater();
+    if (m_paused)
+        m_retry.start(0);
+}
+
+void LocalWebsiteWorker::resume()
+{
+    if (!m_paused || !m_server.isListening())
+        return;
+    m_paused = false;
+    m_server.resumeAccepting();
+    // Those that waited in the meantime.
+    accept();
+}
+
+void LocalWebsiteWorker::refuse(QTcpSocket *socket, int status, const QString &text)
+{
+    const Reply reply = Reply::plain(status, text);
+    const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+                            + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
+                            + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    startReply(socket, head, reply.body);
 }
 
 void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
 {
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    Connection &c = *found->second;
     // One request per connection: once it is read, whatever follows is
     // dropped.
-    if (socket->property("bv_taken").toBool()) {
-        socket->readAll();
+    if (c.stage != Connection::Stage::Asking) {
+        socket->skip(socket->bytesAvailable());
         return;
     }
-    QByteArray buffer = socket->property("bv_buffer").toByteArray() + socket->readAll();
-    const auto refuse = [&](int status, const QString &text) {
-        socket->setProperty("bv_taken", true);
-        socket->setProperty("bv_buffer", QByteArray());
-        const Reply reply = Reply::plain(status, text);
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-                                + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
-                                + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-        socket->write(head + reply.body);
-        socket->disconnectFromHost();
-    };
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (buffer.size() > kMaxHeaderBytes)
-            return refuse(431, QStringLiteral("En-têtes trop longs."));
-        socket->setProperty("bv_buffer", buffer);
+    // Appended where it ends, never more than the head and body may hold.
+    const qsizetype room = (c.headEnd < 0 ? kMaxHeaderBytes + 4 : c.length) - c.buffer.size();
+    const qsizetype incoming = std::min<qsizetype>(socket->bytesAvailable(), room + 1);
+    const qsizetype had = c.buffer.size();
+    c.buffer.resize(had + incoming);
+    const qint64 got = socket->read(c.buffer.data() + had, incoming);
+    c.buffer.truncate(had + std::max<qint64>(got, 0));
+    if (c.headEnd < 0) {
+        // Searched from where the last search stopped.
+        const qsizetype end = c.buffer.indexOf("\r\n\r\n", std::max<qsizetype>(0, c.searched - 3));
+        c.searched = c.buffer.size();
+        if (end < 0) {
+            if (c.buffer.size() > kMaxHeaderBytes)
+                return refuse(socket, 431, QStringLiteral("En-têtes trop longs."));
+            return;
+        }
+        if (end > kMaxHeaderBytes)
+            return refuse(socket, 431, QStringLiteral("En-têtes trop longs."));
+        c.headEnd = end;
+        Request &request = c.request;
+        const QList<QByteArray> lines = c.buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || !first[1].startsWith('/'))
+            return refuse(socket, 400, QStringLiteral("Requête invalide."));
+        request.method = first[0];
+        const QByteArray target = first[1];
+        const qsizetype query = target.indexOf('?');
+        request.path = QString::fromLatin1(query < 0 ? target : target.left(query));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                return refuse(socket, 400, QStringLiteral("En-tête invalide."));
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            if (request.headers.contains(name)
+                && (name == "host" || name == "content-length" || name == "authorization"))
+                return refuse(socket, 400, QStringLiteral("En-tête répété."));
+            request.headers.insert(name, line.mid(colon + 1).trimmed());
+        }
+        if (request.headers.contains("transfer-encoding"))
+            return refuse(socket, 411, QStringLiteral("Longueur du corps requise."));
+        if (request.headers.contains("content-length")) {
+            bool ok = false;
+            const QByteArray text = request.headers.value("content-length");
+            c.length = text.toLongLong(&ok);
+            if (!ok || c.length < 0
+                || !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+                return refuse(socket, 400, QStringLiteral("Longueur du corps invalide."));
+            if (c.length > kMaxBodyBytes)
+                return refuse(socket, 413, QStringLiteral("Corps de requête trop long."));
+        }
+        // The head is read: the body goes after it, into room made once,
+        // starting with what came with the head.
+        c.buffer.remove(0, end + 4);
+        c.buffer.reserve(c.length);
+        return readFrom(socket);
+    }
+    if (c.buffer.size() < c.length) {
+        // The socket says it has more once a good part of the rest is
+        // there (or the other end closes): a body sent a few bytes at a
+        // time is not read a few bytes at a time.
+        awaitBytes(socket, std::min(c.length - c.buffer.size(), kReplyPiece));
         return;
     }
-    if (end > kMaxHeaderBytes)
-        return refuse(431, QStringLiteral("En-têtes trop longs."));
-
-    Request request;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || !first[1].startsWith('/'))
-        return refuse(400, QStringLiteral("Requête invalide."));
-    request.method = first[0];
-    const QByteArray target = first[1];
-    const qsizetype query = target.indexOf('?');
-    request.path = QString::fromLatin1(query < 0 ? target : target.left(query));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            return refuse(400, QStringLiteral("En-tête invalide."));
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        if (request.headers.contains(name) && (name == "host" || name == "content-length" || name == "authorization"))
-            return refuse(400, QStringLiteral("En-tête répété."));
-        request.headers.insert(name, line.mid(colon + 1).trimmed());
-    }
-    if (request.headers.contains("transfer-encoding"))
-        return refuse(411, QStringLiteral("Longueur du corps requise."));
-    qsizetype length = 0;
-    if (request.headers.contains("content-length")) {
-        bool ok = false;
-        const QByteArray text = request.headers.value("content-length");
-        length = text.toLongLong(&ok);
-        if (!ok || length < 0 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return refuse(400, QStringLiteral("Longueur du corps invalide."));
-        if (length > kMaxBodyBytes)
-            return refuse(413, QStringLiteral("Corps de requête trop long."));
-    }
-    if (buffer.size() - (end + 4) < length) {
-        socket->setProperty("bv_buffer", buffer);
-        return;
-    }
-    request.body = buffer.mid(end + 4, length);
-    socket->setProperty("bv_taken", true);
-    socket->setProperty("bv_buffer", QByteArray());
+    Request request = std::move(c.request);
+    request.body = std::move(c.buffer);
+    request.body.truncate(c.length);
+    c.buffer = QByteArray();
     // The answer may take a while (a publication copies pictures): the
-    // idle limit was for the request only.
-    if (QTimer *idle = socket->findChild<QTimer *>())
-        idle->stop();
+    // request's deadline is over.
+    c.stage = Connection::Stage::Answering;
+    c.deadline->stop();
     respond(std::move(request), QPointer<QTcpSocket>(socket));
+}
+
+void LocalWebsiteWorker::startReply(QTcpSocket *socket, QByteArray head, QByteArray body)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    Connection &c = *found->second;
+    c.stage = Connection::Stage::Replying;
+    // It may be closed for the next ones from now on.
+    if (m_paused && !m_retry.isActive())
+        acceptLater();
+    c.buffer = QByteArray();
+    c.body = std::move(body);
+    c.deadline->start(m_limits.replyDeadlineMs);
+    // The head and a small body leave in one write, in as few packets as
+    // they can.
+    c.sent = std::min(c.body.size(), kReplyPiece);
+    socket->write(head + QByteArrayView(c.body).first(c.sent));
+    feed(socket);
+}
+
+void LocalWebsiteWorker::feed(QTcpSocket *socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end() || found->second->stage != Connection::Stage::Replying || found->second->closing)
+        return;
+    Connection &c = *found->second;
+    // A piece more each time the last one is taken: a reader that does not
+    // read holds one piece, until the deadline.
+    while (c.sent < c.body.size() && socket->bytesToWrite() < kReplyPiece) {
+        const qsizetype piece = std::min(c.body.size() - c.sent, kReplyPiece);
+        socket->write(c.body.constData() + c.sent, piece);
+        c.sent += piece;
+    }
+    if (c.sent < c.body.size())
+        return;
+    c.closing = true;
+    c.body = QByteArray();
+    // Closes once the rest is taken (the connection may end here).
+    socket->disconnectFromHost();
 }
 
 QCoro::Task<void> LocalWebsiteWorker::respond(Request request, QPointer<QTcpSocket> socket)
@@ -436,11 +728,7 @@ QCoro::Task<void> LocalWebsiteWorker::respond(Request request, QPointer<QTcpSock
     if (reply.status == 405)
         head += "Allow: " + QByteArray(reply.site ? "GET, HEAD" : "GET, POST") + "\r\n";
     head += "Connection: close\r\n\r\n";
-    // One write: the answer leaves in as few packets as it can.
-    if (!headOnly)
-        head += reply.body;
-    socket->write(head);
-    socket->disconnectFromHost();
+    startReply(socket, head, headOnly ? QByteArray() : reply.body);
 }
 
 QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::answer(Request request)
@@ -492,10 +780,11 @@ QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::serveSite(QString sit
     const std::optional<QString> relative = siteFileOf(path);
     if (!relative)
         co_return refuse(404, QStringLiteral("Page introuvable."));
-    const QString sitesDir = sitesDirectory();
     const QString file = *relative;
-    const std::function<std::optional<QByteArray>()> read = [sitesDir, siteId, file] {
-        return readSiteFile(sitesDir, siteId, file);
+    const QString sitesDir = sitesDirectory();
+    const std::shared_ptr<ServedFiles> served = m_served;
+    const std::function<std::optional<QByteArray>()> read = [sitesDir, siteId, file, served] {
+        return served->read(sitesDir, siteId, file);
     };
     const std::optional<QByteArray> bytes = co_await m_files.run(read);
     if (!bytes)
@@ -564,6 +853,8 @@ QCoro::Task<void> LocalWebsiteWorker::buildSite(QString siteId, QString enterpri
         writeSite(sitesDir, siteId, localsite::pageHtml(content, pictures), files);
     };
     co_await m_builder.run(write);
+    if (self)
+        m_served->forget(siteId);
 }
 
 // ------------------------------------------------------------- protocol

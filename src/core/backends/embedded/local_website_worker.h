@@ -16,6 +16,15 @@
 // "..", no encoded character, no listing and no symbolic link followed.
 // There is no public domain here: the domain operations always answer a
 // domain neither created nor connected, with the reason.
+//
+// Every local account reaches the port, so what one connection can cost is
+// bounded: a few connections are held at once (beyond them the oldest one
+// still sending its request, or still being sent its reply, is closed once
+// it has had a moment to send its request), a
+// request must arrive whole and a reply be taken whole within a deadline,
+// a request is kept in one buffer it is appended to, a served file is read
+// once for all the connections that ask for it, and no connection is held
+// on the last open files the process may have.
 #pragma once
 
 #include "backends/website_host.h"
@@ -23,13 +32,17 @@
 #include "base/worker_thread.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class AccountsBackend;
@@ -49,6 +62,16 @@ public:
         PictureFetcher fetchPicture;
     };
 
+    struct Limits {
+        int maxConnections = 64;       // connections held at once
+        int requestDeadlineMs = 20000; // from the connection to the whole request
+        int replyDeadlineMs = 20000;   // from the start of the reply to its last byte taken
+        int reservedFiles = 128;       // open files no connection takes
+        // A new connection is not closed for the next ones before it has
+        // had this long to send its request.
+        int graceMs = 50;
+    };
+
     // The reason every domain answer gives.
     static const QString kNoPublicDomainReason;
     // The error of a name another enterprise holds.
@@ -63,6 +86,9 @@ public:
 
     // The listening port; 0 before the first use.
     quint16 port() const { return m_server.serverPort(); }
+    void setLimits(const Limits &limits);
+    // The connections held now.
+    int heldConnections() const { return int(m_connections.size()); }
     QString sitesDirectory() const;
     QString registryFile() const;
 
@@ -77,10 +103,22 @@ private:
     };
     struct Request;
     struct Reply;
+    struct Connection;
 
     bool start();
     void accept();
+    // Closes the oldest connection that is neither being answered nor new;
+    // false when there is none.
+    bool evictOne();
+    // While accepting waits: accepts again when a held connection may be
+    // closed.
+    void acceptLater();
+    void resume();
+    void drop(QTcpSocket *socket);
     void readFrom(QTcpSocket *socket);
+    void refuse(QTcpSocket *socket, int status, const QString &text);
+    void startReply(QTcpSocket *socket, QByteArray head, QByteArray body);
+    void feed(QTcpSocket *socket);
     QCoro::Task<void> respond(Request request, QPointer<QTcpSocket> socket);
     QCoro::Task<Reply> answer(Request request);
     QCoro::Task<Reply> serveSite(QString siteId, Request request);
@@ -98,6 +136,20 @@ private:
     PolicedDatabase &m_database;
     Options m_options;
     QTcpServer m_server;
+    Limits m_limits;
+    // Connections held, by socket.
+    std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
+    quint64 m_accepted = 0;
+    QElapsedTimer m_clock;
+    QTimer m_retry; // accepts again once a new connection may be closed
+    bool m_paused = false;
+    // A socket whose descriptor reaches this number leaves the process
+    // fewer than the reserved files: it is not held.
+    qint64 m_descriptorCeiling = 0;
+    // Served files, shared by the replies that send them, until their site
+    // is rebuilt; read and filled on the files' thread.
+    struct ServedFiles;
+    std::shared_ptr<ServedFiles> m_served;
     QHash<QString, Site> m_sites; // by site id
     bool m_registryLoaded = false;
     QString m_registryProblem; // the registry file does not read: nothing is written over it
