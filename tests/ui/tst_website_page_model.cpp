@@ -115,6 +115,7 @@ class WebsitePageModelTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void unconfiguredPublishingIsOneSentence();
     void loadFillsTheState_data();
     void loadFillsTheState();
     void unreadDocumentBlocksChecksAndPublishing_data();
@@ -403,6 +404,22 @@ void WebsitePageModelTest::workerStoppedWritesNothing()
     QCOMPARE(page.availabilityMessage(),
              std::optional<QString>(QStringLiteral("Vérification impossible : The connection was refused.")));
     QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
+}
+
+// An installation that names no publishing service: the check says so in
+// one sentence, not as a failed request.
+void WebsitePageModelTest::unconfiguredPublishingIsOneSentence()
+{
+    Fixture f(QStringLiteral("scripted"));
+    f.put(ValueMap{{"name", "Café du Marché"}});
+    WebsitePageModel page(f.database, f.peer.accounts(), WebsiteWorkerSettings{}, f.clock,
+                          [](const QUrl &) { return true; }, f.peer.enterpriseId(), kName);
+    page.start();
+    QTRY_VERIFY(page.loaded());
+    page.onSiteSlugChanged(QStringLiteral("Autre"));
+    QTRY_VERIFY(page.availabilityMessage().has_value());
+    QTRY_VERIFY(!page.isCheckingAvailability());
+    QCOMPARE(page.availabilityMessage(), std::optional<QString>(PartnerWebsiteWorkerService::kNotConfiguredText));
 }
 
 void WebsitePageModelTest::nameTakenElsewhere_data()

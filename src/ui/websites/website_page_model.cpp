@@ -280,7 +280,11 @@ QCoro::Task<void> WebsitePageModel::checkAvailability(int generation)
         if (!*alive || generation != m_availabilityGeneration)
             co_return;
         m_siteAvailable = false;
-        m_availabilityMessage = QStringLiteral("Vérification impossible : ") + describe(e);
+        // An installation without a publishing service is said in one
+        // sentence, not as a failed check.
+        m_availabilityMessage = m_workerSettings.isUsable()
+                                    ? QStringLiteral("Vérification impossible : ") + describe(e)
+                                    : PartnerWebsiteWorkerService::kNotConfiguredText;
         m_isCheckingAvailability = false;
         update();
     }
