@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QPointer>
 
+#include <array>
+
 class QPainter;
 class QVariantAnimation;
 
@@ -45,12 +47,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    std::array<int, 3> lookAt(qreal phase) const;
+
     QString m_boxIcon;
     QString m_title;
     QString m_subtitle;
     QString m_trailing;
     bool m_animated = false;
     qreal m_phase = -1;
+    std::array<int, 3> m_drawnLook{};
 };
 
 } // namespace theme
