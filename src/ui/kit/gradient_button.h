@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <array>
@@ -38,6 +39,7 @@ public:
     bool followsHighlight() const { return m_animated; }
     qreal phase() const { return m_phase; }
 
+    static constexpr int kFrameMs = 40;
     // Room kept around the button for the glow.
     static constexpr int kGlowMargin = 4;
     QSize sizeHint() const override;
@@ -56,6 +58,7 @@ private:
     bool m_animated = false;
     qreal m_phase = -1;
     std::array<int, 3> m_drawnLook{};
+    QElapsedTimer m_lastFrame;
 };
 
 } // namespace theme

@@ -8,6 +8,7 @@
 
 #include "partner_home/progress_painters.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
@@ -20,10 +21,17 @@ public:
     PhaseView(QVariantAnimation *clock, QWidget *parent);
     double phase() const;
 
+    // The bar and the border move at every step: they are drawn at most
+    // every kFrameMs.
+    static constexpr int kFrameMs = 33;
+
 protected:
     // A step of the clock; repaints the whole view unless overridden.
-    virtual void clockStep() { update(); }
+    virtual void clockStep();
     QVariantAnimation *m_clock;
+
+private:
+    QElapsedTimer m_lastFrame;
 };
 
 // A ring's view: the ring's square area with room around it for its glow.
