@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTest>
 #include <QtEndian>
+#include <QVariantAnimation>
 
 #include "support/shown_text.h"
 #include "support/test_backends.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void rowGrowsUnderThePointerAndFadesBack();
     void rowsEnterOneAfterAnother();
     void sectionEntersOnce();
+    void repeatingMotionPausesWhileUnseen();
     void buttonStatesDiffer_data();
     void buttonStatesDiffer();
     void namedBandKeepsItsBorder();
@@ -494,6 +496,43 @@ void TestKitWidgets::sectionEntersOnce()
     QVERIFY(!states.showContent());
     QVERIFY(!content->graphicsEffect());
     QVERIFY(!states.showContent());
+}
+
+// A repeating animation moves only while its widget can be seen: the widget
+// hidden, its window minimised or not exposed pause it, and it goes on from
+// where it stood.
+void TestKitWidgets::repeatingMotionPausesWhileUnseen()
+{
+    QList<bool> answers; // outlives the window, which tells the watch it hides
+    QWidget window;
+    window.resize(200, 100);
+    auto *inner = new QWidget(&window);
+    auto *loop = new QVariantAnimation(inner);
+    loop->setStartValue(0.0);
+    loop->setEndValue(1.0);
+    loop->setDuration(100000);
+    loop->setLoopCount(-1);
+    new motion::SeenWatch(inner, [&answers](bool seen) { answers.append(seen); });
+    motion::runWhileSeen(loop, inner);
+    QCOMPARE(loop->state(), QAbstractAnimation::Stopped); // not shown yet
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(loop->state(), QAbstractAnimation::Running);
+    QTRY_VERIFY(loop->currentTime() > 0);
+
+    const auto pausedWhile = [&](const std::function<void()> &away, const std::function<void()> &back) {
+        away();
+        QTRY_COMPARE(loop->state(), QAbstractAnimation::Paused);
+        const int stood = loop->currentTime();
+        QTest::qWait(30);
+        QCOMPARE(loop->currentTime(), stood);
+        back();
+        QTRY_COMPARE(loop->state(), QAbstractAnimation::Running);
+        QVERIFY(loop->currentTime() >= stood && loop->currentTime() < stood + 5000);
+    };
+    pausedWhile([&] { inner->hide(); }, [&] { inner->show(); });
+    pausedWhile([&] { window.showMinimized(); }, [&] { window.showNormal(); });
+    QCOMPARE(answers, (QList<bool>{true, false, true, false, true}));
 }
 
 namespace {

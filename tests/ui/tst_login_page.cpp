@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QPaintEvent>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -171,6 +173,8 @@ private Q_SLOTS:
     void layoutSwitchesAt900();
     void typingCycleWrapsAfterTenthSentence();
     void typingStopsWithPage();
+    void brandPanelRepaintsOnlyWhatMoves();
+    void minimisedPageStandsStill();
 };
 
 void TestLoginPage::fieldRules_data()
@@ -881,6 +885,102 @@ void TestLoginPage::typingStopsWithPage()
     delete page;
     QVERIFY(timer.isNull());
     drainEvents(); // no step runs on a page that is gone
+}
+
+namespace {
+
+// The areas that widgets repaint, as their paint events ask.
+struct PaintLog : QObject {
+    QHash<QObject *, QRegion> painted;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted[watched] += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+qint64 area(const QRegion &region)
+{
+    qint64 sum = 0;
+    for (const QRect &r : region)
+        sum += qint64(r.width()) * r.height();
+    return sum;
+}
+
+} // namespace
+
+// A typed character repaints that character and the caret; a step of the
+// drifting outlines repaints the strips they cross; neither repaints the
+// panel.
+void TestLoginPage::brandPanelRepaintsOnlyWhatMoves()
+{
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *brand = page.findChild<LoginBrandPanel *>(QStringLiteral("brandPanel"));
+    QVERIFY(brand);
+    QTRY_VERIFY(brand->ambient()->state() == QAbstractAnimation::Running);
+    brand->ambient()->pause();
+    page.model()->typing().pause();
+    QTest::qWait(20);
+    PaintLog log;
+    brand->installEventFilter(&log);
+    brand->typedText()->installEventFilter(&log);
+    const qint64 panel = qint64(brand->width()) * brand->height();
+
+    const QString before = page.model()->typing().shownText();
+    page.model()->typing().step();
+    QCOMPARE(page.model()->typing().shownText().size(), before.size() + 1);
+    QCOMPARE(brand->typedText()->shownText(), page.model()->typing().shownText());
+    QTRY_VERIFY(!log.painted.value(brand->typedText()).isEmpty());
+    const QRect typed = log.painted.value(brand->typedText()).boundingRect();
+    QVERIFY2(typed.width() < 80 && typed.height() < 60, qPrintable(QString::number(typed.width())));
+    QVERIFY(area(log.painted.value(brand)) < panel / 100);
+
+    log.painted.clear();
+    QTest::qWait(LoginBrandPanel::kAmbientFrameMs + 5); // past the outlines' frame
+    brand->ambient()->setCurrentTime(brand->ambient()->currentTime() + 400);
+    QTRY_VERIFY(!log.painted.value(brand).isEmpty());
+    QVERIFY2(area(log.painted.value(brand)) < panel / 4, qPrintable(QString::number(area(log.painted.value(brand)))));
+    // The strips hold the outlines where they are now.
+    const auto outlines = brand->outlinesAt(brand->ambient()->currentValue().toDouble());
+    for (const auto &outline : outlines) {
+        const QPoint onIt = (outline.centre + QPointF(0, outline.radius)).toPoint();
+        if (brand->rect().contains(onIt))
+            QVERIFY(log.painted.value(brand).contains(onIt));
+    }
+}
+
+// Minimised, the page neither types nor moves; restored, both go on from
+// where they stood.
+void TestLoginPage::minimisedPageStandsStill()
+{
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *brand = page.findChild<LoginBrandPanel *>(QStringLiteral("brandPanel"));
+    QTRY_VERIFY(page.model()->typing().shownText().size() > 2);
+    QTRY_VERIFY(brand->ambient()->state() == QAbstractAnimation::Running);
+
+    page.showMinimized();
+    QTRY_VERIFY(!page.model()->typing().timer()->isActive());
+    QCOMPARE(brand->ambient()->state(), QAbstractAnimation::Paused);
+    const QString typed = page.model()->typing().shownText();
+    const int stood = brand->ambient()->currentTime();
+    QTest::qWait(40);
+    QCOMPARE(page.model()->typing().shownText(), typed);
+    QCOMPARE(brand->ambient()->currentTime(), stood);
+
+    page.showNormal();
+    QTRY_VERIFY(page.model()->typing().timer()->isActive());
+    QTRY_COMPARE(brand->ambient()->state(), QAbstractAnimation::Running);
+    QVERIFY(page.model()->typing().shownText().startsWith(typed.left(typed.size() - 1)));
+    QVERIFY(brand->ambient()->currentTime() >= stood);
 }
 
 QTEST_MAIN(TestLoginPage)

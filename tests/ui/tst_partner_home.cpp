@@ -12,11 +12,13 @@
 #include "partner_home/partner_home_page.h"
 #include "partner_home/partner_pending_view.h"
 #include "partner_home/progress_painters.h"
+#include "partner_home/progress_views.h"
 #include "shell/desktop_layout.h"
 #include "shell/home_page.h"
 #include "support/local_http_server.h"
 #include "support/page_fixture.h"
 
+#include <QPaintEvent>
 #include <QPauseAnimation>
 #include <QDir>
 #include <QFile>
@@ -179,6 +181,7 @@ private Q_SLOTS:
     void goLiveKeepsTheCardAndFadesTheSteps();
     void flipCardTurnsAfterThreeSeconds();
     void drawingsAtFixedPhases();
+    void ringsGlowInTheirRoomAndRepaintOnlyIt();
 };
 
 void TestPartnerHome::requestAndContacts()
@@ -565,7 +568,8 @@ void TestPartnerHome::stateKeptWithTheMainPage()
     QTRY_VERIFY((home = qobject_cast<PartnerHomePage *>(page->frame()->page())) && home->dashboard());
     PartnerHomeModel *model = &home->model();
     model->setRequestText("gardé");
-    QVERIFY(model->shimmer()->state() == QAbstractAnimation::Running);
+    // The rings' clock runs once the dashboard can be seen.
+    QTRY_VERIFY(model->shimmer()->state() == QAbstractAnimation::Running);
 
     // The home's refresh: the skeleton while it loads, then a new frame and
     // page over the same state, the clocks included; one green notice.
@@ -582,7 +586,7 @@ void TestPartnerHome::stateKeptWithTheMainPage()
     QTRY_VERIFY(again->dashboard());
     QVERIFY(!again->dashboard()->refreshButton()->isBusy());
     QTRY_COMPARE(snackTexts(&window), QStringList{PartnerHomeModel::refreshedText()});
-    QVERIFY(model->shimmer()->state() == QAbstractAnimation::Running);
+    QTRY_VERIFY(model->shimmer()->state() == QAbstractAnimation::Running);
 
     // Another section: nothing holds the rings' clock any more.
     page->model().navigate("website");
@@ -831,4 +835,77 @@ void TestPartnerHome::drawingsAtFixedPhases()
 }
 
 QTEST_MAIN(TestPartnerHome)
+namespace {
+
+struct PaintLog : QObject {
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+// A ring's glow reaches past the ring's area: its view keeps room for it all
+// around, over the place the layout gives the ring; a step of the clock
+// repaints the glow's box only, and only when the glow looks different.
+void TestPartnerHome::ringsGlowInTheirRoomAndRepaintOnlyIt()
+{
+    Fixture f;
+    f.partner(100000, RecordList{f.storedContract("brivane-kora.pdf")});
+    QWidget window;
+    HomePage *page = openMainPage(f, window);
+    PartnerHomePage *home = nullptr;
+    QTRY_VERIFY((home = qobject_cast<PartnerHomePage *>(page->frame()->page())) && home->dashboard());
+    auto *config = home->dashboard()->findChild<ConfigurationRingView *>();
+    auto *duration = home->dashboard()->findChild<DurationRingView *>();
+    QVERIFY(config && duration);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(config->drawnValue() - config->drawing().progress) < 1e-9
+                                 && config->drawnValue() > 0.05, 4000);
+    QTest::qWait(ConfigurationRingView::kFillMs);
+    QVERIFY(config->drawing().contractFound);
+
+    QVariantAnimation *clock = home->model().shimmer();
+    QTRY_COMPARE(clock->state(), QAbstractAnimation::Running);
+    clock->pause();
+    for (RingView *ring : {static_cast<RingView *>(config), static_cast<RingView *>(duration)}) {
+        const QRect area = ring->ringArea();
+        // Where the layout put the ring.
+        QCOMPARE(ring->geometry().topLeft() + area.topLeft(), ring->slot()->geometry().topLeft());
+        QCOMPARE(area.size(), ring->slot()->size());
+        const QRect glow = ring == config ? config->drawing().movingArea(area.size())
+                                          : duration->drawing().movingArea(area.size());
+        // The elapsed ring shows no glow before the contract's time runs.
+        if (glow.isEmpty()) {
+            QVERIFY(ring == duration && duration->drawing().progress <= 0);
+            continue;
+        }
+        QVERIFY2(ring->rect().contains(glow.translated(area.topLeft())),
+                 qPrintable(QStringLiteral("%1: glow %2,%3 %4x%5 in %6x%7").arg(ring->objectName()).arg(glow.left()).arg(glow.top()).arg(glow.width()).arg(glow.height()).arg(ring->width()).arg(ring->height())));
+    }
+
+    // Steps of the clock: only the configuration ring's glow repaints.
+    PaintLog log;
+    config->installEventFilter(&log);
+    const QRect glow = config->drawing().movingArea(config->ringArea().size()).translated(config->ringArea().topLeft());
+    for (int i = 0; i < 4 && log.painted.isEmpty(); ++i) {
+        clock->setCurrentTime(clock->currentTime() + 120);
+        QTest::qWait(20);
+    }
+    QVERIFY(!log.painted.isEmpty());
+    QVERIFY(glow.contains(log.painted.boundingRect()));
+    QVERIFY(log.painted.boundingRect().width() * log.painted.boundingRect().height() < config->width() * config->height() / 2);
+    // A step too small to change the glow's look draws nothing: at the
+    // pulse's height a millisecond changes it by far less than a step.
+    clock->setCurrentTime(PartnerHomeModel::kShimmerMs / 4);
+    QTest::qWait(20);
+    log.painted = QRegion();
+    clock->setCurrentTime(PartnerHomeModel::kShimmerMs / 4 + 1);
+    QTest::qWait(20);
+    QVERIFY(log.painted.isEmpty());
+}
+
 #include "tst_partner_home.moc"

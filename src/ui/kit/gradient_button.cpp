@@ -69,9 +69,28 @@ void GradientButton::followHighlight(QVariantAnimation *highlight)
     connect(highlight, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setPhase(v.toReal()); });
 }
 
+std::array<int, 3> GradientButton::lookAt(qreal phase) const
+{
+    // The band's centre in steps of two pixels (its soft edges are a
+    // hundred and fifty wide), the glow's opacity in steps of a colour's
+    // 255, the sparkle's tilt in half degrees.
+    const qreal w = width() - 2 * kGlowMargin;
+    const qreal pulse = 0.5 + 0.5 * std::cos(phase * M_PI);
+    return {int(std::lround(w * (0.5 + phase) / 2)), int(std::lround((0.05 + 0.07 * pulse) * 255)),
+            int(std::lround(12 * std::sin(phase * M_PI) * 2))};
+}
+
 void GradientButton::setPhase(qreal phase)
 {
     m_phase = phase;
+    // A step that would draw the same picture draws nothing, and the
+    // highlight is drawn at most every kFrameMs: each frame of a window
+    // costs far more than this button's pixels.
+    const std::array<int, 3> look = lookAt(phase);
+    if (look == m_drawnLook || (m_lastFrame.isValid() && m_lastFrame.elapsed() < kFrameMs))
+        return;
+    m_lastFrame.start();
+    m_drawnLook = look;
     update();
 }
 

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPointer>
+
+#include <array>
 
 class QPainter;
 class QVariantAnimation;
@@ -36,6 +39,7 @@ public:
     bool followsHighlight() const { return m_animated; }
     qreal phase() const { return m_phase; }
 
+    static constexpr int kFrameMs = 40;
     // Room kept around the button for the glow.
     static constexpr int kGlowMargin = 4;
     QSize sizeHint() const override;
@@ -45,12 +49,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    std::array<int, 3> lookAt(qreal phase) const;
+
     QString m_boxIcon;
     QString m_title;
     QString m_subtitle;
     QString m_trailing;
     bool m_animated = false;
     qreal m_phase = -1;
+    std::array<int, 3> m_drawnLook{};
+    QElapsedTimer m_lastFrame;
 };
 
 } // namespace theme

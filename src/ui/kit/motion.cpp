@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,87 @@ void enter(QWidget *widget, int fadeMs, int moveMs, QPoint offset)
             guard->setGraphicsEffect(nullptr);
     });
     a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+SeenWatch::SeenWatch(QWidget *widget, std::function<void(bool)> changed)
+    : QObject(widget), m_widget(widget), m_changed(std::move(changed)), m_shown(widget->isVisible())
+{
+    widget->installEventFilter(this);
+    follow();
+    check();
+}
+
+// The window's own exposure arrives at its QWindow, which the widget gets
+// once its window is made (shown) and may change when it moves to another.
+void SeenWatch::follow()
+{
+    QWindow *window = m_widget->window()->windowHandle();
+    if (window == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void SeenWatch::check()
+{
+    const QWidget *top = m_widget->window();
+    const bool seen = m_shown && !top->isMinimized() && m_window && m_window->isExposed();
+    if (seen == m_seen)
+        return;
+    m_seen = seen;
+    m_changed(seen);
+}
+
+bool SeenWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // Minimising hides a window's widgets with spontaneous events,
+        // which leave isVisible() as it was: the events say it.
+        if (watched == m_widget) {
+            m_shown = true;
+            follow();
+            check();
+        }
+        break;
+    case QEvent::Hide:
+        if (watched == m_widget) {
+            m_shown = false;
+            check();
+        }
+        break;
+    case QEvent::ParentChange:
+        if (watched == m_widget) {
+            follow();
+            check();
+        }
+        break;
+    case QEvent::Expose:
+        if (watched == m_window)
+            check();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+SeenWatch *runWhileSeen(QAbstractAnimation *animation, QWidget *widget)
+{
+    QPointer<QAbstractAnimation> guard(animation);
+    return new SeenWatch(widget, [guard](bool seen) {
+        if (!guard)
+            return;
+        if (!seen)
+            guard->pause();
+        else if (guard->state() == QAbstractAnimation::Paused)
+            guard->resume();
+        else if (guard->state() == QAbstractAnimation::Stopped)
+            guard->start();
+    });
 }
 
 } // namespace motion

@@ -10,7 +10,10 @@
 // - `Stagger`: the entrance of the items of a list, the item at i taking
 //   base + step × i ms, so that they arrive one after another;
 // - `enter` / `EntranceEffect`: a widget that fades in from transparent
-//   while it rises into place, drawn so rather than moved.
+//   while it rises into place, drawn so rather than moved;
+// - `SeenWatch` / `runWhileSeen`: what moves only while somebody can see
+//   it (its widget shown, its window neither minimised nor unexposed), and
+//   goes on from where it stood.
 #pragma once
 
 #include <QEasingCurve>
@@ -18,12 +21,15 @@
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 
 #include <functional>
 
+class QAbstractAnimation;
 class QVariantAnimation;
 class QWidget;
+class QWindow;
 
 namespace motion {
 
@@ -89,5 +95,32 @@ private:
 // widget fades in from transparent over fadeMs while it comes up from
 // offset to its place over moveMs (ease-out cubic).
 void enter(QWidget *widget, int fadeMs, int moveMs, QPoint offset);
+
+// Whether widget can be seen: shown, in a window that is neither minimised
+// nor unexposed (wholly covered, on another desktop, unmapped). changed
+// gets each new answer, for as long as the watch lives (it is a child of
+// widget).
+class SeenWatch : public QObject {
+public:
+    SeenWatch(QWidget *widget, std::function<void(bool)> changed);
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void follow();
+    void check();
+
+    QWidget *m_widget;
+    QPointer<QWindow> m_window;
+    std::function<void(bool)> m_changed;
+    bool m_shown;
+    bool m_seen = false;
+};
+
+// Runs a repeating animation while widget can be seen: started the first
+// time it is, paused whenever it is not, resumed where it stood.
+SeenWatch *runWhileSeen(QAbstractAnimation *animation, QWidget *widget);
 
 } // namespace motion

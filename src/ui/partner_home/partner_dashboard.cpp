@@ -1,5 +1,7 @@
 #include "partner_home/partner_dashboard.h"
 
+#include "kit/motion.h"
+
 #include "kit/refresh_button.h"
 #include "kit/section_chrome.h"
 #include "kit/spinner.h"
@@ -232,13 +234,23 @@ PartnerDashboard::PartnerDashboard(PartnerHomeModel &model, const Figures &figur
     connect(m_flipCard, &ContractFlipCard::rested, &m_model, [home](bool back) { home->setContractCardTurned(back); });
     column->addWidget(m_flipCard);
     column->addStretch();
-    m_model.holdShimmer();
+    // The rings move only while the dashboard can be seen.
+    m_seen = new motion::SeenWatch(this, [this](bool seen) {
+        if (seen == m_holding || !m_holder)
+            return;
+        m_holding = seen;
+        if (seen)
+            m_holder->holdShimmer();
+        else
+            m_holder->releaseShimmer();
+    });
     applyFlags();
 }
 
 PartnerDashboard::~PartnerDashboard()
 {
-    if (m_holder)
+    delete m_seen;
+    if (m_holder && m_holding)
         m_holder->releaseShimmer();
 }
 
@@ -360,7 +372,7 @@ QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
     body->setContentsMargins(24, 0, 24, 0);
     body->setSpacing(24);
     m_ring = new ConfigurationRingView(m_figures.progress, m_figures.contractFound, m_model.shimmer(), ringFrom, frame);
-    body->addWidget(m_ring, 0, Qt::AlignTop);
+    body->addWidget(m_ring->slot(), 0, Qt::AlignTop);
     auto *right = new QVBoxLayout;
     right->setSpacing(14);
     auto *sentence = label(configurationSentence(m_figures), 14, QFont::Medium, theme::hex(theme::kSlate700), frame);
@@ -544,7 +556,7 @@ QWidget *PartnerDashboard::buildDurationFace()
     column->addWidget(strip(4, theme::hex(theme::kAccent), face));
     auto *body = new QHBoxLayout;
     body->setSpacing(24);
-    body->addWidget(new DurationRingView(m_figures.elapsedShare, m_model.shimmer(), face), 0, Qt::AlignTop);
+    body->addWidget((new DurationRingView(m_figures.elapsedShare, m_model.shimmer(), face))->slot(), 0, Qt::AlignTop);
     auto *right = new QVBoxLayout;
     right->setSpacing(10);
     if (m_figures.daysToContractEnd) {

@@ -85,14 +85,19 @@ double PartnerHomeModel::shimmerPhase() const { return m_shimmer->currentValue()
 
 void PartnerHomeModel::holdShimmer()
 {
-    if (++m_shimmerHolders == 1)
+    if (++m_shimmerHolders != 1)
+        return;
+    // It goes on from where it stood when last released.
+    if (m_shimmer->state() == QAbstractAnimation::Paused)
+        m_shimmer->resume();
+    else
         m_shimmer->start();
 }
 
 void PartnerHomeModel::releaseShimmer()
 {
     if (m_shimmerHolders > 0 && --m_shimmerHolders == 0)
-        m_shimmer->stop();
+        m_shimmer->pause();
 }
 
 QString PartnerHomeModel::enterpriseNameText() const

@@ -43,7 +43,8 @@ public:
 
     // The clocks: the entrance (0 to 1 over 700 ms, once, from the main
     // page's start) and the rings' phase (0 to 1 every 1900 ms, running
-    // while at least one dashboard holds it).
+    // while at least one dashboard holds it, one that can be seen; paused
+    // otherwise, and going on from there).
     static constexpr int kEntranceMs = 700;
     static constexpr int kShimmerMs = 1900;
     QVariantAnimation *entrance() const { return m_entrance; }

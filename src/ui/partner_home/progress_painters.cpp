@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -122,34 +123,59 @@ void strokeArc(QPainter &p, QPointF centre, double radius, double start, double 
     p.drawPath(arcPath(centre, radius, start, sweep));
 }
 
+QRect glowBounds(QPointF centre, double radius, double start, double sweep, double width, double sigma)
+{
+    const double margin = width / 2 + 3 * sigma + 1;
+    return arcPath(centre, radius, start, sweep).controlPointRect().adjusted(-margin, -margin, margin, margin).toAlignedRect();
+}
+
 void glowArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color,
              double width, double sigma)
 {
-    const QPainterPath path = arcPath(centre, radius, start, sweep);
-    const double margin = width / 2 + 3 * sigma + 1;
-    const QRectF area = path.controlPointRect().adjusted(-margin, -margin, margin, margin);
-    const QRect whole = area.toAlignedRect();
+    const QRect whole = glowBounds(centre, radius, start, sweep, width, sigma);
     // A wide blur has no detail to lose: it is drawn at no more than one
     // pixel a point (a quarter of the work on a screen of ratio 2), then
     // scaled smoothly.
     const double deviceRatio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const double ratio = sigma >= 4 ? std::min(deviceRatio, 1.0) : deviceRatio;
-    QImage glow(QSize(int(std::ceil(whole.width() * ratio)), int(std::ceil(whole.height() * ratio))),
-                QImage::Format_ARGB32_Premultiplied);
-    glow.fill(Qt::transparent);
-    {
-        QPainter g(&glow);
-        g.setRenderHint(QPainter::Antialiasing);
-        g.scale(ratio, ratio);
-        g.translate(-whole.topLeft());
-        g.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
-        g.drawPath(path);
+    // A blur is linear: the arc blurred at full opacity and drawn at the
+    // colour's opacity is the arc of that colour blurred. The rings' glows
+    // change only their opacity with the clock, so the blurred arcs of the
+    // last drawings are kept (two rings, two glows on one).
+    struct Made {
+        std::array<double, 7> key;
+        QRgb rgb;
+        QImage image;
+    };
+    static std::vector<Made> made;
+    const std::array<double, 7> key{centre.x() - whole.left(), centre.y() - whole.top(), radius, start, sweep,
+                                    width, sigma * ratio};
+    const QRgb rgb = color.rgb();
+    auto found = std::find_if(made.begin(), made.end(), [&](const Made &m) { return m.key == key && m.rgb == rgb; });
+    if (found == made.end()) {
+        const QPainterPath path = arcPath(centre, radius, start, sweep);
+        QImage glow(QSize(int(std::ceil(whole.width() * ratio)), int(std::ceil(whole.height() * ratio))),
+                    QImage::Format_ARGB32_Premultiplied);
+        glow.fill(Qt::transparent);
+        {
+            QPainter g(&glow);
+            g.setRenderHint(QPainter::Antialiasing);
+            g.scale(ratio, ratio);
+            g.translate(-whole.topLeft());
+            g.setPen(QPen(QColor(rgb), width, Qt::SolidLine, Qt::RoundCap));
+            g.drawPath(path);
+        }
+        blur(glow, sigma * ratio);
+        glow.setDevicePixelRatio(ratio);
+        if (made.size() >= 6)
+            made.erase(made.begin());
+        made.push_back({key, rgb, glow});
+        found = made.end() - 1;
     }
-    blur(glow, sigma * ratio);
-    glow.setDevicePixelRatio(ratio);
     p.save();
+    p.setOpacity(p.opacity() * color.alphaF());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(whole), glow);
+    p.drawImage(QRectF(whole), found->image);
     p.restore();
 }
 
@@ -176,6 +202,45 @@ void ConfigurationRing::paint(QPainter &p, QSizeF size) const
         }
     }
     p.restore();
+}
+
+namespace {
+
+// The pulse's step at phase, in the 255 steps of a colour's opacity.
+int pulseLevel(double phase, double scale) { return int(std::lround(pulse(phase, scale) * 255)); }
+
+} // namespace
+
+bool ConfigurationRing::samePicture(const ConfigurationRing &old) const
+{
+    if (progress != old.progress || contractFound != old.contractFound)
+        return false;
+    const bool moving = contractFound && std::clamp(progress, 0.0, 1.0) > 0;
+    return !moving || pulseLevel(phase, 0.12) == pulseLevel(old.phase, 0.12);
+}
+
+QRect ConfigurationRing::movingArea(QSizeF size) const
+{
+    const Ring r(size, progress);
+    if (!contractFound || r.sweep <= 0)
+        return {};
+    const double glow = glowLength();
+    return glowBounds(r.centre, r.radius, r.end - glow, glow, 18, 9);
+}
+
+bool DurationRing::samePicture(const DurationRing &old) const
+{
+    if (progress != old.progress)
+        return false;
+    return std::clamp(progress, 0.0, 1.0) <= 0 || pulseLevel(phase, 0.15) == pulseLevel(old.phase, 0.15);
+}
+
+QRect DurationRing::movingArea(QSizeF size) const
+{
+    const Ring r(size, progress);
+    if (r.sweep <= 0)
+        return {};
+    return glowBounds(r.centre, r.radius, r.end - kGlowLength, kGlowLength, 17, 7);
 }
 
 void DurationRing::paint(QPainter &p, QSizeF size) const

@@ -28,9 +28,16 @@ void blur(QImage &image, double sigma);
 // clockwise radians above, stroked with round caps.
 void strokeArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color,
                double width);
-// The same arc, blurred by sigma.
+// The same arc, blurred by sigma. The blurred arc is kept for the next
+// drawing of the same arc, which may differ in opacity only.
 void glowArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color,
              double width, double sigma);
+// Where that glow draws.
+QRect glowBounds(QPointF centre, double radius, double start, double sweep, double width, double sigma);
+
+// How far past a ring's area its glow reaches (stroke 18, sigma 9, the
+// circle 8 inside the area): the room its view keeps around the area.
+constexpr int kRingGlowRoom = 30;
 
 struct ConfigurationRing {
     double progress = 0;
@@ -44,6 +51,11 @@ struct ConfigurationRing {
     {
         return progress != old.progress || phase != old.phase || contractFound != old.contractFound;
     }
+    // The clock moves only the glow, the highlight and the head's opacity,
+    // by a step of the pulse: two drawings whose steps agree look alike.
+    bool samePicture(const ConfigurationRing &old) const;
+    // What the clock moves, in an area of size.
+    QRect movingArea(QSizeF size) const;
 };
 
 struct DurationRing {
@@ -53,6 +65,8 @@ struct DurationRing {
     static constexpr double kGlowLength = 0.14;
     void paint(QPainter &p, QSizeF size) const;
     bool shouldRepaint(const DurationRing &old) const { return progress != old.progress || phase != old.phase; }
+    bool samePicture(const DurationRing &old) const;
+    QRect movingArea(QSizeF size) const;
 };
 
 struct PaymentBar {

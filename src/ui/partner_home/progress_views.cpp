@@ -3,6 +3,7 @@
 #include "kit/theme.h"
 #include "partner_home/partner_home_figures.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,7 +15,8 @@ namespace {
 QLabel *centreLabels(QWidget *ring, const QString &name, int px, const QString &caption)
 {
     auto *column = new QVBoxLayout(ring);
-    column->setContentsMargins(0, 0, 0, 0);
+    const int room = progressdraw::kRingGlowRoom;
+    column->setContentsMargins(room, room, room, room);
     column->setSpacing(0);
     column->addStretch();
     auto *value = new QLabel(ring);
@@ -38,18 +40,69 @@ QLabel *centreLabels(QWidget *ring, const QString &name, int px, const QString &
 
 PhaseView::PhaseView(QVariantAnimation *clock, QWidget *parent) : QWidget(parent), m_clock(clock)
 {
-    // Redrawn at each step of the clock, stopping with the widget.
-    connect(clock, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // Follows each step of the clock, stopping with the widget.
+    connect(clock, &QVariantAnimation::valueChanged, this, [this] { clockStep(); });
+}
+
+void PhaseView::clockStep()
+{
+    if (m_lastFrame.isValid() && m_lastFrame.elapsed() < kFrameMs)
+        return;
+    m_lastFrame.start();
+    update();
 }
 
 double PhaseView::phase() const { return m_clock ? m_clock->currentValue().toDouble() : 0.0; }
 
+RingView::RingView(int side, QVariantAnimation *clock, QWidget *parent)
+    : PhaseView(clock, parent), m_slot(new QWidget(parent))
+{
+    const int room = progressdraw::kRingGlowRoom;
+    setFixedSize(side + 2 * room, side + 2 * room);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_slot->setFixedSize(side, side);
+    m_slot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_slot->installEventFilter(this);
+    // The view goes where its slot goes, and with it.
+    connect(m_slot, &QObject::destroyed, this, &QObject::deleteLater);
+}
+
+QRect RingView::ringArea() const { return m_slot->rect().translated(progressdraw::kRingGlowRoom, progressdraw::kRingGlowRoom); }
+
+bool RingView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_slot) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            follow();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void RingView::follow()
+{
+    if (parentWidget() != m_slot->parentWidget())
+        setParent(m_slot->parentWidget());
+    const int room = progressdraw::kRingGlowRoom;
+    setGeometry(m_slot->geometry().adjusted(-room, -room, room, room));
+    // Over the neighbours made after it, so that its glow shows on them.
+    raise();
+    setVisible(!m_slot->isHidden());
+}
+
 ConfigurationRingView::ConfigurationRingView(double progress, bool contractFound, QVariantAnimation *clock,
                                              double from, QWidget *parent)
-    : PhaseView(clock, parent), m_drawn(from), m_contractFound(contractFound)
+    : RingView(142, clock, parent), m_drawn(from), m_contractFound(contractFound)
 {
     setObjectName(QStringLiteral("configurationRing"));
-    setFixedSize(142, 142);
     m_percent = centreLabels(this, QStringLiteral("configurationPercent"), 26, QStringLiteral("CONFIGURATION"));
     m_percent->setText(partnerhome::percentText(m_drawn));
 
@@ -68,25 +121,47 @@ ConfigurationRingView::ConfigurationRingView(double progress, bool contractFound
 
 progressdraw::ConfigurationRing ConfigurationRingView::drawing() const { return {m_drawn, phase(), m_contractFound}; }
 
+void ConfigurationRingView::clockStep()
+{
+    const progressdraw::ConfigurationRing next = drawing();
+    if (next.samePicture(m_last))
+        return;
+    const QRect area = ringArea();
+    update(next.movingArea(area.size()).translated(area.topLeft()) | m_last.movingArea(area.size()).translated(area.topLeft()));
+}
+
 void ConfigurationRingView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    const QRect area = ringArea();
+    p.translate(area.topLeft());
     m_last = drawing();
-    m_last.paint(p, size());
+    m_last.paint(p, area.size());
 }
 
 DurationRingView::DurationRingView(double progress, QVariantAnimation *clock, QWidget *parent)
-    : PhaseView(clock, parent), m_progress(progress)
+    : RingView(174, clock, parent), m_progress(progress)
 {
     setObjectName(QStringLiteral("durationRing"));
-    setFixedSize(174, 174);
     centreLabels(this, QStringLiteral("elapsedPercent"), 30, QStringLiteral("ÉCOULÉ"))->setText(partnerhome::percentText(progress));
+}
+
+void DurationRingView::clockStep()
+{
+    const progressdraw::DurationRing next = drawing();
+    if (next.samePicture(m_last))
+        return;
+    const QRect area = ringArea();
+    update(next.movingArea(area.size()).translated(area.topLeft()));
 }
 
 void DurationRingView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    drawing().paint(p, size());
+    const QRect area = ringArea();
+    p.translate(area.topLeft());
+    m_last = drawing();
+    m_last.paint(p, area.size());
 }
 
 PaymentBarView::PaymentBarView(double progress, QVariantAnimation *clock, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "shell/feature_search.h"
 #include "shell/frame_widgets.h"
 #include "shell/sections.h"
+#include "kit/motion.h"
 #include "kit/avatar.h"
 #include "kit/fade_veil.h"
 #include "kit/gradient_button.h"
@@ -110,6 +111,8 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     m_shimmer->setEndValue(1.0);
     m_shimmer->setDuration(4000);
     m_shimmer->setLoopCount(-1);
+    // It moves only while the frame can be seen, and goes on from there.
+    motion::runWhileSeen(m_shimmer, this);
 
     auto *row = new QHBoxLayout(m_body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -555,8 +558,6 @@ void DesktopLayout::showEvent(QShowEvent *event)
         m_veil->show();
         m_entrance->start();
     }
-    if (m_shimmer->state() != QAbstractAnimation::Running)
-        m_shimmer->start();
 }
 
 void DesktopLayout::hideEvent(QHideEvent *event)
@@ -567,6 +568,5 @@ void DesktopLayout::hideEvent(QHideEvent *event)
         static_cast<SidebarHost *>(m_sidebarHost)->setOffset(0);
         m_veil->hide();
     }
-    m_shimmer->stop();
     QWidget::hideEvent(event);
 }

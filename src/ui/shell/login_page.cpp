@@ -1,5 +1,6 @@
 #include "shell/login_page.h"
 
+#include "kit/motion.h"
 #include "kit/spinner.h"
 #include "kit/startup_probe.h"
 
@@ -100,15 +101,26 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     connect(m_model, &LoginPageModel::errorNotice, this, [this](const QString &text) { showNotice(text, true); });
     connect(m_model, &LoginPageModel::successNotice, this, [this](const QString &text) { showNotice(text, false); });
     connect(&m_model->typing(), &TypingCycle::shownTextChanged, this,
-            [this](const QString &text) { m_brand->setTypedText(text); });
+            [this](const QString &text) {
+                m_brand->setTypedText(TypingCycle::sentences().at(m_model->typing().textIndex()), text);
+            });
 
     applyLayout(wide);
     buildForm();
     m_model->typing().start();
+    // A minimised or unexposed window types nothing either; the sentence
+    // goes on where it stood.
+    m_seen = new motion::SeenWatch(this, [this](bool seen) {
+        if (seen)
+            m_model->typing().resume();
+        else
+            m_model->typing().pause();
+    });
 }
 
 LoginPage::~LoginPage()
 {
+    delete m_seen;
     // The typing cycle ends with the page, whatever holds the model.
     m_model->typing().pause();
 }

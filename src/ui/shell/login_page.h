@@ -85,6 +85,7 @@ private:
     QScrollArea *m_formScroll = nullptr;
     QBoxLayout *m_columns = nullptr;
     LoginBrandPanel *m_brand = nullptr;
+    QObject *m_seen = nullptr; // pauses the typing while the page cannot be seen
     LoginCardHost *m_formArea = nullptr;
     QWidget *m_card = nullptr;
     QVariantAnimation *m_entrance = nullptr;

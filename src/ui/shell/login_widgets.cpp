@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "kit/motion.h"
 #include "kit/theme.h"
 
 #include <QBoxLayout>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -41,8 +43,9 @@ const QColor kDarkGreen(0x02, 0x2C, 0x22);
 const QColor &kLightGreen = theme::kAccent200;
 constexpr int kGradientBand = 64;
 
-// The branded panel's diagonal gradient over area.
-void paintBrandBackground(QPainter &p, const QRect &area)
+// The branded panel's diagonal gradient over area, painted where it meets
+// dirty.
+void paintBrandBackground(QPainter &p, const QRect &area, const QRegion &dirty)
 {
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
     gradient.setColorAt(0, kDarkGreen);
@@ -51,8 +54,10 @@ void paintBrandBackground(QPainter &p, const QRect &area)
     // In bands: a gradient fill taller than about a hundred rows is shared
     // out to the painter's helper threads, and the first such fill starts
     // them, one by one.
-    for (int y = area.top(); y <= area.bottom(); y += kGradientBand)
-        p.fillRect(QRect(area.left(), y, area.width(), qMin(kGradientBand, area.bottom() + 1 - y)), gradient);
+    for (const QRect &part : dirty & area) {
+        for (int y = part.top(); y <= part.bottom(); y += kGradientBand)
+            p.fillRect(QRect(part.left(), y, part.width(), qMin(kGradientBand, part.bottom() + 1 - y)), gradient);
+    }
 }
 
 // The white square's border and outline, and the room for the logo inside.
@@ -130,12 +135,141 @@ void LoginCover::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (width() >= LoginPage::kWideLayoutMinWidth) {
         const QRect brand(0, 0, width() / 2, height());
-        paintBrandBackground(p, brand);
+        paintBrandBackground(p, brand, brand);
         p.fillRect(QRect(brand.right() + 1, 0, width() - brand.width(), height()), theme::kBackground);
     } else {
         const QRect brand(0, 0, width(), qMin(height(), kNarrowBrandHeight));
-        paintBrandBackground(p, brand);
+        paintBrandBackground(p, brand, brand);
         p.fillRect(QRect(0, brand.bottom() + 1, width(), height() - brand.height()), theme::kBackground);
+    }
+}
+
+LoginTypedText::LoginTypedText(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("typedText"));
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+}
+
+void LoginTypedText::setText(const QString &sentence, const QString &shown)
+{
+    const QString whole = sentence.startsWith(shown) ? sentence : shown;
+    if (whole != m_sentence) {
+        m_sentence = whole;
+        m_count = int(shown.size());
+        m_caretOn = true;
+        relayout();
+        update();
+        return;
+    }
+    const int before = m_count;
+    m_count = int(shown.size());
+    const bool caretWasOn = m_caretOn;
+    m_caretOn = true;
+    if (before == m_count && caretWasOn)
+        return;
+    update(charactersRect(qMin(before, m_count), qMax(before, m_count)) | caretRect(before) | caretRect(m_count));
+}
+
+void LoginTypedText::setCaretVisible(bool on)
+{
+    if (on == m_caretOn)
+        return;
+    m_caretOn = on;
+    update(caretRect(m_count));
+}
+
+void LoginTypedText::setPadding(int pad)
+{
+    if (pad == m_pad)
+        return;
+    m_pad = pad;
+    relayout();
+    update();
+}
+
+void LoginTypedText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        relayout();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void LoginTypedText::relayout()
+{
+    m_layout.setText(m_sentence);
+    m_layout.setFont(font());
+    const qreal lineWidth = width() - 2 * m_pad;
+    m_layout.beginLayout();
+    qreal y = 0;
+    // Laid out once the widget has its width.
+    for (QTextLine line = lineWidth > 0 ? m_layout.createLine() : QTextLine(); line.isValid();
+         line = m_layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(m_pad, y));
+        y += line.height();
+    }
+    m_layout.endLayout();
+}
+
+QRect LoginTypedText::charactersRect(int from, int to) const
+{
+    QRectF area;
+    for (int i = 0; i < m_layout.lineCount() && from < to; ++i) {
+        const QTextLine line = m_layout.lineAt(i);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        if (end <= from || start >= to)
+            continue;
+        const qreal left = line.cursorToX(qMax(from, start));
+        const qreal right = line.cursorToX(qMin(to, end));
+        // A glyph may reach a little past its advance on either side.
+        const qreal spill = line.height() / 4;
+        area |= QRectF(qMin(left, right) - spill, line.y(), qAbs(right - left) + 2 * spill, line.height());
+    }
+    return area.toAlignedRect();
+}
+
+QRect LoginTypedText::caretRect(int count) const
+{
+    if (m_layout.lineCount() == 0)
+        return QRect(width() / 2 - 2, 0, 4, QFontMetrics(font()).height());
+    QTextLine line = m_layout.lineForTextPosition(count);
+    if (!line.isValid())
+        line = m_layout.lineAt(m_layout.lineCount() - 1);
+    const qreal x = line.cursorToX(count);
+    return QRectF(x - 1, line.y(), 4, line.height()).toAlignedRect();
+}
+
+void LoginTypedText::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.setPen(Qt::white);
+    const QRect dirty = event->rect();
+    for (int i = 0; i < m_layout.lineCount(); ++i) {
+        const QTextLine line = m_layout.lineAt(i);
+        if (line.textStart() >= m_count)
+            break;
+        if (line.y() > dirty.bottom() || line.y() + line.height() < dirty.top())
+            continue;
+        const int end = line.textStart() + line.textLength();
+        if (m_count < end) { // the line typed so far: up to its next character
+            p.save();
+            p.setClipRect(QRectF(0, line.y(), line.cursorToX(m_count), line.height()));
+            line.draw(&p, QPointF());
+            p.restore();
+        } else {
+            line.draw(&p, QPointF());
+        }
+    }
+    if (m_caretOn) {
+        const QRect caret = caretRect(m_count);
+        const int h = QFontMetrics(font()).ascent();
+        p.fillRect(QRectF(caret.left() + 1, caret.top() + (caret.height() - h) / 2.0 + 1, 2, h), Qt::white);
     }
 }
 
@@ -143,6 +277,8 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     : QWidget(parent), m_ambient(new QVariantAnimation(this)), m_caret(new QTimer(this))
 {
     setObjectName(QStringLiteral("brandPanel"));
+    // Every pixel is painted by the panel: nothing under it is drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_logo = new QLabel(this);
     m_logo->setTextFormat(Qt::PlainText);
     m_logo->setAlignment(Qt::AlignCenter);
@@ -150,16 +286,11 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     m_name->setTextFormat(Qt::PlainText);
     m_surname = new QLabel(QStringLiteral("Vedureve"), this);
     m_surname->setTextFormat(Qt::PlainText);
-    m_text = new QLabel(this);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setObjectName(QStringLiteral("typedText"));
-    m_text->setWordWrap(true);
-    m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_text = new LoginTypedText(this);
     for (QLabel *label : {m_name, m_surname})
         label->setAlignment(Qt::AlignCenter);
     m_name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     m_surname->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.82); background: transparent;"));
-    m_text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 
     m_layout = new QVBoxLayout(this);
     m_layout->addStretch(1);
@@ -175,14 +306,30 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     m_ambient->setEndValue(1.0);
     m_ambient->setDuration(5200);
     m_ambient->setLoopCount(-1);
-    connect(m_ambient, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(m_ambient, &QVariantAnimation::valueChanged, this, [this] { ambientStep(); });
     m_caret->setInterval(530);
     connect(m_caret, &QTimer::timeout, this, [this] {
         m_caretOn = !m_caretOn;
-        showText();
+        m_text->setCaretVisible(m_caretOn);
+    });
+    // The outlines drift and the caret blinks only while the panel can be
+    // seen; the outlines go on from where they stood.
+    m_seen = new motion::SeenWatch(this, [this](bool seen) {
+        if (seen) {
+            if (m_ambient->state() == QAbstractAnimation::Paused)
+                m_ambient->resume();
+            else
+                m_ambient->start();
+            m_caret->start();
+        } else {
+            m_ambient->pause();
+            m_caret->stop();
+        }
     });
     // Sized by the page (setCompact), once it knows its width.
 }
+
+LoginBrandPanel::~LoginBrandPanel() { delete m_seen; }
 
 void LoginBrandPanel::setCompact(bool compact)
 {
@@ -203,59 +350,128 @@ void LoginBrandPanel::setCompact(bool compact)
     resizeText();
 }
 
-void LoginBrandPanel::setTypedText(const QString &text)
+void LoginBrandPanel::setTypedText(const QString &sentence, const QString &text)
 {
-    m_typed = text;
     m_caretOn = true;
-    showText();
+    m_text->setText(sentence, text);
 }
 
-void LoginBrandPanel::showEvent(QShowEvent *)
+std::array<LoginBrandPanel::Outline, 2> LoginBrandPanel::outlinesAt(qreal t) const
 {
-    m_ambient->start();
-    m_caret->start();
+    const qreal phase = t * 2 * M_PI;
+    const qreal unit = qMin(width(), height());
+    const auto whole = [](qreal v) { return std::round(v); };
+    return {Outline{QPointF(whole(width() - unit * 0.08 + std::sin(phase) * unit * 0.04),
+                            whole(unit * 0.06 + std::cos(phase) * unit * 0.03)),
+                    unit * 0.42},
+            Outline{QPointF(whole(unit * 0.04 - std::cos(phase) * unit * 0.035),
+                            whole(height() - unit * 0.02 + std::sin(phase) * unit * 0.04)),
+                    unit * 0.3}};
 }
 
-void LoginBrandPanel::hideEvent(QHideEvent *)
+QRegion LoginBrandPanel::outlinesRegion(const std::array<Outline, 2> &before, const std::array<Outline, 2> &after) const
 {
-    m_ambient->stop();
-    m_caret->stop();
+    // Each circle is covered by the boxes of short arcs, each box holding
+    // the arc before and after the step, the pen's width and its
+    // antialiased edge.
+    constexpr int kArcs = 48;
+    QRegion region;
+    for (int c = 0; c < 2; ++c) {
+        const Outline &a = before[c];
+        const Outline &b = after[c];
+        const qreal sag = qMax(a.radius, b.radius) * (1 - std::cos(M_PI / kArcs));
+        const qreal grow = 1.5 / 2 + 1.5 + sag;
+        for (int i = 0; i < kArcs; ++i) {
+            const qreal a0 = 2 * M_PI * i / kArcs;
+            const qreal a1 = 2 * M_PI * (i + 1) / kArcs;
+            qreal left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+            for (const Outline &o : {a, b}) {
+                for (const qreal angle : {a0, a1}) {
+                    const QPointF point = o.centre + QPointF(std::cos(angle), std::sin(angle)) * o.radius;
+                    left = qMin(left, point.x());
+                    right = qMax(right, point.x());
+                    top = qMin(top, point.y());
+                    bottom = qMax(bottom, point.y());
+                }
+            }
+            const QRect cell = QRectF(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow)).toAlignedRect()
+                               & rect();
+            if (!cell.isEmpty())
+                region += cell;
+        }
+    }
+    return region;
 }
 
-void LoginBrandPanel::paintEvent(QPaintEvent *)
+void LoginBrandPanel::ambientStep()
+{
+    // A step a frame at most every kAmbientFrameMs: the outlines drift a
+    // pixel at a time, about thirty pixels a second at their fastest.
+    if (m_lastStep.isValid() && m_lastStep.elapsed() < kAmbientFrameMs)
+        return;
+    const std::array<Outline, 2> next = outlinesAt(m_ambient->currentValue().toDouble());
+    if (next == m_outlines)
+        return;
+    m_lastStep.start();
+    update(outlinesRegion(m_outlines, next));
+    m_outlines = next;
+}
+
+void LoginBrandPanel::resizeEvent(QResizeEvent *)
+{
+    m_outlines = outlinesAt(m_ambient->currentValue().toDouble());
+    resizeText();
+}
+
+void LoginBrandPanel::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintBrandBackground(p, rect());
+    paintBrandBackground(p, rect(), event->region());
 
-    // Two outlines drifting on a slow loop.
-    const qreal phase = m_ambient->currentValue().toDouble() * 2 * M_PI;
-    const qreal unit = qMin(width(), height());
+    // Two outlines drifting on a slow loop, each drawn over the part of
+    // its circle that meets what is repainted.
+    p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(255, 255, 255, 38), 1.5));
-    const qreal r1 = unit * 0.42;
-    p.drawEllipse(QPointF(width() - unit * 0.08 + std::sin(phase) * unit * 0.04,
-                          unit * 0.06 + std::cos(phase) * unit * 0.03),
-                  r1, r1);
-    p.setPen(QPen(QColor(255, 255, 255, 30), 1.5));
-    const qreal r2 = unit * 0.3;
-    p.drawEllipse(QPointF(unit * 0.04 - std::cos(phase) * unit * 0.035,
-                          height() - unit * 0.02 + std::sin(phase) * unit * 0.04),
-                  r2, r2);
+    const QRect dirty = event->region().boundingRect();
+    const QColor tones[2] = {QColor(255, 255, 255, 38), QColor(255, 255, 255, 30)};
+    for (int c = 0; c < 2; ++c) {
+        const Outline &o = m_outlines[c];
+        p.setPen(QPen(tones[c], 1.5));
+        // The arcs (in sixteenths of a degree, Qt's counter-clockwise ones)
+        // whose boxes meet the dirty area, as one run.
+        constexpr int kArcs = 48;
+        int first = -1, last = -1;
+        const qreal grow = 3;
+        for (int i = 0; i < kArcs; ++i) {
+            const qreal a0 = 2 * M_PI * i / kArcs;
+            const qreal a1 = 2 * M_PI * (i + 1) / kArcs;
+            const QPointF p0 = o.centre + QPointF(std::cos(a0), -std::sin(a0)) * o.radius;
+            const QPointF p1 = o.centre + QPointF(std::cos(a1), -std::sin(a1)) * o.radius;
+            const QRectF box = QRectF(p0, p1).normalized().adjusted(-grow - 4, -grow - 4, grow + 4, grow + 4);
+            if (!box.intersects(dirty))
+                continue;
+            if (first < 0 || (i == last + 1))
+                last = i;
+            else
+                last = kArcs; // more than one run: the whole circle
+            if (first < 0)
+                first = i;
+        }
+        if (first < 0)
+            continue;
+        const QRectF circle(o.centre.x() - o.radius, o.centre.y() - o.radius, 2 * o.radius, 2 * o.radius);
+        if (last >= kArcs || (first == 0 && last == kArcs - 1))
+            p.drawEllipse(circle);
+        else
+            p.drawArc(circle, first * 5760 / kArcs, (last + 1 - first) * 5760 / kArcs);
+    }
 }
 
 void LoginBrandPanel::resizeText()
 {
     const QMargins outer = m_layout->contentsMargins();
     const int available = width() - outer.left() - outer.right();
-    const int pad = qMax(0, (available - (m_compact ? 560 : 500)) / 2);
-    m_text->setContentsMargins(pad, 0, pad, 0);
-}
-
-void LoginBrandPanel::showText()
-{
-    // The caret keeps its place while blinking, so lines never reflow.
-    m_text->setText(m_typed + (m_caretOn ? QStringLiteral("|") : QStringLiteral("\u2009")));
+    m_text->setPadding(qMax(0, (available - (m_compact ? 560 : 500)) / 2));
 }
 
 LoginCardHost::LoginCardHost(QWidget *parent) : QWidget(parent)

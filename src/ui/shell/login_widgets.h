@@ -3,9 +3,14 @@
 // card, and the page's scroll areas.
 #pragma once
 
+#include <array>
+
 #include <QColor>
+#include <QElapsedTimer>
+#include <QRegion>
 #include <QImage>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QWidget>
 
 class QLabel;
@@ -40,38 +45,86 @@ protected:
 };
 
 
+// The typed sentence with its caret. The whole sentence is laid out once,
+// centred line by line, and its first characters are shown: a typed
+// character, a deleted one or the caret's blink repaints only its own
+// rectangle, and lines never reflow while a sentence is typed.
+class LoginTypedText : public QWidget {
+public:
+    explicit LoginTypedText(QWidget *parent);
+
+    // shown is the beginning of sentence (anything else is shown whole).
+    void setText(const QString &sentence, const QString &shown);
+    void setCaretVisible(bool on);
+    void setPadding(int pad);
+    QString shownText() const { return m_sentence.left(m_count); }
+    // Where the characters from..to and the caret after count are drawn.
+    QRect charactersRect(int from, int to) const;
+    QRect caretRect(int count) const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *) override { relayout(); }
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void relayout();
+
+    QTextLayout m_layout;
+    QString m_sentence;
+    int m_count = 0;
+    int m_pad = 0;
+    bool m_caretOn = true;
+};
+
 // The branded panel: the gradient, two slowly moving outlines, the logo,
-// the name and the typed sentence with its caret.
+// the name and the typed sentence with its caret. The outlines and the
+// caret move only while the panel can be seen; each frame repaints the
+// strips the outlines cross, not the panel.
 class LoginBrandPanel : public QWidget {
 public:
     explicit LoginBrandPanel(QWidget *parent);
+    // A window closing with the panel in it hides the panel after the
+    // panel's own part is gone: the watch goes first.
+    ~LoginBrandPanel() override;
 
     void setCompact(bool compact);
 
-    void setTypedText(const QString &text);
+    void setTypedText(const QString &sentence, const QString &text);
+    LoginTypedText *typedText() const { return m_text; }
+    QVariantAnimation *ambient() const { return m_ambient; }
+    static constexpr int kAmbientFrameMs = 33;
+    // The outlines' circles at ambient value t, positions kept to whole
+    // pixels: a step that moves neither draws nothing.
+    struct Outline {
+        QPointF centre;
+        qreal radius;
+        bool operator==(const Outline &) const = default;
+    };
+    std::array<Outline, 2> outlinesAt(qreal t) const;
+    // The strips of the panel that the outlines before and after cross.
+    QRegion outlinesRegion(const std::array<Outline, 2> &before, const std::array<Outline, 2> &after) const;
 
 protected:
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
-    void resizeEvent(QResizeEvent *) override { resizeText(); }
-
-    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The sentence keeps a readable measure on a wide panel: the label spans
+    // The sentence keeps a readable measure on a wide panel: the text spans
     // the panel and pads its sides.
     void resizeText();
-
-    void showText();
+    void ambientStep();
 
     QVBoxLayout *m_layout;
     QLabel *m_logo;
     QLabel *m_name;
     QLabel *m_surname;
-    QLabel *m_text;
+    LoginTypedText *m_text;
     QVariantAnimation *m_ambient;
     QTimer *m_caret;
-    QString m_typed;
+    QObject *m_seen;
+    QElapsedTimer m_lastStep;
+    std::array<Outline, 2> m_outlines{};
     bool m_caretOn = true;
     bool m_compact = false;
 };

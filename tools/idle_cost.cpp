@@ -1,0 +1,192 @@
+// What a program costs while nobody touches it (scripts/idle-cost): starts
+// it, waits for its start-up probe's mark (BV_STARTUP_PROBE=keep: it goes
+// on running past it), lets it rest, then reads the processor time that it and the
+// display server used over a span, from /proc/<pid>/stat.
+//   idle_cost [--mark <name>] [--rest <ms>] [--span <ms>] [--server <pid>]
+//             [--minimise] -- <program> <arguments>...
+// Prints "idle <program %> <server %>", in percent of one core.
+//
+// With --minimise the program's window is minimised as a window manager
+// does it (the display's test server has none): the ICCCM state "iconic"
+// is set on the window and the window is unmapped, so the toolkit sees both
+// the minimised state and a window no longer exposed. The rest then counts
+// from there.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+// utime + stime of a process, in clock ticks.
+std::optional<qint64> processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The command's name may hold spaces: fields are counted after its ')'.
+    const int close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Fields 14 and 15 of the line (utime, stime); 3 is the first after ')'.
+    if (fields.size() < 13)
+        return std::nullopt;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return a;
+}
+
+// The mapped top-level windows of pid (the display has no window manager:
+// top-level windows are the root's children).
+QList<xcb_window_t> windowsOf(xcb_connection_t *c, xcb_window_t root, qint64 pid)
+{
+    QList<xcb_window_t> found;
+    const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return found;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_property_reply_t *prop = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = prop && xcb_get_property_value_length(prop) == 4
+                          && *static_cast<const uint32_t *>(xcb_get_property_value(prop)) == uint32_t(pid);
+        std::free(prop);
+        if (!ours)
+            continue;
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            found.append(children[i]);
+        std::free(attributes);
+    }
+    std::free(tree);
+    return found;
+}
+
+bool minimise(qint64 pid)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QList<xcb_window_t> windows = windowsOf(c, root, pid);
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const xcb_atom_t netState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t hidden = atom(c, "_NET_WM_STATE_HIDDEN");
+    for (xcb_window_t w : windows) {
+        const uint32_t iconic[2] = {3, XCB_WINDOW_NONE};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netState, XCB_ATOM_ATOM, 32, 1, &hidden);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, iconic);
+        xcb_unmap_window(c, w);
+    }
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return !windows.isEmpty();
+}
+
+double percent(qint64 ticks, qint64 ms) { return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) * 1000.0 / double(ms); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QByteArray mark = "ready";
+    int restMs = 6000;
+    int spanMs = 10000;
+    qint64 server = 0;
+    bool minimised = false;
+    while (!args.isEmpty() && args.first() != QLatin1String("--")) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--minimise"))
+            minimised = true;
+        else if (!args.isEmpty() && option == QLatin1String("--mark"))
+            mark = args.takeFirst().toUtf8();
+        else if (!args.isEmpty() && option == QLatin1String("--rest"))
+            restMs = args.takeFirst().toInt();
+        else if (!args.isEmpty() && option == QLatin1String("--span"))
+            spanMs = args.takeFirst().toInt();
+        else if (!args.isEmpty() && option == QLatin1String("--server"))
+            server = args.takeFirst().toLongLong();
+        else {
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(option));
+            return 2;
+        }
+    }
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: idle_cost [options] -- <program> <arguments>...\n");
+        return 2;
+    }
+    args.removeFirst();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(args.takeFirst(), args);
+    if (!program.waitForStarted())
+        return 1;
+    // Waits for the mark on the program's output.
+    QByteArray seen;
+    QElapsedTimer waited;
+    waited.start();
+    const QByteArray line = mark + ' ';
+    const QByteArray afterLine = QByteArray("\n").append(line);
+    while (!seen.contains(afterLine) && !seen.startsWith(line)) {
+        if (waited.elapsed() > 60000 || !program.waitForReadyRead(60000 - int(waited.elapsed()))) {
+            std::fprintf(stderr, "no \"%s\" mark from the program\n", mark.constData());
+            program.kill();
+            program.waitForFinished();
+            return 1;
+        }
+        seen += program.readAllStandardOutput();
+    }
+    if (minimised) {
+        // Until none of its windows shows (a window mapped late is
+        // minimised too).
+        int tries = 0;
+        do {
+            QThread::msleep(1000);
+        } while (minimise(program.processId()) && ++tries < 10);
+        if (tries == 0 || tries == 10) {
+            std::fprintf(stderr, "the program's window was %s\n", tries ? "not minimised" : "not found");
+            program.kill();
+            program.waitForFinished();
+            return 1;
+        }
+    }
+    QThread::msleep(restMs);
+    const qint64 pid = program.processId();
+    const std::optional<qint64> start = processorTicks(pid);
+    const std::optional<qint64> serverStart = server ? processorTicks(server) : std::nullopt;
+    QElapsedTimer span;
+    span.start();
+    QThread::msleep(spanMs);
+    const std::optional<qint64> end = processorTicks(pid);
+    const std::optional<qint64> serverEnd = server ? processorTicks(server) : std::nullopt;
+    const qint64 elapsed = span.elapsed();
+    program.kill();
+    program.waitForFinished();
+    if (!start || !end) {
+        std::fprintf(stderr, "the program ended before its span\n");
+        return 1;
+    }
+    const double serverPercent = serverStart && serverEnd ? percent(*serverEnd - *serverStart, elapsed) : 0.0;
+    std::printf("idle %.1f %.1f\n", percent(*end - *start, elapsed), serverPercent);
+    return 0;
+}
