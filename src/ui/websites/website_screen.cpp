@@ -808,7 +808,7 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     m_domainChip->setObjectName(QStringLiteral("domainChip"));
     m_domainChip->setFont(theme::font(11, QFont::Bold));
     m_domainChip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    auto *header = new WidthSwitch(websiteview::kDomainHeaderWideFrom, [=](QWidget *box, bool wide) {
+    auto *header = new WidthSwitch(websiteview::kDomainHeaderWideFrom, [=, this](QWidget *box, bool wide) {
         titleBox->setParent(box);
         m_domainChip->setParent(box);
         QBoxLayout *l = wide ? static_cast<QBoxLayout *>(new QHBoxLayout(box))
