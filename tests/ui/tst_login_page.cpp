@@ -940,18 +940,18 @@ void TestLoginPage::brandPanelRepaintsOnlyWhatMoves()
     QVERIFY2(typed.width() < 80 && typed.height() < 60, qPrintable(QString::number(typed.width())));
     QVERIFY(area(log.painted.value(brand)) < panel / 100);
 
-    log.painted.clear();
     QTest::qWait(LoginBrandPanel::kAmbientFrameMs + 5); // past the outlines' frame
+    log.painted.clear();
     brand->ambient()->setCurrentTime(brand->ambient()->currentTime() + 400);
-    QTRY_VERIFY(!log.painted.value(brand).isEmpty());
-    QVERIFY2(area(log.painted.value(brand)) < panel / 4, qPrintable(QString::number(area(log.painted.value(brand)))));
-    // The strips hold the outlines where they are now.
+    // The strips hold the outlines where they are now (the caret's blink
+    // may be painted first, on its own).
     const auto outlines = brand->outlinesAt(brand->ambient()->currentValue().toDouble());
     for (const auto &outline : outlines) {
         const QPoint onIt = (outline.centre + QPointF(0, outline.radius)).toPoint();
         if (brand->rect().contains(onIt))
-            QVERIFY(log.painted.value(brand).contains(onIt));
+            QTRY_VERIFY(log.painted.value(brand).contains(onIt));
     }
+    QVERIFY2(area(log.painted.value(brand)) < panel / 4, qPrintable(QString::number(area(log.painted.value(brand)))));
 }
 
 // Minimised, the page neither types nor moves; restored, both go on from
