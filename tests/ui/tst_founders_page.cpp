@@ -347,6 +347,15 @@ private Q_SLOTS:
         child<QLineEdit>(s, "memberContact")->setText("77");
         child<QLineEdit>(s, "memberEmail")->setText("Deja@Ailleurs.test");
         click(s, "memberSave");
+        // The owner is told that the place waits for a verified address.
+        DialogSheet *waiting = waitSheet(page.page.get(), "awaitingVerificationDialog");
+        QVERIFY(waiting);
+        QVERIFY(!waiting->findChildren<QLabel *>().isEmpty());
+        bool named = false;
+        for (QLabel *l : waiting->findChildren<QLabel *>())
+            named = named || l->text().contains(QStringLiteral("Deja@Ailleurs.test"));
+        QVERIFY(named);
+        click(waiting, "awaitingVerificationDone");
         QVERIFY(page.reloaded([&] { return page.page->model().founders().size() == 3; }));
         const ValueMap pending = w.t.read("Utilisateurs", "deja@ailleurs.test");
         QCOMPARE(pending.value("pendingUid"), Value(true));
