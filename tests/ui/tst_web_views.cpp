@@ -223,7 +223,10 @@ private Q_SLOTS:
         auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/open-at-load"));
         QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::WebView, 20000);
         webview::Controller *view = viewer->webView();
-        QCOMPARE(run(view, QStringLiteral("window.openedAtLoad")).toString(), QStringLiteral("null"));
+        // The page's own script may still be running (its print request
+        // waits for an answer): its result is awaited.
+        QTRY_COMPARE_WITH_TIMEOUT(run(view, QStringLiteral("window.openedAtLoad")).toString(), QStringLiteral("null"),
+                                  20000);
         clickOn(view, QStringLiteral("guide"));
         QTRY_VERIFY(!f.opened.isEmpty());
         QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://docs.example/guide"))});
