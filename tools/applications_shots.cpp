@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 
 namespace {
@@ -136,6 +138,17 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         sheet->findChild<QLineEdit *>(QStringLiteral("applicationUrl"))->setText(QStringLiteral("factures.exemple.test"));
         co_await pause(400);
         shots::shoot(window, out, QStringLiteral("02-create-dialog"));
+        // A description longer than its field, scrolled to its last line:
+        // the caption stays above the text.
+        if (auto *description = sheet->findChild<QPlainTextEdit *>(QStringLiteral("applicationDescription"))) {
+            description->setFocus();
+            description->setPlainText(QStringLiteral("Suivi des factures émises.\nRelances automatiques.\n"
+                                                     "Export comptable mensuel.\nTableau des impayés.\n"
+                                                     "Archivage des pièces.\nDernière ligne visible."));
+            description->moveCursor(QTextCursor::End);
+            co_await pause(300);
+            shots::shoot(window, out, QStringLiteral("02b-create-description-scrolled"));
+        }
         sheet->findChild<QPushButton *>(QStringLiteral("iconTile"))->click();
         const QString pickerName = QStringLiteral("iconPicker");
         co_await shots::waitForSheet(window, pickerName);

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -217,5 +218,22 @@ int main(int argc, char **argv)
     page.preview()->model().selectDevice(WebsitePreviewDevice::Mobile);
     QTest::qWait(1800);
     save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("08-preview-mobile"));
+
+    // Wheel turns over the mobile frame: the site scrolls to its end, then
+    // the page around the preview scrolls on.
+    webview::Controller *view = page.preview()->webView();
+    QWidget *surface = view && view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
+    auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("websiteScroll"));
+    const int before = scroll->verticalScrollBar()->value();
+    for (int i = 0; surface && i < 40 && scroll->verticalScrollBar()->value() < before + 300; ++i) {
+        const QPointF at(surface->width() / 2.0, surface->height() / 3.0);
+        QWheelEvent down(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(surface, &down);
+        QTest::qWait(150);
+    }
+    std::printf("page scrolled by %d px under the wheel\n", scroll->verticalScrollBar()->value() - before);
+    QTest::qWait(500);
+    save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("09-preview-wheel-page"));
     return 0;
 }

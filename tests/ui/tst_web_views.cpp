@@ -13,6 +13,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTcpSocket>
@@ -419,6 +423,58 @@ private Q_SLOTS:
         QVERIFY(preview.model().isLoading());
         QTRY_COMPARE_WITH_TIMEOUT(pages(), 2, 20000);
         QTRY_VERIFY(!preview.model().isLoading());
+    }
+
+    // The wheel over the preview scrolls the site while it can scroll, then
+    // the page around the preview: a short site hands every turn on at once.
+    void previewPassesOnTheWheel_data()
+    {
+        QTest::addColumn<QByteArray>("site");
+        QTest::addColumn<bool>("siteScrolls");
+        QTest::newRow("short site") << QByteArray("<h1>Kora</h1>") << false;
+        QTest::newRow("long site") << QByteArray("<h1>Kora</h1><div style=\"height:5000px\"></div>") << true;
+    }
+    void previewPassesOnTheWheel()
+    {
+        QFETCH(QByteArray, site);
+        QFETCH(bool, siteScrolls);
+        LocalHttpServer server([&](const RecordedRequest &) { return html(site); });
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *rows = new QVBoxLayout(column);
+        auto *preview = new WebsitePreview;
+        rows->addWidget(preview);
+        rows->addSpacing(2000);
+        page.setWidget(column);
+        preview->setLiveAddress(server.baseUrl() + QStringLiteral("/"));
+        preview->model().selectDevice(WebsitePreviewDevice::Mobile);
+        page.resize(900, 700);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(preview->hasWebView() && !preview->model().isLoading(), 20000);
+        webview::Controller *view = preview->webView();
+        QWidget *surface = view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
+        QTRY_VERIFY(surface->isVisible() && surface->height() > 100);
+
+        const auto turn = [&] {
+            const QPointF at(surface->width() / 2.0, surface->height() / 2.0);
+            QWheelEvent down(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(surface, &down);
+        };
+        const auto siteTop = [&] { return run(view, QStringLiteral("window.scrollY")).toDouble(); };
+        QScrollBar *bar = page.verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        if (siteScrolls) {
+            turn();
+            QTRY_VERIFY_WITH_TIMEOUT(siteTop() > 0, 10000);
+            QCOMPARE(bar->value(), 0);
+            run(view, QStringLiteral("window.scrollTo(0, document.body.scrollHeight)"));
+            const double bottom = siteTop();
+            QVERIFY(bottom > 0);
+        }
+        // At its end (or with nothing to scroll) the site hands the turn on.
+        QTRY_VERIFY_WITH_TIMEOUT((turn(), bar->value() > 0), 10000);
     }
 
     void previewLoadFailure()

@@ -12,7 +12,10 @@
 #include <QRandomGenerator>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWebEngineDownloadRequest>
+
+#include <optional>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -109,6 +112,13 @@ public:
     // What the channel's posts begin with on the console; other console
     // lines are the page's own.
     const QString &marker() const { return m_marker; }
+    // What the view's own script writes on the console when the page had no
+    // use for a wheel turn.
+    const QString &wheelMarker() const { return m_wheelMarker; }
+    void passOnLastTurn();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void installScript();
@@ -118,6 +128,20 @@ private:
     webview::Handlers m_handlers;
     QString m_channelName;
     QString m_marker;
+    QString m_wheelMarker;
+    // The last wheel turn over the page, until the page says whether it used
+    // it.
+    struct Turn {
+        QPointF globalPosition;
+        QPoint pixelDelta;
+        QPoint angleDelta;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        Qt::ScrollPhase phase;
+        bool inverted;
+        Qt::MouseEventSource source;
+    };
+    std::optional<Turn> m_lastTurn;
     QString m_documentScript;
     QWebEngineView *m_view = nullptr;
     Page *m_page = nullptr;
@@ -170,6 +194,10 @@ bool Page::acceptNavigationRequest(const QUrl &url, NavigationType type, bool is
 void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                     const QString &source)
 {
+    if (message == m_view->wheelMarker()) {
+        m_view->passOnLastTurn();
+        return;
+    }
     if (!m_view->marker().isEmpty() && message.startsWith(m_view->marker())) {
         // The marker, "1" or "0" for the page's transient activation, the text.
         const QString rest = message.mid(m_view->marker().size());
@@ -186,7 +214,11 @@ View::View(const webview::Options &options, const webview::Handlers &handlers)
         m_marker = QStringLiteral("bv-channel-%1:").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    m_wheelMarker = QStringLiteral("bv-wheel-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
     m_view = new QWebEngineView(this);
+    // The engine draws the page in a child of the view that it makes (and
+    // may make again): each one's wheel turns are watched.
+    m_view->installEventFilter(this);
     m_page = new Page(profileFor(options.storageFolder), this);
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     m_view->setPage(m_page);
@@ -215,13 +247,72 @@ View::View(const webview::Options &options, const webview::Handlers &handlers)
     installScript();
 }
 
+bool View::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::ChildAdded) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+    } else if (watched != m_view && event->type() == QEvent::Wheel) {
+        const auto *turn = static_cast<QWheelEvent *>(event);
+        m_lastTurn = Turn{turn->globalPosition(), turn->pixelDelta(), turn->angleDelta(), turn->buttons(),
+                          turn->modifiers(), turn->phase(), turn->inverted(), turn->source()};
+    }
+    return webview::Controller::eventFilter(watched, event);
+}
+
+// A wheel turn the page had no use for (nothing under the pointer can scroll
+// further that way) goes on to the widgets around the view, as a browser
+// passes it from a frame to the page around it: a page that holds the view
+// scrolls on once the site is at its end.
+void View::passOnLastTurn()
+{
+    if (!m_lastTurn)
+        return;
+    const Turn turn = *m_lastTurn;
+    m_lastTurn.reset();
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        QWheelEvent copy(w->mapFromGlobal(turn.globalPosition), turn.globalPosition, turn.pixelDelta, turn.angleDelta,
+                         turn.buttons, turn.modifiers, turn.phase, turn.inverted, turn.source);
+        copy.ignore();
+        QCoreApplication::sendEvent(w, &copy);
+        if (copy.isAccepted() || w->isWindow())
+            return;
+    }
+}
+
 void View::installScript()
 {
     QWebEngineScriptCollection &scripts = m_page->scripts();
     const QString name = QStringLiteral("bv-document-script");
     for (const QWebEngineScript &old : scripts.find(name))
         scripts.remove(old);
-    QString source;
+    // After the page's own listeners: a turn no element under the pointer
+    // (the document included) can scroll by, and that the page did not take
+    // for itself, is reported to the view. Zoom turns (Ctrl) stay the
+    // engine's.
+    QString source = QStringLiteral(
+        "(function () {\n"
+        "  const report = console.debug.bind(console);\n"
+        "  const scrolls = function (el, dx, dy) {\n"
+        "    const root = el === document.scrollingElement;\n"
+        "    const style = getComputedStyle(el);\n"
+        "    const open = function (o) { return o === 'auto' || o === 'scroll' || o === 'overlay' || (root && o !== 'hidden' && o !== 'clip'); };\n"
+        "    if (dy !== 0 && open(style.overflowY) && el.scrollHeight > el.clientHeight)\n"
+        "      if (dy > 0 ? el.scrollTop + el.clientHeight < el.scrollHeight - 1 : el.scrollTop > 0) return true;\n"
+        "    if (dx !== 0 && open(style.overflowX) && el.scrollWidth > el.clientWidth)\n"
+        "      if (dx > 0 ? el.scrollLeft + el.clientWidth < el.scrollWidth - 1 : el.scrollLeft > 0) return true;\n"
+        "    return false;\n"
+        "  };\n"
+        "  window.addEventListener('wheel', function (e) {\n"
+        "    if (e.defaultPrevented || e.ctrlKey) return;\n"
+        "    const path = e.composedPath();\n"
+        "    if (document.scrollingElement) path.push(document.scrollingElement);\n"
+        "    for (const el of path)\n"
+        "      if (el instanceof Element && scrolls(el, e.deltaX, e.deltaY)) return;\n"
+        "    report('%1');\n"
+        "  }, { passive: true });\n"
+        "})();\n")
+                         .arg(m_wheelMarker);
     if (!m_channelName.isEmpty()) {
         // The channel carries each post as a console line that begins with
         // this view's marker: it exists before the page's first script runs
@@ -236,8 +327,6 @@ void View::installScript()
                       .arg(m_marker, m_channelName);
     }
     source += m_documentScript;
-    if (source.isEmpty())
-        return;
     QWebEngineScript script;
     script.setName(name);
     script.setSourceCode(source);
