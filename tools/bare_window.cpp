@@ -4,7 +4,10 @@
 // With --texts the window also shows, as plain labels, the sign-in page's
 // texts in its eleven fonts (the ten sizes and weights of Inter it shows and
 // the icons font): what any window showing that page's text pays for its
-// fonts, without the page's widgets, styles, images or data.
+// fonts, without the page's widgets, styles, images or data. With
+// --own-fonts as well it reads the program's own font configuration, as the
+// program does, instead of the system's.
+#include "font_configuration.h"
 #include "kit/startup_probe.h"
 
 #include <QApplication>
@@ -54,12 +57,19 @@ void addTexts(QWidget *area)
 int main(int argc, char *argv[])
 {
     StartupProbe::mark("main");
+    bool texts = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--texts") == 0)
+            texts = true;
+        else if (std::strcmp(argv[i], "--own-fonts") == 0)
+            fonts::useOwnConfiguration();
+    }
     QApplication app(argc, argv);
     StartupProbe::mark("application");
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brivane Vedureve"));
     window.resize(1280, 800);
-    if (argc > 1 && std::strcmp(argv[1], "--texts") == 0) {
+    if (texts) {
         QFont base(QStringLiteral("Inter"));
         base.setPixelSize(14);
         QApplication::setFont(base);

@@ -1,5 +1,6 @@
 #include "startup_helper.h"
 
+#include "font_configuration.h"
 #include "kit/theme.h"
 #include "shell/login_page.h"
 
@@ -8,9 +9,11 @@
 StartupHelper::StartupHelper() : m_fontsReady(m_fontsLoaded.get_future())
 {
     // Reading the font configuration is the largest single step before the
-    // first screen.
+    // first screen: the program's own is read instead of the system's rule
+    // files, and the font list comes from the system's caches.
     m_thread = std::thread([this, made = m_applicationMade.get_future()]() mutable {
-        FcInit();
+        if (!fonts::useOwnConfiguration())
+            FcInit();
         if (made.get()) {
             theme::loadFonts();
             LoginPage::prepare();
