@@ -3,14 +3,16 @@
 // on running past it), lets it rest, then reads the processor time that it and the
 // display server used over a span, from /proc/<pid>/stat.
 //   idle_cost [--mark <name>] [--rest <ms>] [--span <ms>] [--server <pid>]
-//             [--minimise] -- <program> <arguments>...
+//             [--minimise | --cover] -- <program> <arguments>...
 // Prints "idle <program %> <server %>", in percent of one core.
 //
 // With --minimise the program's window is minimised as a window manager
 // does it (the display's test server has none): the ICCCM state "iconic"
 // is set on the window and the window is unmapped, so the toolkit sees both
 // the minimised state and a window no longer exposed. The rest then counts
-// from there.
+// from there. With --cover another window, as large as the screen, is shown
+// above the program's for the rest and the span, as when another program's
+// window is in front.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,6 +103,26 @@ bool minimise(qint64 pid)
     return !windows.isEmpty();
 }
 
+// A plain window over the whole screen, above the others; it lasts as long
+// as the connection returned (none when the display cannot be reached).
+xcb_connection_t *coverScreen()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, screen->width_in_pixels,
+                      screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                      values);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    return c;
+}
+
 double percent(qint64 ticks, qint64 ms) { return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) * 1000.0 / double(ms); }
 
 } // namespace
@@ -114,10 +136,13 @@ int main(int argc, char **argv)
     int spanMs = 10000;
     qint64 server = 0;
     bool minimised = false;
+    bool covered = false;
     while (!args.isEmpty() && args.first() != QLatin1String("--")) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--minimise"))
             minimised = true;
+        else if (option == QLatin1String("--cover"))
+            covered = true;
         else if (!args.isEmpty() && option == QLatin1String("--mark"))
             mark = args.takeFirst().toUtf8();
         else if (!args.isEmpty() && option == QLatin1String("--rest"))
@@ -170,6 +195,13 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    xcb_connection_t *cover = covered ? coverScreen() : nullptr;
+    if (covered && !cover) {
+        std::fprintf(stderr, "the display cannot be reached\n");
+        program.kill();
+        program.waitForFinished();
+        return 1;
+    }
     QThread::msleep(restMs);
     const qint64 pid = program.processId();
     const std::optional<qint64> start = processorTicks(pid);
@@ -180,6 +212,8 @@ int main(int argc, char **argv)
     const std::optional<qint64> end = processorTicks(pid);
     const std::optional<qint64> serverEnd = server ? processorTicks(server) : std::nullopt;
     const qint64 elapsed = span.elapsed();
+    if (cover)
+        xcb_disconnect(cover);
     program.kill();
     program.waitForFinished();
     if (!start || !end) {

@@ -1,5 +1,7 @@
 #include "kit/motion.h"
 
+#include "kit/window_cover.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -172,7 +174,9 @@ void SeenWatch::follow()
 void SeenWatch::check()
 {
     const QWidget *top = m_widget->window();
-    const bool seen = m_shown && !top->isMinimized() && m_window && m_window->isExposed();
+    if (m_window)
+        cover::follow(m_window);
+    const bool seen = m_shown && !top->isMinimized() && m_window && m_window->isExposed() && !cover::isCovered(m_window);
     if (seen == m_seen)
         return;
     m_seen = seen;
@@ -208,6 +212,8 @@ bool SeenWatch::eventFilter(QObject *watched, QEvent *event)
             check();
         break;
     default:
+        if (watched == m_window && event->type() == cover::changedEvent())
+            check();
         break;
     }
     return false;

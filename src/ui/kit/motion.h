@@ -97,7 +97,8 @@ private:
 void enter(QWidget *widget, int fadeMs, int moveMs, QPoint offset);
 
 // Whether widget can be seen: shown, in a window that is neither minimised
-// nor unexposed (wholly covered, on another desktop, unmapped). changed
+// nor unexposed (on another desktop, unmapped) nor wholly covered by other
+// windows (kit/window_cover). changed
 // gets each new answer, for as long as the watch lives (it is a child of
 // widget).
 class SeenWatch : public QObject {
