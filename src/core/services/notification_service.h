@@ -4,9 +4,7 @@
 // "Exception: " followed by the message.
 #pragma once
 
-#include "backends/backends.h"
 #include "base/date_time.h"
-#include "backends/document_database.h"
 #include "base/value.h"
 #include "records/enterprise_data.h"
 
@@ -14,6 +12,10 @@
 #include <QStringList>
 
 #include <optional>
+
+struct Backends;
+class DocumentDatabase;
+struct DocumentSnapshot;
 
 struct NotificationMessage {
     QString id;
