@@ -142,7 +142,7 @@ struct Fixture {
             enterprise.insert(QStringLiteral("aiAccessPreferences"), preferences);
         tb.put(QStringLiteral("Entreprises"), QStringLiteral("ent1"), enterprise);
         tb.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.sn"));
-        model = std::make_unique<AssistantChatModel>(firestore, auth, tb.clock, ports);
+        model = std::make_unique<AssistantChatModel>(firestore, auth, tb.clock, tb.backends.settings, ports);
         ports.idle = [this] { return model->isIdle(); };
         model->start();
         ports.advance(0);
@@ -279,7 +279,7 @@ void AssistantChatTest::switchesWaitForTheStoredOnes()
 {
     Fixture f(ValueMap{{"partners", true}, {"reports", true}});
     // A second page whose switches have not loaded yet ignores a click.
-    AssistantChatModel early(f.firestore, f.auth, f.tb.clock, f.ports);
+    AssistantChatModel early(f.firestore, f.auth, f.tb.clock, f.tb.backends.settings, f.ports);
     early.toggleDataAccess(QStringLiteral("expenses"));
     QVERIFY(early.aiAccessPreferences().isEmpty());
     early.start();

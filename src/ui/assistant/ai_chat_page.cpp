@@ -245,7 +245,7 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
     : QWidget(parent), m_ctx(ctx), m_ports(ports ? std::move(ports) : std::make_unique<DesktopPorts>(this))
 {
     setObjectName(QStringLiteral("aiChatPage"));
-    m_model = std::make_unique<AssistantChatModel>(*ctx.firestore, *ctx.auth, Clock::system(), *m_ports);
+    m_model = std::make_unique<AssistantChatModel>(*ctx.firestore, *ctx.auth, Clock::system(), ctx.settings(), *m_ports);
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("QWidget#aiChatPage { background:%1; }").arg(theme::hex(theme::kStone50)));
 
