@@ -43,7 +43,8 @@ struct NotificationMessage {
     friend bool operator==(const NotificationMessage &, const NotificationMessage &) = default;
 };
 
-// Created by each messages page for itself; notifies nobody.
+// Keeps no state: the pages share the run's one (PageServices); notifies
+// nobody.
 class NotificationService {
 public:
     explicit NotificationService(Backends &backends);
