@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     t.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.sn"));
     AuthService auth(t.backends);
     UiContext ctx;
-    ctx.backends = &t.backends;
+    ctx.services = &t.pages;
     ctx.auth = &auth;
     ctx.firestore = &auth.firestore();
 

@@ -26,6 +26,7 @@
 // emulator's administrator access (the profile's role removed, the rules
 // loaded with the new enterprise as the operator's); its id goes into the
 // settings file. One partner gets a login of its own, linked to its record.
+#include "backends/backends.h"
 #include "backends/cloud/firestore_emulator.h"
 #include "backends/cloud/firestore_rest_database.h"
 #include "backends/document_database.h"

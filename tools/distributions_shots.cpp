@@ -36,7 +36,7 @@ struct Services {
     UiContext ctx;
     explicit Services(TestBackends &t) : auth(std::make_unique<AuthService>(t.backends))
     {
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
     }

@@ -2,6 +2,7 @@
 // with sample partners: the list with one row open, the payment dialog and
 // the four steps of the partner form. Run under xvfb-run:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tools/partners_shots /tmp/shots-partners
+#include "backends/backends.h"
 #include "backends/embedded/embedded_store.h"
 #include "backends/embedded/folder_image_host.h"
 #include "backends/embedded/folder_storage.h"
@@ -213,8 +214,9 @@ int main(int argc, char **argv)
         ++k;
     }
 
+    PageServices pages(backends);
     UiContext ctx;
-    ctx.backends = &backends;
+    ctx.services = &pages;
     ctx.auth = &auth;
     ctx.firestore = &firestore;
     ctx.openExternal = [](const QUrl &) { return true; };

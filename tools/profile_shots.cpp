@@ -80,7 +80,7 @@ struct Store {
         Backends::setCurrent(&t.backends);
         auth = std::make_unique<AuthService>(t.backends);
         apps = std::make_unique<ApplicationConfigService>(t.backends);
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
         ctx.applicationConfig = apps.get();

@@ -5,6 +5,7 @@
 // that fails, a partner whose space goes live with the window open, the
 // full-screen application page in both modes, and the demo-mode screen.
 // Run by scripts/screenshots under xvfb-run.
+#include "backends/backends.h"
 #include "backends/embedded/embedded_store.h"
 #include "backends/embedded/sqlite_document_database.h"
 #include "services/app_services.h"

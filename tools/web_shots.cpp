@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     FirestoreService firestore(t.backends);
     AuthService auth(t.backends);
     UiContext ctx;
-    ctx.backends = &t.backends;
+    ctx.services = &t.pages;
     ctx.auth = &auth;
     ctx.firestore = &firestore;
     ctx.openExternal = [](const QUrl &url) {

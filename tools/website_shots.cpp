@@ -85,8 +85,12 @@ void scripted(const QString &name, const ValueMap &document, const std::optional
     t.put(QStringLiteral("Entreprises"), QStringLiteral("E1"), document);
     if (state)
         peer.replies.insert(QStringLiteral("/domain-status"), *state);
-    auto *model = new WebsitePageModel(*t.database, t.accounts,
-                                       {peer.baseUrl(), peer.publishingDomain(), peer.hostingDefaultDomain()}, t.clock,
+    WebsiteFieldsService fields(*t.database);
+    auto *model = new WebsitePageModel(fields,
+                                       std::make_shared<PartnerWebsiteWorkerService>(
+                                           t.accounts, WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(),
+                                                                             peer.hostingDefaultDomain()}),
+                                       t.clock,
                                        [](const QUrl &) { return true; }, QStringLiteral("E1"),
                                        QStringLiteral("Hôtel de la Corniche"));
     PartnerWebsiteScreen page(model, {[](QByteArray) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
@@ -176,12 +180,12 @@ int main(int argc, char **argv)
                    {QStringLiteral("galleryImageUrls"), gallery}}}});
     f.signIn(QStringLiteral("corniche@example.test"));
     Backends &b = f.backends();
-    auto *model = new WebsitePageModel(*b.database, *b.accounts,
-                                       {b.websiteWorkerBaseUrl(), b.publishingDomain(), b.hostingDefaultDomain()},
-                                       b.clock ? *b.clock : Clock::system(), [](const QUrl &) { return true; }, id,
+    PageServices services(b);
+    auto *model = new WebsitePageModel(services.websiteFields(), services.websiteWorker(), services.clock(), [](const QUrl &) { return true; }, id,
                                        QStringLiteral("Hôtel de la Corniche"));
-    PartnerWebsiteScreen page(model, {[](QByteArray bytes) { return ImgBBService::uploadImageFromBytes(std::move(bytes)); },
-                                      [&b](const QString &a) { return b.siteAddress(a); }});
+    ImgBBService *images = &services.imgbb();
+    PartnerWebsiteScreen page(model, {[images](QByteArray bytes) { return images->uploadImageFromBytes(std::move(bytes)); },
+                                      [&services](const QString &a) { return services.siteAddress(a); }});
     page.move(0, 0);
     page.resize(1280, 800);
     page.show();

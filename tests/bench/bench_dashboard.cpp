@@ -149,7 +149,7 @@ void BenchDashboard::wholeSection()
     t.accounts.user = AuthUser{"owner", std::nullopt, std::nullopt};
     AuthService auth(t.backends);
     UiContext ctx;
-    ctx.backends = &t.backends;
+    ctx.services = &t.pages;
     ctx.auth = &auth;
     ctx.firestore = &auth.firestore();
     HomePage home(ctx, false);

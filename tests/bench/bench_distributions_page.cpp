@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     putBenchPartners(t, 2000);
     AuthService auth(t.backends);
     UiContext ctx;
-    ctx.backends = &t.backends;
+    ctx.services = &t.pages;
     ctx.auth = &auth;
     ctx.firestore = &auth.firestore();
 

@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         putStaff(t, count, cycles);
         AuthService auth(t.backends);
         UiContext ctx;
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = &auth;
         ctx.firestore = &auth.firestore();
         int loads = 0;

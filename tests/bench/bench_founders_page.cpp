@@ -65,12 +65,12 @@ int main(int argc, char **argv)
 
     AuthService auth(t.backends);
     UiContext ctx;
-    ctx.backends = &t.backends;
+    ctx.services = &t.pages;
     ctx.auth = &auth;
     ctx.firestore = &auth.firestore();
     {
         // The reads and balances alone, once, as a cold start makes them.
-        FoundersModel model(*ctx.firestore, ctx.auth, t.clock);
+        FoundersModel model(*ctx.firestore, ctx.auth, t.clock, ctx.services->imgbb());
         QElapsedTimer timer;
         timer.start();
         model.load();

@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     putBenchPartners(t, count);
     AuthService auth(t.backends);
     UiContext ctx;
-    ctx.backends = &t.backends;
+    ctx.services = &t.pages;
     ctx.auth = &auth;
     ctx.firestore = &auth.firestore();
 

@@ -178,13 +178,8 @@ void ImgBBTest::nothingIsLogged()
     ImgBBImageHost bad(settingsFor(refusing.baseUrl()));
 
     LogCapture log;
-    Backends backends;
-    Backends::setCurrent(&backends);
-    backends.images = &good;
-    QVERIFY(await(ImgBBService::uploadImageFromBytes("logo")).has_value());
-    backends.images = &bad;
-    QVERIFY(!await(ImgBBService::uploadImageFromBytes("logo")).has_value());
-    Backends::setCurrent(nullptr);
+    QVERIFY(await(ImgBBService(&good).uploadImageFromBytes("logo")).has_value());
+    QVERIFY(!await(ImgBBService(&bad).uploadImageFromBytes("logo")).has_value());
 
     for (const QString &line : log.lines())
         QVERIFY2(!line.contains(kApiKey), "a log line holds the API key");

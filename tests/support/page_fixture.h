@@ -30,7 +30,7 @@ struct PageFixture {
         t.backends.database = &db;
         auth = std::make_unique<AuthService>(t.backends);
         apps = std::make_unique<ApplicationConfigService>(t.backends);
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
         ctx.applicationConfig = apps.get();

@@ -6,6 +6,7 @@
 #include "backends/backends.h"
 #include "backends/embedded/embedded_store.h"
 #include "base/failure.h"
+#include "services/page_services.h"
 #include "backends/embedded/sqlite_document_database.h"
 
 #include <QCoroTask>
@@ -100,6 +101,8 @@ struct TestBackends {
     StubAccounts accounts;
     FixedClock clock{*DateTime::local(2025, 3, 10, 9, 30)};
     Backends backends;
+    // The pages' services over these backends.
+    PageServices pages{backends};
 
     TestBackends()
     {

@@ -25,7 +25,7 @@ struct Fixture {
     {
         t.backends.settings.supportPhone = QStringLiteral("+221 77 000 00 00");
         auth = std::make_unique<AuthService>(t.backends);
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
         ctx.openExternal = [this](const QUrl &url) {
             opened.append(url);

@@ -142,7 +142,7 @@ struct Fixture {
             enterprise.insert(QStringLiteral("aiAccessPreferences"), preferences);
         tb.put(QStringLiteral("Entreprises"), QStringLiteral("ent1"), enterprise);
         tb.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.sn"));
-        model = std::make_unique<AssistantChatModel>(firestore, auth, tb.clock, ports);
+        model = std::make_unique<AssistantChatModel>(firestore, auth, tb.clock, tb.backends.settings, ports);
         ports.idle = [this] { return model->isIdle(); };
         model->start();
         ports.advance(0);
@@ -279,7 +279,7 @@ void AssistantChatTest::switchesWaitForTheStoredOnes()
 {
     Fixture f(ValueMap{{"partners", true}, {"reports", true}});
     // A second page whose switches have not loaded yet ignores a click.
-    AssistantChatModel early(f.firestore, f.auth, f.tb.clock, f.ports);
+    AssistantChatModel early(f.firestore, f.auth, f.tb.clock, f.tb.backends.settings, f.ports);
     early.toggleDataAccess(QStringLiteral("expenses"));
     QVERIFY(early.aiAccessPreferences().isEmpty());
     early.start();
@@ -470,26 +470,27 @@ void AssistantChatTest::storedDocumentsAreDownloadedAndOpened()
     await(storage.put(QStringLiteral("DocumentsOfficiels/e1/42.pdf"), QByteArray("%PDF-1.4")));
     const QString embedded = await(storage.downloadAddress(QStringLiteral("DocumentsOfficiels/e1/42.pdf")));
     const LinkOpener::Texts texts = LinkOpener::kDashboardTexts;
-    QCOMPARE(await(LinkOpener::open(embedded, texts)), QString());
+    const QString domain = tb.backends.settings.documentsDomain();
+    QCOMPARE(await(LinkOpener::open(embedded, domain, texts)), QString());
     QCOMPARE(opened, (QStringList{temporary.filePath(QStringLiteral("42.pdf"))}));
     // The cloud form of the same key (an expired signature does not matter).
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/42.pdf?X-Amz-Expires=1"),
+    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/42.pdf?X-Amz-Expires=1"), domain,
                                     texts)),
              QString());
     QCOMPARE(opened.size(), 2);
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/absent.pdf"),
+    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/absent.pdf"), domain,
                                     texts)),
              QStringLiteral("Erreur lors de l’ouverture du fichier."));
     // A key whose last part is not a plain name never names a file.
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/"), texts)),
+    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/"), domain, texts)),
              QStringLiteral("Erreur lors de l’ouverture du fichier."));
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("mailto:a@b.c"), LinkOpener::kPageTexts)),
+    QCOMPARE(await(LinkOpener::open(QStringLiteral("mailto:a@b.c"), domain, LinkOpener::kPageTexts)),
              QStringLiteral("Impossible d’ouvrir ce lien."));
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("www.x.com"), texts)), QString());
+    QCOMPARE(await(LinkOpener::open(QStringLiteral("www.x.com"), domain, texts)), QString());
     QCOMPARE(browsed, (QList<QUrl>{QUrl(QStringLiteral("https://www.x.com"))}));
     LinkOpener::overrideBrowser([](const QUrl &) { return false; });
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://x.com"), texts)), QStringLiteral("Impossible d’ouvrir ce document."));
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("x.com"), texts)), QString());
+    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://x.com"), domain, texts)), QStringLiteral("Impossible d’ouvrir ce document."));
+    QCOMPARE(await(LinkOpener::open(QStringLiteral("x.com"), domain, texts)), QString());
     QCOMPARE(opened.size(), 2);
 
     LinkOpener::overrideBrowser({});

@@ -21,7 +21,7 @@ struct Fixture {
     {
         t.backends.database = &db;
         auth = std::make_unique<AuthService>(t.backends);
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
     }
 

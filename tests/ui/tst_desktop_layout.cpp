@@ -131,6 +131,7 @@ Q_SIGNALS:
 // frame asks of the window.
 struct Frame {
     Backends backends;
+    PageServices pages{backends};
     UiContext ctx;
     QList<QWidget *> pushed;
     QList<QUrl> opened;
@@ -141,7 +142,7 @@ struct Frame {
     explicit Frame(const DesktopLayoutArgs &args)
     {
         backends.settings.supportPhone = QStringLiteral("+2250700000000");
-        ctx.backends = &backends;
+        ctx.services = &pages;
         ctx.pushPage = [this](QWidget *page) { pushed << page; };
         ctx.popPage = [] {};
         ctx.openExternal = [this](const QUrl &url) {
@@ -232,8 +233,9 @@ private Q_SLOTS:
             void paintEvent(QPaintEvent *) override { ++paints; }
         };
         Backends backends;
+        PageServices pages(backends);
         UiContext ctx;
-        ctx.backends = &backends;
+        ctx.services = &pages;
         ctx.makeAssistantPage = [] { return new QLabel(QStringLiteral("assistant")); };
         auto *page = new CountedPage;
         DesktopLayout layout(page, enterpriseArgs(), ctx);

@@ -102,7 +102,7 @@ void TestFounderVerification::embeddedPlaceWaitsForAVerifiedEmail()
     // The owner then adds that e-mail as a founder's and is told that the
     // address already had a login.
     w.signInOperator();
-    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock);
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb());
     await(owner.load());
     QVERIFY(await(owner.addFounder(founderInput(email))));
     QVERIFY(!owner.takeNewLogin());
@@ -165,7 +165,8 @@ void TestFounderVerification::cloudPlaceWaitsForAVerifiedEmail()
     QVERIFY(!intruder.accounts->currentUser()->emailVerified);
 
     FixedClock clock(*DateTime::local(2025, 3, 10, 9, 30));
-    FoundersModel owner(*boss.firestore, boss.auth.get(), clock);
+    ImgBBService images(nullptr);
+    FoundersModel owner(*boss.firestore, boss.auth.get(), clock, images);
     await(owner.load());
     QVERIFY(await(owner.addFounder(founderInput(intruder.email))));
     QCOMPARE(owner.takeAwaitingVerification(), std::optional<QString>(intruder.email));
@@ -211,8 +212,9 @@ void TestFounderVerification::gateWaitsForARememberedCloudSession()
     backends.accounts = &accounts;
     backends.database = &database;
     AuthService auth(backends);
+    PageServices pages(backends);
     UiContext ctx;
-    ctx.backends = &backends;
+    ctx.services = &pages;
     ctx.auth = &auth;
     AuthWrapperModel gate(&ctx, true);
     QList<Screen> shown;
@@ -243,8 +245,9 @@ void TestFounderVerification::unreachableSessionOffersTheSignIn()
     backends.accounts = &accounts;
     backends.database = &database;
     AuthService auth(backends);
+    PageServices pages(backends);
     UiContext ctx;
-    ctx.backends = &backends;
+    ctx.services = &pages;
     ctx.auth = &auth;
     AuthWrapperModel gate(&ctx, true);
     QCOMPARE(decided(gate), Screen::Loading);

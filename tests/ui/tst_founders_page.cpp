@@ -49,7 +49,7 @@ struct World : EmbeddedData {
     World() : EmbeddedData(QStringLiteral("op"))
     {
         t.backends.settings.initialPassword = kInitialPassword;
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
         ctx.openExternal = [this](const QUrl &url) {

@@ -105,7 +105,7 @@ struct Fixture {
             sharedBackends.database = refusing.get();
         }
         shared = std::make_unique<FirestoreService>(sharedBackends);
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
         ctx.firestore = shared.get();
     }

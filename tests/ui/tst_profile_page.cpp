@@ -92,7 +92,7 @@ struct Fixture {
         t.backends.images = images.get();
         Backends::setCurrent(&t.backends);
         auth = std::make_unique<AuthService>(t.backends);
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
         t.put("Entreprises", "ent1",

@@ -40,7 +40,7 @@ struct World : EmbeddedData {
 
     World() : EmbeddedData(kOperator)
     {
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.auth = auth.get();
         ctx.firestore = &auth->firestore();
         const QString uid = await(accounts->createUserApart("boss@op.test", "secret-boss"));

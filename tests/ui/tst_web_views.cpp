@@ -69,7 +69,7 @@ struct ViewerFixture {
     {
         t.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.test"));
         firestore = std::make_unique<FirestoreService>(t.backends);
-        ctx.backends = &t.backends;
+        ctx.services = &t.pages;
         ctx.firestore = firestore.get();
         ctx.openExternal = [this](const QUrl &url) {
             opened.append(url);

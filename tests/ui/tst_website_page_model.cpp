@@ -39,6 +39,7 @@ struct Fixture {
     std::unique_ptr<WebsiteWorkerPeer> owned;
     WebsiteWorkerPeer &peer;
     DatabaseDecorator database;
+    WebsiteFieldsService fields{database};
     FixedClock clock{*DateTime::local(2025, 3, 10, 9, 30)};
     std::unique_ptr<WebsitePageModel> model;
     QList<QUrl> opened;
@@ -60,8 +61,11 @@ struct Fixture {
     WebsitePageModel &open(std::optional<QString> enterpriseId = std::nullopt, const QString &name = kName)
     {
         model = std::make_unique<WebsitePageModel>(
-            database, peer.accounts(),
-            WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(), peer.hostingDefaultDomain()}, clock,
+            fields,
+            std::make_shared<PartnerWebsiteWorkerService>(
+                peer.accounts(),
+                WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(), peer.hostingDefaultDomain()}),
+            clock,
             [this](const QUrl &url) {
                 opened.append(url);
                 return true;
@@ -412,7 +416,8 @@ void WebsitePageModelTest::unconfiguredPublishingIsOneSentence()
 {
     Fixture f(QStringLiteral("scripted"));
     f.put(ValueMap{{"name", "Café du Marché"}});
-    WebsitePageModel page(f.database, f.peer.accounts(), WebsiteWorkerSettings{}, f.clock,
+    WebsitePageModel page(f.fields, std::make_shared<PartnerWebsiteWorkerService>(f.peer.accounts(), WebsiteWorkerSettings{}),
+                          f.clock,
                           [](const QUrl &) { return true; }, f.peer.enterpriseId(), kName);
     page.start();
     QTRY_VERIFY(page.loaded());
@@ -698,8 +703,9 @@ void WebsitePageModelTest::publishedSiteIsServedOnTheRunsOwnWorker()
     const QString id = run.addEnterprise(QStringLiteral("awa@mode.test"), QStringLiteral("Boutique Awa Mode"),
                                          ValueMap{{"slogan", "<b>La mode</b> d'ici"}});
     run.signIn(QStringLiteral("awa@mode.test"));
+    PageServices pages(run.backends());
     UiContext ctx;
-    ctx.backends = &run.backends();
+    ctx.services = &pages;
     WebsitePageModel page(ctx, id, QStringLiteral("Boutique Awa Mode"));
     page.start();
     QTRY_VERIFY(page.canPublish());

@@ -60,13 +60,16 @@ struct Page {
     AccountsBackend *accounts;
     const Clock *clock;
     PartnerWebsiteScreen::Ports ports;
+    // One for each page opened, kept while the page may use it.
+    std::vector<std::unique_ptr<WebsiteFieldsService>> fields;
     std::unique_ptr<PartnerWebsiteScreen> screen;
     QList<QUrl> opened;
 
     PartnerWebsiteScreen &open(const QString &enterpriseId = kId, const QString &name = kName, int width = 1000)
     {
+        fields.push_back(std::make_unique<WebsiteFieldsService>(*database));
         auto *model = new WebsitePageModel(
-            *database, *accounts, worker,
+            *fields.back(), std::make_shared<PartnerWebsiteWorkerService>(*accounts, worker),
             *clock,
             [this](const QUrl &url) {
                 opened.append(url);
@@ -364,7 +367,9 @@ void WebsiteScreenTest::localWorkerAnswer()
     f.signIn(QStringLiteral("awa@example.test"));
     Backends &b = f.backends();
     Page p{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
-           PartnerWebsiteScreen::Ports{[](QByteArray bytes) { return ImgBBService::uploadImageFromBytes(std::move(bytes)); },
+           PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
+                                           return images->uploadImageFromBytes(std::move(bytes));
+                                       },
                                        [&b](const QString &a) { return b.siteAddress(a); }}};
     p.open(id, QStringLiteral("Awa Couture"));
     QCOMPARE(p.screen->model().siteAvailable(), true);
@@ -638,8 +643,8 @@ struct LocalPage {
         Backends &b = f.backends();
         page = std::make_unique<Page>(Page{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
                                            PartnerWebsiteScreen::Ports{
-                                               [](QByteArray bytes) {
-                                                   return ImgBBService::uploadImageFromBytes(std::move(bytes));
+                                               [images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
+                                                   return images->uploadImageFromBytes(std::move(bytes));
                                                },
                                                [&b](const QString &a) { return b.siteAddress(a); }}});
     }
@@ -793,7 +798,9 @@ void WebsiteScreenTest::memberSavesProfileOnTheLocalWorker()
     f.signIn(QStringLiteral("membre@example.test"));
     Backends &b = f.backends();
     Page p{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
-           PartnerWebsiteScreen::Ports{[](QByteArray bytes) { return ImgBBService::uploadImageFromBytes(std::move(bytes)); },
+           PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
+                                           return images->uploadImageFromBytes(std::move(bytes));
+                                       },
                                        [&b](const QString &a) { return b.siteAddress(a); }}};
     p.open(id, QStringLiteral("Awa Couture"));
     p.button(QStringLiteral("publishButton"))->click();

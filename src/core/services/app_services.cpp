@@ -1,5 +1,6 @@
 #include "services/app_services.h"
 
+#include "backends/backends.h"
 #include "backends/embedded/embedded_store.h"
 #include "base/failure.h"
 #include "backends/cloud/firebase_accounts.h"
@@ -17,6 +18,7 @@
 #include "backends/embedded/policed_storage.h"
 #include "backends/embedded/private_files.h"
 #include "backends/embedded/sqlite_document_database.h"
+#include "services/page_services.h"
 #include "services/picture_source.h"
 
 #include <QDebug>
@@ -196,10 +198,19 @@ QString AppServices::missingCloudOptions(const InstallationSettings &settings)
     return missing.join(QStringLiteral(", "));
 }
 
+AppServices::AppServices() : m_ownBackends(std::make_unique<Backends>()), m_backends(*m_ownBackends) {}
+
 AppServices::~AppServices()
 {
     if (&Backends::current() == &m_backends)
         Backends::setCurrent(nullptr);
+}
+
+PageServices &AppServices::pages()
+{
+    if (!m_pages)
+        m_pages = std::make_unique<PageServices>(m_backends);
+    return *m_pages;
 }
 
 AuthService &AppServices::auth()

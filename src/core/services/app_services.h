@@ -4,14 +4,20 @@
 // folder. The shared services are created on first use and live for the run.
 #pragma once
 
+#include "base/installation_settings.h"
 #include "services/application_config_service.h"
 #include "services/auth_service.h"
-#include "backends/backends.h"
 #include "services/firestore_service.h"
 
 #include <memory>
 
+struct Backends;
+class AccountsBackend;
+class DocumentDatabase;
 class EmbeddedStore;
+class ImageHost;
+class ObjectStorage;
+class PageServices;
 class FolderLock;
 class LocalWebsiteWorker;
 
@@ -56,11 +62,14 @@ public:
     AuthService &auth();
     FirestoreService &firestore();
     ApplicationConfigService &applicationConfig();
+    // The pages' other services, the settings and the clock of the run.
+    PageServices &pages();
 
 private:
-    AppServices() = default;
+    AppServices();
 
-    Backends m_backends;
+    std::unique_ptr<Backends> m_ownBackends;
+    Backends &m_backends;
     std::unique_ptr<FolderLock> m_lock;
     bool m_freshInstallation = false;
     std::unique_ptr<EmbeddedStore> m_store;
@@ -76,4 +85,5 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<FirestoreService> m_firestore;
     std::unique_ptr<ApplicationConfigService> m_applicationConfig;
+    std::unique_ptr<PageServices> m_pages;
 };

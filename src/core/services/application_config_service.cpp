@@ -1,4 +1,6 @@
 #include "services/application_config_service.h"
+
+#include "backends/backends.h"
 #include "records/collections.h"
 
 #include "records/enterprise_data.h"

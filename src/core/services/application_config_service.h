@@ -3,7 +3,6 @@
 // and writes them and announces every accepted write.
 #pragma once
 
-#include "backends/backends.h"
 #include "base/clock.h"
 #include "base/date_time.h"
 #include "base/value.h"
@@ -13,6 +12,9 @@
 #include <QStringList>
 
 #include <optional>
+
+struct Backends;
+class DocumentDatabase;
 
 struct ApplicationConfig {
     static inline const QString kDefaultName = QStringLiteral("Nouvelle application");

@@ -1,4 +1,6 @@
 #include "services/auth_service.h"
+
+#include "backends/backends.h"
 #include "records/collections.h"
 
 #include "base/failure.h"
@@ -41,6 +43,10 @@ bool isAuthError(const std::exception &e)
 }
 
 } // namespace
+
+bool AuthService::restoringSession() const { return m_accounts.restoringSession(); }
+
+bool AuthService::sessionUnreachable() const { return m_accounts.sessionUnreachable(); }
 
 AuthService::AuthService(Backends &backends, QObject *parent)
     : QObject(parent), m_backends(backends), m_accounts(*backends.accounts),

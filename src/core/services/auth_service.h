@@ -4,7 +4,6 @@
 // Errors are raised as Failure whose text is a fixed English sentence.
 #pragma once
 
-#include "backends/backends.h"
 #include "base/failure.h"
 #include "services/firestore_service.h"
 
@@ -12,6 +11,9 @@
 #include <QSet>
 
 #include <memory>
+
+struct Backends;
+class AccountsBackend;
 
 struct PartnerAccount {
     QString uid;
@@ -50,8 +52,8 @@ public:
     QCoro::Task<FounderVerification> founderVerification();
     // A remembered session is still being restored (nobody is signed in
     // yet), or could not be checked for want of an answer.
-    bool restoringSession() const { return m_accounts.restoringSession(); }
-    bool sessionUnreachable() const { return m_accounts.sessionUnreachable(); }
+    bool restoringSession() const;
+    bool sessionUnreachable() const;
     // Logs and passes on a failed read: the gate counts it as a failed check.
     QCoro::Task<bool> isPartnerAccount();
 

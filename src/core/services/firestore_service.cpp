@@ -1,4 +1,6 @@
 #include "services/firestore_service.h"
+
+#include "backends/backends.h"
 #include "services/record_collection.h"
 #include "records/collections.h"
 

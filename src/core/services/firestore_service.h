@@ -3,8 +3,8 @@
 // so; reads never announce.
 #pragma once
 
-#include "backends/backends.h"
 #include "base/worker_thread.h"
+#include "records/auth_user.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 
@@ -14,6 +14,9 @@
 
 #include <functional>
 #include <optional>
+
+struct Backends;
+class DocumentDatabase;
 
 // An existing enterprise with its owner's profile, that may be linked as a
 // partner; never stored.

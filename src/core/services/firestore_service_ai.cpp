@@ -3,6 +3,8 @@
 // fails: any error inside it gives its own fixed sentence.
 #include "services/firestore_service.h"
 
+#include "backends/backends.h"
+
 #include "base/failure.h"
 #include "base/value_codec.h"
 

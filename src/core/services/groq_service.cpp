@@ -218,11 +218,6 @@ QString masked(QString text, const QString &secret)
 
 } // namespace
 
-GroqService::GroqService(FirestoreService *firestoreService)
-    : GroqService(firestoreService, Backends::current().settings)
-{
-}
-
 GroqService::GroqService(FirestoreService *firestoreService, const InstallationSettings &settings)
     : m_state(std::make_shared<State>()), m_firestore(firestoreService)
 {

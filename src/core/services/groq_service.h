@@ -30,7 +30,6 @@ class GroqService {
 public:
     // With a data service the client fetches the authorised data itself
     // (the assistant page); without one its owner writes it (the dashboard).
-    explicit GroqService(FirestoreService *firestoreService = nullptr);
     GroqService(FirestoreService *firestoreService, const InstallationSettings &settings);
     ~GroqService();
     GroqService(const GroqService &) = delete;

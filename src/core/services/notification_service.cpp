@@ -1,5 +1,7 @@
 #include "services/notification_service.h"
 
+#include "backends/backends.h"
+
 #include "records/enterprise_data.h"
 #include "base/failure.h"
 #include "records/record_fields.h"

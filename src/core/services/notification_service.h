@@ -4,9 +4,7 @@
 // "Exception: " followed by the message.
 #pragma once
 
-#include "backends/backends.h"
 #include "base/date_time.h"
-#include "backends/document_database.h"
 #include "base/value.h"
 #include "records/enterprise_data.h"
 
@@ -14,6 +12,10 @@
 #include <QStringList>
 
 #include <optional>
+
+struct Backends;
+class DocumentDatabase;
+struct DocumentSnapshot;
 
 struct NotificationMessage {
     QString id;
@@ -41,7 +43,8 @@ struct NotificationMessage {
     friend bool operator==(const NotificationMessage &, const NotificationMessage &) = default;
 };
 
-// Created by each messages page for itself; notifies nobody.
+// Keeps no state: the pages share the run's one (PageServices); notifies
+// nobody.
 class NotificationService {
 public:
     explicit NotificationService(Backends &backends);

@@ -1,5 +1,7 @@
 #include "services/operator_setup.h"
 
+#include "backends/backends.h"
+
 #include <QDebug>
 
 QCoro::Task<bool> OperatorSetup::signUpCreatesOperator()

@@ -4,9 +4,10 @@
 // cloud, creates a partner enterprise.
 #pragma once
 
-#include "backends/backends.h"
 
 #include <QCoroTask>
+
+struct Backends;
 
 class OperatorSetup {
 public:

@@ -1,5 +1,7 @@
 #include "services/partner_website_worker_service.h"
 
+#include "backends/accounts_backend.h"
+#include "backends/http_client.h"
 #include "base/failure.h"
 #include "base/value_codec.h"
 #include "records/record_fields.h"
@@ -126,9 +128,11 @@ bool WebsiteWorkerSettings::isUsable() const
 
 PartnerWebsiteWorkerService::PartnerWebsiteWorkerService(AccountsBackend &accounts, WebsiteWorkerSettings settings,
                                                          QNetworkAccessManager *manager)
-    : m_accounts(accounts), m_settings(std::move(settings)), m_http(manager)
+    : m_accounts(accounts), m_settings(std::move(settings)), m_http(std::make_unique<HttpClient>(manager))
 {
 }
+
+PartnerWebsiteWorkerService::~PartnerWebsiteWorkerService() = default;
 
 void PartnerWebsiteWorkerService::requireConfigured() const
 {
@@ -158,7 +162,7 @@ QCoro::Task<ValueMap> PartnerWebsiteWorkerService::authorizedPost(QString path, 
     request.timeoutMs = deadlineMs;
     request.deadlineMs = deadlineMs;
     request.followRedirects = false;
-    const HttpResponse response = co_await m_http.send(std::move(request));
+    const HttpResponse response = co_await m_http->send(std::move(request));
     requireAnswer(response);
     co_return decodeResponse(response);
 }
@@ -233,7 +237,7 @@ QCoro::Task<QString> PartnerWebsiteWorkerService::checkHealth()
     request.timeoutMs = m_deadlines.health;
     request.deadlineMs = m_deadlines.health;
     request.followRedirects = false;
-    const HttpResponse response = co_await m_http.send(std::move(request));
+    const HttpResponse response = co_await m_http->send(std::move(request));
     requireAnswer(response);
     if (response.status != 200)
         throw Failure::exception(QStringLiteral("Le Worker a répondu HTTP %1.").arg(response.status));

@@ -16,15 +16,18 @@
 // The token and the headers are never logged.
 #pragma once
 
-#include "backends/accounts_backend.h"
-#include "backends/http_client.h"
 #include "base/installation_settings.h"
 #include "records/website_domain_status.h"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class AccountsBackend;
+class HttpClient;
+class QNetworkAccessManager;
 
 struct SiteAvailabilityResult {
     bool available = false;     // only the JSON value true
@@ -75,6 +78,7 @@ public:
 
     PartnerWebsiteWorkerService(AccountsBackend &accounts, WebsiteWorkerSettings settings,
                                 QNetworkAccessManager *manager = nullptr);
+    ~PartnerWebsiteWorkerService();
 
     const WebsiteWorkerSettings &settings() const { return m_settings; }
     // Tests shorten them; the program keeps the defaults.
@@ -97,5 +101,5 @@ private:
     AccountsBackend &m_accounts;
     WebsiteWorkerSettings m_settings;
     Deadlines m_deadlines;
-    HttpClient m_http;
+    std::unique_ptr<HttpClient> m_http;
 };

@@ -108,7 +108,7 @@ QCoro::Task<std::optional<QString>> R2Service::openableAddress(QString storedUrl
 
 QCoro::Task<std::optional<QString>> ImgBBService::uploadImageFromBytes(QByteArray bytes)
 {
-    ImageHost *host = Backends::current().images;
+    ImageHost *host = m_host;
     if (!host)
         co_return std::nullopt;
     try {

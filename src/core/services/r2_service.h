@@ -34,8 +34,17 @@ public:
     static constexpr int kUploadAttempts = 100;
 };
 
+class ImageHost;
+
+// Logos and photos, sent to the run's image host (a folder on the embedded
+// default).
 class ImgBBService {
 public:
-    // The image's address, or none on any failure (nothing is logged).
-    static QCoro::Task<std::optional<QString>> uploadImageFromBytes(QByteArray bytes);
+    explicit ImgBBService(ImageHost *host) : m_host(host) {}
+    // The image's address, or none on any failure or without a host
+    // (nothing is logged).
+    QCoro::Task<std::optional<QString>> uploadImageFromBytes(QByteArray bytes);
+
+private:
+    ImageHost *m_host = nullptr;
 };

@@ -159,7 +159,7 @@ QWidget *surface(const QString &text, const QString &name)
 ApplicationConfigAdminPage::ApplicationConfigAdminPage(UiContext &ctx, OpenApplication onOpenApplication, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_onOpen(std::move(onOpenApplication)),
       m_model(*ctx.firestore, *ctx.applicationConfig,
-              ctx.backends ? ctx.backends->settings.operatorEnterpriseId : QString(), ctx.clock())
+              ctx.settings().operatorEnterpriseId, ctx.clock())
 {
     setObjectName(QStringLiteral("section-configs"));
     setAttribute(Qt::WA_StyledBackground);

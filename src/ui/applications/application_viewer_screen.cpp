@@ -1,6 +1,5 @@
 #include "applications/application_viewer_screen.h"
 
-#include "backends/embedded/private_files.h"
 #include "kit/section_chrome.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -90,10 +89,7 @@ QWidget *centred(const QString &name, QWidget *content, QLabel *under = nullptr)
 
 QString ApplicationViewerScreen::storageFolder(const UiContext &ctx)
 {
-    if (!ctx.backends)
-        return {};
-    const QString folder = QDir(ctx.backends->settings.dataDirectory()).filePath(QStringLiteral("web"));
-    return privatefiles::folder(folder) ? folder : QString();
+    return ctx.services ? ctx.services->applicationStorageFolder() : QString();
 }
 
 ApplicationViewerScreen::ApplicationViewerScreen(UiContext &ctx, const ApplicationConfig &application,

@@ -7,6 +7,7 @@
 #include "kit/theme.h"
 #include "services/assistant_access.h"
 #include "kit/file_chooser.h"
+#include "kit/link_opener.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -244,7 +245,7 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
     : QWidget(parent), m_ctx(ctx), m_ports(ports ? std::move(ports) : std::make_unique<DesktopPorts>(this))
 {
     setObjectName(QStringLiteral("aiChatPage"));
-    m_model = std::make_unique<AssistantChatModel>(*ctx.firestore, *ctx.auth, Clock::system(), *m_ports);
+    m_model = std::make_unique<AssistantChatModel>(*ctx.firestore, *ctx.auth, Clock::system(), ctx.settings(), *m_ports);
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("QWidget#aiChatPage { background:%1; }").arg(theme::hex(theme::kStone50)));
 
@@ -268,6 +269,10 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
     right->addWidget(buildInputArea());
     row->addLayout(right, 1);
 
+    connect(m_list, &ChatList::linkActivated, this, [this](const QString &address) {
+        LinkOpener::openFrom(QPointer<QWidget>(window()), address, m_ctx.settings().documentsDomain(),
+                             LinkOpener::kPageTexts);
+    });
     connect(m_model.get(), &AssistantChatModel::changed, this, &AIChatPage::refresh);
     connect(m_model.get(), &AssistantChatModel::scrollRequested, this, [this] { m_list->scrollToEnd(); });
     connect(m_model.get(), &AssistantChatModel::snackBar, this,

@@ -48,9 +48,10 @@ QString withoutEndMarker(const QString &answer)
 } // namespace
 
 AssistantChatModel::AssistantChatModel(FirestoreService &firestore, AuthService &auth, const Clock &clock,
-                                       AssistantChatPorts &ports, QObject *parent)
+                                       const InstallationSettings &settings, AssistantChatPorts &ports,
+                                       QObject *parent)
     : QObject(parent), m_firestore(firestore), m_auth(auth), m_clock(clock), m_ports(ports),
-      m_groq(std::make_unique<GroqService>(&firestore))
+      m_groq(std::make_unique<GroqService>(&firestore, settings))
 {
 }
 

@@ -60,8 +60,9 @@ public:
 class AssistantChatModel : public QObject {
     Q_OBJECT
 public:
-    AssistantChatModel(FirestoreService &firestore, AuthService &auth, const Clock &clock, AssistantChatPorts &ports,
-                       QObject *parent = nullptr);
+    // settings: the installation's, for the assistant's chat service.
+    AssistantChatModel(FirestoreService &firestore, AuthService &auth, const Clock &clock,
+                       const InstallationSettings &settings, AssistantChatPorts &ports, QObject *parent = nullptr);
     ~AssistantChatModel() override;
 
     // Loads the access switches and the enterprise.

@@ -1,6 +1,5 @@
 #include "assistant/markdown_view.h"
 
-#include "kit/link_opener.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 
@@ -145,8 +144,14 @@ QLabel *richLabel(const QString &html, QWidget *parent)
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     label->setOpenExternalLinks(false);
     label->setSizePolicy(wrappedPolicy());
+    // The nearest view that holds the label tells its page.
     QObject::connect(label, &QLabel::linkActivated, label, [label](const QString &address) {
-        LinkOpener::openFrom(QPointer<QWidget>(label->window()), address, LinkOpener::kPageTexts);
+        for (QWidget *w = label->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *view = qobject_cast<MarkdownView *>(w)) {
+                Q_EMIT view->linkActivated(address);
+                return;
+            }
+        }
     });
     return label;
 }
@@ -900,6 +905,7 @@ QWidget *MarkdownView::build(const Block &block)
         auto *bodyColumn = new QVBoxLayout(body);
         bodyColumn->setContentsMargins(16, 16, 16, 16);
         auto *content = new MarkdownView(user, body);
+        connect(content, &MarkdownView::linkActivated, this, &MarkdownView::linkActivated);
         QString contentText; // the children are already parsed: build them directly
         content->m_blocks = block.children;
         for (const Block &child : block.children) {

@@ -99,6 +99,12 @@ public:
     static constexpr int kLazyBlocks = 80;
     static constexpr int kWidest = 1400; // a message box's widest
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // A link of the text was tapped; the page that shows it opens it.
+    void linkActivated(const QString &address);
+
+public:
     // The part on screen may have moved (the conversation scrolled): the
     // blocks near it are built.
     void reveal();

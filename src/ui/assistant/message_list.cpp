@@ -120,6 +120,7 @@ MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_
     m_boxColumn->addWidget(m_mark, 0, isUser ? Qt::AlignRight : Qt::AlignLeft);
 
     m_text = new MarkdownView(isUser, m_box);
+    connect(m_text, &MarkdownView::linkActivated, this, &MessageBubble::linkActivated);
     // A long answer builds only what is near the screen.
     m_text->setLazy(true);
     m_boxColumn->addWidget(m_text);
@@ -459,6 +460,7 @@ QWidget *ChatList::buildItem(int index)
     connect(bubble, &MessageBubble::actionClicked, this, [this, bubble](MessageAction action) {
         Q_EMIT actionClicked(bubble->state().index, action);
     });
+    connect(bubble, &MessageBubble::linkActivated, this, &ChatList::linkActivated);
     connect(bubble, &MessageBubble::editChanged, this, [this](const QString &text) {
         m_model.setInput(text);
         Q_EMIT inputEdited();

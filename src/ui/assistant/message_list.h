@@ -68,6 +68,7 @@ Q_SIGNALS:
     void tapped();
     void actionClicked(MessageAction action);
     void editChanged(const QString &text);
+    void linkActivated(const QString &address);
 
 protected:
     void moveEvent(QMoveEvent *event) override;
@@ -133,6 +134,8 @@ Q_SIGNALS:
     void actionClicked(int index, MessageAction action);
     // The inline edit field changed the text it shares with the input area.
     void inputEdited();
+    // A link of a message was tapped.
+    void linkActivated(const QString &address);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

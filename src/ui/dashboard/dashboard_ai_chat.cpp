@@ -356,7 +356,8 @@ void CompactAnswerView::fitHeight()
 DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> enterprise, QList<Employee> employees,
                                  QList<Partner> partners, QList<Expense> expenses, QWidget *parent)
     : QWidget(parent),
-      m_model(*ctx.firestore, ctx.backends ? ctx.backends->settings : InstallationSettings(),
+      m_documentsDomain(ctx.settings().documentsDomain()),
+      m_model(*ctx.firestore, ctx.settings(),
               [](const QString &text) { QApplication::clipboard()->setText(text); })
 {
     m_model.setRecords(std::move(enterprise), std::move(employees), std::move(partners), std::move(expenses));
@@ -512,7 +513,7 @@ DashboardAiChat::Bubble DashboardAiChat::makeBubble(int index)
     bubble.answer = new CompactAnswerView(card);
     bubble.answer->setAnswer(message.text);
     connect(bubble.answer, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        LinkOpener::openFrom(QPointer<QWidget>(this), url.toString(), LinkOpener::kDashboardTexts);
+        LinkOpener::openFrom(QPointer<QWidget>(this), url.toString(), m_documentsDomain, LinkOpener::kDashboardTexts);
     });
     column->addWidget(bubble.answer);
     auto *actions = new QHBoxLayout;

@@ -72,6 +72,7 @@ private:
     void scrollToBottom();
     void fitField();
 
+    QString m_documentsDomain;
     DashboardAiChatModel m_model;
     QList<Bubble> m_bubbles;
     QLabel *m_hint = nullptr;

@@ -111,7 +111,8 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
         picks->start = DateTime::local(picked->year(), picked->month(), picked->day());
         refresh();
     });
-    QObject::connect(photoLine, &QPushButton::clicked, sheet, [sheet, picks, refresh, chooseImage]() -> QCoro::Task<void> {
+    ImgBBService *images = &model.images();
+    QObject::connect(photoLine, &QPushButton::clicked, sheet, [sheet, picks, refresh, chooseImage, images]() -> QCoro::Task<void> {
         QPointer<DialogSheet> guard(sheet);
         const QString path = chooseImage ? chooseImage() : QString();
         if (path.isEmpty())
@@ -122,7 +123,7 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
             co_return;
         }
         const QByteArray bytes = f.readAll();
-        const auto address = co_await ImgBBService::uploadImageFromBytes(bytes);
+        const auto address = co_await images->uploadImageFromBytes(bytes);
         if (!guard || !address)
             co_return;
         picks->photo = *address;

@@ -15,8 +15,8 @@
 
 using namespace salary;
 
-EmployeesModel::EmployeesModel(FirestoreService &firestore, const Clock &clock, QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_clock(clock)
+EmployeesModel::EmployeesModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_images(images)
 {
 }
 
@@ -205,7 +205,7 @@ QCoro::Task<void> EmployeesModel::saveDetails(QString employeeId, QString descri
 
 QCoro::Task<void> EmployeesModel::changePhoto(QString employeeId, QByteArray imageBytes)
 {
-    const auto address = co_await ImgBBService::uploadImageFromBytes(imageBytes);
+    const auto address = co_await m_images.uploadImageFromBytes(imageBytes);
     if (!address)
         throw Failure(QStringLiteral("l’envoi de la photo a échoué."));
     Employee::Changes c;

@@ -12,6 +12,7 @@
 #include "records/records.h"
 #include "rules/salary_obligations.h"
 #include "services/firestore_service.h"
+#include "services/r2_service.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -25,7 +26,7 @@ class EmployeesModel : public QObject {
 public:
     using State = section::LoadState::Phase;
 
-    EmployeesModel(FirestoreService &firestore, const Clock &clock, QObject *parent = nullptr);
+    EmployeesModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     QString loadError() const { return m_load.error(); }
@@ -37,6 +38,8 @@ public:
     std::optional<Employee> employee(const QString &id) const;
     const salary::StaffFigures &figures() const { return m_figures; }
     const Clock &clock() const { return m_clock; }
+    // Where the photos are sent.
+    ImgBBService &images() const { return m_images; }
 
     // A row's identity: the employee's id and its last change, so that an
     // employee written again comes back as a new row.
@@ -93,6 +96,7 @@ private:
 
     FirestoreService &m_firestore;
     const Clock &m_clock;
+    ImgBBService &m_images;
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Employee> m_employees;

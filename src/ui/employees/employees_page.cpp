@@ -32,7 +32,7 @@ EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
     : ListSection({QStringLiteral("section-employees"), QStringLiteral("employeesList"), QStringLiteral("employeesLoading"),
                    QStringLiteral("Photo de profil")},
                   parent),
-      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
+      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb())
 {
     follow(m_model);
 }

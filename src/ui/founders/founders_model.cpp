@@ -13,8 +13,9 @@
 #include <QDir>
 #include <QPointer>
 
-FoundersModel::FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_auth(auth), m_clock(clock)
+FoundersModel::FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, ImgBBService &images,
+                             QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_auth(auth), m_clock(clock), m_images(images)
 {
 }
 
@@ -353,7 +354,7 @@ QCoro::Task<QString> FoundersModel::fetchDocument(ValueMap document, QString fol
 QCoro::Task<QString> FoundersModel::uploadPhoto(QByteArray bytes)
 {
     requireOwner();
-    const auto address = co_await ImgBBService::uploadImageFromBytes(bytes);
+    const auto address = co_await m_images.uploadImageFromBytes(bytes);
     if (!address)
         throw NoticeFailure(QStringLiteral("Erreur lors de l'upload de l'image"));
     co_return *address;

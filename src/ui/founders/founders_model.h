@@ -15,6 +15,7 @@
 #include "records/records.h"
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
+#include "services/r2_service.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -33,7 +34,8 @@ class FoundersModel : public QObject {
 public:
     using State = section::LoadState::Phase;
 
-    FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, QObject *parent = nullptr);
+    FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, ImgBBService &images,
+                  QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     QString loadError() const { return m_load.error(); }
@@ -128,6 +130,7 @@ private:
     FirestoreService &m_firestore;
     AuthService *m_auth;
     const Clock &m_clock;
+    ImgBBService &m_images;
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     std::optional<Partner> m_ownPartner;

@@ -45,7 +45,7 @@ QPushButton *barButton(const QString &name, const QString &icon, const QString &
 } // namespace
 
 FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.auth, ctx.clock())
+    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.auth, ctx.clock(), ctx.services->imgbb())
 {
     setObjectName(QStringLiteral("section-founders"));
     setAttribute(Qt::WA_StyledBackground);

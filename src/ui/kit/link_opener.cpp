@@ -1,6 +1,5 @@
 #include "kit/link_opener.h"
 
-#include "backends/backends.h"
 #include "documents/pdf_export_service.h"
 #include "kit/theme.h"
 #include "services/r2_service.h"
@@ -59,9 +58,9 @@ LinkOpener::Target LinkOpener::classify(const QString &href, const QString &docu
     return target;
 }
 
-QCoro::Task<QString> LinkOpener::open(QString href, Texts texts)
+QCoro::Task<QString> LinkOpener::open(QString href, QString documentsDomain, Texts texts)
 {
-    const Target target = classify(href, Backends::current().settings.documentsDomain());
+    const Target target = classify(href, documentsDomain);
     switch (target.kind) {
     case Kind::Ignored:
         co_return QString();
@@ -92,9 +91,9 @@ QCoro::Task<QString> LinkOpener::open(QString href, Texts texts)
     co_return QString();
 }
 
-QCoro::Task<void> LinkOpener::openFrom(QPointer<QWidget> anchor, QString href, Texts texts)
+QCoro::Task<void> LinkOpener::openFrom(QPointer<QWidget> anchor, QString href, QString documentsDomain, Texts texts)
 {
-    const QString notice = co_await open(std::move(href), std::move(texts));
+    const QString notice = co_await open(std::move(href), std::move(documentsDomain), std::move(texts));
     if (!notice.isEmpty() && anchor)
         theme::showSnackBar(anchor, notice, theme::Notice::Error, 4000);
 }

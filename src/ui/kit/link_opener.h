@@ -34,11 +34,12 @@ public:
     // embedded form counts as stored).
     static Target classify(const QString &href, const QString &documentsDomain);
 
-    // Opens the link; the text of the notice to show, empty when all went
-    // well or the link is ignored.
-    static QCoro::Task<QString> open(QString href, Texts texts);
+    // Opens the link, given the documents' domain (the installation's);
+    // the text of the notice to show, empty when all went well or the link
+    // is ignored.
+    static QCoro::Task<QString> open(QString href, QString documentsDomain, Texts texts);
     // As open, then shows the notice over anchor when it is still there.
-    static QCoro::Task<void> openFrom(QPointer<QWidget> anchor, QString href, Texts texts);
+    static QCoro::Task<void> openFrom(QPointer<QWidget> anchor, QString href, QString documentsDomain, Texts texts);
 
     // Tests: the browser and the folder of the opened copies to use instead
     // of the desktop's and the user's private viewing folder (the file opener is PdfExportService's). Nothing restores.

@@ -1,13 +1,14 @@
 // What the pages of a run share: the services, and the page stack of the
 // one window (pages pushed above the main page and closed again). The shell
 // fills it (shell/connect_services); tests build their own over temporary
-// backends.
+// backends. A page reaches the data only through these services, never a
+// backend.
 #pragma once
 
 #include "services/application_config_service.h"
 #include "services/auth_service.h"
-#include "backends/backends.h"
 #include "services/firestore_service.h"
+#include "services/page_services.h"
 
 #include <QUrl>
 
@@ -16,13 +17,21 @@
 class QWidget;
 
 struct UiContext {
-    Backends *backends = nullptr;
     AuthService *auth = nullptr;
     FirestoreService *firestore = nullptr;
     ApplicationConfigService *applicationConfig = nullptr;
+    // The pages' other services (the image host, the message board, the
+    // website page's, the viewer's storage), the settings and the clock.
+    PageServices *services = nullptr;
 
-    // The backends' clock (a fixed one in tests), else the system's.
-    const Clock &clock() const { return backends && backends->clock ? *backends->clock : Clock::system(); }
+    // The run's clock (a fixed one in tests), else the system's.
+    const Clock &clock() const { return services ? services->clock() : Clock::system(); }
+    // The installation settings; empty ones without services.
+    const InstallationSettings &settings() const
+    {
+        static const InstallationSettings none;
+        return services ? services->settings() : none;
+    }
 
     // Shows page above the main page; the page closes itself with popPage.
     std::function<void(QWidget *page)> pushPage;
@@ -44,7 +53,7 @@ struct UiContext {
 // number (the chat address would lead to nobody).
 inline bool supportPhoneConfigured(const UiContext &ctx)
 {
-    return ctx.backends && !ctx.backends->settings.supportPhone.trimmed().isEmpty();
+    return !ctx.settings().supportPhone.trimmed().isEmpty();
 }
 inline QString supportPhoneMissingText()
 {

@@ -1,6 +1,5 @@
 #include "messages/notifications_model.h"
 
-#include "backends/backends.h"
 #include "base/failure.h"
 #include "base/text.h"
 #include "kit/ui_context.h"
@@ -9,7 +8,7 @@
 #include <QPointer>
 
 NotificationsModel::NotificationsModel(UiContext &ctx, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_service(*ctx.backends)
+    : QObject(parent), m_ctx(ctx), m_service(ctx.services->notifications())
 {
 }
 
@@ -79,7 +78,7 @@ QCoro::Task<void> NotificationsModel::load()
 
 bool NotificationsModel::readsWholeBoard(const QString &enterpriseId) const
 {
-    const QString operatorId = m_ctx.backends ? m_ctx.backends->settings.operatorEnterpriseId.trimmed() : QString();
+    const QString operatorId = m_ctx.settings().operatorEnterpriseId.trimmed();
     return operatorId.isEmpty() || operatorId == enterpriseId;
 }
 

@@ -69,7 +69,7 @@ private:
     bool readsWholeBoard(const QString &enterpriseId) const;
 
     UiContext &m_ctx;
-    NotificationService m_service;
+    NotificationService &m_service;
     State m_state = State::Loading;
     QString m_error;
     bool m_partnerSide = false;

@@ -1,6 +1,5 @@
 #include "partner_home/partner_home_model.h"
 
-#include "backends/http_client.h"
 #include "base/failure.h"
 #include "base/support_chat.h"
 #include "documents/pdf_export_service.h"
@@ -8,6 +7,7 @@
 #include "kit/section_flows.h"
 #include "kit/theme.h"
 #include "services/r2_service.h"
+#include "services/web_file.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -114,9 +114,10 @@ QString PartnerHomeModel::userEmailText() const
 
 QString PartnerHomeModel::supportPhoneText() const
 {
-    if (!m_ctx.backends)
+    if (!m_ctx.services)
         return QString();
-    return supportchat::displayForm(m_ctx.backends->settings.supportPhone, m_ctx.backends->settings.supportPhoneDisplay);
+    const InstallationSettings &s = m_ctx.settings();
+    return supportchat::displayForm(s.supportPhone, s.supportPhoneDisplay);
 }
 
 QString PartnerHomeModel::requestMessage() const
@@ -148,17 +149,17 @@ QString PartnerHomeModel::contractContactMessage() const
 
 QUrl PartnerHomeModel::requestUrl() const
 {
-    const InstallationSettings &s = m_ctx.backends->settings;
+    const InstallationSettings &s = m_ctx.settings();
     return supportchat::chatUrl(s.supportChatBaseUrl, s.supportPhone, requestMessage(), true);
 }
 
 QUrl PartnerHomeModel::contractChatUrl() const
 {
-    const InstallationSettings &s = m_ctx.backends->settings;
+    const InstallationSettings &s = m_ctx.settings();
     return supportchat::chatUrl(s.supportChatBaseUrl, s.supportPhone, contractContactMessage(), false);
 }
 
-QUrl PartnerHomeModel::callUrl() const { return supportchat::callUrl(m_ctx.backends->settings.supportPhone); }
+QUrl PartnerHomeModel::callUrl() const { return supportchat::callUrl(m_ctx.settings().supportPhone); }
 
 QString PartnerHomeModel::contractFileName(const ValueMap &document, const QString &company)
 {
@@ -246,7 +247,7 @@ void PartnerHomeModel::openContractWhatsApp()
 
 QCoro::Task<void> PartnerHomeModel::fetchContract(QString address, QString path)
 {
-    const LinkOpener::Target target = LinkOpener::classify(address, m_ctx.backends->settings.documentsDomain());
+    const LinkOpener::Target target = LinkOpener::classify(address, m_ctx.settings().documentsDomain());
     if (target.kind == LinkOpener::Kind::StoredDocument) {
         // Through the store, by the object's key: a stored address expires
         // on the cloud and names no web place on the embedded store.
@@ -261,15 +262,12 @@ QCoro::Task<void> PartnerHomeModel::fetchContract(QString address, QString path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure(PdfExportService::writeFailureText(path, 0, file.errorString()));
-    HttpRequest request;
-    request.url = target.url;
-    request.sink = &file;
-    HttpClient client;
-    const HttpResponse response = co_await client.send(request);
-    if (response.status < 200 || response.status > 299 || response.sinkFailed) {
+    const QUrl url = target.url;
+    const WebFileAnswer response = co_await webfile::fetchInto(url, &file);
+    if (!response.succeeded()) {
         file.cancelWriting();
         qDebug().noquote() << QStringLiteral("Contract download refused: status ") + QString::number(response.status)
-                                  + QStringLiteral(" from ") + redactedUrl(target.url);
+                                  + QStringLiteral(" from ") + webfile::redactedAddress(target.url);
         throw Failure(contractRefusedText());
     }
     if (!file.commit())

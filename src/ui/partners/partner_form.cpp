@@ -26,9 +26,9 @@ QDate dayOf(const DateTime &t) { return QDate(t.year(), t.month(), t.day()); }
 } // namespace
 
 PartnerForm::PartnerForm(QWidget *parent, AuthService &auth, FirestoreService &firestore, const Clock &clock,
-                         std::optional<Partner> partner, QString enterpriseId, QList<Employee> founders,
+                         ImgBBService &images, std::optional<Partner> partner, QString enterpriseId, QList<Employee> founders,
                          bool existingEnterprise)
-    : m_model(auth, firestore, clock, std::move(partner), std::move(enterpriseId), std::move(founders), existingEnterprise)
+    : m_images(images), m_model(auth, firestore, clock, std::move(partner), std::move(enterpriseId), std::move(founders), existingEnterprise)
 {
     m_sheet = new DialogSheet(parent, QStringLiteral("Partenaire"), 620);
     m_sheet->setObjectName(QStringLiteral("partnerForm"));
@@ -115,7 +115,7 @@ void PartnerForm::build()
         styleButton(choose, DialogSheet::ButtonStyle::Filled);
         logoRow->addWidget(choose);
         c->addLayout(logoRow);
-        QObject::connect(choose, &QPushButton::clicked, sheet, [this, sheet]() -> QCoro::Task<void> {
+        QObject::connect(choose, &QPushButton::clicked, sheet, [this, sheet, images = &m_images]() -> QCoro::Task<void> {
             QPointer<DialogSheet> guard(sheet);
             const QString file = chooseImage ? chooseImage() : QString();
             if (file.isEmpty())
@@ -124,7 +124,7 @@ void PartnerForm::build()
             if (!f.open(QIODevice::ReadOnly))
                 co_return;
             const QByteArray bytes = f.readAll();
-            const auto address = co_await ImgBBService::uploadImageFromBytes(bytes);
+            const auto address = co_await images->uploadImageFromBytes(bytes);
             if (guard && address)
                 static_cast<QLineEdit *>(m_editors[PartnerFormModel::Logo])->setText(*address);
         });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "partners/partner_form_model.h"
+#include "services/r2_service.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -16,7 +17,7 @@ class QWidget;
 
 class PartnerForm {
 public:
-    PartnerForm(QWidget *parent, AuthService &auth, FirestoreService &firestore, const Clock &clock,
+    PartnerForm(QWidget *parent, AuthService &auth, FirestoreService &firestore, const Clock &clock, ImgBBService &images,
                 std::optional<Partner> partner, QString enterpriseId, QList<Employee> founders, bool existingEnterprise);
 
     // The image chooser of "Choisir" (the page's, so that tests set it).
@@ -30,6 +31,7 @@ private:
     void showStep();
     void readTexts();
 
+    ImgBBService &m_images;
     PartnerFormModel m_model;
     QPointer<DialogSheet> m_sheet;
     QList<QWidget *> m_contents;

@@ -14,8 +14,8 @@
 
 using namespace partner_rules;
 
-PartnersModel::PartnersModel(FirestoreService &firestore, const Clock &clock, QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_clock(clock)
+PartnersModel::PartnersModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_images(images)
 {
 }
 
@@ -221,7 +221,7 @@ QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap docu
 
 QCoro::Task<void> PartnersModel::changeLogo(QString partnerId, QByteArray imageBytes)
 {
-    const auto address = co_await ImgBBService::uploadImageFromBytes(imageBytes);
+    const auto address = co_await m_images.uploadImageFromBytes(imageBytes);
     if (!address)
         throw Failure(QStringLiteral("l’envoi du logo a échoué."));
     const QString logo = *address;

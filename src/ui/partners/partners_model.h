@@ -11,6 +11,7 @@
 #include "records/enterprise_data.h"
 #include "records/records.h"
 #include "services/firestore_service.h"
+#include "services/r2_service.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -23,7 +24,7 @@ class PartnersModel : public QObject {
 public:
     using State = section::LoadState::Phase;
 
-    PartnersModel(FirestoreService &firestore, const Clock &clock, QObject *parent = nullptr);
+    PartnersModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     // The error of a first load that failed.
@@ -35,6 +36,8 @@ public:
     const QList<Employee> &founders() const { return m_founders; }
     std::optional<Partner> partner(const QString &id) const;
     const Clock &clock() const { return m_clock; }
+    // Where the logos are sent.
+    ImgBBService &images() const { return m_images; }
 
     // Reads everything again and stores it when it is the newest load;
     // then writes back the automatic statuses that changed. Never raises:
@@ -89,6 +92,7 @@ private:
 
     FirestoreService &m_firestore;
     const Clock &m_clock;
+    ImgBBService &m_images;
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Partner> m_partners;

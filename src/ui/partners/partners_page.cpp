@@ -53,7 +53,7 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
     : ListSection({QStringLiteral("section-partners"), QStringLiteral("partnersList"), QStringLiteral("partnersLoading"),
                    QStringLiteral("Logo de l’entreprise")},
                   parent),
-      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
+      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb())
 {
     follow(m_model);
 }
@@ -304,7 +304,7 @@ QCoro::Task<void> PartnersPage::openForm(std::optional<Partner> partner, bool ex
 {
     QPointer<PartnersPage> self(this);
     const bool creating = !partner && !existingEnterprise;
-    auto form = std::make_unique<PartnerForm>(this, *m_ctx.auth, *m_ctx.firestore, m_model.clock(), partner,
+    auto form = std::make_unique<PartnerForm>(this, *m_ctx.auth, *m_ctx.firestore, m_model.clock(), m_model.images(), partner,
                                         m_model.enterpriseId(), m_model.founders(), existingEnterprise);
     form->chooseImage = chooseImage;
     const std::optional<QString> saved = co_await form->run();

@@ -263,7 +263,8 @@ QCoro::Task<std::optional<QString>> ProfilePageModel::uploadLogo(QString imagePa
             say(QStringLiteral("L'image est trop grande (max 5MB)"), NoticeForm::LedgerFailure);
             co_return std::nullopt;
         }
-        const std::optional<QString> address = co_await ImgBBService::uploadImageFromBytes(bytes);
+        ImgBBService &images = m_ctx.services->imgbb();
+        const std::optional<QString> address = co_await images.uploadImageFromBytes(bytes);
         if (!self)
             co_return std::nullopt;
         Q_EMIT hideNotice();

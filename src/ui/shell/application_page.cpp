@@ -50,9 +50,9 @@ QString ApplicationPageModel::supportText() const
 
 QUrl ApplicationPageModel::supportChatUrl() const
 {
-    if (!m_ctx.backends)
+    if (!m_ctx.services)
         return supportchat::chatUrl(QString(), QString(), supportText(), false);
-    const InstallationSettings &settings = m_ctx.backends->settings;
+    const InstallationSettings &settings = m_ctx.settings();
     return supportchat::chatUrl(settings.supportChatBaseUrl, settings.supportPhone, supportText(), false);
 }
 

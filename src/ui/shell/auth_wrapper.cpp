@@ -88,7 +88,7 @@ QCoro::Task<void> AuthWrapperModel::decide()
         const AuthService::FounderVerification verification = co_await m_ctx->auth->founderVerification();
         if (!current())
             co_return;
-        const QString outboxDir = m_ctx->backends ? m_ctx->backends->outboxDir : QString();
+        const QString outboxDir = m_ctx->services ? m_ctx->services->outboxDir() : QString();
         show(Screen::Login, LoginPageModel::founderVerificationMessage(verification, outboxDir));
         co_return;
     }

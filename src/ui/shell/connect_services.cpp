@@ -5,7 +5,7 @@
 
 void connectServices(UiContext &ctx, AppServices &services)
 {
-    ctx.backends = &services.backends();
+    ctx.services = &services.pages();
     ctx.auth = &services.auth();
     ctx.firestore = &services.firestore();
     ctx.applicationConfig = &services.applicationConfig();

@@ -526,7 +526,7 @@ void DesktopLayout::openSupportChat()
     }
     // Whether the address could be opened is not checked.
     if (m_ctx.openExternal)
-        m_ctx.openExternal(m_model.supportChatUrl(m_ctx.backends->settings));
+        m_ctx.openExternal(m_model.supportChatUrl(m_ctx.settings()));
 }
 
 void DesktopLayout::chooseSearchResult(const QString &route)

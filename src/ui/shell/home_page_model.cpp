@@ -107,7 +107,7 @@ QString HomePageModel::email() const
     const auto user = m_ctx.auth ? m_ctx.auth->currentUser() : std::nullopt;
     if (user && user->email)
         return *user->email;
-    const QString fallback = m_ctx.backends ? m_ctx.backends->settings.fallbackEmail.trimmed() : QString();
+    const QString fallback = m_ctx.settings().fallbackEmail.trimmed();
     // An installation without a fallback address says so rather than
     // leaving a blank in the support message.
     return fallback.isEmpty() ? QStringLiteral("non renseignée") : fallback;

@@ -306,7 +306,7 @@ QCoro::Task<void> LoginPageModel::submit()
     bool failed = false;
     QString failure;
     bool partner = signUp;
-    Backends *backends = m_context.backends;
+    PageServices *services = m_context.services;
     if (signUp) {
         bool loginCreated = false;
         try {
@@ -315,8 +315,8 @@ QCoro::Task<void> LoginPageModel::submit()
             // Decided before the login exists: the first sign-up of an
             // embedded installation makes the operator's enterprise.
             bool operatorFirst = false;
-            if (backends) {
-                OperatorSetup setup(*backends);
+            if (services) {
+                OperatorSetup &setup = services->operatorSetup();
                 operatorFirst = co_await setup.signUpCreatesOperator();
             }
             co_await auth->signUpWithEmailAndPassword(email, password);
@@ -328,7 +328,7 @@ QCoro::Task<void> LoginPageModel::submit()
             const QString userEmail = user->email.value_or(email);
             if (operatorFirst) {
                 const QString id = co_await store->createOperatorEnterprise(user->uid, userEmail, enterpriseName);
-                OperatorSetup(*backends).recordOperatorEnterprise(id);
+                services->operatorSetup().recordOperatorEnterprise(id);
                 partner = false;
             } else {
                 co_await store->createEnterpriseForUser(user->uid, userEmail, enterpriseName);
@@ -350,7 +350,7 @@ QCoro::Task<void> LoginPageModel::submit()
             if (!configured) {
                 const AuthService::FounderVerification verification = co_await auth->founderVerification();
                 co_await auth->signOut();
-                const QString outboxDir = backends ? backends->outboxDir : QString();
+                const QString outboxDir = services ? services->outboxDir() : QString();
                 throw Failure(founderVerificationMessage(verification, outboxDir));
             }
             log(QStringLiteral("Signed in successfully"));
@@ -421,10 +421,11 @@ QString LoginPageModel::resetSentText() const
 {
     // No mail service on the embedded default: the message waits in the
     // outbox folder and says how to choose a new password.
-    if (m_context.backends && !m_context.backends->outboxDir.isEmpty())
+    const QString outboxDir = m_context.services ? m_context.services->outboxDir() : QString();
+    if (!outboxDir.isEmpty())
         return QStringLiteral("Aucun courriel n'est envoyé par cette installation : le message de réinitialisation "
                               "est dans le dossier %1 et indique comment choisir un nouveau mot de passe.")
-            .arg(QDir::toNativeSeparators(m_context.backends->outboxDir));
+            .arg(QDir::toNativeSeparators(outboxDir));
     return kResetSent;
 }
 
@@ -444,11 +445,11 @@ QString LoginPageModel::signUpKindText() const
 QCoro::Task<void> LoginPageModel::checkSignUpKind()
 {
     QPointer<LoginPageModel> self(this);
-    Backends *backends = m_context.backends;
+    PageServices *services = m_context.services;
     SignUpKind kind = SignUpKind::Unknown;
-    if (backends) {
+    if (services) {
         try {
-            OperatorSetup setup(*backends);
+            OperatorSetup &setup = services->operatorSetup();
             kind = co_await setup.signUpCreatesOperator() ? SignUpKind::Operator : SignUpKind::Partner;
         } catch (const std::exception &e) {
             log(QStringLiteral("Sign-up kind check failed: ") + errorText(e));

@@ -1,13 +1,10 @@
 #include "websites/website_page_model.h"
 
-#include "backends/backends.h"
 #include "base/failure.h"
 #include "records/record_fields.h"
 #include "rules/site_address.h"
 
 namespace {
-
-const QString kCollection = QStringLiteral("Entreprises");
 
 QString describe(const std::exception &e)
 {
@@ -33,11 +30,10 @@ const QString WebsitePageModel::kNoRecordedDomainText =
     QStringLiteral("Aucun sous-domaine n’est enregistré pour ce site.");
 const QString WebsitePageModel::kUnreadPrefix = QStringLiteral("Site enregistré non lu : ");
 
-WebsitePageModel::WebsitePageModel(DocumentDatabase &database, AccountsBackend &accounts, WebsiteWorkerSettings worker,
+WebsitePageModel::WebsitePageModel(WebsiteFieldsService &fields, std::shared_ptr<PartnerWebsiteWorkerService> worker,
                                    const Clock &clock, Opener opener, QString enterpriseId, QString enterpriseName,
                                    QObject *parent)
-    : QObject(parent), m_database(database),
-      m_worker(std::make_shared<PartnerWebsiteWorkerService>(accounts, worker)), m_workerSettings(std::move(worker)),
+    : QObject(parent), m_fields(fields), m_worker(std::move(worker)), m_workerSettings(m_worker->settings()),
       m_clock(clock), m_opener(std::move(opener)), m_enterpriseId(std::move(enterpriseId)),
       m_enterpriseName(std::move(enterpriseName))
 {
@@ -47,20 +43,10 @@ WebsitePageModel::WebsitePageModel(DocumentDatabase &database, AccountsBackend &
     connect(&m_availabilityTimer, &QTimer::timeout, this, [this] { checkAvailability(m_availabilityGeneration); });
 }
 
-namespace {
-
 // The installation's worker, or on the embedded default the program's own
 // (opened here, on the page's first use), with the domains that go with it.
-WebsiteWorkerSettings workerSettingsOf(const Backends &backends)
-{
-    return {backends.websiteWorkerBaseUrl(), backends.publishingDomain(), backends.hostingDefaultDomain()};
-}
-
-} // namespace
-
 WebsitePageModel::WebsitePageModel(UiContext &ctx, QString enterpriseId, QString enterpriseName, QObject *parent)
-    : WebsitePageModel(*ctx.backends->database, *ctx.backends->accounts,
-                       workerSettingsOf(*ctx.backends), ctx.clock(), ctx.openExternal,
+    : WebsitePageModel(ctx.services->websiteFields(), ctx.services->websiteWorker(), ctx.clock(), ctx.openExternal,
                        std::move(enterpriseId), std::move(enterpriseName), parent)
 {
 }
@@ -127,7 +113,7 @@ void WebsitePageModel::addLog(const QString &text)
 QCoro::Task<void> WebsitePageModel::loadSavedSite()
 {
     Alive alive = m_alive;
-    DocumentDatabase *database = &m_database;
+    WebsiteFieldsService *store = &m_fields;
     const QString enterpriseId = m_enterpriseId;
     const QString publishing = m_workerSettings.publishingDomain;
 
@@ -135,9 +121,7 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
     QString failure;
     if (!enterpriseId.isEmpty()) {
         try {
-            const QString collection = kCollection;
-            const DocumentSnapshot snapshot = co_await database->get(collection, enterpriseId);
-            document = snapshot.exists ? snapshot.data : ValueMap();
+            document = co_await store->read(enterpriseId);
         } catch (const std::exception &e) {
             failure = describe(e);
         }
@@ -298,7 +282,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
         co_return;
     Alive alive = m_alive;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
-    DocumentDatabase *database = &m_database;
+    WebsiteFieldsService *store = &m_fields;
     const QString enterpriseId = m_enterpriseId;
     const QString hosting = m_workerSettings.hostingDefaultDomain;
     const QString siteId = this->siteId();
@@ -355,8 +339,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
             bool recorded = false;
             QString writeFailure;
             try {
-                const QString collection = kCollection;
-                co_await database->update(collection, enterpriseId, std::move(record));
+                co_await store->update(enterpriseId, std::move(record));
                 recorded = true;
             } catch (const std::exception &e) {
                 writeFailure = describe(e);
@@ -414,7 +397,7 @@ QCoro::Task<void> WebsitePageModel::saveDomainStatus(WebsiteDomainStatus status)
 {
     if (!*m_alive)
         co_return;
-    DocumentDatabase *database = &m_database;
+    WebsiteFieldsService *store = &m_fields;
     const QString enterpriseId = m_enterpriseId;
     m_savedPublicDomain = status.domain;
     m_domainCreated = status.domainCreated;
@@ -427,8 +410,7 @@ QCoro::Task<void> WebsitePageModel::saveDomainStatus(WebsiteDomainStatus status)
     if (status.connected)
         record.insert(QStringLiteral("websiteUrl"), siteaddress::publicAddress(status.domain));
     record.insert(QStringLiteral("websiteDomainStatus"), status.toMap());
-    const QString collection = kCollection;
-    co_await database->update(collection, enterpriseId, std::move(record));
+    co_await store->update(enterpriseId, std::move(record));
 }
 
 QCoro::Task<void> WebsitePageModel::configureDomain()

@@ -13,10 +13,10 @@
 // records its new site in the document.
 #pragma once
 
-#include "backends/document_database.h"
 #include "base/clock.h"
 #include "records/website_domain_status.h"
 #include "services/partner_website_worker_service.h"
+#include "services/website_fields_service.h"
 #include "kit/ui_context.h"
 
 #include <QCoroTask>
@@ -54,11 +54,11 @@ public:
     static const QString kNoRecordedDomainText;
 
     // enterpriseId and enterpriseName are empty when there is no enterprise.
-    WebsitePageModel(DocumentDatabase &database, AccountsBackend &accounts, WebsiteWorkerSettings worker,
+    WebsitePageModel(WebsiteFieldsService &fields, std::shared_ptr<PartnerWebsiteWorkerService> worker,
                      const Clock &clock, Opener opener, QString enterpriseId, QString enterpriseName,
                      QObject *parent = nullptr);
-    // The same over the run's services: its database, accounts, worker
-    // settings, clock and external opener.
+    // The same over the run's services: the enterprise's website fields,
+    // the worker's client, the clock and the external opener.
     WebsitePageModel(UiContext &ctx, QString enterpriseId, QString enterpriseName, QObject *parent = nullptr);
     ~WebsitePageModel() override;
 
@@ -170,7 +170,7 @@ private:
     void addLog(const QString &text);
     void update() { Q_EMIT changed(); }
 
-    DocumentDatabase &m_database;
+    WebsiteFieldsService &m_fields;
     std::shared_ptr<PartnerWebsiteWorkerService> m_worker;
     WebsiteWorkerSettings m_workerSettings;
     const Clock &m_clock;

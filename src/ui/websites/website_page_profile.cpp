@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString kCollection = QStringLiteral("Entreprises");
 const QString kGalleryFull = QStringLiteral("La galerie est limitée à 6 images.");
 const QString kTooLarge = QStringLiteral("Choisis une image de 5 Mo maximum.");
 const QString kUploadFailed = QStringLiteral("Le téléversement de l’image a échoué.");
@@ -124,7 +123,7 @@ QCoro::Task<void> WebsitePageModel::saveWebsiteProfile()
     if (m_isSavingProfile || m_enterpriseId.isEmpty() || !*m_alive)
         co_return;
     Alive alive = m_alive;
-    DocumentDatabase *database = &m_database;
+    WebsiteFieldsService *store = &m_fields;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
     const ProfilePorts ports = m_profilePorts;
     const QString enterpriseId = m_enterpriseId;
@@ -157,8 +156,7 @@ QCoro::Task<void> WebsitePageModel::saveWebsiteProfile()
     bool stored = false;
     std::optional<QString> failure;
     try {
-        const QString collection = kCollection;
-        co_await database->update(collection, enterpriseId, std::move(record));
+        co_await store->update(enterpriseId, std::move(record));
         stored = true;
         if (hasSite) {
             if (!siteId)

@@ -1,6 +1,5 @@
 #include "websites/website_screen.h"
 
-#include "backends/backends.h"
 #include "base/failure.h"
 #include "base/worker_thread.h"
 #include "kit/elided_label.h"
@@ -150,9 +149,11 @@ private:
 PartnerWebsiteScreen::PartnerWebsiteScreen(UiContext &ctx, QString enterpriseId, QString enterpriseName,
                                            QWidget *parent)
     : PartnerWebsiteScreen(new WebsitePageModel(ctx, std::move(enterpriseId), std::move(enterpriseName)),
-                           Ports{[](QByteArray bytes) { return ImgBBService::uploadImageFromBytes(std::move(bytes)); },
-                                 [backends = ctx.backends](const QString &address) {
-                                     return backends ? backends->siteAddress(address) : address;
+                           Ports{[images = &ctx.services->imgbb()](QByteArray bytes) {
+                                     return images->uploadImageFromBytes(std::move(bytes));
+                                 },
+                                 [services = ctx.services](const QString &address) {
+                                     return services ? services->siteAddress(address) : address;
                                  }},
                            parent)
 {
