@@ -64,7 +64,7 @@ PartnerHomeModel::~PartnerHomeModel() = default;
 
 PartnerHomeModel::View PartnerHomeModel::view() const
 {
-    if (m_main.loading())
+    if (m_main.loadState().loading())
         return View::Loading;
     if (m_main.partnerMode() && !m_main.partner())
         return View::Pending;

@@ -28,6 +28,8 @@ public:
 
     HomeData &main() const { return m_main; }
 
+    // Loading while the main page's load runs (its LoadState), then the
+    // pending state without a partner record, else the dashboard.
     enum class View { Loading, Pending, Dashboard };
     View view() const;
     // The figures now (the main page's clock).
