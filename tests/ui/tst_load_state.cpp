@@ -22,13 +22,14 @@ private Q_SLOTS:
     void initTestCase() { theme::install(); }
     void sequences_data();
     void sequences();
+    void anEmptyReasonIsKept();
     void onlyTheNewestLoadIsCurrent();
     void showsEachPhase();
 };
 
-// A sequence of steps: "begin", "restart", "ok" or "fail:<reason>"; then
-// the phase, the reason shown, the reason kept, what the last fail gave and
-// how many later failures were announced.
+// A sequence of steps: "begin", "restart", "ok", "end" (endKeepingFailure),
+// "forget" or "fail:<reason>"; then the phase, the reason shown, the reason kept, what
+// the last fail gave and how many later failures were announced.
 void LoadStateTest::sequences_data()
 {
     QTest::addColumn<Later>("later");
@@ -55,6 +56,10 @@ void LoadStateTest::sequences_data()
     QTest::newRow("restart shows loading, keeps the reason") << keep << QStringList{"begin", "fail:x", "restart"} << Phase::Loading << "" << "x" << true << 0;
     QTest::newRow("every failure shown") << show << QStringList{"restart", "ok", "restart", "fail:délai"} << Phase::Failed << "délai" << "délai" << true << 0;
     QTest::newRow("shown failure, then success") << show << QStringList{"restart", "fail:a", "restart", "ok"} << Phase::Ready << "" << "" << true << 0;
+    QTest::newRow("forget ends a shown failure") << show << QStringList{"restart", "fail:a", "forget"} << Phase::Ready << "" << "" << true << 0;
+    QTest::newRow("a kept failure outlives a load") << show << QStringList{"restart", "fail:a", "restart", "end"} << Phase::Failed << "a" << "a" << true << 0;
+    QTest::newRow("ending without a kept failure") << show << QStringList{"restart", "end"} << Phase::Ready << "" << "" << false << 0;
+    QTest::newRow("forget lets a load go on") << show << QStringList{"restart", "fail:a", "restart", "forget"} << Phase::Loading << "" << "" << true << 0;
 }
 
 void LoadStateTest::sequences()
@@ -71,6 +76,10 @@ void LoadStateTest::sequences()
             state.restart();
         else if (step == QLatin1String("ok"))
             state.succeed();
+        else if (step == QLatin1String("forget"))
+            state.forget();
+        else if (step == QLatin1String("end"))
+            state.endKeepingFailure();
         else
             shown = state.fail(step.mid(5));
     }
@@ -81,6 +90,18 @@ void LoadStateTest::sequences()
     QTEST(int(announced.size()), "announced");
     if (!announced.isEmpty() && !state.lastError().isEmpty())
         QCOMPARE(announced.last().at(0).toString(), state.lastError());
+}
+
+void LoadStateTest::anEmptyReasonIsKept()
+{
+    LoadState state(Later::ShowFailure);
+    QVERIFY(!state.keptError());
+    state.fail(QString());
+    QVERIFY(state.failed() && state.keptError() == QString());
+    state.restart();
+    QVERIFY(state.keptError());
+    state.succeed();
+    QVERIFY(!state.keptError());
 }
 
 void LoadStateTest::onlyTheNewestLoadIsCurrent()

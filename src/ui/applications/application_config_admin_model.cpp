@@ -19,7 +19,7 @@ ApplicationConfigAdminModel::ApplicationConfigAdminModel(FirestoreService &fires
 
 void ApplicationConfigAdminModel::loadFailed(const QString &error)
 {
-    m_loading = false;
+    m_load.fail(error);
     m_error = error;
     Q_EMIT changed();
 }
@@ -47,17 +47,18 @@ QList<ApplicationConfig> ApplicationConfigAdminModel::applicationsOf(const QStri
 QCoro::Task<void> ApplicationConfigAdminModel::load()
 {
     QPointer<ApplicationConfigAdminModel> self(this);
-    m_loading = true;
+    const quint64 mine = m_load.restart();
+    const auto current = [&] { return self && m_load.current(mine); };
     m_error.reset();
     Q_EMIT changed();
     QList<EnterpriseData> list;
     try {
         std::optional<EnterpriseData> own = co_await m_firestore.getEnterpriseData();
-        if (!self)
+        if (!current())
             co_return;
         if (own && isOperator(own->id)) {
             const QList<EnterpriseData> linked = co_await m_firestore.getPartnerLinkedEnterprises();
-            if (!self)
+            if (!current())
                 co_return;
             for (const EnterpriseData &e : linked)
                 if (!isOperator(e.id))
@@ -66,19 +67,19 @@ QCoro::Task<void> ApplicationConfigAdminModel::load()
             list.append(*own);
         }
     } catch (const std::exception &e) {
-        if (self)
+        if (current())
             loadFailed(errorText(e));
         co_return;
     }
     m_enterprises = list;
-    m_loading = false;
+    m_load.succeed();
     if (m_expanded.isEmpty() && !list.isEmpty())
         m_expanded.insert(list.first().id);
     Q_EMIT changed();
     for (const EnterpriseData &e : list) {
         const QString id = e.id;
         co_await loadApplications(id);
-        if (!self)
+        if (!current())
             co_return;
     }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "records/enterprise_data.h"
 #include "services/application_config_service.h"
 #include "services/firestore_service.h"
@@ -30,7 +31,9 @@ public:
     // Why the edit dialog does not save: a name or an address left blank.
     static std::optional<QString> editFault(const QString &name, const QString &url);
 
-    bool loading() const { return m_loading; }
+    // Loading until the enterprises are read or could not be (the banner
+    // then says why); each load shows loading again.
+    bool loading() const { return m_load.loading(); }
     // The banner's text: the error's own text, no French lead-in.
     std::optional<QString> error() const { return m_error; }
     void setError(const std::optional<QString> &error);
@@ -40,7 +43,7 @@ public:
     QList<ApplicationConfig> applicationsOf(const QString &enterpriseId) const;
 
     // The enterprises, then their applications one enterprise after the
-    // other. Never raises.
+    // other; only the newest load changes what is shown. Never raises.
     QCoro::Task<void> load();
     // The applications of one enterprise again; a failed read leaves it
     // without applications and puts the text in the banner. Never raises.
@@ -117,7 +120,7 @@ private:
     ApplicationConfigService &m_service;
     QString m_operatorId;
     const Clock &m_clock;
-    bool m_loading = true;
+    section::LoadState m_load{section::LoadState::LaterFailure::ShowFailure};
     std::optional<QString> m_error;
     QList<EnterpriseData> m_enterprises;
     QList<ApplicationConfig> m_applications;

@@ -91,8 +91,8 @@ void ApplicationViewerModel::tell(bool loading)
 QCoro::Task<void> ApplicationViewerModel::loadConfigs()
 {
     QPointer<ApplicationViewerModel> self(this);
-    m_loading = true;
-    m_error.reset();
+    m_load.restart();
+    m_load.forget();
     Q_EMIT changed();
     const ApplicationConfig application = m_given;
     try {
@@ -101,15 +101,14 @@ QCoro::Task<void> ApplicationViewerModel::loadConfigs()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        m_loading = false;
-        m_error = errorText(e);
+        m_load.fail(errorText(e));
         Q_EMIT changed();
         tell(false);
         co_return;
     }
     if (!self)
         co_return;
-    m_loading = false;
+    m_load.endKeepingFailure();
     m_application = application;
     Q_EMIT changed();
     if (application.isBlocked) {
@@ -123,8 +122,7 @@ QCoro::Task<void> ApplicationViewerModel::loadConfigs()
 void ApplicationViewerModel::loadApplicationUrl(const QString &address)
 {
     const auto fail = [this](const QString &text) {
-        m_error = text;
-        m_loading = false;
+        m_load.fail(text);
         Q_EMIT changed();
         tell(false);
     };
@@ -155,7 +153,7 @@ bool ApplicationViewerModel::onNavigation(const webview::NavigationRequest &requ
 
 void ApplicationViewerModel::onLoadStarted()
 {
-    m_loading = true;
+    m_load.restart();
     Q_EMIT changed();
     tell(true);
 }
@@ -169,8 +167,9 @@ void ApplicationViewerModel::onLoadProgress(int percent)
 void ApplicationViewerModel::onLoadFinished(const webview::LoadResult &result)
 {
     if (result.status == webview::LoadResult::Status::ResourceError)
-        m_error = QStringLiteral("Erreur de chargement: ") + result.errorString;
-    m_loading = false;
+        m_load.fail(QStringLiteral("Erreur de chargement: ") + result.errorString);
+    else
+        m_load.endKeepingFailure();
     Q_EMIT changed();
     tell(false);
 }
@@ -227,15 +226,16 @@ void ApplicationViewerModel::openExternally(const QString &text, const QString &
 
 ApplicationViewerModel::View ApplicationViewerModel::view() const
 {
-    if (m_loading && !m_application)
+    const bool failed = m_load.keptError().has_value();
+    if (m_load.loading() && !m_application)
         return View::Spinner;
-    if (m_error && !m_application)
+    if (failed && !m_application)
         return View::ConfigurationError;
     if (m_application && m_application->isBlocked)
         return View::Blocked;
-    if (m_loading)
+    if (m_load.loading())
         return View::Loading;
-    if (m_error)
+    if (failed)
         return View::LoadError;
     return View::WebView;
 }

@@ -5,6 +5,7 @@
 // load requests.
 #pragma once
 
+#include "kit/load_state.h"
 #include "services/application_config_service.h"
 #include "webview/web_view_controller.h"
 
@@ -80,8 +81,10 @@ public:
     void handlePrintRequest(const QString &text);
     void openUrlInExternalBrowser(const QString &text);
 
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_load.loading(); }
+    // The failure of the configuration step or of a page; it stays until
+    // the configuration step runs again, a page loaded since included.
+    std::optional<QString> error() const { return m_load.keptError(); }
     const std::optional<ApplicationConfig> &application() const { return m_application; }
     int progress() const { return m_progress; }
     View view() const;
@@ -96,8 +99,7 @@ private:
 
     ApplicationConfig m_given;
     Ports m_ports;
-    bool m_loading = true;
-    std::optional<QString> m_error;
+    section::LoadState m_load{section::LoadState::LaterFailure::ShowFailure};
     std::optional<ApplicationConfig> m_application;
     int m_progress = 0;
 };

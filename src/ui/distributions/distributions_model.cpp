@@ -1,5 +1,4 @@
 #include "distributions/distributions_model.h"
-#include "kit/theme.h"
 
 #include "base/failure.h"
 #include "base/formatting.h"
@@ -7,6 +6,7 @@
 #include "base/text.h"
 #include "documents/distribution_report.h"
 #include "documents/pdf_export_service.h"
+#include "kit/theme_colours.h"
 
 #include <QPointer>
 

@@ -1,12 +1,13 @@
 // What the main page shares with the sections' pages that show what it
 // loaded (the dashboard, the partner home): the mode, the enterprise and its
-// lists or the partner's record, the signed-in user's name, whether a load
-// runs, the error of its last load and a new load, the choices of the
+// lists or the partner's record, the signed-in user's name, the state of
+// its loads (the kit's LoadState) and a new load, the choices of the
 // dashboard which it keeps across rebuilds, and the object whose life state
 // kept for the main page's life shares. The shell's main page model
 // implements it, so that no section includes the shell.
 #pragma once
 
+#include "kit/load_state.h"
 #include "records/enterprise_data.h"
 #include "records/records.h"
 
@@ -42,10 +43,13 @@ public:
     virtual const QList<Partner> &partners() const = 0;
     virtual const QList<Expense> &expenses() const = 0;
     virtual QString displayName() const = 0;
+    // The state of the main page's loads: each shows loading while it runs;
+    // a later failure keeps what is shown.
+    virtual const section::LoadState &loadState() const = 0;
     // A load is running.
-    virtual bool loading() const = 0;
+    bool loading() const { return loadState().loading(); }
     // The error of the last load that failed; empty once a load succeeds.
-    virtual QString lastLoadError() const = 0;
+    QString lastLoadError() const { return loadState().lastError(); }
     // A new load of the main page; it raises nothing (see the outcome).
     virtual QCoro::Task<LoadOutcome> load() = 0;
     // Starts a new load of the main page without waiting for it.

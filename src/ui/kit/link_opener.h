@@ -11,9 +11,10 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
+
+class QWidget;
 
 class LinkOpener {
 public:

@@ -18,12 +18,35 @@ void LoadState::succeed()
 {
     m_phase = Phase::Ready;
     m_lastError.clear();
+    m_hasLastError = false;
     m_succeeded = true;
+}
+
+std::optional<QString> LoadState::keptError() const
+{
+    return m_hasLastError ? std::optional<QString>(m_lastError) : std::nullopt;
+}
+
+void LoadState::endKeepingFailure()
+{
+    if (m_hasLastError)
+        fail(m_lastError);
+    else
+        succeed();
+}
+
+void LoadState::forget()
+{
+    if (m_phase == Phase::Failed)
+        m_phase = Phase::Ready;
+    m_lastError.clear();
+    m_hasLastError = false;
 }
 
 bool LoadState::fail(const QString &reason)
 {
     m_lastError = reason;
+    m_hasLastError = true;
     if (m_succeeded && m_later == LaterFailure::KeepShown) {
         m_phase = Phase::Ready;
         Q_EMIT laterFailed(reason);

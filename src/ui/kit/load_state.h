@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace section {
@@ -30,8 +32,12 @@ public:
     bool ready() const { return m_phase == Phase::Ready; }
     // The reason shown while failed; empty otherwise.
     QString error() const { return m_phase == Phase::Failed ? m_lastError : QString(); }
-    // The reason of the newest load that failed, kept until a load succeeds.
+    // The reason of the newest load that failed, kept until a load succeeds
+    // (or forget).
     QString lastError() const { return m_lastError; }
+    // The reason kept, an empty one too; none once a load succeeded or
+    // after forget.
+    std::optional<QString> keptError() const;
 
     // A new load that leaves the state as it is; gives its ticket.
     quint64 begin();
@@ -45,6 +51,13 @@ public:
     // (a first load, or a model whose failures replace what it shows);
     // otherwise the state stays loaded and laterFailed says why.
     bool fail(const QString &reason);
+    // The newest load ended without a failure of its own, for a model whose
+    // failure stays shown until it forgets it: failed again with the reason
+    // kept, else loaded.
+    void endKeepingFailure();
+    // Drops the reason kept: a failure shown ends (loaded), a load under way
+    // goes on.
+    void forget();
 
     // Shows the indicator, or failedTitle with the reason on the next line,
     // on states and gives false; gives true when loaded, showing nothing:
@@ -58,6 +71,7 @@ private:
     LaterFailure m_later;
     Phase m_phase = Phase::Loading;
     QString m_lastError;
+    bool m_hasLastError = false;
     quint64 m_loads = 0;
     bool m_succeeded = false;
 };

@@ -241,6 +241,8 @@ bool States::showContent()
     if (m_entered)
         return false;
     m_entered = true;
+    if (!m_entrance)
+        return true;
     // The first time, the content fades in (600 ms) while it rises from 30 %
     // of its height below its place (800 ms).
     motion::enter(m_content, kFadeMs, kSlideMs, QPoint(0, int(m_content->height() * kSlideFraction)));

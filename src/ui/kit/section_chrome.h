@@ -86,6 +86,9 @@ public:
     // place from 30 % of its height below over 800 ms; true then, when the
     // rows should play their entrance (kRowEntrance).
     bool showContent();
+    // A page whose content plays its own entrance turns the one of
+    // showContent off.
+    void setContentEntrance(bool on) { m_entrance = on; }
 
 Q_SIGNALS:
     void retryRequested();
@@ -99,6 +102,7 @@ private:
     QLabel *m_failedText;
     QWidget *m_content;
     bool m_entered = false;
+    bool m_entrance = true;
 };
 
 // A confirmation with "Annuler" and "Supprimer" (red unless confirmStyle

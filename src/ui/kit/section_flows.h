@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "kit/column_layout.h"
+#include "kit/file_notices.h"
 #include "records/records.h"
 
 #include <QCoroTask>
@@ -151,8 +152,8 @@ QCoro::Task<void> deleteDocument(QPointer<QWidget> page, ValueMap document,
 // Opens a saved file (a report, a contract) with the desktop's viewer.
 // When none opens it, the page says that the file is saved, where, and that
 // it could not be opened: the export itself did not fail.
+// (notOpenedText, kit/file_notices.h, is that notice's text.)
 QCoro::Task<void> openSavedFile(QPointer<QWidget> page, QString path);
-QString notOpenedText(const QString &path);
 
 // A report being made by work, which saves the file and answers its path:
 // a failure is shown after "Impossible de générer le rapport : "; once the

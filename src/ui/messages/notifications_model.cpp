@@ -15,10 +15,8 @@ NotificationsModel::NotificationsModel(UiContext &ctx, QObject *parent)
 QCoro::Task<void> NotificationsModel::load()
 {
     QPointer<NotificationsModel> self(this);
-    const quint64 generation = ++m_generation;
-    const auto current = [&] { return self && generation == m_generation; };
-    m_state = State::Loading;
-    m_error.clear();
+    const quint64 mine = m_load.restart();
+    const auto current = [&] { return self && m_load.current(mine); };
     Q_EMIT changed();
     try {
         const std::optional<AuthUser> user = m_ctx.auth->currentUser();
@@ -66,12 +64,11 @@ QCoro::Task<void> NotificationsModel::load()
         m_partnerSide = partnerSide;
         m_messages = messages;
         m_partners = partnerSide ? QList<Partner>() : partners;
-        m_state = State::Ready;
+        m_load.succeed();
     } catch (const std::exception &e) {
         if (!current())
             co_return;
-        m_error = errorText(e);
-        m_state = State::Failed;
+        m_load.fail(errorText(e));
     }
     Q_EMIT changed();
 }

@@ -5,6 +5,7 @@
 // offered as recipients. Only the newest load changes what it shows.
 #pragma once
 
+#include "kit/load_state.h"
 #include "records/records.h"
 #include "services/notification_service.h"
 
@@ -18,17 +19,18 @@ struct UiContext;
 class NotificationsModel : public QObject {
     Q_OBJECT
 public:
-    enum class State { Loading, Failed, Ready };
+    using State = section::LoadState::Phase;
 
     explicit NotificationsModel(UiContext &ctx, QObject *parent = nullptr);
 
-    State state() const { return m_state; }
-    QString error() const { return m_error; }
+    State state() const { return m_load.phase(); }
+    QString error() const { return m_load.error(); }
     bool partnerSide() const { return m_partnerSide; }
     const QList<NotificationMessage> &messages() const { return m_messages; }
     const QList<Partner> &partners() const { return m_partners; }
 
-    // Never raises: a failure ends in Failed with its text.
+    // Shows loading again; never raises: a failure ends in Failed with its
+    // text, whatever was shown before.
     QCoro::Task<void> load();
 
     // What the message dialog edits.
@@ -70,10 +72,8 @@ private:
 
     UiContext &m_ctx;
     NotificationService &m_service;
-    State m_state = State::Loading;
-    QString m_error;
+    section::LoadState m_load{section::LoadState::LaterFailure::ShowFailure};
     bool m_partnerSide = false;
     QList<NotificationMessage> m_messages;
     QList<Partner> m_partners;
-    quint64 m_generation = 0;
 };

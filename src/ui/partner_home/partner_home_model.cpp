@@ -3,15 +3,15 @@
 #include "base/failure.h"
 #include "base/support_chat.h"
 #include "documents/pdf_export_service.h"
+#include "kit/file_notices.h"
 #include "kit/link_opener.h"
-#include "kit/section_flows.h"
-#include "kit/theme.h"
 #include "services/r2_service.h"
 #include "services/web_file.h"
 
 #include <QCoroTimer>
 #include <QDebug>
 #include <QDir>
+#include <QPointer>
 #include <QSaveFile>
 #include <QVariantAnimation>
 
@@ -49,22 +49,13 @@ PartnerHomeModel::PartnerHomeModel(UiContext &ctx, HomeData &main)
     m_shimmer->setEndValue(1.0);
     m_shimmer->setDuration(kShimmerMs);
     m_shimmer->setLoopCount(-1);
-
-    connect(this, &PartnerHomeModel::notice, this, [this](const QString &text, NoticeKind kind) {
-        if (!m_noticeAnchor)
-            return;
-        const theme::Notice look = kind == NoticeKind::Success ? theme::Notice::Success
-                                   : kind == NoticeKind::Error ? theme::Notice::Error
-                                                               : theme::Notice::Info;
-        theme::showSnackBar(m_noticeAnchor, text, look, 4000);
-    });
 }
 
 PartnerHomeModel::~PartnerHomeModel() = default;
 
 PartnerHomeModel::View PartnerHomeModel::view() const
 {
-    if (m_main.loading())
+    if (m_main.loadState().loading())
         return View::Loading;
     if (m_main.partnerMode() && !m_main.partner())
         return View::Pending;

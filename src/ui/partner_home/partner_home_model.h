@@ -13,7 +13,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 class QVariantAnimation;
@@ -28,6 +27,8 @@ public:
 
     HomeData &main() const { return m_main; }
 
+    // Loading while the main page's load runs (its LoadState), then the
+    // pending state without a partner record, else the dashboard.
     enum class View { Loading, Pending, Dashboard };
     View view() const;
     // The figures now (the main page's clock).
@@ -98,13 +99,11 @@ public:
     static constexpr int kMinimumRequestLength = 20;
 
     enum class NoticeKind { Success, Error, Info };
-    // Where the notices show: the window of the home's current view (a load
-    // replaces the view, the window stays).
-    void setNoticeAnchor(QWidget *window) { m_noticeAnchor = window; }
 
 Q_SIGNALS:
     // A flag changed: the views follow.
     void changed();
+    // What an action tells the user (the page shows it in the window).
     void notice(const QString &text, PartnerHomeModel::NoticeKind kind);
 
 private:
@@ -125,7 +124,6 @@ private:
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
     int m_shimmerHolders = 0;
-    QPointer<QWidget> m_noticeAnchor;
     bool m_cardTurned = false;
     QList<int> m_shownSteps;
 };

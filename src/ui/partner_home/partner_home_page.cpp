@@ -25,6 +25,26 @@ bool sameFigures(const partnerhome::Figures &a, const partnerhome::Figures &b)
 
 } // namespace
 
+PartnerHomeNotices &PartnerHomeNotices::of(PartnerHomeModel &model)
+{
+    if (auto *kept = model.findChild<PartnerHomeNotices *>(QString(), Qt::FindDirectChildrenOnly))
+        return *kept;
+    return *new PartnerHomeNotices(model);
+}
+
+PartnerHomeNotices::PartnerHomeNotices(PartnerHomeModel &model) : QObject(&model)
+{
+    using Kind = PartnerHomeModel::NoticeKind;
+    connect(&model, &PartnerHomeModel::notice, this, [this](const QString &text, Kind kind) {
+        if (!m_window)
+            return;
+        const theme::Notice look = kind == Kind::Success ? theme::Notice::Success
+                                   : kind == Kind::Error ? theme::Notice::Error
+                                                         : theme::Notice::Info;
+        theme::showSnackBar(m_window, text, look, 4000);
+    });
+}
+
 PartnerHomePage::PartnerHomePage(UiContext &ctx, HomeData &main, QWidget *parent)
     : QWidget(parent), m_model(PartnerHomeModel::of(ctx, main))
 {
@@ -127,5 +147,5 @@ void PartnerHomePage::applyEntrance()
 void PartnerHomePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model.setNoticeAnchor(window());
+    PartnerHomeNotices::of(m_model).setWindow(window());
 }

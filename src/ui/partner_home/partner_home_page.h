@@ -16,6 +16,21 @@ class QGraphicsOpacityEffect;
 class QScrollArea;
 class QVBoxLayout;
 
+// Shows the partner home's notices at the bottom of the window of the
+// home's current view. Kept with the home's model, so that a notice told
+// while a load replaces the view still shows (the window stays).
+class PartnerHomeNotices : public QObject {
+    Q_OBJECT
+public:
+    static PartnerHomeNotices &of(PartnerHomeModel &model);
+    void setWindow(QWidget *window) { m_window = window; }
+
+private:
+    explicit PartnerHomeNotices(PartnerHomeModel &model);
+
+    QPointer<QWidget> m_window;
+};
+
 class PartnerHomePage : public QWidget {
     Q_OBJECT
 public:

@@ -13,11 +13,6 @@ ReportsModel::ReportsModel(FirestoreService &firestore, const Clock &clock, QObj
 {
 }
 
-QString ReportsModel::loadFailureText(const QString &error)
-{
-    return QStringLiteral("Impossible de charger les rapports.\n") + error;
-}
-
 QCoro::Task<void> ReportsModel::load()
 {
     QPointer<ReportsModel> self(this);

@@ -72,9 +72,6 @@ public:
     // Failure with the text to show.
     QCoro::Task<QString> exportReport(Report report);
 
-    // Text shown when the enterprise could not be read.
-    static QString loadFailureText(const QString &error);
-
 Q_SIGNALS:
     void changed();
 

@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -79,28 +78,20 @@ ReportsPage::ReportsPage(UiContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("section-reports"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#section-reports { background: white; }"));
-    m_stack = new QStackedLayout(this);
-    m_loading = new PageLoadingShimmer(4, 5);
-    m_loading->setObjectName(QStringLiteral("reportsLoading"));
-    m_stack->addWidget(m_loading);
-
-    m_failed = new QWidget;
-    auto *failedCol = new QVBoxLayout(m_failed);
-    failedCol->addStretch();
-    m_failedText = section::label(QString(), 14, QFont::Medium, theme::kError);
-    m_failedText->setObjectName(QStringLiteral("loadError"));
-    m_failedText->setWordWrap(true);
-    m_failedText->setAlignment(Qt::AlignCenter);
-    failedCol->addWidget(m_failedText);
-    auto *retry = filledButton(QStringLiteral("refresh"), QStringLiteral("Réessayer"), DialogSheet::ButtonStyle::Filled);
-    retry->setObjectName(QStringLiteral("retryLoad"));
-    failedCol->addWidget(retry, 0, Qt::AlignCenter);
-    failedCol->addStretch();
-    m_stack->addWidget(m_failed);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        m_stack->setCurrentWidget(m_loading);
-        m_model.load();
-    });
+    // The content is built at the first load that ends well, where it
+    // plays its own entrance.
+    m_holder = new QWidget;
+    auto *held = new QVBoxLayout(m_holder);
+    held->setContentsMargins(0, 0, 0, 0);
+    m_states = new section::States(m_holder, QStringLiteral("reportsLoading"));
+    auto *shimmer = new PageLoadingShimmer(4, 5);
+    shimmer->setObjectName(QStringLiteral("reportsLoading"));
+    m_states->setLoadingView(shimmer);
+    m_states->setContentEntrance(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_states);
+    connect(m_states, &section::States::retryRequested, this, [this] { m_model.load(); });
 
     connect(&m_model, &ReportsModel::changed, this, [this] { rebuild(); });
     section::sayLaterFailures(m_model.loadState(), this);
@@ -121,22 +112,13 @@ ReportsPage::ReportsPage(UiContext &ctx, QWidget *parent)
 
 void ReportsPage::rebuild()
 {
-    switch (m_model.state()) {
-    case ReportsModel::State::Loading:
-        m_stack->setCurrentWidget(m_loading);
+    if (!m_model.loadState().showOn(*m_states, QStringLiteral("Impossible de charger les rapports.")))
         return;
-    case ReportsModel::State::Failed:
-        m_failedText->setText(ReportsModel::loadFailureText(m_model.loadError()));
-        m_stack->setCurrentWidget(m_failed);
-        return;
-    case ReportsModel::State::Ready:
-        break;
-    }
     if (!m_content) {
         m_content = buildContent();
-        m_stack->addWidget(m_content);
+        m_holder->layout()->addWidget(m_content);
     }
-    m_stack->setCurrentWidget(m_content);
+    m_states->showContent();
     const ReportsModel::Stats s = m_model.stats();
     const QStringList values{QString::number(s.total), QString::number(s.thisMonth), QString::number(s.thisYear), s.last};
     for (int i = 0; i < m_stats.size(); ++i)

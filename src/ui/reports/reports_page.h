@@ -13,9 +13,11 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 class StatCard;
+namespace section {
+class States;
+}
 
 class ReportsPage : public QWidget {
     Q_OBJECT
@@ -38,10 +40,8 @@ private:
 
     UiContext &m_ctx;
     ReportsModel m_model;
-    QStackedLayout *m_stack;
-    QWidget *m_loading;
-    QWidget *m_failed;
-    QLabel *m_failedText;
+    section::States *m_states;
+    QWidget *m_holder;
     QWidget *m_content = nullptr;
     QList<StatCard *> m_stats;
     QLineEdit *m_search = nullptr;

@@ -32,8 +32,7 @@ public:
 
     bool partnerMode() const override { return m_partnerMode; }
     QString sectionId() const { return m_sectionId; }
-    // A load is running.
-    bool loading() const override { return m_load.loading(); }
+    const section::LoadState &loadState() const override { return m_load; }
     // Changes after every completed load: the frame and the page of the
     // section start afresh.
     quint64 refreshKey() const { return m_refreshKey; }
@@ -42,8 +41,6 @@ public:
     // The dashboard pie's touched slice (-1: none); kept across rebuilds.
     int pieTouchIndex() const override { return m_pieTouchIndex; }
     void setPieTouchIndex(int index) override { m_pieTouchIndex = index; }
-    // The error of the last load that failed; empty once a load succeeds.
-    QString lastLoadError() const override { return m_load.lastError(); }
 
     const std::optional<EnterpriseData> &enterprise() const override { return m_enterprise; }
     const std::optional<Partner> &partner() const override { return m_partner; }

@@ -92,7 +92,7 @@ std::optional<QString> WebsitePageModel::siteIdError() const
 
 bool WebsitePageModel::canPublish() const
 {
-    return !m_isPublishing && !m_hasPublishedSite && !m_savedSiteUnread && m_loaded && !siteIdError()
+    return !m_isPublishing && !m_hasPublishedSite && !savedSiteUnread() && loaded() && !siteIdError()
            && !m_isCheckingAvailability && m_siteAvailable == true && !m_enterpriseId.isEmpty();
 }
 
@@ -116,6 +116,7 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
     WebsiteFieldsService *store = &m_fields;
     const QString enterpriseId = m_enterpriseId;
     const QString publishing = m_workerSettings.publishingDomain;
+    const quint64 mine = m_load.begin();
 
     std::optional<ValueMap> document;
     QString failure;
@@ -126,7 +127,7 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
             failure = describe(e);
         }
     }
-    if (!*alive)
+    if (!*alive || !m_load.current(mine))
         co_return;
 
     if (document) {
@@ -185,10 +186,12 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
     }
     // A document that could not be read says nothing about a recorded
     // site: taking it for "no site" would let a run record a second one.
-    m_savedSiteUnread = !document && !enterpriseId.isEmpty();
-    if (m_savedSiteUnread)
+    if (!document && !enterpriseId.isEmpty()) {
+        m_load.fail(failure);
         m_availabilityMessage = kUnreadPrefix + failure;
-    m_loaded = true;
+    } else {
+        m_load.succeed();
+    }
     update();
 
     scheduleAvailabilityCheck();
@@ -212,7 +215,7 @@ void WebsitePageModel::scheduleAvailabilityCheck()
 {
     m_availabilityTimer.stop();
     ++m_availabilityGeneration;
-    if (m_savedSiteUnread) {
+    if (savedSiteUnread()) {
         // The reason stays on the line; no name can be checked.
         m_isCheckingAvailability = false;
         m_siteAvailable = false;
@@ -278,7 +281,7 @@ QCoro::Task<void> WebsitePageModel::checkAvailability(int generation)
 
 QCoro::Task<void> WebsitePageModel::runDebugTest()
 {
-    if (m_isPublishing || m_savedSiteUnread)
+    if (m_isPublishing || savedSiteUnread())
         co_return;
     Alive alive = m_alive;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "records/website_domain_status.h"
 #include "services/partner_website_worker_service.h"
 #include "services/website_fields_service.h"
@@ -95,10 +96,10 @@ public:
     bool hasWebsiteProfile() const { return m_hasWebsiteProfile; }
     const WebsiteProfileFields &profile() const { return m_profile; }
     // The load has ended (read or failed).
-    bool loaded() const { return m_loaded; }
+    bool loaded() const { return !m_load.loading(); }
     // The enterprise document could not be read: the page cannot tell
     // whether a site is recorded, so it neither checks names nor publishes.
-    bool savedSiteUnread() const { return m_savedSiteUnread; }
+    bool savedSiteUnread() const { return m_load.failed(); }
 
     // ---- address rules over the name field's text
     QString siteId() const;
@@ -200,8 +201,8 @@ private:
     std::optional<QString> m_domainMessage;
     bool m_hasWebsiteProfile = false;
     WebsiteProfileFields m_profile;
-    bool m_loaded = false;
-    bool m_savedSiteUnread = false;
+    // Failed: the enterprise document could not be read.
+    section::LoadState m_load{section::LoadState::LaterFailure::ShowFailure};
 
     ProfilePorts m_profilePorts;
     bool m_isSavingProfile = false;

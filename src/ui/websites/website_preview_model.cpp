@@ -43,7 +43,7 @@ void WebsitePreviewModel::selectDevice(WebsitePreviewDevice device)
 {
     m_device = device;
     m_visible = true;
-    m_error.reset();
+    m_load.forget();
     Q_EMIT changed();
     if (!m_liveAddress)
         return;
@@ -53,12 +53,11 @@ void WebsitePreviewModel::selectDevice(WebsitePreviewDevice device)
     const QString address = *m_liveAddress;
     m_hasWebView = true;
     m_url = address;
-    m_loading = true;
+    m_load.restart();
     Q_EMIT changed();
     const QString failure = m_ports.createAndLoad ? m_ports.createAndLoad(QUrl(address)) : QString();
     if (!failure.isEmpty()) {
-        m_loading = false;
-        m_error = failure;
+        m_load.fail(failure);
         Q_EMIT changed();
     }
 }
@@ -73,8 +72,8 @@ QCoro::Task<void> WebsitePreviewModel::reload()
 {
     if (!m_hasWebView)
         co_return;
-    m_loading = true;
-    m_error.reset();
+    m_load.restart();
+    m_load.forget();
     Q_EMIT changed();
     if (!m_ports.reload || !m_ports.reload())
         throw Failure(QStringLiteral("L'aperçu du site ne peut pas être rechargé."));
@@ -82,15 +81,16 @@ QCoro::Task<void> WebsitePreviewModel::reload()
 
 void WebsitePreviewModel::onLoadStarted()
 {
-    m_loading = true;
+    m_load.restart();
     Q_EMIT changed();
 }
 
 void WebsitePreviewModel::onLoadFinished(const webview::LoadResult &result)
 {
-    m_loading = false;
     if (result.status == webview::LoadResult::Status::ResourceError)
-        m_error = result.errorString;
+        m_load.fail(result.errorString);
+    else
+        m_load.endKeepingFailure();
     Q_EMIT changed();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "kit/load_state.h"
 #include "webview/web_view_controller.h"
 
 enum class WebsitePreviewDevice { Desktop, Tablet, Mobile };
@@ -69,8 +70,10 @@ public:
     WebsitePreviewDevice shownDevice() const { return m_device.value_or(WebsitePreviewDevice::Desktop); }
     bool hasWebView() const { return m_hasWebView; }
     const std::optional<QString> &url() const { return m_url; }
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool isLoading() const { return m_hasWebView && m_load.loading(); }
+    // The web view's failure; it stays until a device is chosen or the
+    // page reloaded, a page loaded since included.
+    std::optional<QString> error() const { return m_load.keptError(); }
 
     QString title() const;
     QString barText() const;
@@ -85,6 +88,6 @@ private:
     std::optional<WebsitePreviewDevice> m_device;
     bool m_hasWebView = false;
     std::optional<QString> m_url;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    // The web view's page (nothing loads before there is one).
+    section::LoadState m_load{section::LoadState::LaterFailure::ShowFailure};
 };
