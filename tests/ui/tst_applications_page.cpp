@@ -5,6 +5,7 @@
 #include "applications/application_config_admin_page.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
+#include "support/event_drain.h"
 #include "support/page_fixture.h"
 #include "support/policed_world.h"
 
@@ -408,7 +409,9 @@ void TestApplicationsPage::pageShowsTheEnterprises()
     const QString look = confirm->findChild<QPushButton *>("confirmDelete")->styleSheet();
     QVERIFY2(look.contains(theme::kAccent.name(), Qt::CaseInsensitive), qPrintable(look));
     confirm->reject();
-    QTest::qWait(50);
+    // A deletion would have been handed to the database before the read
+    // below, which its queue answers after it.
+    drainEvents();
     QVERIFY(await(w.t.database->get("EnterpriseApplications", "d1")).exists);
     QCOMPARE(shown.page->model().counts().applications, 9);
 

@@ -278,7 +278,8 @@ void TestNotificationsPage::newestLoadWins()
     await(model.load());
     QVERIFY2(model.state() == NotificationsModel::State::Ready, qPrintable(model.error()));
     QTRY_COMPARE_WITH_TIMEOUT(checks, 2, 3000);
-    QTest::qWait(50);
+    // What the first load's failure hands to the event loop has run.
+    QVERIFY(w.db->waitQuiet());
     QCOMPARE(model.state(), NotificationsModel::State::Ready);
 }
 

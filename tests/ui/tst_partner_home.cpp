@@ -865,7 +865,9 @@ void TestPartnerHome::ringsGlowInTheirRoomAndRepaintOnlyIt()
     QVERIFY(config && duration);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(config->drawnValue() - config->drawing().progress) < 1e-9
                                  && config->drawnValue() > 0.05, 4000);
-    QTest::qWait(ConfigurationRingView::kFillMs);
+    // The fill's animation has ended (it goes once stopped).
+    QTRY_VERIFY_WITH_TIMEOUT(config->findChildren<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(),
+                             ConfigurationRingView::kFillMs * 3);
     QVERIFY(config->drawing().contractFound);
 
     QVariantAnimation *clock = home->model().shimmer();

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QTimer>
 
 namespace {
@@ -151,6 +152,7 @@ private Q_SLOTS:
     void exportWritesTheReport();
     void exportFailureShowsDialog();
     void exportAfterPageClosedShowsNothing();
+    void rowTintStaysLight();
 };
 
 void ReportsPageTest::emptyPage()
@@ -510,6 +512,33 @@ void ReportsPageTest::exportAfterPageClosedShowsNothing()
     QTRY_COMPARE(QDir(w.exports).entryList(QDir::Files).size(), 1);
     drainEvents();
     QVERIFY(!topLevel<DialogSheet>(QStringLiteral("exportResult")));
+}
+
+// Under the pointer a row fades to a light accent tint: every step of the
+// fade is light, the faintest too (style sheets read an opacity of 1 in
+// "rgba()" as a fraction, that is opaque).
+void ReportsPageTest::rowTintStaysLight()
+{
+    World w;
+    w.addReport(QStringLiteral("Janvier"), at(2025, 1, 9));
+    ReportsPage page(w.ctx);
+    page.resize(1200, 800);
+    page.show();
+    waitReady(page);
+    QWidget *row = nullptr;
+    QTRY_VERIFY((row = page.findChild<QWidget *>(QStringLiteral("reportRow"))) && row->isVisible());
+    auto *fade = row->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(fade);
+    // The row drawn alone: its background as it covers what lies behind.
+    const QPoint corner(row->width() - 2, 2);
+    for (int ms = 0; ms <= fade->duration(); ms += 6) {
+        fade->setCurrentTime(ms);
+        drainEvents();
+        const QRgb seen = row->grab().toImage().pixel(corner);
+        QVERIFY2(qAlpha(seen) <= 13, qPrintable(QStringLiteral("%1 ms: #%2").arg(ms).arg(seen, 8, 16)));
+        if (ms + 6 > fade->duration())
+            QVERIFY(qAlpha(seen) > 0); // the tint is there at the end
+    }
 }
 
 QTEST_MAIN(ReportsPageTest)

@@ -5,6 +5,7 @@
 #include "applications/application_viewer_screen.h"
 #include "kit/theme.h"
 #include "websites/website_preview.h"
+#include "support/event_drain.h"
 #include "support/local_http_server.h"
 #include "support/test_backends.h"
 
@@ -194,14 +195,16 @@ private Q_SLOTS:
         QTRY_COMPARE(f.opened.size(), 4);
         QCOMPARE(f.opened.last(), QUrl(QStringLiteral("mailto:contact@crm.example")));
         run(view, QStringLiteral("document.getElementById('local').click()"));
-        QTest::qWait(300);
-        QCOMPARE(f.opened.size(), 4);
         QCOMPARE(view->url().path(), QStringLiteral("/"));
         QCOMPARE(m.view(), ApplicationViewerModel::View::WebView);
 
         // A download is handed to the browser rather than saved by the view.
+        // It is asked after the local file, and reaches the browser only
+        // once its page has answered: whatever the file's link led to has
+        // come first, and nothing did.
         run(view, QStringLiteral("document.getElementById('download').click()"));
         QTRY_COMPARE_WITH_TIMEOUT(f.opened.size(), 5, 20000);
+        QCOMPARE(f.opened.at(3), QUrl(QStringLiteral("mailto:contact@crm.example")));
         QCOMPARE(f.opened.last(), QUrl(f.server.baseUrl() + QStringLiteral("/devis.pdf")));
         QTRY_COMPARE(m.view(), ApplicationViewerModel::View::WebView);
         QVERIFY(m.error() == std::nullopt);
@@ -303,7 +306,10 @@ private Q_SLOTS:
         QTRY_COMPARE(viewer->model().view(), ApplicationViewerModel::View::Blocked);
         QCOMPARE(textOf(viewer->currentView(), QStringLiteral("blockedNoticeText")),
                  QStringLiteral("L'application \"CRM\" a été bloquée par l'administrateur."));
-        QTest::qWait(300);
+        // The view was never asked to load, once what the decision handed
+        // to the event loop has run.
+        drainEvents();
+        QVERIFY(viewer->webView()->url().isEmpty());
         QVERIFY(f.server.requests.isEmpty());
         QCOMPARE(f.told, QList<bool>{false});
     }
@@ -414,7 +420,10 @@ private Q_SLOTS:
         QVERIFY(!preview.isPreviewVisible() && preview.isHidden());
         preview.model().selectDevice(WebsitePreviewDevice::Tablet);
         QVERIFY(!preview.isHidden());
-        QTest::qWait(500);
+        // No reload was asked, once what showing it handed to the event loop
+        // has run.
+        drainEvents();
+        QVERIFY(!preview.model().isLoading());
         QCOMPARE(pages(), 1);
         QCOMPARE(preview.webView(), view);
 

@@ -11,6 +11,7 @@
 #include "backends/embedded/local_website_worker.h"
 #include "backends/http_client.h"
 #include "support/database_decorator.h"
+#include "support/event_drain.h"
 #include "support/local_worker_fixture.h"
 #include "support/test_backends.h"
 #include "support/website_worker_peer.h"
@@ -218,7 +219,7 @@ void WebsitePageModelTest::loadFillsTheState()
         f.put(fields);
     }
     WebsitePageModel &page = f.openSettled(hasEnterprise ? f.enterpriseId() : QString(), name);
-    QTest::qWait(WebsitePageModel::kAvailabilityDelayMs + 150); // no check may come late
+    QVERIFY(!page.availabilityCheckDue()); // no check may come late
     QVERIFY(!page.savedSiteUnread());
     QCOMPARE(page.hasPublishedSite(), published);
     QCOMPARE(page.isCurrentSite(), published);
@@ -262,7 +263,8 @@ void WebsitePageModelTest::unreadDocumentBlocksChecksAndPublishing()
 
     // Typing changes the name but sends no check and keeps the reason.
     page.onSiteSlugChanged(QStringLiteral("Autre Nom"));
-    QTest::qWait(WebsitePageModel::kAvailabilityDelayMs + 150);
+    QVERIFY(!page.availabilityCheckDue());
+    drainEvents();
     QCOMPARE(page.siteSlug(), QStringLiteral("autre-nom"));
     QVERIFY(page.availabilityMessage().value_or(QString()).startsWith(expected));
     QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
@@ -280,16 +282,20 @@ void WebsitePageModelTest::quickKeystrokesSendOneCheck()
     WebsitePageModel &page = f.openSettled();
     QCOMPARE(f.peer.requestsTo("/check-site").size(), 1);
 
+    // Each keystroke starts the delay again, before it ends: no check yet.
     page.onSiteSlugChanged(QStringLiteral("B"));
-    QTest::qWait(100);
+    QVERIFY(page.availabilityCheckDue());
+    drainEvents();
     page.onSiteSlugChanged(QStringLiteral("Bo"));
-    QTest::qWait(100);
+    QVERIFY(page.availabilityCheckDue());
+    drainEvents();
     page.onSiteSlugChanged(QStringLiteral("Bou!"));
+    QCOMPARE(f.peer.requestsTo("/check-site").size(), 1);
     QCOMPARE(page.siteSlug(), QStringLiteral("bou"));
     QVERIFY(page.isCheckingAvailability());
     QCOMPARE(page.siteAvailable(), std::nullopt);
     QTRY_VERIFY(!page.isCheckingAvailability());
-    QTest::qWait(WebsitePageModel::kAvailabilityDelayMs + 150);
+    QVERIFY(!page.availabilityCheckDue());
     const QList<RecordedRequest> checks = f.peer.requestsTo("/check-site");
     QCOMPARE(checks.size(), 2);
     QCOMPARE(checks.last().body,
@@ -302,7 +308,8 @@ void WebsitePageModelTest::quickKeystrokesSendOneCheck()
     QCOMPARE(page.siteSlug(), QString(22, u'a'));
     page.onSiteSlugChanged(QStringLiteral("--"));
     QCOMPARE(page.availabilityMessage(), std::optional<QString>(QStringLiteral("Saisis le nom du sous-domaine.")));
-    QTest::qWait(WebsitePageModel::kAvailabilityDelayMs + 150);
+    QVERIFY(!page.availabilityCheckDue());
+    drainEvents();
     QCOMPARE(f.peer.requestsTo("/check-site").size(), 2);
 }
 

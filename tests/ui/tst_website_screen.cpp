@@ -495,7 +495,7 @@ void WebsiteScreenTest::emptyEnterpriseNeverPublishes()
     Page &p = s.page;
     p.open(QString(), kName);
     QTest::keyClicks(p.find<QLineEdit>(QStringLiteral("slugField")), QStringLiteral("x"));
-    QTest::qWait(WebsitePageModel::kAvailabilityDelayMs + 200);
+    QVERIFY(!p.screen->model().availabilityCheckDue()); // no check may come late
     p.settle();
     QVERIFY(!p.button(QStringLiteral("publishButton"))->isEnabled());
     QVERIFY(s.peer.requests().isEmpty());

@@ -42,13 +42,7 @@ QWidget *notice(const QString &name, const QString &icon, const QColor &tint, co
     auto *square = new QWidget(box);
     square->setFixedSize(64, 64);
     square->setAttribute(Qt::WA_StyledBackground);
-    QColor light = tint;
-    light.setAlpha(30);
-    square->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4);")
-                              .arg(light.red())
-                              .arg(light.green())
-                              .arg(light.blue())
-                              .arg(light.alpha()));
+    square->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hexAlpha(tint, 30)));
     auto *squareRow = new QVBoxLayout(square);
     squareRow->setContentsMargins(0, 0, 0, 0);
     squareRow->addWidget(new theme::IconLabel(icon, 32, tint, square), 0, Qt::AlignCenter);

@@ -41,6 +41,14 @@ const QColor kRowHover(0x2A, 0x2A, 0x2A);
 const QColor kBoxFrame(0x4B, 0x55, 0x63);
 // The shadow of a hovered suggestion card.
 const QColor kCardShadow(0, 0, 0, 25);
+// Opacities out of 255: the red under the sign-out button (15 %), the white
+// under the top bar's buttons (10 %), the green of a chosen access row (20 %,
+// 30 % under the pointer) and of its description (80 %).
+constexpr int kHoverTintAlpha = 38;
+constexpr int kBarHoverAlpha = 25;
+constexpr int kChosenRowAlpha = 51;
+constexpr int kChosenRowHoverAlpha = 76;
+constexpr int kChosenTextAlpha = 204;
 
 // The desktop side of the conversation.
 class DesktopPorts : public AssistantChatPorts {
@@ -166,7 +174,7 @@ private:
     }
     void apply(qreal t)
     {
-        const QColor from(0xE5, 0xE7, 0xEB);
+        const QColor &from = theme::kGray200;
         const QColor border = QColor::fromRgbF(from.redF() + (kGreen.redF() - from.redF()) * t,
                                                from.greenF() + (kGreen.greenF() - from.greenF()) * t,
                                                from.blueF() + (kGreen.blueF() - from.blueF()) * t);
@@ -415,7 +423,8 @@ QWidget *AIChatPage::buildSidebar()
     logout->setIcon(theme::icon(QStringLiteral("logout"), 20, theme::kGray400));
     logout->setIconSize(QSize(20, 20));
     logout->setStyleSheet(QStringLiteral("QToolButton { border:none; border-radius:8px; padding:6px; background:transparent; } "
-                                         "QToolButton:hover { background:rgba(239,68,68,0.15); }"));
+                                         "QToolButton:hover { background:%1; }")
+                              .arg(theme::hexAlpha(theme::kError, kHoverTintAlpha)));
     connect(logout, &QToolButton::clicked, this, [this] { m_model->handleLogout(); });
     foot->addWidget(logout);
     column->addLayout(foot);
@@ -488,7 +497,8 @@ QWidget *AIChatPage::buildSelectionBar()
         button->setIcon(theme::icon(icon, 22, Qt::white));
         button->setIconSize(QSize(22, 22));
         button->setStyleSheet(QStringLiteral("QToolButton { border:none; border-radius:8px; padding:8px; background:transparent; } "
-                                             "QToolButton:hover { background:rgba(255,255,255,0.1); }"));
+                                             "QToolButton:hover { background:%1; }")
+                                  .arg(theme::hexAlpha(theme::kWhite, kBarHoverAlpha)));
         connect(button, &QToolButton::clicked, this, action);
         line->addWidget(button);
     }
@@ -706,7 +716,7 @@ void AIChatPage::refreshSidebar()
         const bool over = row->property("hovered").toBool();
         row->setProperty("enabledState", on);
         restyle(row, QStringLiteral("QFrame#accessRow { background:%1; border-radius:12px; }")
-                         .arg(on ? (over ? QStringLiteral("rgba(16,185,129,0.3)") : QStringLiteral("rgba(16,185,129,0.2)"))
+                         .arg(on ? theme::hexAlpha(theme::kAccent, over ? kChosenRowHoverAlpha : kChosenRowAlpha)
                                  : theme::hex(over ? kRowHover : theme::kInk)));
         auto *box = row->findChild<QLabel *>(QStringLiteral("accessBox"));
         box->setText(on ? theme::iconText(QStringLiteral("check")) : QString());
@@ -716,7 +726,7 @@ void AIChatPage::refreshSidebar()
         restyle(row->findChild<QLabel *>(QStringLiteral("accessTitle")),
                 QStringLiteral("color:%1;").arg(on ? theme::hex(theme::kAccent) : QStringLiteral("white")));
         restyle(row->findChild<QLabel *>(QStringLiteral("accessDescription")),
-                QStringLiteral("color:%1;").arg(on ? QStringLiteral("rgba(16,185,129,0.8)") : theme::hex(theme::kGray400)));
+                QStringLiteral("color:%1;").arg(on ? theme::hexAlpha(theme::kAccent, kChosenTextAlpha) : theme::hex(theme::kGray400)));
     }
     const auto &enterprise = m_model->enterprise();
     m_enterpriseName->setText(enterprise ? enterprise->name : QStringLiteral("Entreprise"));

@@ -27,7 +27,7 @@ const QColor &kDark = theme::kInk;
 // block: its frame, its language caption; the rule between blocks.
 const QColor kInfo(0x3B, 0x82, 0xF6);
 const QColor kInfoTint(0xEF, 0xF6, 0xFF);
-const QColor kWarning(0xF5, 0x9E, 0x0B);
+const QColor &kWarning = theme::kWarning;
 const QColor kQuestion(0x8B, 0x5C, 0xF6);
 const QColor kQuestionTint(0xF5, 0xF3, 0xFF);
 const QColor kTip(0xEC, 0x48, 0x99);
@@ -328,7 +328,7 @@ QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWid
     // A line without marks (most table cells, list items) skips the rich
     // text engine: the font and the colour say all there is.
     // The bubbles' style sheets override a palette, so only dark text
-    // (#1A1A1A against the style's own near-black) takes this way.
+    // (kInk against the style's own near-black) takes this way.
     if (!style.light && (spans.isEmpty() || (spans.size() == 1 && spans.first().kind == SpanKind::Plain && !spans.first().text.contains(QLatin1Char('\n'))))) {
         auto *label = new InlineLabel(parent);
         label->setTextFormat(Qt::PlainText);
@@ -797,7 +797,8 @@ QWidget *MarkdownView::build(const Block &block)
         code->setStyleSheet(QStringLiteral("color:%1;").arg(user ? theme::hex(theme::kWhite) : theme::hex(theme::kNeutral300)));
         column->addWidget(code);
         return boxed(QStringLiteral("codeBlock"),
-                     user ? QStringLiteral("background:rgba(0,0,0,0.2); border:1px solid rgba(255,255,255,0.2); border-radius:8px;")
+                     user ? QStringLiteral("background:%1; border:1px solid %2; border-radius:8px;")
+                                .arg(theme::hexAlpha(theme::kBlack, 51), theme::hexAlpha(theme::kWhite, 51)) // 20 %
                           : QStringLiteral("background:%1; border:1px solid %2; border-radius:8px;")
                                 .arg(theme::hex(kCodeBackground), theme::hex(kCodeFrame)),
                      content, QMargins(16, 16, 16, 16), QMargins(0, 12, 0, 12));

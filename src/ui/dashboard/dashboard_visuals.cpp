@@ -34,6 +34,8 @@ const QColor &kGrey = theme::kMutedText;
 // The near-black of the greeting header.
 const QColor kHeaderBackground(0x0B, 0x0F, 0x14);
 const QColor kLine(0xE7, 0xEB, 0xF0);
+// One layer of a panel's soft shadow.
+const QColor kPanelShadowLayer = theme::withAlpha(theme::kText, 5 / 255.0);
 
 } // namespace
 
@@ -256,7 +258,7 @@ void DashboardPanel::paintEvent(QPaintEvent *)
     const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow - 2);
     p.setPen(Qt::NoPen);
     for (int i = kShadow; i >= 1; --i) {
-        p.setBrush(QColor(15, 23, 42, 5));
+        p.setBrush(kPanelShadowLayer);
         p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 16 + i, 16 + i);
     }
     p.setBrush(Qt::white);

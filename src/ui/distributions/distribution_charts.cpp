@@ -20,7 +20,7 @@ using namespace distribution;
 
 namespace {
 // The legend's text.
-const QColor kLegendText(0x47, 0x55, 0x69);
+const QColor &kLegendText = theme::kSlate600;
 } // namespace
 
 // ---------------------------------------------------------------- ring

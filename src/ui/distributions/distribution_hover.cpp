@@ -29,12 +29,8 @@ QLabel *iconBadge(const QString &icon, int iconSize, const QColor &colour, int s
     badge->setTextFormat(Qt::PlainText);
     badge->setFixedSize(side, side);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: %5px; border: none;")
-                             .arg(colour.red())
-                             .arg(colour.green())
-                             .arg(colour.blue())
-                             .arg(alpha)
-                             .arg(radius));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px; border: none;").arg(theme::hexAlpha(colour, alpha)).arg(radius));
     badge->setPixmap(theme::icon(icon, iconSize, colour).pixmap(iconSize, iconSize));
     return badge;
 }

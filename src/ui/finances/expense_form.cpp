@@ -137,7 +137,7 @@ private:
         auto *mark = new theme::IconLabel(QStringLiteral("receipt_long"), 22, theme::kAccent);
         mark->setFixedSize(42, 42);
         mark->setAlignment(Qt::AlignCenter);
-        mark->setStyleSheet(QStringLiteral("background: rgba(16, 185, 129, 0.10);"));
+        mark->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hexAlpha(theme::kAccent, 25))); // 10 %
         heading->addWidget(mark);
         heading->addWidget(section::label(m_model->editing() ? QStringLiteral("Modifier la dépense") : QStringLiteral("Nouvelle dépense"), 20,
                                 QFont::ExtraBold, Qt::black));

@@ -22,7 +22,7 @@ namespace founder_card {
 
 namespace {
 
-const QColor kOrange(0xF5, 0x9E, 0x0B);
+const QColor &kOrange = theme::kWarning;
 const QColor kBlue(0x3B, 0x82, 0xF6);
 const QColor &kGrey = theme::kSlate400;
 

@@ -56,6 +56,8 @@ namespace {
 // The grey of a secondary button, at rest and under the mouse.
 const QColor kSecondaryFill(0xEE, 0xEE, 0xEE);
 const QColor kSecondaryHover(0xE2, 0xE2, 0xE2);
+// The veil over the window behind a sheet.
+const QColor kBackdropVeil = theme::withAlpha(theme::kText, 120 / 255.0);
 } // namespace
 
 void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
@@ -258,7 +260,7 @@ void DialogSheet::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!m_backdrop.isNull())
         p.drawPixmap(rect(), m_backdrop);
-    p.fillRect(rect(), QColor(15, 23, 42, 120));
+    p.fillRect(rect(), kBackdropVeil);
 }
 
 void DialogSheet::mousePressEvent(QMouseEvent *event)

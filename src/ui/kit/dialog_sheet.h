@@ -6,6 +6,8 @@
 // validates first).
 #pragma once
 
+#include "kit/theme.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <QPixmap>
@@ -45,7 +47,7 @@ public:
     // A drop-down list with its label; items are shown texts, with the
     // matching data in values when given.
     QComboBox *addChoice(const QString &label, const QStringList &items, const QStringList &values = {});
-    QLabel *addText(const QString &text, const QColor &color = QColor(0x47, 0x55, 0x69));
+    QLabel *addText(const QString &text, const QColor &color = theme::kSlate600);
     // A button of the action row, left to right. result >= 0 closes the
     // sheet with that result when pressed (kDismissed: as a press outside
     // would); result < 0 leaves the closing to the caller (connect to

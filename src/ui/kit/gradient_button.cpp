@@ -12,7 +12,7 @@ namespace theme {
 namespace {
 
 const QColor &kAccentDark = theme::kAccent600;
-const QColor kAccentLight(0x34, 0xD3, 0x99);
+const QColor &kAccentLight = theme::kAccent400;
 
 
 } // namespace

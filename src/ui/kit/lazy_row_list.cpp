@@ -9,6 +9,11 @@
 
 #include <utility>
 
+namespace {
+// One layer of the panel's soft shadow; ten of them darken its edge.
+const QColor kShadowLayer = theme::withAlpha(theme::kBlack, 2 / 255.0);
+} // namespace
+
 LazyRowList::LazyRowList(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -278,7 +283,7 @@ void LazyRowList::paintEvent(QPaintEvent *)
     // A soft shadow, darkest under the edge, 4 pixels lower.
     p.setPen(Qt::NoPen);
     for (int k = 10; k >= 1; --k) {
-        p.setBrush(QColor(0, 0, 0, 2));
+        p.setBrush(kShadowLayer);
         p.drawRect(panel.adjusted(-k, -k + 4, k, k + 4));
     }
     p.fillRect(panel, Qt::white);

@@ -41,7 +41,7 @@ QPushButton *actionButton(const QString &icon, const QString &label, const QColo
 // subtitle, when given, is a third line (a label named objectName +
 // "Subtitle").
 QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QWidget *> &controls,
-                const QColor &captionColor = QColor(0x94, 0xA3, 0xB8), const QString &subtitle = {});
+                const QColor &captionColor = theme::kSlate400, const QString &subtitle = {});
 
 // A line of plain text of the theme's font over no background and without
 // the border a container's style sheet would give it.

@@ -73,6 +73,13 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
+QString hexAlpha(const QColor &color, int alpha)
+{
+    QColor seen = color;
+    seen.setAlpha(qBound(0, alpha, 255));
+    return seen.name(QColor::HexArgb).toUpper();
+}
+
 bool install()
 {
     bool ok = true;

@@ -21,6 +21,10 @@ namespace theme {
 QString hex(const QColor &color);
 // The colour seen through: its opacity set to alpha, kept within 0 and 1.
 QColor withAlpha(QColor color, qreal alpha);
+// The colour seen through as style sheets write it: "#1C10B981" for alpha
+// 28 (from 0, none, to 255, opaque). Style sheets read the last number of
+// "rgba(16, 185, 129, 1)" as a fraction (opaque), this form never.
+QString hexAlpha(const QColor &color, int alpha);
 
 // Makes Inter (14 px) the font of the application: cheap, as no font is
 // read yet. Call it before the first widget is made, so that every widget

@@ -29,6 +29,8 @@ inline const QColor kAccent50(0xEC, 0xFD, 0xF5);
 inline const QColor kAccent100(0xD1, 0xFA, 0xE5);
 inline const QColor kAccent200(0xA7, 0xF3, 0xD0);
 inline const QColor kAccent300(0x6E, 0xE7, 0xB7);
+// The light green of a gradient's far end and of a chosen entry's frame.
+inline const QColor kAccent400(0x34, 0xD3, 0x99);
 inline const QColor kAccent600(0x05, 0x96, 0x69);
 inline const QColor kAccent700(0x04, 0x78, 0x57);
 inline const QColor kAccent800(0x06, 0x5F, 0x46);
@@ -55,6 +57,8 @@ inline const QColor kWarning700(0xB4, 0x53, 0x09);
 inline const QColor kSlate100(0xF1, 0xF5, 0xF9);
 inline const QColor kSlate300(0xCB, 0xD5, 0xE1);
 inline const QColor kSlate400(0x94, 0xA3, 0xB8);
+// Secondary text on white: a dialog's sentences, a chart's legend.
+inline const QColor kSlate600(0x47, 0x55, 0x69);
 inline const QColor kSlate700(0x33, 0x41, 0x55);
 inline const QColor kSlate800(0x1E, 0x29, 0x3B);
 

@@ -6,6 +6,12 @@
 
 namespace theme {
 
+namespace {
+// The shade under the bar, fading downwards.
+const QColor kShadeTop = withAlpha(kText, 26 / 255.0);
+const QColor kShadeBottom = withAlpha(kText, 0);
+} // namespace
+
 TopBar::TopBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("topBar"));
@@ -30,8 +36,8 @@ void TopBarShadow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(15, 23, 42, 26));
-    g.setColorAt(1, QColor(15, 23, 42, 0));
+    g.setColorAt(0, kShadeTop);
+    g.setColorAt(1, kShadeBottom);
     p.fillRect(rect(), g);
 }
 

@@ -334,7 +334,7 @@ void PartnerDashboard::applyFlags()
         QStringLiteral("QPushButton#contractButton { background: %1; border: 1.5px solid %2; padding: 0 8px; }"
                        "QPushButton#contractButton:hover { background: %3; }")
             .arg(enabled ? QStringLiteral("transparent") : theme::hex(kDisabledRed), outline,
-                 enabled ? QStringLiteral("rgba(16, 185, 129, 0.15)") : theme::hex(kDisabledRed)));
+                 enabled ? theme::hexAlpha(theme::kAccent, 38) : theme::hex(kDisabledRed)));
     m_contractButton->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     // A button's own size hint knows nothing of the layout inside it.
     m_contractButton->setMinimumWidth(inner->sizeHint().width());

@@ -20,12 +20,10 @@ namespace {
 
 using homepieces::label;
 
-// WhatsApp's own green for the request button, hovered and disabled, and
-// the slate of the contact card's text.
+// WhatsApp's own green for the request button, hovered and disabled.
 const QColor kWhatsApp(0x12, 0x8C, 0x7E);
 const QColor kWhatsAppHover(0x0F, 0x7A, 0x6E);
 const QColor kWhatsAppDisabled(0x5F, 0xAF, 0xA5);
-const QColor kSlate600(0x47, 0x55, 0x69);
 
 // A field that capitalises the first letter of each sentence as it is typed.
 class RequestField : public QPlainTextEdit {
@@ -126,7 +124,7 @@ void PartnerPendingView::buildForm()
     contactColumn->addWidget(label(QStringLiteral("Appelez-nous directement ou écrivez-nous sur WhatsApp. Nous "
                                                   "pouvons échanger par appel, en face à face ou convenir d’un "
                                                   "rendez-vous."),
-                                   13, QFont::Normal, theme::hex(kSlate600), contact));
+                                   13, QFont::Normal, theme::hex(theme::kSlate600), contact));
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(10);
     // The number with its icon, when the installation names one.

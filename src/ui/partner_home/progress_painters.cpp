@@ -17,7 +17,7 @@ namespace progressdraw {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-const QColor kGreen(0x10, 0xB9, 0x81);
+const QColor &kGreen = theme::kAccent;
 
 QColor withOpacity(QColor c, double opacity)
 {
@@ -326,7 +326,7 @@ void StepBorder::paint(QPainter &p, QSizeF size) const
     // conical gradient runs counter-clockwise, so the stops go in reverse.
     QConicalGradient sweep(centre, -phase * 360.0);
     const QColor dark(0x06, 0x4E, 0x3B);
-    const QColor light(0xD1, 0xFA, 0xE5);
+    const QColor &light = theme::kAccent100;
     const std::pair<double, QColor> stops[] = {{0, dark}, {0.28, kGreen}, {0.5, light}, {0.72, kGreen}, {1, dark}};
     for (const auto &[at, color] : stops)
         sweep.setColorAt(1 - at, color);

@@ -134,14 +134,8 @@ QWidget *header(const PartnerRowData &d, const PartnerRowActions &a)
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setCursor(Qt::PointingHandCursor);
     badge->setFont(theme::font(11, QFont::Bold));
-    QColor soft = tone;
-    soft.setAlphaF(0.1);
-    badge->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(%2,%3,%4,26); border: none; "
-                                        "padding: 4px 10px; }")
-                             .arg(tone.name())
-                             .arg(tone.red())
-                             .arg(tone.green())
-                             .arg(tone.blue()));
+    badge->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 4px 10px; }")
+                             .arg(tone.name(), theme::hexAlpha(tone, 26)));
     QObject::connect(badge, &QPushButton::clicked, badge, [a, p] { a.changeStatus(p); });
     project->addWidget(badge, 0, Qt::AlignLeft);
     project->addStretch();

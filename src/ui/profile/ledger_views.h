@@ -115,7 +115,7 @@ public:
 // Small bold letter-spaced type (eyebrows, labels).
 QLabel *smallCaps(const QString &text, const QColor &color, QWidget *parent = nullptr);
 // A thin horizontal rule.
-QFrame *rule(QWidget *parent = nullptr, const QColor &color = QColor(0xE5, 0xE7, 0xEB), int thickness = 1);
+QFrame *rule(QWidget *parent = nullptr, const QColor &color = theme::kGray200, int thickness = 1);
 // One line: the label, upper-cased, in a 120-point column, then the value.
 QWidget *infoRow(const QString &label, const QString &value, QWidget *parent = nullptr);
 

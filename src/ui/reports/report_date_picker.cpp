@@ -163,8 +163,8 @@ void ReportDatePicker::styleCells()
                         .arg(theme::hex(theme::kAccent));
             break;
         case Look::Today:
-            style = QStringLiteral("QPushButton { background: rgba(16,185,129,26); color: %1;"
-                                   " border: 1px solid rgba(16,185,129,77); }").arg(theme::hex(theme::kAccent));
+            style = QStringLiteral("QPushButton { background: %2; color: %1; border: 1px solid %3; }")
+                        .arg(theme::hex(theme::kAccent), theme::hexAlpha(theme::kAccent, 26), theme::hexAlpha(theme::kAccent, 77));
             break;
         case Look::Plain:
             style = QStringLiteral("QPushButton { background: white; color: black; border: 1px solid %1; }"

@@ -57,9 +57,8 @@ protected:
 private:
     void tint(double v)
     {
-        setStyleSheet(QStringLiteral("QWidget#reportRow { background: rgba(16,185,129,%1);"
-                                     " border-bottom: 1px solid %2; }")
-                          .arg(QString::number(qRound(255 * 0.05 * v)), theme::hex(theme::kSlate100)));
+        setStyleSheet(QStringLiteral("QWidget#reportRow { background: %1; border-bottom: 1px solid %2; }")
+                          .arg(theme::hexAlpha(theme::kAccent, qRound(255 * 0.05 * v)), theme::hex(theme::kSlate100)));
     }
     void run(QAbstractAnimation::Direction d)
     {
@@ -257,7 +256,7 @@ QWidget *ReportsPage::buildRow(const Report &report, int position)
     info->setSpacing(14);
     auto *square = new QWidget;
     square->setFixedSize(44, 44);
-    square->setStyleSheet(QStringLiteral("background: rgba(16,185,129,26);"));
+    square->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hexAlpha(theme::kAccent, 26)));
     auto *sq = new QHBoxLayout(square);
     sq->setContentsMargins(0, 0, 0, 0);
     sq->addWidget(new theme::IconLabel(QStringLiteral("description"), 22, theme::kAccent), 0, Qt::AlignCenter);

@@ -175,7 +175,7 @@ DemoModeScreen::DemoModeScreen(UiContext *ctx, QWidget *parent) : QWidget(parent
     auto *column = new QVBoxLayout(this);
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(12);
-    auto *warning = new theme::IconLabel(QStringLiteral("warning"), 64, QColor(0xF5, 0x9E, 0x0B), this);
+    auto *warning = new theme::IconLabel(QStringLiteral("warning"), 64, theme::kWarning, this);
     auto *title = new QLabel(QStringLiteral("Demo Mode"), this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(24, QFont::Bold));

@@ -37,6 +37,9 @@ using namespace frame;
 
 namespace {
 
+// The line above the sidebar's user row.
+const QColor kUserRowLine(0x26, 0x26, 0x2B);
+
 // What a press of the refresh button leaves running: the 800 ms hold and
 // the reload. The notice waits for both, and goes to the window the frame
 // was in, since a completed reload replaces the frame.
@@ -272,7 +275,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette linePal = line->palette();
-    linePal.setColor(QPalette::Window, QColor(0x26, 0x26, 0x2B));
+    linePal.setColor(QPalette::Window, kUserRowLine);
     line->setPalette(linePal);
     auto *lineRow = new QHBoxLayout;
     lineRow->setContentsMargins(16, 0, 16, 0);

@@ -226,7 +226,7 @@ protected:
         const QRectF box = QRectF(m_panel->geometry());
         p.setPen(Qt::NoPen);
         for (int i = 1; i <= 8; ++i) {
-            QColor c(15, 23, 42);
+            QColor c = theme::kText;
             c.setAlphaF(0.018 * strength);
             p.setBrush(c);
             p.drawRoundedRect(box.adjusted(-i, -i + 4, i, i + 4), 12 + i, 12 + i);

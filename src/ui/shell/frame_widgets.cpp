@@ -17,6 +17,9 @@ namespace {
 const QColor &kLockedFill = theme::kGray800;
 const QColor &kLockedText = theme::kGray500;
 const QColor &kAccentDark = theme::kAccent600;
+// The sidebar's placeholder rows while the sections load, and their bars.
+const QColor kPlaceholderRow(0x17, 0x17, 0x1C);
+const QColor kPlaceholderBar(0x33, 0x37, 0x40);
 
 
 QColor alpha(QColor c, qreal a)
@@ -123,7 +126,7 @@ void NavEntry::paintEvent(QPaintEvent *)
     QColor iconColor = kEntryGrey;
     if (m_selected) {
         fill = theme::kAccent;
-        border = QColor(0x34, 0xD3, 0x99);
+        border = theme::kAccent400;
         text = iconColor = Qt::white;
     } else if (m_item.locked) {
         fill = kLockedFill;
@@ -230,11 +233,11 @@ void SetupPlaceholders::paintEvent(QPaintEvent *)
     for (int i = 0; i < DesktopLayoutModel::kPlaceholderRows; ++i) {
         const QRectF row(16, i * (kEntryHeight + kEntrySpacing) + 3, w - 32, kEntryHeight - 6);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x17, 0x17, 0x1C));
+        p.setBrush(kPlaceholderRow);
         p.drawRoundedRect(row, 12, 12);
         const bool longer = i % 2 == 0; // rows 1, 3, 5 and 7
         const qreal barWidth = (row.width() - 28) * (longer ? 0.72 : 0.45);
-        p.setBrush(QColor(0x33, 0x37, 0x40));
+        p.setBrush(kPlaceholderBar);
         p.drawRoundedRect(QRectF(row.left() + 14, row.center().y() - 5, barWidth, 10), 5, 5);
         p.setBrush(band);
         p.drawRoundedRect(row, 12, 12);
@@ -282,7 +285,7 @@ void ActionButton::paintEvent(QPaintEvent *)
     p.save();
     p.translate(inner.center());
     p.rotate(-10 * m_hover);
-    drawIcon(p, m_icon, QRectF(-12, -12, 24, 24), mix(QColor(0x47, 0x55, 0x69), kAccentDark, m_hover));
+    drawIcon(p, m_icon, QRectF(-12, -12, 24, 24), mix(theme::kSlate600, kAccentDark, m_hover));
     p.restore();
     if (m_badge) {
         p.setPen(QPen(Qt::white, 1.5));

@@ -41,6 +41,10 @@ namespace {
 
 const QColor kDarkGreen(0x02, 0x2C, 0x22);
 const QColor &kLightGreen = theme::kAccent200;
+// The opacity of the surname's white under the name (82 %), and the two
+// outlines' whites.
+constexpr int kSurnameAlpha = 209;
+const QColor kOutlineWhites[2] = {theme::withAlpha(theme::kWhite, 38 / 255.0), theme::withAlpha(theme::kWhite, 30 / 255.0)};
 constexpr int kGradientBand = 64;
 
 // The branded panel's diagonal gradient over area, painted where it meets
@@ -290,7 +294,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     for (QLabel *label : {m_name, m_surname})
         label->setAlignment(Qt::AlignCenter);
     m_name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    m_surname->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.82); background: transparent;"));
+    m_surname->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::hexAlpha(theme::kWhite, kSurnameAlpha)));
 
     m_layout = new QVBoxLayout(this);
     m_layout->addStretch(1);
@@ -433,7 +437,7 @@ void LoginBrandPanel::paintEvent(QPaintEvent *event)
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
     const QRect dirty = event->region().boundingRect();
-    const QColor tones[2] = {QColor(255, 255, 255, 38), QColor(255, 255, 255, 30)};
+    const QColor (&tones)[2] = kOutlineWhites;
     for (int c = 0; c < 2; ++c) {
         const Outline &o = m_outlines[c];
         p.setPen(QPen(tones[c], 1.5));

@@ -3,6 +3,8 @@
 // card, and the page's scroll areas.
 #pragma once
 
+#include "kit/theme.h"
+
 #include <array>
 
 #include <QColor>
@@ -20,7 +22,7 @@ class QVBoxLayout;
 
 namespace login {
 
-inline const QColor kHoverGreen(0x05, 0x96, 0x69);
+inline const QColor &kHoverGreen = theme::kAccent600;
 constexpr int kCardMaxWidth = 440;
 // The branded panel's height above the form in the narrow layout.
 constexpr int kNarrowBrandHeight = 310;

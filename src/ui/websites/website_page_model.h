@@ -81,6 +81,9 @@ public:
     int availabilityGeneration() const { return m_availabilityGeneration; }
     bool isPublishing() const { return m_isPublishing; }
     bool isCheckingAvailability() const { return m_isCheckingAvailability; }
+    // Whether a check waits for the typing to pause: while it does not, no
+    // check can start.
+    bool availabilityCheckDue() const { return m_availabilityTimer.isActive(); }
     std::optional<bool> siteAvailable() const { return m_siteAvailable; } // none: undecided
     bool isCurrentSite() const { return m_isCurrentSite; }
     std::optional<QString> availabilityMessage() const { return m_availabilityMessage; }

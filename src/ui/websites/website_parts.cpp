@@ -31,11 +31,6 @@ QColor translucent(QColor color, int alpha)
     return color;
 }
 
-QString rgba(const QColor &color, int alpha)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
 // ---- ProgressShape
 
 ProgressShape::ProgressShape(Kind kind, int ms, QWidget *parent)
@@ -238,7 +233,7 @@ CompactProgressCard::CompactProgressCard(QWidget *parent) : QWidget(parent)
     square->setFixedSize(30, 30);
     square->setObjectName(QStringLiteral("compactSquare"));
     square->setAttribute(Qt::WA_StyledBackground);
-    square->setStyleSheet(QStringLiteral("QWidget#compactSquare { background: %1; }").arg(rgba(theme::kAccent, 28)));
+    square->setStyleSheet(QStringLiteral("QWidget#compactSquare { background: %1; }").arg(theme::hexAlpha(theme::kAccent, 28)));
     auto *squareRow = new QHBoxLayout(square);
     squareRow->setContentsMargins(7, 7, 7, 7);
     squareRow->addWidget(new Spinner(square, 16, theme::kAccent, 2));

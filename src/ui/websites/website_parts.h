@@ -136,7 +136,5 @@ QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &c
 
 // A colour seen through: alpha from 0 (none) to 255 (opaque).
 QColor translucent(QColor color, int alpha);
-// The same as style sheets write it: "rgba(16, 185, 129, 28)".
-QString rgba(const QColor &color, int alpha);
 
 } // namespace websiteparts

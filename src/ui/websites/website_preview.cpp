@@ -241,7 +241,7 @@ QWidget *WebsitePreview::deviceControls(bool compact, QWidget *parent)
     box->setObjectName(QStringLiteral("previewDevices"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("QWidget#previewDevices { background: %1; border: 1px solid %2; }")
-                           .arg(websiteparts::rgba(theme::kWhite, 20), websiteparts::rgba(theme::kWhite, 46)));
+                           .arg(theme::hexAlpha(theme::kWhite, 20), theme::hexAlpha(theme::kWhite, 46)));
     auto *row = new QHBoxLayout(box);
     const int margin = compact ? 2 : 3;
     row->setContentsMargins(margin, margin, margin, margin);

@@ -347,7 +347,7 @@ void WebsiteProfileDialog::refreshGallery()
         remove->setFixedSize(16, 16);
         remove->move(44 - 17, 1);
         remove->setCursor(Qt::PointingHandCursor);
-        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }").arg(rgba(theme::kText, 170)));
+        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }").arg(theme::hexAlpha(theme::kText, 170)));
         connect(remove, &QPushButton::clicked, this, [this, i] {
             if (m_model)
                 m_model->removeGalleryImage(i);
