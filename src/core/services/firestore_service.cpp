@@ -696,6 +696,19 @@ Query byEnterprise(const QString &collection, const QString &enterpriseId, const
 
 } // namespace
 
+QCoro::Task<QString> FirestoreService::told(QCoro::Task<QString> write)
+{
+    const QString id = co_await std::move(write);
+    Q_EMIT changed();
+    co_return id;
+}
+
+QCoro::Task<void> FirestoreService::told(QCoro::Task<void> write)
+{
+    co_await std::move(write);
+    Q_EMIT changed();
+}
+
 QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
 {
     const Query query = byEnterprise(kPartners, enterpriseId, QStringLiteral("createdAt"));
@@ -705,31 +718,22 @@ QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
 
 QCoro::Task<QString> FirestoreService::createPartner(Partner partner)
 {
-    QCoro::Task<QString> adding = records_io::create(m_db, partners(), std::move(partner));
-    const QString id = co_await std::move(adding);
-    Q_EMIT changed();
-    co_return id;
+    return told(records_io::create(m_db, partners(), std::move(partner)));
 }
 
 QCoro::Task<void> FirestoreService::updatePartner(Partner partner)
 {
-    QCoro::Task<void> writing = records_io::update(m_db, partners(), std::move(partner));
-    co_await std::move(writing);
-    Q_EMIT changed();
+    return told(records_io::update(m_db, partners(), std::move(partner)));
 }
 
 QCoro::Task<void> FirestoreService::modifyPartner(QString partnerId, std::function<Partner(Partner)> change)
 {
-    QCoro::Task<void> changing = records_io::modify(m_db, *m_backends.clock, partners(), std::move(partnerId), std::move(change));
-    co_await std::move(changing);
-    Q_EMIT changed();
+    return told(records_io::modify(m_db, *m_backends.clock, partners(), std::move(partnerId), std::move(change)));
 }
 
 QCoro::Task<void> FirestoreService::deletePartner(QString partnerId)
 {
-    QCoro::Task<void> removing = records_io::remove(m_db, partners(), std::move(partnerId));
-    co_await std::move(removing);
-    Q_EMIT changed();
+    return told(records_io::remove(m_db, partners(), std::move(partnerId)));
 }
 
 QCoro::Task<QList<Expense>> FirestoreService::getExpenses(QString enterpriseId)
@@ -741,31 +745,22 @@ QCoro::Task<QList<Expense>> FirestoreService::getExpenses(QString enterpriseId)
 
 QCoro::Task<QString> FirestoreService::createExpense(Expense expense)
 {
-    QCoro::Task<QString> adding = records_io::create(m_db, expenses(), std::move(expense));
-    const QString id = co_await std::move(adding);
-    Q_EMIT changed();
-    co_return id;
+    return told(records_io::create(m_db, expenses(), std::move(expense)));
 }
 
 QCoro::Task<void> FirestoreService::updateExpense(Expense expense)
 {
-    QCoro::Task<void> writing = records_io::update(m_db, expenses(), std::move(expense));
-    co_await std::move(writing);
-    Q_EMIT changed();
+    return told(records_io::update(m_db, expenses(), std::move(expense)));
 }
 
 QCoro::Task<void> FirestoreService::modifyExpense(QString expenseId, std::function<Expense(Expense)> change)
 {
-    QCoro::Task<void> changing = records_io::modify(m_db, *m_backends.clock, expenses(), std::move(expenseId), std::move(change));
-    co_await std::move(changing);
-    Q_EMIT changed();
+    return told(records_io::modify(m_db, *m_backends.clock, expenses(), std::move(expenseId), std::move(change)));
 }
 
 QCoro::Task<void> FirestoreService::deleteExpense(QString expenseId)
 {
-    QCoro::Task<void> removing = records_io::remove(m_db, expenses(), std::move(expenseId));
-    co_await std::move(removing);
-    Q_EMIT changed();
+    return told(records_io::remove(m_db, expenses(), std::move(expenseId)));
 }
 
 QCoro::Task<QList<Report>> FirestoreService::getReports(QString enterpriseId)
@@ -777,17 +772,12 @@ QCoro::Task<QList<Report>> FirestoreService::getReports(QString enterpriseId)
 
 QCoro::Task<QString> FirestoreService::createReport(Report report)
 {
-    QCoro::Task<QString> adding = records_io::create(m_db, reports(), std::move(report));
-    const QString id = co_await std::move(adding);
-    Q_EMIT changed();
-    co_return id;
+    return told(records_io::create(m_db, reports(), std::move(report)));
 }
 
 QCoro::Task<void> FirestoreService::deleteReport(QString reportId)
 {
-    QCoro::Task<void> removing = records_io::remove(m_db, reports(), std::move(reportId));
-    co_await std::move(removing);
-    Q_EMIT changed();
+    return told(records_io::remove(m_db, reports(), std::move(reportId)));
 }
 
 // ------------------------------------------------------------- partner links

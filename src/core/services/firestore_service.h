@@ -143,6 +143,9 @@ private:
     QCoro::Task<void> takeOffFounder(std::optional<QString> employeeId, QString email);
     // The enterprise named by a user profile's "entrepriseId", if it exists.
     QCoro::Task<std::optional<EnterpriseData>> enterpriseOfProfile(ValueMap profile);
+    // A write, then the change notice once it is done.
+    QCoro::Task<QString> told(QCoro::Task<QString> write);
+    QCoro::Task<void> told(QCoro::Task<void> write);
 
     Backends &m_backends;
     DocumentDatabase &m_db;

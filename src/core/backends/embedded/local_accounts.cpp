@@ -375,26 +375,31 @@ QString LocalAccounts::outboxPath(const QString &kind, const Account &account, c
     return path;
 }
 
-QString LocalAccounts::writeResetMessage(const Account &account)
+QString LocalAccounts::keepMessage(const QString &kind, const Account &account, const QString &subject,
+                                  const QString &body, const QString &what)
 {
     const DateTime now = m_clock.now();
-    const QString path = outboxPath(QStringLiteral("reset"), account, now);
+    const QString path = outboxPath(kind, account, now);
+    const QString text = QStringLiteral("To: %1\nSubject: %2\nDate: %3\n\nBonjour,\n\n%4\nBrivane Vedureve\n")
+                             .arg(account.email, subject, now.toIso8601(), body);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        fail("internal-error",
+             QStringLiteral("The %1 cannot be written to %2: %3").arg(what, path, file.errorString()));
+    return path;
+}
 
-    const QString text =
-        QStringLiteral("To: %1\n"
-                       "Subject: Réinitialisation de votre mot de passe\n"
-                       "Date: %2\n"
-                       "\n"
-                       "Bonjour,\n"
-                       "\n"
-                       "Une réinitialisation du mot de passe a été demandée pour le compte %1 "
+QString LocalAccounts::writeResetMessage(const Account &account)
+{
+    const QString body =
+        QStringLiteral("Une réinitialisation du mot de passe a été demandée pour le compte %1 "
                        "de Brivane Vedureve.\n"
                        "\n"
                        "Cette installation n'envoie pas de courriels : ce message a été conservé dans "
                        "la boîte d'envoi de l'application et ne contient pas de lien de réinitialisation.\n"
                        "\n"
                        "Pour choisir un nouveau mot de passe, l'utilisateur du système propriétaire du "
-                       "dossier de données (%3) ferme Brivane Vedureve, puis lance dans un terminal :\n"
+                       "dossier de données (%2) ferme Brivane Vedureve, puis lance dans un terminal :\n"
                        "\n"
                        "    brivane-vedureve --reset-password %1\n"
                        "\n"
@@ -402,37 +407,23 @@ QString LocalAccounts::writeResetMessage(const Account &account)
                        "sans l'afficher.\n"
                        "\n"
                        "Si vous n'êtes pas à l'origine de cette demande, ignorez ce message : votre mot de "
-                       "passe actuel reste valable.\n"
-                       "\n"
-                       "Brivane Vedureve\n")
-            .arg(account.email, now.toIso8601(), QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()));
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        fail("internal-error",
-             QStringLiteral("The password reset message cannot be written to %1: %2").arg(path, file.errorString()));
-    return path;
+                       "passe actuel reste valable.\n")
+            .arg(account.email, QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()));
+    return keepMessage(QStringLiteral("reset"), account, QStringLiteral("Réinitialisation de votre mot de passe"), body,
+                       QStringLiteral("password reset message"));
 }
 
 QString LocalAccounts::writeVerificationMessage(const Account &account)
 {
-    const DateTime now = m_clock.now();
-    const QString path = outboxPath(QStringLiteral("verify"), account, now);
-    const QString text =
-        QStringLiteral("To: %1\n"
-                       "Subject: Vérification de votre adresse e-mail\n"
-                       "Date: %2\n"
-                       "\n"
-                       "Bonjour,\n"
-                       "\n"
-                       "Une place de fondateur attend le compte %1 de Brivane Vedureve. Elle ne lui est "
+    const QString body =
+        QStringLiteral("Une place de fondateur attend le compte %1 de Brivane Vedureve. Elle ne lui est "
                        "ouverte qu'une fois cette adresse e-mail vérifiée.\n"
                        "\n"
                        "Cette installation n'envoie pas de courriels : ce message a été conservé dans la "
                        "boîte d'envoi de l'application.\n"
                        "\n"
                        "Pour confirmer que cette adresse appartient bien à ce compte, l'utilisateur du système "
-                       "propriétaire du dossier de données (%3) ferme Brivane Vedureve, puis lance dans un "
+                       "propriétaire du dossier de données (%2) ferme Brivane Vedureve, puis lance dans un "
                        "terminal :\n"
                        "\n"
                        "    brivane-vedureve --verify-email %1\n"
@@ -440,15 +431,10 @@ QString LocalAccounts::writeVerificationMessage(const Account &account)
                        "La personne se connecte ensuite de nouveau.\n"
                        "\n"
                        "Si ce compte n'est pas celui de la personne ajoutée comme fondateur, ne confirmez pas "
-                       "l'adresse.\n"
-                       "\n"
-                       "Brivane Vedureve\n")
-            .arg(account.email, now.toIso8601(), QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        fail("internal-error",
-             QStringLiteral("The verification message cannot be written to %1: %2").arg(path, file.errorString()));
-    return path;
+                       "l'adresse.\n")
+            .arg(account.email, QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()));
+    return keepMessage(QStringLiteral("verify"), account, QStringLiteral("Vérification de votre adresse e-mail"), body,
+                       QStringLiteral("verification message"));
 }
 
 QCoro::Task<void> LocalAccounts::sendEmailVerification()

@@ -97,6 +97,10 @@ private:
     QCoro::Task<void> startSession(Account account);
     QCoro::Task<void> endSession();
     void restoreSession();
+    // Keeps a message to account in the outbox (this installation sends no
+    // e-mail); gives its path. what names it in a failure.
+    QString keepMessage(const QString &kind, const Account &account, const QString &subject, const QString &body,
+                        const QString &what);
     QString writeResetMessage(const Account &account);
     QString writeVerificationMessage(const Account &account);
     // A new file of the outbox, named from its kind, the time and the uid.
