@@ -217,33 +217,17 @@ QCoro::Task<void> EmployeesPage::addDocument(Employee employee)
 
 QCoro::Task<void> EmployeesPage::editDocument(Employee employee, ValueMap document)
 {
-    QPointer<EmployeesPage> self(this);
-    const QString id = employee.id;
-    const section::DocumentWrite save = [self, id](QString documentId, QString name, QString description) -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_model.editDocument(id, documentId, name, description);
-    };
-    co_await section::editDocument(this, document, 400, save);
+    return editHeldDocument(m_model, employee.id, std::move(document), 400);
 }
 
 QCoro::Task<void> EmployeesPage::deleteDocument(Employee employee, ValueMap document)
 {
-    QPointer<EmployeesPage> self(this);
-    const QString id = employee.id;
-    const std::function<QCoro::Task<bool>(ValueMap)> remove = [self, id](ValueMap d) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        co_return co_await self->m_model.deleteDocument(id, d);
-    };
-    const QPointer<QWidget> page(this);
-    co_await section::deleteDocument(page, document, remove);
+    return deleteHeldDocument(m_model, employee.id, std::move(document));
 }
 
 QCoro::Task<void> EmployeesPage::openDocument(ValueMap document)
 {
-    const QPointer<QWidget> page(this);
-    const QString url = document.value(QStringLiteral("url")).textForm();
-    co_await section::openDocument(page, m_ctx.openExternal, url);
+    return openHeldDocument(m_ctx.openExternal, std::move(document));
 }
 
 void EmployeesPage::openAddress(const QString &address) { section::openAddress(this, m_ctx.openExternal, address); }

@@ -18,6 +18,13 @@ ListSection::ListSection(const Names &names, QWidget *parent) : QWidget(parent)
 
 void ListSection::showError(const QString &text) { section::showError(this, text); }
 
+QCoro::Task<void> ListSection::openHeldDocument(std::function<bool(const QUrl &)> openExternal, ValueMap document)
+{
+    const QPointer<QWidget> page(this);
+    const QString url = document.value(QStringLiteral("url")).textForm();
+    co_await section::openDocument(page, openExternal, url);
+}
+
 QCoro::Task<void> ListSection::attempt(QCoro::Task<void> work)
 {
     const QPointer<QWidget> page(this);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kit/load_state.h"
+#include "kit/section_flows.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -52,6 +53,36 @@ protected:
     void showError(const QString &text);
     // Waits for an action's work and shows its failure, if any.
     QCoro::Task<void> attempt(QCoro::Task<void> work);
+
+    // The sheets of a document that a row's record (an employee, a partner)
+    // holds: the name and description edited, or the document deleted,
+    // through the page's model while the page lives; width is the edit
+    // sheet's.
+    template <typename Model>
+    QCoro::Task<void> editHeldDocument(Model &model, QString ownerId, ValueMap document, int width)
+    {
+        QPointer<ListSection> self(this);
+        const section::DocumentWrite save = [self, &model, ownerId](QString documentId, QString name,
+                                                                     QString description) -> QCoro::Task<void> {
+            if (self)
+                co_await model.editDocument(ownerId, documentId, name, description);
+        };
+        co_await section::editDocument(this, document, width, save);
+    }
+    template <typename Model>
+    QCoro::Task<void> deleteHeldDocument(Model &model, QString ownerId, ValueMap document)
+    {
+        QPointer<ListSection> self(this);
+        const std::function<QCoro::Task<bool>(ValueMap)> remove = [self, &model, ownerId](ValueMap d) -> QCoro::Task<bool> {
+            if (!self)
+                co_return true;
+            co_return co_await model.deleteDocument(ownerId, d);
+        };
+        const QPointer<QWidget> page(this);
+        co_await section::deleteDocument(page, document, remove);
+    }
+    // Opens a document's stored address outside the program.
+    QCoro::Task<void> openHeldDocument(std::function<bool(const QUrl &)> openExternal, ValueMap document);
 
     section::States *m_states = nullptr;
     LazyRowList *m_list = nullptr;

@@ -257,33 +257,17 @@ QCoro::Task<void> PartnersPage::changeLogo(Partner partner)
 
 QCoro::Task<void> PartnersPage::editDocument(Partner partner, ValueMap document)
 {
-    QPointer<PartnersPage> self(this);
-    const QString id = partner.id;
-    const section::DocumentWrite save = [self, id](QString documentId, QString name, QString description) -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_model.editDocument(id, documentId, name, description);
-    };
-    co_await section::editDocument(this, document, 460, save);
+    return editHeldDocument(m_model, partner.id, std::move(document), 460);
 }
 
 QCoro::Task<void> PartnersPage::deleteDocument(Partner partner, ValueMap document)
 {
-    QPointer<PartnersPage> self(this);
-    const QString id = partner.id;
-    const std::function<QCoro::Task<bool>(ValueMap)> remove = [self, id](ValueMap d) -> QCoro::Task<bool> {
-        if (!self)
-            co_return true;
-        co_return co_await self->m_model.deleteDocument(id, d);
-    };
-    const QPointer<QWidget> page(this);
-    co_await section::deleteDocument(page, document, remove);
+    return deleteHeldDocument(m_model, partner.id, std::move(document));
 }
 
 QCoro::Task<void> PartnersPage::openDocument(ValueMap document)
 {
-    const QPointer<QWidget> page(this);
-    const QString url = document.value(QStringLiteral("url")).textForm();
-    co_await section::openDocument(page, m_ctx.openExternal, url);
+    return openHeldDocument(m_ctx.openExternal, std::move(document));
 }
 
 QCoro::Task<void> PartnersPage::deletePartner(Partner partner)
