@@ -32,7 +32,7 @@ EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
     : ListSection({QStringLiteral("section-employees"), QStringLiteral("employeesList"), QStringLiteral("employeesLoading"),
                    QStringLiteral("Photo de profil")},
                   parent),
-      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb())
+      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb(), ctx.services->attachments())
 {
     follow(m_model);
 }
@@ -109,6 +109,7 @@ void EmployeesPage::rebuild()
     m_list->setHeader(header);
     m_list->setSurface(header->findChild<QWidget *>(QStringLiteral("employeesSurface")), 32);
     EmployeeRowActions actions;
+    actions.imagesFolder = m_ctx.imagesFolder();
     QPointer<EmployeesPage> self(this);
     actions.pay = [self](const Employee &e) { if (self) self->addPayment(e); };
     actions.edit = [self](const Employee &e) { if (self) self->openForm(e); };
@@ -243,7 +244,8 @@ QCoro::Task<void> EmployeesPage::openDocument(ValueMap document)
 {
     const QPointer<QWidget> page(this);
     const QString url = document.value(QStringLiteral("url")).textForm();
-    co_await section::openDocument(page, m_ctx.openExternal, url);
+    R2Service &files = m_ctx.services->r2();
+    co_await section::openDocument(page, files, m_ctx.openExternal, url);
 }
 
 void EmployeesPage::openAddress(const QString &address) { section::openAddress(this, m_ctx.openExternal, address); }
