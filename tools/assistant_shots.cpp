@@ -145,7 +145,6 @@ int main(int argc, char **argv)
     chat.setHandler([answer](const RecordedRequest &) { return CannedAnswer::json(200, answerBody(answer)); });
     t.backends.settings.chatBaseUrl = chat.baseUrl();
     t.backends.settings.chatApiKey = QStringLiteral("cle-de-demonstration");
-    Backends::setCurrent(&t.backends);
     t.put("Entreprises", "ent1", ValueMap{{"name", "Kora Services"}, {"userId", "u1"}, {"logoUrl", logo}});
     t.put("Utilisateurs", "u1", ValueMap{{"entrepriseId", "ent1"}});
     t.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.sn"));
@@ -197,6 +196,5 @@ int main(int argc, char **argv)
     list->verticalScrollBar()->setValue(0);
     QTest::qWait(500);
     save(&page, QStringLiteral("06-selection-mode"));
-    Backends::setCurrent(nullptr);
     return 0;
 }

@@ -43,6 +43,7 @@
 #include "services/app_services.h"
 #include "services/notification_service.h"
 #include "services/operator_setup.h"
+#include "services/page_services.h"
 #include "services/r2_service.h"
 
 #include <QCoreApplication>
@@ -730,14 +731,16 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
             continue;
         // The contract as the partners page makes it, uploaded among the
         // partner's documents under its own name.
-        const QByteArray pdf = co_await contract::generate(*operatorEnterprise, p);
+        const QString imagesFolder = m_services.pages().imagesFolder();
+        const QByteArray pdf = co_await contract::generate(*operatorEnterprise, p, imagesFolder);
         const QString fileName = partner_rules::contractFileName(p.company);
         const QString path = QDir(scratch.path()).filePath(fileName);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
             throw Failure(QStringLiteral("Le contrat de %1 n'a pas pu être écrit.").arg(p.company));
         file.close();
-        const std::optional<QString> address = co_await R2Service::uploadFile(p.id, path, fileName);
+        R2Service &files = m_services.pages().r2();
+        const std::optional<QString> address = co_await files.uploadFile(p.id, path, fileName);
         if (!address)
             throw Failure(QStringLiteral("Le contrat de %1 n'a pas pu être envoyé.").arg(p.company));
         const RecordMap document = uploadedDocument(fileName, *address, m_now);

@@ -59,7 +59,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         f.write("%PDF-1.4 receipt");
         f.close();
         for (const QString &name : {QStringLiteral("Facture du mois.pdf"), QStringLiteral("Reçu de paiement.pdf")}) {
-            const std::optional<QString> url = co_await R2Service::uploadFile(first.enterpriseId, path, name);
+            R2Service &files = shots::demoContext()->services->r2();
+            const std::optional<QString> url = co_await files.uploadFile(first.enterpriseId, path, name);
             if (url)
                 first.documents.append(ValueMap{{"id", name}, {"name", name}, {"url", *url}, {"extension", "pdf"},
                                                 {"uploadedAt", first.expenseDate.toIso8601()}});

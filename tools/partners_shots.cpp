@@ -130,7 +130,6 @@ int main(int argc, char **argv)
     backends.accounts = &accounts;
     backends.storage = &storage;
     backends.images = &images;
-    Backends::setCurrent(&backends);
 
     const QString uid = QCoro::waitFor(accounts.createUserApart(QStringLiteral("boss@op.test"), QStringLiteral("secret")));
     QCoro::waitFor(database.set(QStringLiteral("Entreprises"), QStringLiteral("op"),

@@ -77,7 +77,6 @@ struct Store {
         images = std::make_unique<FolderImageHost>(t.dir.path(), t.clock);
         t.backends.storage = storage.get();
         t.backends.images = images.get();
-        Backends::setCurrent(&t.backends);
         auth = std::make_unique<AuthService>(t.backends);
         apps = std::make_unique<ApplicationConfigService>(t.backends);
         ctx.services = &t.pages;

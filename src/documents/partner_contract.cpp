@@ -430,7 +430,7 @@ Document build(const EnterpriseData &enterprise, const Partner &partner, const Q
     return document;
 }
 
-QCoro::Task<QImage> loadLogo(std::optional<QString> address)
+QCoro::Task<QImage> loadLogo(std::optional<QString> address, QString imagesFolder)
 {
     if (!address || trimText(*address).isEmpty())
         co_return QImage();
@@ -441,7 +441,7 @@ QCoro::Task<QImage> loadLogo(std::optional<QString> address)
     if (!web && !local)
         co_return QImage();
     try {
-        const PictureBytes picture = co_await PictureSource::fetch(*address, HttpRequest::kDefaultTimeoutMs);
+        const PictureBytes picture = co_await PictureSource::fetch(*address, imagesFolder, HttpRequest::kDefaultTimeoutMs);
         if (picture.outcome != PictureBytes::Outcome::Loaded)
             co_return QImage();
         const QImage image = co_await storedpicture::decodeInBackground(picture.bytes, storedpicture::kDocumentBound);
@@ -452,9 +452,9 @@ QCoro::Task<QImage> loadLogo(std::optional<QString> address)
     }
 }
 
-QCoro::Task<QByteArray> generate(EnterpriseData enterprise, Partner partner)
+QCoro::Task<QByteArray> generate(EnterpriseData enterprise, Partner partner, QString imagesFolder)
 {
-    const QImage logo = co_await loadLogo(enterprise.logoUrl);
+    const QImage logo = co_await loadLogo(enterprise.logoUrl, imagesFolder);
     // Application fonts are registered on the window's thread.
     pdf::fontFamily();
     std::function<QByteArray()> render = [enterprise, partner, logo] {

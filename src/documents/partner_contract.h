@@ -44,10 +44,11 @@ pdf::Document build(const EnterpriseData &enterprise, const Partner &partner, co
 // The enterprise's logo, or a null image: no address, one that does not
 // begin with "http" as stored (an embedded image-folder address excepted),
 // an answer outside 200..299, a failure or bytes that are no image.
-QCoro::Task<QImage> loadLogo(std::optional<QString> address);
+// imagesFolder: the embedded image host's folder, whose files may be read.
+QCoro::Task<QImage> loadLogo(std::optional<QString> address, QString imagesFolder);
 
 // The finished PDF (rendered off the window's thread).
-QCoro::Task<QByteArray> generate(EnterpriseData enterprise, Partner partner);
+QCoro::Task<QByteArray> generate(EnterpriseData enterprise, Partner partner, QString imagesFolder);
 
 // Writes bytes into the existing Downloads folder under fileName through a
 // temporary file, so a failed write keeps an earlier contract of that name;

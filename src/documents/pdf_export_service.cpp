@@ -90,8 +90,8 @@ QString PdfExportService::viewingFolder(const QString &chosen)
     return folder;
 }
 
-QCoro::Task<std::optional<QString>> PdfExportService::fetchViewingCopy(QString objectKey, QString name,
-                                                                       QString chosenFolder)
+QCoro::Task<std::optional<QString>> PdfExportService::fetchViewingCopy(R2Service &files, QString objectKey,
+                                                                       QString name, QString chosenFolder)
 {
     QString path;
     try {
@@ -103,7 +103,7 @@ QCoro::Task<std::optional<QString>> PdfExportService::fetchViewingCopy(QString o
         qWarning().noquote() << QStringLiteral("No private copy of %1: %2").arg(objectKey, errorText(e));
         co_return std::nullopt;
     }
-    const std::optional<QString> file = co_await R2Service::downloadFile(objectKey, path);
+    const std::optional<QString> file = co_await files.downloadFile(objectKey, path);
     if (!file)
         co_return std::nullopt;
     if (!QFile::setPermissions(*file, QFile::ReadOwner | QFile::WriteOwner)) {

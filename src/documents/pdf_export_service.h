@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class R2Service;
+
 class PdfExportService {
 public:
     // Writes bytes to the folder under the cleaned name, replacing a file
@@ -37,10 +39,11 @@ public:
     // missing and kept to its owner (0700). Raises Failure when it cannot be
     // made, or is not a folder owned by the user (a link, another owner).
     static QString viewingFolder(const QString &chosen = QString());
-    // Downloads the stored object into the viewing folder under name (a
-    // plain file name) and returns the copy's path; the copy is readable by
-    // its owner only (0600). None, with a log line, on any failure.
-    static QCoro::Task<std::optional<QString>> fetchViewingCopy(QString objectKey, QString name,
+    // Downloads the stored object from files into the viewing folder under
+    // name (a plain file name) and returns the copy's path; the copy is
+    // readable by its owner only (0600). None, with a log line, on any
+    // failure.
+    static QCoro::Task<std::optional<QString>> fetchViewingCopy(R2Service &files, QString objectKey, QString name,
                                                                 QString chosenFolder = QString());
 
     // The name a typed or stored name is saved under: each of < > : " / \ |

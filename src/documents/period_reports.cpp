@@ -42,14 +42,14 @@ void failOnStoredValue(const std::exception &cause)
                                  "n'a pas la forme attendue (le détail est dans le journal)."));
 }
 
-QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise)
+QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise, QString imagesFolder)
 {
     if (!enterprise || !enterprise->logoUrl || enterprise->logoUrl->trimmed().isEmpty())
         co_return QImage();
     const QString address = *enterprise->logoUrl;
     PictureBytes picture;
     try {
-        picture = co_await PictureSource::fetch(address, kLogoTimeoutMs);
+        picture = co_await PictureSource::fetch(address, imagesFolder, kLogoTimeoutMs);
     } catch (const std::exception &e) {
         // The request's own words (a time-out, a refused connection) go to
         // the log.
@@ -73,9 +73,10 @@ QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise)
 }
 
 QCoro::Task<QString> exportTemplateReport(ReportContent content, std::optional<EnterpriseData> enterprise,
-                                          DateTime start, DateTime end, const Clock &clock, ReportLayout layout)
+                                          DateTime start, DateTime end, const Clock &clock, QString imagesFolder,
+                                          ReportLayout layout)
 {
-    QImage logo = co_await fetchLogo(enterprise);
+    QImage logo = co_await fetchLogo(enterprise, imagesFolder);
     ReportHeader header{reportDisplayName(enterprise), std::move(logo), start, end, clock.now()};
     QString fileName = reportFileName(content.fileKind, clock.now());
     co_return co_await saveTemplateReport(std::move(content), std::move(header), layout, std::move(fileName));
@@ -97,35 +98,39 @@ QCoro::Task<QString> saveTemplateReport(ReportContent content, ReportHeader head
 }
 
 QCoro::Task<QString> exportEmployees(std::optional<EnterpriseData> enterprise, QList<Employee> employees,
-                                     DateTime start, DateTime end, const Clock &clock)
+                                     DateTime start, DateTime end, const Clock &clock, QString imagesFolder)
 {
     ReportContent content = contentOf([&] { return EmployeesReport::compute(employees, start, end).content(); });
-    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock);
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
+                                           std::move(imagesFolder));
 }
 
 QCoro::Task<QString> exportFounders(std::optional<EnterpriseData> enterprise, QList<Employee> people,
                                     QHash<QString, double> dueBalances, DateTime start, DateTime end,
-                                    const Clock &clock)
+                                    const Clock &clock, QString imagesFolder)
 {
     ReportContent content =
         contentOf([&] { return FoundersReport::compute(people, dueBalances, start, end).content(); });
-    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock);
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
+                                           std::move(imagesFolder));
 }
 
 QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QList<Partner> partners,
-                                    DateTime start, DateTime end, const Clock &clock)
+                                    DateTime start, DateTime end, const Clock &clock, QString imagesFolder)
 {
     const DateTime now = clock.now();
     ReportContent content = contentOf([&] { return PartnersReport::compute(partners, start, end, now).content(); });
     const ReportLayout layout = ReportLayout::b();
-    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock, layout);
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
+                                           std::move(imagesFolder), layout);
 }
 
 QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,
-                                    DateTime start, DateTime end, const Clock &clock)
+                                    DateTime start, DateTime end, const Clock &clock, QString imagesFolder)
 {
     ReportContent content = contentOf([&] { return ExpensesReport::compute(expenses, start, end).content(); });
-    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock);
+    co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
+                                           std::move(imagesFolder));
 }
 
 } // namespace reports

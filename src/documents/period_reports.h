@@ -29,23 +29,23 @@ inline const QString kExpensesNotice = QStringLiteral("Rapport dépenses export�
 
 // The salaried employees' report (founders in the list are left out).
 QCoro::Task<QString> exportEmployees(std::optional<EnterpriseData> enterprise, QList<Employee> employees,
-                                     DateTime start, DateTime end, const Clock &clock);
+                                     DateTime start, DateTime end, const Clock &clock, QString imagesFolder);
 
 // people: founders and employees as the founders page loaded them;
 // dueBalances: a founder's id to what the partner payments owe it.
 QCoro::Task<QString> exportFounders(std::optional<EnterpriseData> enterprise, QList<Employee> people,
                                     QHash<QString, double> dueBalances, DateTime start, DateTime end,
-                                    const Clock &clock);
+                                    const Clock &clock, QString imagesFolder);
 
 // partners: as the partners page loaded them (payment amounts already made
 // absolute); the statuses are those of the clock's now. Layout B.
 QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QList<Partner> partners,
-                                    DateTime start, DateTime end, const Clock &clock);
+                                    DateTime start, DateTime end, const Clock &clock, QString imagesFolder);
 inline const QString kPartnersNotice = QStringLiteral("Rapport partenaires exporté avec succès.");
 
 // expenses: all the enterprise's expenses; the report keeps the period's.
 QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,
-                                    DateTime start, DateTime end, const Clock &clock);
+                                    DateTime start, DateTime end, const Clock &clock, QString imagesFolder);
 
 // A stored value of the wrong kind met while a report's figures are
 // computed: the report's failure says so in French, the technical cause
@@ -55,13 +55,14 @@ QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QL
 // The logo of a report: none without an enterprise, an address or when the
 // server answers outside 200..299. Raises Failure when the request fails
 // (20 s without an answer included), the address may not be used (another
-// scheme, a local file outside the image folder) or the bytes are no image.
-QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise);
+// scheme, a local file outside imagesFolder, the embedded image host's
+// folder) or the bytes are no image.
+QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise, QString imagesFolder);
 
 // Lays out, renders (off the window's thread) and saves one template report
 // and returns the file's path.
 QCoro::Task<QString> exportTemplateReport(ReportContent content, std::optional<EnterpriseData> enterprise,
-                                          DateTime start, DateTime end, const Clock &clock,
+                                          DateTime start, DateTime end, const Clock &clock, QString imagesFolder,
                                           ReportLayout layout = ReportLayout::a());
 // The last steps of every template report: renders the document (off the
 // window's thread) and saves it under fileName; gives the path.

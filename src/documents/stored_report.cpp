@@ -204,13 +204,13 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
 
 QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QList<Employee> employees,
                                   QList<Partner> partners, QList<Expense> expenses, Report report,
-                                  const Clock &clock)
+                                  const Clock &clock, QString imagesFolder)
 {
     // Read before the first wait: the clock belongs to the caller.
     const DateTime now = clock.now();
     // The logo first: a logo that cannot be had ends the export before any
     // figure is computed.
-    QImage logo = co_await reports::fetchLogo(enterprise);
+    QImage logo = co_await reports::fetchLogo(enterprise, imagesFolder);
     ReportContent c;
     try {
         const ValueMap data = reportdata::build(employees, partners, expenses, report.startDate, report.endDate);

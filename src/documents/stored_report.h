@@ -31,6 +31,6 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
 // raises Failure carrying the text to show; nothing is written then.
 QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QList<Employee> employees,
                                   QList<Partner> partners, QList<Expense> expenses, Report report,
-                                  const Clock &clock);
+                                  const Clock &clock, QString imagesFolder);
 
 } // namespace storedreport

@@ -76,7 +76,6 @@ struct Page : PageFixture {
         });
         t.backends.settings.chatBaseUrl = chat.baseUrl();
         t.backends.settings.chatApiKey = QStringLiteral("bench");
-        Backends::setCurrent(&t.backends);
         t.put("Entreprises", "ent1", ValueMap{{"name", "Kora"}, {"userId", "u1"}});
         t.put("Utilisateurs", "u1", ValueMap{{"entrepriseId", "ent1"}});
         t.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.sn"));
@@ -86,7 +85,6 @@ struct Page : PageFixture {
     ~Page()
     {
         page.reset();
-        Backends::setCurrent(nullptr);
     }
     bool ask(const QString &text)
     {

@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         t.start();
-        const QByteArray bytes = await(contract::generate(enterprise, p));
+        const QByteArray bytes = await(contract::generate(enterprise, p, QString()));
         const double ms = t.nsecsElapsed() / 1e6;
         best = std::min(best, ms);
         std::printf("contract %d: %.1f ms, %lld bytes\n", run + 1, ms, qint64(bytes.size()));

@@ -71,9 +71,7 @@ private Q_SLOTS:
             objects = std::make_unique<FolderStorage>(m_dir.filePath(QStringLiteral("storage")),
                                                       QStringLiteral("brivane-business-docs"));
         }
-        Backends backends;
-        backends.storage = objects.get();
-        Backends::setCurrent(&backends);
+        R2Service files(objects.get(), Clock::system());
 
         const QString source = m_dir.filePath(QStringLiteral("grand.pdf"));
         {
@@ -100,11 +98,9 @@ private Q_SLOTS:
         connect(&ticker, &QTimer::timeout, this, tick);
         sinceTick.start();
         ticker.start();
-        const std::optional<QString> address = await(R2Service::uploadFile(QStringLiteral("bench"), source,
-                                                                           QStringLiteral("grand.pdf")));
+        const std::optional<QString> address = await(files.uploadFile(QStringLiteral("bench"), source, QStringLiteral("grand.pdf")));
         ticker.stop();
         tick();
-        Backends::setCurrent(nullptr);
         QVERIFY(address);
         qInfo().noquote() << QStringLiteral("%1: longest stall %2 ms (longest wait between turns %3 ms)")
                                  .arg(store)

@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     ctx.firestore = &auth.firestore();
     {
         // The reads and balances alone, once, as a cold start makes them.
-        FoundersModel model(*ctx.firestore, ctx.auth, t.clock, ctx.services->imgbb());
+        FoundersModel model(*ctx.firestore, ctx.auth, t.clock, ctx.services->imgbb(), ctx.services->attachments());
         QElapsedTimer timer;
         timer.start();
         model.load();

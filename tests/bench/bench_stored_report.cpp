@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < 5; ++run) {
         t.restart();
         const QString path =
-            await(storedreport::exportReport(enterprise, employees, clients, spending, report, clock));
+            await(storedreport::exportReport(enterprise, employees, clients, spending, report, clock, QString()));
         const double ms = t.nsecsElapsed() / 1e6;
         best = std::min(best, ms);
         std::printf("export %d: %.1f ms, %lld bytes\n", run + 1, ms, QFileInfo(path).size());

@@ -139,6 +139,7 @@ struct Context {
     std::unique_ptr<NotificationService> messages;
     std::unique_ptr<ApplicationConfigService> applications;
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<R2Service> files;
     QTemporaryDir dir;
     DocumentDatabase &db() { return *observed; }
     // An address of the table made this row's own.
@@ -583,16 +584,16 @@ const QList<Row> &rows()
 
         // Stored files
         {"file: a founder downloads an official document", "F", Yes,
-         [](Context &c) { return answer(R2Service::downloadFile(kOfficialFile, c.dir.filePath("statuts.pdf"))); }},
+         [](Context &c) { return answer(c.files->downloadFile(kOfficialFile, c.dir.filePath("statuts.pdf"))); }},
         {"file: the partner downloads its contract", "P", Yes,
-         [](Context &c) { return answer(R2Service::downloadFile(kContractFile, c.dir.filePath("contrat.pdf"))); }},
+         [](Context &c) { return answer(c.files->downloadFile(kContractFile, c.dir.filePath("contrat.pdf"))); }},
         {"file: the partner downloads the operator's official document", "P", No,
-         [](Context &c) { return answer(R2Service::downloadFile(kOfficialFile, c.dir.filePath("statuts.pdf"))); },
+         [](Context &c) { return answer(c.files->downloadFile(kOfficialFile, c.dir.filePath("statuts.pdf"))); },
          kOneStoreKey},
         {"file: a founder downloads a founder's document", "F", No,
-         [](Context &c) { return answer(R2Service::downloadFile(kFounderFile, c.dir.filePath("piece.pdf"))); }, kOneStoreKey},
+         [](Context &c) { return answer(c.files->downloadFile(kFounderFile, c.dir.filePath("piece.pdf"))); }, kOneStoreKey},
         {"file: another owner removes the operator's official document", "X", No,
-         [](Context &c) { return answer(R2Service::deleteFile(kOfficialFile)); }, kOneStoreKey},
+         [](Context &c) { return answer(c.files->deleteFile(kOfficialFile)); }, kOneStoreKey},
         {"file: another owner adds a file among the operator's", "X", No,
          [](Context &c) {
              const QString path = c.dir.filePath("faux.pdf");
@@ -600,7 +601,7 @@ const QList<Row> &rows()
              if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4") != 8)
                  return QStringLiteral("the local file could not be written");
              file.close();
-             return answer(R2Service::uploadFile(kOp, path, "faux.pdf"));
+             return answer(c.files->uploadFile(kOp, path, "faux.pdf"));
          },
          kOneStoreKey},
     };
@@ -690,17 +691,16 @@ void TestAccessTable::table()
     c.observed = std::make_unique<Observed>(*b->backends().database);
     c.services = b->backends();
     c.services.database = c.observed.get();
-    Backends::setCurrent(&c.services);
     c.firestore = std::make_unique<FirestoreService>(c.services);
     c.messages = std::make_unique<NotificationService>(c.services);
     c.applications = std::make_unique<ApplicationConfigService>(c.services);
     c.auth = std::make_unique<AuthService>(c.services);
+    c.files = std::make_unique<R2Service>(c.services.storage, *c.services.clock);
     b->signIn(c.email(r.who), kPassword);
     const QString before = seeded(c);
 
     const QString result = r.request(c);
 
-    Backends::setCurrent(nullptr);
     const QString got = result.isEmpty() ? QStringLiteral("allowed") : result;
     if (b->rules() && r.cloudLimit) {
         // The cloud cannot say what the embedded default says here: it

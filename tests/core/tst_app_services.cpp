@@ -29,7 +29,7 @@ private Q_SLOTS:
         auto services = AppServices::open(settings, settingsFile);
         QVERIFY(services->freshInstallation()); // nobody can be signed in yet
         QVERIFY(dynamic_cast<LocalAccounts *>(services->backends().accounts));
-        QCOMPARE(&Backends::current(), &services->backends());
+        QVERIFY(services->backends().database && services->backends().storage && services->backends().images);
         QVERIFY(QFile::exists(dir.filePath("brivane.sqlite")));
 
         // A first start hands out no shared password: each login made for
@@ -67,7 +67,7 @@ private Q_SLOTS:
         // The folder's path whole, on a line of its own.
         QCOMPARE(text.split(u'\n').value(1), QDir::toNativeSeparators(dir.path()));
         // The first run keeps its backends; once it ends the folder opens.
-        QCOMPARE(&Backends::current(), &first->backends());
+        QVERIFY(first->backends().database && first->backends().storage && first->backends().images);
         first.reset();
         QVERIFY(AppServices::open(settings, settingsFile));
 

@@ -35,8 +35,8 @@ private:
     QTemporaryDir m_files;
     S3rverBucket m_s3;
 
-    // The expense "x1" with one stored document, on the store of the row;
-    // the store is the run's current one while t lives.
+    // The expense "x1" with one stored document, on the store of the row,
+    // which t's page services use.
     struct World {
         TestBackends t;
         std::unique_ptr<ObjectStorage> objects;
@@ -61,12 +61,11 @@ private:
             w->objects = std::make_unique<FolderStorage>(w->t.dir.filePath(QStringLiteral("storage")), kBucket);
         }
         w->t.backends.storage = w->objects.get();
-        Backends::setCurrent(&w->t.backends);
         w->t.accounts.signInAs(QStringLiteral("owner"));
         w->firestore = std::make_unique<FirestoreService>(w->t.backends);
         w->owner = QStringLiteral("E%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
         const QString source = writeFile(m_files.filePath(QStringLiteral("old.pdf")), "old");
-        w->oldUrl = await(R2Service::uploadFile(w->owner, source, QStringLiteral("old.pdf"))).value_or(QString());
+        w->oldUrl = await(w->t.pages.r2().uploadFile(w->owner, source, QStringLiteral("old.pdf"))).value_or(QString());
         w->t.put(kExpenses, QStringLiteral("x1"),
                  ValueMap{{QStringLiteral("enterpriseId"), w->owner},
                           {QStringLiteral("amount"), 10.0},
@@ -76,11 +75,11 @@ private:
         return w;
     }
 
-    bool stored(const QString &url)
+    bool stored(World &w, const QString &url)
     {
         const QString key = R2Service::getObjectKeyFromUrl(url);
         const QString copy = m_files.filePath(QStringLiteral("copy-") + QString::number(QRandomGenerator::global()->generate()));
-        return await(R2Service::downloadFile(key, copy)).has_value();
+        return await(w.t.pages.r2().downloadFile(key, copy)).has_value();
     }
 
     // The write of the expense's document list: d1 names url; the expense
@@ -113,7 +112,6 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     void cleanupTestCase() { m_s3.drop(); }
-    void cleanup() { Backends::setCurrent(nullptr); }
 
     void replaceAndAdd_data();
     void replaceAndAdd();
@@ -151,29 +149,29 @@ void TestAttachments::replaceAndAdd()
     const bool refused = expense != QLatin1String("x1");
 
     const QString failure = failureOf(
-        AttachmentsService::replace(w->owner, w->oldUrl, source, QStringLiteral("new.pdf"), write));
+        w->t.pages.attachments().replace(w->owner, w->oldUrl, source, QStringLiteral("new.pdf"), write));
     QCOMPARE(failure.isEmpty(), !refused);
     QCOMPARE(seen.size(), sourceExists ? 1 : 0);
     if (!sourceExists) {
-        QCOMPARE(await(AttachmentsService::replace(w->owner, w->oldUrl, source, QStringLiteral("new.pdf"), write)),
+        QCOMPARE(await(w->t.pages.attachments().replace(w->owner, w->oldUrl, source, QStringLiteral("new.pdf"), write)),
                  AttachmentsService::Replacement::NotUploaded);
         QVERIFY(seen.isEmpty());
         QCOMPARE(storedUrl(*w), w->oldUrl);
-        QVERIFY(stored(w->oldUrl));
+        QVERIFY(stored(*w, w->oldUrl));
         return;
     }
     const QString newUrl = seen.first();
     QCOMPARE(storedUrl(*w), refused ? w->oldUrl : newUrl);
-    QCOMPARE(stored(w->oldUrl), refused);
-    QCOMPARE(stored(newUrl), !refused);
+    QCOMPARE(stored(*w, w->oldUrl), refused);
+    QCOMPARE(stored(*w, newUrl), !refused);
 
     // An addition follows the same order: the upload goes when no record
     // can name it.
     seen.clear();
-    const QString added = failureOf(AttachmentsService::add(w->owner, source, QStringLiteral("more.pdf"), write));
+    const QString added = failureOf(w->t.pages.attachments().add(w->owner, source, QStringLiteral("more.pdf"), write));
     QCOMPARE(added.isEmpty(), !refused);
     QCOMPARE(seen.size(), 1);
-    QCOMPARE(stored(seen.first()), !refused);
+    QCOMPARE(stored(*w, seen.first()), !refused);
 }
 
 void TestAttachments::remove_data()
@@ -205,11 +203,12 @@ void TestAttachments::remove()
     const bool refused = expense != QLatin1String("x1");
     const QString url = w->oldUrl;
     bool gone = false;
-    const auto run = [&]() -> QCoro::Task<void> { gone = co_await AttachmentsService::remove(url, unlink); };
+    AttachmentsService &attachments = w->t.pages.attachments();
+    const auto run = [&]() -> QCoro::Task<void> { gone = co_await attachments.remove(url, unlink); };
     const QString failure = failureOf(run());
     QCOMPARE(failure.isEmpty(), !refused);
     QCOMPARE(gone, !refused);
-    QCOMPARE(stored(url), refused);
+    QCOMPARE(stored(*w, url), refused);
     const Value documents = w->t.read(kExpenses, QStringLiteral("x1")).value(QStringLiteral("documents"));
     QCOMPARE(documents.listIf()->isEmpty(), !refused);
 }

@@ -100,7 +100,6 @@ private:
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void cleanup() { Backends::setCurrent(nullptr); }
 
     void fileNamesRoundTrip_data();
     void fileNamesRoundTrip();
@@ -148,14 +147,12 @@ void TestDocumentFiles::fileNamesRoundTrip()
         QSKIP("BV_TEST_S3_ENDPOINT is not set");
 
     auto objects = storeFor(store);
-    Backends backends;
-    backends.storage = objects.get();
-    Backends::setCurrent(&backends);
+    R2Service files(objects.get(), Clock::system());
     const QString owner = freshOwner();
     const QByteArray bytes = QByteArray("document ") + QTest::currentDataTag();
     const QString source = writeFile(m_dir.filePath(QStringLiteral("source")), bytes);
 
-    const std::optional<QString> address = await(R2Service::uploadFile(owner, source, fileName));
+    const std::optional<QString> address = await(files.uploadFile(owner, source, fileName));
     QVERIFY(address);
     const QString key = R2Service::getObjectKeyFromUrl(*address);
     QVERIFY2(QRegularExpression(QStringLiteral("^DocumentsOfficiels/%1/[0-9]{13}%2$")
@@ -165,7 +162,7 @@ void TestDocumentFiles::fileNamesRoundTrip()
              qPrintable(key));
 
     // Opened from the stored address, as the pages do.
-    const std::optional<QString> openable = await(R2Service::openableAddress(*address));
+    const std::optional<QString> openable = await(files.openableAddress(*address));
     QVERIFY(openable);
     const QUrl url = QUrl::fromEncoded(openable->toUtf8());
     if (url.isLocalFile()) {
@@ -180,13 +177,13 @@ void TestDocumentFiles::fileNamesRoundTrip()
     }
 
     const QString copy = m_dir.filePath(QStringLiteral("copies/") + fileName);
-    QCOMPARE(await(R2Service::downloadFile(key, copy)), std::optional<QString>(copy));
+    QCOMPARE(await(files.downloadFile(key, copy)), std::optional<QString>(copy));
     QCOMPARE(readFile(copy), bytes);
 
     // True means gone: the object can no longer be fetched.
-    QVERIFY(await(R2Service::deleteFile(key)));
-    QCOMPARE(await(R2Service::downloadFile(key, m_dir.filePath(QStringLiteral("again")))), std::nullopt);
-    QCOMPARE(await(R2Service::openableAddress(*address)).has_value(), !url.isLocalFile());
+    QVERIFY(await(files.deleteFile(key)));
+    QCOMPARE(await(files.downloadFile(key, m_dir.filePath(QStringLiteral("again")))), std::nullopt);
+    QCOMPARE(await(files.openableAddress(*address)).has_value(), !url.isLocalFile());
 }
 
 void TestDocumentFiles::addressesGiveTheirKeyBack_data()
@@ -228,12 +225,9 @@ void TestDocumentFiles::uploadsNeverReplaceAnotherProgramsFile()
     await(theirs.put(taken, "theirs"));
     QCOMPARE(failureOf(mine.put(taken, "mine")), QStringLiteral("Object '%1' already exists.").arg(taken));
 
-    Backends backends;
-    backends.storage = &mine;
-    backends.clock = &clock;
-    Backends::setCurrent(&backends);
+    R2Service files(&mine, clock);
     const std::optional<QString> address =
-        await(R2Service::uploadFile(owner, writeFile(m_dir.filePath(QStringLiteral("mine.pdf")), "mine"),
+        await(files.uploadFile(owner, writeFile(m_dir.filePath(QStringLiteral("mine.pdf")), "mine"),
                                     QStringLiteral("devis.pdf")));
     QVERIFY(address);
     const QString key = R2Service::getObjectKeyFromUrl(*address);
@@ -262,14 +256,11 @@ void TestDocumentFiles::cloudUploadsAreCreateOnly()
     S3ObjectStorage store(s3Settings(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("docs")));
     FixedClock clock(DateTime::fromMillisecondsSinceEpoch(1741599000500, true));
     const qint64 ms = clock.now().millisecondsSinceEpoch();
-    Backends backends;
-    backends.storage = &store;
-    backends.clock = &clock;
-    Backends::setCurrent(&backends);
+    R2Service files(&store, clock);
     const QString owner = freshOwner();
 
     const std::optional<QString> address = await(
-        R2Service::uploadFile(owner, writeFile(m_dir.filePath(QStringLiteral("c.pdf")), "c"), QStringLiteral("c.pdf")));
+        files.uploadFile(owner, writeFile(m_dir.filePath(QStringLiteral("c.pdf")), "c"), QStringLiteral("c.pdf")));
     QVERIFY(address);
     QCOMPARE(R2Service::getObjectKeyFromUrl(*address), QStringLiteral("DocumentsOfficiels/%1/%2.pdf").arg(owner).arg(ms + 1));
     QStringList puts;
@@ -300,9 +291,7 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree()
         QSKIP("BV_TEST_S3_ENDPOINT is not set");
     // The store assembles 200 MB before it answers the completion.
     auto objects = storeFor(store, 120000);
-    Backends backends;
-    backends.storage = objects.get();
-    Backends::setCurrent(&backends);
+    R2Service files(objects.get(), Clock::system());
 
     // Sparse: quick to make, with marks where parts meet and at the end.
     QTemporaryDir dir;
@@ -321,7 +310,7 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree()
     QVERIFY(resetPeakMemory());
     const qint64 before = statusKb("VmRSS");
     // The window thread's longest stall meanwhile is bench_document_upload's.
-    const std::optional<QString> address = await(R2Service::uploadFile(freshOwner(), source, QStringLiteral("grand.pdf")));
+    const std::optional<QString> address = await(files.uploadFile(freshOwner(), source, QStringLiteral("grand.pdf")));
     const qint64 peakAboveKb = statusKb("VmHWM") - before;
     QVERIFY(address);
     qInfo().noquote() << QStringLiteral("%1: peak %2 MB above the use before")
@@ -332,7 +321,7 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree()
 
     const QString key = R2Service::getObjectKeyFromUrl(*address);
     const QString copy = dir.filePath(QStringLiteral("copie.pdf"));
-    QCOMPARE(await(R2Service::downloadFile(key, copy)), std::optional<QString>(copy));
+    QCOMPARE(await(files.downloadFile(key, copy)), std::optional<QString>(copy));
     QFile stored(copy);
     QCOMPARE(stored.size(), kSize);
     QVERIFY(stored.open(QIODevice::ReadOnly));
@@ -340,7 +329,7 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree()
         QVERIFY(stored.seek(at));
         QCOMPARE(stored.read(text.size()), text);
     }
-    QVERIFY(await(R2Service::deleteFile(key)));
+    QVERIFY(await(files.deleteFile(key)));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFiles)

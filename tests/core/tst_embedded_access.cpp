@@ -166,7 +166,7 @@ struct World {
         file.open(QIODevice::WriteOnly);
         file.write("%PDF-1.4 " + name.toUtf8());
         file.close();
-        const auto url = await(R2Service::uploadFile(owner, path, name));
+        const auto url = await(s.t.pages.r2().uploadFile(owner, path, name));
         if (!url)
             throw Failure(QStringLiteral("upload refused"));
         return *url;
@@ -444,14 +444,14 @@ QString TestEmbeddedAccess::run(const QString &op)
         file.open(QIODevice::WriteOnly);
         file.write("%PDF-1.4 ajout");
         file.close();
-        return outcome(R2Service::uploadFile(owner, path, QStringLiteral("ajout.pdf")));
+        return outcome(s.t.pages.r2().uploadFile(owner, path, QStringLiteral("ajout.pdf")));
     };
-    const auto download = [&](const QString &key) { return outcome(R2Service::downloadFile(key, scratch)); };
+    const auto download = [&](const QString &key) { return outcome(s.t.pages.r2().downloadFile(key, scratch)); };
     const auto open = [&](const QString &key) {
         const QString address = QStringLiteral("bvstore://local/docs/") + key;
-        return outcome(R2Service::openableAddress(address));
+        return outcome(s.t.pages.r2().openableAddress(address));
     };
-    const auto remove = [&](const QString &key) { return outcome(R2Service::deleteFile(key)); };
+    const auto remove = [&](const QString &key) { return outcome(s.t.pages.r2().deleteFile(key)); };
     if (op == "upload an official document") return uploadTo(kOperator);
     if (op == "download an official document") return download(w.officialKey);
     if (op == "open an official document") return open(w.officialKey);
@@ -517,7 +517,7 @@ void TestEmbeddedAccess::partnerUsesItsOwnPages()
     QCOMPARE(outcome(s.firestore->updateEnterpriseInfo("Kora", QStringLiteral("Boutique"))), "done");
     // Its own official documents are its owner's.
     const QString url = w.upload(own->id, "registre.pdf");
-    QCOMPARE(outcome(R2Service::deleteFile(R2Service::getObjectKeyFromUrl(url))), "done");
+    QCOMPARE(outcome(s.t.pages.r2().deleteFile(R2Service::getObjectKeyFromUrl(url))), "done");
 }
 
 // A founder makes no login, through the service or around it; nothing it

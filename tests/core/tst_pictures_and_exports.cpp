@@ -3,6 +3,7 @@
 #include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
 #include "services/picture_source.h"
+#include "services/r2_service.h"
 #include "support/local_http_server.h"
 #include "support/test_backends.h"
 
@@ -177,7 +178,7 @@ void PicturesAndExportsTest::viewedCopiesAreTheUsersOwn()
     TestBackends t;
     FolderStorage storage(t.dir.filePath(QStringLiteral("storage")), QStringLiteral("docs"));
     t.backends.storage = &storage;
-    Backends::setCurrent(&t.backends);
+    R2Service &files = t.pages.r2();
     const QString key = QStringLiteral("DocumentsOfficiels/ent1/1700000000000.pdf");
     await(storage.put(key, "%PDF confidentiel"));
 
@@ -188,7 +189,7 @@ void PicturesAndExportsTest::viewedCopiesAreTheUsersOwn()
     const QString folder = PdfExportService::viewingFolder();
     QVERIFY2(folder.startsWith(home.path() + u'/'), qPrintable(folder));
     QCOMPARE(modeOf(folder), 0700);
-    const std::optional<QString> copy = await(PdfExportService::fetchViewingCopy(key, QStringLiteral("1700000000000.pdf")));
+    const std::optional<QString> copy = await(PdfExportService::fetchViewingCopy(files, key, QStringLiteral("1700000000000.pdf")));
     QVERIFY(copy);
     QCOMPARE(QFileInfo(*copy).dir().path(), folder);
     QCOMPARE(modeOf(*copy), 0600);
@@ -204,8 +205,8 @@ void PicturesAndExportsTest::viewedCopiesAreTheUsersOwn()
     const QString open = home.filePath(QStringLiteral("ouvert"));
     QVERIFY(QDir().mkdir(open));
     QVERIFY(::chmod(QFile::encodeName(open).constData(), 0755) == 0);
-    QVERIFY(await(PdfExportService::fetchViewingCopy(key, QStringLiteral("a.pdf"), open)));
-    QVERIFY(await(PdfExportService::fetchViewingCopy(key, QStringLiteral("a.pdf"), open)));
+    QVERIFY(await(PdfExportService::fetchViewingCopy(files, key, QStringLiteral("a.pdf"), open)));
+    QVERIFY(await(PdfExportService::fetchViewingCopy(files, key, QStringLiteral("a.pdf"), open)));
     QCOMPARE(modeOf(open), 0700);
     QCOMPARE(modeOf(QDir(open).filePath(QStringLiteral("a.pdf"))), 0600);
 
@@ -213,10 +214,9 @@ void PicturesAndExportsTest::viewedCopiesAreTheUsersOwn()
     const QString link = home.filePath(QStringLiteral("lien"));
     QVERIFY(QFile::link(open, link));
     QVERIFY_THROWS_EXCEPTION(Failure, PdfExportService::viewingFolder(link));
-    QVERIFY(!await(PdfExportService::fetchViewingCopy(key, QStringLiteral("b.pdf"), link)));
-    QVERIFY(!await(PdfExportService::fetchViewingCopy(key, QStringLiteral("../b.pdf"), open)));
+    QVERIFY(!await(PdfExportService::fetchViewingCopy(files, key, QStringLiteral("b.pdf"), link)));
+    QVERIFY(!await(PdfExportService::fetchViewingCopy(files, key, QStringLiteral("../b.pdf"), open)));
     QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("b.pdf"))));
-    Backends::setCurrent(nullptr);
 }
 
 QTEST_GUILESS_MAIN(PicturesAndExportsTest)

@@ -746,22 +746,19 @@ void S3StorageTest::logsHoldNoSecret()
     file.close();
 
     LogCapture log;
-    Backends backends;
-    Backends::setCurrent(&backends);
     const auto runAll = [&](ObjectStorage *store) {
-        backends.storage = store;
+        R2Service files(store, Clock::system());
         const std::optional<QString> address =
-            await(R2Service::uploadFile(QStringLiteral("P1"), file.fileName(), QStringLiteral("contrat.pdf")));
+            await(files.uploadFile(QStringLiteral("P1"), file.fileName(), QStringLiteral("contrat.pdf")));
         const QString key = address ? R2Service::getObjectKeyFromUrl(*address) : kKey;
-        await(R2Service::downloadFile(key, m_dir->filePath(QStringLiteral("copy.pdf"))));
-        await(R2Service::openableAddress(address.value_or(QString())));
-        await(R2Service::deleteFile(key));
-        await(R2Service::downloadFile(key, m_dir->filePath(QStringLiteral("again.pdf"))));
+        await(files.downloadFile(key, m_dir->filePath(QStringLiteral("copy.pdf"))));
+        await(files.openableAddress(address.value_or(QString())));
+        await(files.deleteFile(key));
+        await(files.downloadFile(key, m_dir->filePath(QStringLiteral("again.pdf"))));
     };
     runAll(&peerStore);
     if (s3rver)
         runAll(s3rver.get());
-    Backends::setCurrent(nullptr);
 
     QVERIFY(log.contains(QStringLiteral("Error uploading file to R2: ")));
     QVERIFY(log.contains(QStringLiteral("Error downloading file from R2: ")));

@@ -250,7 +250,7 @@ void PartnerDocumentsTest::partnersReportFile()
 {
     Partner expired = partner("Kora", 150000, at(2023, 1, 10), {payment(150000, at(2025, 3, 3), "Solde")});
     const QString path =
-        await(reports::exportPartners(enterprise(), {expired}, kStart, kEnd, FixedClock(kNow)));
+        await(reports::exportPartners(enterprise(), {expired}, kStart, kEnd, FixedClock(kNow), QString()));
     QVERIFY2(QFileInfo(path).fileName().startsWith(QLatin1String("Rapport_Partenaires_")), qPrintable(path));
     const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     for (const QString &t : {QStringLiteral("BRIVANE VODARADO · PARTENAIRES"), QStringLiteral("Rapport partenaires"),
@@ -376,7 +376,7 @@ void PartnerDocumentsTest::contractLogo()
         return CannedAnswer{404, "text/plain", "absent"};
     });
     address.replace(QLatin1String("@"), server.baseUrl());
-    const QImage logo = await(contract::loadLogo(address));
+    const QImage logo = await(contract::loadLogo(address, QString()));
     QCOMPARE(!logo.isNull(), loaded);
     // The contract carries the logo twice (page header and above the title) or not at all.
     int images = 0;
@@ -395,7 +395,7 @@ void PartnerDocumentsTest::contractFile()
         const Partner p = contractPartner(plans[v]);
         QElapsedTimer timer;
         timer.start();
-        const QByteArray bytes = await(contract::generate(enterprise(server.baseUrl() + "/logo.png"), p));
+        const QByteArray bytes = await(contract::generate(enterprise(server.baseUrl() + "/logo.png"), p, QString()));
         qInfo("contract (%s, with logo): %lld ms", qPrintable(plans[v]), timer.elapsed());
         const QString path = await(contract::saveToDownloads(bytes, partner_rules::contractFileName(p.company)));
         QCOMPARE(path, QDir(m_downloads).filePath(QStringLiteral("brivane-boulangerie-toile.pdf")));

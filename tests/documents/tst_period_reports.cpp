@@ -263,7 +263,7 @@ void PeriodReportsTest::logo()
     });
     EnterpriseData enterprise;
     enterprise.logoUrl = server.baseUrl() + QStringLiteral("/logo.png");
-    const QImage logo = await(reports::fetchLogo(enterprise));
+    const QImage logo = await(reports::fetchLogo(enterprise, QString()));
     QCOMPARE(logo.size(), QSize(40, 20));
     // Fitted in the 54-point square, centred, proportions kept.
     QList<pdf::Page> pages = employeesPages(3, logo);
@@ -275,10 +275,10 @@ void PeriodReportsTest::logo()
 
     // A 404, no address or an empty one: no logo box, the name at the margin.
     enterprise.logoUrl = server.baseUrl() + QStringLiteral("/missing.png");
-    QVERIFY(await(reports::fetchLogo(enterprise)).isNull());
+    QVERIFY(await(reports::fetchLogo(enterprise, QString())).isNull());
     enterprise.logoUrl = QString();
-    QVERIFY(await(reports::fetchLogo(enterprise)).isNull());
-    QVERIFY(await(reports::fetchLogo(std::nullopt)).isNull());
+    QVERIFY(await(reports::fetchLogo(enterprise, QString())).isNull());
+    QVERIFY(await(reports::fetchLogo(std::nullopt, QString())).isNull());
     pages = employeesPages(3);
     QVERIFY(std::none_of(pages[0].items.begin(), pages[0].items.end(),
                          [](const Item &i) { return i.kind == Item::Kind::Image; }));
@@ -306,7 +306,7 @@ void PeriodReportsTest::logoFailuresWriteNothing()
     EnterpriseData enterprise;
     enterprise.name = QStringLiteral("Vodarado");
     enterprise.logoUrl = address;
-    const QString text = failureOf(reports::exportEmployees(enterprise, staff(2), kStart, kEnd, kClock));
+    const QString text = failureOf(reports::exportEmployees(enterprise, staff(2), kStart, kEnd, kClock, QString()));
     QVERIFY(!text.isEmpty());
     if (!failure.isEmpty())
         QCOMPARE(text, failure);
@@ -543,7 +543,7 @@ void PeriodReportsTest::reportWithAGiantLogo()
     EnterpriseData enterprise;
     enterprise.name = QStringLiteral("Vodarado Services");
     enterprise.logoUrl = server.baseUrl() + QStringLiteral("/logo.png");
-    const QString path = await(reports::exportEmployees(enterprise, staff(3, 2), kStart, kEnd, kClock));
+    const QString path = await(reports::exportEmployees(enterprise, staff(3, 2), kStart, kEnd, kClock, QString()));
     QVERIFY(QFileInfo(path).isFile());
     const QString images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
     // The logo is printed, square like the picture.
@@ -553,7 +553,7 @@ void PeriodReportsTest::reportWithAGiantLogo()
     const QByteArray cut = logo.left(logo.size() / 2);
     LocalHttpServer cutServer([cut](const RecordedRequest &) { return CannedAnswer{200, "image/png", cut}; });
     enterprise.logoUrl = cutServer.baseUrl() + QStringLiteral("/logo.png");
-    QCOMPARE(failureOf(reports::exportEmployees(enterprise, staff(3, 2), kStart, kEnd, kClock)),
+    QCOMPARE(failureOf(reports::exportEmployees(enterprise, staff(3, 2), kStart, kEnd, kClock, QString())),
              QStringLiteral("Le logo n'est pas une image lisible : ") + *enterprise.logoUrl);
 }
 
@@ -619,12 +619,12 @@ void PeriodReportsTest::files()
     enterprise.logoUrl = server.baseUrl() + QStringLiteral("/logo.png");
     QString path;
     if (kind == QLatin1String("Employes"))
-        path = await(reports::exportEmployees(enterprise, staff(rows, rows < 10 ? 2 : 6), kStart, kEnd, kClock));
+        path = await(reports::exportEmployees(enterprise, staff(rows, rows < 10 ? 2 : 6), kStart, kEnd, kClock, QString()));
     else if (kind == QLatin1String("Fondateurs"))
         path = await(reports::exportFounders(enterprise, founders(rows), {{"f0", 2e6}, {"f1", 150000}}, kStart, kEnd,
-                                             kClock));
+                                             kClock, QString()));
     else
-        path = await(reports::exportExpenses(enterprise, expenses(rows), kStart, kEnd, kClock));
+        path = await(reports::exportExpenses(enterprise, expenses(rows), kStart, kEnd, kClock, QString()));
     QCOMPARE(path, QDir(m_downloads).filePath(
                        QStringLiteral("Rapport_%1_%2.pdf").arg(kind).arg(kClock.now().millisecondsSinceEpoch())));
 

@@ -308,7 +308,7 @@ void StoredReportTest::file()
     enterprise.logoUrl = server.baseUrl() + QStringLiteral("/logo.png");
     const World w = fixture(world);
     const QString path = await(storedreport::exportReport(enterprise, w.employees, w.partners, w.expenses,
-                                                          named(QStringLiteral("Bilan: T1/2025")), kClock));
+                                                          named(QStringLiteral("Bilan: T1/2025")), kClock, QString()));
     QCOMPARE(path, QDir(m_downloads).filePath(
                        QStringLiteral("Rapport_Bilan_ T1_2025_%1.pdf").arg(kClock.now().millisecondsSinceEpoch())));
     keepPdf(path, QStringLiteral("stored-report-%1.pdf").arg(world));
@@ -360,7 +360,7 @@ void StoredReportTest::failuresWriteNothing()
     if (amountAsText)
         w.partners[0].payments[0].insert(QStringLiteral("amount"), QStringLiteral("50000"));
     const QString text = failureOf(storedreport::exportReport(enterprise, w.employees, w.partners, w.expenses,
-                                                               named(QStringLiteral("Mars")), kClock));
+                                                               named(QStringLiteral("Mars")), kClock, QString()));
     QVERIFY(!text.isEmpty());
     if (!failure.isEmpty())
         QCOMPARE(text, failure);

@@ -49,10 +49,8 @@ struct EmbeddedData {
         t.backends.storage = storage.get();
         t.backends.images = images.get();
         t.backends.settings.operatorEnterpriseId = operatorId;
-        Backends::setCurrent(&t.backends);
         auth = std::make_unique<AuthService>(t.backends);
     }
-    ~EmbeddedData() { Backends::setCurrent(nullptr); }
     EmbeddedData(const EmbeddedData &) = delete;
     EmbeddedData &operator=(const EmbeddedData &) = delete;
 };

@@ -40,7 +40,6 @@ struct PolicedWorld {
         t.backends.accounts = accounts.get();
         t.backends.database = db.get();
         t.backends.settings.operatorEnterpriseId = kOperator;
-        Backends::setCurrent(&t.backends);
         auth = std::make_unique<AuthService>(t.backends);
         apps = std::make_unique<ApplicationConfigService>(t.backends);
         ctx.services = &t.pages;
@@ -51,7 +50,6 @@ struct PolicedWorld {
         t.put(QStringLiteral("Entreprises"), kOperator,
               ValueMap{{"userId", bossUid}, {"name", "Brivane"}, {"employees", ValueList{}}});
     }
-    ~PolicedWorld() { Backends::setCurrent(nullptr); }
 
     QString login(const QString &email) { return await(accounts->createUserApart(email, QStringLiteral("secret-") + email)); }
     void signIn(const QString &email)

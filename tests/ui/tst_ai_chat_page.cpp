@@ -67,13 +67,11 @@ struct Fixture : PageFixture {
         });
         t.backends.settings.chatBaseUrl = chat.baseUrl();
         t.backends.settings.chatApiKey = QStringLiteral("test-key");
-        Backends::setCurrent(&t.backends);
         if (withEnterprise)
             t.put("Entreprises", "ent1", ValueMap{{"name", "Kora"}, {"userId", "u1"}});
         t.put("Utilisateurs", "u1", ValueMap{{"entrepriseId", "ent1"}});
         t.accounts.signInAs(QStringLiteral("u1"), QStringLiteral("owner@kora.sn"));
     }
-    ~Fixture() { Backends::setCurrent(nullptr); }
 
     AIChatPage *page()
     {

@@ -10,6 +10,7 @@
 #include "documents/pdf_export_service.h"
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
+#include "services/r2_service.h"
 #include "support/local_http_server.h"
 #include "support/test_backends.h"
 
@@ -136,7 +137,6 @@ struct Fixture {
         });
         tb.backends.settings.chatBaseUrl = configured ? chat.baseUrl() : QString();
         tb.backends.settings.chatApiKey = QStringLiteral("test-key");
-        Backends::setCurrent(&tb.backends);
         ValueMap enterprise{{"name", "Kora"}, {"userId", "u1"}};
         if (!preferences.isEmpty())
             enterprise.insert(QStringLiteral("aiAccessPreferences"), preferences);
@@ -147,7 +147,6 @@ struct Fixture {
         model->start();
         ports.advance(0);
     }
-    ~Fixture() { Backends::setCurrent(nullptr); }
 
     void send(const QString &text)
     {
@@ -459,7 +458,6 @@ void AssistantChatTest::storedDocumentsAreDownloadedAndOpened()
     FolderStorage storage(tb.dir.filePath(QStringLiteral("store")), QStringLiteral("docs"));
     tb.backends.storage = &storage;
     tb.backends.settings.storageServiceDomain = QStringLiteral("r2.example.com");
-    Backends::setCurrent(&tb.backends);
     QTemporaryDir temporary;
     LinkOpener::overrideTemporaryFolder(temporary.path());
     QStringList opened;
@@ -471,32 +469,32 @@ void AssistantChatTest::storedDocumentsAreDownloadedAndOpened()
     const QString embedded = await(storage.downloadAddress(QStringLiteral("DocumentsOfficiels/e1/42.pdf")));
     const LinkOpener::Texts texts = LinkOpener::kDashboardTexts;
     const QString domain = tb.backends.settings.documentsDomain();
-    QCOMPARE(await(LinkOpener::open(embedded, domain, texts)), QString());
+    R2Service &files = tb.pages.r2();
+    QCOMPARE(await(LinkOpener::open(files, embedded, domain, texts)), QString());
     QCOMPARE(opened, (QStringList{temporary.filePath(QStringLiteral("42.pdf"))}));
     // The cloud form of the same key (an expired signature does not matter).
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/42.pdf?X-Amz-Expires=1"), domain,
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/42.pdf?X-Amz-Expires=1"), domain,
                                     texts)),
              QString());
     QCOMPARE(opened.size(), 2);
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/absent.pdf"), domain,
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/absent.pdf"), domain,
                                     texts)),
              QStringLiteral("Erreur lors de l’ouverture du fichier."));
     // A key whose last part is not a plain name never names a file.
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/"), domain, texts)),
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/"), domain, texts)),
              QStringLiteral("Erreur lors de l’ouverture du fichier."));
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("mailto:a@b.c"), domain, LinkOpener::kPageTexts)),
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("mailto:a@b.c"), domain, LinkOpener::kPageTexts)),
              QStringLiteral("Impossible d’ouvrir ce lien."));
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("www.x.com"), domain, texts)), QString());
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("www.x.com"), domain, texts)), QString());
     QCOMPARE(browsed, (QList<QUrl>{QUrl(QStringLiteral("https://www.x.com"))}));
     LinkOpener::overrideBrowser([](const QUrl &) { return false; });
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("https://x.com"), domain, texts)), QStringLiteral("Impossible d’ouvrir ce document."));
-    QCOMPARE(await(LinkOpener::open(QStringLiteral("x.com"), domain, texts)), QString());
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://x.com"), domain, texts)), QStringLiteral("Impossible d’ouvrir ce document."));
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("x.com"), domain, texts)), QString());
     QCOMPARE(opened.size(), 2);
 
     LinkOpener::overrideBrowser({});
     LinkOpener::overrideTemporaryFolder(QString());
     PdfExportService::overrideOpener({});
-    Backends::setCurrent(nullptr);
 }
 
 QTEST_MAIN(AssistantChatTest)

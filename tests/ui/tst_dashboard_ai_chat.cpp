@@ -86,7 +86,6 @@ struct Fixture : PageFixture {
         t.backends.settings.chatTimeoutMs = 800;
         t.backends.settings.assistantFounders[0] = {QStringLiteral("Ada Ba"), QStringLiteral("Présidente"),
                                                     QStringLiteral("60%")};
-        Backends::setCurrent(&t.backends);
         t.accounts.user = AuthUser{"owner", std::nullopt, QStringLiteral("Mariam")};
         t.put("Utilisateurs", "owner", ValueMap{{"entrepriseId", "ent1"}});
         storeSwitches({});
@@ -94,7 +93,6 @@ struct Fixture : PageFixture {
     ~Fixture()
     {
         delete panel;
-        Backends::setCurrent(nullptr);
     }
 
     void storeSwitches(const ValueMap &switches)

@@ -139,9 +139,11 @@ struct Frame {
     int logouts = 0;
     std::unique_ptr<DesktopLayout> layout;
 
-    explicit Frame(const DesktopLayoutArgs &args)
+    // images: the run's image host (none by default).
+    explicit Frame(const DesktopLayoutArgs &args, ImageHost *images = nullptr)
     {
         backends.settings.supportPhone = QStringLiteral("+2250700000000");
+        backends.images = images;
         ctx.services = &pages;
         ctx.pushPage = [this](QWidget *page) { pushed << page; };
         ctx.popPage = [] {};
@@ -537,9 +539,6 @@ private Q_SLOTS:
         QTemporaryDir dir;
         FolderImageHost host(dir.path());
         QVERIFY(QDir().mkpath(host.imagesDir()));
-        Backends run;
-        run.images = &host;
-        Backends::setCurrent(&run);
         QImage logo(32, 32, QImage::Format_ARGB32);
         logo.fill(Qt::red);
         const QString inside = QDir(host.imagesDir()).filePath(QStringLiteral("logo.png"));
@@ -553,7 +552,7 @@ private Q_SLOTS:
               std::optional<QString>(QUrl::fromLocalFile(outside).toString())}) {
             DesktopLayoutArgs args = enterpriseArgs();
             args.logoUrl = address;
-            Frame frame(args);
+            Frame frame(args, &host);
             auto *avatar = frame.layout->findChild<RemotePicture *>(QStringLiteral("userAvatar"));
             QVERIFY(avatar);
             QTRY_VERIFY(avatar->state() != RemotePicture::State::Loading);
@@ -561,9 +560,8 @@ private Q_SLOTS:
         }
         DesktopLayoutArgs args = enterpriseArgs();
         args.logoUrl = QUrl::fromLocalFile(inside).toString();
-        Frame frame(args);
+        Frame frame(args, &host);
         QTRY_VERIFY(!frame.layout->showsLetterAvatar());
-        Backends::setCurrent(nullptr);
     }
 
     // ------------------------------------------------------------ refresh

@@ -46,14 +46,12 @@ struct World : PageFixture {
         images = std::make_unique<FolderImageHost>(t.dir.filePath(QStringLiteral("images")), t.clock);
         t.backends.storage = storage.get();
         t.backends.images = images.get();
-        Backends::setCurrent(&t.backends);
         ctx.openExternal = [this](const QUrl &url) {
             opened << url.toString();
             return true;
         };
         t.clock.set(*DateTime::local(2025, 3, 7, 10, 0));
     }
-    ~World() { Backends::setCurrent(nullptr); }
 
     int storedObjects() const
     {

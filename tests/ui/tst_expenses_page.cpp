@@ -42,7 +42,6 @@ struct World : PageFixture {
     {
         storage = std::make_unique<FolderStorage>(t.dir.filePath(QStringLiteral("objects")), QStringLiteral("docs"));
         t.backends.storage = storage.get();
-        Backends::setCurrent(&t.backends);
         ctx.openExternal = [this](const QUrl &url) {
             opened << url.toString();
             return true;
@@ -51,7 +50,6 @@ struct World : PageFixture {
         storeOwnedEnterprise(t, {teamMember("f1", "Awa Ndiaye", 60), teamMember("e1", "Salarié", std::nullopt, false),
                                  teamMember("f2", "Moussa Diop", 40)});
     }
-    ~World() { Backends::setCurrent(nullptr); }
 
     QString file(const QString &name, const QByteArray &bytes = "receipt")
     {
@@ -61,7 +59,7 @@ struct World : PageFixture {
         f.write(bytes);
         return path;
     }
-    QString upload(const QString &name) { return *await(R2Service::uploadFile("ent1", file(name), name)); }
+    QString upload(const QString &name) { return *await(t.pages.r2().uploadFile("ent1", file(name), name)); }
     int storedFiles()
     {
         int n = 0;
@@ -75,7 +73,7 @@ struct World : PageFixture {
     bool fileStored(const QString &url)
     {
         const QString local = t.dir.filePath(QStringLiteral("check-%1").arg(++m_checks));
-        return await(R2Service::downloadFile(R2Service::getObjectKeyFromUrl(url), local)).has_value();
+        return await(t.pages.r2().downloadFile(R2Service::getObjectKeyFromUrl(url), local)).has_value();
     }
     QList<Expense> stored() { return await(ctx.firestore->getExpenses("ent1")); }
     void putExpense(const QString &id, double amount, const DateTime &date, const QString &description, RecordList documents = {},
@@ -276,7 +274,7 @@ private Q_SLOTS:
         QFETCH(QStringList, spenders);
         QFETCH(int, check);
         World w;
-        ExpenseFormModel form(*w.ctx.firestore, w.t.clock, std::nullopt, "ent1",
+        ExpenseFormModel form(*w.ctx.firestore, w.t.clock, w.t.pages.attachments(), std::nullopt, "ent1",
                               {teamMember("f1", "Awa Ndiaye", 60), teamMember("f2", "Moussa Diop", 40)});
         form.description = QStringLiteral("Carburant");
         form.amount = amount;
@@ -290,7 +288,7 @@ private Q_SLOTS:
     void newExpenseStoredAsTyped()
     {
         World w;
-        ExpenseFormModel form(*w.ctx.firestore, w.t.clock, std::nullopt, "ent1", {});
+        ExpenseFormModel form(*w.ctx.firestore, w.t.clock, w.t.pages.attachments(), std::nullopt, "ent1", {});
         form.description = QStringLiteral("  Carburant ");
         form.amount = QStringLiteral("25000");
         QVERIFY(await(form.save()));
@@ -397,7 +395,7 @@ private Q_SLOTS:
         World w;
         w.putExpense("a", 1500.6, *DateTime::local(2024, 2, 10), "Fournitures", {},
                      {ValueMap{{"founderId", "f1"}, {"name", "Awa Ndiaye"}, {"amount", 1500.6}}});
-        ExpenseFormModel form(*w.ctx.firestore, w.t.clock, w.stored()[0], "ent1", {teamMember("f1", "Awa Ndiaye", 60)});
+        ExpenseFormModel form(*w.ctx.firestore, w.t.clock, w.t.pages.attachments(), w.stored()[0], "ent1", {teamMember("f1", "Awa Ndiaye", 60)});
         QCOMPARE(form.amount, QStringLiteral("1500.6"));
         QCOMPARE(form.spenders[0].amount, QStringLiteral("1500.6"));
         QVERIFY(await(form.save()));

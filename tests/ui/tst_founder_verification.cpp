@@ -102,7 +102,7 @@ void TestFounderVerification::embeddedPlaceWaitsForAVerifiedEmail()
     // The owner then adds that e-mail as a founder's and is told that the
     // address already had a login.
     w.signInOperator();
-    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb());
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
     await(owner.load());
     QVERIFY(await(owner.addFounder(founderInput(email))));
     QVERIFY(!owner.takeNewLogin());
@@ -166,7 +166,9 @@ void TestFounderVerification::cloudPlaceWaitsForAVerifiedEmail()
 
     FixedClock clock(*DateTime::local(2025, 3, 10, 9, 30));
     ImgBBService images(nullptr);
-    FoundersModel owner(*boss.firestore, boss.auth.get(), clock, images);
+    R2Service files(nullptr, clock);
+    AttachmentsService attachments(files);
+    FoundersModel owner(*boss.firestore, boss.auth.get(), clock, images, attachments);
     await(owner.load());
     QVERIFY(await(owner.addFounder(founderInput(intruder.email))));
     QCOMPARE(owner.takeAwaitingVerification(), std::optional<QString>(intruder.email));

@@ -645,7 +645,7 @@ private Q_SLOTS:
         QVERIFY(s);
         click(s, "confirmDelete");
         QVERIFY(page.reloaded([&] { return w.stored("a")->documents.isEmpty(); }));
-        QVERIFY(!await(R2Service::downloadFile(key, w.t.dir.filePath("gone.pdf"))).has_value());
+        QVERIFY(!await(w.t.pages.r2().downloadFile(key, w.t.dir.filePath("gone.pdf"))).has_value());
     }
 
     void photoByAddressAndUpload()

@@ -47,7 +47,6 @@ struct Fixture : PageFixture {
         t.backends.storage = storage.get();
         t.backends.settings.supportPhone = QStringLiteral("+225 07 00 00 00 00");
         t.backends.settings.supportPhoneDisplay = QStringLiteral("+225 07 00 00 00 00 (équipe)");
-        Backends::setCurrent(&t.backends);
         ctx.openExternal = [this](const QUrl &url) {
             opened << url;
             return opener(url);

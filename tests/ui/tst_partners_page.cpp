@@ -514,7 +514,7 @@ void TestPartnersPage::twoChangesFromOneCopy()
 {
     World w;
     const QString id = w.addPartner("Kora");
-    PartnersModel model(*w.ctx.firestore, w.t.clock, w.ctx.services->imgbb());
+    PartnersModel model(*w.ctx.firestore, w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
     await(model.load());
     const QString file = w.t.dir.filePath("devis.pdf");
     QFile f(file);
@@ -717,7 +717,7 @@ void TestPartnersPage::formSaveKeepsLaterChanges()
 {
     World w;
     const QString id = w.addPartner("Kora");
-    PartnersModel model(*w.ctx.firestore, w.t.clock, w.ctx.services->imgbb());
+    PartnersModel model(*w.ctx.firestore, w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
     await(model.load());
     // The form opens on the loaded copy; a payment and a status are recorded
     // before it saves.
@@ -758,7 +758,7 @@ void TestPartnersPage::documentRecordGoesBeforeItsFile()
     w.t.backends.storage = &watching;
     const QString id = w.addPartner("Kora");
     watching.partnerId = id;
-    PartnersModel model(*w.ctx.firestore, w.t.clock, w.ctx.services->imgbb());
+    PartnersModel model(*w.ctx.firestore, w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
     await(model.load());
     for (const QString name : {"a.pdf", "b.pdf"}) {
         QFile f(w.t.dir.filePath(name));
@@ -890,7 +890,7 @@ void TestPartnersPage::loadKeepsOneShareOfThePartners()
     // outlive a page closed at once, into the next read).
     World w;
     w.addPartner("Kora");
-    PartnersModel model(*w.ctx.firestore, w.t.clock, w.ctx.services->imgbb());
+    PartnersModel model(*w.ctx.firestore, w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
     bool alone = false;
     connect(&model, &PartnersModel::changed, &model, [&] { alone = model.partners().isDetached(); });
     QCoro::waitFor(model.load());

@@ -90,7 +90,6 @@ struct Fixture {
         images = std::make_unique<FolderImageHost>(t.dir.path(), t.clock);
         t.backends.storage = storage.get();
         t.backends.images = images.get();
-        Backends::setCurrent(&t.backends);
         auth = std::make_unique<AuthService>(t.backends);
         ctx.services = &t.pages;
         ctx.auth = auth.get();
@@ -114,7 +113,6 @@ struct Fixture {
     ~Fixture()
     {
         PdfExportService::overrideOpener(nullptr);
-        Backends::setCurrent(nullptr);
     }
 
     QString file(const QString &relative, const QByteArray &bytes)

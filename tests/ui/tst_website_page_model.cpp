@@ -42,6 +42,9 @@ struct Fixture {
     DatabaseDecorator database;
     WebsiteFieldsService fields{database};
     FixedClock clock{*DateTime::local(2025, 3, 10, 9, 30)};
+    // The page's worker client: each of the page's requests to the worker
+    // holds it too until its answer has been dealt with.
+    std::shared_ptr<PartnerWebsiteWorkerService> worker;
     std::unique_ptr<WebsitePageModel> model;
     QList<QUrl> opened;
 
@@ -61,12 +64,10 @@ struct Fixture {
 
     WebsitePageModel &open(std::optional<QString> enterpriseId = std::nullopt, const QString &name = kName)
     {
+        worker = std::make_shared<PartnerWebsiteWorkerService>(
+            peer.accounts(), WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(), peer.hostingDefaultDomain()});
         model = std::make_unique<WebsitePageModel>(
-            fields,
-            std::make_shared<PartnerWebsiteWorkerService>(
-                peer.accounts(),
-                WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(), peer.hostingDefaultDomain()}),
-            clock,
+            fields, worker, clock,
             [this](const QUrl &url) {
                 opened.append(url);
                 return true;
@@ -684,8 +685,12 @@ void WebsitePageModelTest::statusAfterClosingIsNotStored()
     const ValueMap before = f.document();
     WebsitePageModel &page = f.open();
     QTRY_COMPARE(f.peer.requestsTo("/domain-status").size(), 1);
+    // The page and its refresh hold the worker client besides the test.
+    QVERIFY(f.worker.use_count() > 2);
     page.close();
-    QTest::qWait(700);
+    // The late answer came and the refresh ended: only the page and the
+    // test hold the client.
+    QTRY_COMPARE(f.worker.use_count(), 2);
     QCOMPARE(f.document(), before);
     QCOMPARE(page.domainStatus(), std::nullopt);
     QVERIFY(page.isRefreshingDomain());

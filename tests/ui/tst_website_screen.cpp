@@ -370,7 +370,8 @@ void WebsiteScreenTest::localWorkerAnswer()
            PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
                                            return images->uploadImageFromBytes(std::move(bytes));
                                        },
-                                       [&b](const QString &a) { return b.siteAddress(a); }}};
+                                       [&b](const QString &a) { return b.siteAddress(a); },
+                                       b.images ? b.images->localFolder() : QString()}};
     p.open(id, QStringLiteral("Awa Couture"));
     QCOMPARE(p.screen->model().siteAvailable(), true);
     QVERIFY(p.button(QStringLiteral("publishButton"))->isEnabled());
@@ -646,7 +647,8 @@ struct LocalPage {
                                                [images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
                                                    return images->uploadImageFromBytes(std::move(bytes));
                                                },
-                                               [&b](const QString &a) { return b.siteAddress(a); }}});
+                                               [&b](const QString &a) { return b.siteAddress(a); },
+                                               b.images ? b.images->localFolder() : QString()}});
     }
     PartnerWebsiteScreen &open()
     {
@@ -801,7 +803,8 @@ void WebsiteScreenTest::memberSavesProfileOnTheLocalWorker()
            PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
                                            return images->uploadImageFromBytes(std::move(bytes));
                                        },
-                                       [&b](const QString &a) { return b.siteAddress(a); }}};
+                                       [&b](const QString &a) { return b.siteAddress(a); },
+                                       b.images ? b.images->localFolder() : QString()}};
     p.open(id, QStringLiteral("Awa Couture"));
     p.button(QStringLiteral("publishButton"))->click();
     p.settle();

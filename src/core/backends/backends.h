@@ -48,8 +48,4 @@ struct Backends {
     // A site's address on the hosting default domain where it opens: with
     // the program's own worker, its local address; otherwise unchanged.
     QString siteAddress(const QString &address) const;
-
-    // The backends of this run, used by the static storage operations.
-    static Backends &current();
-    static void setCurrent(Backends *backends);
 };

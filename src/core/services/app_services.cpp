@@ -140,7 +140,6 @@ void AppServices::finishOpening()
     b.storage = m_storage.get();
     b.images = m_images.get();
     b.websiteHost = m_websiteWorker.get();
-    Backends::setCurrent(&b);
     qInfo().noquote() << QStringLiteral("Data services: ") + settings.describe();
 }
 
@@ -200,11 +199,7 @@ QString AppServices::missingCloudOptions(const InstallationSettings &settings)
 
 AppServices::AppServices() : m_ownBackends(std::make_unique<Backends>()), m_backends(*m_ownBackends) {}
 
-AppServices::~AppServices()
-{
-    if (&Backends::current() == &m_backends)
-        Backends::setCurrent(nullptr);
-}
+AppServices::~AppServices() = default;
 
 PageServices &AppServices::pages()
 {

@@ -15,13 +15,13 @@ QCoro::Task<bool> AttachmentsService::removeFile(QString url)
     if (url.isEmpty())
         co_return true;
     const QString key = R2Service::getObjectKeyFromUrl(url);
-    co_return co_await R2Service::deleteFile(key);
+    co_return co_await m_files.deleteFile(key);
 }
 
 QCoro::Task<std::optional<QString>> AttachmentsService::add(QString ownerId, QString filePath, QString fileName,
                                                             Write write)
 {
-    const std::optional<QString> url = co_await R2Service::uploadFile(ownerId, filePath, fileName);
+    const std::optional<QString> url = co_await m_files.uploadFile(ownerId, filePath, fileName);
     if (!url)
         co_return std::nullopt;
     const QString address = *url;

@@ -2,6 +2,7 @@
 
 #include "backends/backends.h"
 #include "backends/embedded/private_files.h"
+#include "services/attachments_service.h"
 #include "services/notification_service.h"
 #include "services/operator_setup.h"
 #include "services/partner_website_worker_service.h"
@@ -19,6 +20,22 @@ const InstallationSettings &PageServices::settings() const { return m_backends.s
 const Clock &PageServices::clock() const { return m_backends.clock ? *m_backends.clock : Clock::system(); }
 
 QString PageServices::outboxDir() const { return m_backends.outboxDir; }
+
+R2Service &PageServices::r2()
+{
+    if (!m_r2)
+        m_r2 = std::make_unique<R2Service>(m_backends.storage, clock());
+    return *m_r2;
+}
+
+AttachmentsService &PageServices::attachments()
+{
+    if (!m_attachments)
+        m_attachments = std::make_unique<AttachmentsService>(r2());
+    return *m_attachments;
+}
+
+QString PageServices::imagesFolder() const { return m_backends.images ? m_backends.images->localFolder() : QString(); }
 
 ImgBBService &PageServices::imgbb()
 {

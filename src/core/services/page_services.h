@@ -1,8 +1,9 @@
 // What the pages of a run use besides the account, data and applications
-// services, over one set of backends: the image host's client, the message
-// board, the website page's fields and its worker client, the operator's
-// first sign-up, the application viewer's private storage; with the
-// installation settings, the clock and the outbox folder. The pages reach
+// services, over one set of backends: the documents' files and the records'
+// attachments, the image host's client and its folder, the message board,
+// the website page's fields and its worker client, the operator's first
+// sign-up, the application viewer's private storage; with the installation
+// settings, the clock and the outbox folder. The pages reach
 // them through their context and never the backends themselves. Each
 // service is made on first use.
 #pragma once
@@ -15,10 +16,12 @@
 #include <memory>
 
 struct Backends;
+class AttachmentsService;
 class ImgBBService;
 class NotificationService;
 class OperatorSetup;
 class PartnerWebsiteWorkerService;
+class R2Service;
 class WebsiteFieldsService;
 
 class PageServices {
@@ -35,7 +38,14 @@ public:
     // messages; empty on the cloud.
     QString outboxDir() const;
 
+    // The documents' files in the run's object store.
+    R2Service &r2();
+    // The records' documents, over r2().
+    AttachmentsService &attachments();
     ImgBBService &imgbb();
+    // The folder of the embedded image host, whose files the pictures may
+    // be read from (PictureSource); empty on the cloud.
+    QString imagesFolder() const;
     NotificationService &notifications();
     WebsiteFieldsService &websiteFields();
     OperatorSetup &operatorSetup();
@@ -51,6 +61,8 @@ public:
 
 private:
     Backends &m_backends;
+    std::unique_ptr<R2Service> m_r2;
+    std::unique_ptr<AttachmentsService> m_attachments;
     std::unique_ptr<ImgBBService> m_imgbb;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<WebsiteFieldsService> m_websiteFields;

@@ -1,6 +1,5 @@
 #include "services/picture_source.h"
 
-#include "backends/backends.h"
 #include "backends/http_client.h"
 #include "base/failure.h"
 
@@ -32,12 +31,6 @@ QString fileInside(const QUrl &url, const QString &folder)
     return file;
 }
 
-QString currentImagesFolder()
-{
-    const Backends &backends = Backends::current();
-    return backends.images ? backends.images->localFolder() : QString();
-}
-
 } // namespace
 
 bool PictureSource::isUsable(const QString &address, const QString &localFolder)
@@ -53,12 +46,6 @@ bool PictureSource::isUsable(const QString &address, const QString &localFolder)
     const QString root = QDir::cleanPath(QFileInfo(localFolder).absoluteFilePath());
     const QString path = QDir::cleanPath(url.toLocalFile());
     return path.startsWith(root + QLatin1Char('/'));
-}
-
-QCoro::Task<PictureBytes> PictureSource::fetch(QString address, int timeoutMs)
-{
-    const QString folder = currentImagesFolder();
-    co_return co_await fetch(std::move(address), folder, timeoutMs);
 }
 
 QCoro::Task<PictureBytes> PictureSource::fetch(QString address, QString localFolder, int timeoutMs)

@@ -28,10 +28,9 @@ public:
     static bool isUsable(const QString &address, const QString &localFolder);
 
     // Raises Failure when the request fails (no answer, time-out) or the
-    // file cannot be read. localFolder is the image host's folder; by
-    // default the one of the run's backends.
-    static QCoro::Task<PictureBytes> fetch(QString address, int timeoutMs = kDefaultTimeoutMs);
-    static QCoro::Task<PictureBytes> fetch(QString address, QString localFolder, int timeoutMs);
+    // file cannot be read. localFolder is the embedded image host's folder
+    // (PageServices::imagesFolder); empty: files are refused.
+    static QCoro::Task<PictureBytes> fetch(QString address, QString localFolder, int timeoutMs = kDefaultTimeoutMs);
 
     // Files larger than this are not pictures we show.
     static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;

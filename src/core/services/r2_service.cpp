@@ -1,6 +1,6 @@
 #include "services/r2_service.h"
 
-#include "backends/backends.h"
+#include "backends/object_storage.h"
 #include "base/failure.h"
 
 #include <QDebug>
@@ -9,15 +9,12 @@
 #include <QFileInfo>
 #include <QHash>
 
-namespace {
-ObjectStorage &storage()
+ObjectStorage &R2Service::storage() const
 {
-    ObjectStorage *s = Backends::current().storage;
-    if (!s)
+    if (!m_storage)
         throw Failure(QStringLiteral("No object store is configured"));
-    return *s;
+    return *m_storage;
 }
-} // namespace
 
 QString R2Service::extensionOf(const QString &fileName)
 {
@@ -42,7 +39,7 @@ QCoro::Task<std::optional<QString>> R2Service::uploadFile(QString ownerId, QStri
 {
     try {
         ObjectStorage &store = storage();
-        const DateTime now = Backends::current().clock->now();
+        const DateTime now = m_clock.now();
         // The file is read as it is stored, never whole in memory.
         if (!QFileInfo(filePath).isFile())
             throw Failure(QStringLiteral("Cannot read %1: no such file").arg(filePath));
@@ -105,6 +102,8 @@ QCoro::Task<std::optional<QString>> R2Service::openableAddress(QString storedUrl
     }
     co_return std::nullopt;
 }
+
+QString ImgBBService::localFolder() const { return m_host ? m_host->localFolder() : QString(); }
 
 QCoro::Task<std::optional<QString>> ImgBBService::uploadImageFromBytes(QByteArray bytes)
 {

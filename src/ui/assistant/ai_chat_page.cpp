@@ -270,7 +270,7 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
     right->addWidget(m_bars);
     m_area = new QStackedWidget(this);
     m_welcome = buildWelcome();
-    m_list = new ChatList(*m_model, m_area);
+    m_list = new ChatList(*m_model, m_ctx.imagesFolder(), m_area);
     m_area->addWidget(m_welcome);
     m_area->addWidget(m_list);
     right->addWidget(m_area, 1);
@@ -278,8 +278,8 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
     row->addLayout(right, 1);
 
     connect(m_list, &ChatList::linkActivated, this, [this](const QString &address) {
-        LinkOpener::openFrom(QPointer<QWidget>(window()), address, m_ctx.settings().documentsDomain(),
-                             LinkOpener::kPageTexts);
+        LinkOpener::openFrom(QPointer<QWidget>(window()), m_ctx.services->r2(), address,
+                             m_ctx.settings().documentsDomain(), LinkOpener::kPageTexts);
     });
     connect(m_model.get(), &AssistantChatModel::changed, this, &AIChatPage::refresh);
     connect(m_model.get(), &AssistantChatModel::scrollRequested, this, [this] { m_list->scrollToEnd(); });
@@ -396,7 +396,7 @@ QWidget *AIChatPage::buildSidebar()
     auto *foot = new QHBoxLayout;
     foot->setContentsMargins(20, 16, 16, 16);
     foot->setSpacing(12);
-    m_logo = new RemotePicture(bar);
+    m_logo = new RemotePicture(m_ctx.imagesFolder(), bar);
     m_logo->setObjectName(QStringLiteral("enterpriseLogo"));
     m_logo->setFixedSize(40, 40);
     m_logo->setFit(RemotePicture::Fit::Contain);

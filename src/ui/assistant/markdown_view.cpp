@@ -364,7 +364,7 @@ PictureLine::PictureLine(const QList<Span> &spans, const InlineStyle &style, QWi
         m_slots.append({span.text, QImage(), RemotePicture::State::Loading});
         // A loader that is never shown: it fetches through the pictures'
         // shared cache.
-        auto *loader = new RemotePicture(this);
+        auto *loader = new RemotePicture(style.imagesFolder, this);
         loader->hide();
         connect(loader, &RemotePicture::stateChanged, this, [this, index, loader](RemotePicture::State state) {
             m_slots[index].state = state;
@@ -393,7 +393,7 @@ void PictureLine::render()
 
 // ---- tables
 
-MarkdownTable::MarkdownTable(const QList<QStringList> &rows, bool isUser, QWidget *parent)
+MarkdownTable::MarkdownTable(const QList<QStringList> &rows, bool isUser, const QString &imagesFolder, QWidget *parent)
     : QWidget(parent), m_rows(rows)
 {
     setObjectName(QStringLiteral("markdownTable"));
@@ -428,6 +428,7 @@ MarkdownTable::MarkdownTable(const QList<QStringList> &rows, bool isUser, QWidge
             // Body rows stay light, so their text stays dark even in a user
             // message: white on the pale stripes would not be read.
             style.light = row.header;
+            style.imagesFolder = imagesFolder;
             QString text = cell;
             QWidget *content = buildInlineMarkdown(text, style, line);
             content->setContentsMargins(12, 9, 12, 9);
@@ -549,7 +550,8 @@ protected:
 
 } // namespace
 
-MarkdownView::MarkdownView(bool isUser, QWidget *parent) : QWidget(parent), m_isUser(isUser)
+MarkdownView::MarkdownView(bool isUser, const QString &imagesFolder, QWidget *parent)
+    : QWidget(parent), m_isUser(isUser), m_imagesFolder(imagesFolder)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -750,6 +752,7 @@ QWidget *MarkdownView::build(const Block &block)
     const QColor accent = user ? QColor(Qt::white) : kGreen;
     InlineStyle plain;
     plain.light = user;
+    plain.imagesFolder = m_imagesFolder;
     switch (block.kind) {
     case BlockKind::Gap: {
         auto *gap = new QWidget;
@@ -853,7 +856,7 @@ QWidget *MarkdownView::build(const Block &block)
         return markRow(label, buildInlineMarkdown(block.text, plain), 0, QMargins(8, 0, 0, 8), 3);
     }
     case BlockKind::Table:
-        return new MarkdownTable(block.rows, user);
+        return new MarkdownTable(block.rows, user, m_imagesFolder);
     case BlockKind::Dropdown: {
         const Look look = dropdownLook(block.label);
         auto *wrap = new QWidget;
@@ -905,7 +908,7 @@ QWidget *MarkdownView::build(const Block &block)
                                 .arg(user ? QStringLiteral("transparent") : QStringLiteral("white")));
         auto *bodyColumn = new QVBoxLayout(body);
         bodyColumn->setContentsMargins(16, 16, 16, 16);
-        auto *content = new MarkdownView(user, body);
+        auto *content = new MarkdownView(user, m_imagesFolder, body);
         connect(content, &MarkdownView::linkActivated, this, &MarkdownView::linkActivated);
         QString contentText; // the children are already parsed: build them directly
         content->m_blocks = block.children;

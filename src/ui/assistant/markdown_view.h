@@ -23,6 +23,8 @@ struct InlineStyle {
     bool bold = false;
     qreal height = 1.6;
     bool light = false; // white marks (user message, table header)
+    // Where the pictures may be read from besides the web (RemotePicture).
+    QString imagesFolder;
 };
 QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWidget *parent = nullptr);
 
@@ -63,7 +65,9 @@ private:
 class MarkdownTable : public QWidget {
     Q_OBJECT
 public:
-    MarkdownTable(const QList<QStringList> &rows, bool isUser, QWidget *parent = nullptr);
+    // imagesFolder as RemotePicture's, for the pictures in the cells.
+    MarkdownTable(const QList<QStringList> &rows, bool isUser, const QString &imagesFolder = QString(),
+                  QWidget *parent = nullptr);
     int cellWidth() const { return m_cellWidth; }
     class QScrollArea *scrollArea() const { return m_scroll; }
 
@@ -81,7 +85,8 @@ private:
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
-    explicit MarkdownView(bool isUser, QWidget *parent = nullptr);
+    // imagesFolder as RemotePicture's, for the pictures in the text.
+    explicit MarkdownView(bool isUser, const QString &imagesFolder = QString(), QWidget *parent = nullptr);
     void setText(const QString &text);
     const QList<chatmarkdown::Block> &blocks() const { return m_blocks; }
     // None for a block not built yet (see setLazy).
@@ -121,6 +126,7 @@ private:
     void showBuilt(int from);
     bool deferring() const { return m_lazy && m_blocks.size() > kLazyBlocks; }
     bool m_isUser;
+    QString m_imagesFolder;
     bool m_lazy = false;
     bool m_hasText = false;
     bool m_revealing = false;

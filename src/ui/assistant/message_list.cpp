@@ -98,7 +98,8 @@ QPixmap assistantLogo(int size)
     return made[size] = pm;
 }
 
-MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_isUser(isUser)
+MessageBubble::MessageBubble(bool isUser, const QString &imagesFolder, QWidget *parent)
+    : QWidget(parent), m_isUser(isUser)
 {
     setObjectName(QStringLiteral("messageBubble"));
     auto *column = new QVBoxLayout(this);
@@ -119,7 +120,7 @@ MessageBubble::MessageBubble(bool isUser, QWidget *parent) : QWidget(parent), m_
     m_mark->hide();
     m_boxColumn->addWidget(m_mark, 0, isUser ? Qt::AlignRight : Qt::AlignLeft);
 
-    m_text = new MarkdownView(isUser, m_box);
+    m_text = new MarkdownView(isUser, imagesFolder, m_box);
     connect(m_text, &MarkdownView::linkActivated, this, &MessageBubble::linkActivated);
     // A long answer builds only what is near the screen.
     m_text->setLazy(true);
@@ -397,7 +398,8 @@ TypingIndicator::TypingIndicator(QWidget *parent) : QWidget(parent)
 
 // ---- list
 
-ChatList::ChatList(AssistantChatModel &model, QWidget *parent) : QAbstractScrollArea(parent), m_model(model)
+ChatList::ChatList(AssistantChatModel &model, QString imagesFolder, QWidget *parent)
+    : QAbstractScrollArea(parent), m_model(model), m_imagesFolder(std::move(imagesFolder))
 {
     setObjectName(QStringLiteral("chatList"));
     setFrameShape(QFrame::NoFrame);
@@ -453,7 +455,7 @@ QWidget *ChatList::buildItem(int index)
     if (index >= m_model.messages().size())
         return new TypingIndicator(viewport());
     const ChatMessage &m = m_model.messages().at(index);
-    auto *bubble = new MessageBubble(m.isUser, viewport());
+    auto *bubble = new MessageBubble(m.isUser, m_imagesFolder, viewport());
     const QString id = m.id;
     connect(bubble, &MessageBubble::longPressed, this, [this, id] { Q_EMIT bubbleLongPressed(id); });
     connect(bubble, &MessageBubble::tapped, this, [this, id] { Q_EMIT bubbleTapped(id); });

@@ -45,7 +45,8 @@ struct BubbleState {
 class MessageBubble : public QWidget {
     Q_OBJECT
 public:
-    explicit MessageBubble(bool isUser, QWidget *parent = nullptr);
+    // imagesFolder as RemotePicture's, for the pictures in the text.
+    MessageBubble(bool isUser, const QString &imagesFolder, QWidget *parent = nullptr);
     void setState(const BubbleState &state, const QString &input);
     const BubbleState &state() const { return m_state; }
     MarkdownView *text() const { return m_text; }
@@ -113,7 +114,8 @@ public:
 class ChatList : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit ChatList(AssistantChatModel &model, QWidget *parent = nullptr);
+    // imagesFolder as RemotePicture's, for the pictures in the messages.
+    ChatList(AssistantChatModel &model, QString imagesFolder, QWidget *parent = nullptr);
     // The model changed: the built bubbles take their new state and the
     // list lays out again.
     void refresh();
@@ -150,6 +152,7 @@ private:
     int estimate(int index) const;
 
     AssistantChatModel &m_model;
+    QString m_imagesFolder;
     QSet<QString> m_selection;
     QHash<QString, QWidget *> m_built;
     QHash<QString, int> m_heights; // measured heights, at m_measuredWidth

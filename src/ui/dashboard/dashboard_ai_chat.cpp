@@ -356,7 +356,7 @@ void CompactAnswerView::fitHeight()
 DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> enterprise, QList<Employee> employees,
                                  QList<Partner> partners, QList<Expense> expenses, QWidget *parent)
     : QWidget(parent),
-      m_documentsDomain(ctx.settings().documentsDomain()),
+      m_documentsDomain(ctx.settings().documentsDomain()), m_files(ctx.services->r2()),
       m_model(*ctx.firestore, ctx.settings(),
               [](const QString &text) { QApplication::clipboard()->setText(text); })
 {
@@ -513,7 +513,8 @@ DashboardAiChat::Bubble DashboardAiChat::makeBubble(int index)
     bubble.answer = new CompactAnswerView(card);
     bubble.answer->setAnswer(message.text);
     connect(bubble.answer, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        LinkOpener::openFrom(QPointer<QWidget>(this), url.toString(), m_documentsDomain, LinkOpener::kDashboardTexts);
+        LinkOpener::openFrom(QPointer<QWidget>(this), m_files, url.toString(), m_documentsDomain,
+                             LinkOpener::kDashboardTexts);
     });
     column->addWidget(bubble.answer);
     auto *actions = new QHBoxLayout;

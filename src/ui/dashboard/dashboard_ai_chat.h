@@ -17,6 +17,7 @@
 #include <optional>
 
 class QLabel;
+class R2Service;
 class QPlainTextEdit;
 class QProgressBar;
 class QScrollArea;
@@ -73,6 +74,7 @@ private:
     void fitField();
 
     QString m_documentsDomain;
+    R2Service &m_files;
     DashboardAiChatModel m_model;
     QList<Bubble> m_bubbles;
     QLabel *m_hint = nullptr;

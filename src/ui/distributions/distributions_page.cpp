@@ -189,8 +189,9 @@ constexpr int kPanelsSideBySideFrom = 860;
 
 QString initialOf(const QString &name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }
 
-// A founder's avatar: the product's mark, a photo, or an initial.
-QWidget *avatar(const Employee &founder)
+// A founder's avatar: the product's mark, a photo (read as RemotePicture
+// reads it, with imagesFolder), or an initial.
+QWidget *avatar(const Employee &founder, const QString &imagesFolder)
 {
     if (isBrivaneFounder(founder)) {
         auto *mark = new QLabel;
@@ -218,7 +219,7 @@ QWidget *avatar(const Employee &founder)
     look.letterColor = theme::kAccent;
     look.letterSize = 14;
     look.failedLetter = QStringLiteral("?");
-    return makeAvatar(founder.profilePhoto.value_or(QString()), name, look);
+    return makeAvatar(imagesFolder, founder.profilePhoto.value_or(QString()), name, look);
 }
 
 } // namespace
@@ -549,13 +550,13 @@ QWidget *DistributionsPage::buildGrandSplit()
         return line;
     };
     for (const FounderShare &share : m_model.calculation().founders)
-        founderColumn->addWidget(founderRow(avatar(share.founder), share.founder.fullName,
+        founderColumn->addWidget(founderRow(avatar(share.founder, m_ctx.imagesFolder()), share.founder.fullName,
                                             toFixed(share.percent, 0) + QStringLiteral(" % des parts"), share.productPart));
     if (m_model.showsOperatingRows()) {
         founderColumn->addWidget(divider());
         QWidget *logo;
         if (!m_model.logoUrl().isEmpty()) {
-            auto *picture = new RemotePicture;
+            auto *picture = new RemotePicture(m_ctx.imagesFolder());
             picture->setFixedSize(34, 34);
             picture->setCornerRadius(10);
             picture->setFit(RemotePicture::Fit::Contain);

@@ -112,7 +112,7 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(person::avatar(e.profilePhoto.value_or(QString()), section::initial(e.fullName), theme::kAccent600, false), e.fullName, QStringLiteral("employeeName"), e.contact, open,
+    QLayout *identity = person::identity(person::avatar(a.imagesFolder, e.profilePhoto.value_or(QString()), section::initial(e.fullName), theme::kAccent600, false), e.fullName, QStringLiteral("employeeName"), e.contact, open,
                                          paymentPreview(e, now));
     row->addColumnLayout(identity);
 

@@ -18,6 +18,8 @@ struct EmployeeRowActions {
     std::function<void(const Employee &, const ValueMap &)> editDocument, deleteDocument, openDocument;
     // A contact or a website pressed; the page opens what it may.
     std::function<void(const QString &address)> openAddress;
+    // Where the photos may be read from (PageServices::imagesFolder).
+    QString imagesFolder;
 };
 
 namespace employee_row {

@@ -15,8 +15,9 @@
 
 using namespace salary;
 
-EmployeesModel::EmployeesModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_clock(clock), m_images(images)
+EmployeesModel::EmployeesModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images,
+                               AttachmentsService &attachments, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_images(images), m_attachments(attachments)
 {
 }
 
@@ -228,7 +229,7 @@ QCoro::Task<void> EmployeesModel::addDocument(QString employeeId, QString filePa
         };
         return modify(employeeId, change);
     };
-    const auto address = co_await AttachmentsService::add(employeeId, filePath, fileName, write);
+    const auto address = co_await m_attachments.add(employeeId, filePath, fileName, write);
     if (!address)
         throw Failure(QStringLiteral("l’envoi du document a échoué."));
 }
@@ -264,7 +265,7 @@ QCoro::Task<bool> EmployeesModel::deleteDocument(QString employeeId, ValueMap do
         return modify(employeeId, change);
     };
     const QString url = AttachmentsService::urlOf(document);
-    co_return co_await AttachmentsService::remove(url, unlink);
+    co_return co_await m_attachments.remove(url, unlink);
 }
 
 QCoro::Task<void> EmployeesModel::deleteEmployee(QString employeeId)
@@ -281,5 +282,6 @@ QCoro::Task<QString> EmployeesModel::exportReport(QDate start, QDate end)
     const auto to = DateTime::local(end.year(), end.month(), end.day());
     if (!from || !to)
         throw Failure(QStringLiteral("Période invalide."));
-    co_return co_await reports::exportEmployees(m_enterprise, m_employees, *from, *to, m_clock);
+    const QString imagesFolder = m_images.localFolder();
+    co_return co_await reports::exportEmployees(m_enterprise, m_employees, *from, *to, m_clock, imagesFolder);
 }

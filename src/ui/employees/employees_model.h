@@ -12,6 +12,7 @@
 #include "records/records.h"
 #include "rules/salary_obligations.h"
 #include "services/firestore_service.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QCoroTask>
@@ -26,7 +27,8 @@ class EmployeesModel : public QObject {
 public:
     using State = section::LoadState::Phase;
 
-    EmployeesModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, QObject *parent = nullptr);
+    EmployeesModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, AttachmentsService &attachments,
+                   QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     QString loadError() const { return m_load.error(); }
@@ -97,6 +99,7 @@ private:
     FirestoreService &m_firestore;
     const Clock &m_clock;
     ImgBBService &m_images;
+    AttachmentsService &m_attachments;
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Employee> m_employees;

@@ -32,7 +32,7 @@ EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
     : ListSection({QStringLiteral("section-employees"), QStringLiteral("employeesList"), QStringLiteral("employeesLoading"),
                    QStringLiteral("Photo de profil")},
                   parent),
-      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb())
+      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb(), ctx.services->attachments())
 {
     follow(m_model);
 }
@@ -109,6 +109,7 @@ void EmployeesPage::rebuild()
     m_list->setHeader(header);
     m_list->setSurface(header->findChild<QWidget *>(QStringLiteral("employeesSurface")), 32);
     EmployeeRowActions actions;
+    actions.imagesFolder = m_ctx.imagesFolder();
     QPointer<EmployeesPage> self(this);
     actions.pay = [self](const Employee &e) { if (self) self->addPayment(e); };
     actions.edit = [self](const Employee &e) { if (self) self->openForm(e); };
@@ -227,7 +228,7 @@ QCoro::Task<void> EmployeesPage::deleteDocument(Employee employee, ValueMap docu
 
 QCoro::Task<void> EmployeesPage::openDocument(ValueMap document)
 {
-    return openHeldDocument(m_ctx.openExternal, std::move(document));
+    return openHeldDocument(m_ctx.services->r2(), m_ctx.openExternal, std::move(document));
 }
 
 void EmployeesPage::openAddress(const QString &address) { section::openAddress(this, m_ctx.openExternal, address); }

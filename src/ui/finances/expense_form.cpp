@@ -8,6 +8,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
+#include "services/attachments_service.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -348,7 +349,8 @@ private:
     {
         const QPointer<QWidget> sheet(m_sheet);
         const QString url = document.value(QStringLiteral("url")).textForm();
-        co_await section::openDocument(sheet, m_ports.openExternal, url);
+        R2Service &files = m_ports.attachments->files();
+        co_await section::openDocument(sheet, files, m_ports.openExternal, url);
     }
 
     QCoro::Task<void> editDocument(QString id)
@@ -426,7 +428,7 @@ QCoro::Task<bool> runExpenseForm(QWidget *parent, ExpenseFormPorts ports, std::o
     // stays the window's, not shown a second time above it.
     if (auto *title = sheet->findChild<QLabel *>(QStringLiteral("dialogTitle")))
         title->hide();
-    auto *model = new ExpenseFormModel(*ports.firestore, *ports.clock, std::move(expense), enterpriseId, std::move(founders), sheet);
+    auto *model = new ExpenseFormModel(*ports.firestore, *ports.clock, *ports.attachments, std::move(expense), enterpriseId, std::move(founders), sheet);
     model->setObjectName(QStringLiteral("expenseFormModel"));
     // A form that closes unsaved leaves nothing it uploaded: closed by a
     // button, Escape or a press outside, or gone with its window (the sheet

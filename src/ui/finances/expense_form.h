@@ -15,11 +15,13 @@
 #include <functional>
 #include <optional>
 
+class AttachmentsService;
 class QWidget;
 
 struct ExpenseFormPorts {
     FirestoreService *firestore = nullptr;
     const Clock *clock = nullptr;
+    AttachmentsService *attachments = nullptr;
     // The chosen file's path, empty when none was chosen.
     std::function<QString()> chooseFile;
     std::function<bool(const QUrl &)> openExternal;

@@ -21,16 +21,17 @@ QString extensionOfName(const QString &name)
     return dot < 0 ? name : name.mid(dot + 1);
 }
 
-QCoro::Task<void> removeFiles(QStringList urls)
+QCoro::Task<void> removeFiles(AttachmentsService &attachments, QStringList urls)
 {
     for (const QString &url : std::as_const(urls))
-        co_await AttachmentsService::removeFile(url);
+        co_await attachments.removeFile(url);
 }
 } // namespace
 
-ExpenseFormModel::ExpenseFormModel(FirestoreService &firestore, const Clock &clock, std::optional<Expense> expense,
-                                   QString enterpriseId, QList<Employee> founders, QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_clock(clock), m_expense(std::move(expense)),
+ExpenseFormModel::ExpenseFormModel(FirestoreService &firestore, const Clock &clock, AttachmentsService &attachments,
+                                   std::optional<Expense> expense, QString enterpriseId, QList<Employee> founders,
+                                   QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_attachments(attachments), m_expense(std::move(expense)),
       m_enterpriseId(std::move(enterpriseId)), m_founders(std::move(founders))
 {
     if (m_expense) {
@@ -56,7 +57,7 @@ void ExpenseFormModel::discardUploads()
         return;
     // The removal runs on after the form is gone; the list is its own copy.
     const QStringList uploads = std::exchange(m_uploads, {});
-    removeFiles(uploads);
+    removeFiles(m_attachments, uploads);
 }
 
 void ExpenseFormModel::addSpender()
@@ -111,13 +112,15 @@ void ExpenseFormModel::setBusy(bool on)
 QCoro::Task<bool> ExpenseFormModel::attach(QString filePath)
 {
     QPointer<ExpenseFormModel> self(this);
+    // The run's, so still there when the form closes during the upload.
+    AttachmentsService &attachments = m_attachments;
     const QString name = QFileInfo(filePath).fileName();
     setBusy(true);
-    const std::optional<QString> address = co_await R2Service::uploadFile(m_enterpriseId, filePath, name);
+    const std::optional<QString> address = co_await attachments.files().uploadFile(m_enterpriseId, filePath, name);
     if (!self) {
         // The form closed during the upload: nothing will name the file.
         if (address)
-            co_await AttachmentsService::removeFile(*address);
+            co_await attachments.removeFile(*address);
         co_return false;
     }
     setBusy(false);
@@ -137,6 +140,7 @@ QCoro::Task<bool> ExpenseFormModel::attach(QString filePath)
 QCoro::Task<bool> ExpenseFormModel::editDocument(int index, QString name, QString filePath)
 {
     QPointer<ExpenseFormModel> self(this);
+    AttachmentsService &attachments = m_attachments;
     name = trimText(name);
     if (index < 0 || index >= documents.size() || name.isEmpty())
         co_return false;
@@ -144,10 +148,10 @@ QCoro::Task<bool> ExpenseFormModel::editDocument(int index, QString name, QStrin
     std::optional<QString> address;
     if (!filePath.isEmpty()) {
         setBusy(true);
-        address = co_await R2Service::uploadFile(m_enterpriseId, filePath, name);
+        address = co_await attachments.files().uploadFile(m_enterpriseId, filePath, name);
         if (!self) {
             if (address)
-                co_await AttachmentsService::removeFile(*address);
+                co_await attachments.removeFile(*address);
             co_return false;
         }
         setBusy(false);
@@ -217,6 +221,7 @@ QCoro::Task<bool> ExpenseFormModel::save()
     if (check() != Check::Ok)
         co_return false;
     QPointer<ExpenseFormModel> self(this);
+    R2Service &files = m_attachments.files();
     const Expense expense = build(m_clock.now());
     QStringList removals = m_pendingRemovals;
     // An upload the expense does not name (replaced, deleted, or whose
@@ -251,7 +256,7 @@ QCoro::Task<bool> ExpenseFormModel::save()
     }
     // The expense no longer names these files.
     for (const QString &key : std::as_const(removals))
-        co_await R2Service::deleteFile(key);
+        co_await files.deleteFile(key);
     if (self)
         setBusy(false);
     co_return true;

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+class AttachmentsService;
+
 class ExpenseFormModel : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +29,10 @@ public:
     };
     enum class Check { Ok, NoDescription, BadAmount, SpenderWithoutFounder, BadSpenderAmount, Unbalanced };
 
-    ExpenseFormModel(FirestoreService &firestore, const Clock &clock, std::optional<Expense> expense, QString enterpriseId,
-                     QList<Employee> founders, QObject *parent = nullptr);
+    // attachments: the run's document files, where the form's files go.
+    ExpenseFormModel(FirestoreService &firestore, const Clock &clock, AttachmentsService &attachments,
+                     std::optional<Expense> expense, QString enterpriseId, QList<Employee> founders,
+                     QObject *parent = nullptr);
 
     bool editing() const { return m_expense.has_value(); }
     const QList<Employee> &founders() const { return m_founders; }
@@ -82,6 +86,7 @@ private:
 
     FirestoreService &m_firestore;
     const Clock &m_clock;
+    AttachmentsService &m_attachments;
     std::optional<Expense> m_expense;
     QString m_enterpriseId;
     QList<Employee> m_founders;

@@ -18,8 +18,10 @@ QString storedObjectKey(const ValueMap &document)
     return R2Service::getObjectKeyFromUrl(url.toText());
 }
 
-FinancesModel::FinancesModel(FirestoreService &firestore, const Clock &clock, QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_clock(clock)
+FinancesModel::FinancesModel(FirestoreService &firestore, const Clock &clock, AttachmentsService &attachments,
+                             QString imagesFolder, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_attachments(attachments),
+      m_imagesFolder(std::move(imagesFolder))
 {
 }
 
@@ -98,10 +100,11 @@ QCoro::Task<void> FinancesModel::load()
 QCoro::Task<void> FinancesModel::deleteExpense(Expense expense)
 {
     QPointer<FinancesModel> self(this);
+    AttachmentsService &attachments = m_attachments;
     co_await m_firestore.deleteExpense(expense.id);
     for (const ValueMap &document : std::as_const(expense.documents)) {
         const QString url = AttachmentsService::urlOf(document);
-        co_await AttachmentsService::removeFile(url);
+        co_await attachments.removeFile(url);
     }
     if (self)
         self->load();
@@ -123,7 +126,8 @@ QCoro::Task<void> FinancesModel::deleteDocument(Expense expense, ValueMap docume
         return firestore->modifyExpense(expenseId, change);
     };
     const QString url = AttachmentsService::urlOf(document);
-    co_await AttachmentsService::remove(url, unlink);
+    AttachmentsService &attachments = m_attachments;
+    co_await attachments.remove(url, unlink);
     if (self)
         self->load();
 }
@@ -135,6 +139,7 @@ QCoro::Task<bool> FinancesModel::editDocument(Expense expense, ValueMap document
     const QString expenseId = expense.id;
     const Value id = document.value(QStringLiteral("id"));
     const Clock *clock = &m_clock;
+    AttachmentsService &attachments = m_attachments;
     // An empty url keeps the stored file and its extension.
     const AttachmentsService::Write write = [firestore, expenseId, id, name, clock](QString url) {
         const DateTime now = clock->now();
@@ -162,7 +167,7 @@ QCoro::Task<bool> FinancesModel::editDocument(Expense expense, ValueMap document
     } else {
         const QString oldUrl = AttachmentsService::urlOf(document);
         const AttachmentsService::Replacement outcome =
-            co_await AttachmentsService::replace(expense.enterpriseId, oldUrl, filePath, name, write);
+            co_await attachments.replace(expense.enterpriseId, oldUrl, filePath, name, write);
         if (outcome == AttachmentsService::Replacement::NotUploaded)
             co_return false;
     }
@@ -175,5 +180,5 @@ QCoro::Task<QString> FinancesModel::exportReport(QDate start, QDate end)
 {
     const DateTime from = DateTime::local(start.year(), start.month(), start.day()).value_or(DateTime::epoch());
     const DateTime to = DateTime::local(end.year(), end.month(), end.day()).value_or(DateTime::epoch());
-    co_return co_await reports::exportExpenses(m_enterprise, m_expenses, from, to, m_clock);
+    co_return co_await reports::exportExpenses(m_enterprise, m_expenses, from, to, m_clock, m_imagesFolder);
 }

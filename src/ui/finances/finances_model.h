@@ -18,12 +18,18 @@
 
 #include <optional>
 
+class AttachmentsService;
+
 class FinancesModel : public QObject {
     Q_OBJECT
 public:
     using State = section::LoadState::Phase;
 
-    FinancesModel(FirestoreService &firestore, const Clock &clock, QObject *parent = nullptr);
+    // attachments: the expenses' documents; imagesFolder: where the report's
+    // logo may be read from (PageServices::imagesFolder).
+    FinancesModel(FirestoreService &firestore, const Clock &clock, AttachmentsService &attachments,
+                  QString imagesFolder, QObject *parent = nullptr);
+    AttachmentsService &attachments() const { return m_attachments; }
 
     State state() const { return m_load.phase(); }
     QString loadError() const { return m_load.error(); }
@@ -78,6 +84,8 @@ Q_SIGNALS:
 private:
     FirestoreService &m_firestore;
     const Clock &m_clock;
+    AttachmentsService &m_attachments;
+    QString m_imagesFolder;
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Expense> m_expenses;

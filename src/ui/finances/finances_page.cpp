@@ -87,7 +87,7 @@ private:
 
 } // namespace
 
-FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
+FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->attachments(), ctx.imagesFolder())
 {
     setObjectName(QStringLiteral("section-billing"));
     setAttribute(Qt::WA_StyledBackground);
@@ -272,6 +272,7 @@ QCoro::Task<void> FinancesPage::openForm(std::optional<Expense> expense)
     ExpenseFormPorts ports;
     ports.firestore = m_ctx.firestore;
     ports.clock = &m_model.clock();
+    ports.attachments = &m_model.attachments();
     ports.chooseFile = [self] { return self && self->chooseDocument ? self->chooseDocument() : QString(); };
     ports.openExternal = m_ctx.openExternal;
     const QString enterpriseId = m_model.enterpriseId();
@@ -367,7 +368,8 @@ QCoro::Task<void> FinancesPage::editDocument(Expense expense, ValueMap document)
 QCoro::Task<void> FinancesPage::openDocumentUrl(QString url)
 {
     const QPointer<QWidget> page(this);
-    co_await section::openDocument(page, m_ctx.openExternal, url);
+    R2Service &files = m_ctx.services->r2();
+    co_await section::openDocument(page, files, m_ctx.openExternal, url);
 }
 
 QCoro::Task<void> FinancesPage::showExpenseReportDialog()

@@ -58,7 +58,7 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(person::avatar(f.profilePhoto.value_or(QString()), in.initial, theme::kAccent700, true), f.fullName, QStringLiteral("founderName"), f.contact, open);
+    QLayout *identity = person::identity(person::avatar(in.imagesFolder, f.profilePhoto.value_or(QString()), in.initial, theme::kAccent700, true), f.fullName, QStringLiteral("founderName"), f.contact, open);
     row->addLayout(identity, 3);
     row->addSpacing(120);
 

@@ -19,6 +19,8 @@ struct FounderCardInputs {
     bool paymentsApplicable = true;
     bool canExpand = false;
     bool canManage = false;
+    // Where the photo may be read from (PageServices::imagesFolder).
+    QString imagesFolder;
 };
 
 struct FounderCardActions {

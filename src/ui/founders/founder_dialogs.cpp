@@ -298,7 +298,7 @@ QCoro::Task<bool> photo(QWidget *parent, FoundersModel &model, Employee founder,
     QPointer<FoundersModel> m(&model);
     QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Photo de profil"), 400);
     sheet->setObjectName(QStringLiteral("photoDialog"));
-    auto *preview = new RemotePicture;
+    auto *preview = new RemotePicture(model.imagesFolder());
     preview->setObjectName(QStringLiteral("photoPreview"));
     preview->setFixedSize(100, 100);
     preview->setBackground(theme::kSlate100);

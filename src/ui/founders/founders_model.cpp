@@ -14,8 +14,9 @@
 #include <QPointer>
 
 FoundersModel::FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, ImgBBService &images,
-                             QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_auth(auth), m_clock(clock), m_images(images)
+                             AttachmentsService &attachments, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_auth(auth), m_clock(clock), m_images(images),
+      m_attachments(attachments)
 {
 }
 
@@ -256,7 +257,7 @@ QCoro::Task<void> FoundersModel::addDocument(QString founderId, QString name, QS
         };
         return modify(founderId, change);
     };
-    const auto address = co_await AttachmentsService::add(founderId, filePath, name, write);
+    const auto address = co_await m_attachments.add(founderId, filePath, name, write);
     if (!address)
         throw NoticeFailure(QStringLiteral("Erreur lors de l'upload"));
 }
@@ -294,7 +295,7 @@ QCoro::Task<void> FoundersModel::editDocument(QString founderId, ValueMap docume
         co_return;
     }
     const AttachmentsService::Replacement outcome =
-        co_await AttachmentsService::replace(founderId, oldUrl, newFilePath, name, write);
+        co_await m_attachments.replace(founderId, oldUrl, newFilePath, name, write);
     if (outcome == AttachmentsService::Replacement::NotUploaded)
         throw NoticeFailure(QStringLiteral("Erreur lors de l'upload"));
 }
@@ -312,7 +313,7 @@ QCoro::Task<void> FoundersModel::deleteDocument(QString founderId, ValueMap docu
         return modify(founderId, change);
     };
     const QString url = AttachmentsService::urlOf(document);
-    co_await AttachmentsService::remove(url, unlink);
+    co_await m_attachments.remove(url, unlink);
 }
 
 bool FoundersModel::openableExtension(const QString &extension)
@@ -345,7 +346,8 @@ QCoro::Task<QString> FoundersModel::fetchDocument(ValueMap document, QString fol
     if (base.isEmpty())
         base = QStringLiteral("document");
     const QString name = base + u'.' + extension;
-    const auto file = co_await PdfExportService::fetchViewingCopy(key, name, folder);
+    R2Service &files = m_attachments.files();
+    const auto file = co_await PdfExportService::fetchViewingCopy(files, key, name, folder);
     if (!file)
         throw NoticeFailure(QStringLiteral("Erreur lors du téléchargement"));
     co_return *file;
@@ -378,5 +380,6 @@ QCoro::Task<QString> FoundersModel::exportReport(QDate start, QDate end)
     const auto to = DateTime::local(end.year(), end.month(), end.day());
     if (!from || !to)
         throw Failure(QStringLiteral("Période invalide."));
-    co_return co_await reports::exportFounders(m_enterprise, m_employees, m_balances, *from, *to, m_clock);
+    const QString imagesFolder = m_images.localFolder();
+    co_return co_await reports::exportFounders(m_enterprise, m_employees, m_balances, *from, *to, m_clock, imagesFolder);
 }

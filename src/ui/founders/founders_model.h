@@ -15,6 +15,7 @@
 #include "records/records.h"
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QCoroTask>
@@ -35,7 +36,7 @@ public:
     using State = section::LoadState::Phase;
 
     FoundersModel(FirestoreService &firestore, AuthService *auth, const Clock &clock, ImgBBService &images,
-                  QObject *parent = nullptr);
+                  AttachmentsService &attachments, QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     QString loadError() const { return m_load.error(); }
@@ -50,6 +51,8 @@ public:
     const QHash<QString, double> &balances() const { return m_balances; }
     double due(const QString &founderId) const { return m_balances.value(founderId, 0); }
     const Clock &clock() const { return m_clock; }
+    // Where the photos may be read from (the image host's folder).
+    QString imagesFolder() const { return m_images.localFolder(); }
 
     // The signed-in user owns the loaded enterprise.
     bool canManage() const;
@@ -131,6 +134,7 @@ private:
     AuthService *m_auth;
     const Clock &m_clock;
     ImgBBService &m_images;
+    AttachmentsService &m_attachments;
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     std::optional<Partner> m_ownPartner;

@@ -45,7 +45,7 @@ QPushButton *barButton(const QString &name, const QString &icon, const QString &
 } // namespace
 
 FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.auth, ctx.clock(), ctx.services->imgbb())
+    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.auth, ctx.clock(), ctx.services->imgbb(), ctx.services->attachments())
 {
     setObjectName(QStringLiteral("section-founders"));
     setAttribute(Qt::WA_StyledBackground);
@@ -236,6 +236,7 @@ QWidget *FoundersPage::buildFoundersSection()
         in.paymentsApplicable = !distribution::isBrivaneFounder(f);
         in.canExpand = allowed;
         in.canManage = allowed;
+        in.imagesFolder = m_ctx.imagesFolder();
         FounderCardActions a;
         a.pay = [self, f] { if (self) self->pay(f); };
         a.edit = [self, f] { if (self) self->editFounder(f); };

@@ -5,9 +5,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-RemotePicture *makeAvatar(const QString &address, const QString &letter, const AvatarLook &look, QWidget *parent)
+RemotePicture *makeAvatar(const QString &imagesFolder, const QString &address, const QString &letter,
+                          const AvatarLook &look, QWidget *parent)
 {
-    auto *picture = new RemotePicture(parent);
+    auto *picture = new RemotePicture(imagesFolder, parent);
     picture->setFixedSize(look.size, look.size);
     picture->setCornerRadius(look.radius);
     picture->setFit(look.fit);

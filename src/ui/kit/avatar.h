@@ -29,6 +29,6 @@ struct AvatarLook {
     bool letterWhileLoading = false;
 };
 
-// An empty address shows the letter at once.
-RemotePicture *makeAvatar(const QString &address, const QString &letter, const AvatarLook &look,
-                          QWidget *parent = nullptr);
+// An empty address shows the letter at once; imagesFolder as RemotePicture's.
+RemotePicture *makeAvatar(const QString &imagesFolder, const QString &address, const QString &letter,
+                          const AvatarLook &look, QWidget *parent = nullptr);

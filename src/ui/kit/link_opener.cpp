@@ -58,7 +58,7 @@ LinkOpener::Target LinkOpener::classify(const QString &href, const QString &docu
     return target;
 }
 
-QCoro::Task<QString> LinkOpener::open(QString href, QString documentsDomain, Texts texts)
+QCoro::Task<QString> LinkOpener::open(R2Service &files, QString href, QString documentsDomain, Texts texts)
 {
     const Target target = classify(href, documentsDomain);
     switch (target.kind) {
@@ -81,7 +81,7 @@ QCoro::Task<QString> LinkOpener::open(QString href, QString documentsDomain, Tex
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'\\'))
             co_return texts.fileError;
         const QString folder = temporaryFolderOverride();
-        const std::optional<QString> file = co_await PdfExportService::fetchViewingCopy(key, name, folder);
+        const std::optional<QString> file = co_await PdfExportService::fetchViewingCopy(files, key, name, folder);
         if (!file)
             co_return texts.fileError;
         co_await PdfExportService::open(*file);
@@ -91,9 +91,10 @@ QCoro::Task<QString> LinkOpener::open(QString href, QString documentsDomain, Tex
     co_return QString();
 }
 
-QCoro::Task<void> LinkOpener::openFrom(QPointer<QWidget> anchor, QString href, QString documentsDomain, Texts texts)
+QCoro::Task<void> LinkOpener::openFrom(QPointer<QWidget> anchor, R2Service &files, QString href,
+                                       QString documentsDomain, Texts texts)
 {
-    const QString notice = co_await open(std::move(href), std::move(documentsDomain), std::move(texts));
+    const QString notice = co_await open(files, std::move(href), std::move(documentsDomain), std::move(texts));
     if (!notice.isEmpty() && anchor)
         theme::showSnackBar(anchor, notice, theme::Notice::Error, 4000);
 }

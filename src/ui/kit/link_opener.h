@@ -15,6 +15,7 @@
 #include <functional>
 
 class QWidget;
+class R2Service;
 
 class LinkOpener {
 public:
@@ -35,12 +36,13 @@ public:
     // embedded form counts as stored).
     static Target classify(const QString &href, const QString &documentsDomain);
 
-    // Opens the link, given the documents' domain (the installation's);
-    // the text of the notice to show, empty when all went well or the link
-    // is ignored.
-    static QCoro::Task<QString> open(QString href, QString documentsDomain, Texts texts);
+    // Opens the link, given the documents' domain (the installation's) and
+    // the run's document files; the text of the notice to show, empty when
+    // all went well or the link is ignored.
+    static QCoro::Task<QString> open(R2Service &files, QString href, QString documentsDomain, Texts texts);
     // As open, then shows the notice over anchor when it is still there.
-    static QCoro::Task<void> openFrom(QPointer<QWidget> anchor, QString href, QString documentsDomain, Texts texts);
+    static QCoro::Task<void> openFrom(QPointer<QWidget> anchor, R2Service &files, QString href,
+                                      QString documentsDomain, Texts texts);
 
     // Tests: the browser and the folder of the opened copies to use instead
     // of the desktop's and the user's private viewing folder (the file opener is PdfExportService's). Nothing restores.

@@ -18,11 +18,12 @@ ListSection::ListSection(const Names &names, QWidget *parent) : QWidget(parent)
 
 void ListSection::showError(const QString &text) { section::showError(this, text); }
 
-QCoro::Task<void> ListSection::openHeldDocument(std::function<bool(const QUrl &)> openExternal, ValueMap document)
+QCoro::Task<void> ListSection::openHeldDocument(R2Service &files, std::function<bool(const QUrl &)> openExternal,
+                                                ValueMap document)
 {
     const QPointer<QWidget> page(this);
     const QString url = document.value(QStringLiteral("url")).textForm();
-    co_await section::openDocument(page, openExternal, url);
+    co_await section::openDocument(page, files, openExternal, url);
 }
 
 QCoro::Task<void> ListSection::attempt(QCoro::Task<void> work)

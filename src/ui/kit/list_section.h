@@ -82,7 +82,8 @@ protected:
         co_await section::deleteDocument(page, document, remove);
     }
     // Opens a document's stored address outside the program.
-    QCoro::Task<void> openHeldDocument(std::function<bool(const QUrl &)> openExternal, ValueMap document);
+    QCoro::Task<void> openHeldDocument(R2Service &files, std::function<bool(const QUrl &)> openExternal,
+                                       ValueMap document);
 
     section::States *m_states = nullptr;
     LazyRowList *m_list = nullptr;

@@ -15,13 +15,14 @@
 
 namespace person {
 
-QWidget *avatar(const QString &photo, const QString &initial, const QColor &darkEnd, bool diagonal)
+QWidget *avatar(const QString &imagesFolder, const QString &photo, const QString &initial, const QColor &darkEnd,
+                bool diagonal)
 {
     AvatarLook look;
     look.fillFrom = theme::kAccent;
     look.fillTo = darkEnd;
     look.diagonalFill = diagonal;
-    RemotePicture *picture = makeAvatar(photo, initial, look);
+    RemotePicture *picture = makeAvatar(imagesFolder, photo, initial, look);
     picture->setObjectName(QStringLiteral("avatar"));
     return picture;
 }

@@ -20,8 +20,9 @@ namespace person {
 // The 40-pixel square of a person: the photo at that address, or
 // while it loads or when there is none the initial in bold white over a
 // green gradient from the accent to darkEnd (left to right, or corner to
-// corner when diagonal).
-QWidget *avatar(const QString &photo, const QString &initial, const QColor &darkEnd, bool diagonal);
+// corner when diagonal). imagesFolder as RemotePicture's.
+QWidget *avatar(const QString &imagesFolder, const QString &photo, const QString &initial, const QColor &darkEnd,
+                bool diagonal);
 // An underlined green text that is a control of its own (a press on it
 // does not open or close the row).
 QPushButton *linkButton(const QString &value, const QString &name, std::function<void()> action);

@@ -24,7 +24,8 @@ int weightOf(const QImage &image) { return qMax(1, int(image.sizeInBytes() / 102
 
 } // namespace
 
-RemotePicture::RemotePicture(QWidget *parent) : QWidget(parent)
+RemotePicture::RemotePicture(const QString &imagesFolder, QWidget *parent)
+    : QWidget(parent), m_imagesFolder(imagesFolder)
 {
     m_spin = new QVariantAnimation(this);
     m_spin->setStartValue(0.0);
@@ -61,9 +62,10 @@ QCoro::Task<void> RemotePicture::load(QString address)
 {
     QPointer<RemotePicture> self(this);
     const quint64 generation = m_generation;
+    const QString folder = m_imagesFolder;
     QImage image;
     try {
-        const PictureBytes picture = co_await PictureSource::fetch(address);
+        const PictureBytes picture = co_await PictureSource::fetch(address, folder);
         // Decoded off the window's thread, no larger than a page shows it.
         if (picture.outcome == PictureBytes::Outcome::Loaded && self && generation == self->m_generation)
             image = co_await storedpicture::decodeInBackground(picture.bytes, storedpicture::kScreenBound);

@@ -1,6 +1,7 @@
 // A picture named by a stored address (a logo, a photo), with its loading
 // and failure states. The bytes come through PictureSource (web addresses,
-// and files of the embedded image host's folder); decoded pictures are kept
+// and files of the embedded image host's folder, which the page gives from
+// its context: PageServices::imagesFolder); decoded pictures are kept
 // in a small shared cache, so a list that rebuilds its rows does not fetch
 // them again.
 #pragma once
@@ -20,7 +21,9 @@ public:
     // address, a failure): a letter avatar, an icon.
     using Placeholder = std::function<void(QPainter &, const QRectF &, State)>;
 
-    explicit RemotePicture(QWidget *parent = nullptr);
+    // imagesFolder: the embedded image host's folder (empty: files are
+    // refused).
+    explicit RemotePicture(const QString &imagesFolder, QWidget *parent = nullptr);
 
     // An empty address shows the placeholder at once.
     void setAddress(const QString &address);
@@ -49,6 +52,7 @@ private:
     QCoro::Task<void> load(QString address);
     void setState(State state);
 
+    QString m_imagesFolder;
     QString m_address;
     State m_state = State::Empty;
     QImage m_image;

@@ -302,11 +302,12 @@ QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work)
     }
 }
 
-QCoro::Task<void> openDocument(QPointer<QWidget> page, std::function<bool(const QUrl &)> openExternal, QString url)
+QCoro::Task<void> openDocument(QPointer<QWidget> page, R2Service &files, std::function<bool(const QUrl &)> openExternal,
+                               QString url)
 {
     if (url.isEmpty())
         co_return;
-    std::optional<QString> address = co_await R2Service::openableAddress(url);
+    std::optional<QString> address = co_await files.openableAddress(url);
     if (!page)
         co_return;
     if (!address) {

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+class R2Service;
+
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -124,9 +126,10 @@ QCoro::Task<void> attempt(QPointer<QWidget> page, QCoro::Task<void> work);
 // https address, never a file or a program (a refusal is shown on page).
 void openAddress(QWidget *page, const std::function<bool(const QUrl &)> &openExternal, const QString &address);
 
-// Opens a stored document's address: a document of the object store by a
-// fresh address (the stored one expires), any other address only when it
-// is a web address; a refusal is shown on page.
-QCoro::Task<void> openDocument(QPointer<QWidget> page, std::function<bool(const QUrl &)> openExternal, QString url);
+// Opens a stored document's address: a document of the object store (files)
+// by a fresh address (the stored one expires), any other address only when
+// it is a web address; a refusal is shown on page.
+QCoro::Task<void> openDocument(QPointer<QWidget> page, R2Service &files, std::function<bool(const QUrl &)> openExternal,
+                               QString url);
 
 } // namespace section

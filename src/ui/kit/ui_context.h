@@ -26,6 +26,10 @@ struct UiContext {
 
     // The run's clock (a fixed one in tests), else the system's.
     const Clock &clock() const { return services ? services->clock() : Clock::system(); }
+    // The folder the pictures may be read from besides the web (the
+    // embedded image host's, for RemotePicture and the documents' logos);
+    // empty on the cloud or without services.
+    QString imagesFolder() const { return services ? services->imagesFolder() : QString(); }
     // The installation settings; empty ones without services.
     const InstallationSettings &settings() const
     {

@@ -166,7 +166,7 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
     auto *header = new QHBoxLayout;
     header->setSpacing(14);
     if (message.imageUrl) {
-        auto *picture = new RemotePicture;
+        auto *picture = new RemotePicture(m_ctx.imagesFolder());
         picture->setObjectName(QStringLiteral("messageImage"));
         picture->setFixedSize(60, 60);
         picture->setCornerRadius(8);

@@ -243,7 +243,8 @@ QCoro::Task<void> PartnerHomeModel::fetchContract(QString address, QString path)
         // Through the store, by the object's key: a stored address expires
         // on the cloud and names no web place on the embedded store.
         const QString key = R2Service::getObjectKeyFromUrl(target.address);
-        const std::optional<QString> written = co_await R2Service::downloadFile(key, path);
+        R2Service &files = m_ctx.services->r2();
+        const std::optional<QString> written = co_await files.downloadFile(key, path);
         if (!written)
             throw Failure(contractRefusedText());
         co_return;

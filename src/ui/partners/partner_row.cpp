@@ -85,9 +85,9 @@ QWidget *paymentPreview(const Partner &p)
 }
 
 // The logo square, or the initial when there is none or it fails.
-QWidget *logo(const Partner &p)
+QWidget *logo(const Partner &p, const QString &imagesFolder)
 {
-    auto *picture = new RemotePicture;
+    auto *picture = new RemotePicture(imagesFolder);
     picture->setFixedSize(40, 40);
     picture->setBackground(theme::kAccent50);
     const QString letter = section::initial(p.name);
@@ -110,7 +110,7 @@ QWidget *header(const PartnerRowData &d, const PartnerRowActions &a)
 
     auto *identity = new QHBoxLayout;
     identity->setSpacing(12);
-    identity->addWidget(logo(p), 0, Qt::AlignTop);
+    identity->addWidget(logo(p, d.imagesFolder), 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(section::label(p.name, 15, QFont::DemiBold, theme::kText));

@@ -24,6 +24,8 @@ struct PartnerRowData {
     QString status;
     std::optional<DateTime> end;
     DateTime now;
+    // Where the logo may be read from (PageServices::imagesFolder).
+    QString imagesFolder;
 };
 
 namespace partner_row {

@@ -14,8 +14,9 @@
 
 using namespace partner_rules;
 
-PartnersModel::PartnersModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_clock(clock), m_images(images)
+PartnersModel::PartnersModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images,
+                             AttachmentsService &attachments, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_images(images), m_attachments(attachments)
 {
 }
 
@@ -185,7 +186,7 @@ QCoro::Task<void> PartnersModel::addDocument(QString partnerId, QString filePath
         };
         return modify(partnerId, change);
     };
-    const auto address = co_await AttachmentsService::add(partnerId, filePath, fileName, write);
+    const auto address = co_await m_attachments.add(partnerId, filePath, fileName, write);
     if (!address)
         throw Failure(QStringLiteral("l’envoi du document a échoué."));
 }
@@ -216,7 +217,7 @@ QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap docu
         return modify(partnerId, change);
     };
     const QString url = AttachmentsService::urlOf(document);
-    co_return co_await AttachmentsService::remove(url, unlink);
+    co_return co_await m_attachments.remove(url, unlink);
 }
 
 QCoro::Task<void> PartnersModel::changeLogo(QString partnerId, QByteArray imageBytes)
@@ -281,7 +282,8 @@ QCoro::Task<QString> PartnersModel::downloadContract(Partner partner)
     const EnterpriseData enterprise = *m_enterprise;
     const QString fileName = contractFileName(partner.company);
     const Partner completed = contract::withProjectManager(partner, m_founders);
-    const QByteArray bytes = co_await contract::generate(enterprise, completed);
+    const QString imagesFolder = m_images.localFolder();
+    const QByteArray bytes = co_await contract::generate(enterprise, completed, imagesFolder);
     co_return co_await contract::saveToDownloads(bytes, fileName);
 }
 
@@ -294,5 +296,6 @@ QCoro::Task<QString> PartnersModel::exportReport(QDate start, QDate end)
     QList<Partner> partners = m_partners;
     for (Partner &p : partners)
         p.payments = normalisedPayments(p.payments);
-    co_return co_await reports::exportPartners(m_enterprise, std::move(partners), *from, *to, m_clock);
+    const QString imagesFolder = m_images.localFolder();
+    co_return co_await reports::exportPartners(m_enterprise, std::move(partners), *from, *to, m_clock, imagesFolder);
 }

@@ -11,6 +11,7 @@
 #include "records/enterprise_data.h"
 #include "records/records.h"
 #include "services/firestore_service.h"
+#include "services/attachments_service.h"
 #include "services/r2_service.h"
 
 #include <QCoroTask>
@@ -24,7 +25,8 @@ class PartnersModel : public QObject {
 public:
     using State = section::LoadState::Phase;
 
-    PartnersModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, QObject *parent = nullptr);
+    PartnersModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, AttachmentsService &attachments,
+                  QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     // The error of a first load that failed.
@@ -93,6 +95,7 @@ private:
     FirestoreService &m_firestore;
     const Clock &m_clock;
     ImgBBService &m_images;
+    AttachmentsService &m_attachments;
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Partner> m_partners;

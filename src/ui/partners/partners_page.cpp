@@ -53,7 +53,7 @@ PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
     : ListSection({QStringLiteral("section-partners"), QStringLiteral("partnersList"), QStringLiteral("partnersLoading"),
                    QStringLiteral("Logo de l’entreprise")},
                   parent),
-      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb())
+      m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb(), ctx.services->attachments())
 {
     follow(m_model);
 }
@@ -136,9 +136,12 @@ void PartnersPage::rebuild()
     const LazyRowList::KeptAt keptAt = [&](int old) {
         return sameDay && old < shown.size() ? sameAt(partners, shown.at(old), old) : -1;
     };
-    m_list->setRows(int(partners.size()), partner_row::kHeaderHeight + 1, [this, partners, now, actions](int i) -> QWidget * {
+    const QString imagesFolder = m_ctx.imagesFolder();
+    m_list->setRows(int(partners.size()), partner_row::kHeaderHeight + 1,
+                    [this, partners, now, actions, imagesFolder](int i) -> QWidget * {
         const Partner &p = partners.at(i);
-        ExpandableRow *row = partner_row::make(PartnerRowData{p, autoStatus(p, now), nextEnd(p), now}, actions);
+        ExpandableRow *row =
+            partner_row::make(PartnerRowData{p, autoStatus(p, now), nextEnd(p), now, imagesFolder}, actions);
         m_open.follow(row, rowKey(p), this);
         return row;
     }, keptAt);
@@ -267,7 +270,7 @@ QCoro::Task<void> PartnersPage::deleteDocument(Partner partner, ValueMap documen
 
 QCoro::Task<void> PartnersPage::openDocument(ValueMap document)
 {
-    return openHeldDocument(m_ctx.openExternal, std::move(document));
+    return openHeldDocument(m_ctx.services->r2(), m_ctx.openExternal, std::move(document));
 }
 
 QCoro::Task<void> PartnersPage::deletePartner(Partner partner)

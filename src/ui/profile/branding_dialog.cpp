@@ -208,7 +208,7 @@ BrandingDialog::BrandingDialog(ProfilePageModel &model, QWidget *parent)
     auto *left = new QVBoxLayout;
     left->setSpacing(8);
     left->addWidget(ledger::smallCaps(QStringLiteral("LOGO"), theme::kGray500, this));
-    m_logo = new RemotePicture(this);
+    m_logo = new RemotePicture(model.imagesFolder(), this);
     m_logo->setObjectName(QStringLiteral("logoPreview"));
     m_logo->setFixedSize(100, 100);
     m_logo->setFit(RemotePicture::Fit::Contain);

@@ -94,7 +94,8 @@ private:
 // when one is set.
 class Avatar : public QWidget {
 public:
-    Avatar(const QString &logo, const QString &letter, bool editable, std::function<void()> onClick, QWidget *parent)
+    Avatar(const QString &imagesFolder, const QString &logo, const QString &letter, bool editable,
+           std::function<void()> onClick, QWidget *parent)
         : QWidget(parent), m_onClick(std::move(onClick))
     {
         setObjectName(QStringLiteral("enterpriseAvatar"));
@@ -107,7 +108,7 @@ public:
         look.letterColor = theme::kAccent;
         look.letterSize = 40;
         look.letterWeight = QFont::Black;
-        RemotePicture *picture = makeAvatar(logo, letter, look, this);
+        RemotePicture *picture = makeAvatar(imagesFolder, logo, letter, look, this);
         picture->setObjectName(QStringLiteral("enterpriseLogo"));
         picture->move(0, 0);
         auto *badge = new QLabel(theme::iconText(editable ? QStringLiteral("photo_camera") : QStringLiteral("lock")), this);
@@ -460,7 +461,8 @@ QWidget *ProfilePage::buildEnterpriseCard()
     row->setSpacing(22);
     const QString name = enterprise ? enterprise->name : QString();
     const QString letter = name.isEmpty() ? QStringLiteral("E") : name.left(1).toUpper();
-    auto *avatar = new Avatar(enterprise ? enterprise->logoUrl.value_or(QString()) : QString(), letter, editable,
+    auto *avatar = new Avatar(m_model.imagesFolder(), enterprise ? enterprise->logoUrl.value_or(QString()) : QString(),
+                              letter, editable,
                               editable ? std::function<void()>([this] { showBrandingDialog(); }) : nullptr, card);
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;

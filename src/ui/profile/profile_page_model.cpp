@@ -314,8 +314,9 @@ QCoro::Task<bool> ProfilePageModel::addDocument(QString name, QString descriptio
     const QString stored = storedName(name, extension);
     std::optional<QString> url;
     QString failure;
+    AttachmentsService &attachments = m_ctx.services->attachments();
     try {
-        url = co_await AttachmentsService::add(enterpriseId, filePath, stored, write);
+        url = co_await attachments.add(enterpriseId, filePath, stored, write);
     } catch (const std::exception &e) {
         failure = errorLine(e);
     }
@@ -371,10 +372,11 @@ QCoro::Task<bool> ProfilePageModel::updateDocument(ValueMap record, QString name
     const QString stored = storedName(name, newExtension);
     bool replacementFailed = false;
     QString failure;
+    AttachmentsService &attachments = m_ctx.services->attachments();
     try {
         if (!newFilePath.isEmpty()) {
             const AttachmentsService::Replacement outcome =
-                co_await AttachmentsService::replace(enterpriseId, oldUrl, newFilePath, stored, write);
+                co_await attachments.replace(enterpriseId, oldUrl, newFilePath, stored, write);
             replacementFailed = outcome == AttachmentsService::Replacement::NotUploaded;
         }
         // Without a new file, or when it could not be sent, the name and
@@ -412,9 +414,10 @@ QCoro::Task<bool> ProfilePageModel::deleteDocument(ValueMap record)
         };
         return firestore->modifyEnterpriseDocuments(enterpriseId, change);
     };
+    AttachmentsService &attachments = m_ctx.services->attachments();
     try {
         // A failed removal of the file is not reported.
-        co_await AttachmentsService::remove(url, unlink);
+        co_await attachments.remove(url, unlink);
     } catch (const std::exception &e) {
         if (self)
             say(errorLine(e), NoticeForm::Plain);
@@ -429,10 +432,11 @@ QCoro::Task<bool> ProfilePageModel::deleteDocument(ValueMap record)
 QCoro::Task<void> ProfilePageModel::viewDocument(QString url)
 {
     QPointer<ProfilePageModel> self(this);
+    R2Service &files = m_ctx.services->r2();
     try {
         // The stored address may have run out: the document is reached again
         // through its key, with the store's own credentials.
-        const std::optional<QString> openable = co_await R2Service::openableAddress(url);
+        const std::optional<QString> openable = co_await files.openableAddress(url);
         if (!self)
             co_return;
         if (!openable) {
@@ -441,7 +445,7 @@ QCoro::Task<void> ProfilePageModel::viewDocument(QString url)
         }
         const QString key = R2Service::getObjectKeyFromUrl(url);
         const QString name = profile_rules::localCopyName(key);
-        const std::optional<QString> file = co_await PdfExportService::fetchViewingCopy(key, name, m_viewFolder);
+        const std::optional<QString> file = co_await PdfExportService::fetchViewingCopy(files, key, name, m_viewFolder);
         if (!self)
             co_return;
         if (!file) {

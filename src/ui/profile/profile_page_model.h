@@ -23,6 +23,8 @@ public:
     enum class NoticeForm { LedgerSuccess, LedgerFailure, PlainSuccess, PlainFailure, Plain, Progress };
 
     explicit ProfilePageModel(UiContext &ctx, QObject *parent = nullptr);
+    // Where the logo may be read from (PageServices::imagesFolder).
+    QString imagesFolder() const { return m_ctx.imagesFolder(); }
 
     // ---- state
     // True until a load succeeds.

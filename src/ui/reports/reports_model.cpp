@@ -8,8 +8,8 @@
 #include <QCoroFuture>
 #include <QPointer>
 
-ReportsModel::ReportsModel(FirestoreService &firestore, const Clock &clock, QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_clock(clock)
+ReportsModel::ReportsModel(FirestoreService &firestore, const Clock &clock, QString imagesFolder, QObject *parent)
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_imagesFolder(std::move(imagesFolder))
 {
 }
 
@@ -136,5 +136,5 @@ QCoro::Task<void> ReportsModel::deleteReport(Report report)
 QCoro::Task<QString> ReportsModel::exportReport(Report report)
 {
     co_return co_await storedreport::exportReport(m_enterprise, m_employees, m_partners, m_expenses,
-                                                  std::move(report), m_clock);
+                                                  std::move(report), m_clock, m_imagesFolder);
 }

@@ -21,7 +21,9 @@ public:
     using State = section::LoadState::Phase;
     enum class Filter { All, ThisMonth, ThisYear };
 
-    ReportsModel(FirestoreService &firestore, const Clock &clock, QObject *parent = nullptr);
+    // imagesFolder: where the reports' logo may be read from
+    // (PageServices::imagesFolder).
+    ReportsModel(FirestoreService &firestore, const Clock &clock, QString imagesFolder, QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     QString loadError() const { return m_load.error(); }
@@ -80,6 +82,7 @@ private:
 
     FirestoreService &m_firestore;
     const Clock &m_clock;
+    QString m_imagesFolder;
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Employee> m_employees;

@@ -72,7 +72,7 @@ private:
 } // namespace
 
 ReportsPage::ReportsPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock())
+    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.imagesFolder())
 {
     setObjectName(QStringLiteral("section-reports"));
     setAttribute(Qt::WA_StyledBackground);

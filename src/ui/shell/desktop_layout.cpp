@@ -294,7 +294,7 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     look.letterWhileLoading = true;
     // The logo through the picture source: web addresses and the embedded
     // image folder only, never another local file named by stored data.
-    m_avatar = makeAvatar(m_model.logoAddress().value_or(QString()), m_model.avatarLetter(), look);
+    m_avatar = makeAvatar(m_ctx.imagesFolder(), m_model.logoAddress().value_or(QString()), m_model.avatarLetter(), look);
     m_avatar->setObjectName(QStringLiteral("userAvatar"));
     user->addWidget(m_avatar);
     // Cut to the room left between the logo and the logout button.

@@ -73,10 +73,10 @@ QPushButton *smallButton(const QString &icon, const QString &tip)
 
 } // namespace
 
-WebsiteProfileDialog::WebsiteProfileDialog(WebsitePageModel &model, QWidget *page)
+WebsiteProfileDialog::WebsiteProfileDialog(WebsitePageModel &model, QWidget *page, QString imagesFolder)
     : DialogSheet(page, QStringLiteral("Profil de l’entreprise"),
                   std::min(620, std::max(280, (page ? page->window()->width() : 620) - 24))),
-      m_model(&model)
+      m_model(&model), m_imagesFolder(std::move(imagesFolder))
 {
     setObjectName(QStringLiteral("websiteProfileDialog"));
     setTitleIcon(QStringLiteral("storefront"));
@@ -259,7 +259,7 @@ QWidget *WebsiteProfileDialog::mediaTile(const QString &subtitle, const QString 
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
-    auto *thumb = new RemotePicture;
+    auto *thumb = new RemotePicture(m_imagesFolder);
     thumb->setObjectName(QStringLiteral("mediaThumbnail_") + kind);
     thumb->setFixedSize(40, 40);
     thumb->setFit(kind == QLatin1String("logo") ? RemotePicture::Fit::Contain : RemotePicture::Fit::Cover);
@@ -334,7 +334,7 @@ void WebsiteProfileDialog::refreshGallery()
     for (QWidget *old : galleryThumbnails())
         delete old;
     for (int i = 0; i < gallery.size(); ++i) {
-        auto *thumb = new RemotePicture(m_gallery);
+        auto *thumb = new RemotePicture(m_imagesFolder, m_gallery);
         thumb->setObjectName(QStringLiteral("galleryThumbnail"));
         thumb->setFixedSize(44, 44);
         thumb->setFit(RemotePicture::Fit::Cover);

@@ -28,7 +28,8 @@ class WidthSwitch;
 class WebsiteProfileDialog : public DialogSheet {
     Q_OBJECT
 public:
-    WebsiteProfileDialog(WebsitePageModel &model, QWidget *page);
+    // imagesFolder: where the pictures may be read from besides the web.
+    WebsiteProfileDialog(WebsitePageModel &model, QWidget *page, QString imagesFolder);
 
     // Parts that tests look at.
     QTabBar *tabs() const { return m_tabs; }
@@ -61,6 +62,7 @@ private:
     void refreshGallery();
 
     QPointer<WebsitePageModel> m_model;
+    QString m_imagesFolder;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
     QLabel *m_badge = nullptr;

@@ -154,7 +154,8 @@ PartnerWebsiteScreen::PartnerWebsiteScreen(UiContext &ctx, QString enterpriseId,
                                  },
                                  [services = ctx.services](const QString &address) {
                                      return services ? services->siteAddress(address) : address;
-                                 }},
+                                 },
+                                 ctx.imagesFolder()},
                            parent)
 {
     m_model->start();
@@ -261,7 +262,7 @@ QCoro::Task<void> PartnerWebsiteScreen::showWebsiteProfileDialog()
 {
     if (m_model->isSavingProfile() || m_dialog)
         co_return;
-    QPointer<WebsiteProfileDialog> dialog = new WebsiteProfileDialog(*m_model, this);
+    QPointer<WebsiteProfileDialog> dialog = new WebsiteProfileDialog(*m_model, this, m_ports.imagesFolder);
     m_dialog = dialog;
     co_await dialog->run();
     if (dialog)

@@ -35,11 +35,13 @@ class WidthSwitch;
 class PartnerWebsiteScreen : public QWidget {
     Q_OBJECT
 public:
-    // What the page needs beyond its logic: the image host and the address
-    // at which a site id's hosting address opens.
+    // What the page needs beyond its logic: the image host, the address
+    // at which a site id's hosting address opens, and the folder the
+    // pictures may be read from (PageServices::imagesFolder).
     struct Ports {
         std::function<QCoro::Task<std::optional<QString>>(QByteArray)> uploadImage;
         std::function<QString(const QString &)> siteAddress;
+        QString imagesFolder;
     };
 
     // The page of the main page, over the run's services.
