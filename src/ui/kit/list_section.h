@@ -15,6 +15,7 @@
 #include <functional>
 
 class LazyRowList;
+class R2Service;
 
 namespace section {
 class States;
