@@ -24,10 +24,6 @@
 
 using namespace salary;
 
-namespace {
-
-} // namespace
-
 EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
     : ListSection({QStringLiteral("section-employees"), QStringLiteral("employeesList"), QStringLiteral("employeesLoading"),
                    QStringLiteral("Photo de profil")},
