@@ -10,6 +10,7 @@
 
 #include <QCoroTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
@@ -129,6 +130,71 @@ private Q_SLOTS:
         opening.reset();
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), garbage.repeated(100));
+    }
+
+    // A first start opens its services without waiting for the new
+    // database: it is made once released (after the first screen), or as
+    // soon as any work reaches it, and a failure to make it is reported.
+    void firstStartMakesItsDatabaseWhenReleased()
+    {
+        QTemporaryDir dir;
+        InstallationSettings settings;
+        settings.embeddedDataDir = dir.path();
+        const QString settingsFile = dir.filePath("settings.ini");
+        const QString path = dir.filePath("brivane.sqlite");
+
+        // Work reaching the store makes it at once.
+        {
+            auto services = AppServices::begin(settings, settingsFile);
+            services->finishOpening();
+            QVERIFY(services->freshInstallation());
+            QCOMPARE(QFileInfo(path).size(), 0);
+            QVERIFY(services->backends().accounts && !services->backends().accounts->currentUser());
+            auto signUp = services->backends().accounts->signUp("owner@example.com", "a long pass phrase");
+            QCoro::waitFor(signUp);
+            QVERIFY(services->backends().accounts->currentUser());
+        }
+        QVERIFY(QFileInfo(path).size() > 0);
+        QDir(dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(dir.path()));
+
+        // Released after the first screen: made, nothing reported.
+        {
+            auto services = AppServices::begin(settings, settingsFile);
+            services->finishOpening();
+            QObject context;
+            bool failed = false;
+            services->releaseStore(&context, [&](const std::exception_ptr &) { failed = true; });
+            QTRY_VERIFY(QFileInfo(path).size() > 0);
+            QTest::qWait(20);
+            QVERIFY(!failed);
+        }
+
+        // A data file that turned bad before it was made: reported, and
+        // left as it is.
+        QDir(dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(dir.path()));
+        auto services = AppServices::begin(settings, settingsFile);
+        services->finishOpening();
+        const QByteArray garbage("not a database", 14);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+        f.close();
+        QObject context;
+        QString reason;
+        services->releaseStore(&context, [&](const std::exception_ptr &error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Failure &e) {
+                reason = e.text();
+            }
+        });
+        QTRY_VERIFY(!reason.isEmpty());
+        QVERIFY2(reason.contains(QStringLiteral("not a database of this program")), qPrintable(reason));
+        services.reset();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), garbage);
     }
 
     void cloudOptions()

@@ -24,6 +24,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 
 namespace {
 
@@ -57,7 +59,23 @@ std::unique_ptr<AppServices> AppServices::open(InstallationSettings settings, co
 {
     std::unique_ptr<AppServices> services = begin(std::move(settings), settingsFile);
     services->finishOpening();
+    if (services->m_store)
+        services->m_store->waitUntilOpen();
     return services;
+}
+
+void AppServices::releaseStore(QObject *context, std::function<void(std::exception_ptr)> failed)
+{
+    if (!m_store || !m_store->openingHeld())
+        return;
+    m_store->release();
+    // After the opening, on the store's thread.
+    EmbeddedStore *store = m_store.get();
+    store->worker().queue([store, context = QPointer<QObject>(context), failed = std::move(failed)] {
+        const std::exception_ptr error = store->openError();
+        if (error && context)
+            QMetaObject::invokeMethod(context.data(), [failed, error] { failed(error); }, Qt::QueuedConnection);
+    });
 }
 
 std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, const QString &settingsFile)
@@ -83,7 +101,10 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
     privatefiles::file(dbPath);
     privatefiles::narrowIfExists(dbPath + QStringLiteral("-wal"));
     privatefiles::narrowIfExists(dbPath + QStringLiteral("-shm"));
-    services->m_store = std::make_unique<EmbeddedStore>(dbPath, EmbeddedStore::OpenInBackground{});
+    // A new database is made once the first screen shows (releaseStore):
+    // the sign-in form needs nothing from it.
+    services->m_store =
+        std::make_unique<EmbeddedStore>(dbPath, EmbeddedStore::OpenInBackground{services->m_freshInstallation});
     return services;
 }
 
@@ -103,7 +124,8 @@ void AppServices::finishOpening()
         m_storage = std::make_unique<S3ObjectStorage>(settings);
         m_images = std::make_unique<ImgBBImageHost>(settings);
     } else {
-        m_store->waitUntilOpen();
+        if (!m_store->openingHeld())
+            m_store->waitUntilOpen();
         const QString storageDir = QDir(dataDir).filePath(QStringLiteral("storage"));
         const QString outboxDir = QDir(dataDir).filePath(QStringLiteral("outbox"));
         m_accounts = std::make_unique<LocalAccounts>(*m_store, outboxDir);

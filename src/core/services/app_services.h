@@ -9,6 +9,8 @@
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 struct Backends;
@@ -36,8 +38,13 @@ public:
     // folder and starts the opening (raising "already-open" at once);
     // finishOpening() waits for it and makes the services, raising what
     // open() raises. Nothing may use the services between the two.
+    // On a first start (freshInstallation) finishOpening() does not wait:
+    // the new database is made once releaseStore() is called (or any work
+    // reaches it), and what that raises goes to failed, called on
+    // context's thread.
     static std::unique_ptr<AppServices> begin(InstallationSettings settings, const QString &settingsFile);
     void finishOpening();
+    void releaseStore(QObject *context, std::function<void(std::exception_ptr)> failed);
 
     // Services over backends that fail every operation: the demo mode of a
     // run whose cloud project could not be connected.

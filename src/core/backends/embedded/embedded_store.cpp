@@ -85,10 +85,15 @@ EmbeddedStore::EmbeddedStore(const QString &path) : m_worker(QStringLiteral("bv-
     m_worker.runAndWait<void>([this] { openOrClose(); });
 }
 
-EmbeddedStore::EmbeddedStore(const QString &path, OpenInBackground)
-    : m_worker(QStringLiteral("bv-database")), m_path(path)
+EmbeddedStore::EmbeddedStore(const QString &path, OpenInBackground how)
+    : m_worker(QStringLiteral("bv-database")), m_path(path), m_released(!how.held)
 {
-    m_worker.queue([this] {
+    std::shared_future<void> go;
+    if (how.held)
+        go = m_go.get_future().share();
+    m_worker.queue([this, go] {
+        if (go.valid())
+            go.wait_for(std::chrono::milliseconds(kHeldAtMostMs));
         try {
             openOrClose();
         } catch (...) {
@@ -97,8 +102,15 @@ EmbeddedStore::EmbeddedStore(const QString &path, OpenInBackground)
     });
 }
 
+void EmbeddedStore::release()
+{
+    if (!m_released.exchange(true))
+        m_go.set_value();
+}
+
 void EmbeddedStore::waitUntilOpen()
 {
+    release();
     m_worker.runAndWait<void>([] {});
     if (m_openError)
         std::rethrow_exception(m_openError);
@@ -177,6 +189,7 @@ void EmbeddedStore::open()
 
 EmbeddedStore::~EmbeddedStore()
 {
+    release();
     m_worker.runAndWait<void>([this] { close(); });
 }
 

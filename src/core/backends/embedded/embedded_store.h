@@ -15,6 +15,9 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <atomic>
+#include <future>
+
 class EmbeddedStore {
 public:
     // The schema version this program writes.
@@ -28,9 +31,22 @@ public:
     // Starts opening on the store's thread and returns at once, so that the
     // caller can do other work meanwhile; waitUntilOpen() then raises what
     // the opening raised. Work given before that runs after the opening.
-    struct OpenInBackground {};
-    EmbeddedStore(const QString &path, OpenInBackground);
+    //
+    // held: for a data file that does not exist yet (a first start), whose
+    // making can wait until the window shows: the opening then starts at
+    // release(), at the first work asked of the store (run, runAndWait,
+    // waitUntilOpen), or after kHeldAtMostMs, whichever comes first. Until
+    // then the store holds no data, so nothing needs to wait for it.
+    struct OpenInBackground {
+        bool held = false;
+    };
+    static constexpr int kHeldAtMostMs = 2000;
+    EmbeddedStore(const QString &path, OpenInBackground how);
     void waitUntilOpen();
+    void release();
+    bool openingHeld() const { return !m_released.load(); }
+    // On the store's thread, after the opening: what it raised, if anything.
+    std::exception_ptr openError() const { return m_openError; }
     ~EmbeddedStore();
     EmbeddedStore(const EmbeddedStore &) = delete;
     EmbeddedStore &operator=(const EmbeddedStore &) = delete;
@@ -40,12 +56,14 @@ public:
     template <typename R>
     QCoro::Task<R> run(std::function<R()> work)
     {
+        release();
         return m_worker.run<R>(std::move(work));
     }
     // The same, blocking the caller: for start-up and tests.
     template <typename R>
     R runAndWait(std::function<R()> work)
     {
+        release();
         return m_worker.runAndWait<R>(std::move(work));
     }
     // The thread that serves the store, for work that must not wait behind
@@ -81,4 +99,7 @@ private:
     QString m_connection;
     QSqlDatabase m_db;
     std::exception_ptr m_openError; // written on the store's thread, read after waiting for it
+    // A held opening waits on m_go; m_released says it was let go.
+    std::atomic<bool> m_released{true};
+    std::promise<void> m_go;
 };

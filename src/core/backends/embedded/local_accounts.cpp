@@ -114,7 +114,10 @@ LocalAccounts::LocalAccounts(EmbeddedStore &store, QString outboxDir, const Cloc
     static const bool sodiumReady = sodium_init() >= 0;
     if (!sodiumReady)
         fail("internal-error", QStringLiteral("The cryptography library cannot be initialised."));
-    restoreSession();
+    // A store whose opening is held makes a new database (a first start):
+    // no session to restore, and nothing to wait for.
+    if (!m_store.openingHeld())
+        restoreSession();
     QTimer::singleShot(0, this, [this] { Q_EMIT authStateChanged(); });
 }
 

@@ -188,11 +188,18 @@ private:
 
 SqliteDocumentDatabase::SqliteDocumentDatabase(EmbeddedStore &store) : m_store(store)
 {
-    m_store.runAndWait<void>([this] {
-        QSqlQuery q = m_store.prepare(QStringLiteral("SELECT MAX(version) FROM documents"));
-        m_store.exec(q);
-        if (q.next())
-            m_lastVersion = q.value(0).toLongLong();
+    // Read on the store's thread before any work given later, without
+    // waiting for it: a first start makes its database after the window
+    // shows. A store that failed to open has no versions to read, and every
+    // later work reports the failure.
+    m_store.worker().queue([this] {
+        try {
+            QSqlQuery q = m_store.prepare(QStringLiteral("SELECT MAX(version) FROM documents"));
+            m_store.exec(q);
+            if (q.next())
+                m_lastVersion = q.value(0).toLongLong();
+        } catch (const std::exception &) {
+        }
     });
 }
 
