@@ -108,6 +108,7 @@ int main(int argc, char *argv[])
     if (argc >= 2 && qstrcmp(argv[1], "--verify-email") == 0)
         return runVerifyEmailFromTerminal(argc, argv);
 
+    StartupProbe::mark("main");
     heap::keepFreedMemory();
 #if defined(__GLIBC__)
     // One heap for every thread: what the start-up helper and the database

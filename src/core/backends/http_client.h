@@ -1,7 +1,9 @@
 // A small HTTP client over QNetworkAccessManager for the cloud backends:
 // one coroutine per request, a time-out on every request, and failure texts
 // that never carry the request's address (its query may hold a key) nor its
-// headers (they may hold a token).
+// headers (they may hold a token). The requests are sent by the network
+// module (backends/network), loaded at the first one; the manager given,
+// or else one of the client's own made then, sends them.
 #pragma once
 
 #include <QByteArray>
@@ -74,8 +76,6 @@ public:
     // The time-out a request is sent with: its own, or the default when
     // that is 0 or less or over ten minutes (Qt reads 0 as none).
     static int boundedTimeoutMs(int requestedMs);
-
-    QNetworkAccessManager &manager() { return *m_manager; }
 
 private:
     QNetworkAccessManager *m_manager;

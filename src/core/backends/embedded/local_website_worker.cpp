@@ -5,6 +5,7 @@
 #include "backends/embedded/local_site_page.h"
 #include "backends/embedded/policed_database.h"
 #include "backends/embedded/private_files.h"
+#include "backends/network/network_module.h"
 #include "base/clock.h"
 #include "base/failure.h"
 #include "base/value_codec.h"
@@ -23,7 +24,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTcpSocket>
+#include <QIODevice>
 #include <QTimer>
 #include <QUrl>
 
@@ -54,27 +55,27 @@ const QString kLocalDomain = QStringLiteral("localhost");
 
 // Readiness to read the socket only once at least bytes wait (where the
 // system can).
-void awaitBytes(QTcpSocket *socket, qsizetype bytes)
+void awaitBytes(qintptr descriptor, qsizetype bytes)
 {
 #ifdef Q_OS_LINUX
     const int lowest = int(std::max<qsizetype>(1, bytes));
-    setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_RCVLOWAT, &lowest, sizeof lowest);
+    setsockopt(int(descriptor), SOL_SOCKET, SO_RCVLOWAT, &lowest, sizeof lowest);
 #else
-    Q_UNUSED(socket);
+    Q_UNUSED(descriptor);
     Q_UNUSED(bytes);
 #endif
 }
 
 // Closing the socket then resets the connection at once: what its reader
 // did not take is not kept by the system to be sent after the close.
-void discardOnClose(QTcpSocket *socket)
+void discardOnClose(qintptr descriptor)
 {
 #ifdef Q_OS_UNIX
     const linger now{1, 0};
-    if (socket->socketDescriptor() >= 0)
-        setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    if (descriptor >= 0)
+        setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now);
 #else
-    Q_UNUSED(socket);
+    Q_UNUSED(descriptor);
 #endif
 }
 
@@ -304,13 +305,6 @@ LocalWebsiteWorker::LocalWebsiteWorker(AccountsBackend &accounts, PolicedDatabas
     m_clock.start();
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &LocalWebsiteWorker::resume);
-    connect(&m_server, &QTcpServer::newConnection, this, &LocalWebsiteWorker::accept);
-    // Out of open files, the server stops accepting: it tries again a
-    // little later.
-    connect(&m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        m_paused = true;
-        m_retry.start(kAcceptRetryMs);
-    });
 }
 
 LocalWebsiteWorker::~LocalWebsiteWorker()
@@ -320,8 +314,11 @@ LocalWebsiteWorker::~LocalWebsiteWorker()
     for (const auto &[socket, connection] : m_connections)
         QObject::disconnect(socket, nullptr, this, nullptr);
     m_connections.clear();
-    m_server.close();
+    if (m_server)
+        m_server->close();
 }
+
+quint16 LocalWebsiteWorker::port() const { return m_server ? m_server->port() : 0; }
 
 QString LocalWebsiteWorker::sitesDirectory() const { return QDir(m_options.dataDir).filePath(QStringLiteral("sites")); }
 
@@ -370,16 +367,29 @@ QString LocalWebsiteWorker::servedAddress(const QString &address)
 
 bool LocalWebsiteWorker::start()
 {
-    if (m_server.isListening())
+    if (m_server && m_server->isListening())
         return true;
     loadRegistry();
+    if (!m_server) {
+        // The network module comes with the first site served.
+        const network::Module *net = network::module();
+        if (!net) {
+            qWarning().noquote() << "Local website worker: no port can be opened:" << network::loadError();
+            return false;
+        }
+        m_server.reset(net->makeServer());
+        // Out of open files, the server stops accepting: it tries again a
+        // little later.
+        m_server->setHandlers(this, [this] { accept(); }, [this] {
+            m_paused = true;
+            m_retry.start(kAcceptRetryMs);
+        });
+    }
+    m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
     // Room in the listen queue for those arriving while the held ones are
     // being answered or closed.
-    m_server.setListenBacklogSize(512);
-    m_server.setMaxPendingConnections(1);
-    m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
-    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
-        qWarning().noquote() << "Local website worker: no port can be opened:" << m_server.errorString();
+    if (!m_server->listenOnLoopback(512, 1)) {
+        qWarning().noquote() << "Local website worker: no port can be opened:" << m_server->errorString();
         return false;
     }
     qInfo().noquote() << QStringLiteral("Local website worker on 127.0.0.1:%1").arg(port());
@@ -473,20 +483,20 @@ struct LocalWebsiteWorker::Connection {
 
 void LocalWebsiteWorker::accept()
 {
-    while (m_server.hasPendingConnections()) {
+    while (m_server->hasPendingConnections()) {
         if (int(m_connections.size()) >= std::max(1, m_limits.maxConnections) && !evictOne()) {
             // Every held connection is being answered or is new: the next
             // ones wait in the listen queue until one of them ends or the
             // oldest new one may be closed.
-            m_server.pauseAccepting();
+            m_server->pauseAccepting();
             m_paused = true;
             acceptLater();
             return;
         }
-        QTcpSocket *socket = m_server.nextPendingConnection();
-        if (socket->socketDescriptor() >= m_descriptorCeiling) {
+        QIODevice *socket = m_server->nextPendingConnection();
+        if (m_server->descriptor(socket) >= m_descriptorCeiling) {
             // The process's last open files are kept for its own files.
-            socket->abort();
+            m_server->abort(socket);
             socket->deleteLater();
             continue;
         }
@@ -500,11 +510,10 @@ void LocalWebsiteWorker::accept()
         m_connections.emplace(socket, std::move(connection));
         // What Qt keeps unread for the connection stays small; the request
         // itself is bounded by the size limits below.
-        socket->setReadBufferSize(64 * 1024);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
+        m_server->prepare(socket, 64 * 1024);
+        m_server->onDisconnected(socket, this, [this, socket] { drop(socket); });
+        connect(socket, &QIODevice::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QIODevice::bytesWritten, this, [this, socket] { feed(socket); });
         if (socket->bytesAvailable() > 0)
             readFrom(socket);
     }
@@ -513,7 +522,7 @@ void LocalWebsiteWorker::accept()
 void LocalWebsiteWorker::setLimits(const Limits &limits)
 {
     m_limits = limits;
-    if (m_server.isListening())
+    if (m_server && m_server->isListening())
         m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
 }
 
@@ -530,7 +539,7 @@ void LocalWebsiteWorker::acceptLater()
 
 bool LocalWebsiteWorker::evictOne()
 {
-    QTcpSocket *oldest = nullptr;
+    QIODevice *oldest = nullptr;
     quint64 order = 0;
     for (const auto &[socket, connection] : m_connections) {
         if (connection->stage != Connection::Stage::Answering
@@ -544,13 +553,13 @@ bool LocalWebsiteWorker::evictOne()
     return oldest != nullptr;
 }
 
-void LocalWebsiteWorker::drop(QTcpSocket *socket)
+void LocalWebsiteWorker::drop(QIODevice *socket)
 {
     if (m_connections.erase(socket) == 0)
         return;
     QObject::disconnect(socket, nullptr, this, nullptr);
-    discardOnClose(socket);
-    socket->abort();
+    discardOnClose(m_server->descriptor(socket));
+    m_server->abort(socket);
     socket->deleteLater();
     if (m_paused)
         m_retry.start(0);
@@ -558,15 +567,15 @@ void LocalWebsiteWorker::drop(QTcpSocket *socket)
 
 void LocalWebsiteWorker::resume()
 {
-    if (!m_paused || !m_server.isListening())
+    if (!m_paused || !m_server || !m_server->isListening())
         return;
     m_paused = false;
-    m_server.resumeAccepting();
+    m_server->resumeAccepting();
     // Those that waited in the meantime.
     accept();
 }
 
-void LocalWebsiteWorker::refuse(QTcpSocket *socket, int status, const QString &text)
+void LocalWebsiteWorker::refuse(QIODevice *socket, int status, const QString &text)
 {
     const Reply reply = Reply::plain(status, text);
     const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
@@ -575,7 +584,7 @@ void LocalWebsiteWorker::refuse(QTcpSocket *socket, int status, const QString &t
     startReply(socket, head, reply.body);
 }
 
-void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
+void LocalWebsiteWorker::readFrom(QIODevice *socket)
 {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end())
@@ -648,7 +657,7 @@ void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
         // The socket says it has more once a good part of the rest is
         // there (or the other end closes): a body sent a few bytes at a
         // time is not read a few bytes at a time.
-        awaitBytes(socket, std::min(c.length - c.buffer.size(), kReplyPiece));
+        awaitBytes(m_server->descriptor(socket), std::min(c.length - c.buffer.size(), kReplyPiece));
         return;
     }
     Request request = std::move(c.request);
@@ -659,10 +668,10 @@ void LocalWebsiteWorker::readFrom(QTcpSocket *socket)
     // request's deadline is over.
     c.stage = Connection::Stage::Answering;
     c.deadline->stop();
-    respond(std::move(request), QPointer<QTcpSocket>(socket));
+    respond(std::move(request), QPointer<QIODevice>(socket));
 }
 
-void LocalWebsiteWorker::startReply(QTcpSocket *socket, QByteArray head, QByteArray body)
+void LocalWebsiteWorker::startReply(QIODevice *socket, QByteArray head, QByteArray body)
 {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end())
@@ -682,7 +691,7 @@ void LocalWebsiteWorker::startReply(QTcpSocket *socket, QByteArray head, QByteAr
     feed(socket);
 }
 
-void LocalWebsiteWorker::feed(QTcpSocket *socket)
+void LocalWebsiteWorker::feed(QIODevice *socket)
 {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end() || found->second->stage != Connection::Stage::Replying || found->second->closing)
@@ -700,10 +709,10 @@ void LocalWebsiteWorker::feed(QTcpSocket *socket)
     c.closing = true;
     c.body = QByteArray();
     // Closes once the rest is taken (the connection may end here).
-    socket->disconnectFromHost();
+    m_server->disconnectFromHost(socket);
 }
 
-QCoro::Task<void> LocalWebsiteWorker::respond(Request request, QPointer<QTcpSocket> socket)
+QCoro::Task<void> LocalWebsiteWorker::respond(Request request, QPointer<QIODevice> socket)
 {
     QPointer<LocalWebsiteWorker> self(this);
     const bool headOnly = request.method == "HEAD";

@@ -37,7 +37,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
+#include <QIODevice>
 #include <QTimer>
 
 #include <functional>
@@ -47,7 +47,9 @@
 
 class AccountsBackend;
 class PolicedDatabase;
-class QTcpSocket;
+namespace network {
+class SocketServer;
+}
 
 class LocalWebsiteWorker : public QObject, public WebsiteHost {
     Q_OBJECT
@@ -85,7 +87,7 @@ public:
     QString servedAddress(const QString &address) override;
 
     // The listening port; 0 before the first use.
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const;
     void setLimits(const Limits &limits);
     // The connections held now.
     int heldConnections() const { return int(m_connections.size()); }
@@ -114,12 +116,12 @@ private:
     // closed.
     void acceptLater();
     void resume();
-    void drop(QTcpSocket *socket);
-    void readFrom(QTcpSocket *socket);
-    void refuse(QTcpSocket *socket, int status, const QString &text);
-    void startReply(QTcpSocket *socket, QByteArray head, QByteArray body);
-    void feed(QTcpSocket *socket);
-    QCoro::Task<void> respond(Request request, QPointer<QTcpSocket> socket);
+    void drop(QIODevice *socket);
+    void readFrom(QIODevice *socket);
+    void refuse(QIODevice *socket, int status, const QString &text);
+    void startReply(QIODevice *socket, QByteArray head, QByteArray body);
+    void feed(QIODevice *socket);
+    QCoro::Task<void> respond(Request request, QPointer<QIODevice> socket);
     QCoro::Task<Reply> answer(Request request);
     QCoro::Task<Reply> serveSite(QString siteId, Request request);
     QCoro::Task<Reply> protocol(Request request);
@@ -135,10 +137,10 @@ private:
     AccountsBackend &m_accounts;
     PolicedDatabase &m_database;
     Options m_options;
-    QTcpServer m_server;
+    std::unique_ptr<network::SocketServer> m_server; // made at the first site served
     Limits m_limits;
     // Connections held, by socket.
-    std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
+    std::map<QIODevice *, std::unique_ptr<Connection>> m_connections;
     quint64 m_accepted = 0;
     QElapsedTimer m_clock;
     QTimer m_retry; // accepts again once a new connection may be closed
