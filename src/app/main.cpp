@@ -16,11 +16,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QTimer>
 
 #include <exception>
-#include <functional>
-#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -61,40 +58,11 @@ void showStartFailure(MainWindow &window, const QString &text)
     sheet.addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Filled, 1);
     sheet.exec();
 }
-// Calls then once window has drawn its next frame (or after a short while,
-// should it not draw, e.g. started minimised).
-void afterNextFrame(QWidget &window, std::function<void()> then)
+// The message of a data folder whose database cannot be used; the file is
+// left as it is.
+QString dataFailureText(const std::exception &e)
 {
-    class Watch : public QObject {
-    public:
-        explicit Watch(QWidget &window, std::function<void()> then) : QObject(&window), m_then(std::move(then))
-        {
-            window.installEventFilter(this);
-            QTimer::singleShot(kFirstFrameWaitMs, this, [this] { done(); });
-        }
-
-    protected:
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            // The frame is drawn while this event is handled: what follows
-            // runs after it.
-            if (event->type() == QEvent::UpdateRequest)
-                QTimer::singleShot(0, this, [this] { done(); });
-            return false;
-        }
-
-    private:
-        void done()
-        {
-            if (!m_then)
-                return;
-            const std::function<void()> then = std::exchange(m_then, {});
-            deleteLater();
-            then();
-        }
-        std::function<void()> m_then;
-    };
-    new Watch(window, std::move(then));
+    return QStringLiteral("Impossible d'ouvrir les données de l'application.\n%1").arg(errorText(e));
 }
 } // namespace
 
@@ -188,7 +156,7 @@ int main(int argc, char *argv[])
         }
         if (!settings.usesCloud()) {
             // A data file that cannot be used is reported and left as it is.
-            showStartFailure(window, QStringLiteral("Impossible d'ouvrir les données de l'application.\n%1").arg(errorText(e)));
+            showStartFailure(window, dataFailureText(e));
             return 1;
         }
         qDebug().noquote() << QStringLiteral("Firebase not initialized: ") + errorText(e);
@@ -211,17 +179,15 @@ int main(int argc, char *argv[])
     // A first start makes its database once the first screen is drawn: the
     // form needs nothing from it, and a user cannot sign in before it is
     // made (the work waits behind it).
-    afterNextFrame(window, [&window, &services] {
+    window.afterNextFrame([&window, &services] {
         services->releaseStore(&window, [&window](const std::exception_ptr &error) {
-            QString reason;
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception &e) {
-                reason = errorText(e);
+                showStartFailure(window, dataFailureText(e));
             }
-            showStartFailure(window, QStringLiteral("Impossible d'ouvrir les données de l'application.\n%1").arg(reason));
             QCoreApplication::exit(1);
         });
-    });
+    }, kFirstFrameWaitMs);
     return app.exec();
 }

@@ -39,6 +39,29 @@ private Q_SLOTS:
         QVERIFY(!maps.readAll().contains("libQt6WebEngine"));
     }
 
+    // What waits for the first screen runs once, after a frame of it, or
+    // after its time-out when no frame comes (a window never shown).
+    void afterNextFrameRunsOnceAfterAFrame()
+    {
+        MainWindow shown(MainWindow::Gate::Later);
+        shown.show();
+        shown.waitUntilExposed();
+        int calls = 0;
+        shown.afterNextFrame([&] { ++calls; }, 5000);
+        QCOMPARE(calls, 0);
+        shown.update();
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 2000); // long before the time-out
+        shown.update();
+        QTest::qWait(30);
+        QCOMPARE(calls, 1);
+
+        MainWindow hidden(MainWindow::Gate::Later);
+        int late = 0;
+        hidden.afterNextFrame([&] { ++late; }, 50);
+        QCOMPARE(late, 0);
+        QTRY_COMPARE(late, 1);
+    }
+
     void opensWithinTheScreen_data()
     {
         QTest::addColumn<QRect>("available");

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QEvent>
 #include <QScreen>
 #include <QStackedWidget>
@@ -52,7 +53,23 @@ bool MainWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint)
         m_exposed = m_exposed || isVisible();
+    // The frame is drawn while this event is handled: what waits for it
+    // runs after.
+    if (event->type() == QEvent::UpdateRequest && m_afterFrame)
+        QTimer::singleShot(0, this, [this] { runAfterFrame(); });
     return QMainWindow::event(event);
+}
+
+void MainWindow::afterNextFrame(std::function<void()> then, int timeoutMs)
+{
+    m_afterFrame = std::move(then);
+    QTimer::singleShot(timeoutMs, this, [this] { runAfterFrame(); });
+}
+
+void MainWindow::runAfterFrame()
+{
+    if (const std::function<void()> then = std::exchange(m_afterFrame, {}))
+        then();
 }
 
 void MainWindow::waitUntilExposed(int timeoutMs)

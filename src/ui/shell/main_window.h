@@ -3,6 +3,8 @@
 // close back to it without a reload.
 #pragma once
 
+#include <functional>
+
 #include "kit/ui_context.h"
 
 #include <QMainWindow>
@@ -28,6 +30,9 @@ public:
     // Runs the events until the window has been shown on screen once (at
     // most timeoutMs).
     void waitUntilExposed(int timeoutMs = 2000);
+    // Calls then, once, after the window's next frame has been drawn, or
+    // after timeoutMs should no frame come (a window started minimised).
+    void afterNextFrame(std::function<void()> then, int timeoutMs);
 
     // The smallest window: the sidebar and a top bar whose controls all
     // fit, in both modes, with the search field at its narrowest.
@@ -50,6 +55,8 @@ protected:
 private:
     QStackedWidget *m_stack;
     bool m_exposed = false;
+    std::function<void()> m_afterFrame;
+    void runAfterFrame();
     AuthWrapper *m_gate = nullptr;
     QWidget *m_cover = nullptr;
 };
