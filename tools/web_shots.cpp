@@ -56,11 +56,11 @@ const QByteArray kSite =
 
 CannedAnswer page(const QByteArray &body) { return CannedAnswer{200, "text/html; charset=UTF-8", body}; }
 
-ApplicationConfig application(const QString &url, bool blocked)
+ApplicationConfig application(const QString &url, bool blocked, const QString &name = QStringLiteral("CRM Kora"))
 {
     ApplicationConfig a;
     a.id = QStringLiteral("a1");
-    a.name = QStringLiteral("CRM Kora");
+    a.name = name;
     a.url = url;
     a.isBlocked = blocked;
     return a;
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
 
     const auto viewer = [&](const QString &name, const ApplicationConfig &a) {
         ApplicationFullscreenPage shown(ctx, a, std::nullopt, false);
-        shown.resize(1280, 800);
+        shown.resize(QApplication::primaryScreen()->size());
         shown.move(0, 0);
         shown.show();
         if (!QTest::qWaitFor([&] { return !shown.model().viewerLoading(); }, 30000))
@@ -104,6 +104,11 @@ int main(int argc, char **argv)
     viewer(QStringLiteral("02-viewer-blocked"), application(server.baseUrl() + QStringLiteral("/"), true));
     viewer(QStringLiteral("03-viewer-load-error"),
            application(QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort()), false));
+    // Long words: a name of 77 letters, an address with a long word.
+    viewer(QStringLiteral("02b-viewer-blocked-long-name"),
+           application(server.baseUrl() + QStringLiteral("/"), true, QString(77, u'M')));
+    viewer(QStringLiteral("03b-viewer-load-error-long-address"),
+           application(QStringLiteral("crm ") + QStringLiteral("gestionclientsetfacturation").repeated(4), false));
 
     // The preview under a dark hero that holds its toggles, as on the
     // website page.

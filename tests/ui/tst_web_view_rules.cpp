@@ -262,7 +262,8 @@ private Q_SLOTS:
         v.model->onLoadStarted();
         v.model->onLoadFinished({webview::LoadResult::Status::ResourceError, QUrl(), QStringLiteral("net::ERR_CONNECTION_REFUSED"), 0});
         QCOMPARE(v.model->view(), ApplicationViewerModel::View::LoadError);
-        QCOMPARE(*v.model->error(), QStringLiteral("Erreur de chargement: net::ERR_CONNECTION_REFUSED"));
+        QCOMPARE(*v.model->error(),
+                 QStringLiteral("Erreur de chargement: le serveur a refusé la connexion (net::ERR_CONNECTION_REFUSED)"));
         QCOMPARE(v.told.last(), false);
 
         // "Réessayer": the error goes and the address loads again.
@@ -273,6 +274,39 @@ private Q_SLOTS:
         QCOMPARE(v.model->view(), ApplicationViewerModel::View::Loading);
         v.model->onLoadFinished(loaded());
         QCOMPARE(v.model->view(), ApplicationViewerModel::View::WebView);
+    }
+
+    // The engine's failures said in French, its code kept after.
+    void loadErrorTexts_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("unknown host") << "net::ERR_NAME_NOT_RESOLVED"
+                                      << "Erreur de chargement: serveur introuvable, vérifiez l'adresse (net::ERR_NAME_NOT_RESOLVED)";
+        QTest::newRow("offline") << "net::ERR_INTERNET_DISCONNECTED"
+                                 << "Erreur de chargement: pas de connexion à Internet (net::ERR_INTERNET_DISCONNECTED)";
+        QTest::newRow("timed out") << "net::ERR_CONNECTION_TIMED_OUT"
+                                   << "Erreur de chargement: le serveur n'a pas répondu à temps (net::ERR_CONNECTION_TIMED_OUT)";
+        QTest::newRow("certificate") << "net::ERR_CERT_AUTHORITY_INVALID"
+                                     << "Erreur de chargement: le certificat de sécurité du site n'est pas valide "
+                                        "(net::ERR_CERT_AUTHORITY_INVALID)";
+        QTest::newRow("secure link") << "net::ERR_SSL_PROTOCOL_ERROR"
+                                     << "Erreur de chargement: la connexion sécurisée au serveur a échoué (net::ERR_SSL_PROTOCOL_ERROR)";
+        QTest::newRow("code not known") << "net::ERR_QUIC_PROTOCOL_ERROR"
+                                        << "Erreur de chargement: la page n'a pas pu être chargée (net::ERR_QUIC_PROTOCOL_ERROR)";
+        QTest::newRow("free text") << "Something odd"
+                                   << "Erreur de chargement: la page n'a pas pu être chargée (Something odd)";
+        QTest::newRow("nothing said") << "" << "Erreur de chargement: la page n'a pas pu être chargée";
+    }
+    void loadErrorTexts()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, shown);
+        Viewer v(Viewer::app(QStringLiteral("crm.example")));
+        v.start();
+        v.model->onLoadStarted();
+        v.model->onLoadFinished({webview::LoadResult::Status::ResourceError, QUrl(), engine, 0});
+        QCOMPARE(v.model->error().value_or(QString()), shown);
     }
 
     // The preview's rules.

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 
@@ -143,6 +144,31 @@ QString textOf(QWidget *root, const QString &name)
 {
     auto *label = root->findChild<QLabel *>(name);
     return label ? label->text() : QString();
+}
+
+// Whether label's text, wrapped as the label wraps it, fits the label and
+// the label its box: no line wider than the label, no line below it.
+bool wholeIn(QLabel *label, QWidget *box, QString *why)
+{
+    const QRect room = label->contentsRect();
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option(label->alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal widest = 0;
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room.width());
+        widest = qMax(widest, line.naturalTextWidth());
+        height += line.height();
+    }
+    layout.endLayout();
+    const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
+    *why = QStringLiteral("widest line %1 in %2, lines %3 high in %4, label at %5..%6 in a box %7 wide")
+               .arg(widest).arg(room.width()).arg(height).arg(room.height())
+               .arg(inBox.left()).arg(inBox.right()).arg(box->width());
+    return widest <= room.width() && height <= room.height() + 1 && box->rect().contains(inBox);
 }
 
 } // namespace
@@ -277,7 +303,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::LoadError, 20000);
         QCOMPARE(viewer->currentView()->objectName(), QStringLiteral("loadError"));
         QCOMPARE(textOf(viewer->currentView(), QStringLiteral("loadErrorTitle")), QStringLiteral("Erreur de chargement"));
-        QVERIFY(textOf(viewer->currentView(), QStringLiteral("loadErrorText")).startsWith(QStringLiteral("Erreur de chargement: ")));
+        // Said in French, the engine's code after.
+        QCOMPARE(textOf(viewer->currentView(), QStringLiteral("loadErrorText")),
+                 QStringLiteral("Erreur de chargement: le serveur a refusé la connexion (net::ERR_CONNECTION_REFUSED)"));
         QCOMPARE(f.told.last(), false);
 
         // Something listens there now: "Réessayer" loads the address again.
@@ -297,6 +325,46 @@ private Q_SLOTS:
         retry->click();
         QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::WebView, 20000);
         QVERIFY(!viewer->model().error());
+    }
+
+    // A name or an address made of one long word wraps inside its notice,
+    // both ends and the closing bracket shown.
+    void noticesHoldLongWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QString>("label");
+        const QString word(77, u'n');
+        QTest::newRow("blocked, long name") << word << "https://crm.test" << true << "blockedNoticeText";
+        QTest::newRow("blocked, long name with blanks")
+            << QStringLiteral("Gestion ") + word + QStringLiteral(" Dakar") << "https://crm.test" << true
+            << "blockedNoticeText";
+        QTest::newRow("load error, long address") << "CRM" << QStringLiteral("crm ") + QString(90, u'x') << false
+                                                  << "loadErrorText";
+    }
+    void noticesHoldLongWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, url);
+        QFETCH(bool, blocked);
+        QFETCH(QString, label);
+        ViewerFixture f;
+        auto viewer = f.open(url, name, blocked);
+        await(viewer->model().loadConfigs()); // neither case loads a page
+        drainEvents();
+        QCOMPARE(viewer->model().view(),
+                 blocked ? ApplicationViewerModel::View::Blocked : ApplicationViewerModel::View::LoadError);
+        auto *text = viewer->currentView()->findChild<QLabel *>(label);
+        QVERIFY(text && text->isVisible());
+        QString why;
+        QVERIFY2(wholeIn(text, text->parentWidget(), &why), qPrintable(why));
+        // What is read is the text itself, whatever break points it carries.
+        QString read = text->text();
+        read.remove(QChar(0x200B));
+        QVERIFY(read.contains(blocked ? name : url.mid(4)));
+        if (!blocked)
+            QVERIFY(read.endsWith(u')'));
     }
 
     void blockedApplicationIsNotLoaded()

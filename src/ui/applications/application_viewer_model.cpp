@@ -1,6 +1,7 @@
 #include "applications/application_viewer_model.h"
 
 #include "base/failure.h"
+#include "kit/web_view.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -167,7 +168,7 @@ void ApplicationViewerModel::onLoadProgress(int percent)
 void ApplicationViewerModel::onLoadFinished(const webview::LoadResult &result)
 {
     if (result.status == webview::LoadResult::Status::ResourceError)
-        m_load.fail(QStringLiteral("Erreur de chargement: ") + result.errorString);
+        m_load.fail(QStringLiteral("Erreur de chargement: ") + theme::loadFailureText(result.errorString));
     else
         m_load.endKeepingFailure();
     Q_EMIT changed();

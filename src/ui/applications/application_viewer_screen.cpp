@@ -1,5 +1,6 @@
 #include "applications/application_viewer_screen.h"
 
+#include "kit/elided_label.h"
 #include "kit/section_chrome.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -18,9 +19,14 @@ QCoro::Task<void> readEnterprise(FirestoreService *firestore)
     co_await firestore->getEnterpriseData(); // only its failure matters
 }
 
+// The notices' box and the room its texts have.
+constexpr int kNoticeWidth = 520;
+constexpr int kNoticeMargin = 32;
+
 // A white box 520 wide with a thin border, centred on the light
 // background: a 64 px tinted square with the icon, a bold title, the
-// explanation and, when given, a button. The explanation goes to *text.
+// explanation and, when given, a button. The explanation goes to *text
+// (set it through noticeText).
 QWidget *notice(const QString &name, const QString &icon, const QColor &tint, const QString &title, QLabel **text,
                 QPushButton *button)
 {
@@ -35,9 +41,9 @@ QWidget *notice(const QString &name, const QString &icon, const QColor &tint, co
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("QWidget#%1Box { background: white; border: 1px solid %2; }")
                            .arg(name, theme::kBorder.name()));
-    box->setFixedWidth(520);
+    box->setFixedWidth(kNoticeWidth);
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(32, 32, 32, 32);
+    column->setContentsMargins(kNoticeMargin, kNoticeMargin, kNoticeMargin, kNoticeMargin);
     column->setSpacing(14);
     auto *square = new QWidget(box);
     square->setFixedSize(64, 64);
@@ -61,6 +67,13 @@ QWidget *notice(const QString &name, const QString &icon, const QColor &tint, co
         column->addWidget(button, 0, Qt::AlignHCenter);
     outer->addWidget(box);
     return page;
+}
+
+// Shows text in a notice's explanation: wrapped inside the box, a word too
+// long for a line (a name, an address) broken where it must be.
+void noticeText(QLabel *label, const QString &text)
+{
+    label->setText(breakableText(text, label->fontMetrics(), kNoticeWidth - 2 * kNoticeMargin));
 }
 
 QWidget *centred(const QString &name, QWidget *content, QLabel *under = nullptr)
@@ -188,11 +201,11 @@ void ApplicationViewerScreen::refresh()
         m_stack->setCurrentWidget(m_spinner);
         break;
     case View::ConfigurationError:
-        m_configErrorText->setText(error);
+        noticeText(m_configErrorText, error);
         m_stack->setCurrentWidget(m_configError);
         break;
     case View::Blocked:
-        m_blockedText->setText(ApplicationViewerModel::blockedText(m_model->application()->name));
+        noticeText(m_blockedText, ApplicationViewerModel::blockedText(m_model->application()->name));
         m_stack->setCurrentWidget(m_blocked);
         break;
     case View::Loading:
@@ -200,7 +213,7 @@ void ApplicationViewerScreen::refresh()
         m_stack->setCurrentWidget(m_loadingPanel);
         break;
     case View::LoadError:
-        m_loadErrorText->setText(error);
+        noticeText(m_loadErrorText, error);
         m_stack->setCurrentWidget(m_loadError);
         break;
     case View::WebView:

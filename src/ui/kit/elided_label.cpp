@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <functional>
+
 ElidedLabel::ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
     : QLabel(parent), m_full(full)
 {
@@ -74,9 +76,12 @@ void FittedLabel::paintEvent(QPaintEvent *)
     p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter | Qt::TextSingleLine, m_shown);
 }
 
-QString breakableText(const QString &text)
+namespace {
+
+// text with a zero-width space between the letters of every word for which
+// tooLong says so.
+QString withBreaks(const QString &text, const std::function<bool(QStringView)> &tooLong)
 {
-    constexpr int kLongWord = 24;
     constexpr QChar kBreak(0x200B);
     QString out;
     out.reserve(text.size());
@@ -85,7 +90,7 @@ QString breakableText(const QString &text)
         if (i < text.size() && !text.at(i).isSpace())
             continue;
         const QStringView word = QStringView(text).mid(wordStart, i - wordStart);
-        if (word.size() > kLongWord) {
+        if (!word.isEmpty() && tooLong(word)) {
             for (qsizetype k = 0; k < word.size(); ++k) {
                 // Never inside a surrogate pair or before a combining mark.
                 const bool joined = k + 1 < word.size()
@@ -103,6 +108,21 @@ QString breakableText(const QString &text)
         wordStart = i + 1;
     }
     return out;
+}
+
+} // namespace
+
+QString breakableText(const QString &text)
+{
+    constexpr int kLongWord = 24;
+    return withBreaks(text, [](QStringView word) { return word.size() > kLongWord; });
+}
+
+QString breakableText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    return withBreaks(text, [&metrics, width](QStringView word) {
+        return metrics.horizontalAdvance(word.toString()) > width;
+    });
 }
 
 QString elidedLines(const QString &text, const QFontMetrics &metrics, int width, int lines)

@@ -56,6 +56,10 @@ QString elidedLines(const QString &text, const QFontMetrics &metrics, int width,
 // every word too long to sit on a narrow line, so that a wrapped label
 // breaks such a word where it must instead of widening its page.
 QString breakableText(const QString &text);
+// The same for a label of a known width: only the words wider than width
+// (in metrics) get break opportunities, so a word that fits a line of its
+// own moves there whole.
+QString breakableText(const QString &text, const QFontMetrics &metrics, int width);
 
 // A plain text on at most a number of lines, the last one cut with an
 // ellipsis when the text goes on; the whole text stays in its tooltip.

@@ -101,6 +101,51 @@ QString webViewMissingText()
                           "Réinstallez Brivane Vedureve.");
 }
 
+QString loadFailureText(const QString &engineDescription)
+{
+    // The engine names a network failure by its code ("net::ERR_…"); the
+    // codes a user meets most, by what the user can do about them.
+    struct Meaning {
+        const char *code; // a whole code, or a family when it ends with '_'
+        const char *text;
+    };
+    static const Meaning meanings[] = {
+        {"ERR_NAME_NOT_RESOLVED", "serveur introuvable, vérifiez l'adresse"},
+        {"ERR_NAME_RESOLUTION_FAILED", "serveur introuvable, vérifiez l'adresse"},
+        {"ERR_INTERNET_DISCONNECTED", "pas de connexion à Internet"},
+        {"ERR_CONNECTION_REFUSED", "le serveur a refusé la connexion"},
+        {"ERR_CONNECTION_TIMED_OUT", "le serveur n'a pas répondu à temps"},
+        {"ERR_TIMED_OUT", "le serveur n'a pas répondu à temps"},
+        {"ERR_CONNECTION_RESET", "la connexion au serveur a été interrompue"},
+        {"ERR_CONNECTION_CLOSED", "la connexion au serveur a été interrompue"},
+        {"ERR_CONNECTION_ABORTED", "la connexion au serveur a été interrompue"},
+        {"ERR_CONNECTION_FAILED", "la connexion au serveur a échoué"},
+        {"ERR_ADDRESS_UNREACHABLE", "le serveur est injoignable"},
+        {"ERR_NETWORK_CHANGED", "le réseau a changé pendant le chargement"},
+        {"ERR_PROXY_CONNECTION_FAILED", "le serveur mandataire (proxy) est injoignable"},
+        {"ERR_EMPTY_RESPONSE", "le serveur n'a renvoyé aucune réponse"},
+        {"ERR_INVALID_RESPONSE", "la réponse du serveur est illisible"},
+        {"ERR_TOO_MANY_REDIRECTS", "le site redirige sans fin"},
+        {"ERR_UNSAFE_PORT", "le port de cette adresse n'est pas autorisé"},
+        {"ERR_INVALID_URL", "adresse invalide"},
+        {"ERR_FILE_NOT_FOUND", "page introuvable"},
+        {"ERR_CERT_", "le certificat de sécurité du site n'est pas valide"},
+        {"ERR_SSL_", "la connexion sécurisée au serveur a échoué"},
+        {"ERR_BLOCKED_BY_", "la page a été bloquée"},
+    };
+    const QString description = engineDescription.trimmed();
+    const QString code = description.startsWith(QLatin1String("net::")) ? description.mid(5) : QString();
+    QString phrase = QStringLiteral("la page n'a pas pu être chargée");
+    for (const Meaning &m : meanings) {
+        const QLatin1String key(m.code);
+        if (key.endsWith(u'_') ? code.startsWith(key) : code == key) {
+            phrase = QString::fromUtf8(m.text);
+            break;
+        }
+    }
+    return description.isEmpty() ? phrase : phrase + QStringLiteral(" (") + description + u')';
+}
+
 bool webViewModuleLoaded() { return g_loaded; }
 
 webview::Controller *makeWebView(const webview::Options &options, const webview::Handlers &handlers)

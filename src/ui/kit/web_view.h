@@ -14,6 +14,11 @@ namespace theme {
 webview::Controller *makeWebView(const webview::Options &options, const webview::Handlers &handlers);
 // The message of a view whose module is missing.
 QString webViewMissingText();
+// A failed load said in French: what happened, then the engine's own
+// description in brackets ("le serveur a refusé la connexion
+// (net::ERR_CONNECTION_REFUSED)"); a description the engine leaves empty
+// gives the phrase alone.
+QString loadFailureText(const QString &engineDescription);
 // True once the module is loaded (for tests: nothing loads it at start).
 bool webViewModuleLoaded();
 
