@@ -288,6 +288,7 @@ void TestNotificationsPage::boardPage()
     Board w;
     Shown shown(w);
     QVERIFY(shown.page->findChild<QWidget *>("noMessage")->isVisible());
+    QVERIFY(shown.page->model().writes());
     QVERIFY(shown.page->findChild<QPushButton *>("newMessage")->isVisible());
     click(shown.page, "newMessage");
     DialogSheet *sheet = waitSheet(shown.page, "messageDialog");
@@ -333,11 +334,16 @@ void TestNotificationsPage::partnerAndRefusedPages()
         QVERIFY(shown.cards().first()->findChild<QWidget *>("messageImage"));
     }
     {
+        // The owner of an enterprise that is not the operator's: the board is
+        // empty and nothing offers a message it could not send.
         w.enterprise("own", "Maison", "bois");
         w.signIn("own@owner.test");
         Shown shown(w);
         QCOMPARE(shown.page->model().state(), NotificationsModel::State::Ready);
         QVERIFY(shown.page->findChild<QWidget *>("noMessage")->isVisible());
+        QVERIFY(!shown.page->model().writes());
+        QVERIFY(!shown.page->findChild<QPushButton *>("newMessage")->isVisible());
+        QVERIFY(shown.page->findChild<QPushButton *>("refreshMessages")->isVisible());
     }
     {
         w.signInOperator();

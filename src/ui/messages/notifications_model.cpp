@@ -34,6 +34,7 @@ QCoro::Task<void> NotificationsModel::load()
             co_return;
         QList<NotificationMessage> messages;
         QList<Partner> partners;
+        const bool writes = !partnerSide && readsWholeBoard(enterpriseId);
         if (partnerSide) {
             const std::optional<Partner> partner = co_await firestore.getPartnerForEnterprise(enterpriseId);
             if (!current())
@@ -42,10 +43,10 @@ QCoro::Task<void> NotificationsModel::load()
                 const QString partnerId = partner->id;
                 messages = co_await m_service.getMessagesForPartner(partnerId);
             }
-        } else if (readsWholeBoard(enterpriseId)) {
+        } else if (writes) {
             // (Any other enterprise: the board is the operator's people's and
             // its partners'; that enterprise's people see it empty, not a
-            // refusal.)
+            // refusal, and are offered no writes.)
             const QList<NotificationMessage> all = co_await m_service.getAllMessages();
             if (!current())
                 co_return;
@@ -62,6 +63,7 @@ QCoro::Task<void> NotificationsModel::load()
         if (!current())
             co_return;
         m_partnerSide = partnerSide;
+        m_writes = writes;
         m_messages = messages;
         m_partners = partnerSide ? QList<Partner>() : partners;
         m_load.succeed();

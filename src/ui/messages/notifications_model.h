@@ -1,8 +1,9 @@
 // The message board's state and actions, apart from its widgets. It finds
 // by itself which side it faces: a partner account reads the active
-// messages naming its partner record; any other account lists every active
-// message and creates, edits and withdraws them, its enterprise's partners
-// offered as recipients. Only the newest load changes what it shows.
+// messages naming its partner record; the operator's people list every
+// active message and create, edit and withdraw them, their enterprise's
+// partners offered as recipients; any other account sees the board empty,
+// with nothing to write. Only the newest load changes what it shows.
 #pragma once
 
 #include "kit/load_state.h"
@@ -26,6 +27,10 @@ public:
     State state() const { return m_load.phase(); }
     QString error() const { return m_load.error(); }
     bool partnerSide() const { return m_partnerSide; }
+    // Whether the account may write on the board (create, edit, withdraw):
+    // the enterprise side of the operator's enterprise, whose people alone
+    // read the whole board. Set by each load.
+    bool writes() const { return m_writes; }
     const QList<NotificationMessage> &messages() const { return m_messages; }
     const QList<Partner> &partners() const { return m_partners; }
 
@@ -66,14 +71,15 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // The enterprise side reads every message: the operator's enterprise
-    // (any enterprise while no operator is set).
+    // The enterprise side reads every message and writes: the operator's
+    // enterprise (any enterprise while no operator is set).
     bool readsWholeBoard(const QString &enterpriseId) const;
 
     UiContext &m_ctx;
     NotificationService &m_service;
     section::LoadState m_load{section::LoadState::LaterFailure::ShowFailure};
     bool m_partnerSide = false;
+    bool m_writes = false;
     QList<NotificationMessage> m_messages;
     QList<Partner> m_partners;
 };

@@ -127,7 +127,8 @@ void NotificationsPage::rebuild()
     case NotificationsModel::State::Ready:
         break;
     }
-    m_newMessage->setVisible(!m_model.partnerSide());
+    // Only what can succeed is offered.
+    m_newMessage->setVisible(m_model.writes());
     if (m_list) {
         m_listBox->removeWidget(m_list);
         m_list->hide();
@@ -194,7 +195,7 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
     date->setObjectName(QStringLiteral("messageDate"));
     texts->addWidget(date);
     header->addLayout(texts, 1);
-    if (!m_model.partnerSide()) {
+    if (m_model.writes()) {
         auto *menuButton = new QToolButton;
         menuButton->setObjectName(QStringLiteral("messageMenu"));
         menuButton->setIcon(theme::icon(QStringLiteral("more_vert"), 20, theme::kMutedText));
