@@ -1,7 +1,11 @@
 // Signs in to a copy of a data folder filled by demo_data and saves
 // screenshots of the applications page (two enterprises, one open), its
-// create dialog and icon picker, then of the message board: the operator's
-// side with its dialog, and a partner's side inside its main page.
+// create dialog (a search that leaves one enterprise, then none; opened
+// from the card of an enterprise the copy gives a long name) and icon
+// picker, then of the message board: the operator's side with its dialog,
+// and a partner's side inside its main page. With BV_OPERATOR_ID naming
+// another enterprise, the owner signed in is not the operator: the tool
+// saves that owner's board alone.
 //   BV_OPERATOR_ID=<operator enterprise id> applications_shots <data folder> <e-mail> <password> <output folder> <partner e-mail> <partner password>
 // The partner is one of the logins demo_data prints under "applications et
 // messages", with its own first password. A partner reads its board only
@@ -50,9 +54,10 @@ bool copyFolder(const QString &from, const QString &to)
     return true;
 }
 
-// The enterprise of the partner's login lands on the message board, in the
-// database of the folder dataDir (the program's own access rules keep
-// everyone from writing that key). The error's text, or empty.
+// The enterprise of the partner's login lands on the message board and
+// gets a long name, in the database of the folder dataDir (the program's
+// own access rules keep everyone from writing the first key). The error's
+// text, or empty.
 QCoro::Task<QString> landOnBoard(QString dataDir, QString partnerEmail)
 {
     try {
@@ -66,12 +71,29 @@ QCoro::Task<QString> landOnBoard(QString dataDir, QString partnerEmail)
         const QString enterpriseId = users.first().data.value(QStringLiteral("entrepriseId")).toText();
         if (enterpriseId.isEmpty())
             co_return QStringLiteral("the account %1 has no enterprise").arg(partnerEmail);
-        const ValueMap landing{{QStringLiteral("partnerLandingPage"), QStringLiteral("notifications")}};
+        // With a long name, for the screens that must cut it.
+        const ValueMap landing{{QStringLiteral("partnerLandingPage"), QStringLiteral("notifications")},
+                               {QStringLiteral("name"),
+                                QStringLiteral("Société Coopérative des Producteurs de Cacao et de Café "
+                                               "de la Région du Sud-Ouest et des Savanes")}};
         co_await database.update(kEnterprises, enterpriseId, landing);
         co_return QString();
     } catch (const std::exception &e) {
         co_return errorText(e);
     }
+}
+
+// The id of the enterprise with the longest name.
+QString longNamed(const QList<EnterpriseData> &enterprises)
+{
+    QString id;
+    qsizetype longest = -1;
+    for (const EnterpriseData &e : enterprises)
+        if (e.name.size() > longest) {
+            longest = e.name.size();
+            id = e.id;
+        }
+    return id;
 }
 
 // Points the run at a copy of the data folder in which the partner's
@@ -97,6 +119,21 @@ void prepareCopy(InstallationSettings &settings)
     settings.embeddedDataDir = copy.path();
 }
 
+// Opens the message board and waits for its messages; false, with the
+// program told to end with 1, when they do not come.
+QCoro::Task<bool> openBoard(MainWindow *window)
+{
+    shots::screen<HomePage>(window)->model().navigate(QStringLiteral("notifications"));
+    const std::function<bool()> board = [window] {
+        auto *p = window->findChild<NotificationsPage *>();
+        return p && p->model().state() == NotificationsModel::State::Ready;
+    };
+    if (co_await shots::waitFor(board, 15000))
+        co_return true;
+    qApp->exit(1);
+    co_return false;
+}
+
 QCoro::Task<void> tour(MainWindow *window, QString out)
 {
     const QString email = QApplication::arguments().at(2);
@@ -115,6 +152,18 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         const bool again = co_await shots::signIn(window, email, password);
         if (!again)
             co_return;
+    }
+    // BV_OPERATOR_ID naming another enterprise: the owner is one who is not
+    // the operator, whose board is empty and offers nothing to write.
+    const std::optional<EnterpriseData> &own = shots::screen<HomePage>(window)->model().enterprise();
+    if (own && own->id != qEnvironmentVariable("BV_OPERATOR_ID")) {
+        if (!co_await openBoard(window))
+            co_return;
+        shots::restPointer(window);
+        co_await pause(1200);
+        shots::shoot(window, out, QStringLiteral("04-board-owner-not-operator"));
+        qApp->quit();
+        co_return;
     }
     shots::screen<HomePage>(window)->model().navigate(QStringLiteral("configs"));
     const std::function<bool()> ready = [window] {
@@ -149,6 +198,18 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             co_await pause(300);
             shots::shoot(window, out, QStringLiteral("02b-create-description-scrolled"));
         }
+        // A search that leaves one enterprise, then none: the dialog
+        // shortens, its fields keep their height.
+        if (auto *search = sheet->findChild<QLineEdit *>(QStringLiteral("enterpriseSearch"))) {
+            search->setText(page->model().enterprises().value(0).name);
+            co_await pause(400);
+            shots::shoot(window, out, QStringLiteral("02c-create-search-one"));
+            search->setText(QStringLiteral("introuvable"));
+            co_await pause(400);
+            shots::shoot(window, out, QStringLiteral("02d-create-search-none"));
+            search->clear();
+            co_await pause(200);
+        }
         sheet->findChild<QPushButton *>(QStringLiteral("iconTile"))->click();
         const QString pickerName = QStringLiteral("iconPicker");
         co_await shots::waitForSheet(window, pickerName);
@@ -160,16 +221,18 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         sheet->reject();
         co_await pause(200);
     }
+    // From the card of the enterprise with the longest name (the tool
+    // gives one a long name in its copy): the name cut, the fields whole.
+    page->showCreateDialog(longNamed(page->model().enterprises()));
+    co_await shots::waitForSheet(window, createName);
+    co_await pause(400);
+    shots::shoot(window, out, QStringLiteral("02e-create-from-card-long-name"));
+    if (DialogSheet *sheet = window->findChild<DialogSheet *>(QStringLiteral("createApplicationDialog")))
+        sheet->reject();
+    co_await pause(200);
 
-    shots::screen<HomePage>(window)->model().navigate(QStringLiteral("notifications"));
-    const std::function<bool()> board = [window] {
-        auto *p = window->findChild<NotificationsPage *>();
-        return p && p->model().state() == NotificationsModel::State::Ready;
-    };
-    if (!co_await shots::waitFor(board, 15000)) {
-        qApp->exit(1);
+    if (!co_await openBoard(window))
         co_return;
-    }
     co_await pause(1200);
     shots::shoot(window, out, QStringLiteral("04-board-operator"));
     NotificationsPage *messages = window->findChild<NotificationsPage *>();

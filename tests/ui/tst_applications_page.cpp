@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void storedTextsInTooltipsArePlain();
     void longTextsKeepThePage();
     void searchAndEditKeepThePlace();
+    void createDialogKeepsItsShape();
 };
 
 void TestApplicationsPage::orderFilterAndCounters_data()
@@ -658,6 +660,108 @@ void TestApplicationsPage::searchAndEditKeepThePlace()
     QTRY_VERIFY(shown.texts("applicationName").contains("Nouveau nom"));
     QTest::qWait(20);
     QCOMPARE(scroll->verticalScrollBar()->value(), 200);
+}
+
+namespace {
+
+// The scrolling body of a sheet.
+QScrollArea *bodyOf(DialogSheet *sheet)
+{
+    return qobject_cast<QScrollArea *>(sheet->body()->parentWidget()->parentWidget()->parentWidget());
+}
+
+// Whether w lies whole within the visible width of the sheet's body.
+bool withinBody(DialogSheet *sheet, QWidget *w)
+{
+    QWidget *viewport = bodyOf(sheet)->viewport();
+    const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+    return r.left() >= 0 && r.right() < viewport->width();
+}
+
+} // namespace
+
+void TestApplicationsPage::createDialogKeepsItsShape()
+{
+    PolicedWorld w;
+    const QString longName = QStringLiteral("Société Coopérative Agricole des Producteurs de Cacao et de Café "
+                                            "de la Région du Sud-Ouest et des Savanes");
+    w.enterprise("ent-l", longName, "agriculture", "p-l");
+    w.enterprise("ent-z", "Zénith", "", "p-z");
+    w.signInOperator();
+    Shown shown(w);
+    drainEvents();
+
+    // From the enterprise's card: the dialog keeps its width, every field
+    // whole in it, the name cut with "…".
+    QWidget *card = nullptr;
+    for (QWidget *c : shown.page->findChildren<QWidget *>("enterpriseCard"))
+        if (c->property("enterpriseId") == "ent-l")
+            card = c;
+    QVERIFY(card);
+    auto *add = card->findChild<QPushButton *>("addToEnterprise");
+    QVERIFY(add && add->isVisible());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QPointer<DialogSheet> sheet = waitSheet(shown.page, "createApplicationDialog");
+    QVERIFY(sheet);
+    drainEvents();
+    QScrollArea *body = bodyOf(sheet);
+    QVERIFY(body);
+    QVERIFY2(body->widget()->width() <= body->viewport()->width(),
+             qPrintable(QString("%1 in %2").arg(body->widget()->width()).arg(body->viewport()->width())));
+    for (FieldBox *field : sheet->findChildren<FieldBox *>())
+        QVERIFY(withinBody(sheet, field));
+    QVERIFY(withinBody(sheet, sheet->findChild<QWidget *>("iconTile")));
+    auto *fixedName = sheet->findChild<QLabel *>("fixedEnterpriseName");
+    QVERIFY(fixedName);
+    QVERIFY(fixedName->text().endsWith(QChar(0x2026)));
+    QVERIFY(fixedName->toolTip().contains("Savanes"));
+    sheet->reject();
+    QVERIFY(closes(sheet));
+
+    // From the top bar: the list's long names end with "…".
+    click(shown.page, "addApplication");
+    sheet = waitSheet(shown.page, "createApplicationDialog");
+    QVERIFY(sheet);
+    drainEvents();
+    body = bodyOf(sheet);
+    QStringList shownNames;
+    for (QLabel *l : sheet->findChildren<QLabel *>("enterpriseChoiceName"))
+        shownNames << l->text();
+    QCOMPARE(shownNames.size(), 2);
+    QVERIFY2(shownNames.first().endsWith(QChar(0x2026)), qPrintable(shownNames.first()));
+    QCOMPARE(shownNames.last(), QStringLiteral("Zénith"));
+
+    // One enterprise offered, then none: "Description" keeps the height of
+    // its label and editor, and the dialog ends under its content.
+    auto *description = sheet->findChild<QPlainTextEdit *>("applicationDescription");
+    auto *field = qobject_cast<FieldBox *>(description->parentWidget());
+    QVERIFY(field);
+    auto *frame = sheet->findChild<QFrame *>("sheet");
+    auto *search = sheet->findChild<QLineEdit *>("enterpriseSearch");
+    for (const char *query : {"", "zénith", "introuvable"}) {
+        search->setText(QString::fromUtf8(query));
+        drainEvents();
+        QLabel *caption = nullptr;
+        for (QLabel *l : field->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("Description"))
+                caption = l;
+        QVERIFY(caption);
+        QVERIFY2(field->height() <= description->height() + caption->height() + 14,
+                 qPrintable(QString("%1: field %2, editor %3").arg(query).arg(field->height()).arg(description->height())));
+        // A press just under the label reaches the editor.
+        const QPoint under = caption->mapTo(field, QPoint(caption->width() / 2, caption->height() + 2));
+        QWidget *hit = field->childAt(under);
+        QVERIFY2(hit && (hit == description || description->isAncestorOf(hit)),
+                 qPrintable(QString("%1: %2 at %3,%4; editor at %5, caption %6 high")
+                                .arg(query, hit ? hit->metaObject()->className() : "nothing")
+                                .arg(under.x()).arg(under.y()).arg(description->y()).arg(caption->height())));
+        auto *tile = sheet->findChild<QWidget *>("iconTile");
+        auto *save = sheet->findChild<QPushButton *>("saveApplication");
+        const int gap = save->mapTo(frame, QPoint(0, 0)).y() - tile->mapTo(frame, QPoint(0, tile->height())).y();
+        QVERIFY2(gap <= 40, qPrintable(QString("%1: %2 px between the icon and the buttons").arg(query).arg(gap)));
+        QCOMPARE(body->verticalScrollBar()->maximum() > 0, false);
+    }
+    sheet->reject();
 }
 
 QTEST_MAIN(TestApplicationsPage)

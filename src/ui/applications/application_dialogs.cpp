@@ -1,6 +1,7 @@
 #include "applications/application_dialogs.h"
 
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
 
@@ -299,10 +300,10 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
     choice->initial = model->initialEnterpriseId(enterpriseId);
     choice->selected = choice->initial;
 
+    // As tall as its content, up to 580 (then it scrolls): a search that
+    // narrows the enterprise list shortens the dialog, never a field.
+    sheet->setBodyMaximumHeight(580);
     if (enterpriseId.isEmpty()) {
-        // With the enterprise list the content reaches 580 high: the sheet
-        // gives it that room, within the window.
-        sheet->setSheetHeight(kChrome + 580);
         QLineEdit *search = sheet->addField(QStringLiteral("Rechercher une entreprise"), QStringLiteral("search"));
         search->setObjectName(QStringLiteral("enterpriseSearch"));
         sheet->body()->addWidget(fieldLabel(QStringLiteral("Entreprise")));
@@ -344,9 +345,15 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
                 row->addWidget(dot);
                 auto *texts = new QVBoxLayout;
                 texts->setSpacing(2);
-                texts->addWidget(section::label(e.name, 13, QFont::DemiBold, theme::kText));
-                if (!e.sector.isEmpty())
-                    texts->addWidget(section::label(e.sector, 12, QFont::Normal, theme::kMutedText));
+                // Each on one line, cut with "…" (whole in its tooltip).
+                auto *entryName = new ElidedLabel(e.name, 13, QFont::DemiBold, theme::kText);
+                entryName->setObjectName(QStringLiteral("enterpriseChoiceName"));
+                texts->addWidget(entryName);
+                if (!e.sector.isEmpty()) {
+                    auto *entrySector = new ElidedLabel(e.sector, 12, QFont::Normal, theme::kMutedText);
+                    entrySector->setObjectName(QStringLiteral("enterpriseChoiceSector"));
+                    texts->addWidget(entrySector);
+                }
                 row->addLayout(texts, 1);
                 entry->setMinimumHeight(e.sector.isEmpty() ? 38 : 52);
                 const QString id = e.id;
@@ -401,7 +408,10 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
         dot->setFixedSize(8, 8);
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(theme::hex(theme::kAccent)));
         row->addWidget(dot);
-        row->addWidget(section::label(name, 14, QFont::DemiBold, theme::kText), 1);
+        // A long name is cut with "…": the dialog keeps its width.
+        auto *fixedName = new ElidedLabel(name, 14, QFont::DemiBold, theme::kText);
+        fixedName->setObjectName(QStringLiteral("fixedEnterpriseName"));
+        row->addWidget(fixedName, 1);
         sheet->body()->addWidget(fixed);
     }
 

@@ -134,6 +134,8 @@ DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     auto *content = new QWidget(scroll);
     content->setStyleSheet(QStringLiteral("background: white;"));
+    m_content = content;
+    content->installEventFilter(this);
     m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(12);
@@ -233,6 +235,21 @@ QCoro::Task<int> DialogSheet::run()
     co_return result;
 }
 
+int DialogSheet::maximumSheetHeight() const { return qMax(200, height() - 64); }
+
+int DialogSheet::fittedHeight() const
+{
+    auto *column = static_cast<QVBoxLayout *>(m_sheet->layout());
+    const QMargins margins = column->contentsMargins();
+    const int width = m_sheet->width() - margins.left() - margins.right();
+    const auto heightOf = [width](QLayout *layout) {
+        return layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
+    };
+    const int content = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    return margins.top() + heightOf(m_titleRow) + column->spacing() + qMin(m_maxBody, content) + column->spacing()
+           + heightOf(m_buttons) + margins.bottom();
+}
+
 void DialogSheet::placeOverWindow()
 {
     if (!m_window) {
@@ -242,11 +259,30 @@ void DialogSheet::placeOverWindow()
         m_backdrop = m_window->grab();
         setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
     }
-    const int maxHeight = qMax(200, height() - 64);
+    const int maxHeight = maximumSheetHeight();
     m_sheet->setMaximumHeight(maxHeight);
     const QSize hint = m_sheet->sizeHint();
-    const int h = qMin(maxHeight, m_fixedHeight > 0 ? m_fixedHeight : hint.height() + 8);
+    const int wanted = m_maxBody > 0 ? fittedHeight() : m_fixedHeight > 0 ? m_fixedHeight : hint.height() + 8;
+    const int h = qMin(maxHeight, wanted);
     m_sheet->setGeometry((width() - m_sheet->width()) / 2, (height() - h) / 2, m_sheet->width(), h);
+}
+
+void DialogSheet::followContent()
+{
+    const int h = qMin(maximumSheetHeight(), fittedHeight());
+    if (h == m_sheet->height())
+        return;
+    // The top stays where the eye is (the field being typed in), unless
+    // the sheet would then leave the window.
+    const int top = qMax(0, qMin(m_sheet->y(), height() - 32 - h));
+    m_sheet->setGeometry(m_sheet->x(), top, m_sheet->width(), h);
+}
+
+bool DialogSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && m_maxBody > 0 && isVisible())
+        followContent();
+    return QDialog::eventFilter(watched, event);
 }
 
 void DialogSheet::showEvent(QShowEvent *event)

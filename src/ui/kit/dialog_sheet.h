@@ -57,6 +57,11 @@ public:
     // A sheet of a fixed height (its body scrolls); by default the sheet
     // takes the height its content asks for, within the window.
     void setSheetHeight(int height) { m_fixedHeight = height; }
+    // A sheet as tall as its content, the body at most maxBody high (it
+    // scrolls beyond), within the window. While open it follows its
+    // content (a list that a search narrows), its top edge kept: no field
+    // is ever stretched to fill room the content does not need.
+    void setBodyMaximumHeight(int maxBody) { m_maxBody = maxBody; }
     // While false, a press outside and Escape leave the sheet open (a
     // write in progress).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
@@ -74,20 +79,28 @@ public:
     QCoro::Task<int> run();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void placeOverWindow();
+    // The height of a sheet that fits its content (setBodyMaximumHeight).
+    int fittedHeight() const;
+    // The sheet's largest height in the window.
+    int maximumSheetHeight() const;
+    void followContent();
 
     QWidget *m_window = nullptr;
     QPixmap m_backdrop;
     QFrame *m_sheet = nullptr;
+    QWidget *m_content = nullptr;
     QHBoxLayout *m_titleRow = nullptr;
     QVBoxLayout *m_body = nullptr;
     QHBoxLayout *m_buttons = nullptr;
     int m_fixedHeight = 0;
+    int m_maxBody = 0;
     bool m_dismissible = true;
     bool m_outsidePressDismisses = true;
 };
