@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QDebug>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 
@@ -76,6 +77,35 @@ inline bool settle(std::function<bool()> ready, int ms = 3000)
         QTest::qWait(10);
     }
     return ready();
+}
+
+// What keeps button, as drawn on its sheet, from the look of a secondary
+// action (no fill, a dark label, a thin grey border), or nothing.
+inline QString secondaryLookFault(QWidget *sheet, QWidget *button)
+{
+    if (!sheet || !button)
+        return QStringLiteral("no button");
+    const QImage drawn = sheet->grab(QRect(button->mapTo(sheet, QPoint(0, 0)), button->size())).toImage();
+    int coloured = 0;
+    int dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            coloured += qMax(c.red(), qMax(c.green(), c.blue())) - qMin(c.red(), qMin(c.green(), c.blue())) > 40;
+            dark += qMax(c.red(), qMax(c.green(), c.blue())) < 90;
+        }
+    const int middle = drawn.height() / 2;
+    const auto grey = [](const QColor &c) { return c.lightness() < 245 && c.lightness() > 150; };
+    const QColor inside = drawn.pixelColor(4, 3);
+    if (coloured > 0)
+        return QStringLiteral("%1 coloured pixels").arg(coloured);
+    if (dark < 10)
+        return QStringLiteral("no dark label");
+    if (!grey(drawn.pixelColor(0, middle)) || !grey(drawn.pixelColor(drawn.width() - 1, middle)))
+        return QStringLiteral("no grey border: %1").arg(drawn.pixelColor(0, middle).name());
+    if (inside.lightness() < 250)
+        return QStringLiteral("filled with %1").arg(inside.name());
+    return {};
 }
 
 // Waits until the widget is hidden or gone: a closed sheet deletes itself,

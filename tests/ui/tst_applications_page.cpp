@@ -120,6 +120,7 @@ private Q_SLOTS:
     void longTextsKeepThePage();
     void searchAndEditKeepThePlace();
     void createDialogKeepsItsShape();
+    void quietCancelButtons();
 };
 
 void TestApplicationsPage::orderFilterAndCounters_data()
@@ -520,6 +521,10 @@ void TestApplicationsPage::editDialogAndPicker()
     DialogSheet *picker = waitSheet(shown.page, "iconPicker");
     QVERIFY(picker);
     QTRY_COMPARE(picker->findChildren<QToolButton *>("iconCell").size(), 21);
+    // At most 520 wide, five columns.
+    QVERIFY(picker->findChild<QFrame *>("sheet")->width() <= 520);
+    const QList<QToolButton *> cells = picker->findChildren<QToolButton *>("iconCell");
+    QCOMPARE(std::count_if(cells.begin(), cells.end(), [&](QToolButton *c) { return c->y() == cells.first()->y(); }), 5);
     for (QToolButton *cell : picker->findChildren<QToolButton *>("iconCell"))
         QVERIFY(!cell->property("current").toBool()); // outside the catalogue
     // Cells a little taller than wide; the search field keeps its height.
@@ -762,6 +767,42 @@ void TestApplicationsPage::createDialogKeepsItsShape()
         QCOMPARE(body->verticalScrollBar()->maximum() > 0, false);
     }
     sheet->reject();
+}
+
+void TestApplicationsPage::quietCancelButtons()
+{
+    Served w;
+    Shown shown(w, 9);
+    click(shown.page, "addApplication");
+    DialogSheet *sheet = waitSheet(shown.page, "createApplicationDialog");
+    QVERIFY(sheet);
+    drainEvents();
+    QCOMPARE(secondaryLookFault(sheet, sheet->findChild<QPushButton *>("cancelApplication")), QString());
+    click(sheet, "iconTile");
+    DialogSheet *picker = waitSheet(shown.page, "iconPicker");
+    QVERIFY(picker);
+    drainEvents();
+    QCOMPARE(secondaryLookFault(picker, picker->findChild<QPushButton *>("cancelIcon")), QString());
+    picker->reject();
+    QTRY_VERIFY(!visibleSheet(shown.page, "iconPicker"));
+    sheet->reject();
+    QTRY_VERIFY(!visibleSheet(shown.page, "createApplicationDialog"));
+
+    QWidget *row = nullptr;
+    for (QWidget *r : shown.page->findChildren<QWidget *>("applicationRow"))
+        if (!hiddenUnder(r, shown.page))
+            row = r;
+    QVERIFY(row);
+    click(row, "deleteApplication");
+    DialogSheet *confirm = waitSheet(shown.page, "deleteApplicationDialog");
+    QVERIFY(confirm);
+    drainEvents();
+    QPushButton *cancel = nullptr;
+    for (QPushButton *b : confirm->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Annuler"))
+            cancel = b;
+    QCOMPARE(secondaryLookFault(confirm, cancel), QString());
+    confirm->reject();
 }
 
 QTEST_MAIN(TestApplicationsPage)

@@ -3,6 +3,7 @@
 // card's texts, the failures and the newest load winning.
 #include "messages/notifications_model.h"
 #include "messages/notifications_page.h"
+#include "support/event_drain.h"
 #include "support/page_fixture.h"
 #include "support/policed_world.h"
 
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void boardPage();
     void partnerAndRefusedPages();
     void longWordsAndTheCardMenu();
+    void quietCancelOnDeletion();
 };
 
 void TestNotificationsPage::dialogChecks_data()
@@ -293,6 +295,8 @@ void TestNotificationsPage::boardPage()
     click(shown.page, "newMessage");
     DialogSheet *sheet = waitSheet(shown.page, "messageDialog");
     QVERIFY(sheet);
+    drainEvents();
+    QCOMPARE(secondaryLookFault(sheet, sheet->findChild<QPushButton *>("cancelMessage")), QString());
     QCOMPARE(sheet->findChildren<QCheckBox *>("partnerChoice").size(), 2);
     sheet->findChild<QLineEdit *>("messageTitleField")->setText("Maintenance");
     sheet->findChild<QPlainTextEdit *>("messageDescriptionField")->setPlainText("Samedi matin");
@@ -388,21 +392,57 @@ void TestNotificationsPage::longWordsAndTheCardMenu()
             marks += bare.pixel(x, y) != bare.pixel(0, 0);
     QCOMPARE(marks, 0);
 
-    // "Supprimer" in red.
+    // "Supprimer" in red, under the pointer too; the entry under the
+    // pointer on a pale grey, never the system's blue with a white label.
     QMenu *menu = menuButton->menu();
     QAction *remove = menu->findChild<QAction *>("delete");
-    QVERIFY(remove);
+    QAction *edit = menu->findChild<QAction *>("edit");
+    QVERIFY(remove && edit);
     menu->ensurePolished();
     menu->adjustSize();
-    const QImage drawn = menu->grab().toImage();
-    const QRect item = menu->actionGeometry(remove);
-    bool red = false;
-    for (int y = item.top(); y <= item.bottom() && !red; ++y)
-        for (int x = item.left(); x <= item.right() && !red; ++x) {
-            const QColor c = drawn.pixelColor(x, y);
-            red = c.red() > 150 && c.green() < 110 && c.blue() < 110;
-        }
-    QVERIFY(red);
+    struct Drawn {
+        int red = 0, blue = 0, light = 0, dark = 0;
+    };
+    const auto look = [menu](QAction *hovered, QAction *item) {
+        menu->setActiveAction(hovered);
+        const QImage drawn = menu->grab().toImage();
+        const QRect r = menu->actionGeometry(item);
+        Drawn d;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                d.red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+                d.blue += c.blue() > c.red() + 40 && c.blue() > c.green() + 10;
+                d.light += c.lightness() >= 230;
+                d.dark += c.lightness() < 90;
+            }
+        return d;
+    };
+    for (QAction *hovered : {static_cast<QAction *>(nullptr), remove}) {
+        const Drawn d = look(hovered, remove);
+        QVERIFY(d.red > 0);
+        QCOMPARE(d.blue, 0);
+    }
+    const Drawn hoveredEdit = look(edit, edit);
+    QCOMPARE(hoveredEdit.blue, 0);
+    QVERIFY(hoveredEdit.dark > 0);
+    QVERIFY(hoveredEdit.light > menu->actionGeometry(edit).width() * menu->actionGeometry(edit).height() / 2);
+}
+
+void TestNotificationsPage::quietCancelOnDeletion()
+{
+    Board w;
+    NotificationsModel writer(w.ctx);
+    await(writer.submit(draft(QStringLiteral("Maintenance"), {"p-a"})));
+    Shown shown(w);
+    QTRY_COMPARE(shown.cards().size(), 1);
+    auto *menuButton = shown.cards().first()->findChild<QToolButton *>("messageMenu");
+    menuButton->menu()->findChild<QAction *>("delete")->trigger();
+    DialogSheet *sheet = waitSheet(shown.page, "deleteMessageDialog");
+    QVERIFY(sheet);
+    drainEvents();
+    QCOMPARE(secondaryLookFault(sheet, sheet->findChild<QPushButton *>("cancelDelete")), QString());
+    sheet->reject();
 }
 
 QTEST_MAIN(TestNotificationsPage)

@@ -488,7 +488,8 @@ QCoro::Task<void> ApplicationConfigAdminPage::deleteApplication(QString applicat
     const QString name = QStringLiteral("deleteApplicationDialog");
     QWidget *parent = page.data();
     const bool confirmed =
-        co_await section::confirmDeletion(parent, title, text, name, false, DialogSheet::ButtonStyle::Filled);
+        co_await section::confirmDeletion(parent, title, text, name, false, DialogSheet::ButtonStyle::Filled,
+                                          DialogSheet::ButtonStyle::Outlined);
     if (!confirmed || !self)
         co_return;
     co_await m_model.remove(applicationId);

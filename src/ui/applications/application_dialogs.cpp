@@ -59,16 +59,6 @@ void addBanner(DialogSheet *sheet, ApplicationConfigAdminModel *model)
     QObject::connect(model, &ApplicationConfigAdminModel::changed, banner, show);
 }
 
-// The secondary button of these dialogs: no fill, a black label and a
-// thin grey border, square.
-void secondaryLook(QPushButton *button)
-{
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                                         " padding: 8px 18px; font-size: 13px; font-weight: 600; }"
-                                         "QPushButton:hover { background: %3; }")
-                              .arg(theme::hex(theme::kText), theme::hex(theme::kBorder), theme::hex(theme::kSlate100)));
-}
-
 QLabel *fieldLabel(const QString &text)
 {
     auto *l = section::label(text, 13, QFont::DemiBold, theme::kText);
@@ -130,9 +120,8 @@ using Write = std::function<QCoro::Task<bool>()>;
 // written the dialog closes and the page shows notice.
 void addButtons(QPointer<QWidget> page, DialogSheet *sheet, const Write &write, const QString &notice, Notify notify)
 {
-    QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
-    cancel->setObjectName(QStringLiteral("cancelApplication"));
-    secondaryLook(cancel);
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Outlined, DialogSheet::kDismissed)
+        ->setObjectName(QStringLiteral("cancelApplication"));
     QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, -1);
     save->setObjectName(QStringLiteral("saveApplication"));
     auto busy = std::make_shared<bool>(false);
@@ -247,7 +236,7 @@ QCoro::Task<std::optional<QString>> pickIcon(QPointer<QWidget> parent, QString c
 {
     if (!parent)
         co_return std::nullopt;
-    QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Choisir une icône"), 560);
+    QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Choisir une icône"), 520);
     sheet->setObjectName(QStringLiteral("iconPicker"));
     // Content up to 520 high (the sheet's own scrolling would stop well
     // short of it), within the window.
@@ -269,9 +258,8 @@ QCoro::Task<std::optional<QString>> pickIcon(QPointer<QWidget> parent, QString c
     };
     QObject::connect(search, &QLineEdit::textChanged, grid, refresh);
     refresh();
-    QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
-    cancel->setObjectName(QStringLiteral("cancelIcon"));
-    secondaryLook(cancel);
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Outlined, DialogSheet::kDismissed)
+        ->setObjectName(QStringLiteral("cancelIcon"));
     sheet->addButton(QStringLiteral("Valider"), DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("validateIcon"));
     const int answer = co_await sheet->run();

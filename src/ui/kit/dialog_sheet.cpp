@@ -99,6 +99,14 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
                                        theme::hex(theme::kNeutral300))
                               + disabled.arg(theme::hex(theme::kSlate100)));
         break;
+    case DialogSheet::ButtonStyle::Outlined:
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
+                                             "padding: 8px 17px; } QPushButton:hover { background: %3; }"
+                                             " QPushButton:pressed { background: %4; }")
+                                  .arg(theme::hex(theme::kText), theme::hex(theme::kBorder), theme::hex(theme::kSlate100),
+                                       theme::hex(theme::kSlate300))
+                              + disabled.arg(QStringLiteral("transparent")));
+        break;
     }
 }
 
@@ -217,9 +225,10 @@ QPushButton *DialogSheet::addButton(const QString &text, ButtonStyle style, int 
 {
     auto *button = new QPushButton(text, m_sheet);
     if (!icon.isEmpty())
-        button->setIcon(theme::icon(icon, 18, style == ButtonStyle::Text        ? theme::kAccent
-                                              : style == ButtonStyle::Secondary ? theme::kText
-                                                                                : QColor(Qt::white)));
+        button->setIcon(theme::icon(icon, 18, style == ButtonStyle::Text ? theme::kAccent
+                                              : style == ButtonStyle::Secondary || style == ButtonStyle::Outlined
+                                                  ? theme::kText
+                                                  : QColor(Qt::white)));
     styleButton(button, style);
     button->setAutoDefault(false);
     m_buttons->addWidget(button);

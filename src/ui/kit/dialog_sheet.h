@@ -26,7 +26,8 @@ class DialogSheet : public QDialog {
 public:
     static constexpr int kDismissed = 0;
     // Secondary: light grey with dark text, the quiet "Annuler" of forms.
-    enum class ButtonStyle { Text, Filled, Danger, Secondary };
+    // Outlined: no fill, a dark label and a thin grey border.
+    enum class ButtonStyle { Text, Filled, Danger, Secondary, Outlined };
 
     // parent: a widget of the window to dim; width: the sheet's width.
     DialogSheet(QWidget *parent, const QString &title, int width = 480);

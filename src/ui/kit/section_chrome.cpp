@@ -250,7 +250,7 @@ bool States::showContent()
 }
 
 QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn,
-                                  DialogSheet::ButtonStyle confirmStyle)
+                                  DialogSheet::ButtonStyle confirmStyle, DialogSheet::ButtonStyle cancelStyle)
 {
     QPointer<DialogSheet> sheet = new DialogSheet(parent, title, 440);
     sheet->setObjectName(objectName);
@@ -260,7 +260,7 @@ QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, 
         warning->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 10px;")
                                    .arg(theme::hex(theme::kError), theme::hex(theme::kError50)));
     }
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+    sheet->addButton(QStringLiteral("Annuler"), cancelStyle, 2)->setObjectName(QStringLiteral("cancelDelete"));
     sheet->addButton(QStringLiteral("Supprimer"), confirmStyle, 1)->setObjectName(QStringLiteral("confirmDelete"));
     const int result = co_await sheet->run();
     if (sheet)

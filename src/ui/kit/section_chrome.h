@@ -107,11 +107,13 @@ private:
     bool m_entrance = true;
 };
 
-// A confirmation with "Annuler" and "Supprimer" (red unless confirmStyle
-// says otherwise); with warn, the red notice "Cette action est
-// irréversible." under the text. True when confirmed.
+// A confirmation with "Annuler" (a green text unless cancelStyle says
+// otherwise) and "Supprimer" (red unless confirmStyle says otherwise); with
+// warn, the red notice "Cette action est irréversible." under the text.
+// True when confirmed.
 QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, QString objectName, bool warn = false,
-                                  DialogSheet::ButtonStyle confirmStyle = DialogSheet::ButtonStyle::Danger);
+                                  DialogSheet::ButtonStyle confirmStyle = DialogSheet::ButtonStyle::Danger,
+                                  DialogSheet::ButtonStyle cancelStyle = DialogSheet::ButtonStyle::Text);
 
 // "Erreur: " and the text as a red notice; over an open dialog of the
 // page's window (one that stays open after a failed write) the notice goes

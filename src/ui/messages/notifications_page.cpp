@@ -31,7 +31,8 @@ namespace {
 constexpr int kNoticeMs = 4000;
 
 // A card's menu: its deletion entry in red (Qt's style sheets cannot pick
-// one item of a menu).
+// one item of a menu). The entry under the pointer lies on a pale grey and
+// keeps the colour of its label.
 class CardMenu : public QMenu {
 public:
     using QMenu::QMenu;
@@ -41,9 +42,13 @@ protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
     {
         QMenu::initStyleOption(option, action);
+        option->palette.setColor(QPalette::Highlight, theme::kSlate100);
         if (action && action == red) {
-            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            for (const QPalette::ColorRole role :
+                 {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
                 option->palette.setColor(role, theme::kError);
+        } else {
+            option->palette.setColor(QPalette::HighlightedText, option->palette.color(QPalette::Text));
         }
     }
 };
@@ -315,7 +320,7 @@ QCoro::Task<void> NotificationsPage::showMessageDialog(std::optional<Notificatio
         draft->description = description->toPlainText();
     });
     connect(image, &QLineEdit::textChanged, sheet, [draft](const QString &t) { draft->imageUrl = t; });
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed)
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Outlined, DialogSheet::kDismissed)
         ->setObjectName(QStringLiteral("cancelMessage"));
     QPushButton *send = sheet->addButton(editing ? QStringLiteral("Mettre à jour") : QStringLiteral("Envoyer"),
                                          DialogSheet::ButtonStyle::Filled, -1);
@@ -350,7 +355,7 @@ QCoro::Task<void> NotificationsPage::showDeleteConfirmation(NotificationMessage 
     QPointer<DialogSheet> sheet = new DialogSheet(this, QStringLiteral("Supprimer le message"), 440);
     sheet->setObjectName(QStringLiteral("deleteMessageDialog"));
     sheet->addText(QStringLiteral("Êtes-vous sûr de vouloir supprimer ce message ?"));
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed)
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Outlined, DialogSheet::kDismissed)
         ->setObjectName(QStringLiteral("cancelDelete"));
     sheet->addButton(QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("confirmDelete"));
