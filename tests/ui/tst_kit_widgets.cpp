@@ -18,8 +18,14 @@
 #include "kit/section_flows.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
+#include "documents/stored_picture.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -78,6 +84,10 @@ private Q_SLOTS:
     void titlesStandOverTheirColumns();
     void rowsSitOnABorderedPanel();
     void choiceBoxDrawsOnlyItsChevron();
+    void checkedBoxShowsItsTick();
+    void programPicturesLoad();
+    void chosenPicturesDecode_data();
+    void chosenPicturesDecode();
 };
 
 // The icons font counts 512 units per em, Inter 2816. Asked first, the
@@ -908,6 +918,93 @@ void TestKitWidgets::linesLabelEndsWithAnEllipsis()
     QCOMPARE(label.toolTip().isEmpty(), !cut);
     if (!cut)
         QCOMPARE(label.text(), text);
+}
+
+// A ticked box draws its tick (a picture of the style sheet): white strokes
+// inside its green square. Without the toolkit's reader of that picture the
+// square stays plain green.
+void TestKitWidgets::checkedBoxShowsItsTick()
+{
+    theme::install();
+    QCheckBox box(QStringLiteral("Awa Diop"));
+    box.setChecked(true);
+    box.resize(box.sizeHint());
+    const QImage picture = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto near = [](QRgb px, const QColor &c) {
+        return qAbs(qRed(px) - c.red()) + qAbs(qGreen(px) - c.green()) + qAbs(qBlue(px) - c.blue()) < 40;
+    };
+    QRect square;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (near(picture.pixel(x, y), theme::kAccent))
+                square |= QRect(x, y, 1, 1);
+    QVERIFY2(square.width() >= 12 && square.height() >= 12, "no green square drawn");
+    int white = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            if (near(picture.pixel(x, y), Qt::white))
+                ++white;
+    QVERIFY2(white >= 10, qPrintable(QStringLiteral("%1 white pixels in the ticked square").arg(white)));
+}
+
+// Every picture the program carries (its own and the toolkit's: the style
+// sheet's tick, the logo, the file chooser's icons) is one it can read.
+void TestKitWidgets::programPicturesLoad()
+{
+    QStringList failed;
+    int read = 0;
+    QDirIterator it(QStringLiteral(":/"), QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (!QStringList{"svg", "svgz", "png", "jpg", "jpeg", "gif", "webp", "bmp", "ico"}.contains(suffix))
+            continue;
+        QImageReader reader(path);
+        if (reader.read().isNull())
+            failed << path + QStringLiteral(": ") + reader.errorString();
+        ++read;
+    }
+    QVERIFY(read >= 2);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+}
+
+void TestKitWidgets::chosenPicturesDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const auto written = [](const char *format) {
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(theme::kAccent);
+        QByteArray out;
+        QBuffer sink(&out);
+        sink.open(QIODevice::WriteOnly);
+        QImageWriter(&sink, format).write(image);
+        return out;
+    };
+    for (const char *format : {"png", "jpeg", "bmp"})
+        QTest::newRow(format) << written(format);
+    // The toolkit reads GIF and WebP without writing them: 3 x 2 files made
+    // elsewhere (a WebP lossy, as a camera or a web page gives one).
+    static const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf0,
+                                        0x00, 0x00, 0x10, 0xb9, 0x81, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+                                        0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03,
+                                        0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x84, 0x5f, 0x00, 0x3b};
+    QTest::newRow("gif") << QByteArray(reinterpret_cast<const char *>(gif), sizeof gif);
+    static const unsigned char webp[] = {
+        0x52, 0x49, 0x46, 0x46, 0x30, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x20,
+        0x24, 0x00, 0x00, 0x00, 0x50, 0x01, 0x00, 0x9d, 0x01, 0x2a, 0x03, 0x00, 0x02, 0x00, 0x02, 0x00,
+        0x34, 0x25, 0xa0, 0x00, 0x04, 0xe3, 0x80, 0x00, 0xf0, 0xcf, 0xff, 0xf6, 0x77, 0x7f, 0xff, 0x46,
+        0x6f, 0xff, 0xe9, 0xdd, 0xfd, 0xef, 0x80, 0x00};
+    QTest::newRow("webp") << QByteArray(reinterpret_cast<const char *>(webp), sizeof webp);
+}
+
+// The pictures a user may choose for a logo or a photo (png, jpeg, gif,
+// webp, bmp) are ones the program can show.
+void TestKitWidgets::chosenPicturesDecode()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    const QImage image = storedpicture::decode(bytes, storedpicture::kScreenBound);
+    QCOMPARE(image.size(), QSize(3, 2));
 }
 
 QTEST_MAIN(TestKitWidgets)
