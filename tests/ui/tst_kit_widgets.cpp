@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QHeaderView>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -305,19 +306,50 @@ void TestKitWidgets::fileChooserReadsFrench()
     const QString home = QDir::homePath();
     QVERIFY(chooser::startFolder(chooser::Kind::Pictures).startsWith(home));
 
-    // The modified date of a file, in the list: day, month, year.
+    // The modified date and the size of a file, in the list: day, month,
+    // year; octets, kibioctets, mébioctets.
     QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("devis.pdf")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(9, 5)), QFileDevice::FileModificationTime));
-    file.close();
+    const std::pair<const char *, qint64> files[] = {{"devis.pdf", 5}, {"photo.jpg", 2500000}};
+    for (const auto &[name, size] : files) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(9, 5)), QFileDevice::FileModificationTime));
+        file.close();
+    }
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Archives")));
     dialog->setDirectory(folder.path());
+    dialog->setNameFilter(QStringLiteral("Documents (*.pdf *.jpg)"));
     auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
     QVERIFY(view);
-    QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == 1);
-    const QModelIndex date = view->model()->index(0, 3, view->rootIndex());
-    QCOMPARE(date.data().toString(), QStringLiteral("16/12/2026 09:05"));
+    QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == 3);
+    QStringList sizes;
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+        if (name.data().toString() == QLatin1String("Archives")) {
+            QCOMPARE(view->model()->index(row, 2, view->rootIndex()).data().toString(), QStringLiteral("Dossier"));
+            continue;
+        }
+        const QModelIndex date = view->model()->index(row, 3, view->rootIndex());
+        QCOMPARE(date.data().toString(), QStringLiteral("16/12/2026 09:05"));
+        sizes << view->model()->index(row, 1, view->rootIndex()).data().toString();
+    }
+    sizes.sort();
+    QCOMPARE(sizes, (QStringList{QStringLiteral("2,38 Mio"), QStringLiteral("5 octets")}));
     QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Dernière modification"));
+
+    // Every column shows its title and its entries whole.
+    const QHeaderView *header = view->header();
+    for (int column = 1; column <= 3; ++column) {
+        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+        int widest = header->fontMetrics().horizontalAdvance(title) + 12;
+        for (int row = 0; row < 3; ++row)
+            widest = qMax(widest, view->fontMetrics().horizontalAdvance(
+                                      view->model()->index(row, column, view->rootIndex()).data().toString()) + 12);
+        QVERIFY2(header->sectionSize(column) >= widest,
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(title).arg(header->sectionSize(column)).arg(widest)));
+    }
+    QVERIFY(header->sectionPosition(3) + header->sectionSize(3) <= view->viewport()->width() + header->offset());
 }
 
 void TestKitWidgets::lazyListBuildsOnlyRowsInView()
