@@ -41,6 +41,7 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTest>
 #include <QtEndian>
 #include <QVariantAnimation>
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void programPicturesLoad();
     void chosenPicturesDecode_data();
     void chosenPicturesDecode();
+    void longTipsWrap_data();
+    void longTipsWrap();
 };
 
 // The icons font counts 512 units per em, Inter 2816. Asked first, the
@@ -1037,6 +1040,43 @@ void TestKitWidgets::chosenPicturesDecode()
     QVERIFY(!bytes.isEmpty());
     const QImage image = storedpicture::decode(bytes, storedpicture::kScreenBound);
     QCOMPARE(image.size(), QSize(3, 2));
+}
+
+void TestKitWidgets::longTipsWrap_data()
+{
+    QTest::addColumn<QString>("text");
+    // Narrower than the test's screen (the toolkit wraps only a text wider
+    // than the screen), wider than a readable line.
+    QTest::newRow("description")
+        << QStringLiteral("Agenda partagé des praticiens, rappels par SMS la veille et facturation des actes en francs CFA.");
+    QTest::newRow("one long word") << QStringLiteral("Blocage de ") + QString(77, QLatin1Char('m'))
+                                          + QStringLiteral(" demandé par l'opérateur");
+    QTest::newRow("markup") << QStringLiteral("<b>Sahel & fils</b> ").repeated(12);
+}
+
+// A long text in a tooltip (an application's description) is shown in lines
+// of a readable width, as typed, never across the whole screen.
+void TestKitWidgets::longTipsWrap()
+{
+    QFETCH(QString, text);
+    theme::install();
+    QWidget window;
+    window.resize(1200, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setToolTip(theme::plainTip(text));
+    QToolTip::showText(window.mapToGlobal(QPoint(20, 20)), window.toolTip(), &window);
+    QLabel *tip = nullptr;
+    QTRY_VERIFY((tip = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                return qobject_cast<QLabel *>(w);
+        return static_cast<QLabel *>(nullptr);
+    }()));
+    QVERIFY2(tip->width() <= theme::kTipWidth + 40, qPrintable(QString::number(tip->width())));
+    QVERIFY(tip->height() >= 2 * tip->fontMetrics().height());
+    QCOMPARE(shownToolTip(&window), text);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestKitWidgets)
