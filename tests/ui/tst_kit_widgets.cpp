@@ -41,6 +41,7 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QTest>
 #include <QtEndian>
@@ -92,6 +93,9 @@ private Q_SLOTS:
     void chosenPicturesDecode();
     void longTipsWrap_data();
     void longTipsWrap();
+    void noticeLetsClicksThrough();
+    void longNoticeStaysUntilRead_data();
+    void longNoticeStaysUntilRead();
 };
 
 // The icons font counts 512 units per em, Inter 2816. Asked first, the
@@ -1077,6 +1081,76 @@ void TestKitWidgets::longTipsWrap()
     QVERIFY(tip->height() >= 2 * tip->fontMetrics().height());
     QCOMPARE(shownToolTip(&window), text);
     QToolTip::hideText();
+}
+
+// A notice over a button lets the button's click through; a notice's own
+// buttons still take theirs.
+void TestKitWidgets::noticeLetsClicksThrough()
+{
+    QWidget window;
+    window.resize(1280, 720);
+    auto *under = new QPushButton(QStringLiteral("CONTACTER L'ÉQUIPE SUR WHATSAPP"), &window);
+    under->setGeometry(window.width() / 2 - 200, window.height() - 64, 400, 48);
+    int clicks = 0;
+    connect(under, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto clickAt = [&window](const QPoint &at) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    };
+    theme::showSnackBar(&window, QStringLiteral("Interface actualisée avec succès"), theme::Notice::Success, 4000);
+    auto *bar = window.findChild<QLabel *>(QStringLiteral("snackBar"));
+    QVERIFY(bar && bar->isVisible());
+    const QRect covered = bar->geometry() & under->geometry();
+    QVERIFY(!covered.isEmpty());
+    clickAt(covered.center());
+    QCOMPARE(clicks, 1);
+
+    int pressed = 0;
+    theme::showSnackBar(&window, QStringLiteral("Rapport prêt"), theme::Notice::Info, 4000,
+                        {QStringLiteral("OUVRIR"), [&pressed] { ++pressed; }});
+    QTRY_COMPARE(window.findChildren<QLabel *>(QStringLiteral("snackBar")).size(), 1);
+    bar = window.findChild<QLabel *>(QStringLiteral("snackBar"));
+    clickAt(bar->geometry().center() - QPoint(bar->width() / 4, 0));
+    QCOMPARE(clicks, 2);
+    auto *action = window.findChild<QPushButton *>(QStringLiteral("snackAction"));
+    QVERIFY(action && action->isVisible());
+    clickAt(action->mapTo(&window, action->rect().center()));
+    QCOMPARE(pressed, 1);
+    QCOMPARE(clicks, 2);
+    QVERIFY(!action->isVisible());
+}
+
+void TestKitWidgets::longNoticeStaysUntilRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("askedMs");
+    QTest::addColumn<int>("leastMs");
+    QTest::newRow("short") << QStringLiteral("Interface actualisée avec succès") << 4000 << 4000;
+    QTest::newRow("one word, briefly") << QStringLiteral("Copié") << 1000 << 1000;
+    // 45 words: about 14 seconds at 200 words a minute.
+    QTest::newRow("45 words") << QStringLiteral("mot ").repeated(45) << 4000 << 13500;
+    QTest::newRow("asked longer") << QStringLiteral("mot ").repeated(10) << 8000 << 8000;
+}
+
+// A notice stays at least as long as asked, and a long one as long as its
+// words take to read.
+void TestKitWidgets::longNoticeStaysUntilRead()
+{
+    QFETCH(QString, text);
+    QFETCH(int, askedMs);
+    QFETCH(int, leastMs);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    theme::showSnackBar(&window, text, theme::Notice::Error, askedMs);
+    auto *bar = window.findChild<QLabel *>(QStringLiteral("snackBar"));
+    QVERIFY(bar);
+    auto *timer = bar->findChild<QTimer *>(QStringLiteral("noticeTimer"));
+    QVERIFY(timer && timer->isActive());
+    QVERIFY2(timer->interval() >= leastMs, qPrintable(QString::number(timer->interval())));
+    QVERIFY(timer->interval() <= qMax(askedMs, leastMs + 3000));
 }
 
 QTEST_MAIN(TestKitWidgets)

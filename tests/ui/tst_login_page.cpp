@@ -562,6 +562,9 @@ void TestLoginPage::messageSignsOutAfterFirstFrame_data()
     QTest::newRow("check refused") << std::optional<QString>(LoginPageModel::kCannotVerifyMessage);
     QTest::newRow("no enterprise") << std::optional<QString>(LoginPageModel::kNoEnterpriseMessage);
     QTest::newRow("no message") << std::optional<QString>();
+    // A long message (45 words) stays until it can be read.
+    QTest::newRow("long message") << std::optional<QString>(QStringLiteral("Votre compte attend encore sa vérification. ").repeated(7)
+                                                                 + QStringLiteral("Merci de patienter un peu."));
 }
 
 void TestLoginPage::messageSignsOutAfterFirstFrame()
@@ -581,6 +584,14 @@ void TestLoginPage::messageSignsOutAfterFirstFrame()
         QTRY_VERIFY(!f.auth->isSignedIn());
         QCOMPARE(noticeTexts(&page), QStringList{*message});
         QCOMPARE(page.model()->lastError(), *message);
+        // The notice lets clicks through to the form under it and stays
+        // the time its words take to read (200 a minute), 4 s at least.
+        auto *notice = page.findChild<QWidget *>(QStringLiteral("loginNotice"));
+        QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+        auto *timer = notice->findChild<QTimer *>(QStringLiteral("noticeTimer"));
+        QVERIFY(timer && timer->isActive());
+        const qsizetype words = message->split(u' ', Qt::SkipEmptyParts).size();
+        QVERIFY(timer->interval() >= qMax<qsizetype>(4000, words * 300));
     } else {
         drainEvents();
         QVERIFY(f.auth->isSignedIn());

@@ -549,5 +549,5 @@ void LoginPage::showNotice(const QString &text, bool error)
     bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
     bar->show();
     bar->raise();
-    QTimer::singleShot(4000, bar, &QObject::deleteLater);
+    theme::holdNotice(bar, text, 4000);
 }
