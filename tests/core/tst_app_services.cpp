@@ -191,7 +191,7 @@ private Q_SLOTS:
             }
         });
         QTRY_VERIFY(!reason.isEmpty());
-        QVERIFY2(reason.contains(QStringLiteral("not a database of this program")), qPrintable(reason));
+        QVERIFY2(reason.contains(QStringLiteral("n'est pas une base de cette application")), qPrintable(reason));
         services.reset();
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), garbage);

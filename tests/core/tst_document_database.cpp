@@ -3,14 +3,22 @@
 #include "support/test_backends.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 namespace {
+
+// The process has a mount namespace of its own (see main).
+bool privateMounts = false;
 
 // A query as a row of a table (Query itself has no default value).
 struct QueryCase {
@@ -130,6 +138,7 @@ private Q_SLOTS:
     void damagedFileIsRefusedAndUntouched_data();
     void damagedFileIsRefusedAndUntouched();
     void newerSchemaIsRefused();
+    void fullDiskIsToldAndNotCalledDamage();
     void earlierFilesOpenAndAreMarked();
     void newEmptyFileOpensMarkedInWal();
     void schemaOneFileIsBroughtUpToDate();
@@ -586,11 +595,76 @@ void TestDocumentDatabase::newerSchemaIsRefused()
         EmbeddedStore store(path);
     } catch (const Failure &f) {
         refused = true;
-        QVERIFY2(f.message().contains(QStringLiteral("newer")), qPrintable(f.message()));
+        QVERIFY2(f.message().contains(QStringLiteral("version plus récente de l'application (schéma 99)")),
+                 qPrintable(f.message()));
+        QVERIFY2(f.message().contains(QDir::toNativeSeparators(path)), qPrintable(f.message()));
     }
     QVERIFY(refused);
     QCOMPARE(readFile(path), before);
 }
 
-QTEST_GUILESS_MAIN(TestDocumentDatabase)
+// A data file on a disk that has filled up since it was last closed: the
+// opening says, in French, that the disk is full, not that the file is
+// damaged, and leaves the sound file as it was. The disk is a small memory
+// file system mounted in the test's folder, seen by this process alone (its
+// own mount namespace, made before any thread): the test skips where the
+// process may not mount one.
+void TestDocumentDatabase::fullDiskIsToldAndNotCalledDamage()
+{
+    if (!privateMounts)
+        QSKIP("no mount namespace of this process's own (needs the right to mount)");
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m") != 0)
+        QSKIP("a memory file system cannot be mounted here");
+    const auto unmount = qScopeGuard([&disk] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+
+    const QString path = EmbeddedStore::defaultPath(disk);
+    {
+        EmbeddedStore store(path);
+        SqliteDocumentDatabase db(store);
+        await(db.set("Partenaires", "p1", ValueMap{{"name", "Sourire dentaire"}}));
+    }
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    const QByteArray before = readFile(path);
+    QVERIFY(!before.isEmpty());
+    {
+        QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+
+    QString message;
+    try {
+        EmbeddedStore store(path);
+    } catch (const Failure &f) {
+        message = f.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("Le disque qui contient les données de l'application est plein")),
+             qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("endommagé")) && !message.contains(QStringLiteral("damaged")),
+             qPrintable(message));
+    QVERIFY(message.contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(readFile(path), before);
+
+    // Room again: the same file opens with its document.
+    QVERIFY(QFile::remove(QDir(disk).filePath(QStringLiteral("filler"))));
+    EmbeddedStore store(path);
+    SqliteDocumentDatabase db(store);
+    QCOMPARE(await(db.get("Partenaires", "p1")).data.value("name"), Value("Sourire dentaire"));
+}
+
+int main(int argc, char *argv[])
+{
+    // A mount namespace of the process's own, before any thread starts (a
+    // namespace is per thread): the full-disk test mounts its small file
+    // system there, where nothing outside the process sees it.
+    privateMounts = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QCoreApplication app(argc, argv);
+    TestDocumentDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_document_database.moc"

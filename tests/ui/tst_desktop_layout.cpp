@@ -841,7 +841,17 @@ private Q_SLOTS:
         DialogSheet sheet(frame.layout.get(), QStringLiteral("Confirmer"));
         sheet.open();
         QTRY_VERIFY(entry->hover() < 0.01);
+        // The window as the sheet shows it, dimmed behind it: the entry at
+        // rest there too, as under a sheet opened with the pointer away.
+        const QRect spot(entry->mapTo(frame.layout->window(), QPoint(0, 0)), entry->size());
+        const QImage covered = sheet.grab(spot).toImage();
         sheet.reject();
+        QTest::mouseMove(frame.layout.get(), QPoint(frame.layout->width() - 4, frame.layout->height() - 4));
+        QTRY_VERIFY(entry->hover() < 0.01);
+        DialogSheet calm(frame.layout.get(), QStringLiteral("Confirmer"));
+        calm.open();
+        QCOMPARE(calm.grab(spot).toImage(), covered);
+        calm.reject();
     }
 };
 

@@ -18,14 +18,21 @@
 #include "kit/section_flows.h"
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
+#include "documents/stored_picture.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QHeaderView>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +41,8 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QTimer>
+#include <QToolTip>
 #include <QTest>
 #include <QtEndian>
 #include <QVariantAnimation>
@@ -78,6 +87,15 @@ private Q_SLOTS:
     void titlesStandOverTheirColumns();
     void rowsSitOnABorderedPanel();
     void choiceBoxDrawsOnlyItsChevron();
+    void checkedBoxShowsItsTick();
+    void programPicturesLoad();
+    void chosenPicturesDecode_data();
+    void chosenPicturesDecode();
+    void longTipsWrap_data();
+    void longTipsWrap();
+    void noticeLetsClicksThrough();
+    void longNoticeStaysUntilRead_data();
+    void longNoticeStaysUntilRead();
 };
 
 // The icons font counts 512 units per em, Inter 2816. Asked first, the
@@ -295,19 +313,50 @@ void TestKitWidgets::fileChooserReadsFrench()
     const QString home = QDir::homePath();
     QVERIFY(chooser::startFolder(chooser::Kind::Pictures).startsWith(home));
 
-    // The modified date of a file, in the list: day, month, year.
+    // The modified date and the size of a file, in the list: day, month,
+    // year; octets, kibioctets, mébioctets.
     QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("devis.pdf")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(9, 5)), QFileDevice::FileModificationTime));
-    file.close();
+    const std::pair<const char *, qint64> files[] = {{"devis.pdf", 5}, {"photo.jpg", 2500000}};
+    for (const auto &[name, size] : files) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(9, 5)), QFileDevice::FileModificationTime));
+        file.close();
+    }
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Archives")));
     dialog->setDirectory(folder.path());
+    dialog->setNameFilter(QStringLiteral("Documents (*.pdf *.jpg)"));
     auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
     QVERIFY(view);
-    QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == 1);
-    const QModelIndex date = view->model()->index(0, 3, view->rootIndex());
-    QCOMPARE(date.data().toString(), QStringLiteral("16/12/2026 09:05"));
+    QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) == 3);
+    QStringList sizes;
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+        if (name.data().toString() == QLatin1String("Archives")) {
+            QCOMPARE(view->model()->index(row, 2, view->rootIndex()).data().toString(), QStringLiteral("Dossier"));
+            continue;
+        }
+        const QModelIndex date = view->model()->index(row, 3, view->rootIndex());
+        QCOMPARE(date.data().toString(), QStringLiteral("16/12/2026 09:05"));
+        sizes << view->model()->index(row, 1, view->rootIndex()).data().toString();
+    }
+    sizes.sort();
+    QCOMPARE(sizes, (QStringList{QStringLiteral("2,38 Mio"), QStringLiteral("5 octets")}));
     QCOMPARE(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Dernière modification"));
+
+    // Every column shows its title and its entries whole.
+    const QHeaderView *header = view->header();
+    for (int column = 1; column <= 3; ++column) {
+        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+        int widest = header->fontMetrics().horizontalAdvance(title) + 12;
+        for (int row = 0; row < 3; ++row)
+            widest = qMax(widest, view->fontMetrics().horizontalAdvance(
+                                      view->model()->index(row, column, view->rootIndex()).data().toString()) + 12);
+        QVERIFY2(header->sectionSize(column) >= widest,
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(title).arg(header->sectionSize(column)).arg(widest)));
+    }
+    QVERIFY(header->sectionPosition(3) + header->sectionSize(3) <= view->viewport()->width() + header->offset());
 }
 
 void TestKitWidgets::lazyListBuildsOnlyRowsInView()
@@ -908,6 +957,200 @@ void TestKitWidgets::linesLabelEndsWithAnEllipsis()
     QCOMPARE(label.toolTip().isEmpty(), !cut);
     if (!cut)
         QCOMPARE(label.text(), text);
+}
+
+// A ticked box draws its tick (a picture of the style sheet): white strokes
+// inside its green square. Without the toolkit's reader of that picture the
+// square stays plain green.
+void TestKitWidgets::checkedBoxShowsItsTick()
+{
+    theme::install();
+    QCheckBox box(QStringLiteral("Awa Diop"));
+    box.setChecked(true);
+    box.resize(box.sizeHint());
+    const QImage picture = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto near = [](QRgb px, const QColor &c) {
+        return qAbs(qRed(px) - c.red()) + qAbs(qGreen(px) - c.green()) + qAbs(qBlue(px) - c.blue()) < 40;
+    };
+    QRect square;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (near(picture.pixel(x, y), theme::kAccent))
+                square |= QRect(x, y, 1, 1);
+    QVERIFY2(square.width() >= 12 && square.height() >= 12, "no green square drawn");
+    int white = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            if (near(picture.pixel(x, y), Qt::white))
+                ++white;
+    QVERIFY2(white >= 10, qPrintable(QStringLiteral("%1 white pixels in the ticked square").arg(white)));
+}
+
+// Every picture the program carries (its own and the toolkit's: the style
+// sheet's tick, the logo, the file chooser's icons) is one it can read.
+void TestKitWidgets::programPicturesLoad()
+{
+    QStringList failed;
+    int read = 0;
+    QDirIterator it(QStringLiteral(":/"), QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (!QStringList{"svg", "svgz", "png", "jpg", "jpeg", "gif", "webp", "bmp", "ico"}.contains(suffix))
+            continue;
+        QImageReader reader(path);
+        if (reader.read().isNull())
+            failed << path + QStringLiteral(": ") + reader.errorString();
+        ++read;
+    }
+    QVERIFY(read >= 2);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+}
+
+void TestKitWidgets::chosenPicturesDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const auto written = [](const char *format) {
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(theme::kAccent);
+        QByteArray out;
+        QBuffer sink(&out);
+        sink.open(QIODevice::WriteOnly);
+        QImageWriter(&sink, format).write(image);
+        return out;
+    };
+    for (const char *format : {"png", "jpeg", "bmp"})
+        QTest::newRow(format) << written(format);
+    // The toolkit reads GIF and WebP without writing them: 3 x 2 files made
+    // elsewhere (a WebP lossy, as a camera or a web page gives one).
+    static const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf0,
+                                        0x00, 0x00, 0x10, 0xb9, 0x81, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+                                        0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03,
+                                        0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x84, 0x5f, 0x00, 0x3b};
+    QTest::newRow("gif") << QByteArray(reinterpret_cast<const char *>(gif), sizeof gif);
+    static const unsigned char webp[] = {
+        0x52, 0x49, 0x46, 0x46, 0x30, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x20,
+        0x24, 0x00, 0x00, 0x00, 0x50, 0x01, 0x00, 0x9d, 0x01, 0x2a, 0x03, 0x00, 0x02, 0x00, 0x02, 0x00,
+        0x34, 0x25, 0xa0, 0x00, 0x04, 0xe3, 0x80, 0x00, 0xf0, 0xcf, 0xff, 0xf6, 0x77, 0x7f, 0xff, 0x46,
+        0x6f, 0xff, 0xe9, 0xdd, 0xfd, 0xef, 0x80, 0x00};
+    QTest::newRow("webp") << QByteArray(reinterpret_cast<const char *>(webp), sizeof webp);
+}
+
+// The pictures a user may choose for a logo or a photo (png, jpeg, gif,
+// webp, bmp) are ones the program can show.
+void TestKitWidgets::chosenPicturesDecode()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    const QImage image = storedpicture::decode(bytes, storedpicture::kScreenBound);
+    QCOMPARE(image.size(), QSize(3, 2));
+}
+
+void TestKitWidgets::longTipsWrap_data()
+{
+    QTest::addColumn<QString>("text");
+    // Narrower than the test's screen (the toolkit wraps only a text wider
+    // than the screen), wider than a readable line.
+    QTest::newRow("description")
+        << QStringLiteral("Agenda partagé des praticiens, rappels par SMS la veille et facturation des actes en francs CFA.");
+    QTest::newRow("one long word") << QStringLiteral("Blocage de ") + QString(77, QLatin1Char('m'))
+                                          + QStringLiteral(" demandé par l'opérateur");
+    QTest::newRow("markup") << QStringLiteral("<b>Sahel & fils</b> ").repeated(12);
+}
+
+// A long text in a tooltip (an application's description) is shown in lines
+// of a readable width, as typed, never across the whole screen.
+void TestKitWidgets::longTipsWrap()
+{
+    QFETCH(QString, text);
+    theme::install();
+    QWidget window;
+    window.resize(1200, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setToolTip(theme::plainTip(text));
+    QToolTip::showText(window.mapToGlobal(QPoint(20, 20)), window.toolTip(), &window);
+    QLabel *tip = nullptr;
+    QTRY_VERIFY((tip = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                return qobject_cast<QLabel *>(w);
+        return static_cast<QLabel *>(nullptr);
+    }()));
+    QVERIFY2(tip->width() <= theme::kTipWidth + 40, qPrintable(QString::number(tip->width())));
+    QVERIFY(tip->height() >= 2 * tip->fontMetrics().height());
+    QCOMPARE(shownToolTip(&window), text);
+    QToolTip::hideText();
+}
+
+// A notice over a button lets the button's click through; a notice's own
+// buttons still take theirs.
+void TestKitWidgets::noticeLetsClicksThrough()
+{
+    QWidget window;
+    window.resize(1280, 720);
+    auto *under = new QPushButton(QStringLiteral("CONTACTER L'ÉQUIPE SUR WHATSAPP"), &window);
+    under->setGeometry(window.width() / 2 - 200, window.height() - 64, 400, 48);
+    int clicks = 0;
+    connect(under, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto clickAt = [&window](const QPoint &at) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    };
+    theme::showSnackBar(&window, QStringLiteral("Interface actualisée avec succès"), theme::Notice::Success, 4000);
+    auto *bar = window.findChild<QLabel *>(QStringLiteral("snackBar"));
+    QVERIFY(bar && bar->isVisible());
+    const QRect covered = bar->geometry() & under->geometry();
+    QVERIFY(!covered.isEmpty());
+    clickAt(covered.center());
+    QCOMPARE(clicks, 1);
+
+    int pressed = 0;
+    theme::showSnackBar(&window, QStringLiteral("Rapport prêt"), theme::Notice::Info, 4000,
+                        {QStringLiteral("OUVRIR"), [&pressed] { ++pressed; }});
+    QTRY_COMPARE(window.findChildren<QLabel *>(QStringLiteral("snackBar")).size(), 1);
+    bar = window.findChild<QLabel *>(QStringLiteral("snackBar"));
+    clickAt(bar->geometry().center() - QPoint(bar->width() / 4, 0));
+    QCOMPARE(clicks, 2);
+    auto *action = window.findChild<QPushButton *>(QStringLiteral("snackAction"));
+    QVERIFY(action && action->isVisible());
+    clickAt(action->mapTo(&window, action->rect().center()));
+    QCOMPARE(pressed, 1);
+    QCOMPARE(clicks, 2);
+    QVERIFY(!action->isVisible());
+}
+
+void TestKitWidgets::longNoticeStaysUntilRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("askedMs");
+    QTest::addColumn<int>("leastMs");
+    QTest::newRow("short") << QStringLiteral("Interface actualisée avec succès") << 4000 << 4000;
+    QTest::newRow("one word, briefly") << QStringLiteral("Copié") << 1000 << 1000;
+    // 45 words: about 14 seconds at 200 words a minute.
+    QTest::newRow("45 words") << QStringLiteral("mot ").repeated(45) << 4000 << 13500;
+    QTest::newRow("asked longer") << QStringLiteral("mot ").repeated(10) << 8000 << 8000;
+}
+
+// A notice stays at least as long as asked, and a long one as long as its
+// words take to read.
+void TestKitWidgets::longNoticeStaysUntilRead()
+{
+    QFETCH(QString, text);
+    QFETCH(int, askedMs);
+    QFETCH(int, leastMs);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    theme::showSnackBar(&window, text, theme::Notice::Error, askedMs);
+    auto *bar = window.findChild<QLabel *>(QStringLiteral("snackBar"));
+    QVERIFY(bar);
+    auto *timer = bar->findChild<QTimer *>(QStringLiteral("noticeTimer"));
+    QVERIFY(timer && timer->isActive());
+    QVERIFY2(timer->interval() >= leastMs, qPrintable(QString::number(timer->interval())));
+    QVERIFY(timer->interval() <= qMax(askedMs, leastMs + 3000));
 }
 
 QTEST_MAIN(TestKitWidgets)

@@ -169,6 +169,8 @@ private Q_SLOTS:
     void coverShowsThePageBackground();
     void modeSwitchKeepsTypedFields();
     void busyDisablesSubmitAndReset();
+    void signUpFormFitsShortWindows_data();
+    void signUpFormFitsShortWindows();
     void layoutSwitchesAt900_data();
     void layoutSwitchesAt900();
     void typingCycleWrapsAfterTenthSentence();
@@ -562,6 +564,9 @@ void TestLoginPage::messageSignsOutAfterFirstFrame_data()
     QTest::newRow("check refused") << std::optional<QString>(LoginPageModel::kCannotVerifyMessage);
     QTest::newRow("no enterprise") << std::optional<QString>(LoginPageModel::kNoEnterpriseMessage);
     QTest::newRow("no message") << std::optional<QString>();
+    // A long message (45 words) stays until it can be read.
+    QTest::newRow("long message") << std::optional<QString>(QStringLiteral("Votre compte attend encore sa vérification. ").repeated(7)
+                                                                 + QStringLiteral("Merci de patienter un peu."));
 }
 
 void TestLoginPage::messageSignsOutAfterFirstFrame()
@@ -581,6 +586,14 @@ void TestLoginPage::messageSignsOutAfterFirstFrame()
         QTRY_VERIFY(!f.auth->isSignedIn());
         QCOMPARE(noticeTexts(&page), QStringList{*message});
         QCOMPARE(page.model()->lastError(), *message);
+        // The notice lets clicks through to the form under it and stays
+        // the time its words take to read (200 a minute), 4 s at least.
+        auto *notice = page.findChild<QWidget *>(QStringLiteral("loginNotice"));
+        QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+        auto *timer = notice->findChild<QTimer *>(QStringLiteral("noticeTimer"));
+        QVERIFY(timer && timer->isActive());
+        const qsizetype words = message->split(u' ', Qt::SkipEmptyParts).size();
+        QVERIFY(timer->interval() >= qMax<qsizetype>(4000, words * 300));
     } else {
         drainEvents();
         QVERIFY(f.auth->isSignedIn());
@@ -792,6 +805,47 @@ void TestLoginPage::busyDisablesSubmitAndReset()
     QVERIFY(whileBusy.at(0).text.isEmpty()); // the spinner takes the text's place
     QVERIFY(submit->isEnabled() && forgot->isEnabled());
     QCOMPARE(submit->text(), QStringLiteral("Se connecter"));
+}
+
+void TestLoginPage::signUpFormFitsShortWindows_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280 x 800") << QSize(1280, 800);
+    QTest::newRow("1280 x 720") << QSize(1280, 720);
+    // A 720-pixel screen less a window manager's title bar.
+    QTest::newRow("1264 x 680") << QSize(1264, 680);
+}
+
+// Side by side with the branded panel, the whole sign-up form stands in the
+// window down to its mode switch, without scrolling: on a short window its
+// gaps give way first.
+void TestLoginPage::signUpFormFitsShortWindows()
+{
+    QFETCH(QSize, size);
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(size);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.model()->toggleMode();
+    QVERIFY(page.model()->isSignUp());
+    QPushButton *submit = page.findChild<QPushButton *>(QStringLiteral("submitButton"));
+    QPushButton *toggle = nullptr;
+    for (QPushButton *b : page.findChildren<QPushButton *>(QStringLiteral("link")))
+        if (b->text() == QStringLiteral("Se connecter"))
+            toggle = b;
+    QVERIFY(submit && toggle);
+    const auto inView = [&page](QWidget *w) {
+        return w->isVisible() && page.rect().contains(QRect(w->mapTo(&page, QPoint(0, 0)), w->size()));
+    };
+    // The form laid out again with its sign-up fields.
+    QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("signUpKind"))->isVisible());
+    drainEvents();
+    QVERIFY2(inView(submit) && inView(toggle),
+                 qPrintable(QStringLiteral("submit at %1, switch at %2")
+                                .arg(submit->mapTo(&page, QPoint(0, submit->height())).y())
+                                .arg(toggle->mapTo(&page, QPoint(0, toggle->height())).y())));
+    QCOMPARE(submit->height(), 52);
 }
 
 void TestLoginPage::layoutSwitchesAt900_data()

@@ -264,8 +264,12 @@ void DialogSheet::placeOverWindow()
     if (!m_window) {
         resize(m_sheet->sizeHint().width() + 80, m_sheet->sizeHint().height() + 80);
     } else {
-        // The window as it looks now, painted dimmed behind the sheet.
-        m_backdrop = m_window->grab();
+        // The window's picture, painted dimmed behind the sheet, is taken
+        // when the sheet is first drawn: by then the window is blocked and
+        // has had the pointer's leave, so nothing in it is lit under the
+        // pointer (taken now, a lit entry or button would stay lit behind
+        // the sheet).
+        m_backdrop = QPixmap();
         setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
     }
     const int maxHeight = maximumSheetHeight();
@@ -302,6 +306,8 @@ void DialogSheet::showEvent(QShowEvent *event)
 
 void DialogSheet::paintEvent(QPaintEvent *)
 {
+    if (m_backdrop.isNull() && m_window)
+        m_backdrop = m_window->grab();
     QPainter p(this);
     if (!m_backdrop.isNull())
         p.drawPixmap(rect(), m_backdrop);

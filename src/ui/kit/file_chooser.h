@@ -1,7 +1,7 @@
 // The program's file chooser: Qt's own dialog, so that it reads French
 // whatever the desktop's language (with Qt's French texts loaded, see
-// theme::install), its dates written the French way, opening in the folder
-// the kind of file belongs in.
+// theme::install), its sizes and dates written the French way in columns
+// wide enough for them, opening in the folder the kind of file belongs in.
 #pragma once
 
 #include <QString>

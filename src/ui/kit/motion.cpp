@@ -55,10 +55,16 @@ void Hover::setDuration(int ms)
 
 bool Hover::eventFilter(QObject *, QEvent *event)
 {
-    if (event->type() == QEvent::Enter)
+    if (event->type() == QEvent::Enter) {
         run(m_controller, true);
-    else if (event->type() == QEvent::Leave)
+    } else if (event->type() == QEvent::Leave) {
         run(m_controller, false);
+    } else if (event->type() == QEvent::WindowBlocked && m_value > 0) {
+        // A dialog over the window: no leave comes while it is open, and it
+        // pictures the window as it is when it opens; at rest at once.
+        m_controller->stop();
+        m_controller->setCurrentTime(0);
+    }
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -247,6 +248,23 @@ void IconLabel::setColor(const QColor &color)
 
 namespace {
 
+// The buttons of a notice follow its bar: hidden with it.
+class NoticeControls : public QObject {
+public:
+    NoticeControls(QWidget *controls, QObject *bar) : QObject(bar), m_controls(controls) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_controls && (event->type() == QEvent::Hide || event->type() == QEvent::Show))
+            m_controls->setVisible(event->type() == QEvent::Show);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_controls;
+};
+
 struct PendingNotice {
     QString text;
     Notice kind;
@@ -312,15 +330,21 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
         mark->move(18, (bar->height() - mark->height()) / 2);
     }
     m_shown = bar;
+    // Clicks pass through the bar; its buttons stand beside it in the
+    // window, over its right end, and go with it.
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QWidget *controls = nullptr;
     if (sticky) {
-        auto *action = new QPushButton(notice.action.label, bar);
+        controls = new QWidget(window);
+        controls->setObjectName(QStringLiteral("snackControls"));
+        auto *action = new QPushButton(notice.action.label, controls);
         action->setObjectName(QStringLiteral("snackAction"));
         action->setCursor(Qt::PointingHandCursor);
         action->setFont(font(13, QFont::Bold));
         action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                              "padding: 4px 8px; }")
                                   .arg(kAccent.lighter(130).name()));
-        auto *dismiss = new QPushButton(iconText(QStringLiteral("close")), bar);
+        auto *dismiss = new QPushButton(iconText(QStringLiteral("close")), controls);
         dismiss->setObjectName(QStringLiteral("snackDismiss"));
         dismiss->setToolTip(QStringLiteral("Fermer"));
         dismiss->setCursor(Qt::PointingHandCursor);
@@ -328,8 +352,14 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
         dismiss->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"));
         action->adjustSize();
         dismiss->setFixedSize(28, 28);
-        dismiss->move(width - 12 - dismiss->width(), (bar->height() - dismiss->height()) / 2);
-        action->move(dismiss->x() - 6 - action->width(), (bar->height() - action->height()) / 2);
+        const int controlsHeight = qMax(action->height(), dismiss->height());
+        const int controlsWidth = action->width() + 6 + dismiss->width();
+        controls->setGeometry(bar->x() + width - 12 - controlsWidth, bar->y() + (bar->height() - controlsHeight) / 2,
+                              controlsWidth, controlsHeight);
+        action->move(0, (controlsHeight - action->height()) / 2);
+        dismiss->move(action->width() + 6, (controlsHeight - dismiss->height()) / 2);
+        QObject::connect(bar, &QObject::destroyed, controls, &QObject::deleteLater);
+        bar->installEventFilter(new NoticeControls(controls, bar));
         auto onPressed = notice.action.onPressed;
         QObject::connect(action, &QPushButton::clicked, bar, [bar, onPressed] {
             bar->hide();
@@ -344,16 +374,36 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
     }
     bar->show();
     bar->raise();
-    if (!sticky) {
-        QPointer<QLabel> guard(bar);
-        QTimer::singleShot(notice.durationMs, bar, [guard] {
-            if (guard)
-                guard->deleteLater();
-        });
+    if (controls) {
+        controls->show();
+        controls->raise();
     }
+    if (!sticky)
+        holdNotice(bar, notice.text, notice.durationMs);
 }
 
 } // namespace
+
+int noticeDurationMs(const QString &text, int atLeastMs)
+{
+    constexpr int kFindMs = 1000;
+    constexpr int kWordMs = 300; // 200 words a minute
+    constexpr int kLongestMs = 60000;
+    const qsizetype words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
+    const qint64 reading = kFindMs + qint64(kWordMs) * words;
+    return int(qMax<qint64>(atLeastMs, qMin<qint64>(reading, kLongestMs)));
+}
+
+void holdNotice(QWidget *bar, const QString &text, int atLeastMs)
+{
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *timer = new QTimer(bar);
+    timer->setObjectName(QStringLiteral("noticeTimer"));
+    timer->setSingleShot(true);
+    timer->setInterval(noticeDurationMs(text, atLeastMs));
+    QObject::connect(timer, &QTimer::timeout, bar, &QObject::deleteLater);
+    timer->start();
+}
 
 void showSnackBar(QWidget *anchor, const QString &text, Notice kind, int durationMs, SnackAction action)
 {

@@ -100,7 +100,20 @@ struct SnackAction {
     QString label;
     std::function<void()> onPressed;
 };
+//
+// A notice never takes a click meant for what lies under it (only its
+// buttons take theirs), and stays at least as long as its text takes to
+// read: durationMs is the least it stays.
 void showSnackBar(QWidget *anchor, const QString &text, Notice kind = Notice::Info, int durationMs = 3000,
                   SnackAction action = {});
+
+// How long a notice of that text stays on screen: a second to find it, then
+// the time to read it at 200 words a minute, and never less than atLeastMs
+// nor more than a minute.
+int noticeDurationMs(const QString &text, int atLeastMs);
+// Makes a floating bar a notice of that text: clicks pass through it to
+// what lies under it, and it is deleted after noticeDurationMs (by a
+// single-shot child timer named "noticeTimer").
+void holdNotice(QWidget *bar, const QString &text, int atLeastMs);
 
 } // namespace theme

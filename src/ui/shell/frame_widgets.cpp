@@ -57,6 +57,22 @@ void animateTo(QVariantAnimation *a, qreal from, qreal to)
     a->start();
 }
 
+namespace {
+
+// A dialog opened over the window: the widget's hover is at rest at once,
+// since no leave comes while the window is blocked and the dialog pictures
+// the window as it is when it opens.
+void restWhenBlocked(QEvent *event, QVariantAnimation *hoverAnimation, qreal &hover, QWidget *widget)
+{
+    if (event->type() != QEvent::WindowBlocked || hover <= 0)
+        return;
+    hoverAnimation->stop();
+    hover = 0;
+    widget->update();
+}
+
+} // namespace
+
 NavEntry::NavEntry(const NavigationItem &item, bool selected, int position, bool entrance, std::function<void(QString)> onTap,
          QWidget *parent)
     : QWidget(parent), m_item(item), m_selected(selected), m_onTap(std::move(onTap)), m_entrancePlayed(!entrance)
@@ -173,8 +189,7 @@ void NavEntry::leaveEvent(QEvent *event)
 
 bool NavEntry::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowBlocked)
-        animateTo(m_hoverAnimation, m_hover, 0.0);
+    restWhenBlocked(event, m_hoverAnimation, m_hover, this);
     return QWidget::event(event);
 }
 
@@ -304,6 +319,12 @@ void ActionButton::leaveEvent(QEvent *event)
 {
     animateTo(m_hoverAnimation, m_hover, 0.0);
     QAbstractButton::leaveEvent(event);
+}
+
+bool ActionButton::event(QEvent *event)
+{
+    restWhenBlocked(event, m_hoverAnimation, m_hover, this);
+    return QAbstractButton::event(event);
 }
 
 void ActionButton::hideEvent(QHideEvent *event)

@@ -49,7 +49,8 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     // A dialog opened over the window takes the pointer: the entry under
-    // it goes dark, as no leave comes while the window is blocked.
+    // it is at rest at once, as no leave comes while the window is blocked
+    // and the dialog pictures the window as it is when it opens.
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -92,6 +93,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    // At rest at once under a dialog, as the sidebar's entries.
+    bool event(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

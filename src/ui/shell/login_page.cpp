@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -107,6 +108,7 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
 
     applyLayout(wide);
     buildForm();
+    applyDensity((parent ? window() : this)->height() < kRoomyMinHeight);
     m_model->typing().start();
     // A minimised or unexposed window types nothing either; the sentence
     // goes on where it stood.
@@ -148,10 +150,11 @@ QWidget *LoginPage::buildCard(QWidget *host)
                                  theme::kText.name(), kHoverGreen.name(), theme::hex(theme::kSlate400), theme::hex(theme::kAccent700)));
 
     auto *layout = new QVBoxLayout(card);
+    m_cardLayout = layout;
     layout->setContentsMargins(36, 36, 36, 32);
     layout->setSpacing(0);
     layout->addWidget(buildHeader(card));
-    layout->addSpacing(28);
+    addGap(layout, 28, 14);
 
     m_enterpriseField = buildTextField(card, QStringLiteral("Nom de l’entreprise"), QStringLiteral("Ex. Taldrin LLC"),
                                        QStringLiteral("business"), false);
@@ -179,10 +182,10 @@ QWidget *LoginPage::buildCard(QWidget *host)
     m_forgotLink->setCursor(Qt::PointingHandCursor);
     connect(m_forgotLink, &QPushButton::clicked, m_model, [this] { m_model->resetPassword(); });
     layout->addWidget(m_forgotLink, 0, Qt::AlignRight);
-    layout->addSpacing(20);
+    addGap(layout, 20, 12);
 
     layout->addWidget(buildSubmitButton(card));
-    layout->addSpacing(20);
+    addGap(layout, 20, 12);
     layout->addWidget(buildAuthToggle(card), 0, Qt::AlignHCenter);
     return card;
 }
@@ -209,7 +212,7 @@ QWidget *LoginPage::buildHeader(QWidget *card)
     badgeRow->addWidget(badge);
     badgeRow->addStretch(1);
     column->addLayout(badgeRow);
-    column->addSpacing(18);
+    addGap(column, 18, 10);
 
     m_title = new QLabel(header);
     m_title->setTextFormat(Qt::PlainText);
@@ -234,7 +237,7 @@ QWidget *LoginPage::buildHeader(QWidget *card)
     m_signUpKind->setStyleSheet(QStringLiteral("color: %1; background: %2; border-left: 3px solid %3;"
                                                " padding: 8px 10px;")
                                                    .arg(theme::hex(theme::kAccent700), theme::hex(theme::kAccent50), theme::hex(theme::kAccent)));
-    column->addSpacing(10);
+    addGap(column, 10, 8);
     column->addWidget(m_signUpKind);
     return header;
 }
@@ -353,7 +356,7 @@ void LoginPage::applyLayout(bool wide)
         m_formScroll->show();
         m_columns->setStretch(0, 1);
         m_columns->setStretch(1, 1);
-        m_formArea->setMargin(32);
+        m_formArea->setMargin(m_compact ? 16 : 32);
     } else {
         // One scrolling column, the panel on top.
         m_columns->setDirection(QBoxLayout::TopToBottom);
@@ -370,9 +373,38 @@ void LoginPage::applyLayout(bool wide)
     m_formArea->show();
 }
 
+void LoginPage::addGap(QBoxLayout *layout, int normal, int compact)
+{
+    auto *item = new QSpacerItem(0, m_compact ? compact : normal, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->addSpacerItem(item);
+    m_gaps.append({item, normal, compact});
+}
+
+void LoginPage::applyDensity(bool compact)
+{
+    if (compact == m_compact || !m_cardLayout)
+        return;
+    m_compact = compact;
+    for (const Gap &gap : std::as_const(m_gaps))
+        gap.item->changeSize(0, compact ? gap.compact : gap.normal, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_cardLayout->setContentsMargins(compact ? 32 : 36, compact ? 24 : 36, compact ? 32 : 36, compact ? 20 : 32);
+    for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField}) {
+        if (auto *column = qobject_cast<QVBoxLayout *>(f->root->layout())) {
+            column->setContentsMargins(0, 0, 0, compact ? 10 : 16);
+            column->setSpacing(compact ? 5 : 8);
+        }
+        f->box->setFixedHeight(compact ? 44 : 50);
+    }
+    if (m_wide)
+        m_formArea->setMargin(compact ? 16 : 32);
+    m_cardLayout->invalidate();
+    m_card->updateGeometry();
+}
+
 void LoginPage::resizeEvent(QResizeEvent *event)
 {
     applyLayout(width() >= kWideLayoutMinWidth);
+    applyDensity(height() < kRoomyMinHeight);
     QWidget::resizeEvent(event);
 }
 
@@ -549,5 +581,5 @@ void LoginPage::showNotice(const QString &text, bool error)
     bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
     bar->show();
     bar->raise();
-    QTimer::singleShot(4000, bar, &QObject::deleteLater);
+    theme::holdNotice(bar, text, 4000);
 }

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QTimer;
 class QVariantAnimation;
 
@@ -31,6 +32,9 @@ class LoginPage : public QWidget {
 public:
     // Below this width the branded panel stands above the form.
     static constexpr int kWideLayoutMinWidth = 900;
+    // Below this height the form's gaps give way (the sign-up form then
+    // stands whole in a window of 1280 x 720).
+    static constexpr int kRoomyMinHeight = 860;
 
     explicit LoginPage(UiContext &context, std::optional<QString> message = std::nullopt,
                        QWidget *parent = nullptr);
@@ -71,6 +75,14 @@ private:
     QPushButton *buildSubmitButton(QWidget *card);
     QWidget *buildAuthToggle(QWidget *card);
     void applyLayout(bool wide);
+    // A gap of the form, normal or compact (a short window).
+    struct Gap {
+        QSpacerItem *item;
+        int normal;
+        int compact;
+    };
+    void addGap(QBoxLayout *layout, int normal, int compact);
+    void applyDensity(bool compact);
     void refresh();
     void showFieldError(Field &field, const QString &message);
     void startEntrance();
@@ -79,6 +91,9 @@ private:
     LoginPageModel *m_model;
     bool m_wide = false;
     bool m_layoutApplied = false;
+    bool m_compact = false;
+    QList<Gap> m_gaps;
+    QBoxLayout *m_cardLayout = nullptr;
     bool m_shownOnce = false;
 
     QScrollArea *m_scroll = nullptr;

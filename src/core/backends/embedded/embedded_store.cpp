@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
+#include <QStorageInfo>
 #include <QUuid>
 
 namespace {
@@ -15,6 +17,62 @@ namespace {
 [[noreturn]] void fail(const QString &message)
 {
     throw Failure::database(QStringLiteral("unavailable"), message);
+}
+
+// What the opening of the data file tells its user, in French; the path on
+// a line of its own. The database's own words go to the log.
+QString onItsOwnLine(const QString &sentence, const QString &path, const QString &after = QString())
+{
+    QString text = sentence + QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    if (!after.isEmpty())
+        text += QLatin1Char('\n') + after;
+    return text;
+}
+
+const QString kUntouched = QStringLiteral("Le fichier n'a pas été modifié.");
+
+[[noreturn]] void damaged(const QString &path, const QString &why)
+{
+    qWarning().noquote() << QStringLiteral("Data file %1 is damaged: %2").arg(path, why);
+    fail(onItsOwnLine(QStringLiteral("Le fichier de données de l'application est endommagé :"), path, kUntouched));
+}
+
+// A disk with less room than this is taken as full: a database cannot open
+// its journal in it.
+constexpr qint64 kFullBelowBytes = 1024 * 1024;
+
+bool diskFull(const QString &path)
+{
+    QStorageInfo disk(QFileInfo(path).absolutePath());
+    disk.refresh();
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kFullBelowBytes;
+}
+
+[[noreturn]] void fullDisk(const QString &path)
+{
+    fail(onItsOwnLine(QStringLiteral("Le disque qui contient les données de l'application est plein : elles ne "
+                                     "peuvent pas être ouvertes."),
+                      path, QStringLiteral("Libérez de la place sur ce disque, puis relancez l'application. ") + kUntouched));
+}
+
+// The refusal of a file the database could not open or check, by the
+// database's answer: a damaged file, a full disk, or a disk (or rights) that
+// keep it from being read or written.
+[[noreturn]] void refuseOpening(const QString &path, const QSqlError &error)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    const int primary = code & 0xff;
+    constexpr int kCorrupt = 11, kFull = 13, kNotADatabase = 26;
+    if (known && (primary == kCorrupt || primary == kNotADatabase))
+        damaged(path, error.text());
+    qWarning().noquote() << QStringLiteral("Data file %1 cannot be opened: %2 (code %3)")
+                                .arg(path, error.text(), error.nativeErrorCode());
+    if ((known && primary == kFull) || diskFull(path))
+        fullDisk(path);
+    fail(onItsOwnLine(QStringLiteral("Le fichier de données de l'application ne peut pas être lu ou écrit sur ce disque :"),
+                      path, QStringLiteral("Vérifiez le disque et les droits sur ce dossier, puis relancez l'application. ")
+                                + kUntouched));
 }
 
 bool looksLikeSqlite(const QString &path)
@@ -36,11 +94,11 @@ void claimFile(QSqlDatabase &db, const QString &path)
 {
     const auto refuse = [&db, &path] {
         db.close();
-        fail(QStringLiteral("The data file %1 belongs to another program; it was left untouched.").arg(path));
+        fail(onItsOwnLine(QStringLiteral("Le fichier de données appartient à un autre programme :"), path, kUntouched));
     };
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next())
-        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, q.lastError().text()));
+        refuseOpening(path, q.lastError());
     const int mark = q.value(0).toInt();
     q.finish();
     if (mark == kApplicationId)
@@ -53,13 +111,13 @@ void claimFile(QSqlDatabase &db, const QString &path)
     QStringList found;
     if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger')"
                                " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
-        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, q.lastError().text()));
+        refuseOpening(path, q.lastError());
     while (q.next())
         found.append(q.value(0).toString());
     q.finish();
     if (!found.isEmpty()) {
         if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-            fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, q.lastError().text()));
+            refuseOpening(path, q.lastError());
         const int version = q.value(0).toInt();
         q.finish();
         for (const QString &name : std::as_const(found)) {
@@ -70,7 +128,15 @@ void claimFile(QSqlDatabase &db, const QString &path)
             refuse();
     }
     if (!q.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)))
-        fail(QStringLiteral("The data file %1 cannot be written: %2").arg(path, q.lastError().text()));
+        refuseOpening(path, q.lastError());
+}
+
+[[noreturn]] void newerVersion(const QString &path, int schema)
+{
+    fail(onItsOwnLine(QStringLiteral("Le fichier de données a été écrit par une version plus récente de l'application "
+                                     "(schéma %1) :")
+                          .arg(schema),
+                      path, QStringLiteral("Installez cette version pour l'ouvrir. ") + kUntouched));
 }
 
 } // namespace
@@ -132,11 +198,14 @@ void EmbeddedStore::open()
     const QFileInfo info(path);
     if (info.exists()) {
         if (!info.isFile() || !info.isReadable())
-            fail(QStringLiteral("The data file %1 cannot be read.").arg(path));
+            fail(onItsOwnLine(QStringLiteral("Le fichier de données de l'application ne peut pas être lu :"), path,
+                              QStringLiteral("Vérifiez les droits sur ce fichier, puis relancez l'application.")));
         if (!looksLikeSqlite(path))
-            fail(QStringLiteral("The data file %1 is not a database of this program; it was left untouched.").arg(path));
+            fail(onItsOwnLine(QStringLiteral("Le fichier de données n'est pas une base de cette application :"), path,
+                              kUntouched));
     } else if (!QDir().mkpath(info.absolutePath())) {
-        fail(QStringLiteral("The data folder %1 cannot be created.").arg(info.absolutePath()));
+        fail(onItsOwnLine(QStringLiteral("Le dossier des données de l'application ne peut pas être créé :"),
+                          info.absolutePath()));
     }
 
     m_connection = QStringLiteral("bv-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -144,7 +213,11 @@ void EmbeddedStore::open()
     m_db.setDatabaseName(path);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open())
-        fail(QStringLiteral("The data file %1 cannot be opened: %2").arg(path, m_db.lastError().text()));
+        refuseOpening(path, m_db.lastError());
+    // Until the opening ends, a query that fails says why the file cannot
+    // be opened (a full disk, a damaged file) in the user's words.
+    m_opening = true;
+    const auto opened = qScopeGuard([this] { m_opening = false; });
     // A new, empty file is put in its journal mode first: its first writes
     // (the mark and the tables below) then commit without waiting for the
     // disk, where the default journal waits four times for each.
@@ -153,26 +226,31 @@ void EmbeddedStore::open()
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
 
+    // The check either fails to run (the disk, or a file too damaged to
+    // read: the database's answer tells which) or lists what it found
+    // wrong: only then is the file damaged.
     QSqlQuery check(m_db);
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next()
-        || check.value(0).toString() != QLatin1String("ok")) {
+    if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+        const QSqlError error = check.lastError();
+        m_db.close();
+        refuseOpening(path, error);
+    }
+    if (!check.next() || check.value(0).toString() != QLatin1String("ok")) {
         const QString why = check.lastError().isValid() ? check.lastError().text() : check.value(0).toString();
         m_db.close();
-        fail(QStringLiteral("The data file %1 is damaged (%2); it was left untouched.").arg(path, why));
+        damaged(path, why);
     }
     check.finish(); // ends the read, which would keep the journal mode from changing
     claimFile(m_db, path);
     // A file from a newer version is refused before anything in it changes.
     QSqlQuery version(m_db);
     if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
-        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(path, version.lastError().text()));
+        refuseOpening(path, version.lastError());
     if (version.value(0).toInt() > kSchemaVersion) {
         const int found = version.value(0).toInt();
         version.finish();
         m_db.close();
-        fail(QStringLiteral("The data file %1 was written by a newer version of the program (schema %2).")
-                 .arg(path)
-                 .arg(found));
+        newerVersion(path, found);
     }
     version.finish();
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -207,21 +285,28 @@ QSqlQuery EmbeddedStore::prepare(const QString &sql)
 {
     QSqlQuery q(m_db);
     if (!q.prepare(sql))
-        fail(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        failed(q.lastError());
     return q;
 }
 
 void EmbeddedStore::exec(QSqlQuery &query)
 {
     if (!query.exec())
-        fail(QStringLiteral("Database error: %1").arg(query.lastError().text()));
+        failed(query.lastError());
 }
 
 void EmbeddedStore::exec(const QString &sql)
 {
     QSqlQuery q(m_db);
     if (!q.exec(sql))
-        fail(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        failed(q.lastError());
+}
+
+void EmbeddedStore::failed(const QSqlError &error)
+{
+    if (m_opening)
+        refuseOpening(m_path, error);
+    fail(QStringLiteral("Database error: %1").arg(error.text()));
 }
 
 void EmbeddedStore::begin() { exec(QStringLiteral("BEGIN IMMEDIATE")); }
@@ -237,13 +322,11 @@ void EmbeddedStore::migrate()
 {
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        fail(QStringLiteral("The data file %1 cannot be read: %2").arg(m_path, q.lastError().text()));
+        refuseOpening(m_path, q.lastError());
     const int version = q.value(0).toInt();
     q.finish();
     if (version > kSchemaVersion)
-        fail(QStringLiteral("The data file %1 was written by a newer version of the program (schema %2).")
-                 .arg(m_path)
-                 .arg(version));
+        newerVersion(m_path, version);
     if (version == kSchemaVersion)
         return;
 

@@ -12,6 +12,7 @@
 #include "base/worker_thread.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
@@ -24,9 +25,10 @@ public:
     static constexpr int kSchemaVersion = 3;
 
     // Opens (creating when missing) the database file at path, waiting for
-    // the store's thread to do it. Raises Failure with a clear English
-    // message when the file cannot be opened, is not a database, is
-    // damaged, or comes from a newer version.
+    // the store's thread to do it. Raises Failure with a French message for
+    // the user when the file cannot be opened: its disk is full, the disk or
+    // the rights keep it from being read, it is not a database of this
+    // program, it is damaged, or it comes from a newer version.
     explicit EmbeddedStore(const QString &path);
     // Starts opening on the store's thread and returns at once, so that the
     // caller can do other work meanwhile; waitUntilOpen() then raises what
@@ -93,11 +95,13 @@ private:
     void close();
     void migrate();
     void openOrClose(); // the opening; closes again when it fails
+    [[noreturn]] void failed(const QSqlError &error);
 
     WorkerThread m_worker; // first in, last out: it outlives the connection
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;
+    bool m_opening = false; // on the store's thread, while open() runs
     std::exception_ptr m_openError; // written on the store's thread, read after waiting for it
     // A held opening waits on m_go; m_released says it was let go.
     std::atomic<bool> m_released{true};
