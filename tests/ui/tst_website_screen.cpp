@@ -64,6 +64,8 @@ struct Page {
     std::vector<std::unique_ptr<WebsiteFieldsService>> fields;
     std::unique_ptr<PartnerWebsiteScreen> screen;
     QList<QUrl> opened;
+    // Where the program's own worker serves a site (none: a remote worker).
+    WebsitePageModel::LocalSiteAddress local;
 
     PartnerWebsiteScreen &open(const QString &enterpriseId = kId, const QString &name = kName, int width = 1000)
     {
@@ -76,6 +78,7 @@ struct Page {
                 return true;
             },
             enterpriseId, name);
+        model->setLocalSiteAddress(local);
         screen = std::make_unique<PartnerWebsiteScreen>(model, ports);
         screen->resize(width, 900);
         screen->show();
@@ -122,6 +125,19 @@ struct Page {
     QPushButton *button(const QString &name) const { return find<QPushButton>(name); }
 };
 
+// The page as a run of the embedded default makes it: the program's own
+// worker, where it serves the sites, the image host and its folder.
+Page runPage(Backends &b)
+{
+    Page p{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
+           PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
+                                           return images->uploadImageFromBytes(std::move(bytes));
+                                       },
+                                       b.images ? b.images->localFolder() : QString()}};
+    p.local = [&b](const QString &siteId) { return b.localSiteAddress(siteId); };
+    return p;
+}
+
 // A scripted worker and the embedded database of a test.
 struct Scripted {
     ScriptedWebsiteWorker peer;
@@ -131,8 +147,7 @@ struct Scripted {
     Page page{workerOf(peer), &database, &backends.accounts, &backends.clock,
               PartnerWebsiteScreen::Ports{[this](QByteArray) -> QCoro::Task<std::optional<QString>> {
                                               co_return QStringLiteral("https://images.example.test/%1.png").arg(++uploads);
-                                          },
-                                          [](const QString &address) { return address; }}};
+                                          }}};
 
     Scripted()
     {
@@ -195,6 +210,7 @@ private Q_SLOTS:
     void layoutWidths_data();
     void layoutWidths();
     void domainActionsUseTheRecordedDomain();
+    void everyAddressShownOpensOnTheLocalWorker();
     void animationsStopWhenThePageCloses();
     void imageSizeLimit();
     void jpegReencoded();
@@ -366,12 +382,7 @@ void WebsiteScreenTest::localWorkerAnswer()
     const QString id = f.addEnterprise(QStringLiteral("awa@example.test"), QStringLiteral("Awa Couture"));
     f.signIn(QStringLiteral("awa@example.test"));
     Backends &b = f.backends();
-    Page p{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
-           PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
-                                           return images->uploadImageFromBytes(std::move(bytes));
-                                       },
-                                       [&b](const QString &a) { return b.siteAddress(a); },
-                                       b.images ? b.images->localFolder() : QString()}};
+    Page p = runPage(b);
     p.open(id, QStringLiteral("Awa Couture"));
     QCOMPARE(p.screen->model().siteAvailable(), true);
     QVERIFY(p.button(QStringLiteral("publishButton"))->isEnabled());
@@ -613,6 +624,65 @@ void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
              QStringLiteral("cafe-du-marche.sites.example.test"));
 }
 
+namespace {
+
+// What the program's own worker answers at an address: *.localhost is this
+// computer (browsers know it; the system's resolver may not), so the request
+// goes to 127.0.0.1 with the address's Host. 0: nothing answers there.
+int answerAt(const QString &address, QByteArray *body = nullptr)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http")
+        || !(url.host() == QLatin1String("localhost") || url.host().endsWith(QLatin1String(".localhost"))))
+        return 0;
+    HttpRequest request;
+    request.url = url;
+    request.url.setHost(QStringLiteral("127.0.0.1"));
+    request.headers.append({"Host", url.authority().toUtf8()});
+    request.timeoutMs = 5000;
+    HttpClient http;
+    const HttpResponse response = await(http.send(request));
+    if (body)
+        *body = response.body;
+    return response.status;
+}
+
+} // namespace
+
+void WebsiteScreenTest::everyAddressShownOpensOnTheLocalWorker()
+{
+    // The embedded default has no public domain: every address the page
+    // shows (the box, the hosting line, the domain card, the log, the
+    // preview's bar) is where the program's own worker serves the site.
+    LocalWorkerFixture f;
+    const QString id = f.addEnterprise(QStringLiteral("awa@example.test"), QStringLiteral("Sourire Dentaire"));
+    f.signIn(QStringLiteral("awa@example.test"));
+    Page p = runPage(f.backends());
+    p.open(id, QStringLiteral("Sourire Dentaire"));
+    const QString served =
+        QStringLiteral("http://brivane-sourire-dentaire.localhost:%1/").arg(f.worker().port());
+    QCOMPARE(p.label(QStringLiteral("addressText")), served);
+    QCOMPARE(p.label(QStringLiteral("hostingLine")), QStringLiteral("Hébergement sécurisé · ") + served);
+    p.button(QStringLiteral("publishButton"))->click();
+    p.settle();
+    QVERIFY2(p.screen->model().publishedNow(), qPrintable(p.screen->model().logs().join(u'\n')));
+
+    QStringList shown{p.label(QStringLiteral("addressText")), p.label(QStringLiteral("domainAddress")),
+                      p.label(QStringLiteral("hostingLine")).section(QStringLiteral(" · "), 1),
+                      p.screen->preview()->model().barText()};
+    // Each log line that names an address ends with it.
+    for (const QString &line : p.screen->model().logs()) {
+        if (line.contains(QLatin1String("URL")) || line.contains(QLatin1String("[SITE ")))
+            shown << line.section(u' ', -1);
+    }
+    QCOMPARE(shown.size(), 4 + 4);
+    for (const QString &address : shown) {
+        QByteArray body;
+        QCOMPARE(answerAt(address, &body), 200);
+        QVERIFY2(body.contains("Sourire Dentaire"), qPrintable(address));
+    }
+}
+
 void WebsiteScreenTest::animationsStopWhenThePageCloses()
 {
     Scripted s;
@@ -642,13 +712,7 @@ struct LocalPage {
         id = f.addEnterprise(QStringLiteral("awa@example.test"), QStringLiteral("Awa Couture"), extra);
         f.signIn(QStringLiteral("awa@example.test"));
         Backends &b = f.backends();
-        page = std::make_unique<Page>(Page{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
-                                           PartnerWebsiteScreen::Ports{
-                                               [images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
-                                                   return images->uploadImageFromBytes(std::move(bytes));
-                                               },
-                                               [&b](const QString &a) { return b.siteAddress(a); },
-                                               b.images ? b.images->localFolder() : QString()}});
+        page = std::make_unique<Page>(runPage(b));
     }
     PartnerWebsiteScreen &open()
     {
@@ -799,12 +863,7 @@ void WebsiteScreenTest::memberSavesProfileOnTheLocalWorker()
            ValueMap{{"email", QStringLiteral("membre@example.test")}, {"entrepriseId", id}, {"role", QStringLiteral("partner")}});
     f.signIn(QStringLiteral("membre@example.test"));
     Backends &b = f.backends();
-    Page p{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
-           PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
-                                           return images->uploadImageFromBytes(std::move(bytes));
-                                       },
-                                       [&b](const QString &a) { return b.siteAddress(a); },
-                                       b.images ? b.images->localFolder() : QString()}};
+    Page p = runPage(b);
     p.open(id, QStringLiteral("Awa Couture"));
     p.button(QStringLiteral("publishButton"))->click();
     p.settle();

@@ -49,6 +49,8 @@ WebsitePageModel::WebsitePageModel(UiContext &ctx, QString enterpriseId, QString
     : WebsitePageModel(ctx.services->websiteFields(), ctx.services->websiteWorker(), ctx.clock(), ctx.openExternal,
                        std::move(enterpriseId), std::move(enterpriseName), parent)
 {
+    PageServices *services = ctx.services;
+    setLocalSiteAddress([services](const QString &siteId) { return services->localSiteAddress(siteId); });
 }
 
 WebsitePageModel::~WebsitePageModel()
@@ -83,6 +85,35 @@ QString WebsitePageModel::publicDomain() const
 QString WebsitePageModel::shownDomain() const
 {
     return m_hasPublishedSite && m_savedPublicDomain ? *m_savedPublicDomain : publicDomain();
+}
+
+std::optional<QString> WebsitePageModel::servedHere(const QString &siteId) const
+{
+    return m_localSiteAddress ? m_localSiteAddress(siteId) : std::nullopt;
+}
+
+QString WebsitePageModel::shownSiteId() const
+{
+    return siteaddress::siteId(siteaddress::shownSlug(m_siteSlug), m_savedSiteId);
+}
+
+QString WebsitePageModel::hostingAddressShown() const
+{
+    return servedHere(shownSiteId())
+        .value_or(siteaddress::hostingAddress(siteId(), m_workerSettings.hostingDefaultDomain));
+}
+
+QString WebsitePageModel::publicAddressShown() const
+{
+    return servedHere(shownSiteId()).value_or(siteaddress::publicAddress(shownDomain()));
+}
+
+std::optional<QString> WebsitePageModel::previewAddress() const
+{
+    if (!m_hasPublishedSite || !m_savedSiteId)
+        return std::nullopt;
+    return servedHere(*m_savedSiteId)
+        .value_or(siteaddress::hostingAddress(*m_savedSiteId, m_workerSettings.hostingDefaultDomain));
 }
 
 std::optional<QString> WebsitePageModel::siteIdError() const
@@ -304,7 +335,8 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
         const QString stage = co_await worker->checkHealth();
         if (*alive) {
             addLog(QStringLiteral("[OK] Worker joignable; état annoncé : ") + stage + u'.');
-            addLog(QStringLiteral("[SITE FIREBASE] https://") + siteId + u'.' + hosting);
+            addLog(QStringLiteral("[SITE FIREBASE] ")
+                   + servedHere(siteId).value_or(siteaddress::hostingAddress(siteId, hosting)));
             addLog(QStringLiteral("[HTTP] POST /deploy-test pour ") + siteId + u'.');
         }
         const WorkerDeploymentResult result = co_await worker->deployTest(publicDomain, enterpriseId, name, siteId);
@@ -313,7 +345,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
                 addLog(QStringLiteral("[INFO] Ce site est déjà publié; aucune nouvelle publication."));
             else
                 addLog(QStringLiteral("[OK] Nouveau site publié : ") + result.siteId + u'.');
-            addLog(QStringLiteral("[URL Firebase] ") + result.publicUrl);
+            addLog(QStringLiteral("[URL Firebase] ") + servedHere(result.siteId).value_or(result.publicUrl));
         }
         const QString domain = result.customDomain;
         const QString publicUrl = siteaddress::publicAddress(domain);
@@ -324,7 +356,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
             update();
         }
         if (*alive)
-            addLog(QStringLiteral("[URL publique] ") + publicUrl);
+            addLog(QStringLiteral("[URL publique] ") + servedHere(result.siteId).value_or(publicUrl));
 
         const bool created = result.domainStatus && result.domainStatus->domainCreated;
         // A site the worker already holds is recorded too when the document
@@ -381,7 +413,8 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
                 text = text.mid(11);
             if (text.toLower().contains(QStringLiteral("déjà utilisé"))) {
                 m_siteAvailable = false;
-                m_availabilityMessage = QStringLiteral("https://") + siteId + u'.' + hosting + QStringLiteral(" : ") + text;
+                m_availabilityMessage = servedHere(siteId).value_or(siteaddress::hostingAddress(siteId, hosting))
+                                        + QStringLiteral(" : ") + text;
                 update();
             }
             addLog(QStringLiteral("[ERREUR] ") + description);
@@ -389,7 +422,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
     }
     if (!*alive)
         co_return;
-    addLog(QStringLiteral("[INFO] URL publique : ") + this->publicDomain());
+    addLog(QStringLiteral("[INFO] URL publique : ") + servedHere(shownSiteId()).value_or(this->publicDomain()));
     m_isPublishing = false;
     update();
 }
@@ -493,7 +526,7 @@ void WebsitePageModel::openWebsite()
 {
     if (!m_savedPublicDomain)
         return;
-    const QUrl url(siteaddress::publicAddress(*m_savedPublicDomain), QUrl::StrictMode);
+    const QUrl url(publicAddressShown(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !m_opener)
         return;
     m_opener(url);

@@ -115,6 +115,22 @@ public:
     // Whether "Publier mon site vitrine" may be pressed.
     bool canPublish() const;
 
+    // ---- the addresses the page shows and opens
+    // Where the program's own worker serves a site, by the site's id: the
+    // address it answers at (the embedded default, where no public domain
+    // exists); none elsewhere, where a site opens at its hosting and public
+    // addresses.
+    using LocalSiteAddress = std::function<std::optional<QString>(const QString &siteId)>;
+    void setLocalSiteAddress(LocalSiteAddress local) { m_localSiteAddress = std::move(local); }
+    // The site's address on the hosting default domain, or where the
+    // program's own worker serves it.
+    QString hostingAddressShown() const;
+    // "https://" and shownDomain(), or where the program's own worker
+    // serves the site.
+    QString publicAddressShown() const;
+    // Where the preview loads the published site; none before.
+    std::optional<QString> previewAddress() const;
+
     // ---- the name field
     // The typed text, normalised; the view puts slugFieldText() back into
     // the field (caret at its end) when it differs from what was typed.
@@ -172,6 +188,11 @@ private:
     // Applies a reported status and stores it; raises the write's failure.
     QCoro::Task<void> saveDomainStatus(WebsiteDomainStatus status);
     void addLog(const QString &text);
+    // Where the program's own worker serves the site of that id; none
+    // elsewhere.
+    std::optional<QString> servedHere(const QString &siteId) const;
+    // siteId(), with the placeholder name while the field is empty.
+    QString shownSiteId() const;
     void update() { Q_EMIT changed(); }
 
     WebsiteFieldsService &m_fields;
@@ -179,6 +200,7 @@ private:
     WebsiteWorkerSettings m_workerSettings;
     const Clock &m_clock;
     Opener m_opener;
+    LocalSiteAddress m_localSiteAddress;
     QString m_enterpriseId;
     QString m_enterpriseName;
     Alive m_alive = std::make_shared<bool>(true);

@@ -10,7 +10,6 @@
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "kit/ui_context.h"
-#include "rules/site_address.h"
 #include "services/r2_service.h"
 #include "websites/website_parts.h"
 #include "websites/website_preview.h"
@@ -151,9 +150,6 @@ PartnerWebsiteScreen::PartnerWebsiteScreen(UiContext &ctx, QString enterpriseId,
     : PartnerWebsiteScreen(new WebsitePageModel(ctx, std::move(enterpriseId), std::move(enterpriseName)),
                            Ports{[images = &ctx.services->imgbb()](QByteArray bytes) {
                                      return images->uploadImageFromBytes(std::move(bytes));
-                                 },
-                                 [services = ctx.services](const QString &address) {
-                                     return services ? services->siteAddress(address) : address;
                                  },
                                  ctx.imagesFolder()},
                            parent)
@@ -358,12 +354,7 @@ void PartnerWebsiteScreen::build()
 void PartnerWebsiteScreen::refresh()
 {
     const WebsitePageModel &m = *m_model;
-    if (m.hasPublishedSite() && m.savedSiteId() && m_ports.siteAddress) {
-        const QString hosting = siteaddress::hostingAddress(*m.savedSiteId(), m.workerSettings().hostingDefaultDomain);
-        m_preview->setLiveAddress(m_ports.siteAddress(hosting));
-    } else {
-        m_preview->setLiveAddress(std::nullopt);
-    }
+    m_preview->setLiveAddress(m.previewAddress());
     refreshLaunchHero();
     refreshConfiguration();
     refreshDomainStatus();
@@ -715,7 +706,7 @@ void PartnerWebsiteScreen::refreshConfiguration()
         m_slugField->setMaxLength(maxLength);
     showSlug();
     m_slugField->setEnabled(websiteview::slugFieldEnabled(m));
-    m_addressText->setText(QStringLiteral("https://") + m.shownDomain());
+    m_addressText->setText(m.publicAddressShown());
     m_addressCheck->setVisible(m.siteAvailable() == true && !site);
 
     const websiteview::AvailabilityLine line = websiteview::availabilityLine(m);
@@ -922,7 +913,7 @@ void PartnerWebsiteScreen::refreshDomainStatus()
     m_domainChip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
                                                "padding: 4px 10px; }")
                                     .arg(a.name(), hex(theme::withAlpha(a, 0.08)), hex(theme::withAlpha(a, 0.3))));
-    m_domainAddress->setText(QStringLiteral("https://") + m.shownDomain());
+    m_domainAddress->setText(m.publicAddressShown());
     m_domainVerified->setVisible(connected);
     m_domainBar->setColors(connected ? color(Tone::DarkGreen) : color(Tone::Green), theme::kBorder);
     m_domainBar->setTarget(websiteview::domainProgress(site, status, m.domainCreated()));

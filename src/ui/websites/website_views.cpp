@@ -242,8 +242,7 @@ QString publishButtonText(bool publishing)
 
 QString hostingLine(const WebsitePageModel &page)
 {
-    return QStringLiteral("Hébergement sécurisé · ")
-           + siteaddress::hostingAddress(page.siteId(), page.workerSettings().hostingDefaultDomain);
+    return QStringLiteral("Hébergement sécurisé · ") + page.hostingAddressShown();
 }
 
 int slugMaxLength(const WebsitePageModel &page)
