@@ -209,7 +209,8 @@ private Q_SLOTS:
     void publishedHereThenReopened();
     void layoutWidths_data();
     void layoutWidths();
-    void domainActionsUseTheRecordedDomain();
+    void domainActionsFollowTheName();
+    void nameFieldAfterPublishing();
     void everyAddressShownOpensOnTheLocalWorker();
     void animationsStopWhenThePageCloses();
     void imageSizeLimit();
@@ -590,10 +591,11 @@ void WebsiteScreenTest::layoutWidths()
     }
 }
 
-void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
+void WebsiteScreenTest::domainActionsFollowTheName()
 {
-    // Once published, no domain created yet: the name is fixed, and what the
-    // page shows is the recorded domain its actions and the opening use.
+    // Once published, no domain created yet: the field stays open. While it
+    // holds the recorded name, the page shows and acts on the recorded
+    // domain; a name typed since is the one shown, configured and opened.
     Scripted s;
     s.put(kPublished);
     s.peer.sites.insert(kSiteId, kId);
@@ -601,12 +603,24 @@ void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
     Page &p = s.page;
     p.open();
     auto *field = p.find<QLineEdit>(QStringLiteral("slugField"));
-    QVERIFY(!field->isEnabled());
+    QVERIFY(field->isEnabled());
+    QCOMPARE(field->text(), QStringLiteral("cafe-du-marche"));
     QCOMPARE(p.label(QStringLiteral("addressText")), QStringLiteral("https://cafe-du-marche.sites.example.test"));
     QCOMPARE(p.label(QStringLiteral("domainAddress")), QStringLiteral("https://cafe-du-marche.sites.example.test"));
     s.peer.failures.clear();
-    s.peer.connected = true;
 
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Cafe Corniche"));
+    QCOMPARE(field->text(), QStringLiteral("cafe-corniche"));
+    QCOMPARE(p.label(QStringLiteral("addressText")), QStringLiteral("https://cafe-corniche.sites.example.test"));
+    QCOMPARE(p.label(QStringLiteral("domainAddress")), QStringLiteral("https://cafe-corniche.sites.example.test"));
+    p.settle();
+    // The site keeps its recorded id and host.
+    QCOMPARE(p.label(QStringLiteral("hostingLine")),
+             QStringLiteral("Hébergement sécurisé · https://brivane-cafe-du-marche.web.app"));
+
+    s.peer.connected = true;
     p.button(QStringLiteral("configureButton"))->click();
     p.settle();
     p.button(QStringLiteral("refreshButton"))->click();
@@ -614,14 +628,49 @@ void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
     const QList<RecordedRequest> configure = s.peer.requestsTo("/configure-domain");
     const QList<RecordedRequest> refresh = s.peer.requestsTo("/domain-status");
     QCOMPARE(configure.size(), 1);
-    QVERIFY(configure[0].body.contains("\"cafe-du-marche.sites.example.test\""));
-    QVERIFY(!refresh.isEmpty());
-    QVERIFY(refresh.constLast().body.contains("\"cafe-du-marche.sites.example.test\""));
+    QVERIFY(configure[0].body.contains("\"cafe-corniche.sites.example.test\""));
+    QVERIFY(refresh.constLast().body.contains("\"cafe-corniche.sites.example.test\""));
     QVERIFY(p.shown(QStringLiteral("openSiteButton")));
     p.button(QStringLiteral("openSiteButton"))->click();
-    QCOMPARE(p.opened, QList<QUrl>{QUrl(QStringLiteral("https://cafe-du-marche.sites.example.test"))});
+    QCOMPARE(p.opened, QList<QUrl>{QUrl(QStringLiteral("https://cafe-corniche.sites.example.test"))});
     QCOMPARE(s.document().value(QStringLiteral("websiteCustomDomain")).toText(),
-             QStringLiteral("cafe-du-marche.sites.example.test"));
+             QStringLiteral("cafe-corniche.sites.example.test"));
+    // The domain created, the name is locked, and looks it.
+    QVERIFY(!field->isEnabled());
+    QVERIFY(!p.find(QStringLiteral("slugFieldBox"))->isEnabled());
+}
+
+void WebsiteScreenTest::nameFieldAfterPublishing()
+{
+    // A name typed with a separator after it, published: the field shows the
+    // recorded name, beside the box and the record, and takes typing.
+    Scripted s;
+    s.peer.deploymentSendsStatus = false;
+    Page &p = s.page;
+    p.open();
+    auto *field = p.find<QLineEdit>(QStringLiteral("slugField"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Sourire Dentaire "));
+    QCOMPARE(field->text(), QStringLiteral("sourire-dentaire-"));
+    p.settle();
+    QVERIFY(p.button(QStringLiteral("publishButton"))->isEnabled());
+    s.peer.delays.insert(QStringLiteral("/deploy-test"), 300);
+    p.button(QStringLiteral("publishButton"))->click();
+    // Locked while the run lasts.
+    QVERIFY(!field->isEnabled());
+    p.settle();
+    QVERIFY(p.screen->model().publishedNow());
+    QCOMPARE(s.document().value(QStringLiteral("websiteDomainRequested")).toText(),
+             QStringLiteral("sourire-dentaire.sites.example.test"));
+    QCOMPARE(field->text(), QStringLiteral("sourire-dentaire"));
+    QCOMPARE(p.label(QStringLiteral("addressText")), QStringLiteral("https://sourire-dentaire.sites.example.test"));
+    QVERIFY(field->isEnabled());
+    QVERIFY(p.find(QStringLiteral("slugFieldBox"))->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("-dakar"));
+    QCOMPARE(field->text(), QStringLiteral("sourire-dentaire-dakar"));
+    QCOMPARE(p.label(QStringLiteral("addressText")),
+             QStringLiteral("https://sourire-dentaire-dakar.sites.example.test"));
 }
 
 namespace {

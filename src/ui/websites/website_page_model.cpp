@@ -26,8 +26,6 @@ const QStringList WebsiteProfileFields::kKeys{
     QStringLiteral("snapchat")};
 
 const QString WebsitePageModel::kPublishedSiteText = QStringLiteral("Cette entreprise a déjà un site Web publié.");
-const QString WebsitePageModel::kNoRecordedDomainText =
-    QStringLiteral("Aucun sous-domaine n’est enregistré pour ce site.");
 const QString WebsitePageModel::kUnreadPrefix = QStringLiteral("Site enregistré non lu : ");
 
 WebsitePageModel::WebsitePageModel(WebsiteFieldsService &fields, std::shared_ptr<PartnerWebsiteWorkerService> worker,
@@ -84,7 +82,13 @@ QString WebsitePageModel::publicDomain() const
 
 QString WebsitePageModel::shownDomain() const
 {
-    return m_hasPublishedSite && m_savedPublicDomain ? *m_savedPublicDomain : publicDomain();
+    // The recorded domain may lie outside the publishing domain, which the
+    // name field cannot give back: while the field holds the name it shows,
+    // the recorded one stands.
+    if (m_hasPublishedSite && m_savedPublicDomain
+        && m_siteSlug == siteaddress::slugOfPublicDomain(*m_savedPublicDomain, m_workerSettings.publishingDomain))
+        return *m_savedPublicDomain;
+    return publicDomain();
 }
 
 std::optional<QString> WebsitePageModel::servedHere(const QString &siteId) const
@@ -310,6 +314,16 @@ QCoro::Task<void> WebsitePageModel::checkAvailability(int generation)
 
 // ---- publishing
 
+void WebsitePageModel::showRecordedName()
+{
+    // The name of the recorded domain, without a separator typed after it:
+    // the field shows what the page acts on.
+    if (!m_savedPublicDomain || m_savedPublicDomain->isEmpty())
+        return;
+    m_siteSlug = siteaddress::slugOfPublicDomain(*m_savedPublicDomain, m_workerSettings.publishingDomain);
+    m_slugFieldText = m_siteSlug;
+}
+
 QCoro::Task<void> WebsitePageModel::runDebugTest()
 {
     if (m_isPublishing || savedSiteUnread())
@@ -386,6 +400,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
                     m_domainCreated = created;
                     m_publishedNow = true;
                     m_savedPublicDomain = domain;
+                    showRecordedName();
                     m_siteAvailable = true;
                     m_isCurrentSite = true;
                     update();
@@ -401,6 +416,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
             m_savedSiteId = result.siteId;
             m_domainCreated = created;
             m_savedPublicDomain = domain;
+            showRecordedName();
             m_siteAvailable = false;
             m_isCurrentSite = true;
             update();
@@ -453,16 +469,11 @@ QCoro::Task<void> WebsitePageModel::configureDomain()
 {
     if (m_isConfiguringDomain || !m_hasPublishedSite)
         co_return;
-    if (!m_savedPublicDomain) {
-        m_domainMessage = kNoRecordedDomainText;
-        update();
-        co_return;
-    }
     Alive alive = m_alive;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
-    // The recorded domain: a name typed since and not published is never
-    // configured.
-    const QString domain = *m_savedPublicDomain;
+    // The domain the page shows: the recorded one, or the one of a name
+    // typed since.
+    const QString domain = shownDomain();
     const QString enterpriseId = m_enterpriseId;
     m_isConfiguringDomain = true;
     update();
@@ -494,14 +505,9 @@ QCoro::Task<void> WebsitePageModel::refreshDomainStatus()
 {
     if (m_isRefreshingDomain || !m_hasPublishedSite)
         co_return;
-    if (!m_savedPublicDomain) {
-        m_domainMessage = kNoRecordedDomainText;
-        update();
-        co_return;
-    }
     Alive alive = m_alive;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
-    const QString domain = *m_savedPublicDomain;
+    const QString domain = shownDomain();
     const QString enterpriseId = m_enterpriseId;
     m_isRefreshingDomain = true;
     update();
@@ -524,8 +530,6 @@ QCoro::Task<void> WebsitePageModel::refreshDomainStatus()
 
 void WebsitePageModel::openWebsite()
 {
-    if (!m_savedPublicDomain)
-        return;
     const QUrl url(publicAddressShown(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !m_opener)
         return;

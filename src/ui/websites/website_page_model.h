@@ -51,8 +51,6 @@ public:
     static constexpr int kAvailabilityDelayMs = 450;
     static const QString kPublishedSiteText;
     static const QString kUnreadPrefix;
-    // A domain action on a site whose document records no domain.
-    static const QString kNoRecordedDomainText;
 
     // enterpriseId and enterpriseName are empty when there is no enterprise.
     WebsitePageModel(WebsiteFieldsService &fields, std::shared_ptr<PartnerWebsiteWorkerService> worker,
@@ -107,8 +105,9 @@ public:
     // ---- address rules over the name field's text
     QString siteId() const;
     QString publicDomain() const;
-    // The domain the page shows: the recorded one once a site is published
-    // (the one the domain actions use), else the one the name gives.
+    // The domain the page shows, its domain actions ask for and "Ouvrir le
+    // site" opens: the recorded one once a site is published, while the
+    // name field holds the name it gives; else the one the name gives.
     QString shownDomain() const;
     std::optional<QString> siteIdError() const;
     const WebsiteWorkerSettings &workerSettings() const { return m_workerSettings; }
@@ -143,9 +142,6 @@ public:
     QCoro::Task<void> configureDomain();
     QCoro::Task<void> refreshDomainStatus();
     void openWebsite();
-    // The domain the domain actions and "Ouvrir le site" use: the recorded
-    // one, never the unsaved text of the name field.
-    std::optional<QString> recordedDomain() const { return m_savedPublicDomain; }
 
     // ---- the profile editor
     // What the editor needs from outside: the image chooser (the chosen
@@ -193,6 +189,8 @@ private:
     std::optional<QString> servedHere(const QString &siteId) const;
     // siteId(), with the placeholder name while the field is empty.
     QString shownSiteId() const;
+    // The name field takes the name of the recorded domain.
+    void showRecordedName();
     void update() { Q_EMIT changed(); }
 
     WebsiteFieldsService &m_fields;

@@ -565,8 +565,12 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     auto *fieldBox = new QWidget;
     fieldBox->setObjectName(QStringLiteral("slugFieldBox"));
     fieldBox->setAttribute(Qt::WA_StyledBackground);
-    fieldBox->setStyleSheet(
-        QStringLiteral("QWidget#slugFieldBox { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kSlate300)));
+    // Locked (a created domain, a publishing run), the box is greyed as a
+    // whole: nothing invites typing that would go nowhere.
+    fieldBox->setStyleSheet(QStringLiteral("QWidget#slugFieldBox { background: white; border: 1px solid %1; }"
+                                           "QWidget#slugFieldBox:disabled { background: %2; border-color: %3; }")
+                                .arg(theme::hex(theme::kSlate300), theme::hex(theme::kSlate100), theme::hex(theme::kBorder)));
+    m_slugFieldBox = fieldBox;
     auto *fieldColumn = new QVBoxLayout(fieldBox);
     fieldColumn->setContentsMargins(12, 8, 12, 8);
     fieldColumn->setSpacing(2);
@@ -578,7 +582,9 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     m_slugField->setObjectName(QStringLiteral("slugField"));
     m_slugField->setFrame(false);
     m_slugField->setFont(theme::font(15, QFont::Bold));
-    m_slugField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(theme::hex(theme::kText)));
+    m_slugField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }"
+                                              "QLineEdit:disabled { color: %2; }")
+                                   .arg(theme::hex(theme::kText), theme::hex(theme::kSlate400)));
     m_slugField->setAccessibleName(QStringLiteral("Nom du sous-domaine"));
     fieldRow->addWidget(m_slugField, 1);
     auto *suffix = text(u'.' + m_model->workerSettings().publishingDomain, 13, QFont::Normal, color(Tone::Slate));
@@ -705,7 +711,7 @@ void PartnerWebsiteScreen::refreshConfiguration()
     if (m_slugField->maxLength() != maxLength)
         m_slugField->setMaxLength(maxLength);
     showSlug();
-    m_slugField->setEnabled(websiteview::slugFieldEnabled(m));
+    m_slugFieldBox->setEnabled(websiteview::slugFieldEnabled(m));
     m_addressText->setText(m.publicAddressShown());
     m_addressCheck->setVisible(m.siteAvailable() == true && !site);
 

@@ -112,6 +112,7 @@ private:
     // configuration panel
     QWidget *m_profileActions = nullptr;
     QPushButton *m_updateButton = nullptr;
+    QWidget *m_slugFieldBox = nullptr;
     QLineEdit *m_slugField = nullptr;
     QLabel *m_addressText = nullptr;
     QLabel *m_addressCheck = nullptr;
