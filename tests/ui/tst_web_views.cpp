@@ -398,7 +398,11 @@ private Q_SLOTS:
 
     void previewFramesWithoutReloading()
     {
-        LocalHttpServer server([](const RecordedRequest &) { return html("<h1>Kora</h1>"); });
+        // Wide, the site is red; at a phone's width, green.
+        LocalHttpServer server([](const RecordedRequest &) {
+            return html("<style>body { background: #ff0000; } @media (max-width: 500px) { body { background: #00ff00; } }"
+                        "</style><h1>Kora</h1>");
+        });
         WebsitePreview preview;
         preview.setLiveAddress(server.baseUrl() + QStringLiteral("/"));
         preview.resize(700 + 2 * WebsitePreview::kBodyMargin, 900);
@@ -418,9 +422,17 @@ private Q_SLOTS:
         QCOMPARE(pages(), 1);
         webview::Controller *view = preview.webView();
 
+        // What the view draws, in its middle.
+        const auto drawn = [&] { return view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2); };
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QColor(0xff, 0, 0), 10000);
+
         preview.model().selectDevice(WebsitePreviewDevice::Mobile);
         QCOMPARE(preview.frame()->width(), 390);
         QCOMPARE(preview.widthLabel()->text(), QStringLiteral("390 px"));
+        // The page is laid out again at the frame's width, and drawn so: not
+        // the wide layout cut to the frame.
+        QTRY_COMPARE_WITH_TIMEOUT(run(view, QStringLiteral("innerWidth")).toInt(), view->width(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QColor(0, 0xff, 0), 10000);
         preview.closeButton()->click();
         QVERIFY(!preview.isPreviewVisible() && preview.isHidden());
         preview.model().selectDevice(WebsitePreviewDevice::Tablet);
