@@ -93,8 +93,7 @@ void scripted(const QString &name, const ValueMap &document, const std::optional
                                        t.clock,
                                        [](const QUrl &) { return true; }, QStringLiteral("E1"),
                                        QStringLiteral("Hôtel de la Corniche"));
-    PartnerWebsiteScreen page(model, {[](QByteArray) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                                      [](const QString &a) { return a; }});
+    PartnerWebsiteScreen page(model, {[](QByteArray) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
     page.move(0, 0);
     page.resize(widths.value(0), 800);
     page.show();
@@ -183,9 +182,9 @@ int main(int argc, char **argv)
     PageServices services(b);
     auto *model = new WebsitePageModel(services.websiteFields(), services.websiteWorker(), services.clock(), [](const QUrl &) { return true; }, id,
                                        QStringLiteral("Hôtel de la Corniche"));
+    model->setLocalSiteAddress([&services](const QString &siteId) { return services.localSiteAddress(siteId); });
     ImgBBService *images = &services.imgbb();
-    PartnerWebsiteScreen page(model, {[images](QByteArray bytes) { return images->uploadImageFromBytes(std::move(bytes)); },
-                                      [&services](const QString &a) { return services.siteAddress(a); }});
+    PartnerWebsiteScreen page(model, {[images](QByteArray bytes) { return images->uploadImageFromBytes(std::move(bytes)); }});
     page.move(0, 0);
     page.resize(1280, 800);
     page.show();

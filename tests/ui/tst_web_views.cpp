@@ -5,6 +5,9 @@
 #include "applications/application_viewer_screen.h"
 #include "kit/theme.h"
 #include "websites/website_preview.h"
+#include "websites/website_screen.h"
+#include "services/page_services.h"
+#include "support/local_worker_fixture.h"
 #include "support/event_drain.h"
 #include "support/local_http_server.h"
 #include "support/test_backends.h"
@@ -16,8 +19,10 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTcpSocket>
@@ -461,7 +466,11 @@ private Q_SLOTS:
 
     void previewFramesWithoutReloading()
     {
-        LocalHttpServer server([](const RecordedRequest &) { return html("<h1>Kora</h1>"); });
+        // Wide, the site is red; at a phone's width, green.
+        LocalHttpServer server([](const RecordedRequest &) {
+            return html("<style>body { background: #ff0000; } @media (max-width: 500px) { body { background: #00ff00; } }"
+                        "</style><h1>Kora</h1>");
+        });
         WebsitePreview preview;
         preview.setLiveAddress(server.baseUrl() + QStringLiteral("/"));
         preview.resize(700 + 2 * WebsitePreview::kBodyMargin, 900);
@@ -481,9 +490,17 @@ private Q_SLOTS:
         QCOMPARE(pages(), 1);
         webview::Controller *view = preview.webView();
 
+        // What the view draws, in its middle.
+        const auto drawn = [&] { return view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2); };
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QColor(0xff, 0, 0), 10000);
+
         preview.model().selectDevice(WebsitePreviewDevice::Mobile);
         QCOMPARE(preview.frame()->width(), 390);
         QCOMPARE(preview.widthLabel()->text(), QStringLiteral("390 px"));
+        // The page is laid out again at the frame's width, and drawn so: not
+        // the wide layout cut to the frame.
+        QTRY_COMPARE_WITH_TIMEOUT(run(view, QStringLiteral("innerWidth")).toInt(), view->width(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(), QColor(0, 0xff, 0), 10000);
         preview.closeButton()->click();
         QVERIFY(!preview.isPreviewVisible() && preview.isHidden());
         preview.model().selectDevice(WebsitePreviewDevice::Tablet);
@@ -551,7 +568,58 @@ private Q_SLOTS:
             QVERIFY(bottom > 0);
         }
         // At its end (or with nothing to scroll) the site hands the turn on.
-        QTRY_VERIFY_WITH_TIMEOUT((turn(), bar->value() > 0), 10000);
+        // The page tells it on its console, which the engine delivers from
+        // a running event loop (not between a poll's sleeps).
+        QSignalSpy scrolled(bar, &QScrollBar::valueChanged);
+        turn();
+        QVERIFY(scrolled.wait(10000));
+        QVERIFY(bar->value() > 0);
+    }
+
+    // On the website page, a preview just opened on a long site takes the
+    // wheel: nothing between the web view and the window draws it through a
+    // graphics effect (where the engine composes with the graphics card, a
+    // page drawn so showed stale frames and let no wheel turn through), and
+    // a turn the window gets over the view scrolls the site.
+    void freshPreviewOnThePageTakesTheWheel()
+    {
+        LocalWorkerFixture f;
+        QString story;
+        for (int i = 0; i < 40; ++i)
+            story += QStringLiteral("Une table face à l'océan, des poissons grillés du jour. ");
+        const QString id = f.addEnterprise(QStringLiteral("awa@example.test"), QStringLiteral("Sourire Dentaire"),
+                                           ValueMap{{"description", story}});
+        f.signIn(QStringLiteral("awa@example.test"));
+        PageServices pages(f.backends());
+        UiContext ctx;
+        ctx.services = &pages;
+        PartnerWebsiteScreen page(ctx, id, QStringLiteral("Sourire Dentaire"));
+        page.resize(1000, 760);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.model().canPublish(), 20000);
+        await(page.model().runDebugTest());
+        QVERIFY2(page.model().publishedNow(), qPrintable(page.model().logs().join(u'\n')));
+
+        page.preview()->model().selectDevice(WebsitePreviewDevice::Mobile);
+        QTRY_VERIFY_WITH_TIMEOUT(page.preview()->hasWebView() && !page.preview()->model().isLoading(), 20000);
+        QVERIFY(!page.preview()->model().error());
+        webview::Controller *view = page.preview()->webView();
+        for (QWidget *w = view; w; w = w->parentWidget())
+            QVERIFY2(!w->graphicsEffect(), qPrintable(w->objectName() + u' ' + w->metaObject()->className()));
+        QTRY_VERIFY_WITH_TIMEOUT(run(view, QStringLiteral("document.scrollingElement.scrollHeight > innerHeight"))
+                                     .toBool(), 10000);
+
+        // The turn as the window system hands it over: to the window, which
+        // finds the widget under the pointer.
+        QWindow *window = page.window()->windowHandle();
+        QVERIFY(window);
+        const QPoint centre = view->mapTo(page.window(), view->rect().center());
+        const auto turn = [&] {
+            QWheelEvent down(centre, view->mapToGlobal(view->rect().center()), QPoint(), QPoint(0, -120),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window, &down);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((turn(), run(view, QStringLiteral("window.scrollY")).toDouble() > 0), 10000);
     }
 
     void previewLoadFailure()

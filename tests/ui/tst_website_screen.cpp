@@ -64,6 +64,8 @@ struct Page {
     std::vector<std::unique_ptr<WebsiteFieldsService>> fields;
     std::unique_ptr<PartnerWebsiteScreen> screen;
     QList<QUrl> opened;
+    // Where the program's own worker serves a site (none: a remote worker).
+    WebsitePageModel::LocalSiteAddress local;
 
     PartnerWebsiteScreen &open(const QString &enterpriseId = kId, const QString &name = kName, int width = 1000)
     {
@@ -76,6 +78,7 @@ struct Page {
                 return true;
             },
             enterpriseId, name);
+        model->setLocalSiteAddress(local);
         screen = std::make_unique<PartnerWebsiteScreen>(model, ports);
         screen->resize(width, 900);
         screen->show();
@@ -122,6 +125,19 @@ struct Page {
     QPushButton *button(const QString &name) const { return find<QPushButton>(name); }
 };
 
+// The page as a run of the embedded default makes it: the program's own
+// worker, where it serves the sites, the image host and its folder.
+Page runPage(Backends &b)
+{
+    Page p{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
+           PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
+                                           return images->uploadImageFromBytes(std::move(bytes));
+                                       },
+                                       b.images ? b.images->localFolder() : QString()}};
+    p.local = [&b](const QString &siteId) { return b.localSiteAddress(siteId); };
+    return p;
+}
+
 // A scripted worker and the embedded database of a test.
 struct Scripted {
     ScriptedWebsiteWorker peer;
@@ -131,8 +147,7 @@ struct Scripted {
     Page page{workerOf(peer), &database, &backends.accounts, &backends.clock,
               PartnerWebsiteScreen::Ports{[this](QByteArray) -> QCoro::Task<std::optional<QString>> {
                                               co_return QStringLiteral("https://images.example.test/%1.png").arg(++uploads);
-                                          },
-                                          [](const QString &address) { return address; }}};
+                                          }}};
 
     Scripted()
     {
@@ -194,7 +209,9 @@ private Q_SLOTS:
     void publishedHereThenReopened();
     void layoutWidths_data();
     void layoutWidths();
-    void domainActionsUseTheRecordedDomain();
+    void domainActionsFollowTheName();
+    void nameFieldAfterPublishing();
+    void everyAddressShownOpensOnTheLocalWorker();
     void animationsStopWhenThePageCloses();
     void imageSizeLimit();
     void jpegReencoded();
@@ -366,12 +383,7 @@ void WebsiteScreenTest::localWorkerAnswer()
     const QString id = f.addEnterprise(QStringLiteral("awa@example.test"), QStringLiteral("Awa Couture"));
     f.signIn(QStringLiteral("awa@example.test"));
     Backends &b = f.backends();
-    Page p{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
-           PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
-                                           return images->uploadImageFromBytes(std::move(bytes));
-                                       },
-                                       [&b](const QString &a) { return b.siteAddress(a); },
-                                       b.images ? b.images->localFolder() : QString()}};
+    Page p = runPage(b);
     p.open(id, QStringLiteral("Awa Couture"));
     QCOMPARE(p.screen->model().siteAvailable(), true);
     QVERIFY(p.button(QStringLiteral("publishButton"))->isEnabled());
@@ -579,10 +591,11 @@ void WebsiteScreenTest::layoutWidths()
     }
 }
 
-void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
+void WebsiteScreenTest::domainActionsFollowTheName()
 {
-    // Once published, no domain created yet: the name is fixed, and what the
-    // page shows is the recorded domain its actions and the opening use.
+    // Once published, no domain created yet: the field stays open. While it
+    // holds the recorded name, the page shows and acts on the recorded
+    // domain; a name typed since is the one shown, configured and opened.
     Scripted s;
     s.put(kPublished);
     s.peer.sites.insert(kSiteId, kId);
@@ -590,12 +603,24 @@ void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
     Page &p = s.page;
     p.open();
     auto *field = p.find<QLineEdit>(QStringLiteral("slugField"));
-    QVERIFY(!field->isEnabled());
+    QVERIFY(field->isEnabled());
+    QCOMPARE(field->text(), QStringLiteral("cafe-du-marche"));
     QCOMPARE(p.label(QStringLiteral("addressText")), QStringLiteral("https://cafe-du-marche.sites.example.test"));
     QCOMPARE(p.label(QStringLiteral("domainAddress")), QStringLiteral("https://cafe-du-marche.sites.example.test"));
     s.peer.failures.clear();
-    s.peer.connected = true;
 
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Cafe Corniche"));
+    QCOMPARE(field->text(), QStringLiteral("cafe-corniche"));
+    QCOMPARE(p.label(QStringLiteral("addressText")), QStringLiteral("https://cafe-corniche.sites.example.test"));
+    QCOMPARE(p.label(QStringLiteral("domainAddress")), QStringLiteral("https://cafe-corniche.sites.example.test"));
+    p.settle();
+    // The site keeps its recorded id and host.
+    QCOMPARE(p.label(QStringLiteral("hostingLine")),
+             QStringLiteral("Hébergement sécurisé · https://brivane-cafe-du-marche.web.app"));
+
+    s.peer.connected = true;
     p.button(QStringLiteral("configureButton"))->click();
     p.settle();
     p.button(QStringLiteral("refreshButton"))->click();
@@ -603,14 +628,108 @@ void WebsiteScreenTest::domainActionsUseTheRecordedDomain()
     const QList<RecordedRequest> configure = s.peer.requestsTo("/configure-domain");
     const QList<RecordedRequest> refresh = s.peer.requestsTo("/domain-status");
     QCOMPARE(configure.size(), 1);
-    QVERIFY(configure[0].body.contains("\"cafe-du-marche.sites.example.test\""));
-    QVERIFY(!refresh.isEmpty());
-    QVERIFY(refresh.constLast().body.contains("\"cafe-du-marche.sites.example.test\""));
+    QVERIFY(configure[0].body.contains("\"cafe-corniche.sites.example.test\""));
+    QVERIFY(refresh.constLast().body.contains("\"cafe-corniche.sites.example.test\""));
     QVERIFY(p.shown(QStringLiteral("openSiteButton")));
     p.button(QStringLiteral("openSiteButton"))->click();
-    QCOMPARE(p.opened, QList<QUrl>{QUrl(QStringLiteral("https://cafe-du-marche.sites.example.test"))});
+    QCOMPARE(p.opened, QList<QUrl>{QUrl(QStringLiteral("https://cafe-corniche.sites.example.test"))});
     QCOMPARE(s.document().value(QStringLiteral("websiteCustomDomain")).toText(),
-             QStringLiteral("cafe-du-marche.sites.example.test"));
+             QStringLiteral("cafe-corniche.sites.example.test"));
+    // The domain created, the name is locked, and looks it.
+    QVERIFY(!field->isEnabled());
+    QVERIFY(!p.find(QStringLiteral("slugFieldBox"))->isEnabled());
+}
+
+void WebsiteScreenTest::nameFieldAfterPublishing()
+{
+    // A name typed with a separator after it, published: the field shows the
+    // recorded name, beside the box and the record, and takes typing.
+    Scripted s;
+    s.peer.deploymentSendsStatus = false;
+    Page &p = s.page;
+    p.open();
+    auto *field = p.find<QLineEdit>(QStringLiteral("slugField"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Sourire Dentaire "));
+    QCOMPARE(field->text(), QStringLiteral("sourire-dentaire-"));
+    p.settle();
+    QVERIFY(p.button(QStringLiteral("publishButton"))->isEnabled());
+    s.peer.delays.insert(QStringLiteral("/deploy-test"), 300);
+    p.button(QStringLiteral("publishButton"))->click();
+    // Locked while the run lasts.
+    QVERIFY(!field->isEnabled());
+    p.settle();
+    QVERIFY(p.screen->model().publishedNow());
+    QCOMPARE(s.document().value(QStringLiteral("websiteDomainRequested")).toText(),
+             QStringLiteral("sourire-dentaire.sites.example.test"));
+    QCOMPARE(field->text(), QStringLiteral("sourire-dentaire"));
+    QCOMPARE(p.label(QStringLiteral("addressText")), QStringLiteral("https://sourire-dentaire.sites.example.test"));
+    QVERIFY(field->isEnabled());
+    QVERIFY(p.find(QStringLiteral("slugFieldBox"))->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("-dakar"));
+    QCOMPARE(field->text(), QStringLiteral("sourire-dentaire-dakar"));
+    QCOMPARE(p.label(QStringLiteral("addressText")),
+             QStringLiteral("https://sourire-dentaire-dakar.sites.example.test"));
+}
+
+namespace {
+
+// What the program's own worker answers at an address: *.localhost is this
+// computer (browsers know it; the system's resolver may not), so the request
+// goes to 127.0.0.1 with the address's Host. 0: nothing answers there.
+int answerAt(const QString &address, QByteArray *body = nullptr)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http")
+        || !(url.host() == QLatin1String("localhost") || url.host().endsWith(QLatin1String(".localhost"))))
+        return 0;
+    HttpRequest request;
+    request.url = url;
+    request.url.setHost(QStringLiteral("127.0.0.1"));
+    request.headers.append({"Host", url.authority().toUtf8()});
+    request.timeoutMs = 5000;
+    HttpClient http;
+    const HttpResponse response = await(http.send(request));
+    if (body)
+        *body = response.body;
+    return response.status;
+}
+
+} // namespace
+
+void WebsiteScreenTest::everyAddressShownOpensOnTheLocalWorker()
+{
+    // The embedded default has no public domain: every address the page
+    // shows (the box, the hosting line, the domain card, the log, the
+    // preview's bar) is where the program's own worker serves the site.
+    LocalWorkerFixture f;
+    const QString id = f.addEnterprise(QStringLiteral("awa@example.test"), QStringLiteral("Sourire Dentaire"));
+    f.signIn(QStringLiteral("awa@example.test"));
+    Page p = runPage(f.backends());
+    p.open(id, QStringLiteral("Sourire Dentaire"));
+    const QString served =
+        QStringLiteral("http://brivane-sourire-dentaire.localhost:%1/").arg(f.worker().port());
+    QCOMPARE(p.label(QStringLiteral("addressText")), served);
+    QCOMPARE(p.label(QStringLiteral("hostingLine")), QStringLiteral("Hébergement sécurisé · ") + served);
+    p.button(QStringLiteral("publishButton"))->click();
+    p.settle();
+    QVERIFY2(p.screen->model().publishedNow(), qPrintable(p.screen->model().logs().join(u'\n')));
+
+    QStringList shown{p.label(QStringLiteral("addressText")), p.label(QStringLiteral("domainAddress")),
+                      p.label(QStringLiteral("hostingLine")).section(QStringLiteral(" · "), 1),
+                      p.screen->preview()->model().barText()};
+    // Each log line that names an address ends with it.
+    for (const QString &line : p.screen->model().logs()) {
+        if (line.contains(QLatin1String("URL")) || line.contains(QLatin1String("[SITE ")))
+            shown << line.section(u' ', -1);
+    }
+    QCOMPARE(shown.size(), 4 + 4);
+    for (const QString &address : shown) {
+        QByteArray body;
+        QCOMPARE(answerAt(address, &body), 200);
+        QVERIFY2(body.contains("Sourire Dentaire"), qPrintable(address));
+    }
 }
 
 void WebsiteScreenTest::animationsStopWhenThePageCloses()
@@ -642,13 +761,7 @@ struct LocalPage {
         id = f.addEnterprise(QStringLiteral("awa@example.test"), QStringLiteral("Awa Couture"), extra);
         f.signIn(QStringLiteral("awa@example.test"));
         Backends &b = f.backends();
-        page = std::make_unique<Page>(Page{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
-                                           PartnerWebsiteScreen::Ports{
-                                               [images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
-                                                   return images->uploadImageFromBytes(std::move(bytes));
-                                               },
-                                               [&b](const QString &a) { return b.siteAddress(a); },
-                                               b.images ? b.images->localFolder() : QString()}});
+        page = std::make_unique<Page>(runPage(b));
     }
     PartnerWebsiteScreen &open()
     {
@@ -799,12 +912,7 @@ void WebsiteScreenTest::memberSavesProfileOnTheLocalWorker()
            ValueMap{{"email", QStringLiteral("membre@example.test")}, {"entrepriseId", id}, {"role", QStringLiteral("partner")}});
     f.signIn(QStringLiteral("membre@example.test"));
     Backends &b = f.backends();
-    Page p{workerOf(b), b.database, b.accounts, b.clock ? b.clock : &Clock::system(),
-           PartnerWebsiteScreen::Ports{[images = std::make_shared<ImgBBService>(b.images)](QByteArray bytes) {
-                                           return images->uploadImageFromBytes(std::move(bytes));
-                                       },
-                                       [&b](const QString &a) { return b.siteAddress(a); },
-                                       b.images ? b.images->localFolder() : QString()}};
+    Page p = runPage(b);
     p.open(id, QStringLiteral("Awa Couture"));
     p.button(QStringLiteral("publishButton"))->click();
     p.settle();

@@ -1,5 +1,7 @@
 #include "backends/backends.h"
 
+#include "rules/site_address.h"
+
 namespace {
 const QString kLocalDomain = QStringLiteral("localhost");
 }
@@ -27,4 +29,11 @@ QString Backends::hostingDefaultDomain() const
 QString Backends::siteAddress(const QString &address) const
 {
     return websiteHost ? websiteHost->servedAddress(address) : address;
+}
+
+std::optional<QString> Backends::localSiteAddress(const QString &siteId) const
+{
+    if (!websiteHost)
+        return std::nullopt;
+    return websiteHost->servedAddress(siteaddress::hostingAddress(siteId, hostingDefaultDomain()));
 }

@@ -13,6 +13,7 @@
 #include "backends/website_host.h"
 
 #include <memory>
+#include <optional>
 
 struct Backends {
     InstallationSettings settings;
@@ -48,4 +49,9 @@ struct Backends {
     // A site's address on the hosting default domain where it opens: with
     // the program's own worker, its local address; otherwise unchanged.
     QString siteAddress(const QString &address) const;
+    // Where the program's own worker serves a site, by the site's id: the
+    // address it answers at ("http://<site id>.localhost:<port>/"); none
+    // where no such worker runs and a site opens at its hosting and public
+    // addresses.
+    std::optional<QString> localSiteAddress(const QString &siteId) const;
 };

@@ -118,9 +118,14 @@ QString siteId(const QString &slug, const std::optional<QString> &savedSiteId)
     return savedSiteId ? *savedSiteId : kSiteIdPrefix + slug;
 }
 
+QString shownSlug(const QString &slug)
+{
+    return slug.isEmpty() ? kUnsetName : slug;
+}
+
 QString publicDomain(const QString &slug, const QString &publishingDomain)
 {
-    return (slug.isEmpty() ? kUnsetName : slug) + QLatin1Char('.') + publishingDomain;
+    return shownSlug(slug) + QLatin1Char('.') + publishingDomain;
 }
 
 bool isDomainLabel(const QString &name)

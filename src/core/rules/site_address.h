@@ -35,6 +35,8 @@ QString normalizeSlug(const QString &text, const QString &publishingDomain,
 // domain, checks, records) stays the normalised one.
 QString typingSlug(const QString &typed, const QString &normalized, int maxLength);
 
+// The name, or "votre-site" while it is empty.
+QString shownSlug(const QString &slug);
 // The recorded site id when there is one, else "brivane-" and the name.
 QString siteId(const QString &slug, const std::optional<QString> &savedSiteId);
 // The name (or "votre-site" when empty), "." and the publishing domain.

@@ -72,7 +72,10 @@ std::shared_ptr<PartnerWebsiteWorkerService> PageServices::websiteWorker()
     return std::make_shared<PartnerWebsiteWorkerService>(*m_backends.accounts, std::move(worker));
 }
 
-QString PageServices::siteAddress(const QString &address) const { return m_backends.siteAddress(address); }
+std::optional<QString> PageServices::localSiteAddress(const QString &siteId) const
+{
+    return m_backends.localSiteAddress(siteId);
+}
 
 QString PageServices::applicationStorageFolder() const
 {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct Backends;
 class AttachmentsService;
@@ -52,9 +53,9 @@ public:
     // A client of the installation's website worker, else of the program's
     // own (started by this call), with the domains that go with it.
     std::shared_ptr<PartnerWebsiteWorkerService> websiteWorker();
-    // A site's address on the hosting default domain where it opens: with
-    // the program's own worker, its local address; otherwise unchanged.
-    QString siteAddress(const QString &address) const;
+    // Where the program's own worker serves a site, by the site's id (the
+    // embedded default); none elsewhere (Backends::localSiteAddress).
+    std::optional<QString> localSiteAddress(const QString &siteId) const;
     // The application viewer's storage folder ("web" in the data folder),
     // created owner-only; empty when it cannot be.
     QString applicationStorageFolder() const;

@@ -26,8 +26,6 @@ const QStringList WebsiteProfileFields::kKeys{
     QStringLiteral("snapchat")};
 
 const QString WebsitePageModel::kPublishedSiteText = QStringLiteral("Cette entreprise a déjà un site Web publié.");
-const QString WebsitePageModel::kNoRecordedDomainText =
-    QStringLiteral("Aucun sous-domaine n’est enregistré pour ce site.");
 const QString WebsitePageModel::kUnreadPrefix = QStringLiteral("Site enregistré non lu : ");
 
 WebsitePageModel::WebsitePageModel(WebsiteFieldsService &fields, std::shared_ptr<PartnerWebsiteWorkerService> worker,
@@ -49,6 +47,8 @@ WebsitePageModel::WebsitePageModel(UiContext &ctx, QString enterpriseId, QString
     : WebsitePageModel(ctx.services->websiteFields(), ctx.services->websiteWorker(), ctx.clock(), ctx.openExternal,
                        std::move(enterpriseId), std::move(enterpriseName), parent)
 {
+    PageServices *services = ctx.services;
+    setLocalSiteAddress([services](const QString &siteId) { return services->localSiteAddress(siteId); });
 }
 
 WebsitePageModel::~WebsitePageModel()
@@ -82,7 +82,42 @@ QString WebsitePageModel::publicDomain() const
 
 QString WebsitePageModel::shownDomain() const
 {
-    return m_hasPublishedSite && m_savedPublicDomain ? *m_savedPublicDomain : publicDomain();
+    // The recorded domain may lie outside the publishing domain, which the
+    // name field cannot give back: while the field holds the name it shows,
+    // the recorded one stands.
+    if (m_hasPublishedSite && m_savedPublicDomain
+        && m_siteSlug == siteaddress::slugOfPublicDomain(*m_savedPublicDomain, m_workerSettings.publishingDomain))
+        return *m_savedPublicDomain;
+    return publicDomain();
+}
+
+std::optional<QString> WebsitePageModel::servedHere(const QString &siteId) const
+{
+    return m_localSiteAddress ? m_localSiteAddress(siteId) : std::nullopt;
+}
+
+QString WebsitePageModel::shownSiteId() const
+{
+    return siteaddress::siteId(siteaddress::shownSlug(m_siteSlug), m_savedSiteId);
+}
+
+QString WebsitePageModel::hostingAddressShown() const
+{
+    return servedHere(shownSiteId())
+        .value_or(siteaddress::hostingAddress(siteId(), m_workerSettings.hostingDefaultDomain));
+}
+
+QString WebsitePageModel::publicAddressShown() const
+{
+    return servedHere(shownSiteId()).value_or(siteaddress::publicAddress(shownDomain()));
+}
+
+std::optional<QString> WebsitePageModel::previewAddress() const
+{
+    if (!m_hasPublishedSite || !m_savedSiteId)
+        return std::nullopt;
+    return servedHere(*m_savedSiteId)
+        .value_or(siteaddress::hostingAddress(*m_savedSiteId, m_workerSettings.hostingDefaultDomain));
 }
 
 std::optional<QString> WebsitePageModel::siteIdError() const
@@ -279,6 +314,16 @@ QCoro::Task<void> WebsitePageModel::checkAvailability(int generation)
 
 // ---- publishing
 
+void WebsitePageModel::showRecordedName()
+{
+    // The name of the recorded domain, without a separator typed after it:
+    // the field shows what the page acts on.
+    if (!m_savedPublicDomain || m_savedPublicDomain->isEmpty())
+        return;
+    m_siteSlug = siteaddress::slugOfPublicDomain(*m_savedPublicDomain, m_workerSettings.publishingDomain);
+    m_slugFieldText = m_siteSlug;
+}
+
 QCoro::Task<void> WebsitePageModel::runDebugTest()
 {
     if (m_isPublishing || savedSiteUnread())
@@ -304,7 +349,8 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
         const QString stage = co_await worker->checkHealth();
         if (*alive) {
             addLog(QStringLiteral("[OK] Worker joignable; état annoncé : ") + stage + u'.');
-            addLog(QStringLiteral("[SITE FIREBASE] https://") + siteId + u'.' + hosting);
+            addLog(QStringLiteral("[SITE FIREBASE] ")
+                   + servedHere(siteId).value_or(siteaddress::hostingAddress(siteId, hosting)));
             addLog(QStringLiteral("[HTTP] POST /deploy-test pour ") + siteId + u'.');
         }
         const WorkerDeploymentResult result = co_await worker->deployTest(publicDomain, enterpriseId, name, siteId);
@@ -313,7 +359,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
                 addLog(QStringLiteral("[INFO] Ce site est déjà publié; aucune nouvelle publication."));
             else
                 addLog(QStringLiteral("[OK] Nouveau site publié : ") + result.siteId + u'.');
-            addLog(QStringLiteral("[URL Firebase] ") + result.publicUrl);
+            addLog(QStringLiteral("[URL Firebase] ") + servedHere(result.siteId).value_or(result.publicUrl));
         }
         const QString domain = result.customDomain;
         const QString publicUrl = siteaddress::publicAddress(domain);
@@ -324,7 +370,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
             update();
         }
         if (*alive)
-            addLog(QStringLiteral("[URL publique] ") + publicUrl);
+            addLog(QStringLiteral("[URL publique] ") + servedHere(result.siteId).value_or(publicUrl));
 
         const bool created = result.domainStatus && result.domainStatus->domainCreated;
         // A site the worker already holds is recorded too when the document
@@ -354,6 +400,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
                     m_domainCreated = created;
                     m_publishedNow = true;
                     m_savedPublicDomain = domain;
+                    showRecordedName();
                     m_siteAvailable = true;
                     m_isCurrentSite = true;
                     update();
@@ -369,6 +416,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
             m_savedSiteId = result.siteId;
             m_domainCreated = created;
             m_savedPublicDomain = domain;
+            showRecordedName();
             m_siteAvailable = false;
             m_isCurrentSite = true;
             update();
@@ -381,7 +429,8 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
                 text = text.mid(11);
             if (text.toLower().contains(QStringLiteral("déjà utilisé"))) {
                 m_siteAvailable = false;
-                m_availabilityMessage = QStringLiteral("https://") + siteId + u'.' + hosting + QStringLiteral(" : ") + text;
+                m_availabilityMessage = servedHere(siteId).value_or(siteaddress::hostingAddress(siteId, hosting))
+                                        + QStringLiteral(" : ") + text;
                 update();
             }
             addLog(QStringLiteral("[ERREUR] ") + description);
@@ -389,7 +438,7 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
     }
     if (!*alive)
         co_return;
-    addLog(QStringLiteral("[INFO] URL publique : ") + this->publicDomain());
+    addLog(QStringLiteral("[INFO] URL publique : ") + servedHere(shownSiteId()).value_or(this->publicDomain()));
     m_isPublishing = false;
     update();
 }
@@ -420,16 +469,11 @@ QCoro::Task<void> WebsitePageModel::configureDomain()
 {
     if (m_isConfiguringDomain || !m_hasPublishedSite)
         co_return;
-    if (!m_savedPublicDomain) {
-        m_domainMessage = kNoRecordedDomainText;
-        update();
-        co_return;
-    }
     Alive alive = m_alive;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
-    // The recorded domain: a name typed since and not published is never
-    // configured.
-    const QString domain = *m_savedPublicDomain;
+    // The domain the page shows: the recorded one, or the one of a name
+    // typed since.
+    const QString domain = shownDomain();
     const QString enterpriseId = m_enterpriseId;
     m_isConfiguringDomain = true;
     update();
@@ -461,14 +505,9 @@ QCoro::Task<void> WebsitePageModel::refreshDomainStatus()
 {
     if (m_isRefreshingDomain || !m_hasPublishedSite)
         co_return;
-    if (!m_savedPublicDomain) {
-        m_domainMessage = kNoRecordedDomainText;
-        update();
-        co_return;
-    }
     Alive alive = m_alive;
     std::shared_ptr<PartnerWebsiteWorkerService> worker = m_worker;
-    const QString domain = *m_savedPublicDomain;
+    const QString domain = shownDomain();
     const QString enterpriseId = m_enterpriseId;
     m_isRefreshingDomain = true;
     update();
@@ -491,9 +530,7 @@ QCoro::Task<void> WebsitePageModel::refreshDomainStatus()
 
 void WebsitePageModel::openWebsite()
 {
-    if (!m_savedPublicDomain)
-        return;
-    const QUrl url(siteaddress::publicAddress(*m_savedPublicDomain), QUrl::StrictMode);
+    const QUrl url(publicAddressShown(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !m_opener)
         return;
     m_opener(url);

@@ -51,8 +51,6 @@ public:
     static constexpr int kAvailabilityDelayMs = 450;
     static const QString kPublishedSiteText;
     static const QString kUnreadPrefix;
-    // A domain action on a site whose document records no domain.
-    static const QString kNoRecordedDomainText;
 
     // enterpriseId and enterpriseName are empty when there is no enterprise.
     WebsitePageModel(WebsiteFieldsService &fields, std::shared_ptr<PartnerWebsiteWorkerService> worker,
@@ -107,13 +105,30 @@ public:
     // ---- address rules over the name field's text
     QString siteId() const;
     QString publicDomain() const;
-    // The domain the page shows: the recorded one once a site is published
-    // (the one the domain actions use), else the one the name gives.
+    // The domain the page shows, its domain actions ask for and "Ouvrir le
+    // site" opens: the recorded one once a site is published, while the
+    // name field holds the name it gives; else the one the name gives.
     QString shownDomain() const;
     std::optional<QString> siteIdError() const;
     const WebsiteWorkerSettings &workerSettings() const { return m_workerSettings; }
     // Whether "Publier mon site vitrine" may be pressed.
     bool canPublish() const;
+
+    // ---- the addresses the page shows and opens
+    // Where the program's own worker serves a site, by the site's id: the
+    // address it answers at (the embedded default, where no public domain
+    // exists); none elsewhere, where a site opens at its hosting and public
+    // addresses.
+    using LocalSiteAddress = std::function<std::optional<QString>(const QString &siteId)>;
+    void setLocalSiteAddress(LocalSiteAddress local) { m_localSiteAddress = std::move(local); }
+    // The site's address on the hosting default domain, or where the
+    // program's own worker serves it.
+    QString hostingAddressShown() const;
+    // "https://" and shownDomain(), or where the program's own worker
+    // serves the site.
+    QString publicAddressShown() const;
+    // Where the preview loads the published site; none before.
+    std::optional<QString> previewAddress() const;
 
     // ---- the name field
     // The typed text, normalised; the view puts slugFieldText() back into
@@ -127,9 +142,6 @@ public:
     QCoro::Task<void> configureDomain();
     QCoro::Task<void> refreshDomainStatus();
     void openWebsite();
-    // The domain the domain actions and "Ouvrir le site" use: the recorded
-    // one, never the unsaved text of the name field.
-    std::optional<QString> recordedDomain() const { return m_savedPublicDomain; }
 
     // ---- the profile editor
     // What the editor needs from outside: the image chooser (the chosen
@@ -172,6 +184,13 @@ private:
     // Applies a reported status and stores it; raises the write's failure.
     QCoro::Task<void> saveDomainStatus(WebsiteDomainStatus status);
     void addLog(const QString &text);
+    // Where the program's own worker serves the site of that id; none
+    // elsewhere.
+    std::optional<QString> servedHere(const QString &siteId) const;
+    // siteId(), with the placeholder name while the field is empty.
+    QString shownSiteId() const;
+    // The name field takes the name of the recorded domain.
+    void showRecordedName();
     void update() { Q_EMIT changed(); }
 
     WebsiteFieldsService &m_fields;
@@ -179,6 +198,7 @@ private:
     WebsiteWorkerSettings m_workerSettings;
     const Clock &m_clock;
     Opener m_opener;
+    LocalSiteAddress m_localSiteAddress;
     QString m_enterpriseId;
     QString m_enterpriseName;
     Alive m_alive = std::make_shared<bool>(true);

@@ -11,10 +11,10 @@
 #include "kit/plain_tip.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,15 +37,12 @@ QWidget *whiteLayer(const QString &name)
 
 WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
 {
+    // The panel and its faint shadow are painted (paintEvent), never a
+    // graphics effect: drawn through an effect, a web view the engine
+    // composes with the graphics card shows stale frames (a page not yet
+    // drawn, the previous device's layout) and takes no wheel turns until
+    // the pointer leaves the window and comes back.
     setObjectName(QStringLiteral("websitePreview"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#websitePreview { background: white; border: 1px solid %1; }")
-                      .arg(theme::kBorder.name()));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 4);
-    shadow->setColor(websiteparts::translucent(theme::kText, 14));
-    setGraphicsEffect(shadow);
 
     QPointer<WebsitePreview> self(this);
     WebsitePreviewModel::Ports ports;
@@ -56,7 +53,7 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     m_model = new WebsitePreviewModel(ports, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kBodyMargin, 18, kBodyMargin, kBodyMargin);
+    column->setContentsMargins(kBodyMargin, 18, kBodyMargin, kBodyMargin + kShadowDepth);
     column->setSpacing(16);
 
     // Header: icon, caption and title; "Recharger" when live; close.
@@ -293,6 +290,19 @@ QWidget *WebsitePreview::deviceControls(bool compact, QWidget *parent)
     connect(m_model, &WebsitePreviewModel::changed, box, paint);
     paint();
     return box;
+}
+
+void WebsitePreview::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect panel = rect().adjusted(0, 0, 0, -kShadowDepth);
+    // The shadow: bands under the panel, fading as they go down.
+    for (int i = 1; i <= kShadowDepth; ++i)
+        p.fillRect(QRect(panel.left() + i, panel.bottom() + i, panel.width() - 2 * i, 1),
+                   websiteparts::translucent(theme::kText, 14 * (kShadowDepth + 1 - i) / (kShadowDepth + 1)));
+    p.fillRect(panel, theme::kWhite);
+    p.setPen(theme::kBorder);
+    p.drawRect(panel.adjusted(0, 0, -1, -1));
 }
 
 bool WebsitePreview::eventFilter(QObject *watched, QEvent *event)

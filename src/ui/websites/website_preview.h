@@ -36,6 +36,8 @@ public:
     webview::Controller *webView() const { return m_webView; }
 
     static constexpr int kBodyMargin = 20;
+    // How far the panel's shadow reaches below it.
+    static constexpr int kShadowDepth = 4;
     // How long a device toggle takes to light up or go out.
     static constexpr int kToggleMs = 180;
 
@@ -54,6 +56,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QString createAndLoad(const QUrl &address);

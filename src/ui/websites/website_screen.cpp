@@ -10,7 +10,6 @@
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "kit/ui_context.h"
-#include "rules/site_address.h"
 #include "services/r2_service.h"
 #include "websites/website_parts.h"
 #include "websites/website_preview.h"
@@ -151,9 +150,6 @@ PartnerWebsiteScreen::PartnerWebsiteScreen(UiContext &ctx, QString enterpriseId,
     : PartnerWebsiteScreen(new WebsitePageModel(ctx, std::move(enterpriseId), std::move(enterpriseName)),
                            Ports{[images = &ctx.services->imgbb()](QByteArray bytes) {
                                      return images->uploadImageFromBytes(std::move(bytes));
-                                 },
-                                 [services = ctx.services](const QString &address) {
-                                     return services ? services->siteAddress(address) : address;
                                  },
                                  ctx.imagesFolder()},
                            parent)
@@ -358,12 +354,7 @@ void PartnerWebsiteScreen::build()
 void PartnerWebsiteScreen::refresh()
 {
     const WebsitePageModel &m = *m_model;
-    if (m.hasPublishedSite() && m.savedSiteId() && m_ports.siteAddress) {
-        const QString hosting = siteaddress::hostingAddress(*m.savedSiteId(), m.workerSettings().hostingDefaultDomain);
-        m_preview->setLiveAddress(m_ports.siteAddress(hosting));
-    } else {
-        m_preview->setLiveAddress(std::nullopt);
-    }
+    m_preview->setLiveAddress(m.previewAddress());
     refreshLaunchHero();
     refreshConfiguration();
     refreshDomainStatus();
@@ -574,8 +565,12 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     auto *fieldBox = new QWidget;
     fieldBox->setObjectName(QStringLiteral("slugFieldBox"));
     fieldBox->setAttribute(Qt::WA_StyledBackground);
-    fieldBox->setStyleSheet(
-        QStringLiteral("QWidget#slugFieldBox { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kSlate300)));
+    // Locked (a created domain, a publishing run), the box is greyed as a
+    // whole: nothing invites typing that would go nowhere.
+    fieldBox->setStyleSheet(QStringLiteral("QWidget#slugFieldBox { background: white; border: 1px solid %1; }"
+                                           "QWidget#slugFieldBox:disabled { background: %2; border-color: %3; }")
+                                .arg(theme::hex(theme::kSlate300), theme::hex(theme::kSlate100), theme::hex(theme::kBorder)));
+    m_slugFieldBox = fieldBox;
     auto *fieldColumn = new QVBoxLayout(fieldBox);
     fieldColumn->setContentsMargins(12, 8, 12, 8);
     fieldColumn->setSpacing(2);
@@ -587,7 +582,9 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     m_slugField->setObjectName(QStringLiteral("slugField"));
     m_slugField->setFrame(false);
     m_slugField->setFont(theme::font(15, QFont::Bold));
-    m_slugField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(theme::hex(theme::kText)));
+    m_slugField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }"
+                                              "QLineEdit:disabled { color: %2; }")
+                                   .arg(theme::hex(theme::kText), theme::hex(theme::kSlate400)));
     m_slugField->setAccessibleName(QStringLiteral("Nom du sous-domaine"));
     fieldRow->addWidget(m_slugField, 1);
     auto *suffix = text(u'.' + m_model->workerSettings().publishingDomain, 13, QFont::Normal, color(Tone::Slate));
@@ -714,8 +711,8 @@ void PartnerWebsiteScreen::refreshConfiguration()
     if (m_slugField->maxLength() != maxLength)
         m_slugField->setMaxLength(maxLength);
     showSlug();
-    m_slugField->setEnabled(websiteview::slugFieldEnabled(m));
-    m_addressText->setText(QStringLiteral("https://") + m.shownDomain());
+    m_slugFieldBox->setEnabled(websiteview::slugFieldEnabled(m));
+    m_addressText->setText(m.publicAddressShown());
     m_addressCheck->setVisible(m.siteAvailable() == true && !site);
 
     const websiteview::AvailabilityLine line = websiteview::availabilityLine(m);
@@ -922,7 +919,7 @@ void PartnerWebsiteScreen::refreshDomainStatus()
     m_domainChip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
                                                "padding: 4px 10px; }")
                                     .arg(a.name(), hex(theme::withAlpha(a, 0.08)), hex(theme::withAlpha(a, 0.3))));
-    m_domainAddress->setText(QStringLiteral("https://") + m.shownDomain());
+    m_domainAddress->setText(m.publicAddressShown());
     m_domainVerified->setVisible(connected);
     m_domainBar->setColors(connected ? color(Tone::DarkGreen) : color(Tone::Green), theme::kBorder);
     m_domainBar->setTarget(websiteview::domainProgress(site, status, m.domainCreated()));

@@ -35,12 +35,10 @@ class WidthSwitch;
 class PartnerWebsiteScreen : public QWidget {
     Q_OBJECT
 public:
-    // What the page needs beyond its logic: the image host, the address
-    // at which a site id's hosting address opens, and the folder the
-    // pictures may be read from (PageServices::imagesFolder).
+    // What the page needs beyond its logic: the image host and the folder
+    // the pictures may be read from (PageServices::imagesFolder).
     struct Ports {
         std::function<QCoro::Task<std::optional<QString>>(QByteArray)> uploadImage;
-        std::function<QString(const QString &)> siteAddress;
         QString imagesFolder;
     };
 
@@ -114,6 +112,7 @@ private:
     // configuration panel
     QWidget *m_profileActions = nullptr;
     QPushButton *m_updateButton = nullptr;
+    QWidget *m_slugFieldBox = nullptr;
     QLineEdit *m_slugField = nullptr;
     QLabel *m_addressText = nullptr;
     QLabel *m_addressCheck = nullptr;

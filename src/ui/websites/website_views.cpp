@@ -242,8 +242,7 @@ QString publishButtonText(bool publishing)
 
 QString hostingLine(const WebsitePageModel &page)
 {
-    return QStringLiteral("Hébergement sécurisé · ")
-           + siteaddress::hostingAddress(page.siteId(), page.workerSettings().hostingDefaultDomain);
+    return QStringLiteral("Hébergement sécurisé · ") + page.hostingAddressShown();
 }
 
 int slugMaxLength(const WebsitePageModel &page)
@@ -253,9 +252,9 @@ int slugMaxLength(const WebsitePageModel &page)
 
 bool slugFieldEnabled(const WebsitePageModel &page)
 {
-    // A published site keeps its name: the field no longer offers another
-    // one that the page would show while its actions use the recorded one.
-    return !page.domainCreated() && !page.isPublishing() && !page.hasPublishedSite();
+    // Once the site is published the name stays open until its domain is
+    // created: the address shown and the domain actions follow it.
+    return !page.domainCreated() && !page.isPublishing();
 }
 
 int filledProfileItems(const WebsiteProfileFields &fields)
