@@ -39,6 +39,7 @@ public:
     bool followsHighlight() const { return m_animated; }
     qreal phase() const { return m_phase; }
 
+    // The pace of the highlight's clock (FrameClock): a frame every 40 ms.
     static constexpr int kFrameMs = 40;
     // Room kept around the button for the glow.
     static constexpr int kGlowMargin = 4;
@@ -58,7 +59,6 @@ private:
     bool m_animated = false;
     qreal m_phase = -1;
     std::array<int, 3> m_drawnLook{};
-    QElapsedTimer m_lastFrame;
 };
 
 } // namespace theme

@@ -4,6 +4,7 @@
 #include "shell/feature_search.h"
 #include "shell/frame_widgets.h"
 #include "shell/sections.h"
+#include "kit/frame_clock.h"
 #include "kit/motion.h"
 #include "kit/avatar.h"
 #include "kit/fade_veil.h"
@@ -114,8 +115,11 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     m_shimmer->setEndValue(1.0);
     m_shimmer->setDuration(4000);
     m_shimmer->setLoopCount(-1);
-    // It moves only while the frame can be seen, and goes on from there.
-    motion::runWhileSeen(m_shimmer, this);
+    // Stepped at the assistant button's pace, not at every step of Qt's
+    // animations; it moves only while the frame can be seen, and goes on
+    // from there.
+    m_shimmerClock = new FrameClock(m_shimmer, theme::GradientButton::kFrameMs, this);
+    m_shimmerClock->runWhileSeen(this);
 
     auto *row = new QHBoxLayout(m_body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +171,7 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
 DesktopLayout::~DesktopLayout()
 {
     m_entrance->stop();
-    m_shimmer->stop();
+    m_shimmerClock->stop();
 }
 
 QWidget *DesktopLayout::buildSidebar(bool entrance)
@@ -467,7 +471,8 @@ bool DesktopLayout::showsLetterAvatar() const
 
 bool DesktopLayout::isAnimating() const
 {
-    return m_entrance->state() == QAbstractAnimation::Running || m_shimmer->state() == QAbstractAnimation::Running;
+    return m_entrance->state() == QAbstractAnimation::Running
+           || m_shimmerClock->state() == QAbstractAnimation::Running;
 }
 
 bool DesktopLayout::isAnimatingEntrance() const

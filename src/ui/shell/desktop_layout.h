@@ -23,6 +23,7 @@ class FadeVeil;
 class FeatureSearchField;
 class RefreshButton;
 
+class FrameClock;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -122,6 +123,7 @@ private:
     // assistant button and the placeholders.
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
+    FrameClock *m_shimmerClock = nullptr;
     FadeVeil *m_veil = nullptr; // the entrance's fading cover
     qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
     qreal m_shimmerPhase = -1; // -1 to 1
