@@ -116,10 +116,14 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     m_shimmer->setDuration(4000);
     m_shimmer->setLoopCount(-1);
     // Stepped at the assistant button's pace, not at every step of Qt's
-    // animations; it moves only while the frame can be seen, and goes on
-    // from there.
+    // animations; it moves only while the frame can be seen and something
+    // follows it (the assistant button, the placeholders), and goes on from
+    // where it stood.
     m_shimmerClock = new FrameClock(m_shimmer, theme::GradientButton::kFrameMs, this);
-    m_shimmerClock->runWhileSeen(this);
+    new motion::SeenWatch(this, [this](bool seen) {
+        m_seen = seen;
+        followShimmer();
+    });
 
     auto *row = new QHBoxLayout(m_body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -431,6 +435,7 @@ void DesktopLayout::applyValues(DesktopLayoutArgs args)
         const int scrolled = m_sidebarScroll ? m_sidebarScroll->verticalScrollBar()->value() : 0;
         const bool entering = m_entrance && m_entrance->state() == QAbstractAnimation::Running;
         static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar(entering));
+        followShimmer();
         if (m_sidebarScroll) {
             QPointer<QScrollArea> scroll = m_sidebarScroll.data();
             QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
@@ -467,6 +472,14 @@ bool DesktopLayout::showsLetterAvatar() const
 {
     const auto *avatar = qobject_cast<RemotePicture *>(m_avatar.data());
     return avatar && avatar->state() != RemotePicture::State::Loaded;
+}
+
+void DesktopLayout::followShimmer()
+{
+    if (m_seen && (m_assistantButton || m_placeholders))
+        m_shimmerClock->resume();
+    else
+        m_shimmerClock->pause();
 }
 
 bool DesktopLayout::isAnimating() const

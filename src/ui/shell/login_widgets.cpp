@@ -377,19 +377,23 @@ QRegion LoginBrandPanel::outlinesRegion(const std::array<Outline, 2> &before, co
     // the arc before and after the step, the pen's width and its
     // antialiased edge.
     constexpr int kArcs = 48;
-    QRegion region;
+    static const std::array<QPointF, kArcs + 1> unit = [] {
+        std::array<QPointF, kArcs + 1> points;
+        for (int i = 0; i <= kArcs; ++i)
+            points[i] = QPointF(std::cos(2 * M_PI * i / kArcs), std::sin(2 * M_PI * i / kArcs));
+        return points;
+    }();
+    QList<QRegion> cells;
     for (int c = 0; c < 2; ++c) {
         const Outline &a = before[c];
         const Outline &b = after[c];
         const qreal sag = qMax(a.radius, b.radius) * (1 - std::cos(M_PI / kArcs));
         const qreal grow = 1.5 / 2 + 1.5 + sag;
         for (int i = 0; i < kArcs; ++i) {
-            const qreal a0 = 2 * M_PI * i / kArcs;
-            const qreal a1 = 2 * M_PI * (i + 1) / kArcs;
             qreal left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
             for (const Outline &o : {a, b}) {
-                for (const qreal angle : {a0, a1}) {
-                    const QPointF point = o.centre + QPointF(std::cos(angle), std::sin(angle)) * o.radius;
+                for (const QPointF &direction : {unit[i], unit[i + 1]}) {
+                    const QPointF point = o.centre + direction * o.radius;
                     left = qMin(left, point.x());
                     right = qMax(right, point.x());
                     top = qMin(top, point.y());
@@ -399,10 +403,16 @@ QRegion LoginBrandPanel::outlinesRegion(const std::array<Outline, 2> &before, co
             const QRect cell = QRectF(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow)).toAlignedRect()
                                & rect();
             if (!cell.isEmpty())
-                region += cell;
+                cells.append(QRegion(cell));
         }
     }
-    return region;
+    // United by pairs, neighbours first: each union stays small, where
+    // adding the boxes one by one copies the growing region every time.
+    while (cells.size() > 1) {
+        for (qsizetype i = 0; i + 1 < cells.size(); ++i)
+            cells[i] = cells[i].united(cells.takeAt(i + 1));
+    }
+    return cells.isEmpty() ? QRegion() : cells.first();
 }
 
 void LoginBrandPanel::frame()
@@ -430,6 +440,7 @@ void LoginBrandPanel::resizeEvent(QResizeEvent *)
 {
     m_outlines = outlinesAt(m_ambient->currentValue().toDouble());
     m_outlinePictures = {};
+    m_background = QImage();
     resizeText();
 }
 
@@ -445,6 +456,13 @@ QRect LoginBrandPanel::outlinePictureRect(int c) const
 void LoginBrandPanel::makeOutlinePictures()
 {
     const qreal ratio = devicePixelRatioF();
+    // The gradient too: copied, not computed again pixel by pixel.
+    m_background = QImage(size() * ratio, QImage::Format_RGB32);
+    m_background.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&m_background);
+        paintBrandBackground(p, rect(), rect());
+    }
     for (int c = 0; c < 2; ++c) {
         const QRect box = outlinePictureRect(c);
         QImage picture(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -479,7 +497,7 @@ void LoginBrandPanel::paintEvent(QPaintEvent *event)
     const qreal ratio = devicePixelRatioF();
     for (const QRect &r : event->region()) {
         p.setClipRect(r);
-        paintBrandBackground(p, rect(), r);
+        p.drawImage(r.topLeft(), m_background, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
         for (int c = 0; c < 2; ++c) {
             const QRect box = outlinePictureRect(c);
             const QRect part = box & r;

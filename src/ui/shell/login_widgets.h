@@ -134,8 +134,9 @@ private:
     // the panel and pads its sides.
     void resizeText();
     void frame();
-    // Each outline's circle drawn once into a picture of its own, then
-    // copied into each frame's strips (made after the panel's first frame).
+    // Each outline's circle drawn once into a picture of its own, and the
+    // gradient into another, then copied into each frame's strips (made
+    // after the panel's first frame).
     void makeOutlinePictures();
     QRect outlinePictureRect(int c) const;
     void strokeOutlines(QPainter &p, const QRect &dirty) const;
@@ -152,6 +153,7 @@ private:
     qint64 m_typedAt = 0;
     std::array<Outline, 2> m_outlines{};
     std::array<QImage, 2> m_outlinePictures;
+    QImage m_background;
     bool m_paintedOnce = false;
     bool m_compact = false;
 };
