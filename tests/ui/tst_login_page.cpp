@@ -1041,7 +1041,8 @@ void TestLoginPage::brandPanelOutlinesLookAsStroked()
     QCOMPARE(differing, 0);
     // Not a blank panel either way: the outlines lighten the gradient.
     const auto outlines = brand->outlinesAt(brand->ambient()->currentValue().toDouble());
-    const QPoint onIt = (outlines[1].centre + QPointF(0, -outlines[1].radius)).toPoint();
+    const qreal ratio = copied.devicePixelRatio();
+    const QPoint onIt = ((outlines[1].centre + QPointF(0, -outlines[1].radius)) * ratio).toPoint();
     const QPoint beside = onIt + QPoint(0, -8);
     QVERIFY(copied.pixelColor(onIt).lightness() > copied.pixelColor(beside).lightness());
 }
