@@ -4,7 +4,11 @@
 // display server used over a span, from /proc/<pid>/stat.
 //   idle_cost [--mark <name>] [--rest <ms>] [--span <ms>] [--server <pid>]
 //             [--minimise | --cover] -- <program> <arguments>...
-// Prints "idle <program %> <server %>", in percent of one core.
+// Prints "idle <program %> <server %> <counts>", in percent of one core,
+// then what the program counted over the same span (BV_IDLE_COUNT, see
+// kit/startup_probe.h) per second: frames drawn, pixels and rectangles
+// repainted, timer events and wake-ups of its window thread ("- - - - -"
+// when the program did not say).
 //
 // With --minimise the program's window is minimised as a window manager
 // does it (the display's test server has none): the ICCCM state "iconic"
@@ -17,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -163,6 +168,10 @@ int main(int argc, char **argv)
     args.removeFirst();
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BV_IDLE_COUNT"),
+                       QStringLiteral("%1:%2:%3").arg(QString::fromUtf8(mark)).arg(restMs).arg(spanMs));
+    program.setProcessEnvironment(environment);
     program.start(args.takeFirst(), args);
     if (!program.waitForStarted())
         return 1;
@@ -212,6 +221,21 @@ int main(int argc, char **argv)
     const std::optional<qint64> end = processorTicks(pid);
     const std::optional<qint64> serverEnd = server ? processorTicks(server) : std::nullopt;
     const qint64 elapsed = span.elapsed();
+    // The program's own count ends with its span, about now.
+    QByteArray counts = "- - - - -";
+    QElapsedTimer waitedCounts;
+    waitedCounts.start();
+    for (;;) {
+        seen += program.readAllStandardOutput();
+        const qsizetype at = seen.indexOf("\ncounts ");
+        const qsizetype lineEnd = at < 0 ? -1 : seen.indexOf('\n', at + 1);
+        if (lineEnd > 0) {
+            counts = seen.mid(at + 8, lineEnd - at - 8);
+            break;
+        }
+        if (waitedCounts.elapsed() >= 3000 || !program.waitForReadyRead(3000 - int(waitedCounts.elapsed())))
+            break;
+    }
     if (cover)
         xcb_disconnect(cover);
     program.kill();
@@ -221,6 +245,6 @@ int main(int argc, char **argv)
         return 1;
     }
     const double serverPercent = serverStart && serverEnd ? percent(*serverEnd - *serverStart, elapsed) : 0.0;
-    std::printf("idle %.1f %.1f\n", percent(*end - *start, elapsed), serverPercent);
+    std::printf("idle %.1f %.1f %s\n", percent(*end - *start, elapsed), serverPercent, counts.constData());
     return 0;
 }

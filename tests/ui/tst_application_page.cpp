@@ -1,5 +1,6 @@
 // The full-screen application page: the mode's button, the support chat
 // text, the left block following the viewer's reports, and closing back.
+#include "kit/frame_clock.h"
 #include "kit/gradient_button.h"
 #include "shell/application_page.h"
 #include "shell/main_window.h"
@@ -74,11 +75,11 @@ private Q_SLOTS:
         QVERIFY(!qobject_cast<theme::GradientButton *>(partner.supportButton())->followsHighlight());
         QCOMPARE(enterprise.highlight()->duration(), 4000);
         enterprise.show();
-        QCOMPARE(enterprise.highlight()->state(), QAbstractAnimation::Running);
+        QCOMPARE(enterprise.highlightClock()->state(), QAbstractAnimation::Running);
         const qreal before = assistant->phase();
         QTRY_VERIFY(assistant->phase() != before);
         enterprise.hide();
-        QCOMPARE(enterprise.highlight()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(enterprise.highlightClock()->state(), QAbstractAnimation::Stopped);
     }
 
     void supportChatText()

@@ -707,6 +707,35 @@ private Q_SLOTS:
         QVERIFY(!button.isTurning());
     }
 
+    // ------------------------------------------------------------ the highlight's clock
+
+    void highlightRunsOnlyForWhatFollowsIt_data()
+    {
+        QTest::addColumn<bool>("partner");
+        QTest::addColumn<bool>("setupLocked");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("enterprise: the assistant button") << false << false << true;
+        QTest::newRow("partner: nothing follows it") << true << false << false;
+        QTest::newRow("partner, set-up lock: the placeholders") << true << true << true;
+    }
+
+    // Once the entrance is over, the frame still wakes the window only for
+    // a highlight that something shows.
+    void highlightRunsOnlyForWhatFollowsIt()
+    {
+        QFETCH(bool, partner);
+        QFETCH(bool, setupLocked);
+        QFETCH(bool, runs);
+        DesktopLayoutArgs args = partner ? partnerArgs() : enterpriseArgs();
+        args.setupLocked = setupLocked;
+        Frame f(args);
+        QVERIFY(QTest::qWaitForWindowExposed(f.layout.get()));
+        QTRY_VERIFY(!f.layout->isAnimatingEntrance());
+        QCOMPARE(f.layout->isAnimating(), runs);
+        f.layout->hide();
+        QVERIFY(!f.layout->isAnimating());
+    }
+
     // ------------------------------------------------------------ animations end with their widgets
 
     void animationsStopWhenClosed()

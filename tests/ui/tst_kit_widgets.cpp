@@ -11,6 +11,7 @@
 #include "kit/expandable_row.h"
 #include "kit/file_chooser.h"
 #include "kit/flow_layout.h"
+#include "kit/frame_clock.h"
 #include "kit/lazy_row_list.h"
 #include "kit/motion.h"
 #include "kit/plain_tip.h"
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void rowsEnterOneAfterAnother();
     void sectionEntersOnce();
     void repeatingMotionPausesWhileUnseen();
+    void frameClockStepsOnItsOwnTime();
     void buttonStatesDiffer_data();
     void buttonStatesDiffer();
     void namedBandKeepsItsBorder();
@@ -1151,6 +1153,49 @@ void TestKitWidgets::longNoticeStaysUntilRead()
     QVERIFY(timer && timer->isActive());
     QVERIFY2(timer->interval() >= leastMs, qPrintable(QString::number(timer->interval())));
     QVERIFY(timer->interval() <= qMax(askedMs, leastMs + 3000));
+}
+
+// A frame clock steps its animation from a time of its own, which stops
+// while it is paused and wraps at the end of each loop; Qt's animation
+// timer never drives the animation.
+void TestKitWidgets::frameClockStepsOnItsOwnTime()
+{
+    QObject owner;
+    auto *loop = new QVariantAnimation(&owner);
+    loop->setStartValue(0.0);
+    loop->setEndValue(1.0);
+    loop->setDuration(1000);
+    loop->setLoopCount(-1);
+    FrameClock clock(loop, 33, &owner);
+    qint64 now = 5000;
+    clock.setTimeSource([&now] { return now; });
+    int steps = 0;
+    QObject::connect(&clock, &FrameClock::stepped, &owner, [&steps] { ++steps; });
+
+    clock.start();
+    QCOMPARE(steps, 1); // a first step at once
+    QCOMPARE(loop->currentValue().toDouble(), 0.0);
+    now += 250;
+    clock.stepNow();
+    QCOMPARE(loop->currentValue().toDouble(), 0.25);
+
+    clock.pause();
+    now += 600;
+    clock.stepNow(); // paused: no step
+    QCOMPARE(steps, 2);
+    QCOMPARE(clock.elapsed(), 250);
+    clock.resume(); // on from where it stood
+    QCOMPARE(steps, 3);
+    QCOMPARE(clock.elapsed(), 250);
+    now += 1000;
+    clock.stepNow(); // a whole loop later: the same place
+    QCOMPARE(clock.elapsed(), 1250);
+    QCOMPARE(loop->currentValue().toDouble(), 0.25);
+    QCOMPARE(loop->state(), QAbstractAnimation::Stopped);
+
+    clock.stop();
+    QCOMPARE(clock.state(), QAbstractAnimation::Stopped);
+    QCOMPARE(clock.elapsed(), 0);
 }
 
 QTEST_MAIN(TestKitWidgets)

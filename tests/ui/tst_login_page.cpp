@@ -13,6 +13,7 @@
 #include "shell/login_widgets.h"
 #include "shell/main_window.h"
 #include "support/test_backends.h"
+#include "kit/frame_clock.h"
 #include "kit/theme.h"
 #include "support/event_drain.h"
 
@@ -176,6 +177,7 @@ private Q_SLOTS:
     void typingCycleWrapsAfterTenthSentence();
     void typingStopsWithPage();
     void brandPanelRepaintsOnlyWhatMoves();
+    void brandPanelOutlinesLookAsStroked();
     void minimisedPageStandsStill();
 };
 
@@ -964,48 +966,139 @@ qint64 area(const QRegion &region)
 
 } // namespace
 
-// A typed character repaints that character and the caret; a step of the
-// drifting outlines repaints the strips they cross; neither repaints the
-// panel.
+// The branded panel on a clock moved by hand: what it repaints frame by
+// frame.
+struct PanelAtRest {
+    Fixture f;
+    LoginPage page{f.ctx};
+    LoginBrandPanel *brand = nullptr;
+    qint64 now = 0;
+    PaintLog log;
+
+    PanelAtRest()
+    {
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        brand = page.findChild<LoginBrandPanel *>(QStringLiteral("brandPanel"));
+        QTRY_VERIFY(brand->clock()->state() == QAbstractAnimation::Running);
+        page.model()->typing().pause();
+        now = brand->clock()->now();
+        brand->clock()->setTimeSource([this] { return now; });
+        drainEvents();
+        brand->installEventFilter(&log);
+        brand->typedText()->installEventFilter(&log);
+    }
+    // What was painted since the last call.
+    QRegion painted()
+    {
+        drainEvents(3);
+        QRegion all = log.painted.value(brand)
+                      + log.painted.value(brand->typedText()).translated(brand->typedText()->pos());
+        log.painted.clear();
+        return all;
+    }
+    // ms later, the clock's next frame.
+    QRegion frameAfter(int ms)
+    {
+        now += ms;
+        brand->clock()->stepNow();
+        return painted();
+    }
+};
+
+// A typed character repaints that character and the caret, in the frame
+// of the outlines' step; a character typed sooner than a frame after the
+// last waits for the next one. Over a whole loop of the outlines, each
+// frame repaints the strips they cross, never the panel.
 void TestLoginPage::brandPanelRepaintsOnlyWhatMoves()
 {
-    Fixture f;
-    LoginPage page(f.ctx);
-    page.resize(1280, 800);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    auto *brand = page.findChild<LoginBrandPanel *>(QStringLiteral("brandPanel"));
-    QVERIFY(brand);
-    QTRY_VERIFY(brand->ambient()->state() == QAbstractAnimation::Running);
-    brand->ambient()->pause();
-    page.model()->typing().pause();
-    QTest::qWait(20);
-    PaintLog log;
-    brand->installEventFilter(&log);
-    brand->typedText()->installEventFilter(&log);
-    const qint64 panel = qint64(brand->width()) * brand->height();
+    PanelAtRest rest;
+    LoginPage &page = rest.page;
+    LoginBrandPanel *brand = rest.brand;
+    const qint64 panel = area(brand->rect());
 
+    // Typed a frame after the last: drawn at once, with the outlines.
+    rest.frameAfter(0);
+    rest.now += LoginBrandPanel::kAmbientFrameMs;
     const QString before = page.model()->typing().shownText();
     page.model()->typing().step();
-    QCOMPARE(page.model()->typing().shownText().size(), before.size() + 1);
     QCOMPARE(brand->typedText()->shownText(), page.model()->typing().shownText());
-    QTRY_VERIFY(!log.painted.value(brand->typedText()).isEmpty());
-    const QRect typed = log.painted.value(brand->typedText()).boundingRect();
-    QVERIFY2(typed.width() < 80 && typed.height() < 60, qPrintable(QString::number(typed.width())));
-    QVERIFY(area(log.painted.value(brand)) < panel / 100);
-
-    QTest::qWait(LoginBrandPanel::kAmbientFrameMs + 5); // past the outlines' frame
-    log.painted.clear();
-    brand->ambient()->setCurrentTime(brand->ambient()->currentTime() + 400);
-    // The strips hold the outlines where they are now (the caret's blink
-    // may be painted first, on its own).
-    const auto outlines = brand->outlinesAt(brand->ambient()->currentValue().toDouble());
-    for (const auto &outline : outlines) {
+    QCOMPARE(brand->typedText()->shownText().size(), before.size() + 1);
+    QRegion typed = rest.painted();
+    const QRect sentence = brand->typedText()->geometry();
+    QVERIFY(!(typed & sentence).isEmpty());
+    QVERIFY2((typed & sentence).boundingRect().width() < 80, qPrintable(QString::number((typed & sentence).boundingRect().width())));
+    QVERIFY(area(typed) < panel / 12);
+    // The strips hold the outlines where they are now.
+    rest.now += 400;
+    const QRegion moved = rest.frameAfter(0);
+    for (const auto &outline : brand->outlinesAt(brand->ambient()->currentValue().toDouble())) {
         const QPoint onIt = (outline.centre + QPointF(0, outline.radius)).toPoint();
         if (brand->rect().contains(onIt))
-            QTRY_VERIFY(log.painted.value(brand).contains(onIt));
+            QVERIFY(moved.contains(onIt));
     }
-    QVERIFY2(area(log.painted.value(brand)) < panel / 4, qPrintable(QString::number(area(log.painted.value(brand)))));
+    QVERIFY(area(moved) < panel / 4);
+
+    // Two characters deleted 15 ms apart share the next frame.
+    rest.now += 15;
+    page.model()->typing().step();
+    QVERIFY(rest.painted().isEmpty());
+    rest.now += 15;
+    page.model()->typing().step();
+    QVERIFY(!(rest.painted() & sentence).isEmpty());
+
+    // A whole loop of the outlines, a frame every kAmbientFrameMs, the
+    // caret blinking: no frame repaints more than a sliver of the panel,
+    // and a step that moves nothing by a whole pixel repaints nothing.
+    int drawn = 0;
+    qint64 largest = 0;
+    for (int ms = 0; ms < 5200; ms += LoginBrandPanel::kAmbientFrameMs) {
+        const auto outlinesBefore = brand->outlinesAt(brand->ambient()->currentValue().toDouble());
+        const QRegion frame = rest.frameAfter(LoginBrandPanel::kAmbientFrameMs);
+        const bool moved = brand->outlinesAt(brand->ambient()->currentValue().toDouble()) != outlinesBefore;
+        const bool blinked = !(frame & sentence).isEmpty();
+        if (!moved && !blinked)
+            QVERIFY2(frame.isEmpty(), qPrintable(QString::number(area(frame))));
+        drawn += frame.isEmpty() ? 0 : 1;
+        largest = qMax(largest, area(frame));
+    }
+    QVERIFY(drawn > 100);
+    QVERIFY2(largest < panel / 12, qPrintable(QStringLiteral("%1 of %2").arg(largest).arg(panel)));
+}
+
+// The outlines copied from their pictures look as they do stroked in the
+// panel's first frame.
+void TestLoginPage::brandPanelOutlinesLookAsStroked()
+{
+    PanelAtRest rest;
+    LoginBrandPanel *brand = rest.brand;
+    // The frames after the first draw from the pictures.
+    for (int i = 0; i < 10; ++i)
+        rest.frameAfter(LoginBrandPanel::kAmbientFrameMs);
+    const QImage copied = brand->grab().toImage();
+    // A new size drops the pictures: the same moment stroked again.
+    QResizeEvent resize(brand->size(), brand->size());
+    QCoreApplication::sendEvent(brand, &resize);
+    const QImage stroked = brand->grab().toImage();
+    QCOMPARE(copied.size(), stroked.size());
+    int differing = 0;
+    for (int y = 0; y < copied.height(); ++y) {
+        for (int x = 0; x < copied.width(); ++x) {
+            const QColor a = copied.pixelColor(x, y);
+            const QColor b = stroked.pixelColor(x, y);
+            // The antialiased edge may round a level or three apart.
+            if (qAbs(a.red() - b.red()) > 4 || qAbs(a.green() - b.green()) > 4 || qAbs(a.blue() - b.blue()) > 4)
+                ++differing;
+        }
+    }
+    QCOMPARE(differing, 0);
+    // Not a blank panel either way: the outlines lighten the gradient.
+    const auto outlines = brand->outlinesAt(brand->ambient()->currentValue().toDouble());
+    const qreal ratio = copied.devicePixelRatio();
+    const QPoint onIt = ((outlines[1].centre + QPointF(0, -outlines[1].radius)) * ratio).toPoint();
+    const QPoint beside = onIt + QPoint(0, -8);
+    QVERIFY(copied.pixelColor(onIt).lightness() > copied.pixelColor(beside).lightness());
 }
 
 // Minimised, the page neither types nor moves; restored, both go on from
@@ -1019,22 +1112,22 @@ void TestLoginPage::minimisedPageStandsStill()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     auto *brand = page.findChild<LoginBrandPanel *>(QStringLiteral("brandPanel"));
     QTRY_VERIFY(page.model()->typing().shownText().size() > 2);
-    QTRY_VERIFY(brand->ambient()->state() == QAbstractAnimation::Running);
+    QTRY_VERIFY(brand->clock()->state() == QAbstractAnimation::Running);
 
     page.showMinimized();
     QTRY_VERIFY(!page.model()->typing().timer()->isActive());
-    QCOMPARE(brand->ambient()->state(), QAbstractAnimation::Paused);
+    QCOMPARE(brand->clock()->state(), QAbstractAnimation::Paused);
     const QString typed = page.model()->typing().shownText();
-    const int stood = brand->ambient()->currentTime();
+    const qint64 stood = brand->clock()->elapsed();
     QTest::qWait(40);
     QCOMPARE(page.model()->typing().shownText(), typed);
-    QCOMPARE(brand->ambient()->currentTime(), stood);
+    QCOMPARE(brand->clock()->elapsed(), stood);
 
     page.showNormal();
     QTRY_VERIFY(page.model()->typing().timer()->isActive());
-    QTRY_COMPARE(brand->ambient()->state(), QAbstractAnimation::Running);
+    QTRY_COMPARE(brand->clock()->state(), QAbstractAnimation::Running);
     QVERIFY(page.model()->typing().shownText().startsWith(typed.left(typed.size() - 1)));
-    QVERIFY(brand->ambient()->currentTime() >= stood);
+    QVERIFY(brand->clock()->elapsed() >= stood);
 }
 
 QTEST_MAIN(TestLoginPage)

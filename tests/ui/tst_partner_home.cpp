@@ -3,6 +3,7 @@
 // contract's download, the views each state shows, the state kept with the
 // main page across a reload, the contract card's turn and the progress
 // drawings sampled at fixed phases.
+#include "kit/frame_clock.h"
 #include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
 #include "kit/refresh_button.h"
@@ -568,7 +569,7 @@ void TestPartnerHome::stateKeptWithTheMainPage()
     PartnerHomeModel *model = &home->model();
     model->setRequestText("gardé");
     // The rings' clock runs once the dashboard can be seen.
-    QTRY_VERIFY(model->shimmer()->state() == QAbstractAnimation::Running);
+    QTRY_VERIFY(model->shimmerClock()->state() == QAbstractAnimation::Running);
 
     // The home's refresh: the skeleton while it loads, then a new frame and
     // page over the same state, the clocks included; one green notice.
@@ -585,11 +586,11 @@ void TestPartnerHome::stateKeptWithTheMainPage()
     QTRY_VERIFY(again->dashboard());
     QVERIFY(!again->dashboard()->refreshButton()->isBusy());
     QTRY_COMPARE(snackTexts(&window), QStringList{PartnerHomeModel::refreshedText()});
-    QTRY_VERIFY(model->shimmer()->state() == QAbstractAnimation::Running);
+    QTRY_VERIFY(model->shimmerClock()->state() == QAbstractAnimation::Running);
 
     // Another section: nothing holds the rings' clock any more.
     page->model().navigate("website");
-    QTRY_VERIFY(model->shimmer()->state() != QAbstractAnimation::Running);
+    QTRY_VERIFY(model->shimmerClock()->state() != QAbstractAnimation::Running);
 }
 
 // Only a done square glows, past its own cell and faded out before the
@@ -870,8 +871,8 @@ void TestPartnerHome::ringsGlowInTheirRoomAndRepaintOnlyIt()
     QVERIFY(config->drawing().contractFound);
 
     QVariantAnimation *clock = home->model().shimmer();
-    QTRY_COMPARE(clock->state(), QAbstractAnimation::Running);
-    clock->pause();
+    QTRY_COMPARE(home->model().shimmerClock()->state(), QAbstractAnimation::Running);
+    home->model().shimmerClock()->pause();
     for (RingView *ring : {static_cast<RingView *>(config), static_cast<RingView *>(duration)}) {
         const QRect area = ring->ringArea();
         // Where the layout put the ring.

@@ -83,13 +83,11 @@ std::array<int, 3> GradientButton::lookAt(qreal phase) const
 void GradientButton::setPhase(qreal phase)
 {
     m_phase = phase;
-    // A step that would draw the same picture draws nothing, and the
-    // highlight is drawn at most every kFrameMs: each frame of a window
-    // costs far more than this button's pixels.
+    // A step that would draw the same picture draws nothing: each frame of
+    // a window costs far more than this button's pixels.
     const std::array<int, 3> look = lookAt(phase);
-    if (look == m_drawnLook || (m_lastFrame.isValid() && m_lastFrame.elapsed() < kFrameMs))
+    if (look == m_drawnLook)
         return;
-    m_lastFrame.start();
     m_drawnLook = look;
     update();
 }

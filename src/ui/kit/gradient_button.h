@@ -39,7 +39,9 @@ public:
     bool followsHighlight() const { return m_animated; }
     qreal phase() const { return m_phase; }
 
-    static constexpr int kFrameMs = 40;
+    // The pace of the highlight's clock (FrameClock): a frame every 50 ms,
+    // the band moving five pixels of its soft 150.
+    static constexpr int kFrameMs = 50;
     // Room kept around the button for the glow.
     static constexpr int kGlowMargin = 4;
     QSize sizeHint() const override;
@@ -58,7 +60,6 @@ private:
     bool m_animated = false;
     qreal m_phase = -1;
     std::array<int, 3> m_drawnLook{};
-    QElapsedTimer m_lastFrame;
 };
 
 } // namespace theme

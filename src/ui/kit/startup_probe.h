@@ -7,13 +7,24 @@
 // BV_STARTUP_PROBE set to that moment's name the program ends there
 // instead. Header-only, so that the bare window it is compared with uses
 // the very same probe.
+//
+// With BV_IDLE_COUNT="<mark>:<rest ms>:<span ms>" as well (tools/idle_cost
+// sets it), the program counts, over the span that begins rest ms after
+// that mark is printed, what its window thread did: frames drawn, the area
+// and the rectangles they repainted, timer events and wake-ups of its event
+// loop; then prints "counts <frames> <pixels> <rectangles> <timers>
+// <wake-ups>", each per second.
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QHash>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -31,6 +42,76 @@
 #else
 #define BV_PROBE_DUMP(what) ((void)(what))
 #endif
+
+// What the window thread does over a span (BV_IDLE_COUNT, see above).
+class IdleCount : public QObject {
+public:
+    // Called at each mark printed: the one named starts the count.
+    static void marked(const char *what)
+    {
+        const QList<QByteArray> spec = qgetenv("BV_IDLE_COUNT").split(':');
+        if (spec.size() != 3 || spec.at(0) != what || !QCoreApplication::instance())
+            return;
+        auto *count = new IdleCount;
+        QTimer::singleShot(spec.at(1).toInt(), count, &IdleCount::begin);
+        QTimer::singleShot(spec.at(1).toInt() + spec.at(2).toInt(), count, &IdleCount::end);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Timer:
+            ++m_timers;
+            break;
+        case QEvent::UpdateRequest: // the previous frame's paints are done
+            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+                closeFrame();
+            break;
+        case QEvent::Paint:
+            if (watched->isWidgetType()) {
+                auto *w = static_cast<QWidget *>(watched);
+                m_frame += static_cast<QPaintEvent *>(event)->region().translated(w->mapTo(w->window(), QPoint()));
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    IdleCount() : QObject(QCoreApplication::instance()) {}
+    void begin()
+    {
+        m_clock.start();
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [this] { ++m_wakeUps; });
+    }
+    void end()
+    {
+        closeFrame();
+        const double s = double(m_clock.elapsed()) / 1000.0;
+        std::printf("counts %.1f %.0f %.1f %.1f %.1f\n", double(m_frames) / s, double(m_pixels) / s,
+                    double(m_rects) / s, double(m_timers) / s, double(m_wakeUps) / s);
+        std::fflush(stdout);
+        deleteLater();
+    }
+    void closeFrame()
+    {
+        if (m_frame.isEmpty())
+            return;
+        ++m_frames;
+        for (const QRect &r : m_frame)
+            m_pixels += qint64(r.width()) * r.height();
+        m_rects += m_frame.rectCount();
+        m_frame = QRegion();
+    }
+
+    QElapsedTimer m_clock;
+    QRegion m_frame;
+    qint64 m_frames = 0, m_pixels = 0, m_rects = 0, m_timers = 0, m_wakeUps = 0;
+};
 
 class StartupProbe : public QObject {
 public:
@@ -161,6 +242,7 @@ private:
     {
         BV_PROBE_DUMP(what);
         mark(what);
+        IdleCount::marked(what);
         std::printf("%s %lld\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000000LL);
         std::fflush(stdout);
         const QByteArray ending = qgetenv("BV_STARTUP_PROBE");

@@ -1,5 +1,7 @@
 #include "partner_home/partner_home_model.h"
 
+#include "kit/frame_clock.h"
+
 #include "base/failure.h"
 #include "base/support_chat.h"
 #include "documents/pdf_export_service.h"
@@ -49,6 +51,9 @@ PartnerHomeModel::PartnerHomeModel(UiContext &ctx, HomeData &main)
     m_shimmer->setEndValue(1.0);
     m_shimmer->setDuration(kShimmerMs);
     m_shimmer->setLoopCount(-1);
+    // All the drawings that follow it change in one step, drawn in one
+    // frame.
+    m_shimmerClock = new FrameClock(m_shimmer, kShimmerFrameMs, this);
 }
 
 PartnerHomeModel::~PartnerHomeModel() = default;
@@ -79,16 +84,13 @@ void PartnerHomeModel::holdShimmer()
     if (++m_shimmerHolders != 1)
         return;
     // It goes on from where it stood when last released.
-    if (m_shimmer->state() == QAbstractAnimation::Paused)
-        m_shimmer->resume();
-    else
-        m_shimmer->start();
+    m_shimmerClock->resume();
 }
 
 void PartnerHomeModel::releaseShimmer()
 {
     if (m_shimmerHolders > 0 && --m_shimmerHolders == 0)
-        m_shimmer->pause();
+        m_shimmerClock->pause();
 }
 
 QString PartnerHomeModel::enterpriseNameText() const

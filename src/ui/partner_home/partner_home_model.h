@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QUrl>
 
+class FrameClock;
 class QVariantAnimation;
 
 class PartnerHomeModel : public QObject {
@@ -50,6 +51,9 @@ public:
     static constexpr int kShimmerMs = 1900;
     QVariantAnimation *entrance() const { return m_entrance; }
     QVariantAnimation *shimmer() const { return m_shimmer; }
+    // What steps it: a frame of the drawings every kShimmerFrameMs.
+    FrameClock *shimmerClock() const { return m_shimmerClock; }
+    static constexpr int kShimmerFrameMs = 33;
     double entranceValue() const;
     double shimmerPhase() const;
     void holdShimmer();
@@ -123,6 +127,7 @@ private:
     bool m_refreshing = false;
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
+    FrameClock *m_shimmerClock = nullptr;
     int m_shimmerHolders = 0;
     bool m_cardTurned = false;
     QList<int> m_shownSteps;

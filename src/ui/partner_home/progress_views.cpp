@@ -44,13 +44,7 @@ PhaseView::PhaseView(QVariantAnimation *clock, QWidget *parent) : QWidget(parent
     connect(clock, &QVariantAnimation::valueChanged, this, [this] { clockStep(); });
 }
 
-void PhaseView::clockStep()
-{
-    if (m_lastFrame.isValid() && m_lastFrame.elapsed() < kFrameMs)
-        return;
-    m_lastFrame.start();
-    update();
-}
+void PhaseView::clockStep() { update(); }
 
 double PhaseView::phase() const { return m_clock ? m_clock->currentValue().toDouble() : 0.0; }
 

@@ -18,20 +18,15 @@ class QVariantAnimation;
 class PhaseView : public QWidget {
     Q_OBJECT
 public:
+    // The clock's steps come at the pace of its FrameClock (the bar and the
+    // border move at every one).
     PhaseView(QVariantAnimation *clock, QWidget *parent);
     double phase() const;
-
-    // The bar and the border move at every step: they are drawn at most
-    // every kFrameMs.
-    static constexpr int kFrameMs = 33;
 
 protected:
     // A step of the clock; repaints the whole view unless overridden.
     virtual void clockStep();
     QVariantAnimation *m_clock;
-
-private:
-    QElapsedTimer m_lastFrame;
 };
 
 // A ring's view: the ring's square area with room around it for its glow.

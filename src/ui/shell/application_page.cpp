@@ -3,6 +3,7 @@
 #include "applications/application_viewer_screen.h"
 
 #include "base/support_chat.h"
+#include "kit/frame_clock.h"
 #include "kit/gradient_button.h"
 #include "kit/theme.h"
 #include "kit/top_bar.h"
@@ -88,6 +89,7 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     m_shimmer->setEndValue(1.0);
     m_shimmer->setDuration(4000);
     m_shimmer->setLoopCount(-1);
+    m_shimmerClock = new FrameClock(m_shimmer, theme::GradientButton::kFrameMs, this);
 
     auto *bar = new theme::TopBar(this);
     auto *row = new QHBoxLayout(bar);
@@ -168,13 +170,13 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
 void ApplicationFullscreenPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_shimmer->state() != QAbstractAnimation::Running)
-        m_shimmer->start();
+    if (m_shimmerClock->state() != QAbstractAnimation::Running)
+        m_shimmerClock->start();
 }
 
 void ApplicationFullscreenPage::hideEvent(QHideEvent *event)
 {
-    m_shimmer->stop();
+    m_shimmerClock->stop();
     QWidget::hideEvent(event);
 }
 

@@ -8,6 +8,7 @@
 
 class QLineEdit;
 class QToolButton;
+class FrameClock;
 class QVariantAnimation;
 
 class ApplicationPageModel : public QObject {
@@ -49,6 +50,7 @@ public:
     QWidget *closeButton() const { return m_close; }
     QLineEdit *searchField() const { return m_search; }
     QVariantAnimation *highlight() const { return m_shimmer; }
+    FrameClock *highlightClock() const { return m_shimmerClock; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,4 +67,5 @@ private:
     QWidget *m_close = nullptr;
     QLineEdit *m_search = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
+    FrameClock *m_shimmerClock = nullptr;
 };

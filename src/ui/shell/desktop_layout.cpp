@@ -4,6 +4,7 @@
 #include "shell/feature_search.h"
 #include "shell/frame_widgets.h"
 #include "shell/sections.h"
+#include "kit/frame_clock.h"
 #include "kit/motion.h"
 #include "kit/avatar.h"
 #include "kit/fade_veil.h"
@@ -114,8 +115,15 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     m_shimmer->setEndValue(1.0);
     m_shimmer->setDuration(4000);
     m_shimmer->setLoopCount(-1);
-    // It moves only while the frame can be seen, and goes on from there.
-    motion::runWhileSeen(m_shimmer, this);
+    // Stepped at the assistant button's pace, not at every step of Qt's
+    // animations; it moves only while the frame can be seen and something
+    // follows it (the assistant button, the placeholders), and goes on from
+    // where it stood.
+    m_shimmerClock = new FrameClock(m_shimmer, theme::GradientButton::kFrameMs, this);
+    new motion::SeenWatch(this, [this](bool seen) {
+        m_seen = seen;
+        followShimmer();
+    });
 
     auto *row = new QHBoxLayout(m_body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +175,7 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
 DesktopLayout::~DesktopLayout()
 {
     m_entrance->stop();
-    m_shimmer->stop();
+    m_shimmerClock->stop();
 }
 
 QWidget *DesktopLayout::buildSidebar(bool entrance)
@@ -427,6 +435,7 @@ void DesktopLayout::applyValues(DesktopLayoutArgs args)
         const int scrolled = m_sidebarScroll ? m_sidebarScroll->verticalScrollBar()->value() : 0;
         const bool entering = m_entrance && m_entrance->state() == QAbstractAnimation::Running;
         static_cast<SidebarHost *>(m_sidebarHost)->setSidebar(buildSidebar(entering));
+        followShimmer();
         if (m_sidebarScroll) {
             QPointer<QScrollArea> scroll = m_sidebarScroll.data();
             QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
@@ -465,9 +474,18 @@ bool DesktopLayout::showsLetterAvatar() const
     return avatar && avatar->state() != RemotePicture::State::Loaded;
 }
 
+void DesktopLayout::followShimmer()
+{
+    if (m_seen && (m_assistantButton || m_placeholders))
+        m_shimmerClock->resume();
+    else
+        m_shimmerClock->pause();
+}
+
 bool DesktopLayout::isAnimating() const
 {
-    return m_entrance->state() == QAbstractAnimation::Running || m_shimmer->state() == QAbstractAnimation::Running;
+    return m_entrance->state() == QAbstractAnimation::Running
+           || m_shimmerClock->state() == QAbstractAnimation::Running;
 }
 
 bool DesktopLayout::isAnimatingEntrance() const

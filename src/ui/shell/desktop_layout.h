@@ -23,6 +23,7 @@ class FadeVeil;
 class FeatureSearchField;
 class RefreshButton;
 
+class FrameClock;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -90,6 +91,9 @@ private:
     // The sidebar for the current values; its entries play their entrance
     // only in the frame's first sidebar.
     QWidget *buildSidebar(bool entrance);
+    // Runs the highlight's clock while the frame can be seen and something
+    // follows it.
+    void followShimmer();
     // True when the current values show the same sidebar as previous.
     bool sidebarMatches(const DesktopLayoutModel &previous) const;
     // The new values in the sidebar: the selection alone, or a new sidebar.
@@ -122,6 +126,8 @@ private:
     // assistant button and the placeholders.
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
+    FrameClock *m_shimmerClock = nullptr;
+    bool m_seen = false;
     FadeVeil *m_veil = nullptr; // the entrance's fading cover
     qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
     qreal m_shimmerPhase = -1; // -1 to 1

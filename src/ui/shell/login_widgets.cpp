@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "kit/frame_clock.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
 
@@ -165,7 +166,7 @@ void LoginTypedText::setText(const QString &sentence, const QString &shown)
         m_count = int(shown.size());
         m_caretOn = true;
         relayout();
-        update();
+        m_pending = rect();
         return;
     }
     const int before = m_count;
@@ -174,7 +175,7 @@ void LoginTypedText::setText(const QString &sentence, const QString &shown)
     m_caretOn = true;
     if (before == m_count && caretWasOn)
         return;
-    update(charactersRect(qMin(before, m_count), qMax(before, m_count)) | caretRect(before) | caretRect(m_count));
+    m_pending |= charactersRect(qMin(before, m_count), qMax(before, m_count)) | caretRect(before) | caretRect(m_count);
 }
 
 void LoginTypedText::setCaretVisible(bool on)
@@ -182,7 +183,16 @@ void LoginTypedText::setCaretVisible(bool on)
     if (on == m_caretOn)
         return;
     m_caretOn = on;
-    update(caretRect(m_count));
+    m_pending |= caretRect(m_count);
+}
+
+bool LoginTypedText::flush()
+{
+    if (m_pending.isEmpty())
+        return false;
+    update(m_pending);
+    m_pending = QRect();
+    return true;
 }
 
 void LoginTypedText::setPadding(int pad)
@@ -278,7 +288,7 @@ void LoginTypedText::paintEvent(QPaintEvent *event)
 }
 
 LoginBrandPanel::LoginBrandPanel(QWidget *parent)
-    : QWidget(parent), m_ambient(new QVariantAnimation(this)), m_caret(new QTimer(this))
+    : QWidget(parent), m_ambient(new QVariantAnimation(this)), m_clock(new FrameClock(m_ambient, kAmbientFrameMs, this))
 {
     setObjectName(QStringLiteral("brandPanel"));
     // Every pixel is painted by the panel: nothing under it is drawn first.
@@ -310,26 +320,10 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     m_ambient->setEndValue(1.0);
     m_ambient->setDuration(5200);
     m_ambient->setLoopCount(-1);
-    connect(m_ambient, &QVariantAnimation::valueChanged, this, [this] { ambientStep(); });
-    m_caret->setInterval(530);
-    connect(m_caret, &QTimer::timeout, this, [this] {
-        m_caretOn = !m_caretOn;
-        m_text->setCaretVisible(m_caretOn);
-    });
+    connect(m_clock, &FrameClock::stepped, this, &LoginBrandPanel::frame);
     // The outlines drift and the caret blinks only while the panel can be
     // seen; the outlines go on from where they stood.
-    m_seen = new motion::SeenWatch(this, [this](bool seen) {
-        if (seen) {
-            if (m_ambient->state() == QAbstractAnimation::Paused)
-                m_ambient->resume();
-            else
-                m_ambient->start();
-            m_caret->start();
-        } else {
-            m_ambient->pause();
-            m_caret->stop();
-        }
-    });
+    m_seen = m_clock->runWhileSeen(this);
     // Sized by the page (setCompact), once it knows its width.
 }
 
@@ -356,8 +350,12 @@ void LoginBrandPanel::setCompact(bool compact)
 
 void LoginBrandPanel::setTypedText(const QString &sentence, const QString &text)
 {
-    m_caretOn = true;
     m_text->setText(sentence, text);
+    m_typedAt = m_clock->now();
+    if (m_clock->state() != QAbstractAnimation::Running)
+        m_text->flush();
+    else if (m_lastFrame < 0 || m_typedAt - m_lastFrame >= kShortestFrameMs)
+        m_clock->stepNow();
 }
 
 std::array<LoginBrandPanel::Outline, 2> LoginBrandPanel::outlinesAt(qreal t) const
@@ -379,19 +377,23 @@ QRegion LoginBrandPanel::outlinesRegion(const std::array<Outline, 2> &before, co
     // the arc before and after the step, the pen's width and its
     // antialiased edge.
     constexpr int kArcs = 48;
-    QRegion region;
+    static const std::array<QPointF, kArcs + 1> unit = [] {
+        std::array<QPointF, kArcs + 1> points;
+        for (int i = 0; i <= kArcs; ++i)
+            points[i] = QPointF(std::cos(2 * M_PI * i / kArcs), std::sin(2 * M_PI * i / kArcs));
+        return points;
+    }();
+    QList<QRegion> cells;
     for (int c = 0; c < 2; ++c) {
         const Outline &a = before[c];
         const Outline &b = after[c];
         const qreal sag = qMax(a.radius, b.radius) * (1 - std::cos(M_PI / kArcs));
         const qreal grow = 1.5 / 2 + 1.5 + sag;
         for (int i = 0; i < kArcs; ++i) {
-            const qreal a0 = 2 * M_PI * i / kArcs;
-            const qreal a1 = 2 * M_PI * (i + 1) / kArcs;
             qreal left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
             for (const Outline &o : {a, b}) {
-                for (const qreal angle : {a0, a1}) {
-                    const QPointF point = o.centre + QPointF(std::cos(angle), std::sin(angle)) * o.radius;
+                for (const QPointF &direction : {unit[i], unit[i + 1]}) {
+                    const QPointF point = o.centre + direction * o.radius;
                     left = qMin(left, point.x());
                     right = qMax(right, point.x());
                     top = qMin(top, point.y());
@@ -401,42 +403,117 @@ QRegion LoginBrandPanel::outlinesRegion(const std::array<Outline, 2> &before, co
             const QRect cell = QRectF(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow)).toAlignedRect()
                                & rect();
             if (!cell.isEmpty())
-                region += cell;
+                cells.append(QRegion(cell));
         }
     }
-    return region;
+    // United by pairs, neighbours first: each union stays small, where
+    // adding the boxes one by one copies the growing region every time.
+    while (cells.size() > 1) {
+        for (qsizetype i = 0; i + 1 < cells.size(); ++i)
+            cells[i] = cells[i].united(cells.takeAt(i + 1));
+    }
+    return cells.isEmpty() ? QRegion() : cells.first();
 }
 
-void LoginBrandPanel::ambientStep()
+void LoginBrandPanel::frame()
 {
-    // A step a frame at most every kAmbientFrameMs: the outlines drift a
-    // pixel at a time, about thirty pixels a second at their fastest.
-    if (m_lastStep.isValid() && m_lastStep.elapsed() < kAmbientFrameMs)
-        return;
+    // One frame for all that moved since the last: the outlines where the
+    // clock stands now (a step that moves neither draws nothing), the
+    // caret, on while typing and blinking from the last character typed,
+    // and the characters typed or deleted.
+    const qint64 now = m_clock->now();
+    m_text->setCaretVisible((now - m_typedAt) / kCaretBlinkMs % 2 == 0);
     const std::array<Outline, 2> next = outlinesAt(m_ambient->currentValue().toDouble());
-    if (next == m_outlines)
-        return;
-    m_lastStep.start();
-    update(outlinesRegion(m_outlines, next));
-    m_outlines = next;
+    bool drawn = m_text->flush();
+    if (next != m_outlines) {
+        if (m_paintedOnce && m_outlinePictures[0].isNull())
+            makeOutlinePictures();
+        update(outlinesRegion(m_outlines, next));
+        m_outlines = next;
+        drawn = true;
+    }
+    if (drawn)
+        m_lastFrame = now;
 }
 
 void LoginBrandPanel::resizeEvent(QResizeEvent *)
 {
     m_outlines = outlinesAt(m_ambient->currentValue().toDouble());
+    m_outlinePictures = {};
+    m_background = QImage();
     resizeText();
+}
+
+QRect LoginBrandPanel::outlinePictureRect(int c) const
+{
+    // Whole pixels around the circle's whole-pixel centre, room for the
+    // pen and its antialiased edge.
+    const Outline &o = m_outlines[c];
+    const int half = int(std::ceil(o.radius + 3));
+    return {o.centre.toPoint() - QPoint(half, half), QSize(2 * half, 2 * half)};
+}
+
+void LoginBrandPanel::makeOutlinePictures()
+{
+    const qreal ratio = devicePixelRatioF();
+    // The gradient too: copied, not computed again pixel by pixel.
+    m_background = QImage(size() * ratio, QImage::Format_RGB32);
+    m_background.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&m_background);
+        paintBrandBackground(p, rect(), rect());
+    }
+    for (int c = 0; c < 2; ++c) {
+        const QRect box = outlinePictureRect(c);
+        QImage picture(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.translate(-box.topLeft());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kOutlineWhites[c], 1.5));
+        p.setBrush(Qt::NoBrush);
+        const Outline &o = m_outlines[c];
+        p.drawEllipse(o.centre, o.radius, o.radius);
+        m_outlinePictures[c] = picture;
+    }
 }
 
 void LoginBrandPanel::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    paintBrandBackground(p, rect(), event->region());
+    if (m_outlinePictures[0].isNull()) {
+        // The first frame, before the pictures are made: each outline is
+        // stroked where it meets what is repainted.
+        paintBrandBackground(p, rect(), event->region());
+        strokeOutlines(p, event->region().boundingRect());
+        m_paintedOnce = true;
+        return;
+    }
+    // Rectangle by rectangle, each one clipped to itself: a picture copied
+    // into one rectangle is a plain loop over its rows, where copied under
+    // a clip of many rectangles its tall pieces go to the painter's helper
+    // threads, waking them at every frame.
+    const qreal ratio = devicePixelRatioF();
+    for (const QRect &r : event->region()) {
+        p.setClipRect(r);
+        p.drawImage(r.topLeft(), m_background, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        for (int c = 0; c < 2; ++c) {
+            const QRect box = outlinePictureRect(c);
+            const QRect part = box & r;
+            if (!part.isEmpty())
+                p.drawImage(part.topLeft(), m_outlinePictures[c],
+                            QRectF(QPointF(part.topLeft() - box.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+        }
+    }
+}
 
+void LoginBrandPanel::strokeOutlines(QPainter &p, const QRect &dirty) const
+{
     // Two outlines drifting on a slow loop, each drawn over the part of
     // its circle that meets what is repainted.
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    const QRect dirty = event->region().boundingRect();
     const QColor (&tones)[2] = kOutlineWhites;
     for (int c = 0; c < 2; ++c) {
         const Outline &o = m_outlines[c];

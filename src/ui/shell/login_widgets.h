@@ -15,7 +15,9 @@
 #include <QTextLayout>
 #include <QWidget>
 
+class FrameClock;
 class QLabel;
+class QPainter;
 class QTimer;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -56,8 +58,13 @@ public:
     explicit LoginTypedText(QWidget *parent);
 
     // shown is the beginning of sentence (anything else is shown whole).
+    // What changes is repainted at the next flush(): the panel draws it
+    // in the frame of its outlines.
     void setText(const QString &sentence, const QString &shown);
     void setCaretVisible(bool on);
+    // Asks for the repaint of what changed since the last flush; whether
+    // there was any.
+    bool flush();
     void setPadding(int pad);
     QString shownText() const { return m_sentence.left(m_count); }
     // Where the characters from..to and the caret after count are drawn.
@@ -77,12 +84,15 @@ private:
     int m_count = 0;
     int m_pad = 0;
     bool m_caretOn = true;
+    QRect m_pending;
 };
 
 // The branded panel: the gradient, two slowly moving outlines, the logo,
 // the name and the typed sentence with its caret. The outlines and the
 // caret move only while the panel can be seen; each frame repaints the
-// strips the outlines cross, not the panel.
+// strips the outlines cross, not the panel. One clock paces the panel: a
+// typed character, the caret's blink and the outlines' step are drawn in
+// one frame, at most one every kShortestFrameMs.
 class LoginBrandPanel : public QWidget {
 public:
     explicit LoginBrandPanel(QWidget *parent);
@@ -95,7 +105,15 @@ public:
     void setTypedText(const QString &sentence, const QString &text);
     LoginTypedText *typedText() const { return m_text; }
     QVariantAnimation *ambient() const { return m_ambient; }
+    FrameClock *clock() const { return m_clock; }
+    // The outlines step every kAmbientFrameMs; a typed character is drawn
+    // at once when the last frame is kShortestFrameMs old (each character
+    // typed every 30 ms has a frame of its own, two deleted every 15 ms
+    // share one), else with the next step.
     static constexpr int kAmbientFrameMs = 33;
+    static constexpr int kShortestFrameMs = 28;
+    // The caret blinks once typing stops, on and off for this long each.
+    static constexpr int kCaretBlinkMs = 530;
     // The outlines' circles at ambient value t, positions kept to whole
     // pixels: a step that moves neither draws nothing.
     struct Outline {
@@ -115,7 +133,13 @@ private:
     // The sentence keeps a readable measure on a wide panel: the text spans
     // the panel and pads its sides.
     void resizeText();
-    void ambientStep();
+    void frame();
+    // Each outline's circle drawn once into a picture of its own, and the
+    // gradient into another, then copied into each frame's strips (made
+    // after the panel's first frame).
+    void makeOutlinePictures();
+    QRect outlinePictureRect(int c) const;
+    void strokeOutlines(QPainter &p, const QRect &dirty) const;
 
     QVBoxLayout *m_layout;
     QLabel *m_logo;
@@ -123,11 +147,14 @@ private:
     QLabel *m_surname;
     LoginTypedText *m_text;
     QVariantAnimation *m_ambient;
-    QTimer *m_caret;
+    FrameClock *m_clock;
     QObject *m_seen;
-    QElapsedTimer m_lastStep;
+    qint64 m_lastFrame = -1;
+    qint64 m_typedAt = 0;
     std::array<Outline, 2> m_outlines{};
-    bool m_caretOn = true;
+    std::array<QImage, 2> m_outlinePictures;
+    QImage m_background;
+    bool m_paintedOnce = false;
     bool m_compact = false;
 };
 
