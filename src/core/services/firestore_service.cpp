@@ -3,7 +3,7 @@
 #include "backends/backends.h"
 #include "services/employee_entries.h"
 #include "services/payment_entries.h"
-#include "services/record_collection.h"
+#include "backends/record_collection.h"
 #include "records/collections.h"
 
 #include "base/failure.h"
