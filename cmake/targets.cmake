@@ -2,8 +2,30 @@
 # benchmark is created through the functions below, so that an option that
 # every target needs is set once, in bv_target_defaults.
 
-# Options every target of the project gets.
+# Options every target of the project gets. The mark lets bv_check_defaults
+# find a target made without them.
 function(bv_target_defaults target)
+  set_property(TARGET ${target} PROPERTY BV_DEFAULTS ON)
+endfunction()
+
+# Refuses to configure when a target that compiles (a program, a library, a
+# module) under dir has not had bv_target_defaults; the interface targets
+# that only gather others compile nothing.
+function(bv_check_defaults dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      get_target_property(marked ${target} BV_DEFAULTS)
+      if(NOT marked)
+        message(FATAL_ERROR "${target} (${dir}) is made without bv_target_defaults")
+      endif()
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    bv_check_defaults(${sub})
+  endforeach()
 endfunction()
 
 # A layer of the program: a static library over some folders of a source

@@ -8,6 +8,7 @@
 #include "backends/cloud/firebase_accounts.h"
 #include "support/local_http_server.h"
 #include "backends/embedded/local_accounts.h"
+#include "support/accounts_failures.h"
 #include "support/test_backends.h"
 #include "backends/cloud/token_store.h"
 
@@ -24,23 +25,6 @@ namespace {
 
 const QString kApiKey = QStringLiteral("test-api-key-not-secret");
 const QString kPassword = QStringLiteral("Tr3s-Secret-Alice");
-
-// The code of the accounts failure a task ends with; empty when it
-// succeeds. A failure of another domain shows as such.
-template<typename T>
-QString codeOf(QCoro::Task<T> &&task, QString *message = nullptr)
-{
-    try {
-        await(std::move(task));
-    } catch (const Failure &f) {
-        if (message)
-            *message = f.message();
-        if (f.domain() != Failure::Domain::Auth)
-            return QStringLiteral("not an accounts failure: ") + f.message();
-        return f.code();
-    }
-    return QString();
-}
 
 QString uniqueEmail(const QString &who)
 {

@@ -124,7 +124,7 @@ struct Shop : TestBackends {
         put(kUsers, "owner", ValueMap{{"email", "owner@example.com"}, {"entrepriseId", "ent1"}, {"role", "partner"}});
         put(kUsers, "fdr", ValueMap{{"email", "fdr@example.com"}, {"entrepriseId", "ent1"}, {"role", "founder"}});
         ValueMap ent2 = enterprise("owner2", "Autre");
-        ent2.insert("employees", ValueList{ValueMap{{"id", "x"}}, "texte"});
+        ent2.insert("employees", ValueList{ValueMap{{"id", "x"}, {"fullName", 12}}, "texte"});
         put(kEnterprises, "ent2", ent2);
     }
 
@@ -498,9 +498,10 @@ void TestFirestoreService::employeeList_data()
     QTest::newRow("employees null") << true << ValueMap{{"employees", nullptr}} << QStringList{};
     QTest::newRow("two sound elements") << true << ValueMap{{"employees", ValueList{element(a), element(b)}}}
                                         << QStringList{"a", "b"};
+    // Read as every page reads it: a missing date is the time of reading.
     QTest::newRow("one element without createdAt") << true
                                                    << ValueMap{{"employees", ValueList{element(a), noCreatedAt}}}
-                                                   << QStringList{"a"};
+                                                   << QStringList{"a", "b"};
     QTest::newRow("one element not a map") << true << ValueMap{{"employees", ValueList{element(a), "b"}}}
                                            << QStringList{"a"};
 }
@@ -512,9 +513,9 @@ void TestFirestoreService::employeeList()
     QFETCH(QStringList, ids);
     TestBackends t;
     if (exists)
-        t.put(kEnterprises, "ent", doc);
+        t.put(kEnterprises, "ent1", doc);
     FirestoreService service(t.backends);
-    const QList<Employee> employees = await(service.getEmployees("ent"));
+    const QList<Employee> employees = await(service.getEmployees("ent1"));
     QCOMPARE(idsOf(employees), ids);
     if (!employees.isEmpty())
         QCOMPARE(employees.first(), person("a", "A"));

@@ -4,6 +4,7 @@
 #include "base/failure.h"
 #include "backends/embedded/local_accounts.h"
 #include "services/auth_service.h"
+#include "support/accounts_failures.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
 
@@ -42,23 +43,6 @@ QStringList loggedLines()
 {
     QMutexLocker lock(&g_logMutex);
     return g_log;
-}
-
-// The code of the accounts failure a task ends with; empty when it
-// succeeds. A failure of another domain shows as such.
-template<typename T>
-QString codeOf(QCoro::Task<T> &&task, QString *message = nullptr)
-{
-    try {
-        await(std::move(task));
-    } catch (const Failure &f) {
-        if (message)
-            *message = f.message();
-        if (f.domain() != Failure::Domain::Auth)
-            return QStringLiteral("not an accounts failure: ") + f.code();
-        return f.code();
-    }
-    return QString();
 }
 
 const QString kAlice = QStringLiteral("alice@example.com");

@@ -2,6 +2,7 @@
 // fixed clock in a zone with summer time.
 #include "base/formatting.h"
 #include "rules/salary_obligations.h"
+#include "services/employee_entries.h"
 
 #include <QTest>
 
@@ -240,24 +241,24 @@ private Q_SLOTS:
         QCOMPARE(shortestDecimal(value), text);
     }
 
-    void readingStaffElements()
+    void readingEmployeeEntries()
     {
         const DateTime now = local(2025, 3, 7, 10, 0);
-        const auto e = readStaffElement(ValueMap{{"id", "a"}, {"fullName", "Awa"}, {"monthlySalary", qint64(150000)},
-                                                 {"employmentStartDate", "pas une date"}, {"enterpriseId", "old"}},
-                                        "ent1", now);
+        const auto e = readEmployeeEntry(ValueMap{{"id", "a"}, {"fullName", "Awa"}, {"monthlySalary", qint64(150000)},
+                                                  {"employmentStartDate", "pas une date"}, {"enterpriseId", "old"}},
+                                         "ent1", now);
         QVERIFY(e);
         QCOMPARE(e->enterpriseId, QStringLiteral("ent1"));
         QCOMPARE(e->monthlySalary, std::optional<double>(150000));
         QVERIFY(!e->employmentStartDate);
         QCOMPARE(e->updatedAt, now);
         QCOMPARE(e->contact, QString());
-        QCOMPARE(readStaffElement(ValueMap{{"id", "a"}, {"enterpriseId", "old"}}, "", now)->enterpriseId, QStringLiteral("old"));
+        QCOMPARE(readEmployeeEntry(ValueMap{{"id", "a"}, {"enterpriseId", "old"}}, "", now)->enterpriseId, QStringLiteral("old"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out"));
-        QVERIFY(!readStaffElement(ValueMap{{"fullName", "Sans id"}}, "ent1", now));
+        QVERIFY(!readEmployeeEntry(ValueMap{{"fullName", "Sans id"}}, "ent1", now));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out"));
-        QVERIFY(!readStaffElement(ValueMap{{"id", "b"}, {"monthlySalary", "beaucoup"}}, "ent1", now));
+        QVERIFY(!readEmployeeEntry(ValueMap{{"id", "b"}, {"monthlySalary", "beaucoup"}}, "ent1", now));
     }
 };
 

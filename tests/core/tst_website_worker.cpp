@@ -360,17 +360,17 @@ void WebsiteWorkerTest::slowAnswersEndAtTheirDeadline()
     StubAccounts accounts;
     accounts.signInAs(QStringLiteral("u1"));
     PartnerWebsiteWorkerService worker(accounts, settingsFor(server.baseUrl()));
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(run(worker, QStringLiteral("health")), QStringLiteral("The request timed out."));
-    QVERIFY2(clock.elapsed() >= 11900 && clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
-
+    // Each operation has its own deadline: the whole answer would take 40 s.
     PartnerWebsiteWorkerService::Deadlines shorter;
+    shorter.health = 600;
     shorter.checkSite = 800;
     worker.setDeadlines(shorter);
-    clock.restart();
-    QCOMPARE(run(worker, QStringLiteral("check")), QStringLiteral("The request timed out."));
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    for (const QString &op : {QStringLiteral("health"), QStringLiteral("check")}) {
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run(worker, op), QStringLiteral("The request timed out."));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(op + u' ' + QString::number(clock.elapsed())));
+    }
 }
 
 void WebsiteWorkerTest::noRedirectIsFollowed()

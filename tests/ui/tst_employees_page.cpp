@@ -12,6 +12,7 @@
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "kit/stat_cards.h"
+#include "services/employee_entries.h"
 #include "support/page_fixture.h"
 #include "support/record_fixtures.h"
 
@@ -74,7 +75,7 @@ struct World : PageFixture {
             return out;
         for (const Value &v : *list) {
             if (const ValueMap *m = v.mapIf()) {
-                if (auto e = readStaffElement(*m, "ent1", t.clock.now()))
+                if (auto e = readEmployeeEntry(*m, "ent1", t.clock.now()))
                     out.append(*e);
             } else {
                 qWarning() << "not a map";

@@ -16,6 +16,7 @@
 #include "rules/founder_balances.h"
 #include "services/r2_service.h"
 #include "support/embedded_data.h"
+#include "support/page_waits.h"
 #include "support/record_fixtures.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
@@ -133,32 +134,6 @@ Partner workedPartner()
 QList<Employee> workedFounders()
 {
     return {founder("a", "Awa", 30), founder("b", "Bakary", 30), founder("c", "Coumba", 20), founder("br", "Brivane", 20)};
-}
-
-bool settle(std::function<bool()> ready, int ms = 4000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (ready())
-            return true;
-        QTest::qWait(10);
-    }
-    return ready();
-}
-
-// A dialog opened since the last call: one that is still closing after
-// its work (the page reloading) is not taken for the new one.
-DialogSheet *waitSheet(QWidget *page, const QString &name)
-{
-    static QList<QPointer<DialogSheet>> seen;
-    for (int i = 0; i < 300; ++i) {
-        for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
-            if (s->isVisible() && !seen.contains(QPointer<DialogSheet>(s))) {
-                seen.append(s);
-                return s;
-            }
-        QTest::qWait(10);
-    }
-    return nullptr;
 }
 
 template <typename T>

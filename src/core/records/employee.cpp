@@ -2,27 +2,54 @@
 
 using namespace fields;
 
-Employee Employee::fromMap(const ValueMap &map, const QString &id)
+namespace {
+
+// The fields of an element of "employees", read strictly (a missing text or
+// date raises) or leniently (a missing text is empty, a missing or
+// unreadable date is now, an unreadable start date none); a value of the
+// wrong kind raises in both. A known enterprise id is taken as it is.
+Employee readEmployee(const ValueMap &map, bool strict, const DateTime &now, const QString &enterpriseId = QString())
 {
+    const auto text = [&](const QString &key) { return strict ? requiredText(map, key) : textOr(map, key, QString()); };
+    const auto date = [&](const QString &key) {
+        return strict ? strictDate(map, key) : lenientDate(map, key).value_or(now);
+    };
     Employee e;
-    e.id = id;
-    e.enterpriseId = requiredText(map, QStringLiteral("enterpriseId"));
-    e.fullName = requiredText(map, QStringLiteral("fullName"));
-    e.contact = requiredText(map, QStringLiteral("contact"));
+    e.enterpriseId = enterpriseId.isEmpty() ? text(QStringLiteral("enterpriseId")) : enterpriseId;
+    e.fullName = text(QStringLiteral("fullName"));
+    e.contact = text(QStringLiteral("contact"));
     e.email = optionalText(map, QStringLiteral("email"));
     e.position = optionalText(map, QStringLiteral("position"));
     e.monthlySalary = optionalNumber(map, QStringLiteral("monthlySalary"));
     e.sharePercentage = optionalNumber(map, QStringLiteral("sharePercentage"));
     e.isMember = flagOr(map, QStringLiteral("isMember"), false);
     e.isAnnualSalary = flagOr(map, QStringLiteral("isAnnualSalary"), false);
-    e.employmentStartDate = optionalStrictDate(map, QStringLiteral("employmentStartDate"));
+    e.employmentStartDate = strict ? optionalStrictDate(map, QStringLiteral("employmentStartDate"))
+                                   : lenientDate(map, QStringLiteral("employmentStartDate"));
     e.payments = mapList(map, QStringLiteral("payments"));
     e.description = optionalText(map, QStringLiteral("description"));
     e.website = optionalText(map, QStringLiteral("website"));
     e.profilePhoto = optionalText(map, QStringLiteral("profilePhoto"));
     e.documents = mapList(map, QStringLiteral("documents"));
-    e.createdAt = strictDate(map, QStringLiteral("createdAt"));
-    e.updatedAt = strictDate(map, QStringLiteral("updatedAt"));
+    e.createdAt = date(QStringLiteral("createdAt"));
+    e.updatedAt = date(QStringLiteral("updatedAt"));
+    return e;
+}
+
+} // namespace
+
+Employee Employee::fromMap(const ValueMap &map, const QString &id)
+{
+    Employee e = readEmployee(map, true, DateTime());
+    e.id = id;
+    return e;
+}
+
+Employee Employee::fromEntry(const ValueMap &element, const QString &enterpriseId, const DateTime &now)
+{
+    const QString id = requiredText(element, QStringLiteral("id"));
+    Employee e = readEmployee(element, false, now, enterpriseId);
+    e.id = id;
     return e;
 }
 

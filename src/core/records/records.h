@@ -52,6 +52,12 @@ struct Employee {
     // Strict: a missing required key, an unparsable date or a value of the
     // wrong kind raises ConversionError.
     static Employee fromMap(const ValueMap &map, const QString &id);
+    // Lenient, as the pages read an element of "employees": the text "id"
+    // is required; a missing text is empty, a missing or unreadable
+    // "createdAt" or "updatedAt" is now, an unreadable start date none. The
+    // enterprise's id, when given, replaces the stored "enterpriseId". A
+    // value of the wrong kind raises ConversionError.
+    static Employee fromEntry(const ValueMap &element, const QString &enterpriseId, const DateTime &now);
     // The 16 stored keys, without "id" and "documents".
     ValueMap toMap() const;
 

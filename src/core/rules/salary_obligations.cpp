@@ -4,8 +4,6 @@
 #include "base/text.h"
 #include "records/record_fields.h"
 
-#include <QDebug>
-
 #include <algorithm>
 
 namespace salary {
@@ -179,36 +177,6 @@ StaffFigures staffFigures(const QList<Employee> &employees)
         }
     }
     return f;
-}
-
-std::optional<Employee> readStaffElement(const ValueMap &element, const QString &enterpriseId, const DateTime &now)
-{
-    using namespace fields;
-    try {
-        Employee e;
-        e.id = requiredText(element, kId);
-        e.enterpriseId = enterpriseId.isEmpty() ? textOr(element, QStringLiteral("enterpriseId"), QString()) : enterpriseId;
-        e.fullName = textOr(element, QStringLiteral("fullName"), QString());
-        e.contact = textOr(element, QStringLiteral("contact"), QString());
-        e.email = optionalText(element, QStringLiteral("email"));
-        e.position = optionalText(element, QStringLiteral("position"));
-        e.description = optionalText(element, QStringLiteral("description"));
-        e.website = optionalText(element, QStringLiteral("website"));
-        e.profilePhoto = optionalText(element, QStringLiteral("profilePhoto"));
-        e.monthlySalary = optionalNumber(element, QStringLiteral("monthlySalary"));
-        e.sharePercentage = optionalNumber(element, QStringLiteral("sharePercentage"));
-        e.isMember = flagOr(element, QStringLiteral("isMember"), false);
-        e.isAnnualSalary = flagOr(element, QStringLiteral("isAnnualSalary"), false);
-        e.employmentStartDate = lenientDate(element, QStringLiteral("employmentStartDate"));
-        e.payments = mapList(element, QStringLiteral("payments"));
-        e.documents = mapList(element, QStringLiteral("documents"));
-        e.createdAt = lenientDate(element, kCreatedAt).value_or(now);
-        e.updatedAt = lenientDate(element, QStringLiteral("updatedAt")).value_or(now);
-        return e;
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "Staff element left out, unreadable:" << error.what();
-        return std::nullopt;
-    }
 }
 
 } // namespace salary

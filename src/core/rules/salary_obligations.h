@@ -79,12 +79,4 @@ struct StaffFigures {
 };
 StaffFigures staffFigures(const QList<Employee> &employees);
 
-// One element of the enterprise's "employees" array as the staff pages read
-// it: missing texts and lists are empty, missing or unreadable dates of
-// creation and change are `now`, an unreadable start date is none. The
-// enterprise id is that of the loaded enterprise when there is one. none
-// (and a warning in the log) when the element has no text id or a field of
-// the wrong kind.
-std::optional<Employee> readStaffElement(const ValueMap &element, const QString &enterpriseId, const DateTime &now);
-
 } // namespace salary

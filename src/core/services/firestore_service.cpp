@@ -1,7 +1,9 @@
 #include "services/firestore_service.h"
 
 #include "backends/backends.h"
-#include "services/record_collection.h"
+#include "services/employee_entries.h"
+#include "services/payment_entries.h"
+#include "backends/record_collection.h"
 #include "records/collections.h"
 
 #include "base/failure.h"
@@ -345,36 +347,25 @@ QCoro::Task<QList<Employee>> FirestoreService::getEmployees(QString enterpriseId
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to get employees: ") + textOf(e));
     }
-    QList<Employee> out;
     const Value employees = doc.data.value(QStringLiteral("employees"));
     const ValueList *elements = employees.listIf();
     if (!doc.exists || employees.isNull())
-        co_return out;
+        co_return QList<Employee>();
     if (!elements)
         throw Failure(QStringLiteral("Failed to get employees: \"employees\" of %1/%2 is not a list")
                           .arg(kEnterprises, enterpriseId));
-    // An element that does not convert is left out and logged; the others
-    // still show.
-    for (qsizetype i = 0; i < elements->size(); ++i) {
-        const Value &element = elements->at(i);
-        const ValueMap *m = element.mapIf();
-        const Value id = m ? m->value(QStringLiteral("id")) : Value();
-        try {
-            if (!m)
-                throw TypeError(QStringLiteral("The element is %1 where a map of the employee's fields is expected")
-                                    .arg(describeKind(element)));
-            out.append(Employee::fromMap(*m, id.toText()));
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Malformed employee %1/%2 (element %3, id %4) left out: %5")
-                                        .arg(kEnterprises, enterpriseId)
-                                        .arg(i)
-                                        .arg(id.isText() ? id.toText() : QStringLiteral("none"), textOf(e));
-        }
-    }
-    co_return out;
+    co_return readEmployeeEntries(*elements, enterpriseId, m_backends.clock->now());
 }
 
 QCoro::Task<void> FirestoreService::rewriteEmployees(std::function<RecordList(RecordList)> change)
+{
+    const std::function<RecordList(RecordList, QString)> ofEnterprise = [change](RecordList list, QString) {
+        return change(std::move(list));
+    };
+    co_await rewriteEmployees(ofEnterprise);
+}
+
+QCoro::Task<void> FirestoreService::rewriteEmployees(std::function<RecordList(RecordList, QString)> change)
 {
     const auto user = currentUser();
     if (!user)
@@ -389,7 +380,7 @@ QCoro::Task<void> FirestoreService::rewriteEmployees(std::function<RecordList(Re
         const DocumentSnapshot doc = co_await tx.get(kEnterprises, id);
         if (!doc.exists)
             throw Failure(QStringLiteral("Enterprise not found"));
-        const RecordList employees = change(mapElements(doc.data.value(QStringLiteral("employees"))));
+        const RecordList employees = change(mapElements(doc.data.value(QStringLiteral("employees"))), id);
         tx.update(kEnterprises, id,
                   ValueMap{{QStringLiteral("employees"), listValue(employees)}, {QStringLiteral("updatedAt"), now()}});
     };
@@ -432,11 +423,13 @@ QCoro::Task<void> FirestoreService::updateEmployee(Employee employee)
 QCoro::Task<void> FirestoreService::modifyEmployee(QString employeeId, std::function<Employee(Employee)> change)
 {
     try {
-        const std::function<RecordList(RecordList)> rewrite = [employeeId, change](RecordList list) {
+        const DateTime now = m_backends.clock->now();
+        const std::function<RecordList(RecordList, QString)> rewrite = [employeeId, change, now](RecordList list,
+                                                                                                 QString enterpriseId) {
             for (ValueMap &element : list) {
                 if (element.value(QStringLiteral("id")) != Value(employeeId))
                     continue;
-                const Employee changedEmployee = change(Employee::fromMap(element, employeeId));
+                const Employee changedEmployee = change(Employee::fromEntry(element, enterpriseId, now));
                 ValueMap written = employeeElement(changedEmployee, true);
                 for (const auto &entry : element) {
                     if (!written.contains(entry.first))
@@ -616,14 +609,7 @@ QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optio
             const Value paymentsValue = element.value(QStringLiteral("payments"));
             ValueList payments = paymentsValue.isNull() ? ValueList{} : paymentsValue.toList();
             const DateTime at = clock->now();
-            payments.append(ValueMap{
-                {QStringLiteral("id"), QString::number(at.millisecondsSinceEpoch())},
-                {QStringLiteral("amount"), -amount},
-                {QStringLiteral("notes"), notes ? Value(*notes) : Value()},
-                {QStringLiteral("isManual"), true},
-                {QStringLiteral("paymentDate"), paymentDate.toIso8601()},
-                {QStringLiteral("createdAt"), at.toIso8601()},
-            });
+            payments.append(salaryPaymentEntry(at, amount, notes, paymentDate));
             element.insert(QStringLiteral("payments"), payments);
             element.insert(QStringLiteral("updatedAt"), at.toIso8601());
             employees[index] = element;

@@ -137,6 +137,8 @@ private:
     // Rewrites the enterprise's employee list through change, in a
     // transaction, after finding the signed-in user's enterprise.
     QCoro::Task<void> rewriteEmployees(std::function<RecordList(RecordList)> change);
+    // The same, change also given the enterprise's id.
+    QCoro::Task<void> rewriteEmployees(std::function<RecordList(RecordList, QString)> change);
     QString now() const;
     // Removes the founder (when given) and releases the profiles of email,
     // in one transaction.

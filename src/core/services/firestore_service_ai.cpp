@@ -7,14 +7,13 @@
 
 #include "base/failure.h"
 #include "base/value_codec.h"
+#include "records/collections.h"
 
 #include <QDebug>
 
 #include <functional>
 
 namespace {
-
-const QString kEnterprisePages = QStringLiteral("EnterprisePages");
 
 // A date-time as the assistant reads it: "yyyy-MM-dd HH:mm:ss.mmm" in
 // local time (a date stored in UTC is turned into the local one).
@@ -223,7 +222,7 @@ QCoro::Task<QString> FirestoreService::getConfigurationDataForAI()
 
         ValueList entries;
         for (const EnterpriseData &enterprise : enterprises) {
-            Query query(kEnterprisePages);
+            Query query(kPages);
             query.where(QStringLiteral("enterpriseId"), enterprise.id);
             const QList<DocumentSnapshot> docs = co_await m_db.query(query);
             ValueList pages;

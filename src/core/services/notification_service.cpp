@@ -2,6 +2,7 @@
 
 #include "backends/backends.h"
 
+#include "records/collections.h"
 #include "records/enterprise_data.h"
 #include "base/failure.h"
 #include "records/record_fields.h"
@@ -9,8 +10,6 @@
 #include <QDebug>
 
 namespace {
-
-const QString kNotifications = QStringLiteral("notifications");
 
 std::optional<DateTime> timestampDate(const ValueMap &map, const QString &key)
 {
@@ -32,7 +31,7 @@ QList<NotificationMessage> messagesOf(const QList<DocumentSnapshot> &docs)
         try {
             out.append(NotificationMessage::fromFirestore(d));
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(kNotifications, d.id, errorText(e));
+            qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(kMessages, d.id, errorText(e));
         }
     }
     return out;
@@ -93,7 +92,7 @@ NotificationService::NotificationService(Backends &backends) : m_backends(backen
 QCoro::Task<QList<NotificationMessage>> NotificationService::getAllMessages()
 {
     try {
-        Query query(kNotifications);
+        Query query(kMessages);
         query.orderDescending(QStringLiteral("createdAt"));
         const auto docs = co_await m_db.query(query);
         co_return messagesOf(docs);
@@ -105,7 +104,7 @@ QCoro::Task<QList<NotificationMessage>> NotificationService::getAllMessages()
 QCoro::Task<QList<NotificationMessage>> NotificationService::getMessagesForPartner(QString partnerId)
 {
     try {
-        Query query(kNotifications);
+        Query query(kMessages);
         query.whereArrayContains(QStringLiteral("targetPartnerIds"), partnerId)
             .where(QStringLiteral("isActive"), true)
             .orderDescending(QStringLiteral("createdAt"));
@@ -120,7 +119,7 @@ QCoro::Task<QString> NotificationService::createMessage(NotificationMessage mess
 {
     try {
         const ValueMap data = message.toMap();
-        co_return co_await m_db.add(kNotifications, data);
+        co_return co_await m_db.add(kMessages, data);
     } catch (const std::exception &e) {
         throw Failure::exception(QStringLiteral("Erreur lors de la création du message: ") + errorText(e));
     }
@@ -131,7 +130,7 @@ QCoro::Task<void> NotificationService::updateMessage(NotificationMessage message
     try {
         ValueMap data = message.toMap();
         data.insert(QStringLiteral("updatedAt"), dateTimeToTimestamp(m_backends.clock->now()));
-        co_await m_db.update(kNotifications, message.id, data);
+        co_await m_db.update(kMessages, message.id, data);
     } catch (const std::exception &e) {
         throw Failure::exception(QStringLiteral("Erreur lors de la mise à jour du message: ") + errorText(e));
     }
@@ -141,7 +140,7 @@ QCoro::Task<void> NotificationService::deleteMessage(QString messageId)
 {
     try {
         const ValueMap fields{{QStringLiteral("isActive"), false}};
-        co_await m_db.update(kNotifications, messageId, fields);
+        co_await m_db.update(kMessages, messageId, fields);
     } catch (const std::exception &e) {
         throw Failure::exception(QStringLiteral("Erreur lors de la suppression du message: ") + errorText(e));
     }

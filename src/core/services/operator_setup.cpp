@@ -1,6 +1,7 @@
 #include "services/operator_setup.h"
 
 #include "backends/backends.h"
+#include "records/collections.h"
 
 #include <QDebug>
 
@@ -12,7 +13,7 @@ QCoro::Task<bool> OperatorSetup::signUpCreatesOperator()
     DocumentDatabase *db = m_backends.installationDatabase ? m_backends.installationDatabase : m_backends.database;
     if (settings.usesCloud() || !settings.operatorEnterpriseId.trimmed().isEmpty() || !db)
         co_return false;
-    const Query query = Query(QStringLiteral("Entreprises")).limitTo(1);
+    const Query query = Query(kEnterprises).limitTo(1);
     const QList<DocumentSnapshot> any = co_await db->query(query);
     co_return any.isEmpty();
 }

@@ -103,11 +103,12 @@ void AssistantChatModel::start()
 QCoro::Task<void> AssistantChatModel::loadPreferences()
 {
     const Alive alive = m_alive;
+    const quint64 mine = m_load.begin();
     AccessPreferences stored = co_await m_firestore.getAIAccessPreferences();
-    if (!*alive)
+    if (!*alive || !m_load.current(mine))
         co_return;
     m_preferences = completedAccessPreferences(std::move(stored));
-    m_preferencesLoaded = true;
+    m_load.succeed();
     Q_EMIT changed();
 }
 
@@ -381,7 +382,7 @@ void AssistantChatModel::toggleDataAccess(const QString &id)
 {
     // Before the stored switches arrive, a click would save a map of one
     // entry over them.
-    if (!m_preferencesLoaded)
+    if (!m_load.ready())
         return;
     setAccess(m_preferences, id, !isAccessAllowed(m_preferences, id));
     Q_EMIT changed();

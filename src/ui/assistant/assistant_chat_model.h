@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "kit/load_state.h"
 #include "records/enterprise_data.h"
 #include "services/assistant_access.h"
 #include "services/auth_service.h"
@@ -89,7 +90,7 @@ public:
     bool showWelcome() const { return m_showWelcome; }
     bool isReadingDocuments() const { return m_isReadingDocuments; }
     // The switches answer clicks only once the stored ones have loaded.
-    bool preferencesLoaded() const { return m_preferencesLoaded; }
+    bool preferencesLoaded() const { return m_load.ready(); }
     const AccessPreferences &aiAccessPreferences() const { return m_preferences; }
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     const QList<ExtractedDocument> &attachedDocuments() const { return m_attached; }
@@ -159,7 +160,9 @@ private:
     bool m_isTyping = false;
     bool m_showWelcome = true;
     bool m_isReadingDocuments = false;
-    bool m_preferencesLoaded = false;
+    // The stored switches' load (its answer never fails: a failed read
+    // gives the defaults).
+    section::LoadState m_load;
     AccessPreferences m_preferences;
     std::optional<EnterpriseData> m_enterprise;
     QList<ExtractedDocument> m_attached;

@@ -23,9 +23,9 @@ namespace {
 
 const QColor &kGreen = theme::kAccent;
 const QColor &kDark = theme::kInk;
-// The callouts' own colours (the others are the theme's) and the dark code
-// block: its frame, its language caption; the rule between blocks.
-const QColor kInfo(0x3B, 0x82, 0xF6);
+// The callouts' colours and the dark code block: its frame, its language
+// caption; the rule between blocks.
+const QColor &kInfo = theme::kInfo;
 const QColor kInfoTint(0xEF, 0xF6, 0xFF);
 const QColor &kWarning = theme::kWarning;
 const QColor kQuestion(0x8B, 0x5C, 0xF6);

@@ -15,7 +15,7 @@ namespace {
 const QColor &kGreen = theme::kAccent;
 const QColor &kRed = theme::kError;
 const QColor &kBlack = theme::kText;
-const QColor kGridLine(0xE7, 0xEB, 0xF0);
+const QColor &kGridLine = theme::kHairline;
 const QColor &kAxisText = theme::kSlate400;
 } // namespace
 

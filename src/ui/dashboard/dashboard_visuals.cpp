@@ -33,7 +33,7 @@ const QColor &kRed = theme::kError;
 const QColor &kGrey = theme::kMutedText;
 // The near-black of the greeting header.
 const QColor kHeaderBackground(0x0B, 0x0F, 0x14);
-const QColor kLine(0xE7, 0xEB, 0xF0);
+const QColor &kLine = theme::kHairline;
 // One layer of a panel's soft shadow.
 const QColor kPanelShadowLayer = theme::withAlpha(theme::kText, 5 / 255.0);
 

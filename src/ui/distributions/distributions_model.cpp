@@ -12,14 +12,9 @@
 
 namespace distribution {
 
-namespace {
-// The founders' part: a tone the theme does not have.
-const QColor kFoundersTone(0x84, 0xCC, 0x16);
-} // namespace
-
 const std::array<QColor, kPartCount> &partColours()
 {
-    static const std::array<QColor, kPartCount> colours{theme::kSlate800, kFoundersTone,
+    static const std::array<QColor, kPartCount> colours{theme::kSlate800, theme::kLime,
                                                         theme::kError600, theme::kAccent};
     return colours;
 }

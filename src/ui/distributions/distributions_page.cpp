@@ -34,9 +34,10 @@ using namespace distribution;
 namespace {
 
 const QColor &kDark = theme::kText;
-// The tones of the global position's tiles that the theme does not have.
+// The tones of the global position's tiles; the people's part has the
+// founders' ring colour.
 const QColor kReceivedTone(0x0E, 0xA5, 0xE9);
-const QColor kPeopleTone(0x84, 0xCC, 0x16);
+const QColor &kPeopleTone = theme::kLime;
 const QColor kFundTone(0x63, 0x66, 0xF1);
 
 // An amount that shrinks (then is cut) rather than widening the page.

@@ -5,6 +5,7 @@
 #include "documents/period_reports.h"
 #include "records/record_fields.h"
 #include "services/attachments_service.h"
+#include "services/employee_entries.h"
 #include "services/r2_service.h"
 
 #include <QDebug>
@@ -57,11 +58,9 @@ QCoro::Task<void> EmployeesModel::load()
     const DateTime now = m_clock.now();
     QList<Employee> employees;
     if (enterprise) {
-        for (const ValueMap &element : std::as_const(enterprise->employees)) {
-            const auto e = readStaffElement(element, enterprise->id, now);
-            if (e && !e->isMember)
-                employees.append(*e);
-        }
+        for (const Employee &e : employeesOf(*enterprise, now))
+            if (!e.isMember)
+                employees.append(e);
     }
     m_enterprise = std::move(enterprise);
     m_employees = std::move(employees);
@@ -101,7 +100,7 @@ QCoro::Task<bool> EmployeesModel::storeDueObligations(QList<Employee> employees)
             const Value *id = element.find(QStringLiteral("id"));
             if (!id || !id->isText() || !owed.contains(id->toText()))
                 continue;
-            const auto stored = readStaffElement(element, QString(), now);
+            const auto stored = readEmployeeEntry(element, QString(), now);
             if (!stored || stored->isMember)
                 continue;
             const RecordList added = missingObligations(*stored, stored->payments, clock);

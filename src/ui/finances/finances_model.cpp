@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "documents/period_reports.h"
 #include "services/attachments_service.h"
+#include "services/employee_entries.h"
 #include "services/r2_service.h"
 
 #include <QDebug>
@@ -53,16 +54,9 @@ QList<Employee> FinancesModel::founders() const
     QList<Employee> out;
     if (!m_enterprise)
         return out;
-    for (const ValueMap &element : m_enterprise->employees) {
-        try {
-            const Value id = element.value(QStringLiteral("id"));
-            Employee e = Employee::fromMap(element, id.isText() ? id.toText() : QString());
-            if (e.isMember)
-                out.append(e);
-        } catch (const std::exception &error) {
-            qWarning().noquote() << "Founder left out of the expense form, unreadable:" << errorText(error);
-        }
-    }
+    for (const Employee &e : employeesOf(*m_enterprise, m_clock.now()))
+        if (e.isMember)
+            out.append(e);
     return out;
 }
 

@@ -23,7 +23,7 @@ namespace founder_card {
 namespace {
 
 const QColor &kOrange = theme::kWarning;
-const QColor kBlue(0x3B, 0x82, 0xF6);
+const QColor &kBlue = theme::kInfo;
 const QColor &kGrey = theme::kSlate400;
 
 

@@ -38,9 +38,11 @@ inline const QColor kAccent800(0x06, 0x5F, 0x46);
 // address a site will have.
 inline const QColor kGreen50(0xF0, 0xFD, 0xF4);
 
-// Steps of the error red: 50 the background of a warning, 200 and 300 its
+// Steps of the error red: 50 the background of a warning, 100 a stronger
+// tint (a failure's mark, text on a dark red button), 200 and 300 its
 // frame, 600 and 700 a hovered and pressed red button or red text.
 inline const QColor kError50(0xFE, 0xF2, 0xF2);
+inline const QColor kError100(0xFE, 0xE2, 0xE2);
 inline const QColor kError200(0xFE, 0xCA, 0xCA);
 inline const QColor kError300(0xFC, 0xA5, 0xA5);
 inline const QColor kError600(0xDC, 0x26, 0x26);
@@ -51,6 +53,15 @@ inline const QColor kError700(0xB9, 0x1C, 0x1C);
 inline const QColor kWarning50(0xFF, 0xFB, 0xEB);
 inline const QColor kWarning(0xF5, 0x9E, 0x0B);
 inline const QColor kWarning700(0xB4, 0x53, 0x09);
+
+// The blue of information (an information block of the assistant's answers,
+// a founder's description).
+inline const QColor kInfo(0x3B, 0x82, 0xF6);
+// The lime of the people's part of the payments (the founders' ring and
+// figures of the distributions).
+inline const QColor kLime(0x84, 0xCC, 0x16);
+// The fine lines of the dashboard's charts and panels.
+inline const QColor kHairline(0xE7, 0xEB, 0xF0);
 
 // The other slate greys (kBackground is 50, kBorder 200, kMutedText 500,
 // kText 900).

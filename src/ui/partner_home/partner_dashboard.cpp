@@ -54,7 +54,7 @@ QFrame *strip(int height, const QString &color, QWidget *parent)
 const QColor kAmberPale(0xFE, 0xFC, 0xE8);
 const QColor kAmberFrame(0xFD, 0xE6, 0x8A);
 const QColor kDisabledRed(0x7F, 0x1D, 0x1D);
-const QColor kDisabledText(0xFE, 0xE2, 0xE2);
+const QColor &kDisabledText = theme::kError100;
 const QColor kDaysGreen(0x15, 0x80, 0x3D);
 
 struct Tint {

@@ -6,6 +6,7 @@
 #include "documents/period_reports.h"
 #include "rules/partner_status.h"
 #include "services/attachments_service.h"
+#include "services/payment_entries.h"
 #include "services/r2_service.h"
 
 #include <QFileInfo>
@@ -145,16 +146,9 @@ QCoro::Task<void> PartnersModel::addPayment(QString partnerId, PaymentInput inpu
         }
     }
     const DateTime now = m_clock.now();
-    const ValueMap payment{
-        {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
-        {QStringLiteral("amount"), *readPaymentAmount(input.amountText)},
-        {QStringLiteral("description"), trimText(input.description)},
-        {QStringLiteral("paymentDate"), input.paymentDate.toLocal().toIso8601()},
-        {QStringLiteral("receiverFounderId"), input.founderId},
-        {QStringLiteral("receiverFounderName"), founderName},
-        {QStringLiteral("isManual"), true},
-        {QStringLiteral("createdAt"), now.toIso8601()},
-    };
+    const RecordMap payment =
+        partnerPaymentEntry(now, *readPaymentAmount(input.amountText), trimText(input.description),
+                            input.paymentDate.toLocal(), input.founderId, founderName);
     const std::function<Partner(Partner)> change = [payment](Partner p) {
         p.payments.append(payment);
         return p;

@@ -15,7 +15,7 @@
 namespace {
 
 // The faint red behind the failure mark.
-const QColor kFailureTint(0xFE, 0xE2, 0xE2);
+const QColor &kFailureTint = theme::kError100;
 
 // A wrapping line of the sheet.
 QLabel *label(const QString &text, int size, QFont::Weight weight, const QColor &colour, QWidget *parent)

@@ -377,18 +377,10 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
         // has none: its first recording failed, or its deployment outlived
         // the wait.
         if (!result.alreadyPublished || !documentHasSiteId) {
-            ValueMap record{{QStringLiteral("websiteSiteId"), result.siteId},
-                            {QStringLiteral("websiteSiteUrl"), result.publicUrl},
-                            {QStringLiteral("websiteUrl"), publicUrl},
-                            {QStringLiteral("websiteDomainRequested"), domain}};
-            if (created)
-                record.insert(QStringLiteral("websiteCustomDomain"), domain);
-            if (result.domainStatus)
-                record.insert(QStringLiteral("websiteDomainStatus"), result.domainStatus->toMap());
             bool recorded = false;
             QString writeFailure;
             try {
-                co_await store->update(enterpriseId, std::move(record));
+                co_await store->recordPublished(enterpriseId, result);
                 recorded = true;
             } catch (const std::exception &e) {
                 writeFailure = describe(e);
@@ -456,13 +448,7 @@ QCoro::Task<void> WebsitePageModel::saveDomainStatus(WebsiteDomainStatus status)
     m_domainStatus = status;
     update();
 
-    ValueMap record{{QStringLiteral("websiteDomainRequested"), status.domain}};
-    if (status.domainCreated)
-        record.insert(QStringLiteral("websiteCustomDomain"), status.domain);
-    if (status.connected)
-        record.insert(QStringLiteral("websiteUrl"), siteaddress::publicAddress(status.domain));
-    record.insert(QStringLiteral("websiteDomainStatus"), status.toMap());
-    co_await store->update(enterpriseId, std::move(record));
+    co_await store->recordDomainStatus(enterpriseId, std::move(status));
 }
 
 QCoro::Task<void> WebsitePageModel::configureDomain()

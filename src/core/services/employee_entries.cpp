@@ -1,0 +1,53 @@
+#include "services/employee_entries.h"
+
+#include "base/failure.h"
+#include "records/collections.h"
+
+#include <QDebug>
+
+namespace {
+
+void sayLeftOut(const QString &enterpriseId, const Value &id, const QString &cause)
+{
+    qWarning().noquote() << QStringLiteral("Malformed employee %1/%2 (id %3) left out: %4")
+                                .arg(kEnterprises, enterpriseId, id.isText() ? id.toText() : QStringLiteral("none"),
+                                     cause);
+}
+
+} // namespace
+
+std::optional<Employee> readEmployeeEntry(const ValueMap &element, const QString &enterpriseId, const DateTime &now)
+{
+    try {
+        return Employee::fromEntry(element, enterpriseId, now);
+    } catch (const std::exception &e) {
+        sayLeftOut(enterpriseId, element.value(QStringLiteral("id")), errorText(e));
+        return std::nullopt;
+    }
+}
+
+QList<Employee> readEmployeeEntries(const ValueList &elements, const QString &enterpriseId, const DateTime &now)
+{
+    QList<Employee> out;
+    for (const Value &element : elements) {
+        const ValueMap *m = element.mapIf();
+        if (!m) {
+            sayLeftOut(enterpriseId, Value(),
+                       QStringLiteral("The element is %1 where a map of the employee's fields is expected")
+                           .arg(describeKind(element)));
+            continue;
+        }
+        if (auto e = readEmployeeEntry(*m, enterpriseId, now))
+            out.append(std::move(*e));
+    }
+    return out;
+}
+
+QList<Employee> employeesOf(const EnterpriseData &enterprise, const DateTime &now)
+{
+    QList<Employee> out;
+    for (const ValueMap &element : enterprise.employees)
+        if (auto e = readEmployeeEntry(element, enterprise.id, now))
+            out.append(std::move(*e));
+    return out;
+}

@@ -1,0 +1,21 @@
+// The enterprise's employees and founders as every page reads them: the
+// elements of its document's "employees" list, each read by
+// Employee::fromEntry. An element that does not read is left out and logged
+// with its enterprise and id, so that the others still show; a page shows
+// the same people whichever service or model read them.
+#pragma once
+
+#include "records/enterprise_data.h"
+
+#include <QList>
+
+#include <optional>
+
+// One element; none (logged) when it has no text "id" or a value of the
+// wrong kind. enterpriseId, when given, is the enterprise's own id.
+std::optional<Employee> readEmployeeEntry(const ValueMap &element, const QString &enterpriseId, const DateTime &now);
+// The stored list's elements that read, in stored order; an element that is
+// not a map is left out and logged too.
+QList<Employee> readEmployeeEntries(const ValueList &elements, const QString &enterpriseId, const DateTime &now);
+// The loaded enterprise's people, in stored order.
+QList<Employee> employeesOf(const EnterpriseData &enterprise, const DateTime &now);
