@@ -636,7 +636,13 @@ void TestPartnersPage::contractAndReport()
         if (bar->text() == "Rapport partenaires exporté avec succès.")
             notice = bar;
     QVERIFY(notice);
-    QTest::mouseClick(notice->findChild<QPushButton *>("snackAction"), Qt::LeftButton);
+    // Its button stands over it in the window (clicks pass through the bar).
+    QPushButton *open = nullptr;
+    for (QPushButton *b : notice->window()->findChildren<QPushButton *>("snackAction"))
+        if (b->isVisible())
+            open = b;
+    QVERIFY(open);
+    QTest::mouseClick(open, Qt::LeftButton);
     QVERIFY(settle([&] { return w.opened.size() == 2; }));
     QCOMPARE(w.opened.last(), path);
 }

@@ -36,14 +36,17 @@ QStringList tipLines(const QString &text, qreal width)
 
 QString plainTip(const QString &text)
 {
-    const QStringList lines = tipLines(text, kTipWidth);
+    // Most tips are a name or a figure: one short line, measured only.
+    const bool oneShortLine = !text.contains(QLatin1Char('\n'))
+                              && QFontMetricsF(QToolTip::font()).horizontalAdvance(text) <= kTipWidth;
+    if (oneShortLine && !Qt::mightBeRichText(text))
+        return text;
+    const QStringList lines = oneShortLine ? QStringList{text} : tipLines(text, kTipWidth);
     if (lines.size() <= 1 && !Qt::mightBeRichText(text))
         return text;
-    if (lines.size() == 1 && !text.contains(QLatin1Char('\n')))
-        return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped());
-    // Several lines: the tooltip's label is given them one by one, as plain
-    // characters, so that it neither reads markup in them nor draws them on
-    // one line across the screen.
+    // Markup or several lines: the tooltip's label is given the lines one
+    // by one, as plain characters, so that it neither reads markup in them
+    // nor draws them on one line across the screen.
     QStringList escaped;
     for (const QString &line : lines)
         escaped << line.toHtmlEscaped();
