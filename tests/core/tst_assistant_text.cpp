@@ -301,7 +301,7 @@ void TestAssistantText::malformedEmployeeIsLeftOutOfTheBlock()
 {
     Fixture f;
     ValueMap broken = employeeElement("e2", "Moussa");
-    broken.remove("createdAt");
+    broken.insert("monthlySalary", "beaucoup"); // a value of the wrong kind
     ValueMap enterprise = fullEnterprise();
     enterprise.insert("employees", ValueList{employeeElement("e1", "Awa"), broken});
     f.putEnterprise("ent1", "u1", enterprise);
