@@ -95,6 +95,8 @@ int runVerifyEmailCommand(const InstallationSettings &settings, const QString &e
     if (!outcome.done) {
         if (outcome.code == QLatin1String("user-not-found"))
             io.say(QStringLiteral("Aucun compte local n'a l'adresse %1.").arg(email.trimmed()));
+        else if (outcome.code == QLatin1String("already-open"))
+            io.say(outcome.message);
         else
             io.say(QStringLiteral("L'adresse n'a pas pu être vérifiée : %1").arg(outcome.message));
         return 1;
@@ -132,6 +134,8 @@ int runPasswordResetCommand(const InstallationSettings &settings, const QString 
     if (!outcome.done) {
         if (outcome.code == QLatin1String("user-not-found"))
             io.say(QStringLiteral("Aucun compte local n'a l'adresse %1.").arg(email.trimmed()));
+        else if (outcome.code == QLatin1String("already-open"))
+            io.say(outcome.message);
         else
             io.say(QStringLiteral("Le mot de passe n'a pas pu être changé : %1").arg(outcome.message));
         return 1;
