@@ -63,6 +63,10 @@ std::variant<QString, int> localDataDir(const InstallationSettings &settings, co
                               "de données %1.").arg(QDir::toNativeSeparators(dataDir)));
         return 1;
     }
+    if (AppServices::folderOpen(dataDir)) {
+        io.say(AppServices::folderOpenMessage(dataDir));
+        return 1;
+    }
     return dataDir;
 }
 

@@ -246,8 +246,9 @@ QWidget *FoundersPage::buildFoundersSection()
             break;
         case FoundersModel::Access::None:
             in.accessMark = QStringLiteral("Sans accès à l’entreprise");
-            in.accessTip = QStringLiteral("Aucun compte n’entre dans l’entreprise avec cette adresse (par exemple, "
-                                          "son compte gère sa propre entreprise) : donnez-lui une autre adresse.");
+            in.accessTip = QStringLiteral("Aucun compte n’entre dans l’entreprise avec cette adresse : son compte "
+                                          "gère sa propre entreprise, ou aucun compte ne lui a été créé. Pour lui "
+                                          "donner accès, enregistrez-lui une autre adresse.");
             break;
         case FoundersModel::Access::Joined:
         case FoundersModel::Access::Unknown: break;

@@ -87,12 +87,10 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, QString email, QString code
             ->setTextFormat(Qt::PlainText);
         addSecretRow(sheet, code, QStringLiteral("founderCode"), QStringLiteral("copyFounderCode"),
                      QStringLiteral("Code copié"));
-        sheet->addText(QStringLiteral("Remettez-le vous-même à la personne (de vive voix, par téléphone), pas par "
-                                      "cette adresse e-mail : quelqu’un d’autre a pu créer ce compte. À sa "
-                                      "connexion, elle le saisit dans « Code de fondateur » ; si son adresse n’est "
-                                      "pas encore vérifiée, un message de vérification lui est d’abord envoyé. "
-                                      "D’ici là, ce compte n’a accès à rien de l’entreprise, et la liste le montre "
-                                      "« En attente »."),
+        sheet->addText(QStringLiteral("Remettez-le vous-même à la personne, pas par cette adresse : quelqu’un "
+                                      "d’autre a pu créer ce compte. Elle vérifiera son adresse, puis saisira le "
+                                      "code dans « Code de fondateur » en se connectant. D’ici là, le fondateur est "
+                                      "« En attente de connexion »."),
                        theme::kMutedText)
             ->setTextFormat(Qt::PlainText);
     }
