@@ -426,7 +426,7 @@ void TestAccessPolicy::files()
 void TestAccessPolicy::founderPlaceClaims_data()
 {
     QTest::addColumn<bool>("verified");
-    QTest::addColumn<bool>("hasProfile");
+    QTest::addColumn<bool>("profileNamesEnterprise");
     QTest::addColumn<QString>("id");
     QTest::addColumn<ValueMap>("before");
     QTest::addColumn<ValueMap>("fields");
@@ -446,7 +446,7 @@ void TestAccessPolicy::founderPlaceClaims_data()
     const ValueMap theHash{{"claimedUid", "u-n"}, {"claimCode", founderCodeHash(code)}};
     QTest::newRow("the code") << true << false << "nouvel@op.test" << place << claim << true;
     QTest::newRow("the code, unproved e-mail") << false << false << "nouvel@op.test" << place << claim << false;
-    QTest::newRow("the code, a profile of its own") << true << true << "nouvel@op.test" << place << claim << false;
+    QTest::newRow("the code, its own profile naming an enterprise") << true << true << "nouvel@op.test" << place << claim << false;
     QTest::newRow("the code, another address's place") << true << false << "autre@op.test" << place << claim << false;
     QTest::newRow("a wrong code") << true << false << "nouvel@op.test" << place << wrong << false;
     QTest::newRow("the stored hash as the code") << true << false << "nouvel@op.test" << place << theHash << false;
@@ -459,14 +459,14 @@ void TestAccessPolicy::founderPlaceClaims_data()
 void TestAccessPolicy::founderPlaceClaims()
 {
     QFETCH(bool, verified);
-    QFETCH(bool, hasProfile);
+    QFETCH(bool, profileNamesEnterprise);
     QFETCH(QString, id);
     QFETCH(ValueMap, before);
     QFETCH(ValueMap, fields);
     QFETCH(bool, allowed);
     Identity who{"u-n", "nouvel@op.test", "", false, false, false, {}};
     who.emailVerified = verified;
-    who.hasProfile = hasProfile;
+    who.profileNamesEnterprise = profileNamesEnterprise;
     QCOMPARE(AccessPolicy::allows(who, update(QStringLiteral("Utilisateurs"), id, before, fields)), allowed);
     QCOMPARE(founderCodeHash(QStringLiteral("abcd-efgh jkmn-pqrs")), founderCodeHash(QStringLiteral("ABCDEFGHJKMNPQRS")));
 }

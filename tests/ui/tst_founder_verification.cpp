@@ -176,6 +176,7 @@ private Q_SLOTS:
     void embeddedPartnerCompanyNamesNoFounder();
     void cloudPartnerCompanyNamesNoFounder();
     void embeddedOwnCompanyLoginKeepsItsCompany();
+    void embeddedRemovedFounderNamedAgain();
     void cloudOwnCompanyAndNewLogins();
     void foldersCommandsWaitForTheProgram();
     void gateWaitsForARememberedCloudSession();
@@ -402,6 +403,36 @@ void TestFounderVerification::embeddedOwnCompanyLoginKeepsItsCompany()
     QCOMPARE(codeOf(w.t.backends.database->get(QStringLiteral("Entreprises"), PolicedWorld::kOperator)),
              QStringLiteral("permission-denied"));
     QVERIFY(QDir(w.t.backends.outboxDir).entryList(QDir::Files).isEmpty());
+}
+
+// A founder removed from the list keeps its login, its profile taken off
+// the enterprise (and, here, its password locked). Named again, it gets a
+// code: once the folder's owner has set a new password and confirmed the
+// address, the person enters with that code.
+void TestFounderVerification::embeddedRemovedFounderNamedAgain()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("ex.associe@op.test");
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    await(owner.load());
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    QVERIFY(owner.takeNewLogin());
+    await(owner.removeFounder(owner.founders().last()));
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    const auto existing = owner.takeExistingLogin();
+    QVERIFY(existing && existing->ownCompany.isEmpty() && !existing->code.isEmpty());
+    await(w.auth->signOut());
+
+    InstallationSettings settings;
+    settings.embeddedDataDir = w.t.dir.path();
+    PasswordResetTerminal io;
+    io.say = [](const QString &) {};
+    io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("de-retour-2026")); };
+    QCOMPARE(runPasswordResetCommand(settings, email, io, [](const QString &) { return true; }), 0);
+    QCOMPARE(runVerifyEmailCommand(settings, email, io, [](const QString &) { return true; }), 0);
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("de-retour-2026"), existing->code), QString());
+    QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, PolicedWorld::kOperator);
 }
 
 void TestFounderVerification::cloudOwnCompanyAndNewLogins()

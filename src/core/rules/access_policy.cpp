@@ -203,12 +203,13 @@ bool unlinksFounder(const Identity &who, const Request &r)
 // The login holding the proved e-mail takes the founder's place waiting
 // under it (keyed by that e-mail, lower-cased) with the code the owner was
 // shown: it records its uid and the code, nothing else, and only once. A
-// login with a profile of its own never reaches that place (the gate finds
-// its own first), and a place named without a code is never taken.
+// login whose own profile names an enterprise never reaches that place (the
+// gate finds that one first), and a place named without a code is never
+// taken.
 bool claimsFounderPlace(const Identity &who, const Request &r)
 {
     const QString pendingId = normalizedEmail(who.email);
-    if (r.op != Op::Update || !r.exists || !who.emailVerified || who.hasProfile || pendingId.isEmpty()
+    if (r.op != Op::Update || !r.exists || !who.emailVerified || who.profileNamesEnterprise || pendingId.isEmpty()
         || r.id != pendingId)
         return false;
     const ValueMap &b = r.before;

@@ -41,7 +41,9 @@ struct Identity {
     // mode (no partner role on its profile).
     bool firstRun = false;
     bool emailVerified = false;
-    bool hasProfile = false; // "Utilisateurs"/<uid> exists
+    // "Utilisateurs"/<uid> names an enterprise that exists (a removed
+    // founder's profile, taken off its enterprise, names none).
+    bool profileNamesEnterprise = false;
 
     bool signedIn() const { return !uid.isEmpty(); }
     bool member() const { return signedIn() && !enterpriseId.isEmpty() && !partnerMode; }

@@ -139,10 +139,8 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
     }
 
     // 2. The enterprise named by the user's profile.
-    bool ownProfile = false;
     try {
         const DocumentSnapshot profile = co_await m_db.get(kUsers, uid);
-        ownProfile = profile.exists;
         if (profile.exists) {
             if (auto found = co_await enterpriseOfProfile(profile.data))
                 co_return found;
@@ -155,17 +153,20 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
     // waiting under it. It is keyed by the lower-cased e-mail while its
     // "email" keeps the case it was typed with, so the key is tried when the
     // exact e-mail finds nothing. The place is the account's only once the
-    // account, without a profile of its own and with a proved e-mail, took
+    // account, with a proved e-mail, took
     // it with the owner's one-time code: anyone can make a login with an
     // address that is not theirs, and a proved address does not tell who
     // chose the password.
-    if (!ownProfile && user->email && !user->email->isEmpty() && user->emailVerified) {
+    if (user->email && !user->email->isEmpty() && user->emailVerified) {
         const QString email = *user->email;
         try {
+            // The query may also find the account's own profile (a removed
+            // founder's carries its e-mail): then the key is tried too.
+            const auto takenByUser = [&uid](const ValueMap &p) { return p.value(QStringLiteral("claimedUid")) == Value(uid); };
             std::optional<ValueMap> profile;
             const Query query = Query(kUsers).where(QStringLiteral("email"), email).limitTo(1);
             const auto byEmail = co_await m_db.query(query);
-            if (!byEmail.isEmpty()) {
+            if (!byEmail.isEmpty() && takenByUser(byEmail.first().data)) {
                 profile = byEmail.first().data;
             } else {
                 const QString pendingId = trimText(email).toLower();
@@ -173,7 +174,7 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
                 if (pending.exists)
                     profile = pending.data;
             }
-            if (profile && profile->value(QStringLiteral("claimedUid")) == Value(uid)) {
+            if (profile && takenByUser(*profile)) {
                 if (auto found = co_await enterpriseOfProfile(*profile))
                     co_return found;
             }
@@ -204,8 +205,11 @@ QCoro::Task<FirestoreService::WaitingPlace> FirestoreService::waitingFounderPlac
         co_return WaitingPlace::None;
     const QString pendingId = trimText(*user->email).toLower();
     const DocumentSnapshot own = co_await m_db.get(kUsers, user->uid);
-    if (own.exists)
-        co_return WaitingPlace::None;
+    if (const auto named = own.exists ? nonEmptyText(own.data, QStringLiteral("entrepriseId")) : std::nullopt) {
+        const DocumentSnapshot enterprise = co_await m_db.get(kEnterprises, *named);
+        if (enterprise.exists)
+            co_return WaitingPlace::None;
+    }
     const DocumentSnapshot pending = co_await m_db.get(kUsers, pendingId);
     const bool waits = pending.exists && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
                        && pending.data.value(QStringLiteral("role")) == Value(QStringLiteral("founder"))

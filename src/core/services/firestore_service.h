@@ -53,7 +53,7 @@ public:
     QCoro::Task<std::optional<EnterpriseData>> getEnterpriseData();
     // A founder's place waiting under the signed-in account's e-mail (a
     // pending profile naming an enterprise, not yet taken), for an account
-    // without a profile of its own: it opens once the address is proved and
+    // whose own profile names no enterprise: it opens once the address is proved and
     // the account has handed in the owner's one-time code.
     enum class WaitingPlace { None, AwaitsVerification, AwaitsCode };
     QCoro::Task<WaitingPlace> waitingFounderPlace();

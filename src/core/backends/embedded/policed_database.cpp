@@ -157,7 +157,7 @@ acl::Identity PolicedDatabase::withOperator(acl::Identity who) const
 }
 
 // The lookups of the sign-in gate: the enterprise the account owns, else the
-// one its profile names, else, for an account without a profile that proved
+// one its profile names, else, for an account whose profile names none that proved
 // its e-mail, the one named by the founder's place waiting under that e-mail
 // (keyed by the lower-cased e-mail) once the account has taken it with its
 // code; then its mode.
@@ -193,14 +193,16 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
     };
 
     const DocumentSnapshot profile = co_await m_inner.get(kUsers, who.uid);
-    who.hasProfile = profile.exists;
+    const QString ownNamed = profile.exists ? textOf(profile.data, QStringLiteral("entrepriseId")) : QString();
+    if (!ownNamed.isEmpty())
+        who.profileNamesEnterprise = (co_await m_inner.get(kEnterprises, ownNamed)).exists;
     if (profile.exists)
         co_await follow(profile.data);
     // A login made with somebody else's address takes nothing, nor does one
     // whose password was chosen before the owner named the address: only
     // the code the owner handed over opens the place.
     const QString pendingId = who.email.trimmed().toLower();
-    if (!profile.exists && !pendingId.isEmpty() && user.emailVerified) {
+    if (!who.profileNamesEnterprise && !pendingId.isEmpty() && user.emailVerified) {
         const DocumentSnapshot pending = co_await m_inner.get(kUsers, pendingId);
         if (pending.exists && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
             && pending.data.value(QStringLiteral("claimedUid")) == Value(who.uid))
