@@ -12,6 +12,7 @@
 #include "backends/embedded/folder_lock.h"
 #include "backends/http_client.h"
 #include "founders/founders_model.h"
+#include "rules/access_policy.h"
 #include "services/password_reset_command.h"
 #include "shell/auth_wrapper.h"
 #include "shell/login_page_model.h"
@@ -177,6 +178,7 @@ private Q_SLOTS:
     void cloudPartnerCompanyNamesNoFounder();
     void embeddedOwnCompanyLoginKeepsItsCompany();
     void embeddedRemovedFounderNamedAgain();
+    void embeddedPlaceWithoutCodeNamedAgain();
     void cloudOwnCompanyAndNewLogins();
     void foldersCommandsWaitForTheProgram();
     void gateWaitsForARememberedCloudSession();
@@ -433,6 +435,31 @@ void TestFounderVerification::embeddedRemovedFounderNamedAgain()
     QCOMPARE(runVerifyEmailCommand(settings, email, io, [](const QString &) { return true; }), 0);
     QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("de-retour-2026"), existing->code), QString());
     QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, PolicedWorld::kOperator);
+}
+
+// A place named before codes (no hash) never opens; the list shows it
+// waiting, and saving the founder names the address again with a code.
+void TestFounderVerification::embeddedPlaceWithoutCodeNamedAgain()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("ancien@op.test");
+    w.login(email);
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    await(owner.load());
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    QVERIFY(owner.takeExistingLogin());
+    w.t.put(QStringLiteral("Utilisateurs"), email,
+            ValueMap{{"email", email}, {"entrepriseId", PolicedWorld::kOperator}, {"role", "founder"},
+                     {"pendingUid", true}, {"createdAt", "2025-01-01T10:00:00.000"}});
+    await(owner.load());
+    const Employee founder = owner.founders().last();
+    QCOMPARE(owner.accessOf(founder), FoundersModel::Access::Waiting);
+    QVERIFY(await(owner.editFounder(founder, founderInput(email))));
+    const auto existing = owner.takeExistingLogin();
+    QVERIFY(existing && !existing->code.isEmpty());
+    QCOMPARE(w.t.read(QStringLiteral("Utilisateurs"), email).value(QStringLiteral("codeHash")),
+             Value(acl::founderCodeHash(existing->code)));
 }
 
 void TestFounderVerification::cloudOwnCompanyAndNewLogins()
