@@ -94,6 +94,7 @@ const ValueMap kMessage{{"senderId", "u-op"}, {"targetPartnerIds", ValueList{"p1
 
 Q_DECLARE_METATYPE(acl::Request)
 Q_DECLARE_METATYPE(QList<Doc>)
+Q_DECLARE_METATYPE(ValueMap)
 
 class TestAccessPolicy : public QObject {
     Q_OBJECT
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void firstRunOwnerProfileWithoutRole();
     void files_data();
     void files();
+    void founderPlaceClaims_data();
+    void founderPlaceClaims();
 };
 
 void TestAccessPolicy::table_data()
@@ -200,12 +203,12 @@ void TestAccessPolicy::table_data()
         Request::create(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "founder"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
     row("profile: founder of own enterprise",
-        Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {}, "YNYNN");
+        Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {}, "YNNNN");
     row("profile: founder of the second enterprise",
-        Request::create(U, "u-new", ValueMap{{"entrepriseId", "other"}, {"role", "founder"}}), {}, "NNYNN");
+        Request::create(U, "u-new", ValueMap{{"entrepriseId", "other"}, {"role", "founder"}}), {}, "NNNNN");
     row("profile: pending founder",
         Request::create(U, "m@b.t", ValueMap{{"email", "M@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}, {"pendingUid", true}}),
-        {}, "YNYNN");
+        {}, "YNNNN");
     row("profile: pending over another enterprise's",
         update(U, "m@b.t", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "elsewhere"}, {"role", "founder"}, {"pendingUid", true}},
                ValueMap{{"entrepriseId", "$E"}}),
@@ -415,6 +418,57 @@ void TestAccessPolicy::files()
         actual += AccessPolicy::allowsFile(who, r) ? u'Y' : u'N';
     }
     QCOMPARE(actual, allowed);
+}
+
+// The login holding a proved e-mail takes the founder's place waiting
+// under it only with the code whose hash the place keeps, writing its own
+// uid and the code and nothing else, once.
+void TestAccessPolicy::founderPlaceClaims_data()
+{
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<bool>("profileNamesEnterprise");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<ValueMap>("before");
+    QTest::addColumn<ValueMap>("fields");
+    QTest::addColumn<bool>("allowed");
+    const QString code = QStringLiteral("ABCDEFGHJKMNPQRS");
+    const ValueMap place{{"email", "Nouvel@Op.test"}, {"entrepriseId", "op"},         {"role", "founder"},
+                         {"pendingUid", true},         {"createdAt", "2025-03-01"}, {"codeHash", founderCodeHash(code)}};
+    const ValueMap claim{{"claimedUid", "u-n"}, {"claimCode", code}};
+    ValueMap taken = place;
+    taken.insert("claimedUid", "u-other");
+    ValueMap withoutCode = place;
+    withoutCode.remove("codeHash");
+    ValueMap moved = claim;
+    moved.insert("entrepriseId", "elsewhere");
+    const ValueMap forOther{{"claimedUid", "u-other"}, {"claimCode", code}};
+    const ValueMap wrong{{"claimedUid", "u-n"}, {"claimCode", "ABCDEFGHJKMNPQRT"}};
+    const ValueMap theHash{{"claimedUid", "u-n"}, {"claimCode", founderCodeHash(code)}};
+    QTest::newRow("the code") << true << false << "nouvel@op.test" << place << claim << true;
+    QTest::newRow("the code, unproved e-mail") << false << false << "nouvel@op.test" << place << claim << false;
+    QTest::newRow("the code, its own profile naming an enterprise") << true << true << "nouvel@op.test" << place << claim << false;
+    QTest::newRow("the code, another address's place") << true << false << "autre@op.test" << place << claim << false;
+    QTest::newRow("a wrong code") << true << false << "nouvel@op.test" << place << wrong << false;
+    QTest::newRow("the stored hash as the code") << true << false << "nouvel@op.test" << place << theHash << false;
+    QTest::newRow("for another login") << true << false << "nouvel@op.test" << place << forOther << false;
+    QTest::newRow("with another enterprise") << true << false << "nouvel@op.test" << place << moved << false;
+    QTest::newRow("a place already taken") << true << false << "nouvel@op.test" << taken << claim << false;
+    QTest::newRow("a place named without a code") << true << false << "nouvel@op.test" << withoutCode << claim << false;
+}
+
+void TestAccessPolicy::founderPlaceClaims()
+{
+    QFETCH(bool, verified);
+    QFETCH(bool, profileNamesEnterprise);
+    QFETCH(QString, id);
+    QFETCH(ValueMap, before);
+    QFETCH(ValueMap, fields);
+    QFETCH(bool, allowed);
+    Identity who{"u-n", "nouvel@op.test", "", false, false, false, {}};
+    who.emailVerified = verified;
+    who.profileNamesEnterprise = profileNamesEnterprise;
+    QCOMPARE(AccessPolicy::allows(who, update(QStringLiteral("Utilisateurs"), id, before, fields)), allowed);
+    QCOMPARE(founderCodeHash(QStringLiteral("abcd-efgh jkmn-pqrs")), founderCodeHash(QStringLiteral("ABCDEFGHJKMNPQRS")));
 }
 
 QTEST_GUILESS_MAIN(TestAccessPolicy)

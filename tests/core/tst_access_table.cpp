@@ -162,6 +162,9 @@ QString answer(QCoro::Task<T> &&task)
             } else if constexpr (std::is_same_v<T, PartnerAccount>) {
                 if (result.uid.isEmpty())
                     return QStringLiteral("nothing");
+            } else if constexpr (std::is_same_v<T, FounderNaming>) {
+                if (!result.login)
+                    return QStringLiteral("nothing");
             } else if constexpr (requires { result.isEmpty(); }) {
                 if (result.isEmpty())
                     return QStringLiteral("nothing");
@@ -326,6 +329,14 @@ struct Row {
 const char *const kNoListLookups = "the rules cannot look inside lists";
 const char *const kOneStoreKey = "one key opens the whole object store: no client can narrow it";
 
+// A founder's place waiting under an e-mail of the run, for enterprise.
+ValueMap waitingPlace(Context &c, const QString &enterprise)
+{
+    return ValueMap{{"email", c.mail("binta@op.test")}, {"entrepriseId", enterprise}, {"role", "founder"},
+                    {"pendingUid", true}, {"createdAt", "2025-03-01T10:00:00.000"},
+                    {"codeHash", QString(64, u'a')}};
+}
+
 QString update(Context &c, const QString &collection, const QString &id, const ValueMap &fields)
 {
     return answer(c.db().update(collection, id, fields));
@@ -419,6 +430,26 @@ const QList<Row> &rows()
         {"profile: the partner makes a partner login", "P", No,
          [](Context &c) {
              return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"), std::nullopt, ""));
+         }},
+        {"profile: another owner makes a founder login", "X", No,
+         [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), "other")); }},
+        {"profile: another owner names a waiting founder of its own", "X", No,
+         [](Context &c) { return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, "other"))); }},
+        {"profile: the partner names a waiting founder of its own", "P", No,
+         [](Context &c) { return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, "entP"))); }},
+        {"profile: the owner names a waiting founder", "O", Yes,
+         [](Context &c) { return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, kOp))); }},
+        {"profile: the owner looks up an address", "O", Yes,
+         [](Context &c) { return answer(c.db().query(Query("Utilisateurs").where("email", c.email("P")))); }},
+        {"profile: another owner looks up an address", "X", No,
+         [](Context &c) { return answer(c.db().query(Query("Utilisateurs").where("email", c.email("P")))); }},
+        {"profile: the owner lists its founders' profiles", "O", Yes,
+         [](Context &c) {
+             return answer(c.db().query(Query("Utilisateurs").where("entrepriseId", kOp).where("role", "founder")));
+         }},
+        {"profile: another owner lists the operator's founders' profiles", "X", No,
+         [](Context &c) {
+             return answer(c.db().query(Query("Utilisateurs").where("entrepriseId", kOp).where("role", "founder")));
          }},
         {"profile: the partner changes its role", "P", No,
          [](Context &c) { return update(c, "Utilisateurs", c.uid["P"], ValueMap{{"role", "founder"}}); }},

@@ -5,6 +5,8 @@
 #include "backends/embedded/local_accounts.h"
 #include "support/test_backends.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +77,7 @@ struct Fixture {
         await(auth->signUpWithEmailAndPassword(QStringLiteral("owner@brivane.test"), QStringLiteral("secret1")));
         const QString uid = accounts->currentUser()->uid;
         t.put("Entreprises", "ent1", ValueMap{{"userId", uid}, {"name", "Brivane"}});
+        t.backends.settings.operatorEnterpriseId = QStringLiteral("ent1");
         return uid;
     }
 
@@ -195,7 +198,7 @@ void TestAuthService::founderAccounts()
     const QString owner = f.memberOfEnt1();
     QSignalSpy spy(f.auth.get(), &AuthService::changed);
 
-    const auto login = await(f.auth->createFounderAccount("  moussa@brivane.test ", "ent1"));
+    const auto login = await(f.auth->createFounderAccount("  moussa@brivane.test ", "ent1")).login;
     QVERIFY(login.has_value());
     QCOMPARE(login->firstPassword, QStringLiteral("48213570")); // the installation's
     QCOMPARE(f.auth->currentUser()->uid, owner);
@@ -206,13 +209,21 @@ void TestAuthService::founderAccounts()
     QCOMPARE(profile.value("email"), Value("moussa@brivane.test"));
 
     // An e-mail that already has a login gets a pending profile under the
-    // lower-cased e-mail, its case kept inside.
-    const auto none = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent1"));
-    QVERIFY(!none.has_value());
+    // lower-cased e-mail, its case kept inside, and a one-time code of which
+    // the profile keeps only the hash.
+    const FounderNaming existing = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent1"));
+    QVERIFY(!existing.login.has_value());
+    QVERIFY(existing.ownCompany.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("^([A-HJKMNP-Z2-9]{4}-){3}[A-HJKMNP-Z2-9]{4}$")).match(existing.code).hasMatch(),
+             qPrintable(existing.code));
     const ValueMap pending = f.t.read("Utilisateurs", "moussa@brivane.test");
+    QCOMPARE(pending.keys(), (QStringList{"email", "entrepriseId", "role", "pendingUid", "createdAt", "codeHash"}));
     QCOMPARE(pending.value("email"), Value("Moussa@Brivane.test"));
     QCOMPARE(pending.value("pendingUid"), Value(true));
     QCOMPARE(pending.value("entrepriseId"), Value("ent1"));
+    QCOMPARE(pending.value("codeHash"),
+             Value(QString::fromLatin1(QCryptographicHash::hash(QString(existing.code).remove(u'-').toUtf8(),
+                                                                QCryptographicHash::Sha256).toHex())));
     QCOMPARE(f.auth->currentUser()->uid, owner);
 
     // The new founder signs in with the initial password.
@@ -256,7 +267,7 @@ void TestAuthService::eachLoginGetsItsOwnFirstPassword()
     Fixture f;
     f.t.backends.settings.initialPassword.clear();
     f.memberOfEnt1();
-    const auto founder = await(f.auth->createFounderAccount("awa@brivane.test", "ent1"));
+    const auto founder = await(f.auth->createFounderAccount("awa@brivane.test", "ent1")).login;
     const PartnerAccount partner =
         await(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, ""));
     QVERIFY(founder);

@@ -128,6 +128,8 @@ QString outcome(QCoro::Task<T> &&task)
                 return result.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("done");
             else if constexpr (std::is_same_v<T, PartnerAccount>)
                 return result.uid.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("done");
+            else if constexpr (std::is_same_v<T, FounderNaming>)
+                return result.login ? QStringLiteral("done") : QStringLiteral("nothing");
             else if constexpr (requires { result.isEmpty(); })
                 return result.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("%1 read").arg(result.size());
             else
@@ -176,7 +178,7 @@ struct World {
     // element.
     void addFounder(const QString &account, const QString &id, const QString &email)
     {
-        const auto login = await(s.auth->createFounderAccount(email, kOperator));
+        const auto login = await(s.auth->createFounderAccount(email, kOperator)).login;
         logins.insert(account, {email, login->firstPassword});
         await(s.firestore->addEmployee(employee(id, true, email)));
     }

@@ -206,7 +206,9 @@ void TestFirestoreService::enterpriseLookup_data()
     QTest::addColumn<QString>("expected"); // empty: none
 
     const Doc shop{kEnterprises, "ent", enterprise("boss", "Boutique")};
-    const Doc pendingLower{kUsers, "awa@example.com", ValueMap{{"email", "awa@example.com"}, {"entrepriseId", "ent"}}};
+    // Founders' places waiting under an e-mail, taken by u1 with its code.
+    const Doc pendingLower{kUsers, "awa@example.com",
+                           ValueMap{{"email", "awa@example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u1"}}};
 
     QTest::newRow("owner's document wins over its profile")
         << Docs{{kEnterprises, "own", enterprise("u1", "Mienne")}, shop, {kUsers, "u1", ValueMap{{"entrepriseId", "ent"}}}}
@@ -214,11 +216,19 @@ void TestFirestoreService::enterpriseLookup_data()
     QTest::newRow("founder through its profile")
         << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", "ent"}}}} << "u1" << "" << "ent";
     QTest::newRow("pending profile, e-mail of the same case")
-        << Docs{shop, {kUsers, "p1", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}}}} << "u1"
-        << "Awa@Example.com" << "ent";
+        << Docs{shop, {kUsers, "p1", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u1"}}}}
+        << "u1" << "Awa@Example.com" << "ent";
     QTest::newRow("pending profile under the lower-cased e-mail")
-        << Docs{shop, {kUsers, "awa@example.com", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}}}}
+        << Docs{shop, {kUsers, "awa@example.com",
+                       ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u1"}}}}
         << "u1" << "awa@example.com" << "ent";
+    QTest::newRow("pending profile not taken with its code")
+        << Docs{shop, {kUsers, "awa@example.com", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}}}}
+        << "u1" << "awa@example.com" << "";
+    QTest::newRow("pending profile taken by another login")
+        << Docs{shop, {kUsers, "awa@example.com",
+                       ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u2"}}}}
+        << "u1" << "awa@example.com" << "";
     QTest::newRow("e-mail of another case, no pending key")
         << Docs{shop, {kUsers, "p1", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}}}} << "u1"
         << "awa@example.com" << "";

@@ -44,6 +44,7 @@ struct EmbeddedData {
         else
             storage = std::move(made);
         images = std::make_unique<FolderImageHost>(t.dir.filePath(QStringLiteral("images")), t.clock);
+        t.backends.settings.operatorEnterpriseId = operatorId;
         t.backends.accounts = accounts.get();
         t.backends.database = db.get();
         t.backends.storage = storage.get();

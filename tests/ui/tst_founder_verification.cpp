@@ -1,12 +1,18 @@
-// A login made with somebody else's e-mail before the owner names that
-// e-mail as a founder's: the founder's place waits under the e-mail, every
-// read of the enterprise is refused to that login and the gate says what to
-// do, until the login proves the address; then the place is its own. Run on
-// the embedded store with its access rules and, with the peers, on the
+// A founder's place named for an e-mail that already had a login. Whoever
+// made that login may not be the person named: the place opens only to the
+// login that proved the e-mail and handed in the one-time code the owner
+// was shown, so a login whose password was chosen before the naming takes
+// nothing, whatever link the mailbox owner follows. A partner company names
+// no founder, a login that runs its own company keeps opening it (and the
+// owner is told so), and a founder without a login gets one as before. Run
+// on the embedded store with its access rules and, with the peers, on the
 // Firestore emulator loaded with firestore.rules and the accounts emulator.
-// Also the gate while a remembered cloud session is being restored.
+// Also the gate while a remembered cloud session is being restored, and the
+// folder commands while the program holds the folder.
+#include "backends/embedded/folder_lock.h"
 #include "backends/http_client.h"
 #include "founders/founders_model.h"
+#include "rules/access_policy.h"
 #include "services/password_reset_command.h"
 #include "shell/auth_wrapper.h"
 #include "shell/login_page_model.h"
@@ -25,8 +31,6 @@
 using Screen = AuthWrapperModel::Screen;
 
 namespace {
-
-const QString kOp = QStringLiteral("op");
 
 template <typename T>
 QString codeOf(QCoro::Task<T> &&task)
@@ -52,87 +56,176 @@ Screen decided(AuthWrapperModel &gate)
     return gate.screen();
 }
 
-// The accounts emulator's verification code for email, applied as the
-// link of its message would. The emulator keeps the logins made with an
-// API key under the project scripts/test-peers starts it with.
-void followVerificationLink(const InstallationSettings &settings, const QString &email)
+// The accounts emulator's latest out-of-band code of that kind for email.
+QString oobCode(const QString &email, const QString &kind)
 {
     HttpClient http;
     HttpRequest list;
     list.url = QUrl(QStringLiteral("http://%1/emulator/v1/projects/demo-brivane/oobCodes").arg(emulators::authHost()));
     const HttpResponse codes = await(http.send(list));
-    QCOMPARE(codes.status, 200);
-    QString oobCode;
+    QString code;
     for (const QJsonValue &v : QJsonDocument::fromJson(codes.body).object().value("oobCodes").toArray()) {
         const QJsonObject o = v.toObject();
-        if (o.value("email").toString() == email && o.value("requestType").toString() == "VERIFY_EMAIL")
-            oobCode = o.value("oobCode").toString();
+        if (o.value("email").toString() == email && o.value("requestType").toString() == kind)
+            code = o.value("oobCode").toString();
     }
-    QVERIFY2(!oobCode.isEmpty(), "no verification message was sent");
+    return code;
+}
+
+// A link of the accounts service's messages followed: the verification
+// (body {"oobCode"}) or the password reset with the password the mailbox
+// owner chooses. The emulator keeps the logins made with an API key under
+// the project scripts/test-peers starts it with.
+int followLink(const InstallationSettings &settings, const QString &endpoint, const QJsonObject &body)
+{
+    HttpClient http;
     HttpRequest apply;
     apply.method = "POST";
-    apply.url = QUrl(settings.authBaseUrl + QStringLiteral("/v1/accounts:update?key=") + settings.apiKey);
+    apply.url = QUrl(settings.authBaseUrl + QStringLiteral("/v1/accounts:") + endpoint + QStringLiteral("?key=")
+                     + settings.apiKey);
     apply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-    apply.body = QJsonDocument(QJsonObject{{"oobCode", oobCode}}).toJson(QJsonDocument::Compact);
-    const HttpResponse applied = await(http.send(apply));
-    QCOMPARE(applied.status, 200);
+    apply.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return await(http.send(apply)).status;
 }
+
+// The takeover's attempts on the place waiting under email, each refused
+// where access is decided: the enterprise, its partners, the claim with a
+// wrong code, with the stored hash, and without a code.
+void takeoverRefused(DocumentDatabase &db, const QString &enterpriseId, const QString &uid, const QString &email)
+{
+    QCOMPARE(codeOf(db.get(QStringLiteral("Entreprises"), enterpriseId)), QStringLiteral("permission-denied"));
+    Query partners(QStringLiteral("Partenaires"));
+    partners.where(QStringLiteral("enterpriseId"), enterpriseId);
+    QCOMPARE(codeOf(db.query(partners)), QStringLiteral("permission-denied"));
+    const QString pendingId = email.toLower();
+    const ValueMap place = await(db.get(QStringLiteral("Utilisateurs"), pendingId)).data;
+    const QString hash = place.value(QStringLiteral("codeHash")).toText();
+    QCOMPARE(hash.size(), 64);
+    for (const Value &code : {Value(QStringLiteral("AAAABBBBCCCCDDDD")), Value(hash), Value(hash.toUpper())}) {
+        const ValueMap claim{{QStringLiteral("claimedUid"), uid}, {QStringLiteral("claimCode"), code}};
+        QCOMPARE(codeOf(db.update(QStringLiteral("Utilisateurs"), pendingId, claim)), QStringLiteral("permission-denied"));
+    }
+    const ValueMap noCode{{QStringLiteral("claimedUid"), uid}};
+    QCOMPARE(codeOf(db.update(QStringLiteral("Utilisateurs"), pendingId, noCode)), QStringLiteral("permission-denied"));
+    // Nor may it write the place again with its uid in it.
+    ValueMap moved = place;
+    moved.insert(QStringLiteral("claimedUid"), uid);
+    QCOMPARE(codeOf(db.set(QStringLiteral("Utilisateurs"), pendingId, moved)), QStringLiteral("permission-denied"));
+}
+
+// A partner company without a profile (an enterprise of its own, as a
+// sign-up through the accounts service and a write allow) names someone
+// else's address as a founder of its enterprise: refused.
+void partnerCompanyNamesNobody(DocumentDatabase &db, const QString &ownEnterprise, const QString &victim)
+{
+    const ValueMap place{{"email", victim}, {"entrepriseId", ownEnterprise}, {"role", "founder"}, {"pendingUid", true},
+                         {"createdAt", "2025-03-10T09:30:00.000"}, {"codeHash", QString(64, u'0')}};
+    QCOMPARE(codeOf(db.set(QStringLiteral("Utilisateurs"), victim.toLower(), place)), QStringLiteral("permission-denied"));
+    ValueMap login = place;
+    login.remove(QStringLiteral("pendingUid"));
+    login.remove(QStringLiteral("codeHash"));
+    QCOMPARE(codeOf(db.set(QStringLiteral("Utilisateurs"), QStringLiteral("someone-else"), login)),
+             QStringLiteral("permission-denied"));
+}
+
+// The program's sign-in form, as the founder uses it: e-mail, password and,
+// once the form offers it, the code. Gives the error shown, empty when the
+// sign-in went through.
+QString signInThroughForm(UiContext &ctx, const QString &email, const QString &password, const QString &code)
+{
+    LoginPageModel form(ctx);
+    form.setEmail(email);
+    form.setPassword(password);
+    QString error;
+    QObject::connect(&form, &LoginPageModel::errorNotice, &form, [&error](const QString &text) { error = text; });
+    await(form.submit());
+    if (!code.isEmpty() && form.founderCodeShown()) {
+        error.clear();
+        form.setFounderCode(code);
+        await(form.submit());
+    }
+    return error;
+}
+
+// The operator's enterprise on the emulators, its owner signed in, and the
+// owner's founders page model, loaded.
+struct CloudOperator {
+    static inline const QString kOp = QStringLiteral("operatorEnterprise01");
+    EmulatorProject project{kOp};
+    CloudAccount &boss = project.signUp(QStringLiteral("boss"));
+    FixedClock clock{*DateTime::local(2025, 3, 10, 9, 30)};
+    ImgBBService images{nullptr};
+    R2Service files{nullptr, clock};
+    AttachmentsService attachments{files};
+    FoundersModel owner{*boss.firestore, boss.auth.get(), clock, images, attachments};
+
+    CloudOperator()
+    {
+        await(project.admin().set(QStringLiteral("Entreprises"), kOp,
+                                  ValueMap{{"userId", boss.uid}, {"name", "Brivane"}, {"employees", ValueList{}}}));
+        await(owner.load());
+    }
+};
 
 } // namespace
 
 class TestFounderVerification : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void embeddedPlaceWaitsForAVerifiedEmail();
-    void cloudPlaceWaitsForAVerifiedEmail();
+    void embeddedPlaceOpensOnlyWithTheCode();
+    void cloudPlaceOpensOnlyWithTheCode();
+    void embeddedPartnerCompanyNamesNoFounder();
+    void cloudPartnerCompanyNamesNoFounder();
+    void embeddedOwnCompanyLoginKeepsItsCompany();
+    void embeddedRemovedFounderNamedAgain();
+    void embeddedPlaceWithoutCodeNamedAgain();
+    void cloudOwnCompanyAndNewLogins();
+    void foldersCommandsWaitForTheProgram();
     void gateWaitsForARememberedCloudSession();
     void unreachableSessionOffersTheSignIn();
 };
 
-void TestFounderVerification::embeddedPlaceWaitsForAVerifiedEmail()
+// Someone signs up with the founder's address before the owner names it;
+// the mailbox owner confirms the address and even resets the password: the
+// first login's holder still gets nothing. The person named, with the code,
+// takes the place through the sign-in form.
+void TestFounderVerification::embeddedPlaceOpensOnlyWithTheCode()
 {
     PolicedWorld w;
     const QString email = QStringLiteral("nouvel.associe@op.test");
+    const QString typed = QStringLiteral("Nouvel.Associe@op.test"); // the owner types capitals
     const QString password = QStringLiteral("secret-") + email;
-    // Anyone signs up with the address first: a bare login.
     await(w.accounts->signUp(email, password));
     QVERIFY(!w.accounts->currentUser()->emailVerified);
     await(w.auth->signOut());
 
-    // The owner then adds that e-mail as a founder's and is told that the
-    // address already had a login.
     w.signInOperator();
     FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
     await(owner.load());
-    QVERIFY(await(owner.addFounder(founderInput(email))));
+    QVERIFY(await(owner.addFounder(founderInput(typed))));
     QVERIFY(!owner.takeNewLogin());
-    QCOMPARE(owner.takeAwaitingVerification(), std::optional<QString>(email));
+    const auto existing = owner.takeExistingLogin();
+    QVERIFY(existing && existing->ownCompany.isEmpty());
+    const QString code = existing->code;
+    QCOMPARE(code.size(), 19);
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::Waiting);
 
-    // The unproved login gets nothing of the enterprise.
+    // Unproved, the login gets nothing; the gate sends the verification
+    // message to the outbox and says so.
     w.signIn(email);
     QVERIFY(!await(w.auth->hasEnterpriseConfigured()));
-    QCOMPARE(codeOf(w.t.backends.database->get(QStringLiteral("Entreprises"), kOp)),
-             QStringLiteral("permission-denied"));
-    Query partners(QStringLiteral("Partenaires"));
-    partners.where(QStringLiteral("enterpriseId"), kOp);
-    QCOMPARE(codeOf(w.t.backends.database->query(partners)), QStringLiteral("permission-denied"));
-
-    // The gate says what to do; the message waits in the outbox.
     const QString outbox = w.t.dir.filePath(QStringLiteral("outbox"));
     w.t.backends.outboxDir = outbox;
     AuthWrapperModel gate(&w.ctx, true);
     QCOMPARE(decided(gate), Screen::Login);
-    QCOMPARE(decided(gate), Screen::Login);
     QCOMPARE(gate.loginMessage(),
              LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::Sent, outbox));
     const QStringList messages = QDir(outbox).entryList({QStringLiteral("verify-*.txt")}, QDir::Files);
-    QCOMPARE(messages.size(), 1); // once a run, however often the gate asks
-    QFile message(QDir(outbox).filePath(messages.first()));
-    QVERIFY(message.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(message.readAll()).contains(QStringLiteral("--verify-email ") + email));
+    QCOMPARE(messages.size(), 1);
 
-    // The owner of the data folder confirms the address; signed in again,
-    // the login is the founder, in enterprise mode.
+    // The owner of the data folder confirms the address, as the message
+    // says; the login signed in again holds a proved e-mail and still gets
+    // nothing: the gate asks for the code.
     InstallationSettings settings;
     settings.embeddedDataDir = w.t.dir.path();
     QStringList said;
@@ -141,55 +234,291 @@ void TestFounderVerification::embeddedPlaceWaitsForAVerifiedEmail()
     QCOMPARE(runVerifyEmailCommand(settings, email, io, [](const QString &) { return true; }), 0);
     w.signIn(email);
     QVERIFY(w.accounts->currentUser()->emailVerified);
-    QVERIFY(await(w.auth->hasEnterpriseConfigured()));
-    QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, kOp);
-    QCOMPARE(codeOf(w.t.backends.database->get(QStringLiteral("Entreprises"), kOp)), QString());
+    QVERIFY(!await(w.auth->hasEnterpriseConfigured()));
+    QCOMPARE(decided(gate), Screen::Login);
+    QCOMPARE(gate.loginMessage(),
+             LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::CodeWanted, QString()));
+    w.signIn(email);
+    takeoverRefused(*w.t.backends.database, PolicedWorld::kOperator, w.accounts->currentUser()->uid, email);
+    await(w.auth->signOut());
+    // Through the form, a wrong code is refused and signs the login out.
+    QVERIFY(signInThroughForm(w.ctx, email, password, QStringLiteral("ABCD-EFGH-JKMN-PQRS"))
+                .contains(QStringLiteral("Ce code ne correspond pas")));
+    QVERIFY(!w.auth->isSignedIn());
+
+    // The person named never chose that password: the mailbox owner sets a
+    // new one from the reset message, then signs in with the code (typed in
+    // lower case, without dashes).
+    await(w.auth->resetPassword(email));
+    io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("mon-nouveau-secret")); };
+    QCOMPARE(runPasswordResetCommand(settings, email, io, [](const QString &) { return true; }), 0);
+    QVERIFY(!failureOf(w.auth->signInWithEmailAndPassword(email, password)).isEmpty());
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), QString(code).remove(u'-').toLower()),
+             QString());
+    QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, PolicedWorld::kOperator);
     QCOMPARE(decided(gate), Screen::Home);
-    // An unknown address is said so.
-    QCOMPARE(runVerifyEmailCommand(settings, QStringLiteral("personne@op.test"), io, [](const QString &) { return true; }),
-             1);
-    QVERIFY(said.last().contains(QStringLiteral("Aucun compte local")));
+    const ValueMap place = w.t.read(QStringLiteral("Utilisateurs"), email);
+    QCOMPARE(place.value(QStringLiteral("claimedUid")), Value(w.accounts->currentUser()->uid));
+    // The code served once.
+    const ValueMap again{{QStringLiteral("claimedUid"), w.accounts->currentUser()->uid},
+                         {QStringLiteral("claimCode"), QString(code).remove(u'-')}};
+    QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), email, again)),
+             QStringLiteral("permission-denied"));
+    w.signInOperator();
+    await(owner.load());
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::Joined);
 }
 
-void TestFounderVerification::cloudPlaceWaitsForAVerifiedEmail()
+void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
 {
     REQUIRE_EMULATORS();
-    EmulatorProject project(QStringLiteral("operatorEnterprise01"));
-    const QString op = QStringLiteral("operatorEnterprise01");
-    CloudAccount &boss = project.signUp(QStringLiteral("boss"));
-    await(project.admin().set(QStringLiteral("Entreprises"), op,
-                              ValueMap{{"userId", boss.uid}, {"name", "Brivane"}, {"employees", ValueList{}}}));
+    CloudOperator cloud;
+    const QString op = CloudOperator::kOp;
+    await(cloud.project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
+                              ValueMap{{"enterpriseId", op}, {"name", "Sahel"}, {"amount", 100}}));
     // Anyone signs up with the address through the accounts service's
-    // public sign-up: no verification.
-    CloudAccount &intruder = project.signUp(QStringLiteral("nouvel.associe"));
+    // public sign-up, with a password of their own.
+    CloudAccount &intruder = cloud.project.signUp(QStringLiteral("nouvel.associe"));
     QVERIFY(!intruder.accounts->currentUser()->emailVerified);
 
-    FixedClock clock(*DateTime::local(2025, 3, 10, 9, 30));
-    ImgBBService images(nullptr);
-    R2Service files(nullptr, clock);
-    AttachmentsService attachments(files);
-    FoundersModel owner(*boss.firestore, boss.auth.get(), clock, images, attachments);
-    await(owner.load());
-    QVERIFY(await(owner.addFounder(founderInput(intruder.email))));
-    QCOMPARE(owner.takeAwaitingVerification(), std::optional<QString>(intruder.email));
+    // The owner types the address with capitals.
+    const QString typed = intruder.email.left(1).toUpper() + intruder.email.mid(1);
+    QVERIFY(await(cloud.owner.addFounder(founderInput(typed))));
+    const auto existing = cloud.owner.takeExistingLogin();
+    QVERIFY(existing && !existing->code.isEmpty());
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Waiting);
 
-    // The rules refuse the unproved login, and the lookup finds nothing.
-    QCOMPARE(codeOf(intruder.database->get(QStringLiteral("Entreprises"), op)), QStringLiteral("permission-denied"));
-    Query partners(QStringLiteral("Partenaires"));
-    partners.where(QStringLiteral("enterpriseId"), op);
-    QCOMPARE(codeOf(intruder.database->query(partners)), QStringLiteral("permission-denied"));
-    QVERIFY(!await(intruder.firestore->getEnterpriseData()));
+    // The gate sends the verification message; the mailbox owner follows
+    // its link. Signed in again, the login holds a proved e-mail.
     QCOMPARE(await(intruder.auth->founderVerification()), AuthService::FounderVerification::Sent);
-
-    // The link of the accounts service's message is followed; signed in
-    // again, the login's token carries the proved address.
-    followVerificationLink(project.settings(), intruder.email);
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(intruder.email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
     await(intruder.accounts->signIn(intruder.email, intruder.password));
     QVERIFY(intruder.accounts->currentUser()->emailVerified);
+    QVERIFY(!await(intruder.firestore->getEnterpriseData()));
+    QCOMPARE(await(intruder.auth->founderVerification()), AuthService::FounderVerification::CodeWanted);
+    // Raw requests with the login's own token, around the program.
+    takeoverRefused(*intruder.database, op, intruder.uid, intruder.email);
+    QCOMPARE(failureOf(intruder.auth->claimFounderPlace(QStringLiteral("ABCD-EFGH-JKMN-PQRS"))).left(24),
+             QStringLiteral("Ce code ne correspond pa"));
+
+    // The mailbox owner, who never chose that password, sets a new one
+    // through the reset link, and takes the place with the code.
+    await(intruder.auth->resetPassword(intruder.email));
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("resetPassword"),
+                        QJsonObject{{"oobCode", oobCode(intruder.email, QStringLiteral("PASSWORD_RESET"))},
+                                    {"newPassword", "Choisi-par-la-personne"}}),
+             200);
+    await(intruder.auth->signOut());
+    QVERIFY(!failureOf(intruder.auth->signInWithEmailAndPassword(intruder.email, intruder.password)).isEmpty());
+    await(intruder.auth->signInWithEmailAndPassword(intruder.email, QStringLiteral("Choisi-par-la-personne")));
+    QVERIFY(!await(intruder.firestore->getEnterpriseData()));
+    await(intruder.auth->claimFounderPlace(existing->code));
     QCOMPARE(await(intruder.firestore->getEnterpriseData())->id, op);
-    QCOMPARE(codeOf(intruder.database->get(QStringLiteral("Entreprises"), op)), QString());
-    QCOMPARE(codeOf(intruder.database->query(partners)), QString());
+    QCOMPARE(codeOf(intruder.database->query(Query(QStringLiteral("Partenaires")).where(QStringLiteral("enterpriseId"), op))),
+             QString());
     QCOMPARE(await(intruder.auth->founderVerification()), AuthService::FounderVerification::None);
+    await(cloud.owner.load());
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Joined);
+}
+
+void TestFounderVerification::embeddedPartnerCompanyNamesNoFounder()
+{
+    PolicedWorld w;
+    const QString victim = QStringLiteral("awa.ndiaye@op.test");
+    // A company of its own, without a profile, and one made by the
+    // program's sign-up (role "partner").
+    const QString stranger = w.login(QStringLiteral("etranger@ailleurs.test"));
+    w.t.put(QStringLiteral("Entreprises"), QStringLiteral("strange"),
+            ValueMap{{"userId", stranger}, {"name", "Etrange"}, {"employees", ValueList{}}});
+    w.signIn(QStringLiteral("etranger@ailleurs.test"));
+    partnerCompanyNamesNobody(*w.t.backends.database, QStringLiteral("strange"), victim);
+    QCOMPARE(failureOf(w.auth->createFounderAccount(victim, QStringLiteral("strange"))),
+             QStringLiteral("Missing or insufficient permissions."));
+    const QString partner = w.enterprise(QStringLiteral("kora"), QStringLiteral("Kora"), QString(), QString(), true);
+    w.signIn(partner);
+    partnerCompanyNamesNobody(*w.t.backends.database, QStringLiteral("kora"), victim);
+
+    // The owner's naming afterwards goes through, and the person named
+    // gets a login of its own.
+    w.signInOperator();
+    const FounderNaming named = await(w.auth->createFounderAccount(victim, PolicedWorld::kOperator));
+    QVERIFY(named.login.has_value());
+}
+
+void TestFounderVerification::cloudPartnerCompanyNamesNoFounder()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    const QString op = CloudOperator::kOp;
+    CloudAccount &stranger = cloud.project.signUp(QStringLiteral("etranger"));
+    // Its own enterprise, written as the rules allow anyone.
+    const QString own = await(stranger.database->add(
+        QStringLiteral("Entreprises"), ValueMap{{"userId", stranger.uid}, {"name", "Etrange"}, {"employees", ValueList{}}}));
+    const QString victim = QStringLiteral("awa.ndiaye-%1@brivane.test").arg(own.left(6).toLower());
+    partnerCompanyNamesNobody(*stranger.database, own, victim);
+    // With a partner profile too, as the program's sign-up leaves it.
+    await(stranger.firestore->createEnterpriseForUser(stranger.uid, stranger.email, QStringLiteral("Etrange SARL")));
+    const auto second = await(stranger.firestore->getEnterpriseData());
+    partnerCompanyNamesNobody(*stranger.database, second->id, victim);
+
+    const FounderNaming named = await(cloud.boss.auth->createFounderAccount(victim, op));
+    QVERIFY(named.login.has_value());
+}
+
+// A login made by the program's own sign-up runs a partner company: named
+// as a founder, it keeps opening its company, the owner is told so, no
+// place waits, and the list shows it without access.
+void TestFounderVerification::embeddedOwnCompanyLoginKeepsItsCompany()
+{
+    PolicedWorld w;
+    w.t.backends.outboxDir = w.t.dir.filePath(QStringLiteral("outbox"));
+    const QString omar = QStringLiteral("omar@conseil.test");
+    {
+        LoginPageModel form(w.ctx);
+        form.toggleMode();
+        form.setEnterpriseName(QStringLiteral("Omar Conseil"));
+        form.setEmail(omar);
+        form.setPassword(QStringLiteral("secret-") + omar);
+        form.setConfirmation(QStringLiteral("secret-") + omar);
+        await(form.submit());
+    }
+    QVERIFY(await(w.auth->isPartnerAccount()));
+
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    await(owner.load());
+    QVERIFY(await(owner.addFounder(founderInput(omar))));
+    const auto existing = owner.takeExistingLogin();
+    QVERIFY(existing);
+    QCOMPARE(existing->ownCompany, QStringLiteral("Omar Conseil"));
+    QVERIFY(existing->code.isEmpty());
+    QVERIFY(!await(w.t.database->get(QStringLiteral("Utilisateurs"), omar)).exists);
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::None);
+
+    // Omar keeps opening his own partner home, with nothing of the
+    // operator's and no message.
+    w.signIn(omar);
+    AuthWrapperModel gate(&w.ctx, true);
+    QCOMPARE(decided(gate), Screen::PartnerHome);
+    QCOMPARE(codeOf(w.t.backends.database->get(QStringLiteral("Entreprises"), PolicedWorld::kOperator)),
+             QStringLiteral("permission-denied"));
+    QVERIFY(QDir(w.t.backends.outboxDir).entryList(QDir::Files).isEmpty());
+}
+
+// A founder removed from the list keeps its login, its profile taken off
+// the enterprise (and, here, its password locked). Named again, it gets a
+// code: once the folder's owner has set a new password and confirmed the
+// address, the person enters with that code.
+void TestFounderVerification::embeddedRemovedFounderNamedAgain()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("ex.associe@op.test");
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    await(owner.load());
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    QVERIFY(owner.takeNewLogin());
+    await(owner.removeFounder(owner.founders().last()));
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    const auto existing = owner.takeExistingLogin();
+    QVERIFY(existing && existing->ownCompany.isEmpty() && !existing->code.isEmpty());
+    await(w.auth->signOut());
+
+    InstallationSettings settings;
+    settings.embeddedDataDir = w.t.dir.path();
+    PasswordResetTerminal io;
+    io.say = [](const QString &) {};
+    io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("de-retour-2026")); };
+    QCOMPARE(runPasswordResetCommand(settings, email, io, [](const QString &) { return true; }), 0);
+    QCOMPARE(runVerifyEmailCommand(settings, email, io, [](const QString &) { return true; }), 0);
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("de-retour-2026"), existing->code), QString());
+    QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, PolicedWorld::kOperator);
+}
+
+// A place named before codes (no hash) never opens; the list shows it
+// waiting, and saving the founder names the address again with a code.
+void TestFounderVerification::embeddedPlaceWithoutCodeNamedAgain()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("ancien@op.test");
+    w.login(email);
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    await(owner.load());
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    QVERIFY(owner.takeExistingLogin());
+    w.t.put(QStringLiteral("Utilisateurs"), email,
+            ValueMap{{"email", email}, {"entrepriseId", PolicedWorld::kOperator}, {"role", "founder"},
+                     {"pendingUid", true}, {"createdAt", "2025-01-01T10:00:00.000"}});
+    await(owner.load());
+    const Employee founder = owner.founders().last();
+    QCOMPARE(owner.accessOf(founder), FoundersModel::Access::Waiting);
+    QVERIFY(await(owner.editFounder(founder, founderInput(email))));
+    const auto existing = owner.takeExistingLogin();
+    QVERIFY(existing && !existing->code.isEmpty());
+    QCOMPARE(w.t.read(QStringLiteral("Utilisateurs"), email).value(QStringLiteral("codeHash")),
+             Value(acl::founderCodeHash(existing->code)));
+}
+
+void TestFounderVerification::cloudOwnCompanyAndNewLogins()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    const QString op = CloudOperator::kOp;
+    CloudAccount &omar = cloud.project.signUp(QStringLiteral("omar"));
+    await(omar.firestore->createEnterpriseForUser(omar.uid, omar.email, QStringLiteral("Omar Conseil")));
+
+    QVERIFY(await(cloud.owner.addFounder(founderInput(omar.email))));
+    const auto existing = cloud.owner.takeExistingLogin();
+    QVERIFY(existing);
+    QCOMPARE(existing->ownCompany, QStringLiteral("Omar Conseil"));
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::None);
+    QCOMPARE(await(omar.firestore->getEnterpriseData())->name, QStringLiteral("Omar Conseil"));
+    QVERIFY(await(omar.auth->isPartnerAccount()));
+
+    // A founder named with no login yet gets one and enters at once.
+    const QString fresh = QStringLiteral("binta-%1@brivane.test").arg(omar.uid.left(6).toLower());
+    QVERIFY(await(cloud.owner.addFounder(founderInput(fresh))));
+    const auto login = cloud.owner.takeNewLogin();
+    QVERIFY(login);
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Joined);
+    await(omar.auth->signOut());
+    await(omar.auth->signInWithEmailAndPassword(fresh, login->password));
+    QCOMPARE(await(omar.firestore->getEnterpriseData())->id, op);
+    QVERIFY(!await(omar.auth->isPartnerAccount()));
+}
+
+// The folder commands take the data folder's lock as the program does, and
+// say in French to close the program while it holds the folder.
+void TestFounderVerification::foldersCommandsWaitForTheProgram()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("nouvel.associe@op.test");
+    w.login(email);
+    InstallationSettings settings;
+    settings.embeddedDataDir = w.t.dir.path();
+    QStringList said;
+    PasswordResetTerminal io;
+    io.say = [&said](const QString &line) { said << line; };
+    io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("mon-nouveau-secret")); };
+    const auto owned = [](const QString &) { return true; };
+    {
+        FolderLock program(w.t.dir.path());
+        QCOMPARE(program.outcome(), FolderLock::Outcome::Locked);
+        QCOMPARE(runVerifyEmailCommand(settings, email, io, owned), 1);
+        QVERIFY2(said.last().contains(QStringLiteral("fermez le programme")), qPrintable(said.last()));
+        QCOMPARE(runPasswordResetCommand(settings, email, io, owned), 1);
+        QVERIFY2(said.last().contains(QStringLiteral("fermez le programme")), qPrintable(said.last()));
+    }
+    w.signIn(email);
+    QVERIFY(!w.accounts->currentUser()->emailVerified);
+    await(w.auth->signOut());
+    QCOMPARE(runVerifyEmailCommand(settings, email.toUpper(), io, owned), 0);
+    QCOMPARE(runPasswordResetCommand(settings, email, io, owned), 0);
+    QCOMPARE(failureOf(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret"))), QString());
+    QVERIFY(w.accounts->currentUser()->emailVerified);
 }
 
 // With a remembered cloud session the gate shows its waiting state, never

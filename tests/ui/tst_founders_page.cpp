@@ -13,6 +13,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/remote_picture.h"
+#include "rules/access_policy.h"
 #include "rules/founder_balances.h"
 #include "services/r2_service.h"
 #include "support/embedded_data.h"
@@ -47,7 +48,7 @@ struct World : EmbeddedData {
     QString ownerUid;
     QStringList opened;
 
-    World() : EmbeddedData(QStringLiteral("op"))
+    World() : EmbeddedData(QStringLiteral("ent1"))
     {
         t.backends.settings.initialPassword = kInitialPassword;
         ctx.services = &t.pages;
@@ -322,19 +323,25 @@ private Q_SLOTS:
         child<QLineEdit>(s, "memberContact")->setText("77");
         child<QLineEdit>(s, "memberEmail")->setText("Deja@Ailleurs.test");
         click(s, "memberSave");
-        // The owner is told that the place waits for a verified address.
-        DialogSheet *waiting = waitSheet(page.page.get(), "awaitingVerificationDialog");
+        // The owner is shown, once, the code that opens the place waiting
+        // for that login; the list marks the founder as waiting.
+        DialogSheet *waiting = waitSheet(page.page.get(), "existingLoginDialog");
         QVERIFY(waiting);
-        QVERIFY(!waiting->findChildren<QLabel *>().isEmpty());
         bool named = false;
         for (QLabel *l : waiting->findChildren<QLabel *>())
             named = named || l->text().contains(QStringLiteral("Deja@Ailleurs.test"));
         QVERIFY(named);
-        click(waiting, "awaitingVerificationDone");
+        const QString code = child<QLineEdit>(waiting, "founderCode")->text();
+        QCOMPARE(code.size(), 19);
+        click(waiting, "existingLoginDone");
         QVERIFY(page.reloaded([&] { return page.page->model().founders().size() == 3; }));
         const ValueMap pending = w.t.read("Utilisateurs", "deja@ailleurs.test");
         QCOMPARE(pending.value("pendingUid"), Value(true));
         QCOMPARE(pending.value("entrepriseId"), Value("ent1"));
+        QCOMPARE(pending.value("codeHash"), Value(acl::founderCodeHash(code)));
+        const Employee waitingFounder = page.page->model().founders().last();
+        QCOMPARE(page.page->model().accessOf(waitingFounder), FoundersModel::Access::Waiting);
+        QCOMPARE(page.page->model().accessOf(added), FoundersModel::Access::Joined);
         page.page.reset();
 
         // The new founder signs in with the initial password.

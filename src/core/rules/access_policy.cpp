@@ -1,6 +1,8 @@
 #include "rules/access_policy.h"
 #include "records/collections.h"
 
+#include <QCryptographicHash>
+
 namespace acl {
 
 namespace {
@@ -198,6 +200,32 @@ bool unlinksFounder(const Identity &who, const Request &r)
     return true;
 }
 
+// The login holding the proved e-mail takes the founder's place waiting
+// under it (keyed by that e-mail, lower-cased) with the code the owner was
+// shown: it records its uid and the code, nothing else, and only once. A
+// login whose own profile names an enterprise never reaches that place (the
+// gate finds that one first), and a place named without a code is never
+// taken.
+bool claimsFounderPlace(const Identity &who, const Request &r)
+{
+    const QString pendingId = normalizedEmail(who.email);
+    if (r.op != Op::Update || !r.exists || !who.emailVerified || who.profileNamesEnterprise || pendingId.isEmpty()
+        || r.id != pendingId)
+        return false;
+    const ValueMap &b = r.before;
+    const QString hash = text(b, QStringLiteral("codeHash"));
+    if (b.value(QStringLiteral("pendingUid")) != Value(true) || text(b, QStringLiteral("role")) != QLatin1String("founder")
+        || b.contains(QStringLiteral("claimedUid")) || hash.isEmpty())
+        return false;
+    for (const QString &k : r.before.keys() + r.after.keys()) {
+        if (r.before.value(k) != r.after.value(k) && k != QLatin1String("claimedUid") && k != QLatin1String("claimCode"))
+            return false;
+    }
+    const Value code = r.after.value(QStringLiteral("claimCode"));
+    return text(r.after, QStringLiteral("claimedUid")) == who.uid && code.isText()
+           && QCryptographicHash::hash(code.toText().toUtf8(), QCryptographicHash::Sha256).toHex() == hash.toLatin1();
+}
+
 bool users(const Identity &who, const Request &r, const Found &found)
 {
     const QString pendingId = normalizedEmail(who.email);
@@ -206,10 +234,16 @@ bool users(const Identity &who, const Request &r, const Found &found)
         return r.id == who.uid || (!pendingId.isEmpty() && r.id == pendingId)
                || (r.exists && ownFounderProfile(who, r.before));
     case Op::Query:
+        // Its own e-mail; the operator's owner also looks up the address it
+        // names as a founder's.
         if (const auto email = onlyEquality(r, QStringLiteral("email")))
-            return !who.email.isEmpty() && *email == who.email;
-        // The owner looks up the founder profiles of its enterprise by
-        // e-mail.
+            return (!who.email.isEmpty() && *email == who.email) || (who.owner && who.operatorMember);
+        // The owner looks up the founder profiles of its enterprise, all of
+        // them or by e-mail.
+        if (who.owner && !who.partnerMode
+            && filtersAre(r, {Filter{QStringLiteral("entrepriseId"), false, who.enterpriseId},
+                              Filter{QStringLiteral("role"), false, QStringLiteral("founder")}}))
+            return true;
         if (who.owner && !who.partnerMode && r.filters.size() == 3) {
             Value email;
             for (const Filter &f : r.filters)
@@ -223,7 +257,7 @@ bool users(const Identity &who, const Request &r, const Found &found)
         return r.filters.isEmpty() && who.operatorMember;
     case Op::Create:
     case Op::Update: {
-        if (r.op == Op::Update && unlinksFounder(who, r))
+        if (r.op == Op::Update && (unlinksFounder(who, r) || claimsFounderPlace(who, r)))
             return true;
         const QString role = text(r.after, QStringLiteral("role"));
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
@@ -244,8 +278,10 @@ bool users(const Identity &who, const Request &r, const Found &found)
             return false;
         if (role == QLatin1String("founder") && enterprise == who.enterpriseId) {
             // A founder's profile, under its new login, or pending under its
-            // lower-cased e-mail; only the owner adds founders.
-            if (!who.owner)
+            // lower-cased e-mail; only the owner of the operator's
+            // enterprise, in enterprise mode, adds founders: a partner
+            // company names none.
+            if (!who.owner || !who.operatorMember)
                 return false;
             if (r.after.value(QStringLiteral("pendingUid")) == Value(true))
                 return r.id == normalizedEmail(text(r.after, QStringLiteral("email")));
@@ -500,6 +536,21 @@ Request Request::update(QString collection, QString id, ValueMap before, ValueMa
     r.after = std::move(after);
     r.written = std::move(written);
     return r;
+}
+
+QString normalizedFounderCode(const QString &code)
+{
+    QString out;
+    for (const QChar c : code)
+        if (c.isLetterOrNumber())
+            out.append(c.toUpper());
+    return out;
+}
+
+QString founderCodeHash(const QString &code)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(normalizedFounderCode(code).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 bool listsFounder(const ValueMap &enterprise, const QString &email)

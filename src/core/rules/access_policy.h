@@ -2,7 +2,9 @@
 // known by its uid, its e-mail, its enterprise as the sign-in gate finds it
 // (the enterprise it owns, else the one its profile names, else the one a
 // profile with its e-mail names when the account proved that e-mail), and
-// its mode (partner or enterprise).
+// its mode (partner or enterprise). A founder's place that waits under an
+// e-mail counts only once the login holding that proved e-mail has taken it
+// with the one-time code the owner was shown.
 // Each request (a read of one document, a query with its filters, a
 // creation, an update with the document before and after, a deletion) is
 // allowed only when a page of that mode needs it; anything else is refused.
@@ -38,6 +40,10 @@ struct Identity {
     // makes the operator's own enterprise, whose owner works in enterprise
     // mode (no partner role on its profile).
     bool firstRun = false;
+    bool emailVerified = false;
+    // "Utilisateurs"/<uid> names an enterprise that exists (a removed
+    // founder's profile, taken off its enterprise, names none).
+    bool profileNamesEnterprise = false;
 
     bool signedIn() const { return !uid.isEmpty(); }
     bool member() const { return signedIn() && !enterpriseId.isEmpty() && !partnerMode; }
@@ -85,6 +91,13 @@ using Found = QHash<QString, std::optional<ValueMap>>; // by Lookup::key()
 // "isMember" true) with that e-mail, trimmed and compared without case. A
 // founder's profile gives access to its enterprise only while this holds.
 bool listsFounder(const ValueMap &enterprise, const QString &email);
+
+// The form of a founder's one-time code that is hashed and written: its
+// letters and digits, upper-cased (spaces and dashes dropped).
+QString normalizedFounderCode(const QString &code);
+// What a waiting founder's place keeps of its code: the SHA-256 of the
+// normalised code's UTF-8, in lower-case hexadecimal.
+QString founderCodeHash(const QString &code);
 
 // A stored file, "DocumentsOfficiels/<owner id>/...", and what its owner id
 // names: an enterprise, else a partner record, else an element of the

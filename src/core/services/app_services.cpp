@@ -29,16 +29,15 @@
 
 namespace {
 
-std::unique_ptr<FolderLock> lockDataFolder(const QString &dataDir)
+// One program or command per data folder; heldElsewhere is what the user is
+// told while another holds it.
+std::unique_ptr<FolderLock> lockDataFolder(const QString &dataDir, const QString &heldElsewhere)
 {
     auto lock = std::make_unique<FolderLock>(dataDir);
     if (lock->outcome() == FolderLock::Outcome::Locked)
         return lock;
     if (lock->outcome() == FolderLock::Outcome::HeldElsewhere)
-        throw Failure(Failure::Domain::Plain, QStringLiteral("already-open"),
-                      QStringLiteral("Brivane Vedureve est déjà ouvert sur ce dossier de données :\n%1\n"
-                                     "Fermez l'autre fenêtre du programme avant de le relancer.")
-                          .arg(QDir::toNativeSeparators(dataDir)));
+        throw Failure(Failure::Domain::Plain, QStringLiteral("already-open"), heldElsewhere);
     throw Failure(QStringLiteral("The data folder %1 cannot be locked.").arg(dataDir));
 }
 
@@ -87,7 +86,10 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
         return services;
 
     const QString dataDir = settings.dataDirectory();
-    services->m_lock = lockDataFolder(dataDir);
+    services->m_lock = lockDataFolder(
+        dataDir, QStringLiteral("Brivane Vedureve est déjà ouvert sur ce dossier de données :\n%1\n"
+                                "Fermez l'autre fenêtre du programme avant de le relancer.")
+                     .arg(QDir::toNativeSeparators(dataDir)));
     // The data folder, its database file and companions, the stored
     // files and the outbox are readable by their owner only.
     const QString dbPath = EmbeddedStore::defaultPath(dataDir);
@@ -178,11 +180,35 @@ std::unique_ptr<AppServices> AppServices::openDemo(InstallationSettings settings
     return services;
 }
 
+namespace {
+
+// A command on the data folder holds the folder's lock as the program does,
+// and is refused while the program has the folder open.
+std::unique_ptr<FolderLock> lockForCommand(const QString &dataDir)
+{
+    return lockDataFolder(dataDir, AppServices::folderOpenMessage(dataDir));
+}
+
+} // namespace
+
+QString AppServices::folderOpenMessage(const QString &dataDir)
+{
+    return QStringLiteral("Brivane Vedureve est ouvert sur le dossier de données %1 : fermez le programme, puis "
+                          "relancez cette commande.")
+        .arg(QDir::toNativeSeparators(dataDir));
+}
+
+bool AppServices::folderOpen(const QString &dataDir)
+{
+    return FolderLock(dataDir).outcome() == FolderLock::Outcome::HeldElsewhere;
+}
+
 QCoro::Task<void> AppServices::setLocalPassword(QString dataDir, QString email, QString password)
 {
     const QString path = EmbeddedStore::defaultPath(dataDir);
     if (!QFileInfo::exists(path))
         throw Failure::auth(QStringLiteral("user-not-found"), QStringLiteral("No data file in %1.").arg(dataDir));
+    const auto lock = lockForCommand(dataDir);
     EmbeddedStore store(path);
     LocalAccounts accounts(store, QDir(dataDir).filePath(QStringLiteral("outbox")));
     co_await accounts.setPassword(email, password);
@@ -193,6 +219,7 @@ QCoro::Task<void> AppServices::verifyLocalEmail(QString dataDir, QString email)
     const QString path = EmbeddedStore::defaultPath(dataDir);
     if (!QFileInfo::exists(path))
         throw Failure::auth(QStringLiteral("user-not-found"), QStringLiteral("No data file in %1.").arg(dataDir));
+    const auto lock = lockForCommand(dataDir);
     EmbeddedStore store(path);
     LocalAccounts accounts(store, QDir(dataDir).filePath(QStringLiteral("outbox")));
     co_await accounts.markEmailVerified(email);

@@ -56,6 +56,13 @@ public:
     static QCoro::Task<void> setLocalPassword(QString dataDir, QString email, QString password);
     // Marks a local account's e-mail as verified (the --verify-email command).
     static QCoro::Task<void> verifyLocalEmail(QString dataDir, QString email);
+    // Both commands hold the data folder's lock, as the program does; while
+    // the program has the folder open they fail with the code
+    // "already-open" and this message.
+    static QString folderOpenMessage(const QString &dataDir);
+    // The program has the folder open now (a command checks it before it
+    // asks anything).
+    static bool folderOpen(const QString &dataDir);
 
     // The options the cloud project needs; empty when they are all there.
     static QString missingCloudOptions(const InstallationSettings &settings);

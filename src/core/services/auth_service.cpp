@@ -2,6 +2,7 @@
 
 #include "backends/backends.h"
 #include "records/collections.h"
+#include "rules/access_policy.h"
 
 #include "base/failure.h"
 #include "base/text.h"
@@ -87,6 +88,18 @@ QString AuthService::randomPassword()
     return out;
 }
 
+QString AuthService::randomFounderCode()
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHJKMNPQRSTUVWXYZ23456789");
+    QString out;
+    for (int i = 0; i < 16; ++i) {
+        if (i > 0 && i % 4 == 0)
+            out += u'-';
+        out += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));
+    }
+    return out;
+}
+
 QString AuthService::firstPassword() const
 {
     const QString configured = m_backends.initialPassword();
@@ -95,15 +108,17 @@ QString AuthService::firstPassword() const
 
 QCoro::Task<AuthService::FounderVerification> AuthService::founderVerification()
 {
-    bool awaits = false;
+    FirestoreService::WaitingPlace place = FirestoreService::WaitingPlace::None;
     try {
-        awaits = co_await m_firestore->founderPlaceAwaitsVerification();
+        place = co_await m_firestore->waitingFounderPlace();
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Founder place lookup skipped: ") + errorText(e);
     }
     const auto user = m_accounts.currentUser();
-    if (!awaits || !user)
+    if (place == FirestoreService::WaitingPlace::None || !user)
         co_return FounderVerification::None;
+    if (place == FirestoreService::WaitingPlace::AwaitsCode)
+        co_return FounderVerification::CodeWanted;
     if (m_verificationSent.contains(user->uid))
         co_return FounderVerification::Sent;
     try {
@@ -114,6 +129,20 @@ QCoro::Task<AuthService::FounderVerification> AuthService::founderVerification()
     }
     m_verificationSent.insert(user->uid);
     co_return FounderVerification::Sent;
+}
+
+QCoro::Task<void> AuthService::claimFounderPlace(QString code)
+{
+    if (acl::normalizedFounderCode(code).isEmpty())
+        throw Failure(QStringLiteral("Saisissez le code de fondateur que le gérant vous a remis."));
+    try {
+        co_await m_firestore->claimFounderPlace(code);
+    } catch (const Failure &f) {
+        if (f.code() == QLatin1String("permission-denied"))
+            throw Failure(QStringLiteral("Ce code ne correspond pas à la place de fondateur qui vous attend : "
+                                         "vérifiez-le auprès du gérant."));
+        throw Failure(QStringLiteral("Le code de fondateur n'a pas pu être vérifié : ") + f.message());
+    }
 }
 
 QCoro::Task<bool> AuthService::hasEnterpriseConfigured()
@@ -224,14 +253,15 @@ Failure provisioningRefused()
 }
 } // namespace
 
-QCoro::Task<std::optional<FounderLogin>> AuthService::createFounderAccount(QString email, QString enterpriseId)
+QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QString enterpriseId)
 {
-    // Only the owner of that enterprise, in enterprise mode, adds its
-    // founders; checked before any login exists.
+    // Only the owner of the operator's enterprise, in enterprise mode, adds
+    // its founders; checked before any login exists.
     const auto user = m_accounts.currentUser();
     const auto own = co_await m_firestore->getEnterpriseData();
-    if (!user || !own || own->id != enterpriseId || own->userId != user->uid
-        || co_await m_firestore->isCurrentUserPartner())
+    const QString operatorId = m_backends.settings.operatorEnterpriseId.trimmed();
+    if (!user || !own || own->id != enterpriseId || own->userId != user->uid || operatorId.isEmpty()
+        || own->id != operatorId || co_await m_firestore->isCurrentUserPartner())
         throw provisioningRefused();
 
     const QString trimmed = trimText(email);
@@ -249,7 +279,7 @@ QCoro::Task<std::optional<FounderLogin>> AuthService::createFounderAccount(QStri
             {QStringLiteral("createdAt"), stamp},
         };
         co_await m_backends.database->set(kUsers, uid, profile);
-        co_return FounderLogin{uid, password};
+        co_return FounderNaming{FounderLogin{uid, password}, QString(), QString()};
     } catch (const Failure &f) {
         if (f.isAuthError() && f.code() == QLatin1String("email-already-in-use") && uid.isEmpty())
             alreadyInUse = true;
@@ -259,16 +289,26 @@ QCoro::Task<std::optional<FounderLogin>> AuthService::createFounderAccount(QStri
         failure = std::current_exception();
     }
     if (alreadyInUse) {
+        const QString pendingId = trimmed.toLower();
+        // A login that runs its own company opens that company at every
+        // sign-in (the owner lookup comes first): no place would ever open.
+        const QString company = co_await m_firestore->ownCompanyOf(pendingId);
+        if (!company.isEmpty())
+            co_return FounderNaming{std::nullopt, QString(), company};
+        // Whoever chose that login's password may not be the person named:
+        // the place opens only with a code the owner hands over. Only its
+        // hash is kept by the place.
+        const QString code = randomFounderCode();
         const ValueMap pending{
             {QStringLiteral("email"), trimmed},
             {QStringLiteral("entrepriseId"), enterpriseId},
             {QStringLiteral("role"), QStringLiteral("founder")},
             {QStringLiteral("pendingUid"), true},
             {QStringLiteral("createdAt"), stamp},
+            {QStringLiteral("codeHash"), acl::founderCodeHash(code)},
         };
-        const QString pendingId = trimmed.toLower();
         co_await m_backends.database->set(kUsers, pendingId, pending);
-        co_return std::nullopt;
+        co_return FounderNaming{std::nullopt, code, QString()};
     }
     // A login created before the failing step is removed again, so that a
     // new attempt does not find the e-mail taken.

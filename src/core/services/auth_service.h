@@ -28,6 +28,17 @@ struct FounderLogin {
     QString firstPassword;
 };
 
+// What naming a founder's e-mail gave, shown once to the owner: a new login
+// and its first password; or, when the address already had a login, the
+// one-time code that opens the place waiting for that login, for the owner
+// to hand over; or, when that login runs a company of its own (which the
+// sign-in keeps opening first), that company's name, and no place.
+struct FounderNaming {
+    std::optional<FounderLogin> login;
+    QString code;
+    QString ownCompany;
+};
+
 // What the person who made a login is shown once: its e-mail and first
 // password.
 struct NewLogin {
@@ -47,9 +58,14 @@ public:
     // For an account the enterprise lookup did not place: when a founder's
     // place waits under its e-mail until the address is proved, the
     // verification message is sent (once a run for each account) and the
-    // outcome says so. Never raises.
-    enum class FounderVerification { None, Sent, NotSent };
+    // outcome says so; once the address is proved, the place waits for the
+    // owner's one-time code (CodeWanted). Never raises.
+    enum class FounderVerification { None, Sent, NotSent, CodeWanted };
     QCoro::Task<FounderVerification> founderVerification();
+    // Takes the founder's place waiting for the signed-in account with the
+    // code the owner handed over. Raises a French sentence when the code is
+    // not the place's or the place cannot be taken.
+    QCoro::Task<void> claimFounderPlace(QString code);
     // A remembered session is still being restored (nobody is signed in
     // yet), or could not be checked for want of an answer.
     bool restoringSession() const;
@@ -65,10 +81,15 @@ public:
     QCoro::Task<void> updateProfile(QString displayName);
     QCoro::Task<void> deleteAccount();
 
-    // A founder's login, made by the enterprise's owner in enterprise mode
-    // only; none when the e-mail already has a login (a pending profile is
-    // written under the lower-cased e-mail instead).
-    QCoro::Task<std::optional<FounderLogin>> createFounderAccount(QString email, QString enterpriseId);
+    // A founder's login, made by the owner of the operator's enterprise in
+    // enterprise mode only. When the e-mail already has a login, a pending
+    // profile is written under the lower-cased e-mail instead, keeping the
+    // hash of a new one-time code; when that login runs a company of its
+    // own, nothing is written and the naming says so.
+    QCoro::Task<FounderNaming> createFounderAccount(QString email, QString enterpriseId);
+    // A one-time code: sixteen letters and digits without look-alikes, in
+    // four groups (about 79 bits).
+    static QString randomFounderCode();
     QCoro::Task<PartnerAccount> createPartnerAccount(QString companyName, std::optional<DateTime> createdAt,
                                                      QString description, QString email,
                                                      std::optional<QString> logoUrl, QString sector);

@@ -10,6 +10,7 @@
 #include "base/heap_settings.h"
 #include "base/text.h"
 #include "backends/http_client.h"
+#include "rules/access_policy.h"
 
 #include <QDebug>
 
@@ -150,18 +151,24 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
         skip(e, QStringLiteral("User profile lookup skipped: "));
     }
 
-    // 3. A profile that carries the user's e-mail: a founder's pending
-    // profile. It is keyed by the lower-cased e-mail while its "email" keeps
-    // the case it was typed with, so the key is tried when the exact e-mail
-    // finds nothing. Only an e-mail the account has proved takes that
-    // place: anyone can make a login with an address that is not theirs.
+    // 3. A profile that carries the user's e-mail: a founder's place
+    // waiting under it. It is keyed by the lower-cased e-mail while its
+    // "email" keeps the case it was typed with, so the key is tried when the
+    // exact e-mail finds nothing. The place is the account's only once the
+    // account, with a proved e-mail, took
+    // it with the owner's one-time code: anyone can make a login with an
+    // address that is not theirs, and a proved address does not tell who
+    // chose the password.
     if (user->email && !user->email->isEmpty() && user->emailVerified) {
         const QString email = *user->email;
         try {
+            // The query may also find the account's own profile (a removed
+            // founder's carries its e-mail): then the key is tried too.
+            const auto takenByUser = [&uid](const ValueMap &p) { return p.value(QStringLiteral("claimedUid")) == Value(uid); };
             std::optional<ValueMap> profile;
             const Query query = Query(kUsers).where(QStringLiteral("email"), email).limitTo(1);
             const auto byEmail = co_await m_db.query(query);
-            if (!byEmail.isEmpty()) {
+            if (!byEmail.isEmpty() && takenByUser(byEmail.first().data)) {
                 profile = byEmail.first().data;
             } else {
                 const QString pendingId = trimText(email).toLower();
@@ -169,7 +176,7 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
                 if (pending.exists)
                     profile = pending.data;
             }
-            if (profile) {
+            if (profile && takenByUser(*profile)) {
                 if (auto found = co_await enterpriseOfProfile(*profile))
                     co_return found;
             }
@@ -193,16 +200,84 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::enterpriseOfProfile
     co_return EnterpriseData::fromMap(enterprise.data, enterprise.id);
 }
 
-QCoro::Task<bool> FirestoreService::founderPlaceAwaitsVerification()
+QCoro::Task<FirestoreService::WaitingPlace> FirestoreService::waitingFounderPlace()
 {
     const auto user = currentUser();
-    if (!user || user->emailVerified || !user->email || trimText(*user->email).isEmpty())
-        co_return false;
+    if (!user || !user->email || trimText(*user->email).isEmpty())
+        co_return WaitingPlace::None;
     const QString pendingId = trimText(*user->email).toLower();
+    const DocumentSnapshot own = co_await m_db.get(kUsers, user->uid);
+    if (const auto named = own.exists ? nonEmptyText(own.data, QStringLiteral("entrepriseId")) : std::nullopt) {
+        const DocumentSnapshot enterprise = co_await m_db.get(kEnterprises, *named);
+        if (enterprise.exists)
+            co_return WaitingPlace::None;
+    }
     const DocumentSnapshot pending = co_await m_db.get(kUsers, pendingId);
-    co_return pending.exists && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
-        && pending.data.value(QStringLiteral("role")) == Value(QStringLiteral("founder"))
-        && nonEmptyText(pending.data, QStringLiteral("entrepriseId")).has_value();
+    const bool waits = pending.exists && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
+                       && pending.data.value(QStringLiteral("role")) == Value(QStringLiteral("founder"))
+                       && nonEmptyText(pending.data, QStringLiteral("entrepriseId")).has_value()
+                       && !pending.data.contains(QStringLiteral("claimedUid"));
+    if (!waits)
+        co_return WaitingPlace::None;
+    co_return user->emailVerified ? WaitingPlace::AwaitsCode : WaitingPlace::AwaitsVerification;
+}
+
+QCoro::Task<void> FirestoreService::claimFounderPlace(QString code)
+{
+    const auto user = currentUser();
+    if (!user || !user->email || trimText(*user->email).isEmpty())
+        throw Failure(QStringLiteral("User not authenticated"));
+    const QString pendingId = trimText(*user->email).toLower();
+    const ValueMap claim{
+        {QStringLiteral("claimedUid"), user->uid},
+        {QStringLiteral("claimCode"), acl::normalizedFounderCode(code)},
+    };
+    co_await m_db.update(kUsers, pendingId, claim);
+}
+
+QCoro::Task<QString> FirestoreService::ownCompanyOf(QString email)
+{
+    try {
+        const Query query = Query(kUsers).where(QStringLiteral("email"), email);
+        const auto profiles = co_await m_db.query(query);
+        for (const DocumentSnapshot &p : profiles) {
+            const auto named = nonEmptyText(p.data, QStringLiteral("entrepriseId"));
+            if (p.id == email || !named || p.data.value(QStringLiteral("role")) != Value(QStringLiteral("partner")))
+                continue;
+            const DocumentSnapshot company = co_await m_db.get(kEnterprises, *named);
+            if (!company.exists)
+                continue;
+            const auto name = nonEmptyText(company.data, QStringLiteral("name"));
+            co_return name ? *name : *named;
+        }
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Own company lookup skipped: ") + textOf(e);
+    }
+    co_return QString();
+}
+
+QCoro::Task<QHash<QString, FounderAccess>> FirestoreService::founderAccess(QString enterpriseId)
+{
+    QHash<QString, FounderAccess> out;
+    Query query(kUsers);
+    query.where(QStringLiteral("entrepriseId"), enterpriseId).where(QStringLiteral("role"), QStringLiteral("founder"));
+    const auto profiles = co_await m_db.query(query);
+    for (const DocumentSnapshot &p : profiles) {
+        const Value email = p.data.value(QStringLiteral("email"));
+        if (!email.isText())
+            continue;
+        const bool waits = p.data.value(QStringLiteral("pendingUid")) == Value(true)
+                           && !p.data.contains(QStringLiteral("claimedUid"));
+        const QString key = trimText(email.toText()).toLower();
+        // A login of its own, or a taken place, wins over a place still
+        // waiting for the same address.
+        const FounderAccess access = !waits ? FounderAccess::Joined
+                                     : p.data.value(QStringLiteral("codeHash")).isText() ? FounderAccess::Waiting
+                                                                                         : FounderAccess::WaitingWithoutCode;
+        if (!out.contains(key) || !waits)
+            out.insert(key, access);
+    }
+    co_return out;
 }
 
 QCoro::Task<bool> FirestoreService::hasEnterpriseConfigured()

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -34,6 +35,11 @@ struct AvailablePartnerCompany {
     std::optional<DateTime> createdAt;
 };
 
+// A founder's way into the enterprise: a login of its own (or a waiting
+// place it took with its code), or a place that still waits, named with a
+// code or (before codes) without one.
+enum class FounderAccess { Joined, Waiting, WaitingWithoutCode };
+
 using AccessPreferences = QList<std::pair<QString, bool>>; // category -> allowed, in stored order
 
 class FirestoreService : public QObject {
@@ -45,10 +51,23 @@ public:
 
     // Enterprise and lookups.
     QCoro::Task<std::optional<EnterpriseData>> getEnterpriseData();
-    // The signed-in account has not proved its e-mail, and a founder's
-    // place waits under that e-mail (a pending profile naming an
-    // enterprise): the place opens once the address is verified.
-    QCoro::Task<bool> founderPlaceAwaitsVerification();
+    // A founder's place waiting under the signed-in account's e-mail (a
+    // pending profile naming an enterprise, not yet taken), for an account
+    // whose own profile names no enterprise: it opens once the address is proved and
+    // the account has handed in the owner's one-time code.
+    enum class WaitingPlace { None, AwaitsVerification, AwaitsCode };
+    QCoro::Task<WaitingPlace> waitingFounderPlace();
+    // Takes that place with the code; the database refuses a wrong code
+    // ("permission-denied").
+    QCoro::Task<void> claimFounderPlace(QString code);
+    // The name of the company that the login with this e-mail (lower-cased)
+    // runs as a partner, from its profile; empty when there is none or the
+    // lookup fails (the operator's people may read every profile).
+    QCoro::Task<QString> ownCompanyOf(QString email);
+    // How each founder of the enterprise reaches it, by its e-mail
+    // (trimmed, lower-cased): the founder profiles naming the enterprise
+    // (the owner's query). An address absent from the result has no way in.
+    QCoro::Task<QHash<QString, FounderAccess>> founderAccess(QString enterpriseId);
     QCoro::Task<bool> hasEnterpriseConfigured();
     // Raises when a read fails, so that no home of the wrong mode opens.
     QCoro::Task<bool> isCurrentUserPartner();

@@ -63,6 +63,10 @@ std::variant<QString, int> localDataDir(const InstallationSettings &settings, co
                               "de données %1.").arg(QDir::toNativeSeparators(dataDir)));
         return 1;
     }
+    if (AppServices::folderOpen(dataDir)) {
+        io.say(AppServices::folderOpenMessage(dataDir));
+        return 1;
+    }
     return dataDir;
 }
 
@@ -95,6 +99,8 @@ int runVerifyEmailCommand(const InstallationSettings &settings, const QString &e
     if (!outcome.done) {
         if (outcome.code == QLatin1String("user-not-found"))
             io.say(QStringLiteral("Aucun compte local n'a l'adresse %1.").arg(email.trimmed()));
+        else if (outcome.code == QLatin1String("already-open"))
+            io.say(outcome.message);
         else
             io.say(QStringLiteral("L'adresse n'a pas pu être vérifiée : %1").arg(outcome.message));
         return 1;
@@ -132,6 +138,8 @@ int runPasswordResetCommand(const InstallationSettings &settings, const QString 
     if (!outcome.done) {
         if (outcome.code == QLatin1String("user-not-found"))
             io.say(QStringLiteral("Aucun compte local n'a l'adresse %1.").arg(email.trimmed()));
+        else if (outcome.code == QLatin1String("already-open"))
+            io.say(outcome.message);
         else
             io.say(QStringLiteral("Le mot de passe n'a pas pu être changé : %1").arg(outcome.message));
         return 1;

@@ -4,6 +4,7 @@
 #include "kit/elided_label.h"
 #include "kit/expandable_row.h"
 #include "kit/person_details.h"
+#include "kit/plain_tip.h"
 #include "kit/section_chrome.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
@@ -74,6 +75,13 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
     share->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 3px 8px;")
                              .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50)));
     role->addWidget(share, 0, Qt::AlignLeft);
+    if (!in.accessMark.isEmpty()) {
+        const QColor color = in.accessWaits ? kOrange : theme::kMutedText;
+        auto *mark = section::label(in.accessMark, 11, QFont::DemiBold, color);
+        mark->setObjectName(QStringLiteral("accessMark"));
+        mark->setToolTip(theme::plainTip(in.accessTip));
+        role->addWidget(mark, 0, Qt::AlignLeft);
+    }
     role->addStretch();
     row->addLayout(role, 2);
     row->addSpacing(120);

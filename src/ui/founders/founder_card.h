@@ -19,6 +19,12 @@ struct FounderCardInputs {
     bool paymentsApplicable = true;
     bool canExpand = false;
     bool canManage = false;
+    // How the founder's address reaches the enterprise, for the owner: a
+    // short mark under the share, empty for none; waits: the mark of a
+    // place still waiting (else of an address that has no way in).
+    QString accessMark;
+    QString accessTip;
+    bool accessWaits = false;
     // Where the photo may be read from (PageServices::imagesFolder).
     QString imagesFolder;
 };

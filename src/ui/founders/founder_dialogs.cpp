@@ -152,9 +152,9 @@ QCoro::Task<bool> member(QWidget *parent, FoundersModel &model, std::optional<Em
         if (const auto login = m->takeNewLogin()) {
             QWidget *where = owner;
             co_await kit::showFirstPassword(where, login->email, login->password);
-        } else if (const auto email = m->takeAwaitingVerification()) {
+        } else if (const auto existing = m->takeExistingLogin()) {
             QWidget *where = owner;
-            co_await kit::showAwaitingVerification(where, *email);
+            co_await kit::showExistingLogin(where, existing->email, existing->code, existing->ownCompany);
         }
     }
     co_return done;

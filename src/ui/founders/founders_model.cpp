@@ -61,6 +61,7 @@ QCoro::Task<void> FoundersModel::load()
     QList<Employee> employees;
     QList<Partner> partners;
     std::optional<Partner> own;
+    std::optional<QHash<QString, FounderAccess>> access;
     try {
         enterprise = co_await m_firestore.getEnterpriseData();
         if (self && enterprise) {
@@ -70,6 +71,16 @@ QCoro::Task<void> FoundersModel::load()
                 partners = co_await m_firestore.getPartners(id);
             if (self)
                 own = co_await m_firestore.getPartnerForEnterprise(id);
+            // Which founders still wait, for the owner; the list shows no
+            // marks when this cannot be read.
+            const auto user = m_firestore.currentUser();
+            if (self && user && enterprise->userId == user->uid) {
+                try {
+                    access = co_await m_firestore.founderAccess(id);
+                } catch (const std::exception &e) {
+                    qWarning().noquote() << "Founders' access not read:" << errorText(e);
+                }
+            }
         }
     } catch (const std::exception &e) {
         if (!self || !m_load.current(mine))
@@ -89,8 +100,20 @@ QCoro::Task<void> FoundersModel::load()
     m_enterprise = std::move(enterprise);
     m_ownPartner = std::move(own);
     m_employees = std::move(employees);
+    m_access = std::move(access);
     m_load.succeed();
     Q_EMIT changed();
+}
+
+FoundersModel::Access FoundersModel::accessOf(const Employee &founder) const
+{
+    const QString email = founder.email ? trimText(*founder.email).toLower() : QString();
+    if (email.isEmpty() || !m_access)
+        return Access::Unknown;
+    const auto it = m_access->constFind(email);
+    if (it == m_access->constEnd())
+        return Access::None;
+    return *it == FounderAccess::Joined ? Access::Joined : Access::Waiting;
 }
 
 bool FoundersModel::complete(const MemberInput &input)
@@ -125,9 +148,9 @@ QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
     if (!email.isEmpty()) {
         if (!m_auth)
             throw Failure(QStringLiteral("accounts unavailable"));
-        const auto login = co_await m_auth->createFounderAccount(email, founder.enterpriseId);
+        const FounderNaming naming = co_await m_auth->createFounderAccount(email, founder.enterpriseId);
         if (self)
-            self->noteLogin(email, login);
+            self->noteNaming(email, naming);
     }
     co_await firestore.addEmployee(founder);
     if (self)
@@ -135,12 +158,12 @@ QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
     co_return true;
 }
 
-void FoundersModel::noteLogin(const QString &email, const std::optional<FounderLogin> &login)
+void FoundersModel::noteNaming(const QString &email, const FounderNaming &naming)
 {
-    if (login)
-        m_newLogin = NewLogin{email, login->firstPassword};
+    if (naming.login)
+        m_newLogin = NewLogin{email, naming.login->firstPassword};
     else
-        m_awaitingVerification = email;
+        m_existingLogin = ExistingLogin{email, naming.code, naming.ownCompany};
 }
 
 QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input)
@@ -159,7 +182,11 @@ QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input
         c.position = input.position;
     c.sharePercentage = parseDecimal(input.share);
     c.updatedAt = m_clock.now();
-    const bool newEmail = !email.isEmpty() && std::optional<QString>(email) != founder.email;
+    // A place named before codes existed never opens: saving the founder
+    // names its address again, with a code.
+    const bool withoutCode = m_access && founder.email
+                             && m_access->value(trimText(*founder.email).toLower()) == FounderAccess::WaitingWithoutCode;
+    const bool newEmail = !email.isEmpty() && (std::optional<QString>(email) != founder.email || withoutCode);
     // The services outlive the page: once started, the change goes to its
     // end (the old address released) even when the page has gone.
     FirestoreService &firestore = m_firestore;
@@ -167,9 +194,9 @@ QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input
         if (!m_auth)
             throw Failure(QStringLiteral("accounts unavailable"));
         const QString enterprise = enterpriseId();
-        const auto login = co_await m_auth->createFounderAccount(email, enterprise);
+        const FounderNaming naming = co_await m_auth->createFounderAccount(email, enterprise);
         if (self)
-            self->noteLogin(email, login);
+            self->noteNaming(email, naming);
     }
     const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
     co_await firestore.modifyEmployee(founder.id, change);

@@ -81,16 +81,33 @@ public:
     QCoro::Task<bool> addFounder(MemberInput input);
     // Changes the founder's own fields; an emptied e-mail or position or
     // an unreadable share keeps the stored one. A new e-mail gets its login
-    // first; the old one's login then no longer enters the enterprise.
+    // first; the old one's login then no longer enters the enterprise. A
+    // place still waiting without a code (named before codes) is named
+    // again, with one.
     QCoro::Task<bool> editFounder(Employee founder, MemberInput input);
     // Removes the founder and takes its login off the enterprise.
     QCoro::Task<void> removeFounder(Employee founder);
     // The login the last add or edit made, to be shown once (also when a
     // later step failed); none afterwards.
     std::optional<NewLogin> takeNewLogin() { return std::exchange(m_newLogin, std::nullopt); }
-    // The e-mail of the last add or edit when it already had a login: its
-    // place waits until that login verifies the address. None afterwards.
-    std::optional<QString> takeAwaitingVerification() { return std::exchange(m_awaitingVerification, std::nullopt); }
+    // The last add or edit named an address that already had a login: the
+    // one-time code that opens the founder's place for that login, or the
+    // company the login runs (it keeps opening that one; no place waits).
+    // To be shown once; none afterwards.
+    struct ExistingLogin {
+        QString email;
+        QString code;
+        QString ownCompany;
+    };
+    std::optional<ExistingLogin> takeExistingLogin() { return std::exchange(m_existingLogin, std::nullopt); }
+
+    // How a founder reaches the enterprise, as the owner sees it: Unknown
+    // without an e-mail or for anyone but the owner; Joined with a login of
+    // its own or a place taken; Waiting while its place waits for the
+    // login's proved e-mail and code; None when nothing lets that address in
+    // (its login runs a company of its own).
+    enum class Access { Unknown, Joined, Waiting, None };
+    Access accessOf(const Employee &founder) const;
 
     // What may still be paid out to the founder. Raises when a payout's
     // amount is stored as something other than a number.
@@ -138,11 +155,13 @@ private:
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     std::optional<Partner> m_ownPartner;
-    // What the provisioning of email gave: a new login, or none when the
-    // address already had one.
-    void noteLogin(const QString &email, const std::optional<FounderLogin> &login);
+    // What the naming of email gave.
+    void noteNaming(const QString &email, const FounderNaming &naming);
     std::optional<NewLogin> m_newLogin;
-    std::optional<QString> m_awaitingVerification;
+    std::optional<ExistingLogin> m_existingLogin;
+    // By e-mail, trimmed and lower-cased; none when not read (not the
+    // owner, or the read failed).
+    std::optional<QHash<QString, FounderAccess>> m_access;
     QList<Employee> m_employees;
     QHash<QString, double> m_balances;
 };

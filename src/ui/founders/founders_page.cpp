@@ -237,6 +237,22 @@ QWidget *FoundersPage::buildFoundersSection()
         in.canExpand = allowed;
         in.canManage = allowed;
         in.imagesFolder = m_ctx.imagesFolder();
+        switch (m_model.accessOf(f)) {
+        case FoundersModel::Access::Waiting:
+            in.accessMark = QStringLiteral("En attente de connexion");
+            in.accessTip = QStringLiteral("Son compte existait déjà : il entrera avec son adresse vérifiée et le code "
+                                          "qui vous a été montré.");
+            in.accessWaits = true;
+            break;
+        case FoundersModel::Access::None:
+            in.accessMark = QStringLiteral("Sans accès à l’entreprise");
+            in.accessTip = QStringLiteral("Aucun compte n’entre dans l’entreprise avec cette adresse : son compte "
+                                          "gère sa propre entreprise, ou aucun compte ne lui a été créé. Pour lui "
+                                          "donner accès, enregistrez-lui une autre adresse.");
+            break;
+        case FoundersModel::Access::Joined:
+        case FoundersModel::Access::Unknown: break;
+        }
         FounderCardActions a;
         a.pay = [self, f] { if (self) self->pay(f); };
         a.edit = [self, f] { if (self) self->editFounder(f); };

@@ -2,7 +2,8 @@
 // once: the e-mail, the password with a copy button, and the advice to
 // change it at the first sign-in. It closes on its button only, so that a
 // stray press does not lose the password. Beside it, the sheet shown when
-// the address already had a login.
+// the address already had a login: the founder's one-time code, shown once
+// in the same way, or the company that login keeps opening.
 #pragma once
 
 #include <QCoroTask>
@@ -13,8 +14,10 @@ class QWidget;
 namespace kit {
 
 QCoro::Task<void> showFirstPassword(QWidget *parent, QString email, QString password);
-// The address given already has a login: the place waits until that login
-// verifies its e-mail, and the sheet says what the person must do.
-QCoro::Task<void> showAwaitingVerification(QWidget *parent, QString email);
+// The address given already has a login: the place waits for that login's
+// proved e-mail and for the code, which the sheet shows with what the owner
+// and the person do; or (ownCompany not empty) that login runs its own
+// company, keeps opening it, and no place waits.
+QCoro::Task<void> showExistingLogin(QWidget *parent, QString email, QString code, QString ownCompany);
 
 } // namespace kit

@@ -166,13 +166,20 @@ QWidget *LoginPage::buildCard(QWidget *host)
     m_confirmationField = buildTextField(card, QStringLiteral("Confirmer le mot de passe"),
                                          QStringLiteral("Répétez votre mot de passe"), QStringLiteral("lock_reset"),
                                          true);
-    for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField})
+    // Shown once the account is told that a founder's place waits for the
+    // code the owner hands over.
+    m_founderCodeField = buildTextField(card, QStringLiteral("Code de fondateur"),
+                                        QStringLiteral("Code remis par le gérant"), QStringLiteral("vpn_key"), false);
+    m_founderCodeField.edit->setObjectName(QStringLiteral("founderCode"));
+    m_founderCodeField.edit->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
+    for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField, &m_founderCodeField})
         layout->addWidget(f->root);
 
     connect(m_enterpriseField.edit, &QLineEdit::textChanged, m_model, &LoginPageModel::setEnterpriseName);
     connect(m_emailField.edit, &QLineEdit::textChanged, m_model, &LoginPageModel::setEmail);
     connect(m_passwordField.edit, &QLineEdit::textChanged, m_model, &LoginPageModel::setPassword);
     connect(m_confirmationField.edit, &QLineEdit::textChanged, m_model, &LoginPageModel::setConfirmation);
+    connect(m_founderCodeField.edit, &QLineEdit::textChanged, m_model, &LoginPageModel::setFounderCode);
     connect(m_passwordField.eye, &QPushButton::clicked, m_model, &LoginPageModel::togglePasswordHidden);
     connect(m_confirmationField.eye, &QPushButton::clicked, m_model, &LoginPageModel::toggleConfirmationHidden);
 
@@ -436,7 +443,8 @@ bool LoginPage::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, &LoginPage::startEntrance);
     }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField}) {
+        for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField,
+                         &m_founderCodeField}) {
             if (f->edit == watched) {
                 f->box->setProperty("focused", event->type() == QEvent::FocusIn);
                 f->box->style()->unpolish(f->box);
@@ -512,6 +520,7 @@ void LoginPage::refresh()
     m_signUpKind->setVisible(signUp && !m_model->signUpKindText().isEmpty());
     m_enterpriseField.root->setVisible(signUp);
     m_confirmationField.root->setVisible(signUp);
+    m_founderCodeField.root->setVisible(!signUp && m_model->founderCodeShown());
     m_forgotLink->setVisible(!signUp);
     m_forgotLink->setEnabled(!busy);
 
@@ -537,7 +546,8 @@ void LoginPage::refresh()
     const std::pair<QLineEdit *, QString> texts[] = {{m_enterpriseField.edit, m_model->enterpriseName()},
                                                      {m_emailField.edit, m_model->email()},
                                                      {m_passwordField.edit, m_model->password()},
-                                                     {m_confirmationField.edit, m_model->confirmation()}};
+                                                     {m_confirmationField.edit, m_model->confirmation()},
+                                                     {m_founderCodeField.edit, m_model->founderCode()}};
     for (const auto &[edit, text] : texts)
         if (edit->text() != text)
             edit->setText(text);

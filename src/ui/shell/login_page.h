@@ -112,6 +112,7 @@ private:
     Field m_emailField;
     Field m_passwordField;
     Field m_confirmationField;
+    Field m_founderCodeField;
     QPushButton *m_forgotLink = nullptr;
     QPushButton *m_submit = nullptr;
     QWidget *m_spinner = nullptr;

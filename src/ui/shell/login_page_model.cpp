@@ -173,23 +173,40 @@ const QString LoginPageModel::kSessionUnreachableMessage =
     QStringLiteral("Impossible de joindre le service de connexion pour reprendre votre session : vérifiez votre "
                    "connexion Internet, puis connectez-vous.");
 
+namespace {
+const QString kPlaceWaits = QStringLiteral("Une place de fondateur vous attend");
+} // namespace
+
 QString LoginPageModel::founderVerificationMessage(AuthService::FounderVerification outcome, const QString &outboxDir)
 {
-    const QString waits = QStringLiteral("Une place de fondateur vous attend, mais votre adresse e-mail n'est pas "
-                                         "encore vérifiée. ");
+    const QString unverified = kPlaceWaits + QStringLiteral(", mais votre adresse e-mail n'est pas encore vérifiée. ");
+    const QString then = QStringLiteral("Connectez-vous ensuite de nouveau avec le code de fondateur que le gérant "
+                                        "vous a remis.");
     switch (outcome) {
     case AuthService::FounderVerification::None: return kNoEnterpriseMessage;
+    case AuthService::FounderVerification::CodeWanted:
+        return kPlaceWaits + QStringLiteral(" : saisissez le code de fondateur que le gérant vous a remis, puis "
+                                            "connectez-vous.");
     case AuthService::FounderVerification::NotSent:
-        return waits + QStringLiteral("Le message de vérification n'a pas pu être envoyé : réessayez plus tard.");
+        return unverified + QStringLiteral("Le message de vérification n'a pas pu être envoyé : réessayez plus tard.");
     case AuthService::FounderVerification::Sent: break;
     }
     if (!outboxDir.isEmpty())
-        return waits + QStringLiteral("Cette installation n'envoie pas de courriels : le message de vérification est "
-                                      "dans le dossier %1 et indique comment la confirmer. Connectez-vous ensuite "
-                                      "de nouveau.")
-                           .arg(QDir::toNativeSeparators(outboxDir));
-    return waits + QStringLiteral("Un message de vérification vient de vous être envoyé : suivez son lien, puis "
-                                  "connectez-vous de nouveau.");
+        return unverified + QStringLiteral("Cette installation n'envoie pas de courriels : le message de vérification "
+                                           "est dans le dossier %1 et indique comment la confirmer. ")
+                                .arg(QDir::toNativeSeparators(outboxDir))
+               + then;
+    return unverified + QStringLiteral("Un message de vérification vient de vous être envoyé : suivez son lien. ") + then;
+}
+
+bool LoginPageModel::asksFounderCode(const QString &message) { return message.startsWith(kPlaceWaits); }
+
+void LoginPageModel::setFounderCode(const QString &text)
+{
+    if (m_founderCode != text) {
+        m_founderCode = text;
+        Q_EMIT changed();
+    }
 }
 
 LoginPageModel::LoginPageModel(UiContext &context, std::optional<QString> message, QObject *parent)
@@ -298,9 +315,10 @@ QCoro::Task<void> LoginPageModel::submit()
     const QString email = trimText(m_email);
     const QString password = m_password;
     const QString enterpriseName = trimText(m_enterpriseName);
+    const QString founderCode = m_founderCodeShown ? trimText(m_founderCode) : QString();
 
     setBusy(true);
-    if (signUp)
+    if (signUp || !founderCode.isEmpty())
         setSignUpInProgress(true);
 
     bool failed = false;
@@ -346,12 +364,31 @@ QCoro::Task<void> LoginPageModel::submit()
             if (!auth)
                 throw Failure(kNoServices);
             co_await auth->signInWithEmailAndPassword(email, password);
-            const bool configured = co_await auth->hasEnterpriseConfigured();
+            bool configured = co_await auth->hasEnterpriseConfigured();
             if (!configured) {
-                const AuthService::FounderVerification verification = co_await auth->founderVerification();
-                co_await auth->signOut();
-                const QString outboxDir = services ? services->outboxDir() : QString();
-                throw Failure(founderVerificationMessage(verification, outboxDir));
+                AuthService::FounderVerification verification = co_await auth->founderVerification();
+                // The place waiting for this account is taken with the
+                // owner's code; a refused code signs the account out.
+                if (verification == AuthService::FounderVerification::CodeWanted && !founderCode.isEmpty()) {
+                    std::optional<Failure> refused;
+                    try {
+                        co_await auth->claimFounderPlace(founderCode);
+                        configured = co_await auth->hasEnterpriseConfigured();
+                    } catch (const Failure &f) {
+                        refused = f;
+                    }
+                    if (refused) {
+                        co_await auth->signOut();
+                        throw *refused;
+                    }
+                    if (!configured)
+                        verification = co_await auth->founderVerification();
+                }
+                if (!configured) {
+                    co_await auth->signOut();
+                    const QString outboxDir = services ? services->outboxDir() : QString();
+                    throw Failure(founderVerificationMessage(verification, outboxDir));
+                }
             }
             log(QStringLiteral("Signed in successfully"));
             if (self) {
@@ -364,6 +401,10 @@ QCoro::Task<void> LoginPageModel::submit()
         }
     }
 
+    if (!signUp && self && !self->m_founderCodeShown && asksFounderCode(failure)) {
+        self->m_founderCodeShown = true;
+        Q_EMIT self->changed();
+    }
     if (failed) {
         log(QStringLiteral("Auth error: ") + failure);
         if (self)
@@ -375,7 +416,7 @@ QCoro::Task<void> LoginPageModel::submit()
         self->checkSignUpKind();
     if (self)
         self->setBusy(false);
-    if (signUp && self)
+    if (self)
         self->setSignUpInProgress(false);
     if (!failed && self)
         Q_EMIT self->signedIn(partner);
@@ -497,6 +538,10 @@ void LoginPageModel::showRefusal(const QString &message)
 {
     if (m_context.auth)
         signOutQuietly(m_context.auth);
+    if (asksFounderCode(message) && !m_founderCodeShown) {
+        m_founderCodeShown = true;
+        Q_EMIT changed();
+    }
     showError(message);
 }
 

@@ -62,9 +62,11 @@ private:
 class LoginPageModel : public QObject {
     Q_OBJECT
     // True from the start of a sign-up until its enterprise creation has
-    // ended (and, when that failed, the new login has been removed again).
-    // The start-up gate holds its decision while it is set: the sign-up's
-    // own authentication event comes before the enterprise exists.
+    // ended (and, when that failed, the new login has been removed again),
+    // and from the start of a sign-in with a founder's code until the place
+    // is taken or refused. The start-up gate holds its decision while it is
+    // set: the account's own authentication event comes before its
+    // enterprise can be found.
     Q_PROPERTY(bool signUpInProgress READ signUpInProgress NOTIFY signUpInProgressChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY changed)
 public:
@@ -74,10 +76,12 @@ public:
     // The gate's two refusals, and the texts of the page's own notices.
     static const QString kNoEnterpriseMessage;
     static const QString kCannotVerifyMessage;
-    // A founder's place waits for the account once its e-mail is verified:
-    // what the person is told (outboxDir: where the message went on the
-    // embedded default, empty on the cloud).
+    // A founder's place waits for the account's verified e-mail and the
+    // owner's code: what the person is told (outboxDir: where the message
+    // went on the embedded default, empty on the cloud).
     static QString founderVerificationMessage(AuthService::FounderVerification outcome, const QString &outboxDir);
+    // The message is one of those: the form then offers the code's field.
+    static bool asksFounderCode(const QString &message);
     // The remembered session could not be checked: no answer from the
     // accounts service.
     static const QString kSessionUnreachableMessage;
@@ -110,6 +114,12 @@ public:
     QString password() const { return m_password; }
     QString confirmation() const { return m_confirmation; }
     QString enterpriseName() const { return m_enterpriseName; }
+    // The founder's one-time code, typed once the form offers its field;
+    // a sign-in with a code takes the founder's place waiting for the
+    // account before the enterprise is looked for.
+    QString founderCode() const { return m_founderCode; }
+    bool founderCodeShown() const { return m_founderCodeShown; }
+    void setFounderCode(const QString &text);
     void setEmail(const QString &text);
     void setPassword(const QString &text);
     void setConfirmation(const QString &text);
@@ -184,6 +194,8 @@ private:
     QString m_password;
     QString m_confirmation;
     QString m_enterpriseName;
+    QString m_founderCode;
+    bool m_founderCodeShown = false;
     QString m_enterpriseNameError;
     QString m_emailError;
     QString m_passwordError;

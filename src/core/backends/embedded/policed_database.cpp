@@ -157,14 +157,16 @@ acl::Identity PolicedDatabase::withOperator(acl::Identity who) const
 }
 
 // The lookups of the sign-in gate: the enterprise the account owns, else the
-// one its profile names, else, when the account proved its e-mail, the one
-// named by a profile with that e-mail (a pending founder's, keyed by the
-// lower-cased e-mail); then its mode.
+// one its profile names, else, for an account whose profile names none that proved
+// its e-mail, the one named by the founder's place waiting under that e-mail
+// (keyed by the lower-cased e-mail) once the account has taken it with its
+// code; then its mode.
 QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
 {
     acl::Identity who;
     who.uid = user.uid;
     who.email = user.email.value_or(QString());
+    who.emailVerified = user.emailVerified;
 
     Query ownerQuery(kEnterprises);
     ownerQuery.where(QStringLiteral("userId"), who.uid).limitTo(1);
@@ -191,23 +193,20 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
     };
 
     const DocumentSnapshot profile = co_await m_inner.get(kUsers, who.uid);
+    const QString ownNamed = profile.exists ? textOf(profile.data, QStringLiteral("entrepriseId")) : QString();
+    if (!ownNamed.isEmpty())
+        who.profileNamesEnterprise = (co_await m_inner.get(kEnterprises, ownNamed)).exists;
     if (profile.exists)
         co_await follow(profile.data);
-    // A profile found by e-mail only counts for an account that proved
-    // that e-mail: a login made with somebody else's address takes nothing.
-    if (!who.email.isEmpty() && user.emailVerified) {
-        Query emailQuery(kUsers);
-        emailQuery.where(QStringLiteral("email"), who.email).limitTo(1);
-        const auto byEmail = co_await m_inner.query(emailQuery);
-        if (!byEmail.isEmpty()) {
-            const ValueMap found = byEmail.first().data;
-            co_await follow(found);
-        } else {
-            const QString pendingId = who.email.trimmed().toLower();
-            const DocumentSnapshot pending = co_await m_inner.get(kUsers, pendingId);
-            if (pending.exists)
-                co_await follow(pending.data);
-        }
+    // A login made with somebody else's address takes nothing, nor does one
+    // whose password was chosen before the owner named the address: only
+    // the code the owner handed over opens the place.
+    const QString pendingId = who.email.trimmed().toLower();
+    if (!who.profileNamesEnterprise && !pendingId.isEmpty() && user.emailVerified) {
+        const DocumentSnapshot pending = co_await m_inner.get(kUsers, pendingId);
+        if (pending.exists && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
+            && pending.data.value(QStringLiteral("claimedUid")) == Value(who.uid))
+            co_await follow(pending.data);
     }
 
     if (profile.exists && profile.data.contains(QStringLiteral("role"))) {

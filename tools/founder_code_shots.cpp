@@ -1,0 +1,183 @@
+// The founder's place for an address that already has a login, as the owner
+// and the person see it, on a data folder filled by demo_data. Run under
+// xvfb-run, signed in as the owner:
+//   founder_code_shots <data folder> <e-mail> <password> <output folder> name <address> <its password> <partner>
+// makes a login of its own for the address (a sign-up with no company),
+// names it as a founder and photographs the owner's sheet, keeping the
+// code in <output folder>/code.txt, then names the address of a partner
+// login (which runs its own company) and photographs that sheet and the
+// list; then, once the address is verified
+// (brivane-vedureve --verify-email <address>),
+//   founder_code_shots ... join <address> <its password> <partner>
+// signs the person in as the form asks: the request for the code, then the
+// home it opens.
+#include "founders/founders_page.h"
+#include "kit/dialog_sheet.h"
+#include "shell/home_page.h"
+#include "shell/login_page.h"
+#include "shell/main_window.h"
+#include "tour_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace {
+
+QString g_out;
+MainWindow *g_window = nullptr;
+
+using shots::pause;
+
+void shoot(const QString &name) { shots::shoot(g_window, g_out, name); }
+
+QString argument(int i) { return QApplication::arguments().value(5 + i); }
+
+QCoro::Task<LoginPage *> signedOut()
+{
+    co_await shots::demoContext()->auth->signOut();
+    const std::function<bool()> login = [] { return shots::screen<LoginPage>(g_window) != nullptr; };
+    QCoro::Task<bool> waiting = shots::waitFor(login, 8000);
+    co_await std::move(waiting);
+    co_return shots::screen<LoginPage>(g_window);
+}
+
+// Adds a founder through the page's dialog and waits for the owner's sheet
+// about an address that already has a login.
+QCoro::Task<bool> addFounder(FoundersPage *page, QString name, QString address)
+{
+    page->findChild<QPushButton *>(QStringLiteral("addFounderButton"))->click();
+    QCoro::Task<bool> opening = shots::waitForSheet(g_window, QStringLiteral("memberDialog"));
+    co_await std::move(opening);
+    DialogSheet *form = g_window->findChild<DialogSheet *>(QStringLiteral("memberDialog"));
+    form->findChild<QLineEdit *>(QStringLiteral("memberName"))->setText(name);
+    form->findChild<QLineEdit *>(QStringLiteral("memberPosition"))->setText(QStringLiteral("Associée"));
+    form->findChild<QLineEdit *>(QStringLiteral("memberContact"))->setText(QStringLiteral("+221 77 000 00 00"));
+    form->findChild<QLineEdit *>(QStringLiteral("memberEmail"))->setText(address);
+    form->findChild<QLineEdit *>(QStringLiteral("memberShare"))->setText(QStringLiteral("5"));
+    form->findChild<QPushButton *>(QStringLiteral("memberSave"))->click();
+    const std::function<bool()> sheetShown = [] {
+        for (DialogSheet *s : g_window->findChildren<DialogSheet *>(QStringLiteral("existingLoginDialog")))
+            if (s->isVisible())
+                return true;
+        return false;
+    };
+    QCoro::Task<bool> naming = shots::waitFor(sheetShown, 15000);
+    co_return co_await std::move(naming);
+}
+
+QCoro::Task<void> nameFounder()
+{
+    const QString address = argument(1);
+    // The address's own login, made as anyone could (no company).
+    co_await shots::demoContext()->auth->signOut();
+    const QString password = argument(2);
+    QCoro::Task<void> signUp = shots::demoContext()->auth->signUpWithEmailAndPassword(address, password);
+    co_await std::move(signUp);
+    LoginPage *login = co_await signedOut();
+    if (!login) {
+        qApp->exit(1);
+        co_return;
+    }
+    const QStringList args = QApplication::arguments();
+    QCoro::Task<bool> signing = shots::signIn(g_window, args.at(2), args.at(3));
+    if (!(co_await std::move(signing)))
+        co_return;
+    shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("founder"));
+    const std::function<bool()> shown = [] {
+        HomePage *home = shots::screen<HomePage>(g_window);
+        FoundersPage *p = home ? home->findChild<FoundersPage *>() : nullptr;
+        return p && p->model().state() == FoundersModel::State::Ready;
+    };
+    QCoro::Task<bool> loading = shots::waitFor(shown, 15000);
+    co_await std::move(loading);
+    co_await pause(1500);
+    FoundersPage *page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
+    QCoro::Task<bool> adding = addFounder(page, QStringLiteral("Aïssatou Diallo"), address);
+    co_await std::move(adding);
+    co_await pause(800);
+    shoot(QStringLiteral("01-owner-sheet-code"));
+    DialogSheet *sheet = g_window->findChild<DialogSheet *>(QStringLiteral("existingLoginDialog"));
+    QFile code(QDir(g_out).filePath(QStringLiteral("code.txt")));
+    if (code.open(QIODevice::WriteOnly))
+        code.write(sheet->findChild<QLineEdit *>(QStringLiteral("founderCode"))->text().toUtf8());
+    code.close();
+    sheet->findChild<QPushButton *>(QStringLiteral("existingLoginDone"))->click();
+    co_await pause(2500);
+    // An address whose login runs a partner company of its own.
+    page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
+    QCoro::Task<bool> partner = addFounder(page, QStringLiteral("Fatou Ndiaye"), argument(3));
+    co_await std::move(partner);
+    co_await pause(800);
+    shoot(QStringLiteral("02-owner-sheet-own-company"));
+    g_window->findChild<DialogSheet *>(QStringLiteral("existingLoginDialog"))
+        ->findChild<QPushButton *>(QStringLiteral("existingLoginDone"))
+        ->click();
+    co_await pause(2500);
+    // The new founders, at the end of the list.
+    page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
+    const QList<Employee> founders = page->model().founders();
+    if (auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("foundersScroll")); scroll && !founders.isEmpty())
+        if (QWidget *card = page->card(founders.last().id))
+            scroll->ensureWidgetVisible(card, 0, 40);
+    co_await pause(600);
+    shoot(QStringLiteral("02-founders-list-marks"));
+    qApp->quit();
+}
+
+QCoro::Task<void> join()
+{
+    QFile file(QDir(g_out).filePath(QStringLiteral("code.txt")));
+    file.open(QIODevice::ReadOnly);
+    const QString code = QString::fromUtf8(file.readAll());
+    LoginPage *login = co_await signedOut();
+    if (!login) {
+        qApp->exit(1);
+        co_return;
+    }
+    LoginPageModel *form = login->model();
+    form->setEmail(argument(1));
+    form->setPassword(argument(2));
+    co_await form->submit();
+    co_await pause(1200);
+    shoot(QStringLiteral("03-founder-asked-for-code"));
+    login = shots::screen<LoginPage>(g_window);
+    form = login->model();
+    form->setEmail(argument(1));
+    form->setPassword(argument(2));
+    form->setFounderCode(code);
+    co_await pause(300);
+    shoot(QStringLiteral("04-founder-code-typed"));
+    co_await form->submit();
+    const std::function<bool()> home = [] {
+        HomePage *h = shots::screen<HomePage>(g_window);
+        return h && !h->model().loading();
+    };
+    QCoro::Task<bool> opening = shots::waitFor(home, 15000);
+    co_await std::move(opening);
+    co_await pause(2500);
+    shoot(QStringLiteral("05-founder-home"));
+    qApp->quit();
+}
+
+QCoro::Task<void> tour(MainWindow *window, QString out)
+{
+    g_window = window;
+    g_out = out;
+    if (argument(0) == QLatin1String("join"))
+        co_await join();
+    else
+        co_await nameFounder();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return shots::runDemoTour(argc, argv,
+                              {"founder_code_shots", tour, {},
+                               {QStringLiteral("name|join"), QStringLiteral("address"), QStringLiteral("its password"),
+                                QStringLiteral("a partner login's address")}});
+}
