@@ -569,10 +569,16 @@ private Q_SLOTS:
         }
         // At its end (or with nothing to scroll) the site hands the turn on.
         // The page tells it on its console, which the engine delivers from
-        // a running event loop (not between a poll's sleeps).
+        // a running event loop (not between a poll's sleeps). A page just
+        // loaded on a busy machine may not have reached the compositor yet,
+        // and the engine drops a turn that comes before it: a few turns are
+        // given, each waited for.
         QSignalSpy scrolled(bar, &QScrollBar::valueChanged);
-        turn();
-        QVERIFY(scrolled.wait(10000));
+        for (int i = 0; i < 5 && scrolled.isEmpty(); ++i) {
+            turn();
+            scrolled.wait(4000);
+        }
+        QVERIFY(!scrolled.isEmpty());
         QVERIFY(bar->value() > 0);
     }
 
