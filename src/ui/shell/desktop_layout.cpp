@@ -120,7 +120,7 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
     // follows it (the assistant button, the placeholders), and goes on from
     // where it stood.
     m_shimmerClock = new FrameClock(m_shimmer, theme::GradientButton::kFrameMs, this);
-    new motion::SeenWatch(this, [this](bool seen) {
+    m_seenWatch = new motion::SeenWatch(this, [this](bool seen) {
         m_seen = seen;
         followShimmer();
     });
@@ -174,6 +174,7 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
 
 DesktopLayout::~DesktopLayout()
 {
+    delete m_seenWatch;
     m_entrance->stop();
     m_shimmerClock->stop();
 }

@@ -24,6 +24,9 @@ class FeatureSearchField;
 class RefreshButton;
 
 class FrameClock;
+namespace motion {
+class SeenWatch;
+}
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -127,6 +130,9 @@ private:
     QVariantAnimation *m_entrance = nullptr;
     QVariantAnimation *m_shimmer = nullptr;
     FrameClock *m_shimmerClock = nullptr;
+    // Whether the frame can be seen; its watch goes first when the frame
+    // ends, since the window's last hiding comes after this class is gone.
+    motion::SeenWatch *m_seenWatch = nullptr;
     bool m_seen = false;
     FadeVeil *m_veil = nullptr; // the entrance's fading cover
     qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
