@@ -35,5 +35,5 @@ std::optional<QString> Backends::localSiteAddress(const QString &siteId) const
 {
     if (!websiteHost)
         return std::nullopt;
-    return websiteHost->servedAddress(siteaddress::hostingAddress(siteId, hostingDefaultDomain()));
+    return siteAddress(siteaddress::hostingAddress(siteId, hostingDefaultDomain()));
 }
