@@ -280,9 +280,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(f.told.contains(false) && m.view() == ApplicationViewerModel::View::WebView, 20000);
         webview::Controller *view = viewer->webView();
         const qsizetype loads = f.told.size();
-        clickOn(view, QStringLiteral("void"));
-        // The engine went there (the view then starts going back).
-        QTRY_VERIFY_WITH_TIMEOUT(f.told.size() > loads || view->url().scheme() == QLatin1String("about"), 20000);
+        // The engine went there (the view then starts going back). A page
+        // just loaded may not have reached its compositor, and the engine
+        // drops a click that comes before it: a few clicks are given, each
+        // waited for.
+        const auto wentThere = [&] { return f.told.size() > loads || view->url().scheme() == QLatin1String("about"); };
+        for (int i = 0; i < 5 && !wentThere(); ++i) {
+            clickOn(view, QStringLiteral("void"));
+            QTest::qWaitFor(wentThere, 4000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(wentThere(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!m.loading(), 20000);
         QTRY_COMPARE(view->url().path(), QStringLiteral("/"));
         QCOMPARE(view->url().scheme(), QStringLiteral("http"));
