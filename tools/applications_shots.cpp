@@ -6,7 +6,8 @@
 // and a partner's side inside its main page. With BV_OPERATOR_ID naming
 // another enterprise, the owner signed in is not the operator: the tool
 // saves that owner's board alone.
-//   BV_OPERATOR_ID=<operator enterprise id> applications_shots <data folder> <e-mail> <password> <output folder> <partner e-mail> <partner password>
+//   BV_OPERATOR_ID=<operator enterprise id> applications_shots <data folder> <e-mail> <password> <output folder>
+//   <partner e-mail> <partner password>
 // The partner is one of the logins demo_data prints under "applications et
 // messages", with its own first password. A partner reads its board only
 // when its enterprise lands there, which nothing in the program sets: the
@@ -184,7 +185,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     co_await shots::waitForSheet(window, createName);
     if (DialogSheet *sheet = window->findChild<DialogSheet *>(QStringLiteral("createApplicationDialog"))) {
         sheet->findChild<QLineEdit *>(QStringLiteral("applicationName"))->setText(QStringLiteral("Facturation"));
-        sheet->findChild<QLineEdit *>(QStringLiteral("applicationUrl"))->setText(QStringLiteral("factures.exemple.test"));
+        sheet->findChild<QLineEdit *>(QStringLiteral("applicationUrl"))
+            ->setText(QStringLiteral("factures.exemple.test"));
         co_await pause(400);
         shots::shoot(window, out, QStringLiteral("02-create-dialog"));
         // A description longer than its field, scrolled to its last line:
@@ -256,7 +258,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     const std::function<bool()> partnerBoard = [window] {
         HomePage *home = shots::screen<HomePage>(window);
         auto *p = home ? qobject_cast<NotificationsPage *>(home->frame()->page()) : nullptr;
-        return p && p->isVisible() && p->model().state() == NotificationsModel::State::Ready && p->model().partnerSide();
+        return p && p->isVisible() && p->model().state() == NotificationsModel::State::Ready
+               && p->model().partnerSide();
     };
     if (!co_await shots::waitFor(partnerBoard, 15000)) {
         qApp->exit(1);
@@ -274,7 +277,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
 int main(int argc, char *argv[])
 {
     return shots::runDemoTour(argc, argv,
-                              {"applications_shots", tour,
+                              {"applications_shots",
+                               tour,
                                [](InstallationSettings &settings) {
                                    settings.operatorEnterpriseId = qEnvironmentVariable("BV_OPERATOR_ID");
                                    prepareCopy(settings);

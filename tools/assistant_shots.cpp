@@ -103,43 +103,45 @@ int main(int argc, char **argv)
     FolderImageHost images(t.dir.path(), t.clock);
     t.backends.storage = &storage;
     t.backends.images = &images;
-    const QString logo = await(images.uploadImage(pictureBytes(QColor("#111827"), QColor("#10B981")))).value_or(QString());
-    const QString chart = await(images.uploadImage(pictureBytes(QColor("#F8FAFC"), QColor("#3B82F6")))).value_or(QString());
+    const QString logo =
+        await(images.uploadImage(pictureBytes(QColor("#111827"), QColor("#10B981")))).value_or(QString());
+    const QString chart =
+        await(images.uploadImage(pictureBytes(QColor("#F8FAFC"), QColor("#3B82F6")))).value_or(QString());
 
-    const QString answer = QStringLiteral(
-        "# Analyse de mars\n"
-        "Voici le **bilan** de vos *ventes* avec `1 250 000 F CFA` encaissés.\n"
-        "## Points clés\n"
-        "- Chiffre d'affaires en **hausse** de 12 %\n"
-        "- Deux partenaires ~~en retard~~ relancés\n"
-        "1. Relancer les impayés\n"
-        "2. Préparer le rapport trimestriel\n"
-        "- [x] Factures envoyées\n"
-        "- [ ] Contrats à renouveler\n"
-        "> Les encaissements couvrent les salaires du mois.\n"
-        "---\n"
-        "![success] Trésorerie positive ce mois-ci.\n"
-        "![warning] Deux dépenses dépassent le budget prévu.\n"
-        "![info] Les chiffres viennent des rapports enregistrés.\n"
-        "| Partenaire | Montant | Lien |\n"
-        "|---|---|---|\n"
-        "| [[icon:handshake]] Kora SARL | **450 000** | [Contrat](https://exemple.sn/contrat.pdf) |\n"
-        "| [[icon:business]] Diallo & fils | 320 000 | <https://exemple.sn> |\n"
-        "| Atlas | 180 000 | — |\n"
-        ">>> [tip] Conseil de trésorerie\n"
-        "Gardez **deux mois** de salaires en réserve.\n"
-        "- Placez le surplus\n"
-        ">>>\n"
-        ">>> [question] Détail des dépenses\n"
-        "Transport, fournitures et loyer.\n"
-        ">>>\n"
-        "```python\n"
-        "total = sum(ventes)\n"
-        "print(total)\n"
-        "```\n"
-        "![Graphique des ventes](%1)\n"
-        "![](https://127.0.0.1:1/absente.png)")
-                               .arg(chart);
+    const QString answer =
+        QStringLiteral("# Analyse de mars\n"
+                       "Voici le **bilan** de vos *ventes* avec `1 250 000 F CFA` encaissés.\n"
+                       "## Points clés\n"
+                       "- Chiffre d'affaires en **hausse** de 12 %\n"
+                       "- Deux partenaires ~~en retard~~ relancés\n"
+                       "1. Relancer les impayés\n"
+                       "2. Préparer le rapport trimestriel\n"
+                       "- [x] Factures envoyées\n"
+                       "- [ ] Contrats à renouveler\n"
+                       "> Les encaissements couvrent les salaires du mois.\n"
+                       "---\n"
+                       "![success] Trésorerie positive ce mois-ci.\n"
+                       "![warning] Deux dépenses dépassent le budget prévu.\n"
+                       "![info] Les chiffres viennent des rapports enregistrés.\n"
+                       "| Partenaire | Montant | Lien |\n"
+                       "|---|---|---|\n"
+                       "| [[icon:handshake]] Kora SARL | **450 000** | [Contrat](https://exemple.sn/contrat.pdf) |\n"
+                       "| [[icon:business]] Diallo & fils | 320 000 | <https://exemple.sn> |\n"
+                       "| Atlas | 180 000 | — |\n"
+                       ">>> [tip] Conseil de trésorerie\n"
+                       "Gardez **deux mois** de salaires en réserve.\n"
+                       "- Placez le surplus\n"
+                       ">>>\n"
+                       ">>> [question] Détail des dépenses\n"
+                       "Transport, fournitures et loyer.\n"
+                       ">>>\n"
+                       "```python\n"
+                       "total = sum(ventes)\n"
+                       "print(total)\n"
+                       "```\n"
+                       "![Graphique des ventes](%1)\n"
+                       "![](https://127.0.0.1:1/absente.png)")
+            .arg(chart);
 
     LocalHttpServer chat;
     chat.setHandler([answer](const RecordedRequest &) { return CannedAnswer::json(200, answerBody(answer)); });
@@ -168,10 +170,12 @@ int main(int argc, char **argv)
     save(&page, QStringLiteral("02-documents-attached"));
 
     page.model().sendMessage();
-    waitUntil([&] {
-        const auto &m = page.model().messages();
-        return m.size() == 2 && !page.model().isTyping() && !m.last().isTyping;
-    }, 120000);
+    waitUntil(
+        [&] {
+            const auto &m = page.model().messages();
+            return m.size() == 2 && !page.model().isTyping() && !m.last().isTyping;
+        },
+        120000);
     ChatList *list = page.chatList();
     QTest::qWait(500);
     list->verticalScrollBar()->setValue(0);

@@ -105,11 +105,12 @@ QCoro::Task<void> tour(Instance *op, Instance *partner, QStringList args)
     application.url = QStringLiteral("https://caisse.example.test");
     application.iconName = QStringLiteral("point_of_sale");
     const QString applicationId = co_await op->ctx.applicationConfig->createApplication(application);
-    report(QStringLiteral("operator wrote: application %1 for enterprise %2").arg(applicationId, partnerEnterprise->id));
+    report(
+        QStringLiteral("operator wrote: application %1 for enterprise %2").arg(applicationId, partnerEnterprise->id));
     const QString slogan = QStringLiteral("Le confort au bord de l'océan");
     const std::optional<QString> newSlogan = slogan;
     co_await partner->ctx.firestore->updateEnterpriseInfo(partnerEnterprise->name, partnerEnterprise->description,
-                                                         newSlogan);
+                                                          newSlogan);
     report(QStringLiteral("partner wrote: slogan of %1").arg(partnerEnterprise->name));
 
     // After a refresh each sees the other's write.

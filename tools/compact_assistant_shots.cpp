@@ -110,8 +110,8 @@ QCoro::Task<bool> askAssistant(QPointer<AIChatPage> page, QString question)
     page->model().setInput(question);
     page->model().sendMessage();
     const std::function<bool()> typed = [page, before] {
-        return page && page->model().messages().size() == before + 2 && !page->model().isTyping() &&
-               !page->model().messages().last().isTyping;
+        return page && page->model().messages().size() == before + 2 && !page->model().isTyping()
+               && !page->model().messages().last().isTyping;
     };
     QCoro::Task<bool> waiting = shots::waitFor(typed, 60000);
     co_return co_await std::move(waiting);
@@ -153,7 +153,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     window->pushPage(page);
     QPointer<AIChatPage> assistant(page);
     co_await pause(1500);
-    QCoro::Task<bool> prose = askAssistant(assistant, QStringLiteral("Fais le point sur la trésorerie en quelques phrases."));
+    QCoro::Task<bool> prose =
+        askAssistant(assistant, QStringLiteral("Fais le point sur la trésorerie en quelques phrases."));
     if (!co_await std::move(prose)) {
         qApp->exit(1);
         co_return;
@@ -181,7 +182,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<LocalHttpServer> chat;
     const std::function<void(InstallationSettings &)> useChat = [&chat](InstallationSettings &settings) {
         chat = std::make_unique<LocalHttpServer>([](const RecordedRequest &r) {
-            const QJsonArray messages = QJsonDocument::fromJson(r.body).object().value(QLatin1String("messages")).toArray();
+            const QJsonArray messages =
+                QJsonDocument::fromJson(r.body).object().value(QLatin1String("messages")).toArray();
             const QString question = messages.last().toObject().value(QLatin1String("content")).toString();
             if (question.contains(QLatin1String("erreur")))
                 return CannedAnswer::json(500, "{}");

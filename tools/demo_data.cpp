@@ -133,7 +133,8 @@ public:
     QString stamp(const DateTime &d) const { return d.toIso8601(); }
     QString id(const DateTime &d, int n = 0)
     {
-        return QString::number(d.millisecondsSinceEpoch() + (m_counter++)) + (n > 0 ? u'_' + QString::number(n) : QString());
+        return QString::number(d.millisecondsSinceEpoch() + (m_counter++))
+               + (n > 0 ? u'_' + QString::number(n) : QString());
     }
 
     QCoro::Task<void> run(const QString &password);
@@ -267,7 +268,8 @@ QCoro::Task<void> Generator::run(const QString &password)
         for (const PartnerLogin &login : m_linkedLogins)
             out() << "Compte partenaire, " << login.state << " :\n  " << login.email << " / " << login.password << "\n";
         out() << "\n"
-              << "[company] operatorEnterpriseId=" << enterpriseId << " est écrit dans " << backends.settingsFile << "\n";
+              << "[company] operatorEnterpriseId=" << enterpriseId << " est écrit dans " << backends.settingsFile
+              << "\n";
         out().flush();
         co_await auth.signOut();
         co_return;
@@ -341,8 +343,8 @@ QCoro::Task<QString> Generator::publishPartnerSite()
     const std::optional<QString> hero = co_await images.uploadImage(heroBytes);
     ValueList gallery;
     const QList<std::pair<QColor, QColor>> tones{{QColor(0xf59e0b), QColor(0xb45309)},
-                                                  {QColor(0xec4899), QColor(0x831843)},
-                                                  {QColor(0x8b5cf6), QColor(0x312e81)}};
+                                                 {QColor(0xec4899), QColor(0x831843)},
+                                                 {QColor(0x8b5cf6), QColor(0x312e81)}};
     for (const auto &[from, to] : tones) {
         const QByteArray bytes = demoPicture(640, 480, from, to, 3);
         if (const std::optional<QString> address = co_await images.uploadImage(bytes))
@@ -393,13 +395,16 @@ QCoro::Task<QString> Generator::publishPartnerSite()
     deploy.timeoutMs = 90000;
     deploy.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token.toUtf8()));
     deploy.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    const ValueMap body{{"enterpriseId", m_partnerEnterpriseId}, {"siteId", id}, {"customDomain", domain},
+    const ValueMap body{{"enterpriseId", m_partnerEnterpriseId},
+                        {"siteId", id},
+                        {"customDomain", domain},
                         {"name", m_partnerCompany}};
     deploy.body = codec::toJson(Value(body)).toUtf8();
     const HttpResponse deployed = co_await http.send(deploy);
     const QJsonObject reply = QJsonDocument::fromJson(deployed.body).object();
     if (deployed.status != 200)
-        throw Failure(QStringLiteral("Publication du site refusée : ") + reply.value(QStringLiteral("error")).toString());
+        throw Failure(QStringLiteral("Publication du site refusée : ")
+                      + reply.value(QStringLiteral("error")).toString());
 
     // Recorded in the enterprise document as a new site.
     WebsiteDomainStatus status;
@@ -428,8 +433,10 @@ QCoro::Task<QList<Employee>> Generator::founders(const QString &enterpriseId)
     const QList<Spec> specs{
         {QStringLiteral("Brivane"), QStringLiteral("Plateforme"), QString(), 40},
         {QStringLiteral("Mariam Traoré"), QStringLiteral("Directrice générale"), kOwnerEmail, 25},
-        {QStringLiteral("Kofi Mensah"), QStringLiteral("Directeur technique"), QStringLiteral("kofi@sahel-numerique.test"), 20},
-        {QStringLiteral("Aïcha Diallo"), QStringLiteral("Responsable commerciale"), QStringLiteral("aicha@sahel-numerique.test"), 15},
+        {QStringLiteral("Kofi Mensah"), QStringLiteral("Directeur technique"),
+         QStringLiteral("kofi@sahel-numerique.test"), 20},
+        {QStringLiteral("Aïcha Diallo"), QStringLiteral("Responsable commerciale"),
+         QStringLiteral("aicha@sahel-numerique.test"), 15},
     };
     QList<Employee> list;
     for (const Spec &s : specs) {
@@ -542,13 +549,36 @@ QCoro::Task<QList<Employee>> Generator::employees(const QString &enterpriseId)
 
 QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, const QList<Employee> &founders)
 {
-    const QStringList companies{
-        "Boutique Awa Mode", "Pharmacie du Plateau", "Transports Diallo", "Clinique Les Almadies", "Restaurant Le Baobab",
-        "Agro Sahel", "École Les Pépites", "Immobilière Teranga", "Garage Central", "Hôtel de la Corniche",
-        "Cabinet Ndiaye Avocats", "Boulangerie Jolof", "Sénégal Textiles", "Quincaillerie Moderne", "Atelier Couture Khady",
-        "Auto-École Rapide", "Salon Beauté Divine", "Librairie Clairafrique", "Pressing Étoile", "Ferme Avicole Thiès",
-        "Cyber Espace Médina", "Assurances Kora", "Traiteur Saveurs d'Afrique", "Logistique Dakar Port", "Studio Photo Lumière",
-        "Mutuelle Solidarité", "Électricité Générale Sarr", "Fitness Club Océan", "Voyages Horizon", "Menuiserie Bois Noble"};
+    const QStringList companies{"Boutique Awa Mode",
+                                "Pharmacie du Plateau",
+                                "Transports Diallo",
+                                "Clinique Les Almadies",
+                                "Restaurant Le Baobab",
+                                "Agro Sahel",
+                                "École Les Pépites",
+                                "Immobilière Teranga",
+                                "Garage Central",
+                                "Hôtel de la Corniche",
+                                "Cabinet Ndiaye Avocats",
+                                "Boulangerie Jolof",
+                                "Sénégal Textiles",
+                                "Quincaillerie Moderne",
+                                "Atelier Couture Khady",
+                                "Auto-École Rapide",
+                                "Salon Beauté Divine",
+                                "Librairie Clairafrique",
+                                "Pressing Étoile",
+                                "Ferme Avicole Thiès",
+                                "Cyber Espace Médina",
+                                "Assurances Kora",
+                                "Traiteur Saveurs d'Afrique",
+                                "Logistique Dakar Port",
+                                "Studio Photo Lumière",
+                                "Mutuelle Solidarité",
+                                "Électricité Générale Sarr",
+                                "Fitness Club Océan",
+                                "Voyages Horizon",
+                                "Menuiserie Bois Noble"};
     const QStringList sectors{"Commerce", "Santé", "Transport", "Restauration", "Éducation", "Immobilier", "Services"};
     const QStringList plans{"1_year", "2_years", "3_years", "lifetime"};
     const QList<double> planAmounts{600000, 1100000, 1500000, 2400000};
@@ -572,7 +602,7 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
         p.amount = planAmounts[i % plans.size()];
         // Two in seven were stopped by hand; the others take the status the
         // rules give their plan and dates (set below, once the dates are).
-        const QString stoppedByHand = i % 7 == 5 ? QStringLiteral("cancelled")
+        const QString stoppedByHand = i % 7 == 5   ? QStringLiteral("cancelled")
                                       : i % 7 == 6 ? QStringLiteral("terminated")
                                                    : QString();
         p.statusManuallySet = !stoppedByHand.isEmpty();
@@ -599,7 +629,8 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
         const double instalment = std::round(p.amount / std::max(instalments, 6) / 1000) * 1000;
         double paid = 0;
         for (int k = 0; k < instalments && paid + instalment <= p.amount; ++k) {
-            const DateTime when = created.addMilliseconds(qint64(k * 30 + between(0, 6)) * kDayMs + between(9, 18) * 3600000LL);
+            const DateTime when =
+                created.addMilliseconds(qint64(k * 30 + between(0, 6)) * kDayMs + between(9, 18) * 3600000LL);
             if (when.isAfter(m_now))
                 break;
             const Employee &receiver = payable[(i + k) % payable.size()];
@@ -614,19 +645,22 @@ QCoro::Task<QList<Partner>> Generator::partners(const QString &enterpriseId, con
                                         {"createdAt", stamp(when)}});
             paid += instalment;
         }
-        p.updatedAt = p.payments.isEmpty() ? created
-                                           : DateTime::parse(p.payments.last().value("paymentDate").textForm()).value_or(created);
+        p.updatedAt = p.payments.isEmpty()
+                          ? created
+                          : DateTime::parse(p.payments.last().value("paymentDate").textForm()).value_or(created);
         // On the cloud one partner in progress whose project is live (its
         // target date passed) gets its own login and enterprise, as the
         // partner form makes them.
         // The embedded folder's partner publishes its showcase website.
         if (m_partnerLogin.isEmpty() && p.status == QLatin1String("in_progress") && i >= 4) {
             if (!m_cloudRules.isEmpty())
-                p.email = QStringLiteral("contact%1.%2@client.test").arg(i + 1).arg(m_services.backends().settings.projectId);
+                p.email =
+                    QStringLiteral("contact%1.%2@client.test").arg(i + 1).arg(m_services.backends().settings.projectId);
             const std::optional<DateTime> since = created;
             const std::optional<QString> noLogo;
-            const PartnerAccount account = co_await m_services.auth().createPartnerAccount(
-                p.company, since, p.projectDescription, p.email, noLogo, p.sector);
+            const PartnerAccount account =
+                co_await m_services.auth().createPartnerAccount(p.company, since, p.projectDescription, p.email, noLogo,
+                                                                p.sector);
             p.partnerEnterpriseId = account.enterpriseId;
             p.partnerUid = account.uid;
             m_partnerLogin = p.email;
@@ -652,10 +686,10 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
          QStringLiteral("fatou@accueil-partenaire.test"), -1, false},
         {QStringLiteral("sans contrat"), QStringLiteral("Menuiserie Keur Bois"), QStringLiteral("Ibrahima Fall"),
          QStringLiteral("ibrahima@accueil-partenaire.test"), 0.3, false},
-        {QStringLiteral("contrat payé à 30 %"), QStringLiteral("Clinique Dentaire Sourire"), QStringLiteral("Aminata Ba"),
-         QStringLiteral("aminata@accueil-partenaire.test"), 0.3, true},
-        {QStringLiteral("contrat entièrement payé"), QStringLiteral("Agence Voyages Teranga"), QStringLiteral("Cheikh Ndiaye"),
-         QStringLiteral("cheikh@accueil-partenaire.test"), 1.0, true},
+        {QStringLiteral("contrat payé à 30 %"), QStringLiteral("Clinique Dentaire Sourire"),
+         QStringLiteral("Aminata Ba"), QStringLiteral("aminata@accueil-partenaire.test"), 0.3, true},
+        {QStringLiteral("contrat entièrement payé"), QStringLiteral("Agence Voyages Teranga"),
+         QStringLiteral("Cheikh Ndiaye"), QStringLiteral("cheikh@accueil-partenaire.test"), 1.0, true},
     };
     AuthService &auth = m_services.auth();
     FirestoreService &store = m_services.firestore();
@@ -776,18 +810,22 @@ QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList
             || (p.targetDate && m_now.isBefore(*p.targetDate)))
             continue;
         // The cloud's accounts outlive a run: there they carry the project.
-        p.email = m_cloudRules.isEmpty()
-                      ? QStringLiteral("contact.%1@client.test").arg(linked.size() + 1)
-                      : QStringLiteral("contact.%1.%2@client.test").arg(linked.size() + 1).arg(m_services.backends().settings.projectId);
+        p.email = m_cloudRules.isEmpty() ? QStringLiteral("contact.%1@client.test").arg(linked.size() + 1)
+                                         : QStringLiteral("contact.%1.%2@client.test")
+                                               .arg(linked.size() + 1)
+                                               .arg(m_services.backends().settings.projectId);
         const std::optional<DateTime> since = p.createdAt;
         const std::optional<QString> noLogo;
         const PartnerAccount account =
-            co_await m_services.auth().createPartnerAccount(p.company, since, p.projectDescription, p.email, noLogo, p.sector);
+            co_await m_services.auth().createPartnerAccount(p.company, since, p.projectDescription, p.email, noLogo,
+                                                            p.sector);
         p.partnerEnterpriseId = account.enterpriseId;
         p.partnerUid = account.uid;
         co_await store.updatePartner(p);
-        const QString role = linked.isEmpty() ? QStringLiteral("applications ouvertes") : QStringLiteral("tableau de messages");
-        m_linkedLogins.append(PartnerLogin{role + QStringLiteral(" (") + p.company + u')', p.email, account.firstPassword});
+        const QString role =
+            linked.isEmpty() ? QStringLiteral("applications ouvertes") : QStringLiteral("tableau de messages");
+        m_linkedLogins.append(PartnerLogin{role + QStringLiteral(" (") + p.company + u')', p.email,
+                                           account.firstPassword});
         linked.append(p);
     }
     if (linked.size() >= 2) {
@@ -841,10 +879,14 @@ QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList
     };
     const QList<Message> messages{
         {QStringLiteral("Bienvenue sur votre espace"),
-         QStringLiteral("Retrouvez ici les messages de notre équipe : nouveautés, maintenances et rendez-vous."), everyone,
-         false, false, 12},
+         QStringLiteral("Retrouvez ici les messages de notre équipe : nouveautés, maintenances et rendez-vous."),
+         everyone, false, false, 12},
         {QStringLiteral("Maintenance samedi"),
-         QStringLiteral("Les applications seront indisponibles samedi de 7 h à 9 h."), {boardPartner}, true, false, 3},
+         QStringLiteral("Les applications seront indisponibles samedi de 7 h à 9 h."),
+         {boardPartner},
+         true,
+         false,
+         3},
         {QStringLiteral("Réunion d'équipe"), QStringLiteral("Point mensuel lundi à 10 h."), {}, false, true, 1},
     };
     for (const Message &m : messages) {
@@ -947,13 +989,23 @@ QCoro::Task<void> Generator::reports(const QString &enterpriseId, const QList<Em
     };
     const QList<Period> periods{{QStringLiteral("Bilan du dernier trimestre"), 120, 30},
                                 {QStringLiteral("Rapport mensuel"), 60, 30}};
-    const QStringList metrics{"employee_manual_outflows", "employee_automatic_obligations", "founder_equity",
-                              "partner_contracts", "partner_collected", "partner_receivables", "expenses",
-                              "expense_count", "enterprise_fund", "operating_profit", "net_cash_flow"};
+    const QStringList metrics{"employee_manual_outflows",
+                              "employee_automatic_obligations",
+                              "founder_equity",
+                              "partner_contracts",
+                              "partner_collected",
+                              "partner_receivables",
+                              "expenses",
+                              "expense_count",
+                              "enterprise_fund",
+                              "operating_profit",
+                              "net_cash_flow"};
     for (const Period &period : periods) {
         const DateTime start = daysAgo(period.fromDaysAgo);
         const DateTime end = daysAgo(period.toDaysAgo);
-        const auto inPeriod = [&](const std::optional<DateTime> &d) { return d && !d->isBefore(start) && !d->isAfter(end); };
+        const auto inPeriod = [&](const std::optional<DateTime> &d) {
+            return d && !d->isBefore(start) && !d->isAfter(end);
+        };
         double manual = 0, automatic = 0, equity = 0, contracts = 0, collected = 0, receivable = 0, spent = 0;
         int count = 0;
         for (const Employee &e : staff) {
@@ -1085,7 +1137,8 @@ int main(int argc, char *argv[])
         rules = QString::fromUtf8(rulesFile.readAll());
         args.remove(r, std::min<qsizetype>(2, args.size() - r));
         if (!args.isEmpty()) {
-            std::fprintf(stderr, "Usage : demo_data --cloud <réglages> --rules <firestore.rules> [--password <mot de passe>]\n");
+            std::fprintf(
+                stderr, "Usage : demo_data --cloud <réglages> --rules <firestore.rules> [--password <mot de passe>]\n");
             return 2;
         }
     } else if (args.size() != 1 || args.first().startsWith(u'-')) {

@@ -70,10 +70,12 @@ DistributionsPage *open(HomePage &home)
         qFatal("the main page did not load");
     home.model().navigate(QStringLiteral("distributions"));
     DistributionsPage *page = nullptr;
-    if (!QTest::qWaitFor([&] {
-            page = home.findChild<DistributionsPage *>();
-            return page && !page->model().loading();
-        }, 8000))
+    if (!QTest::qWaitFor(
+            [&] {
+                page = home.findChild<DistributionsPage *>();
+                return page && !page->model().loading();
+            },
+            8000))
         qFatal("the distributions page did not load");
     QTest::qWait(700); // the fade-in
     return page;
@@ -83,7 +85,7 @@ void severalPartners()
 {
     TestBackends t;
     Partner kora = partnerOf("p1", "Kora Digital", "Kora SARL", 3,
-                           {partnerPayment(450000, "2025-01-10"), partnerPayment(250000.5, "2025-02-10")});
+                             {partnerPayment(450000, "2025-01-10"), partnerPayment(250000.5, "2025-02-10")});
     kora.projectManagerId = "a";
     kora.referrerName = "Oumar Diallo";
     Partner baobab = partnerOf("p2", "Baobab Santé", "Baobab Group", 2, {partnerPayment(300000, "2025-01-22")});
@@ -135,7 +137,8 @@ void severalPartners()
     PdfExportService::overrideOpener([](const QString &) { return true; });
     page->findChild<QPushButton *>("exportButton")->click();
     QDialog *dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = page->window()->findChild<QDialog *>("reportDialog")) != nullptr; }, 8000))
+    if (!QTest::qWaitFor([&] { return (dialog = page->window()->findChild<QDialog *>("reportDialog")) != nullptr; },
+                         8000))
         qFatal("no export dialog");
     QTest::qWait(300);
     shoot(&home, QStringLiteral("06-export-dialog"));

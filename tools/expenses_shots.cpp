@@ -62,7 +62,10 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             R2Service &files = shots::demoContext()->services->r2();
             const std::optional<QString> url = co_await files.uploadFile(first.enterpriseId, path, name);
             if (url)
-                first.documents.append(ValueMap{{"id", name}, {"name", name}, {"url", *url}, {"extension", "pdf"},
+                first.documents.append(ValueMap{{"id", name},
+                                                {"name", name},
+                                                {"url", *url},
+                                                {"extension", "pdf"},
                                                 {"uploadedAt", first.expenseDate.toIso8601()}});
         }
         co_await shots::demoContext()->firestore->updateExpense(first);
@@ -81,7 +84,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
 
     // The form on the expense with the most spenders.
     QList<Expense> byPayers = page->model().filtered();
-    std::stable_sort(byPayers.begin(), byPayers.end(), [](const Expense &a, const Expense &b) { return a.spenders.size() > b.spenders.size(); });
+    std::stable_sort(byPayers.begin(), byPayers.end(),
+                     [](const Expense &a, const Expense &b) { return a.spenders.size() > b.spenders.size(); });
     page->openForm(byPayers.value(0));
     const QString sheetName = QStringLiteral("expenseForm");
     co_await shots::waitForSheet(g_window, sheetName);

@@ -177,7 +177,9 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
 int main(int argc, char *argv[])
 {
     return shots::runDemoTour(argc, argv,
-                              {"founder_code_shots", tour, {},
+                              {"founder_code_shots",
+                               tour,
+                               {},
                                {QStringLiteral("name|join"), QStringLiteral("address"), QStringLiteral("its password"),
                                 QStringLiteral("a partner login's address")}});
 }

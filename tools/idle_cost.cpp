@@ -70,8 +70,8 @@ QList<xcb_window_t> windowsOf(xcb_connection_t *c, xcb_window_t root, qint64 pid
         return found;
     const xcb_window_t *children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        xcb_get_property_reply_t *prop = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        xcb_get_property_reply_t *prop =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         const bool ours = prop && xcb_get_property_value_length(prop) == 4
                           && *static_cast<const uint32_t *>(xcb_get_property_value(prop)) == uint32_t(pid);
         std::free(prop);
@@ -120,15 +120,17 @@ xcb_connection_t *coverScreen()
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t w = xcb_generate_id(c);
     const uint32_t values[] = {screen->white_pixel};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, screen->width_in_pixels,
-                      screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
-                      values);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, screen->width_in_pixels, screen->height_in_pixels,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
     xcb_map_window(c, w);
     xcb_flush(c);
     return c;
 }
 
-double percent(qint64 ticks, qint64 ms) { return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) * 1000.0 / double(ms); }
+double percent(qint64 ticks, qint64 ms)
+{
+    return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) * 1000.0 / double(ms);
+}
 
 } // namespace
 

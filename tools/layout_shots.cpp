@@ -52,8 +52,9 @@ QCoro::Task<void> eightDocuments(EmployeesPage *page)
     Employee first = page->model().employees().first();
     if (first.documents.size() >= 8)
         co_return;
-    const QStringList names{"Contrat de travail signé.pdf", "Pièce d'identité.jpg", "Diplôme de master.pdf", "Attestation CNSS.pdf",
-                            "Fiche de poste.docx", "Photo badge.png", "Certificat médical.pdf", "Relevé bancaire.pdf"};
+    const QStringList names{"Contrat de travail signé.pdf", "Pièce d'identité.jpg", "Diplôme de master.pdf",
+                            "Attestation CNSS.pdf",         "Fiche de poste.docx",  "Photo badge.png",
+                            "Certificat médical.pdf",       "Relevé bancaire.pdf"};
     for (const QString &name : names) {
         const QString extension = name.section(u'.', -1);
         first.documents.append(ValueMap{{"id", name},
@@ -104,7 +105,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         co_await pause(2500);
         shots::shoot(window, out, size + QStringLiteral("-distributions"));
         if (auto *scroll = home->findChild<QScrollArea *>(QStringLiteral("distributionsContent"))) {
-            qInfo().noquote() << size << "distributions: sideways scroll" << scroll->horizontalScrollBar()->maximum() << "px";
+            qInfo().noquote() << size << "distributions: sideways scroll" << scroll->horizontalScrollBar()->maximum()
+                              << "px";
             // The overview under the figure tiles.
             scroll->verticalScrollBar()->setValue(330);
             co_await pause(400);
@@ -123,7 +125,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
                 co_await pause(600);
                 shots::shoot(window, out, size + QStringLiteral("-profil-modifier"));
                 // The dialog is a window of its own: the screen's pixels.
-                window->screen()->grabWindow(0).save(QDir(out).filePath(size + QStringLiteral("-profil-modifier-ecran.png")));
+                window->screen()->grabWindow(0).save(
+                    QDir(out).filePath(size + QStringLiteral("-profil-modifier-ecran.png")));
                 branding->close();
             }
         }
@@ -136,7 +139,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             if (auto *row = qobject_cast<ExpandableRow *>(employees->list()->showRow(0))) {
                 row->setExpanded(true);
                 co_await pause(700);
-                employees->list()->verticalScrollBar()->setValue(row->y() + employees->list()->verticalScrollBar()->value() - 8);
+                employees->list()->verticalScrollBar()->setValue(row->y()
+                                                                 + employees->list()->verticalScrollBar()->value() - 8);
                 co_await pause(400);
                 shots::shoot(window, out, size + QStringLiteral("-employes-documents"));
                 row->setExpanded(false);
@@ -149,7 +153,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             // An end five days before the start: "Appliquer" is off.
             const QDate today = QDate::currentDate();
             const std::optional<expenses::DayRange> backwards = expenses::DayRange{today, today.addDays(-5)};
-            QCoro::Task<std::optional<expenses::DayRange>> asking = pickCustomRange(expenses, backwards, expenses->model().clock());
+            QCoro::Task<std::optional<expenses::DayRange>> asking =
+                pickCustomRange(expenses, backwards, expenses->model().clock());
             const QString sheetName = QStringLiteral("customRangeDialog");
             co_await shots::waitForSheet(window, sheetName);
             co_await pause(500);
@@ -170,8 +175,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         home->model().navigate(QStringLiteral("dashboard"));
         co_await pause(300);
 
-
-        for (const char *id : {"partners", "employees", "founder", "billing", "reports", "configs", "website", "notifications"}) {
+        for (const char *id :
+             {"partners", "employees", "founder", "billing", "reports", "configs", "website", "notifications"}) {
             home->model().navigate(QString::fromLatin1(id));
             shots::restPointer(window);
             co_await pause(2500);

@@ -63,8 +63,13 @@ QCoro::Task<DialogSheet *> waitSheet(QWidget *window, const QString &name)
 
 ValueMap payment(const QString &id, double amount, const QString &description, const DateTime &date)
 {
-    return ValueMap{{"id", id}, {"amount", amount}, {"description", description}, {"paymentDate", date.toIso8601()},
-                    {"receiverFounderId", "f1"}, {"receiverFounderName", "Awa Diop"}, {"isManual", true},
+    return ValueMap{{"id", id},
+                    {"amount", amount},
+                    {"description", description},
+                    {"paymentDate", date.toIso8601()},
+                    {"receiverFounderId", "f1"},
+                    {"receiverFounderName", "Awa Diop"},
+                    {"isManual", true},
                     {"createdAt", date.toIso8601()}};
 }
 
@@ -87,7 +92,8 @@ QCoro::Task<void> tour(QWidget *window, PartnersPage *page)
     const QString paymentSheet = QStringLiteral("paymentDialog");
     DialogSheet *pay = co_await waitSheet(window, paymentSheet);
     pay->findChild<QLineEdit *>(QStringLiteral("paymentAmount"))->setText(QStringLiteral("50000"));
-    pay->findChild<QPlainTextEdit *>(QStringLiteral("paymentDescription"))->setPlainText(QStringLiteral("Deuxième versement"));
+    pay->findChild<QPlainTextEdit *>(QStringLiteral("paymentDescription"))
+        ->setPlainText(QStringLiteral("Deuxième versement"));
     pay->findChild<QComboBox *>(QStringLiteral("paymentFounder"))->setCurrentIndex(0);
     co_await pause(400);
     shoot(QStringLiteral("03-payment-dialog"));
@@ -131,7 +137,8 @@ int main(int argc, char **argv)
     backends.storage = &storage;
     backends.images = &images;
 
-    const QString uid = QCoro::waitFor(accounts.createUserApart(QStringLiteral("boss@op.test"), QStringLiteral("secret")));
+    const QString uid =
+        QCoro::waitFor(accounts.createUserApart(QStringLiteral("boss@op.test"), QStringLiteral("secret")));
     QCoro::waitFor(database.set(QStringLiteral("Entreprises"), QStringLiteral("op"),
                                 ValueMap{{"userId", uid}, {"name", "Brivane"}, {"employees", ValueList{}}}, false));
     QCoro::waitFor(accounts.signIn(QStringLiteral("boss@op.test"), QStringLiteral("secret")));
@@ -203,9 +210,14 @@ int main(int argc, char **argv)
                                       n == 0 ? QStringLiteral("Acompte") : QStringLiteral("Solde"),
                                       now.addDays(-30 * (int(s.paid.size()) - n))));
         if (k == 0) {
-            p.documents.append(ValueMap{{"id", "1"}, {"name", "Contrat signé.pdf"}, {"url", "https://example.com/c.pdf"},
-                                        {"extension", "pdf"}, {"description", "Contrat de partenariat signé par les deux parties"}});
-            p.documents.append(ValueMap{{"id", "2"}, {"name", "Maquette.png"}, {"url", "https://example.com/m.png"},
+            p.documents.append(ValueMap{{"id", "1"},
+                                        {"name", "Contrat signé.pdf"},
+                                        {"url", "https://example.com/c.pdf"},
+                                        {"extension", "pdf"},
+                                        {"description", "Contrat de partenariat signé par les deux parties"}});
+            p.documents.append(ValueMap{{"id", "2"},
+                                        {"name", "Maquette.png"},
+                                        {"url", "https://example.com/m.png"},
                                         {"extension", "png"}});
         }
         p.createdAt = p.updatedAt = now.addDays(-k);

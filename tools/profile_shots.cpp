@@ -91,7 +91,9 @@ struct Store {
         auto document = [this](const QString &name, const QString &description, const QString &ext) {
             const QString key = QStringLiteral("DocumentsOfficiels/ent1/17000000%1%2").arg(name.size()).arg(ext);
             await(storage->put(key, "contenu"));
-            ValueMap record{{"name", name}, {"url", await(storage->downloadAddress(key))}, {"extension", ext},
+            ValueMap record{{"name", name},
+                            {"url", await(storage->downloadAddress(key))},
+                            {"extension", ext},
                             {"createdAt", "2025-01-15T10:00:00.000"}};
             if (!description.isEmpty())
                 record.insert("description", description);
@@ -112,13 +114,15 @@ struct Store {
                                        "d'Afrique de l'Ouest, de l'audit à la mise en œuvre."},
                        {"slogan", "Bâtir des entreprises qui durent"},
                        {"logoUrl", logo},
-                       {"brandingColors", QStringList{"#10B981", "#111827", "#F59E0B", "#3B82F6", "#EC4899",
-                                                      "#8B5CF6", "#EF4444", "#14B8A6"}},
+                       {"brandingColors", QStringList{"#10B981", "#111827", "#F59E0B", "#3B82F6", "#EC4899", "#8B5CF6",
+                                                      "#EF4444", "#14B8A6"}},
                        {"createdAt", "2019-03-05T10:00:00.000"},
                        {"documents", documents}});
         // A partner company's own enterprise, with no documents yet.
         t.put("Entreprises", "ent2",
-              ValueMap{{"userId", "partner"}, {"name", "boutique Awale"}, {"slogan", ""},
+              ValueMap{{"userId", "partner"},
+                       {"name", "boutique Awale"},
+                       {"slogan", ""},
                        {"createdAt", "2024-03-05T10:00:00.000"}});
         t.put("Utilisateurs", "partner", ValueMap{{"entrepriseId", "ent2"}, {"role", "partner"}});
         t.put("Utilisateurs", "owner", ValueMap{{"entrepriseId", "ent1"}});
@@ -199,8 +203,8 @@ int main(int argc, char **argv)
         QTest::qWait(400);
         save(&home, QStringLiteral("08-refresh-notice"));
     }
-    for (const auto &[uid, partnerMode, name] :
-         {std::tuple{"fdr", false, "09-profile-founder-locked"}, std::tuple{"partner", true, "10-partner-own-profile"}}) {
+    for (const auto &[uid, partnerMode, name] : {std::tuple{"fdr", false, "09-profile-founder-locked"},
+                                                 std::tuple{"partner", true, "10-partner-own-profile"}}) {
         Store store(QString::fromLatin1(uid));
         HomePage home(store.ctx, partnerMode);
         home.resize(1440, 1000);

@@ -38,7 +38,8 @@ T *sheet()
 void shootScreen(const QString &name)
 {
     QApplication::processEvents();
-    const QPixmap shot = g_window->screen()->grabWindow(0, g_window->x(), g_window->y(), g_window->width(), g_window->height());
+    const QPixmap shot =
+        g_window->screen()->grabWindow(0, g_window->x(), g_window->y(), g_window->width(), g_window->height());
     shot.save(QDir(g_out).filePath(name + QStringLiteral(".png")));
 }
 

@@ -55,10 +55,12 @@ void shootPage(PartnerWebsiteScreen &page, const QString &name, int width)
 struct Settled {
     static void wait(WebsitePageModel &m)
     {
-        QTest::qWaitFor([&] {
-            return m.loaded() && !m.isCheckingAvailability() && !m.isRefreshingDomain() && !m.isPublishing()
-                   && !m.isConfiguringDomain() && !m.isSavingProfile();
-        }, 30000);
+        QTest::qWaitFor(
+            [&] {
+                return m.loaded() && !m.isCheckingAvailability() && !m.isRefreshingDomain() && !m.isPublishing()
+                       && !m.isConfiguringDomain() && !m.isSavingProfile();
+            },
+            30000);
     }
 };
 
@@ -86,14 +88,14 @@ void scripted(const QString &name, const ValueMap &document, const std::optional
     if (state)
         peer.replies.insert(QStringLiteral("/domain-status"), *state);
     WebsiteFieldsService fields(*t.database);
-    auto *model = new WebsitePageModel(fields,
-                                       std::make_shared<PartnerWebsiteWorkerService>(
-                                           t.accounts, WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(),
-                                                                             peer.hostingDefaultDomain()}),
-                                       t.clock,
-                                       [](const QUrl &) { return true; }, QStringLiteral("E1"),
-                                       QStringLiteral("Hôtel de la Corniche"));
-    PartnerWebsiteScreen page(model, {[](QByteArray) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
+    auto *model = new WebsitePageModel(
+        fields,
+        std::make_shared<PartnerWebsiteWorkerService>(t.accounts,
+                                                      WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(),
+                                                                            peer.hostingDefaultDomain()}),
+        t.clock, [](const QUrl &) { return true; }, QStringLiteral("E1"), QStringLiteral("Hôtel de la Corniche"));
+    PartnerWebsiteScreen page(model,
+                              {[](QByteArray) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
     page.move(0, 0);
     page.resize(widths.value(0), 800);
     page.show();
@@ -121,12 +123,14 @@ int main(int argc, char **argv)
 
     const ValueMap published{{QStringLiteral("name"), QStringLiteral("Hôtel de la Corniche")},
                              {QStringLiteral("websiteSiteId"), QStringLiteral("brivane-hotel-corniche")},
-                             {QStringLiteral("websiteDomainRequested"), QStringLiteral("hotel-corniche.sites.example.test")}};
+                             {QStringLiteral("websiteDomainRequested"),
+                              QStringLiteral("hotel-corniche.sites.example.test")}};
     scripted(QStringLiteral("01-no-site"), {}, std::nullopt, false, {1280, 560});
-    scripted(QStringLiteral("03-dns-waiting"), published,
-             domainState(false, "HOST_UNHOSTED", "OWNERSHIP_MISSING", "CERT_PREPARING", false,
-                         QStringLiteral("La zone DNS de sites.example.test n'accepte pas encore l'enregistrement CNAME.")),
-             false, {1280, 560});
+    scripted(
+        QStringLiteral("03-dns-waiting"), published,
+        domainState(false, "HOST_UNHOSTED", "OWNERSHIP_MISSING", "CERT_PREPARING", false,
+                    QStringLiteral("La zone DNS de sites.example.test n'accepte pas encore l'enregistrement CNAME.")),
+        false, {1280, 560});
     scripted(QStringLiteral("04-connected"), published,
              domainState(true, "HOST_ACTIVE", "OWNERSHIP_ACTIVE", "CERT_ACTIVE", true), false, {1280, 560});
     scripted(QStringLiteral("05-technical-details"), {}, std::nullopt, true, {1280});
@@ -163,28 +167,31 @@ int main(int argc, char **argv)
         photo.save(&b, "JPEG", 88);
         gallery.append(f.storePicture(bytes));
     }
-    const QString id = f.addEnterprise(
-        QStringLiteral("corniche@example.test"), QStringLiteral("Hôtel de la Corniche"),
-        {{QStringLiteral("slogan"), QStringLiteral("L'océan au pied de votre chambre")},
-         {QStringLiteral("description"), QStringLiteral("Vingt chambres face à la mer, un restaurant de poissons "
-                                                         "et une terrasse ouverte toute l'année.")},
-         {QStringLiteral("logoUrl"), logoUrl},
-         {QStringLiteral("websiteProfile"),
-          ValueMap{{QStringLiteral("phone"), QStringLiteral("+221 33 820 00 00")},
-                   {QStringLiteral("email"), QStringLiteral("accueil@corniche.example.test")},
-                   {QStringLiteral("city"), QStringLiteral("Dakar")},
-                   {QStringLiteral("country"), QStringLiteral("Sénégal")},
-                   {QStringLiteral("openingHours"), QStringLiteral("7 j/7, 24 h/24")},
-                   {QStringLiteral("instagram"), QStringLiteral("https://instagram.com/corniche")},
-                   {QStringLiteral("galleryImageUrls"), gallery}}}});
+    const QString id =
+        f.addEnterprise(QStringLiteral("corniche@example.test"), QStringLiteral("Hôtel de la Corniche"),
+                        {{QStringLiteral("slogan"), QStringLiteral("L'océan au pied de votre chambre")},
+                         {QStringLiteral("description"),
+                          QStringLiteral("Vingt chambres face à la mer, un restaurant de poissons "
+                                         "et une terrasse ouverte toute l'année.")},
+                         {QStringLiteral("logoUrl"), logoUrl},
+                         {QStringLiteral("websiteProfile"),
+                          ValueMap{{QStringLiteral("phone"), QStringLiteral("+221 33 820 00 00")},
+                                   {QStringLiteral("email"), QStringLiteral("accueil@corniche.example.test")},
+                                   {QStringLiteral("city"), QStringLiteral("Dakar")},
+                                   {QStringLiteral("country"), QStringLiteral("Sénégal")},
+                                   {QStringLiteral("openingHours"), QStringLiteral("7 j/7, 24 h/24")},
+                                   {QStringLiteral("instagram"), QStringLiteral("https://instagram.com/corniche")},
+                                   {QStringLiteral("galleryImageUrls"), gallery}}}});
     f.signIn(QStringLiteral("corniche@example.test"));
     Backends &b = f.backends();
     PageServices services(b);
-    auto *model = new WebsitePageModel(services.websiteFields(), services.websiteWorker(), services.clock(), [](const QUrl &) { return true; }, id,
-                                       QStringLiteral("Hôtel de la Corniche"));
+    auto *model = new WebsitePageModel(
+        services.websiteFields(), services.websiteWorker(), services.clock(), [](const QUrl &) { return true; }, id,
+        QStringLiteral("Hôtel de la Corniche"));
     model->setLocalSiteAddress([&services](const QString &siteId) { return services.localSiteAddress(siteId); });
     ImgBBService *images = &services.imgbb();
-    PartnerWebsiteScreen page(model, {[images](QByteArray bytes) { return images->uploadImageFromBytes(std::move(bytes)); }});
+    PartnerWebsiteScreen page(model,
+                              {[images](QByteArray bytes) { return images->uploadImageFromBytes(std::move(bytes)); }});
     page.move(0, 0);
     page.resize(1280, 800);
     page.show();
@@ -213,7 +220,8 @@ int main(int argc, char **argv)
 
     page.resize(1280, 800);
     page.preview()->model().selectDevice(WebsitePreviewDevice::Desktop);
-    QTest::qWaitFor([&] { return page.preview()->model().hasWebView() && !page.preview()->model().isLoading(); }, 30000);
+    QTest::qWaitFor([&] { return page.preview()->model().hasWebView() && !page.preview()->model().isLoading(); },
+                    30000);
     QTest::qWait(1500);
     page.findChild<QScrollArea *>(QStringLiteral("websiteScroll"))->verticalScrollBar()->setValue(0);
     QTest::qWait(300);
@@ -225,7 +233,8 @@ int main(int argc, char **argv)
     // Wheel turns over the mobile frame: the site scrolls to its end, then
     // the page around the preview scrolls on.
     webview::Controller *view = page.preview()->webView();
-    QWidget *surface = view && view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
+    QWidget *surface =
+        view && view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
     auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("websiteScroll"));
     const int before = scroll->verticalScrollBar()->value();
     for (int i = 0; surface && i < 40 && scroll->verticalScrollBar()->value() < before + 300; ++i) {

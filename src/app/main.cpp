@@ -179,15 +179,17 @@ int main(int argc, char *argv[])
     // A first start makes its database once the first screen is drawn: the
     // form needs nothing from it, and a user cannot sign in before it is
     // made (the work waits behind it).
-    window.afterNextFrame([&window, &services] {
-        services->releaseStore(&window, [&window](const std::exception_ptr &error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception &e) {
-                showStartFailure(window, dataFailureText(e));
-            }
-            QCoreApplication::exit(1);
-        });
-    }, kFirstFrameWaitMs);
+    window.afterNextFrame(
+        [&window, &services] {
+            services->releaseStore(&window, [&window](const std::exception_ptr &error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception &e) {
+                    showStartFailure(window, dataFailureText(e));
+                }
+                QCoreApplication::exit(1);
+            });
+        },
+        kFirstFrameWaitMs);
     return app.exec();
 }

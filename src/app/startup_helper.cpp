@@ -35,7 +35,4 @@ void StartupHelper::applicationMade()
     m_applicationMade.set_value(true);
 }
 
-void StartupHelper::waitForFonts()
-{
-    m_fontsReady.wait();
-}
+void StartupHelper::waitForFonts() { m_fontsReady.wait(); }

@@ -38,7 +38,9 @@ NodePtr metric(const QString &label, const QString &value)
     s.fill = kFill;
     s.borderColor = kLines;
     s.borderWidth = 0.5;
-    return box(column({text(label.toUpper(), textStyle(7, true, kMuted)), space(5), text(value, textStyle(12, true, kInk))}), s);
+    return box(column({text(label.toUpper(), textStyle(7, true, kMuted)), space(5),
+                       text(value, textStyle(12, true, kInk))}),
+               s);
 }
 
 NodePtr table(const QStringList &headers, QList<QStringList> rows)
@@ -113,29 +115,32 @@ Document build(const distribution::Calculation &calculation, const QImage &logo,
     QList<QStringList> paymentRows;
     for (const distribution::PartnerDistribution &partner : calculation.partners) {
         for (const distribution::PaymentDistribution &p : partner.payments) {
-            paymentRows << QStringList{partner.partner.name,        formatDate(p.date),   money(p.amount),
-                                       money(p.realization),        money(p.founderPartsSum()),
-                                       money(p.introduction),       money(p.productShare)};
+            paymentRows << QStringList{partner.partner.name, formatDate(p.date),         money(p.amount),
+                                       money(p.realization), money(p.founderPartsSum()), money(p.introduction),
+                                       money(p.productShare)};
         }
     }
     QList<QStringList> founderRows;
     for (const distribution::FounderShare &s : calculation.founders) {
-        founderRows << QStringList{s.founder.fullName,           toFixed(s.percent, 2) + QStringLiteral(" %"),
-                                   money(s.direct),              money(s.productPart),
-                                   money(s.operatingCompanyPart), money(s.enterpriseFundPart)};
+        founderRows << QStringList{s.founder.fullName,
+                                   toFixed(s.percent, 2) + QStringLiteral(" %"),
+                                   money(s.direct),
+                                   money(s.productPart),
+                                   money(s.operatingCompanyPart),
+                                   money(s.enterpriseFundPart)};
     }
 
     QList<NodePtr> body;
-    body << row({Flex{fittedImage(logo, 52)}, Flex{space(0, 13)},
-                 Flex{column({text(QStringLiteral("BRIVANE VODARADO"), textStyle(18, true, kInk)), space(4),
-                              text(QStringLiteral("RAPPORT PROFESSIONNEL DES DISTRIBUTIONS"),
-                                   textStyle(9, true, kAccent, 1.0)),
-                              space(4),
-                              text(QStringLiteral("Généré le ") + formatDate(generatedAt)
-                                       + QStringLiteral(" · Lecture calculée à partir des paiements encaissés"),
-                                   textStyle(8, false, kMuted))}),
-                      1}},
-                CrossAlign::Center)
+    body << row(
+        {Flex{fittedImage(logo, 52)}, Flex{space(0, 13)},
+         Flex{column({text(QStringLiteral("BRIVANE VODARADO"), textStyle(18, true, kInk)), space(4),
+                      text(QStringLiteral("RAPPORT PROFESSIONNEL DES DISTRIBUTIONS"), textStyle(9, true, kAccent, 1.0)),
+                      space(4),
+                      text(QStringLiteral("Généré le ") + formatDate(generatedAt)
+                               + QStringLiteral(" · Lecture calculée à partir des paiements encaissés"),
+                           textStyle(8, false, kMuted))}),
+              1}},
+        CrossAlign::Center)
          << space(18);
     BoxStyle bar;
     bar.fill = kAccent;

@@ -58,7 +58,8 @@ struct Facts {
         Facts f;
         f.representative = safe(trimText(p.name).isEmpty() ? p.company : p.name);
         f.company = trimText(p.company).isEmpty() ? f.representative : safe(p.company);
-        f.managerName = safe(filled(p.projectManagerName).value_or(QStringLiteral("Charge du projet designe par Brivane")));
+        f.managerName =
+            safe(filled(p.projectManagerName).value_or(QStringLiteral("Charge du projet designe par Brivane")));
         f.managerRole = safe(filled(p.projectManagerRole).value_or(QStringLiteral("Charge du projet")));
         f.managerEmail = safe(filled(p.projectManagerEmail).value_or(QStringLiteral("Non renseigne")));
         f.managerContact = safe(filled(p.projectManagerContact).value_or(QStringLiteral("Non renseigne")));
@@ -89,8 +90,9 @@ QList<Article> articles(const Facts &f)
     };
     QList<Article> a;
     a << Article{QStringLiteral("1. Objet du partenariat"),
-                 QStringLiteral("Taldrin LLC exploite le projet Brivane et accompagne le Partenaire dans la mise en place "
-                                "d un espace de travail personnalise adapte a son activite. Projet declare : ")
+                 QStringLiteral(
+                     "Taldrin LLC exploite le projet Brivane et accompagne le Partenaire dans la mise en place "
+                     "d un espace de travail personnalise adapte a son activite. Projet declare : ")
                      + f.project + QLatin1Char('.')};
     a << Article{QStringLiteral("2. Parties et representation"),
                  QStringLiteral("Taldrin LLC, representee dans le cadre du projet Brivane par ") + f.managerName
@@ -100,69 +102,79 @@ QList<Article> articles(const Facts &f)
                      + f.partnerFunction + QStringLiteral(", contact : ") + f.partnerContact
                      + QStringLiteral(", email : ") + f.partnerEmail + QLatin1Char('.')};
     a << Article{QStringLiteral("3. Engagements de Brivane"),
-                 QStringLiteral("Taldrin LLC met en oeuvre les moyens convenus pour fournir l accompagnement prevu, traiter "
-                                "les demandes dans la limite de son engagement et corriger les dysfonctionnements qui lui "
-                                "sont directement imputables. Aucun resultat commercial ou financier n est garanti sauf "
-                                "engagement ecrit contraire.")};
+                 QStringLiteral(
+                     "Taldrin LLC met en oeuvre les moyens convenus pour fournir l accompagnement prevu, traiter "
+                     "les demandes dans la limite de son engagement et corriger les dysfonctionnements qui lui "
+                     "sont directement imputables. Aucun resultat commercial ou financier n est garanti sauf "
+                     "engagement ecrit contraire.")};
     a << Article{QStringLiteral("4. Engagements du Partenaire"),
-                 QStringLiteral("Le Partenaire s engage a fournir des informations exactes, a cooperer de maniere "
-                                "raisonnable, a respecter les conditions convenues, a payer les sommes dues et a proteger "
-                                "ses acces ainsi que ses informations confidentielles.")};
+                 QStringLiteral(
+                     "Le Partenaire s engage a fournir des informations exactes, a cooperer de maniere "
+                     "raisonnable, a respecter les conditions convenues, a payer les sommes dues et a proteger "
+                     "ses acces ainsi que ses informations confidentielles.")};
     a << Article{QStringLiteral("5. Conditions financieres"),
                  QStringLiteral("Montant du partenariat : ") + f.amount
-                     + QStringLiteral(". Les sommes dues sont independantes des resultats commerciaux. Avant tout "
-                                      "engagement de configuration du premier contrat, 50 % du montant total doivent etre "
-                                      "payes. Les 50 % restants sont dus au plus tard a la finalisation de la "
-                                      "configuration. L acces reste suspendu tant que le solde exigible n est pas paye. Le "
-                                      "premier versement de 50 % n est jamais remboursable apres signature et engagement "
-                                      "de Brivane.")};
+                     + QStringLiteral(
+                         ". Les sommes dues sont independantes des resultats commerciaux. Avant tout "
+                         "engagement de configuration du premier contrat, 50 % du montant total doivent etre "
+                         "payes. Les 50 % restants sont dus au plus tard a la finalisation de la "
+                         "configuration. L acces reste suspendu tant que le solde exigible n est pas paye. Le "
+                         "premier versement de 50 % n est jamais remboursable apres signature et engagement "
+                         "de Brivane.")};
     a << Article{QStringLiteral("6. Retard ou defaut de paiement"),
-                 QStringLiteral("En cas de defaut de paiement, Brivane peut suspendre les services, interrompre les travaux "
-                                "et exiger le reglement des sommes dues avant toute reprise, dans les limites prevues par le "
-                                "droit applicable.")};
+                 QStringLiteral(
+                     "En cas de defaut de paiement, Brivane peut suspendre les services, interrompre les travaux "
+                     "et exiger le reglement des sommes dues avant toute reprise, dans les limites prevues par le "
+                     "droit applicable.")};
     a << Article{QStringLiteral("7. Duree et configuration"),
                  QStringLiteral("Plan : ") + f.plan + QStringLiteral(". Date d enregistrement : ") + f.registration
                      + QStringLiteral(". Date limite de configuration : ") + f.deadline + QStringLiteral(". ")
-                     + pick("Le contrat annuel prend effet a la finalisation de la configuration personnalisee, et non a "
-                            "la seule date de signature. Sa duree court a partir de cette date de finalisation et sa date "
-                            "de fin est enregistree par Brivane.",
-                            "Le contrat a vie est paye une seule fois. Tant qu il reste valide, aucun paiement periodique "
-                            "supplementaire n est du pour le logiciel Brivane Vedureve. Il ne garantit pas la "
-                            "disponibilite perpetuelle des services tiers ou infrastructures non incluses.")};
-    a << Article{QStringLiteral("8. Perimetre logiciel et infrastructure"),
-                 pick("Le contrat annuel peut inclure, lorsque le Partenaire le demande et que Brivane l accepte, les "
-                      "stockages, bases de donnees, API, hebergements et autres infrastructures necessaires. Leur mise en "
-                      "place, leurs couts, limites et dependances sont determines par Brivane et peuvent faire l objet "
-                      "d un accord ou d une facturation complementaire.",
-                      "Le contrat a vie couvre uniquement le logiciel Brivane Vedureve, sa configuration et les mises a "
-                      "jour jugees necessaires, pertinentes et techniquement realisables par Taldrin LLC et Brivane. Les "
-                      "stockages, bases de donnees, API, hebergements, services tiers et autres infrastructures payantes "
-                      "ne sont pas inclus et restent a la charge du Partenaire lorsqu ils sont necessaires.")
-                     + QStringLiteral(" Taldrin LLC et Brivane determinent la ou les versions du logiciel remises au "
-                                      "Partenaire selon les besoins evalues, les contraintes techniques et le perimetre du "
-                                      "contrat. La version peut etre fournie pour Windows, macOS, Android, iOS ou Web, dans "
-                                      "une ou plusieurs de ces formes. La livraison sur chaque plateforme, la parite "
-                                      "fonctionnelle complete entre les plateformes et la compatibilite avec tous les "
-                                      "appareils ne sont pas garanties.")};
-    a << Article{QStringLiteral("9. Niveaux de mise a jour"),
-                 QStringLiteral("N1 : mises a jour generales du logiciel decidees et realisees exclusivement par Brivane. "
-                                "N2 : nouvelles fonctionnalites demandees par le Partenaire, realisees uniquement si Brivane "
-                                "les juge importantes, necessaires, pertinentes et realisables. N3 : ajustements de la "
-                                "configuration personnalisee, sans nouvelles fonctionnalites, dans un delai determine par "
-                                "l equipe de developpement. Les demandes N2 et N3 ne sont pas automatiques et ")
-                     + pick("ne sont plus prises en charge pendant les trois derniers mois du contrat annuel.",
-                            "restent soumises a l appreciation technique de Brivane pendant la validite du contrat a vie.")};
+                     + pick(
+                         "Le contrat annuel prend effet a la finalisation de la configuration personnalisee, et non a "
+                         "la seule date de signature. Sa duree court a partir de cette date de finalisation et sa date "
+                         "de fin est enregistree par Brivane.",
+                         "Le contrat a vie est paye une seule fois. Tant qu il reste valide, aucun paiement periodique "
+                         "supplementaire n est du pour le logiciel Brivane Vedureve. Il ne garantit pas la "
+                         "disponibilite perpetuelle des services tiers ou infrastructures non incluses.")};
+    a << Article{
+        QStringLiteral("8. Perimetre logiciel et infrastructure"),
+        pick("Le contrat annuel peut inclure, lorsque le Partenaire le demande et que Brivane l accepte, les "
+             "stockages, bases de donnees, API, hebergements et autres infrastructures necessaires. Leur mise en "
+             "place, leurs couts, limites et dependances sont determines par Brivane et peuvent faire l objet "
+             "d un accord ou d une facturation complementaire.",
+             "Le contrat a vie couvre uniquement le logiciel Brivane Vedureve, sa configuration et les mises a "
+             "jour jugees necessaires, pertinentes et techniquement realisables par Taldrin LLC et Brivane. Les "
+             "stockages, bases de donnees, API, hebergements, services tiers et autres infrastructures payantes "
+             "ne sont pas inclus et restent a la charge du Partenaire lorsqu ils sont necessaires.")
+            + QStringLiteral(" Taldrin LLC et Brivane determinent la ou les versions du logiciel remises au "
+                             "Partenaire selon les besoins evalues, les contraintes techniques et le perimetre du "
+                             "contrat. La version peut etre fournie pour Windows, macOS, Android, iOS ou Web, dans "
+                             "une ou plusieurs de ces formes. La livraison sur chaque plateforme, la parite "
+                             "fonctionnelle complete entre les plateformes et la compatibilite avec tous les "
+                             "appareils ne sont pas garanties.")};
+    a << Article{
+        QStringLiteral("9. Niveaux de mise a jour"),
+        QStringLiteral("N1 : mises a jour generales du logiciel decidees et realisees exclusivement par Brivane. "
+                       "N2 : nouvelles fonctionnalites demandees par le Partenaire, realisees uniquement si Brivane "
+                       "les juge importantes, necessaires, pertinentes et realisables. N3 : ajustements de la "
+                       "configuration personnalisee, sans nouvelles fonctionnalites, dans un delai determine par "
+                       "l equipe de developpement. Les demandes N2 et N3 ne sont pas automatiques et ")
+            + pick("ne sont plus prises en charge pendant les trois derniers mois du contrat annuel.",
+                   "restent soumises a l appreciation technique de Brivane pendant la validite du contrat a vie.")};
     a << Article{QStringLiteral("10. Maintenance et continuite"),
-                 QStringLiteral("Des pannes, periodes de maintenance, mises a jour ou interruptions de services exterieurs "
-                                "peuvent survenir. Brivane met en oeuvre des moyens raisonnables pour en limiter les "
-                                "consequences, sans garantir une disponibilite ininterrompue.")};
+                 QStringLiteral(
+                     "Des pannes, periodes de maintenance, mises a jour ou interruptions de services exterieurs "
+                     "peuvent survenir. Brivane met en oeuvre des moyens raisonnables pour en limiter les "
+                     "consequences, sans garantir une disponibilite ininterrompue.")};
     a << Article{QStringLiteral("11. Responsabilite"),
-                 QStringLiteral("Chaque Partie repond de ses propres obligations. Le Partenaire reste responsable de son "
-                                "activite, de ses decisions, de ses contenus et de ses donnees.")};
+                 QStringLiteral(
+                     "Chaque Partie repond de ses propres obligations. Le Partenaire reste responsable de son "
+                     "activite, de ses decisions, de ses contenus et de ses donnees.")};
     a << Article{QStringLiteral("12. Propriete intellectuelle"),
-                 QStringLiteral("Les methodes, concepts, outils, logiciels, codes, systemes, documents et marques de Taldrin "
-                                "LLC ou de Brivane restent leur propriete exclusive. Toute reproduction, revente, copie, "
-                                "modification ou exploitation independante est interdite sans autorisation ecrite.")};
+                 QStringLiteral(
+                     "Les methodes, concepts, outils, logiciels, codes, systemes, documents et marques de Taldrin "
+                     "LLC ou de Brivane restent leur propriete exclusive. Toute reproduction, revente, copie, "
+                     "modification ou exploitation independante est interdite sans autorisation ecrite.")};
     a << Article{QStringLiteral("13. Donnees et informations"),
                  QStringLiteral("Le Partenaire garantit disposer des droits necessaires sur les informations qu il "
                                 "transmet. Brivane les utilise pour les besoins de la collaboration et en preserve la "
@@ -171,106 +183,124 @@ QList<Article> articles(const Facts &f)
                  QStringLiteral("Chaque Partie protege les informations confidentielles de l autre. Cette obligation "
                                 "survit a la fin du contrat selon la nature des informations et le droit applicable.")};
     a << Article{QStringLiteral("15. Prestataires et securite"),
-                 QStringLiteral("Brivane peut faire appel aux prestataires dont il a besoin. Le Partenaire doit proteger "
-                                "ses identifiants, signaler tout incident et ne pas tenter de contourner les controles de "
-                                "securite.")};
+                 QStringLiteral(
+                     "Brivane peut faire appel aux prestataires dont il a besoin. Le Partenaire doit proteger "
+                     "ses identifiants, signaler tout incident et ne pas tenter de contourner les controles de "
+                     "securite.")};
     a << Article{QStringLiteral("16. Suspension et utilisation abusive"),
-                 QStringLiteral("Taldrin LLC peut suspendre la collaboration ou les acces en cas de defaut de paiement, "
-                                "d utilisation abusive susceptible de nuire aux autres partenaires, au projet ou au "
-                                "logiciel, de risque de securite, de fraude ou de manquement grave.")};
-    a << Article{QStringLiteral("17. Resiliation"),
-                 QStringLiteral("Taldrin LLC peut resilier ") + pick("le contrat annuel", "le contrat a vie")
-                     + QStringLiteral(" en cas de manquement, d utilisation abusive, de risque pour les autres partenaires "
-                                      "ou le projet, de complication causee par le Partenaire ou de changement majeur "
-                                      "affectant Brivane. ")
-                     + pick("La resiliation ne cree aucun droit automatique au remboursement.",
-                            "Elle peut aussi resilier le contrat a vie a l issue de cinq annees selon ses besoins. Sauf "
-                            "exception legale imperative ou absence totale de consommation appreciee par Brivane, aucune "
-                            "somme n est remboursee.")};
-    a << Article{QStringLiteral("18. Remboursement et fin du contrat"),
-                 pick("Pour le premier contrat annuel, seul le montant effectivement paye au-dela du premier versement de "
-                      "50 % peut eventuellement etre rembourse si le Partenaire n a rien consomme, n a pas utilise "
-                      "l application et n a eu aucune activite considerable. Pour un renouvellement annuel apres "
-                      "expiration d un contrat precedent, si l environnement est deja configure et que le Partenaire n a "
-                      "rien utilise, Brivane peut rembourser 100 % du nouveau contrat, sans remboursement des contrats "
-                      "anterieurs.",
-                      "Pour le premier contrat a vie, le premier versement de 50 % reste definitivement acquis apres "
-                      "signature et engagement de Brivane. Une restitution exceptionnelle du solde peut uniquement etre "
-                      "examinee si le Partenaire n a rien consomme, n a pas utilise l application et n a eu aucune "
-                      "activite considerable; cette appreciation appartient a Brivane.")
-                     + QStringLiteral(" Les droits d utilisation cessent a la fin du contrat et les sommes restant dues "
-                                      "restent exigibles.")};
-    a << Article{QStringLiteral("19. Donnees apres resiliation ou expiration"),
-                 pick("Apres une resiliation ou l expiration du contrat annuel, une periode de grace maximale de 7 jours "
-                      "peut etre accordee pour un renouvellement. A defaut de renouvellement, les donnees entre dans une "
-                      "periode d attente de suppression de 90 jours, puis sont supprimees definitivement. Pendant ces 90 "
-                      "jours, le Partenaire peut demander une sauvegarde des donnees conservees chez Taldrin LLC afin de "
-                      "les conserver sur ses propres supports. Lorsque le Partenaire exploite sa propre infrastructure, "
-                      "seules les donnees effectivement conservees chez Taldrin LLC sont concernees.",
-                      "Apres la resiliation du contrat a vie, les donnees du Partenaire conservees dans les services de "
-                      "Taldrin LLC sont placees en attente de suppression pendant 90 jours, puis supprimees "
-                      "definitivement. Le Partenaire reconnait que son environnement ne peut contenir que les donnees "
-                      "effectivement hebergees chez Taldrin LLC, ses autres donnees restant sous sa propre gestion sur sa "
-                      "propre infrastructure.")};
+                 QStringLiteral(
+                     "Taldrin LLC peut suspendre la collaboration ou les acces en cas de defaut de paiement, "
+                     "d utilisation abusive susceptible de nuire aux autres partenaires, au projet ou au "
+                     "logiciel, de risque de securite, de fraude ou de manquement grave.")};
+    a << Article{
+        QStringLiteral("17. Resiliation"),
+        QStringLiteral("Taldrin LLC peut resilier ") + pick("le contrat annuel", "le contrat a vie")
+            + QStringLiteral(" en cas de manquement, d utilisation abusive, de risque pour les autres partenaires "
+                             "ou le projet, de complication causee par le Partenaire ou de changement majeur "
+                             "affectant Brivane. ")
+            + pick("La resiliation ne cree aucun droit automatique au remboursement.",
+                   "Elle peut aussi resilier le contrat a vie a l issue de cinq annees selon ses besoins. Sauf "
+                   "exception legale imperative ou absence totale de consommation appreciee par Brivane, aucune "
+                   "somme n est remboursee.")};
+    a << Article{
+        QStringLiteral("18. Remboursement et fin du contrat"),
+        pick("Pour le premier contrat annuel, seul le montant effectivement paye au-dela du premier versement de "
+             "50 % peut eventuellement etre rembourse si le Partenaire n a rien consomme, n a pas utilise "
+             "l application et n a eu aucune activite considerable. Pour un renouvellement annuel apres "
+             "expiration d un contrat precedent, si l environnement est deja configure et que le Partenaire n a "
+             "rien utilise, Brivane peut rembourser 100 % du nouveau contrat, sans remboursement des contrats "
+             "anterieurs.",
+             "Pour le premier contrat a vie, le premier versement de 50 % reste definitivement acquis apres "
+             "signature et engagement de Brivane. Une restitution exceptionnelle du solde peut uniquement etre "
+             "examinee si le Partenaire n a rien consomme, n a pas utilise l application et n a eu aucune "
+             "activite considerable; cette appreciation appartient a Brivane.")
+            + QStringLiteral(" Les droits d utilisation cessent a la fin du contrat et les sommes restant dues "
+                             "restent exigibles.")};
+    a << Article{
+        QStringLiteral("19. Donnees apres resiliation ou expiration"),
+        pick("Apres une resiliation ou l expiration du contrat annuel, une periode de grace maximale de 7 jours "
+             "peut etre accordee pour un renouvellement. A defaut de renouvellement, les donnees entre dans une "
+             "periode d attente de suppression de 90 jours, puis sont supprimees definitivement. Pendant ces 90 "
+             "jours, le Partenaire peut demander une sauvegarde des donnees conservees chez Taldrin LLC afin de "
+             "les conserver sur ses propres supports. Lorsque le Partenaire exploite sa propre infrastructure, "
+             "seules les donnees effectivement conservees chez Taldrin LLC sont concernees.",
+             "Apres la resiliation du contrat a vie, les donnees du Partenaire conservees dans les services de "
+             "Taldrin LLC sont placees en attente de suppression pendant 90 jours, puis supprimees "
+             "definitivement. Le Partenaire reconnait que son environnement ne peut contenir que les donnees "
+             "effectivement hebergees chez Taldrin LLC, ses autres donnees restant sous sa propre gestion sur sa "
+             "propre infrastructure.")};
     a << Article{QStringLiteral("20. Prestations offertes et discretionnaires"),
-                 QStringLiteral("Taldrin LLC ou Brivane peut, a sa seule discretion, offrir des supports, affiches, logos, "
-                                "mises a jour, evenements, contenus ou services de communication. Ces offres ou initiatives "
-                                "ne creent aucun droit acquis, aucune obligation generale et aucune fonctionnalite incluse "
-                                "pour tous les partenaires.")};
-    a << Article{QStringLiteral("21. Site vitrine et domaine"),
-                 QStringLiteral("Pendant la configuration, Brivane peut decider de realiser un site vitrine simple "
-                                "presentant l entreprise, ses produits ou ses services. Il ne s agit pas d une application "
-                                "complexe et sa livraison n est pas garantie. ")
-                     + pick("Si un site est realise, Taldrin LLC peut acheter ou fournir un domaine ou sous-domaine pour "
-                            "la duree du contrat annuel.",
-                            "Si un site est realise, le domaine et ses frais restent a la charge et sous la gestion du "
-                            "Partenaire a vie.")};
+                 QStringLiteral(
+                     "Taldrin LLC ou Brivane peut, a sa seule discretion, offrir des supports, affiches, logos, "
+                     "mises a jour, evenements, contenus ou services de communication. Ces offres ou initiatives "
+                     "ne creent aucun droit acquis, aucune obligation generale et aucune fonctionnalite incluse "
+                     "pour tous les partenaires.")};
+    a << Article{
+        QStringLiteral("21. Site vitrine et domaine"),
+        QStringLiteral("Pendant la configuration, Brivane peut decider de realiser un site vitrine simple "
+                       "presentant l entreprise, ses produits ou ses services. Il ne s agit pas d une application "
+                       "complexe et sa livraison n est pas garantie. ")
+            + pick("Si un site est realise, Taldrin LLC peut acheter ou fournir un domaine ou sous-domaine pour "
+                   "la duree du contrat annuel.",
+                   "Si un site est realise, le domaine et ses frais restent a la charge et sous la gestion du "
+                   "Partenaire a vie.")};
     a << Article{QStringLiteral("22. Assistance infrastructure et frais techniques"),
-                 QStringLiteral("Le Partenaire qui choisit d exploiter ses propres bases de donnees, API, stockages ou "
-                                "autres infrastructures doit fournir les acces et moyens necessaires. Lorsqu il ne dispose "
-                                "pas des competences techniques et demande l intervention de Brivane, l equipe de "
-                                "developpement peut fixer des frais supplementaires selon la nature, la duree et la "
-                                "complexite des travaux.")};
+                 QStringLiteral(
+                     "Le Partenaire qui choisit d exploiter ses propres bases de donnees, API, stockages ou "
+                     "autres infrastructures doit fournir les acces et moyens necessaires. Lorsqu il ne dispose "
+                     "pas des competences techniques et demande l intervention de Brivane, l equipe de "
+                     "developpement peut fixer des frais supplementaires selon la nature, la duree et la "
+                     "complexite des travaux.")};
     a << Article{QStringLiteral("23. Comptes, membres et acces"),
-                 QStringLiteral("Le Partenaire reste responsable des personnes auxquelles il donne acces pour gerer tout ou "
-                                "partie de son entreprise. Aucun acces ne doit etre donne a une personne ou entite qui n est "
-                                "pas membre de l entreprise. Tout acces exterieur non autorise peut entrainer le blocage, "
-                                "la suspension ou la resiliation du contrat.")};
+                 QStringLiteral(
+                     "Le Partenaire reste responsable des personnes auxquelles il donne acces pour gerer tout ou "
+                     "partie de son entreprise. Aucun acces ne doit etre donne a une personne ou entite qui n est "
+                     "pas membre de l entreprise. Tout acces exterieur non autorise peut entrainer le blocage, "
+                     "la suspension ou la resiliation du contrat.")};
     a << Article{QStringLiteral("24. Acces mobile et utilisateurs mobiles"),
-                 QStringLiteral("Pour les activites qui necessitent un acces mobile, notamment la livraison ou les equipes "
-                                "mobiles, Taldrin LLC peut fournir la version mobile Brivane Vedureve ou Brivane AI sur les "
-                                "plateformes applicables, pouvant inclure des fonctions de discussion avec l IA. Cette mise a "
-                                "disposition depend de la decision de Taldrin LLC et ne constitue pas une obligation "
-                                "contractuelle automatique.")};
+                 QStringLiteral(
+                     "Pour les activites qui necessitent un acces mobile, notamment la livraison ou les equipes "
+                     "mobiles, Taldrin LLC peut fournir la version mobile Brivane Vedureve ou Brivane AI sur les "
+                     "plateformes applicables, pouvant inclure des fonctions de discussion avec l IA. Cette mise a "
+                     "disposition depend de la decision de Taldrin LLC et ne constitue pas une obligation "
+                     "contractuelle automatique.")};
     a << Article{QStringLiteral("25. Force majeure"),
                  QStringLiteral("Aucune Partie n est responsable d un retard cause par un evenement imprevisible, "
                                 "independant de sa volonte, qui l empeche d executer ses obligations.")};
     a << Article{QStringLiteral("26. Independance des Parties"),
-                 QStringLiteral("Le present contrat ne cree aucune societe commune, relation de travail, mandat general, "
-                                "franchise, representation ou lien de subordination entre les Parties.")};
+                 QStringLiteral(
+                     "Le present contrat ne cree aucune societe commune, relation de travail, mandat general, "
+                     "franchise, representation ou lien de subordination entre les Parties.")};
     a << Article{QStringLiteral("27. Cession"),
-                 QStringLiteral("Le Partenaire ne peut ceder ses droits et obligations a un tiers sans l accord prealable de "
-                                "Brivane, sauf disposition legale contraire.")};
+                 QStringLiteral(
+                     "Le Partenaire ne peut ceder ses droits et obligations a un tiers sans l accord prealable de "
+                     "Brivane, sauf disposition legale contraire.")};
     a << Article{QStringLiteral("28. Modifications"),
-                 QStringLiteral("Toute modification substantielle doit faire l objet d un accord ecrit entre les Parties.")};
+                 QStringLiteral(
+                     "Toute modification substantielle doit faire l objet d un accord ecrit entre les Parties.")};
     a << Article{QStringLiteral("29. Integralite"),
-                 QStringLiteral("Le present contrat et les documents expresssement incorpores constituent l integralite de "
-                                "l accord concernant son objet.")};
+                 QStringLiteral(
+                     "Le present contrat et les documents expresssement incorpores constituent l integralite de "
+                     "l accord concernant son objet.")};
     a << Article{QStringLiteral("30. Nullite partielle"),
-                 QStringLiteral("Si une disposition est declaree nulle ou inapplicable, les autres dispositions restent "
-                                "applicables dans la mesure permise par la loi.")};
+                 QStringLiteral(
+                     "Si une disposition est declaree nulle ou inapplicable, les autres dispositions restent "
+                     "applicables dans la mesure permise par la loi.")};
     a << Article{QStringLiteral("31. Absence de renonciation"),
                  QStringLiteral("Le fait de ne pas exercer immediatement un droit ne vaut pas renonciation. Toute "
                                 "renonciation doit etre ecrite.")};
     a << Article{QStringLiteral("32. Notifications"),
-                 QStringLiteral("Les communications sont adressees aux coordonnees communiquees par les Parties, notamment "
-                                "par courrier electronique.")};
+                 QStringLiteral(
+                     "Les communications sont adressees aux coordonnees communiquees par les Parties, notamment "
+                     "par courrier electronique.")};
     a << Article{QStringLiteral("33. Droit applicable et differends"),
-                 QStringLiteral("Les Parties recherchent d abord une solution amiable. A defaut, le differend est porte "
-                                "devant les juridictions competentes selon le droit applicable.")};
+                 QStringLiteral(
+                     "Les Parties recherchent d abord une solution amiable. A defaut, le differend est porte "
+                     "devant les juridictions competentes selon le droit applicable.")};
     a << Article{QStringLiteral("34. Acceptation"),
-                 QStringLiteral("Le Partenaire reconnait avoir pris connaissance du contrat, en comprendre les dispositions "
-                                "et accepter ses conditions.")};
+                 QStringLiteral(
+                     "Le Partenaire reconnait avoir pris connaissance du contrat, en comprendre les dispositions "
+                     "et accepter ses conditions.")};
     return a;
 }
 
@@ -298,8 +328,9 @@ NodePtr signature(const QString &title, const QString &name, const QString &role
     s.padding = QMarginsF(12, 12, 12, 20);
     s.borderColor = kLines;
     s.borderWidth = 1;
-    return box(column({text(safe(title), textStyle(8, true, kMuted)), space(9), text(safe(name), textStyle(10, true, kText)),
-                       space(3), text(safe(role), textStyle(8, false, kMuted)), space(24), rule(0.7, kText), space(6),
+    return box(column({text(safe(title), textStyle(8, true, kMuted)), space(9),
+                       text(safe(name), textStyle(10, true, kText)), space(3),
+                       text(safe(role), textStyle(8, false, kMuted)), space(24), rule(0.7, kText), space(6),
                        text(QStringLiteral("Signature"), textStyle(7, false, kMuted))}),
                s);
 }
@@ -309,7 +340,8 @@ NodePtr pageHeader(const EnterpriseData &enterprise, const QImage &logo)
     QList<Flex> items;
     if (!logo.isNull())
         items << Flex{fittedImage(logo, 22)} << Flex{space(0, 7)};
-    items << Flex{text(safe(enterprise.name + QStringLiteral(" · BRIVANE VODARADO")), textStyle(8, true, kText, 1.0)), 1}
+    items << Flex{text(safe(enterprise.name + QStringLiteral(" · BRIVANE VODARADO")), textStyle(8, true, kText, 1.0)),
+                  1}
           << Flex{text(QStringLiteral("DOCUMENT CONTRACTUEL CONFIDENTIEL"), textStyle(7, true, kAccent))};
     return column({row(items), space(8), rule(1.2, kAccent), space(14)});
 }
@@ -325,10 +357,7 @@ QString safe(QString text)
     return text;
 }
 
-QString date(const DateTime &value)
-{
-    return formatDate(value);
-}
+QString date(const DateTime &value) { return formatDate(value); }
 
 QString planLabel(const QString &plan)
 {
@@ -381,8 +410,8 @@ Document build(const EnterpriseData &enterprise, const Partner &partner, const Q
     parties.borderWidth = 1;
     const QString dot = QStringLiteral(" · ");
     body << box(column({text(QStringLiteral("IDENTIFICATION DES PARTIES"), textStyle(8, true, kAccent, 1.1)), space(8),
-                        text(QStringLiteral("Taldrin LLC, representee dans le cadre du projet Brivane par ") + f.managerName
-                                 + QLatin1Char('.'),
+                        text(QStringLiteral("Taldrin LLC, representee dans le cadre du projet Brivane par ")
+                                 + f.managerName + QLatin1Char('.'),
                              textStyle(9, true, kText)),
                         text(QStringLiteral("Fonction : ") + f.managerRole + dot + QStringLiteral("Contact : ")
                                  + f.managerContact + dot + QStringLiteral("Email : ") + f.managerEmail,
@@ -411,7 +440,8 @@ Document build(const EnterpriseData &enterprise, const Partner &partner, const Q
 
     // The title stays on the page of the signature boxes.
     body << space(18) << keepWithNext(text(QStringLiteral("SIGNATURES"), textStyle(12, true, kText)))
-         << keepWithNext(space(12)) << row({Flex{signature(QStringLiteral("TALDRIN LLC · PROJET BRIVANE"), f.managerName, f.managerRole), 1},
+         << keepWithNext(space(12))
+         << row({Flex{signature(QStringLiteral("TALDRIN LLC · PROJET BRIVANE"), f.managerName, f.managerRole), 1},
                  Flex{signature(f.company, f.representative, f.partnerFunction), 1}},
                 CrossAlign::Start);
 
@@ -441,7 +471,8 @@ QCoro::Task<QImage> loadLogo(std::optional<QString> address, QString imagesFolde
     if (!web && !local)
         co_return QImage();
     try {
-        const PictureBytes picture = co_await PictureSource::fetch(*address, imagesFolder, HttpRequest::kDefaultTimeoutMs);
+        const PictureBytes picture =
+            co_await PictureSource::fetch(*address, imagesFolder, HttpRequest::kDefaultTimeoutMs);
         if (picture.outcome != PictureBytes::Outcome::Loaded)
             co_return QImage();
         const QImage image = co_await storedpicture::decodeInBackground(picture.bytes, storedpicture::kDocumentBound);

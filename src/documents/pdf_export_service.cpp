@@ -180,8 +180,8 @@ QCoro::Task<QString> PdfExportService::save(QByteArray bytes, QString fileName)
 QCoro::Task<void> PdfExportService::open(QString filePath)
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    const bool opened = openerOverride() ? openerOverride()(filePath)
-                                         : QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+    const bool opened =
+        openerOverride() ? openerOverride()(filePath) : QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
     if (!opened)
         throw Failure(QStringLiteral("Aucune application n'a pu ouvrir ") + QDir::toNativeSeparators(filePath));
 }

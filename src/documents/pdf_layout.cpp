@@ -641,17 +641,15 @@ void Table::placeRow(int row, const QList<double> &widths, const QPointF &topLef
         const QRectF cell(x, topLeft.y(), widths[c], h);
         if (c < r.size())
             placeLines(wrap(r[c], style, widths[c] - 2 * m_style.padding), style,
-                       cell.marginsRemoved(QMarginsF(m_style.padding, m_style.padding, m_style.padding, m_style.padding)),
+                       cell.marginsRemoved(QMarginsF(m_style.padding, m_style.padding, m_style.padding,
+                                                     m_style.padding)),
                        out);
         out.append(borderItem(cell, m_style.borderColor, m_style.borderWidth, Item::AllSides));
         x += widths[c];
     }
 }
 
-double Table::naturalWidth() const
-{
-    return 0;
-}
+double Table::naturalWidth() const { return 0; }
 
 double Table::height(double width) const
 {
@@ -753,8 +751,7 @@ QList<Page> Document::layout() const
                 // first one that is not, on one page (when a page holds them).
                 double together = 0;
                 qsizetype next = b;
-                while (next < part.blocks.size()
-                       && dynamic_cast<const KeepWithNextNode *>(part.blocks[next].get()))
+                while (next < part.blocks.size() && dynamic_cast<const KeepWithNextNode *>(part.blocks[next].get()))
                     together += part.blocks[next++]->height(area.width());
                 if (next < part.blocks.size())
                     together += lead(part.blocks[next]);
@@ -765,8 +762,8 @@ QList<Page> Document::layout() const
                 const QList<double> widths = table->columnWidths(area.width());
                 // The blocks kept with the table's end go with its last row.
                 double tail = 0;
-                for (qsizetype next = b + 1; next < part.blocks.size()
-                                             && dynamic_cast<const KeepWithPreviousNode *>(part.blocks[next].get());
+                for (qsizetype next = b + 1;
+                     next < part.blocks.size() && dynamic_cast<const KeepWithPreviousNode *>(part.blocks[next].get());
                      ++next)
                     tail += part.blocks[next]->height(area.width());
                 const int last = table->rowCount() - 1;
@@ -800,10 +797,7 @@ QList<Page> Document::layout() const
     return pages;
 }
 
-QByteArray Document::render(const QString &title) const
-{
-    return paint(layout(), title);
-}
+QByteArray Document::render(const QString &title) const { return paint(layout(), title); }
 
 QByteArray Document::paint(const QList<Page> &pages, const QString &title)
 {
@@ -825,9 +819,7 @@ QByteArray Document::paint(const QList<Page> &pages, const QString &title)
                 writer.newPage();
             for (const Item &item : pages[i].items) {
                 switch (item.kind) {
-                case Item::Kind::Fill:
-                    painter.fillRect(item.rect, item.color);
-                    break;
+                case Item::Kind::Fill: painter.fillRect(item.rect, item.color); break;
                 case Item::Kind::Text:
                     painter.save();
                     painter.translate(item.rect.left(), item.baseline);
@@ -858,9 +850,7 @@ QByteArray Document::paint(const QList<Page> &pages, const QString &title)
                         painter.drawLine(r.bottomLeft(), r.bottomRight());
                     break;
                 }
-                case Item::Kind::Image:
-                    painter.drawImage(item.rect, item.image);
-                    break;
+                case Item::Kind::Image: painter.drawImage(item.rect, item.image); break;
                 }
             }
         }

@@ -27,7 +27,7 @@ struct TextStyle {
     double letterSpacing = 0;
     double lineSpacing = 0; // points between two lines of one text
     Qt::Alignment align = Qt::AlignLeft;
-    int maxLines = 0;       // 0: as many as the text needs; else the last shown ends in "…"
+    int maxLines = 0; // 0: as many as the text needs; else the last shown ends in "…"
 };
 
 TextStyle textStyle(double size, bool bold, const QColor &color, double letterSpacing = 0,
@@ -44,12 +44,12 @@ struct Item {
     enum class Kind { Text, Fill, Border, Image };
     enum Side { Left = 1, Top = 2, Right = 4, Bottom = 8, AllSides = 15 };
     Kind kind = Kind::Fill;
-    QRectF rect;       // text: the line's box (its width is the text's)
-    QString text;      // text: one line
-    TextStyle style;   // text
+    QRectF rect;     // text: the line's box (its width is the text's)
+    QString text;    // text: one line
+    TextStyle style; // text
     double baseline = 0;
-    QColor color;      // fill and border
-    double width = 0;  // border: line width, drawn centred on the edges
+    QColor color;     // fill and border
+    double width = 0; // border: line width, drawn centred on the edges
     int sides = AllSides;
     QImage image;
 };
@@ -86,12 +86,12 @@ NodePtr column(QList<NodePtr> children);
 
 struct BoxStyle {
     QMarginsF padding;
-    QColor fill;              // invalid: none
+    QColor fill; // invalid: none
     QColor borderColor;
-    double borderWidth = 0;   // 0: none
+    double borderWidth = 0; // 0: none
     int sides = Item::AllSides;
-    double width = 0;         // 0: the child's
-    double height = 0;        // 0: the child's
+    double width = 0;  // 0: the child's
+    double height = 0; // 0: the child's
 };
 NodePtr box(NodePtr child, const BoxStyle &style);
 // The image scaled to fit a size x size square, centred, proportions kept.
@@ -116,8 +116,8 @@ struct TableStyle {
     QColor headerFill;
     QColor headerText;
     QColor text;
-    QColor evenFill;  // body rows 0, 2, 4, ...
-    QColor oddFill;   // body rows 1, 3, 5, ...
+    QColor evenFill; // body rows 0, 2, 4, ...
+    QColor oddFill;  // body rows 1, 3, 5, ...
 };
 
 // A framed table: the first column takes the width the others leave (at

@@ -57,12 +57,10 @@ QCoro::Task<QImage> fetchLogo(std::optional<EnterpriseData> enterprise, QString 
         throw Failure(QStringLiteral("Le logo n'a pas pu être téléchargé : ") + address);
     }
     switch (picture.outcome) {
-    case PictureBytes::Outcome::NotFound:
-        co_return QImage();
+    case PictureBytes::Outcome::NotFound: co_return QImage();
     case PictureBytes::Outcome::Refused:
         throw Failure(QStringLiteral("L'adresse du logo ne peut pas être utilisée : ") + address);
-    case PictureBytes::Outcome::Loaded:
-        break;
+    case PictureBytes::Outcome::Loaded: break;
     }
     // Decoded no larger than the logo is printed: a small file may hold a
     // picture too large to decode whole.
@@ -102,7 +100,7 @@ QCoro::Task<QString> exportEmployees(std::optional<EnterpriseData> enterprise, Q
 {
     ReportContent content = contentOf([&] { return EmployeesReport::compute(employees, start, end).content(); });
     co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
-                                           std::move(imagesFolder));
+                                            std::move(imagesFolder));
 }
 
 QCoro::Task<QString> exportFounders(std::optional<EnterpriseData> enterprise, QList<Employee> people,
@@ -112,25 +110,25 @@ QCoro::Task<QString> exportFounders(std::optional<EnterpriseData> enterprise, QL
     ReportContent content =
         contentOf([&] { return FoundersReport::compute(people, dueBalances, start, end).content(); });
     co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
-                                           std::move(imagesFolder));
+                                            std::move(imagesFolder));
 }
 
-QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QList<Partner> partners,
-                                    DateTime start, DateTime end, const Clock &clock, QString imagesFolder)
+QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QList<Partner> partners, DateTime start,
+                                    DateTime end, const Clock &clock, QString imagesFolder)
 {
     const DateTime now = clock.now();
     ReportContent content = contentOf([&] { return PartnersReport::compute(partners, start, end, now).content(); });
     const ReportLayout layout = ReportLayout::b();
     co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
-                                           std::move(imagesFolder), layout);
+                                            std::move(imagesFolder), layout);
 }
 
-QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,
-                                    DateTime start, DateTime end, const Clock &clock, QString imagesFolder)
+QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses, DateTime start,
+                                    DateTime end, const Clock &clock, QString imagesFolder)
 {
     ReportContent content = contentOf([&] { return ExpensesReport::compute(expenses, start, end).content(); });
     co_return co_await exportTemplateReport(std::move(content), std::move(enterprise), start, end, clock,
-                                           std::move(imagesFolder));
+                                            std::move(imagesFolder));
 }
 
 } // namespace reports

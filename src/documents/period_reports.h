@@ -39,13 +39,13 @@ QCoro::Task<QString> exportFounders(std::optional<EnterpriseData> enterprise, QL
 
 // partners: as the partners page loaded them (payment amounts already made
 // absolute); the statuses are those of the clock's now. Layout B.
-QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QList<Partner> partners,
-                                    DateTime start, DateTime end, const Clock &clock, QString imagesFolder);
+QCoro::Task<QString> exportPartners(std::optional<EnterpriseData> enterprise, QList<Partner> partners, DateTime start,
+                                    DateTime end, const Clock &clock, QString imagesFolder);
 inline const QString kPartnersNotice = QStringLiteral("Rapport partenaires exporté avec succès.");
 
 // expenses: all the enterprise's expenses; the report keeps the period's.
-QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses,
-                                    DateTime start, DateTime end, const Clock &clock, QString imagesFolder);
+QCoro::Task<QString> exportExpenses(std::optional<EnterpriseData> enterprise, QList<Expense> expenses, DateTime start,
+                                    DateTime end, const Clock &clock, QString imagesFolder);
 
 // A stored value of the wrong kind met while a report's figures are
 // computed: the report's failure says so in French, the technical cause

@@ -33,7 +33,7 @@ NodePtr headline(const ReportContent &content, const ReportLayout &l)
     return box(row({Flex{text(content.headlineLabel, textStyle(l.headlineLabelSize, false, colors::muted)), 1},
                     Flex{text(content.headlineFigure,
                               textStyle(l.headlineFigureSize, true,
-                                    content.headlineNegative ? colors::negative : colors::accent))}}),
+                                        content.headlineNegative ? colors::negative : colors::accent))}}),
                s);
 }
 
@@ -57,7 +57,8 @@ NodePtr table(const ReportSection &section, const ReportLayout &l, double firstC
 
 ReportLayout ReportLayout::a()
 {
-    return {QMarginsF(30, 30, 30, 34), 54, 12, 17, 3, 9, 18, 23, 5, 9, 14, 11, 8.5, 15, 10, 1.1, 16, 7, 7.5, 6, 16, 7.5};
+    return {
+        QMarginsF(30, 30, 30, 34), 54, 12, 17, 3, 9, 18, 23, 5, 9, 14, 11, 8.5, 15, 10, 1.1, 16, 7, 7.5, 6, 16, 7.5};
 }
 
 ReportLayout ReportLayout::b()
@@ -89,10 +90,8 @@ NodePtr signatureFooter(const QColor &ink)
     signatureBox.height = 39;
     const NodePtr row3 =
         row({Flex{signatureColumn(QStringLiteral("Nom complet du signataire"), 22, rule(0.7, ink)), 4},
-             Flex{space(0, 18)},
-             Flex{signatureColumn(QStringLiteral("Signature"), 7, box(nullptr, signatureBox)), 4},
-             Flex{space(0, 18)},
-             Flex{signatureColumn(QStringLiteral("Date de signature"), 22, rule(0.7, ink)), 2}},
+             Flex{space(0, 18)}, Flex{signatureColumn(QStringLiteral("Signature"), 7, box(nullptr, signatureBox)), 4},
+             Flex{space(0, 18)}, Flex{signatureColumn(QStringLiteral("Date de signature"), 22, rule(0.7, ink)), 2}},
             CrossAlign::Start);
     BoxStyle frame;
     frame.padding = QMarginsF(14, 14, 14, 12);
@@ -109,7 +108,8 @@ NodePtr signatureBlock(const QColor &ink, const QString &lastLine, double lastLi
     return column({text(QStringLiteral("Validation et signature"), textStyle(11, true, ink, 1.2)), space(3),
                    text(QStringLiteral("Document vérifié et approuvé par la personne habilitée."),
                         textStyle(8, false, colors::muted)),
-                   space(8), signatureFooter(ink), space(16), text(lastLine, textStyle(lastLineSize, false, colors::muted))});
+                   space(8), signatureFooter(ink), space(16),
+                   text(lastLine, textStyle(lastLineSize, false, colors::muted))});
 }
 
 QString reportDisplayName(const std::optional<EnterpriseData> &enterprise)
@@ -134,7 +134,8 @@ Document buildReportDocument(const ReportContent &content, const ReportHeader &h
         // A section's title and subtitle stay on the page of its table's
         // first rows.
         body << space(l.sectionAbove)
-             << keepWithNext(text(section.title.toUpper(), textStyle(l.sectionSize, true, colors::text, l.sectionSpacing)));
+             << keepWithNext(text(section.title.toUpper(),
+                                  textStyle(l.sectionSize, true, colors::text, l.sectionSpacing)));
         if (!section.subtitle.isEmpty())
             body << keepWithNext(space(l.subtitleGap))
                  << keepWithNext(text(section.subtitle, textStyle(l.subtitleSize, false, colors::muted)));
@@ -153,7 +154,7 @@ Document buildReportDocument(const ReportContent &content, const ReportHeader &h
         return text(QStringLiteral("Page %1 / %2").arg(page).arg(count),
                     textStyle(8, false, colors::muted, 0, Qt::AlignRight));
     });
-    document.addBottomPage(format,
-                           signatureBlock(colors::text, QStringLiteral("Document généré le ") + today + QLatin1Char('.'), 8));
+    document.addBottomPage(format, signatureBlock(colors::text,
+                                                  QStringLiteral("Document généré le ") + today + QLatin1Char('.'), 8));
     return document;
 }

@@ -46,10 +46,10 @@ inline const QColor white{Qt::white};
 
 struct ReportHeader {
     QString displayName;
-    QImage logo;     // null: no logo box
+    QImage logo; // null: no logo box
     DateTime start;
     DateTime end;
-    DateTime today;  // the date the document says it was made
+    DateTime today; // the date the document says it was made
 };
 
 // The enterprise's trimmed name; "Entreprise" without a record or a name.

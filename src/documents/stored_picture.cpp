@@ -121,8 +121,8 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 // libpng reports errors by a long jump back here: this function holds no
 // object that needs destroying, the caller owns the buffers.
-bool readReduced(png_structp png, png_infop info, Source *source, Reduction &reduction,
-                 std::vector<unsigned char> &row, QSize bound)
+bool readReduced(png_structp png, png_infop info, Source *source, Reduction &reduction, std::vector<unsigned char> &row,
+                 QSize bound)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -194,8 +194,7 @@ QImage decode(const QByteArray &bytes, QSize bound)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (size.isValid() && reader.format() == "png"
-        && qint64(size.width()) * size.height() * 4 > kWholeDecodeBytes)
+    if (size.isValid() && reader.format() == "png" && qint64(size.width()) * size.height() * 4 > kWholeDecodeBytes)
         return decodeLargePng(bytes, bound);
     if (size.isValid()) {
         const QSize target = fitted(size, bound);

@@ -109,17 +109,17 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
     }
     c.sections << staff;
 
-    ReportSection staffPayments = section(QStringLiteral("Détail des paiements employés"),
-                                          {"Date", "Employé", "Type", "Description", "Montant"});
+    ReportSection staffPayments =
+        section(QStringLiteral("Détail des paiements employés"), {"Date", "Employé", "Type", "Description", "Montant"});
     for (const Value &e : rowsOf(data, QStringLiteral("employeePaymentDetails"))) {
         const ValueMap &r = asRow(e);
-        staffPayments.rows << QStringList{date(r, "date"), text(r, "employee"), text(r, "type"),
-                                          text(r, "description"), money(r, "amount")};
+        staffPayments.rows << QStringList{date(r, "date"), text(r, "employee"), text(r, "type"), text(r, "description"),
+                                          money(r, "amount")};
     }
     c.sections << staffPayments;
 
-    ReportSection founders = section(QStringLiteral("Fondateurs et participations"),
-                                     {"Fondateur", "Participation", "Paiements sortants"});
+    ReportSection founders =
+        section(QStringLiteral("Fondateurs et participations"), {"Fondateur", "Participation", "Paiements sortants"});
     for (const Value &e : rowsOf(data, QStringLiteral("founderDetails"))) {
         const ValueMap &r = asRow(e);
         founders.rows << QStringList{text(r, "name"), percent(r, "sharePercentage", 1, "%"), money(r, "payments")};
@@ -130,14 +130,13 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
                                      {"Partenaire", "Société", "Plan", "Contrat", "Encaissé", "Reste"});
     for (const Value &e : rowsOf(data, QStringLiteral("partnerDetails"))) {
         const ValueMap &r = asRow(e);
-        partners.rows << QStringList{text(r, "name"),      text(r, "company"),   text(r, "plan"),
+        partners.rows << QStringList{text(r, "name"),      text(r, "company"),    text(r, "plan"),
                                      money(r, "contract"), money(r, "collected"), money(r, "remaining")};
     }
     c.sections << partners;
 
-    ReportSection collections =
-        section(QStringLiteral("Détail des encaissements partenaires"),
-                {"Date", "Partenaire", "Description", "Fondateur destinataire", "Montant"});
+    ReportSection collections = section(QStringLiteral("Détail des encaissements partenaires"),
+                                        {"Date", "Partenaire", "Description", "Fondateur destinataire", "Montant"});
     for (const Value &e : rowsOf(data, QStringLiteral("partnerPaymentDetails"))) {
         const ValueMap &r = asRow(e);
         collections.rows << QStringList{date(r, "date"), text(r, "partner"), text(r, "description"),
@@ -145,24 +144,25 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
     }
     c.sections << collections;
 
-    ReportSection split = section(
-        QStringLiteral("Synthèse des distributions"),
-        {"Base reçue", "Réalisation", "Fondateurs", "Introduction", "Brivane", "Fonds entreprise"},
-        QStringLiteral("Calcul complet des allocations sur les paiements partenaires effectivement reçus."));
-    split.rows << QStringList{money(distribution, "received"),     money(distribution, "realization"),
-                              money(distribution, "founders"),     money(distribution, "introduction"),
-                              money(distribution, "brivane"),      money(distribution, "enterpriseFund")};
+    ReportSection split =
+        section(QStringLiteral("Synthèse des distributions"),
+                {"Base reçue", "Réalisation", "Fondateurs", "Introduction", "Brivane", "Fonds entreprise"},
+                QStringLiteral("Calcul complet des allocations sur les paiements partenaires effectivement reçus."));
+    split.rows << QStringList{money(distribution, "received"), money(distribution, "realization"),
+                              money(distribution, "founders"), money(distribution, "introduction"),
+                              money(distribution, "brivane"),  money(distribution, "enterpriseFund")};
     c.sections << split;
 
     const ValueList &payments = rowsOf(distribution, QStringLiteral("payments"));
-    ReportSection perPayment = section(
-        QStringLiteral("Répartition détaillée par paiement"),
-        {"Partenaire", "Entreprise", "Date", "Base", "Réalisation", "Fondateurs", "Introduction", "Brivane"},
-        QString::number(payments.size()) + QStringLiteral(" paiement(s) · chaque paiement est calculé séparément."));
+    ReportSection perPayment =
+        section(QStringLiteral("Répartition détaillée par paiement"),
+                {"Partenaire", "Entreprise", "Date", "Base", "Réalisation", "Fondateurs", "Introduction", "Brivane"},
+                QString::number(payments.size())
+                    + QStringLiteral(" paiement(s) · chaque paiement est calculé séparément."));
     for (const Value &e : payments) {
         const ValueMap &r = asRow(e);
-        perPayment.rows << QStringList{text(r, "partner"),     text(r, "company"),      date(r, "date"),
-                                       money(r, "amount"),     money(r, "realization"), money(r, "founders"),
+        perPayment.rows << QStringList{text(r, "partner"),       text(r, "company"),      date(r, "date"),
+                                       money(r, "amount"),       money(r, "realization"), money(r, "founders"),
                                        money(r, "introduction"), money(r, "brivane")};
     }
     if (perPayment.rows.isEmpty())
@@ -175,7 +175,7 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
         QStringLiteral("Répartition selon les parts des membres fondateurs, avec Taldrin LLC et le fonds propre."));
     for (const Value &e : rowsOf(distribution, QStringLiteral("founderRows"))) {
         const ValueMap &r = asRow(e);
-        shares.rows << QStringList{text(r, "name"),    percent(r, "share", 2, " %"), money(r, "direct"),
+        shares.rows << QStringList{text(r, "name"),     percent(r, "share", 2, " %"), money(r, "direct"),
                                    money(r, "brivane"), money(r, "taldrin"),          money(r, "fund")};
     }
     if (shares.rows.isEmpty())
@@ -184,9 +184,9 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
 
     const double fund = number(distribution, QStringLiteral("enterpriseFund"));
     const double spent = number(data, QStringLiteral("expenses"));
-    ReportSection result = section(
-        QStringLiteral("Résultat financier"), {"Indicateur", "Montant"},
-        QStringLiteral("Fonds propre issu de la part Brivane, diminué des dépenses de la période."));
+    ReportSection result =
+        section(QStringLiteral("Résultat financier"), {"Indicateur", "Montant"},
+                QStringLiteral("Fonds propre issu de la part Brivane, diminué des dépenses de la période."));
     result.rows << QStringList{QStringLiteral("Fonds propre"), reporttext::money(fund)}
                 << QStringList{QStringLiteral("Dépenses opérationnelles"), reporttext::money(spent)}
                 << QStringList{QStringLiteral("Bénéfice disponible"), reporttext::money(fund - spent)};
@@ -203,8 +203,8 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
 }
 
 QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QList<Employee> employees,
-                                  QList<Partner> partners, QList<Expense> expenses, Report report,
-                                  const Clock &clock, QString imagesFolder)
+                                  QList<Partner> partners, QList<Expense> expenses, Report report, const Clock &clock,
+                                  QString imagesFolder)
 {
     // Read before the first wait: the clock belongs to the caller.
     const DateTime now = clock.now();
@@ -214,8 +214,7 @@ QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QLis
     ReportContent c;
     try {
         const ValueMap data = reportdata::build(employees, partners, expenses, report.startDate, report.endDate);
-        const ValueMap split =
-            reportdata::buildDistribution(employees, partners, report.startDate, report.endDate);
+        const ValueMap split = reportdata::buildDistribution(employees, partners, report.startDate, report.endDate);
         c = content(report, data, split);
     } catch (const std::exception &e) {
         // Pure computation over the loaded lists: what fails here is a

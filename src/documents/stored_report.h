@@ -30,7 +30,7 @@ ReportContent content(const Report &report, const ValueMap &data, const ValueMap
 // (the logo, a stored value of the wrong kind, the folder, the write)
 // raises Failure carrying the text to show; nothing is written then.
 QCoro::Task<QString> exportReport(std::optional<EnterpriseData> enterprise, QList<Employee> employees,
-                                  QList<Partner> partners, QList<Expense> expenses, Report report,
-                                  const Clock &clock, QString imagesFolder);
+                                  QList<Partner> partners, QList<Expense> expenses, Report report, const Clock &clock,
+                                  QString imagesFolder);
 
 } // namespace storedreport

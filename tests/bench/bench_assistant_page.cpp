@@ -82,10 +82,7 @@ struct Page : PageFixture {
         page = std::make_unique<AIChatPage>(ctx, std::make_unique<QuickPorts>());
         page->resize(1280, 800);
     }
-    ~Page()
-    {
-        page.reset();
-    }
+    ~Page() { page.reset(); }
     bool ask(const QString &text)
     {
         auto &model = page->model();
@@ -93,7 +90,9 @@ struct Page : PageFixture {
         model.setInput(text);
         model.sendMessage();
         return QTest::qWaitFor(
-            [&] { return model.messages().size() == before + 2 && !model.isTyping() && !model.messages().last().isTyping; },
+            [&] {
+                return model.messages().size() == before + 2 && !model.isTyping() && !model.messages().last().isTyping;
+            },
             600000);
     }
 };
@@ -170,8 +169,8 @@ void onThePage(const QString &name, const QString &answer)
         // Until the answer's bubble is built and placed at its full height.
         MessageBubble *bubble = nullptr;
         const auto placed = [&] {
-            if (model.messages().size() != 2 || model.messages().last().isTyping ||
-                model.messages().last().displayedText != answer)
+            if (model.messages().size() != 2 || model.messages().last().isTyping
+                || model.messages().last().displayedText != answer)
                 return false;
             bubble = list->bubble(model.messages().last().id);
             return bubble && bubble->height() > 0 && bubble->height() == bubble->heightForWidth(bubble->width());
@@ -333,8 +332,14 @@ int checks()
     };
     QStringList lines;
     for (int i = 0; i < 250; ++i)
-        lines << "## Section" << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)" << "| A | B | C |"
-              << "|---|---|---|" << "| 1 | **2** | [[icon:folder]] |" << "- point" << "1. item" << "";
+        lines << "## Section"
+              << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)"
+              << "| A | B | C |"
+              << "|---|---|---|"
+              << "| 1 | **2** | [[icon:folder]] |"
+              << "- point"
+              << "1. item"
+              << "";
     const QString answer = lines.join('\n');
     QElapsedTimer timer;
     timer.start();

@@ -82,16 +82,15 @@ private Q_SLOTS:
     void splitOfAllPayments()
     {
         distribution::Calculation c;
-        QBENCHMARK {
-            c = distribution::calculate(m_partners, m_founders, m_founders);
-        }
+        QBENCHMARK { c = distribution::calculate(m_partners, m_founders, m_founders); }
         QCOMPARE(c.totals.received > 0, true);
     }
 
     void partnerConversion()
     {
         QList<Partner> partners;
-        QBENCHMARK {
+        QBENCHMARK
+        {
             partners.clear();
             partners.reserve(m_docs.size());
             for (qsizetype i = 0; i < m_docs.size(); ++i)

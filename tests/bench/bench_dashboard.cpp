@@ -60,9 +60,13 @@ Lists makeLists(const DateTime &now)
         partner.updatedAt = partner.createdAt;
         for (int k = 0; k < 24; ++k) {
             const QString date = now.addMilliseconds(-qint64((k * 30 + p) % 730) * kDayMs - p * 1000).toIso8601();
-            partner.payments.append(ValueMap{{"id", QString::number(1700000000000 + k)}, {"amount", 25000.0},
-                                             {"description", "Mensualité"}, {"paymentDate", date},
-                                             {"receiverFounderId", "f1"}, {"isManual", true}, {"createdAt", date}});
+            partner.payments.append(ValueMap{{"id", QString::number(1700000000000 + k)},
+                                             {"amount", 25000.0},
+                                             {"description", "Mensualité"},
+                                             {"paymentDate", date},
+                                             {"receiverFounderId", "f1"},
+                                             {"isManual", true},
+                                             {"createdAt", date}});
         }
         l.partners.append(partner);
     }
@@ -114,7 +118,8 @@ void BenchDashboard::figures()
         f.activity();
         qInfo().noquote() << "first build, date offsets not yet known:" << timer.elapsed() << "ms";
     }
-    QBENCHMARK {
+    QBENCHMARK
+    {
         const dashboard::Figures f(period, l.staff, l.partners, l.expenses, clock);
         const auto rows = f.kpis();
         const auto chart = f.chart();
@@ -155,7 +160,8 @@ void BenchDashboard::wholeSection()
     HomePage home(ctx, false);
     QTRY_VERIFY_WITH_TIMEOUT(!home.model().loading(), 60000);
     QCOMPARE(home.model().partners().size(), 2000);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         // Built and painted once, as the main page shows it after its load.
         DashboardPage page(ctx, home.homeData());
         page.resize(1400, 1000);

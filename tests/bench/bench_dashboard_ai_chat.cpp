@@ -81,8 +81,10 @@ int main(int argc, char **argv)
         partner.createdAt = now;
         partner.updatedAt = now;
         for (int k = 0; k < 24; ++k)
-            partner.payments.append(ValueMap{{"id", QString::number(k)}, {"amount", 25000.0},
-                                             {"paymentDate", now.toIso8601()}, {"method", "Virement"}});
+            partner.payments.append(ValueMap{{"id", QString::number(k)},
+                                             {"amount", 25000.0},
+                                             {"paymentDate", now.toIso8601()},
+                                             {"method", "Virement"}});
         partners.append(partner);
     }
     InstallationSettings::Founder founders[2];
@@ -90,7 +92,6 @@ int main(int argc, char **argv)
     QElapsedTimer build;
     build.start();
     const QString text = DashboardAiChatModel::contextText(std::nullopt, {}, partners, {}, founders, all);
-    qInfo("data text of 2,000 partners x 24 payments: %lld ms, %lld characters", build.elapsed(),
-          qint64(text.size()));
+    qInfo("data text of 2,000 partners x 24 payments: %lld ms, %lld characters", build.elapsed(), qint64(text.size()));
     return 0;
 }

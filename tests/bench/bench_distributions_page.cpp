@@ -35,8 +35,8 @@ int main(int argc, char *argv[])
     theme::install();
     const int runs = qMax(1, app.arguments().value(1, QStringLiteral("5")).toInt());
     TestBackends t;
-    storeOwnedEnterprise(t, {teamMember("f1", "Awa", 30), teamMember("f2", "Bakary", 30), teamMember("f3", "Claire", 10),
-                             teamMember("brv", "Brivane", 30)});
+    storeOwnedEnterprise(t, {teamMember("f1", "Awa", 30), teamMember("f2", "Bakary", 30),
+                             teamMember("f3", "Claire", 10), teamMember("brv", "Brivane", 30)});
     putBenchPartners(t, 2000);
     AuthService auth(t.backends);
     UiContext ctx;

@@ -98,7 +98,8 @@ private Q_SLOTS:
         connect(&ticker, &QTimer::timeout, this, tick);
         sinceTick.start();
         ticker.start();
-        const std::optional<QString> address = await(files.uploadFile(QStringLiteral("bench"), source, QStringLiteral("grand.pdf")));
+        const std::optional<QString> address =
+            await(files.uploadFile(QStringLiteral("bench"), source, QStringLiteral("grand.pdf")));
         ticker.stop();
         tick();
         QVERIFY(address);

@@ -32,9 +32,12 @@ void putStaff(TestBackends &t, int count, int cycles)
         e.employmentStartDate = now.addMicroseconds(-(qint64(cycles) * 30 + 10) * salary::kDayUs);
         for (int k = 1; k <= 24; ++k) {
             const DateTime due = e.employmentStartDate->addMicroseconds(qint64(k) * 30 * salary::kDayUs);
-            e.payments.append(ValueMap{{"id", QStringLiteral("p%1").arg(k)}, {"amount", *e.monthlySalary},
-                                       {"notes", salary::obligationNote(due)}, {"paymentDate", due.toIso8601()},
-                                       {"createdAt", due.toIso8601()}, {"isManual", false}});
+            e.payments.append(ValueMap{{"id", QStringLiteral("p%1").arg(k)},
+                                       {"amount", *e.monthlySalary},
+                                       {"notes", salary::obligationNote(due)},
+                                       {"paymentDate", due.toIso8601()},
+                                       {"createdAt", due.toIso8601()},
+                                       {"isManual", false}});
         }
         elements.append(employeeElement(e));
     }
@@ -112,21 +115,22 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const qint64 reloadMs = reload.elapsed();
         const int madeOnReload = page.list()->rowsMade() - madeBefore;
-        qInfo().noquote() << QStringLiteral("%1 employees, %2 owed: first paint %3 ms; payments stored %4 of %5 after %6 ms; "
-                                            "page at rest after %7 ms, %8 loads, %9 rows in view, %10 rows built again on the way; "
-                                            "a reload without change %11 ms, %12 rows built")
-                                 .arg(count)
-                                 .arg(cycles == 24 ? 0 : count)
-                                 .arg(firstPaint)
-                                 .arg(storedPayments(t))
-                                 .arg(expected)
-                                 .arg(stored)
-                                 .arg(rest)
-                                 .arg(loads)
-                                 .arg(page.list()->builtRowCount())
-                                 .arg(madeToRest)
-                                 .arg(reloadMs)
-                                 .arg(madeOnReload);
+        qInfo().noquote()
+            << QStringLiteral("%1 employees, %2 owed: first paint %3 ms; payments stored %4 of %5 after %6 ms; "
+                              "page at rest after %7 ms, %8 loads, %9 rows in view, %10 rows built again on the way; "
+                              "a reload without change %11 ms, %12 rows built")
+                   .arg(count)
+                   .arg(cycles == 24 ? 0 : count)
+                   .arg(firstPaint)
+                   .arg(storedPayments(t))
+                   .arg(expected)
+                   .arg(stored)
+                   .arg(rest)
+                   .arg(loads)
+                   .arg(page.list()->builtRowCount())
+                   .arg(madeToRest)
+                   .arg(reloadMs)
+                   .arg(madeOnReload);
     }
     return 0;
 }

@@ -182,8 +182,7 @@ int main(int argc, char **argv)
         Figures cold, faults;
         for (int i = 0; i < runs; ++i) {
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("cold"), t.store->path()});
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("cold"), t.store->path()});
             if (!child.waitForFinished(60000) || child.exitCode() != 0) {
                 std::fprintf(stderr, "the cold read failed: %s\n", child.readAllStandardError().constData());
                 return 1;

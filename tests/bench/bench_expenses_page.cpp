@@ -31,8 +31,11 @@ int main(int argc, char **argv)
         e.expenseDate = now.addMicroseconds(-qint64(i) * 9 * 3600 * 1000 * 1000);
         e.spenders = {ValueMap{{"founderId", "f1"}, {"name", "Awa Ndiaye"}, {"amount", 5000.0}},
                       ValueMap{{"founderId", "f2"}, {"name", "Moussa Diop"}, {"amount", e.amount - 5000}}};
-        e.documents = {ValueMap{{"id", QString::number(i)}, {"name", "Facture.pdf"}, {"url", "https://docs.example/b/DocumentsOfficiels/ent1/1.pdf"},
-                                {"extension", "pdf"}, {"uploadedAt", now.toIso8601()}}};
+        e.documents = {ValueMap{{"id", QString::number(i)},
+                                {"name", "Facture.pdf"},
+                                {"url", "https://docs.example/b/DocumentsOfficiels/ent1/1.pdf"},
+                                {"extension", "pdf"},
+                                {"uploadedAt", now.toIso8601()}}};
         e.createdAt = e.expenseDate;
         e.updatedAt = e.expenseDate;
         t.put("Depenses", QStringLiteral("x%1").arg(i), e.toMap());
@@ -62,15 +65,18 @@ int main(int argc, char **argv)
             changes << timer.elapsed();
         }
         if (round == 0)
-            qInfo().noquote() << QStringLiteral("%1 expenses loaded, %2 rows built").arg(page.model().expenses().size()).arg(page.list()->builtRowCount());
+            qInfo().noquote() << QStringLiteral("%1 expenses loaded, %2 rows built")
+                                     .arg(page.model().expenses().size())
+                                     .arg(page.list()->builtRowCount());
     }
     qInfo() << "opens (ms, in order):" << opens;
     std::sort(opens.begin(), opens.end());
     std::sort(changes.begin(), changes.end());
-    qInfo().noquote() << QStringLiteral("open to first paint: median %1 ms, worst %2 ms; change of period: median %3 ms, worst %4 ms")
-                             .arg(opens[opens.size() / 2])
-                             .arg(opens.last())
-                             .arg(changes[changes.size() / 2])
-                             .arg(changes.last());
+    qInfo().noquote()
+        << QStringLiteral("open to first paint: median %1 ms, worst %2 ms; change of period: median %3 ms, worst %4 ms")
+               .arg(opens[opens.size() / 2])
+               .arg(opens.last())
+               .arg(changes[changes.size() / 2])
+               .arg(changes.last());
     return 0;
 }

@@ -32,8 +32,8 @@ int main(int argc, char **argv)
             payments.append(partnerPayment(10000 + k, QStringLiteral("2024-%1-%2T10:00:00")
                                                           .arg(1 + k % 12, 2, 10, QLatin1Char('0'))
                                                           .arg(1 + (k * 7 + p) % 28, 2, 10, QLatin1Char('0'))));
-        Partner partner = partnerOf(QStringLiteral("p%1").arg(p), QStringLiteral("Client %1").arg(p), QStringLiteral("Société %1").arg(p),
-                                    1 + p % 28, payments);
+        Partner partner = partnerOf(QStringLiteral("p%1").arg(p), QStringLiteral("Client %1").arg(p),
+                                    QStringLiteral("Société %1").arg(p), 1 + p % 28, payments);
         partner.projectManagerId = QStringLiteral("f%1").arg(p % 10);
         if (p % 3 == 0) {
             partner.referrerIsFounder = true;
@@ -57,7 +57,8 @@ int main(int argc, char **argv)
         check += balances.value("f0");
     }
     std::sort(runs.begin(), runs.end());
-    qInfo().noquote() << QStringLiteral("balances, 10 founders, %1 partners of 24 payments: best %2 ms, median %3 ms (f0 %4)")
+    qInfo().noquote() << QStringLiteral(
+                             "balances, 10 founders, %1 partners of 24 payments: best %2 ms, median %3 ms (f0 %4)")
                              .arg(partnersCount)
                              .arg(runs.first() / 1000.0, 0, 'f', 2)
                              .arg(runs[runs.size() / 2] / 1000.0, 0, 'f', 2)

@@ -22,9 +22,14 @@ void BenchMarkdown::parsesALongAnswer()
 {
     QStringList lines;
     for (int i = 0; i < 250; ++i)
-        lines << "## Section" << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)"
-              << "| A | B | C |" << "|---|---|---|" << "| 1 | **2** | [[icon:folder]] |" << "- point"
-              << "1. item" << "";
+        lines << "## Section"
+              << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)"
+              << "| A | B | C |"
+              << "|---|---|---|"
+              << "| 1 | **2** | [[icon:folder]] |"
+              << "- point"
+              << "1. item"
+              << "";
     const QString text = lines.join('\n');
     parseBlocks(text); // the patterns are compiled on first use
     // The best of five parses: one run can lose its core to another process

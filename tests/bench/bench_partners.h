@@ -14,10 +14,14 @@ inline void putBenchPartners(TestBackends &t, int count)
         partner.company = QStringLiteral("Société %1").arg(p);
         partner.amount = 600000;
         for (int k = 0; k < 24; ++k)
-            partner.payments.append(ValueMap{{"id", QString::number(1700000000000 + k)}, {"amount", 25000.0},
-                                             {"description", "Mensualité"}, {"paymentDate", "2024-01-10T10:00:00.000"},
-                                             {"receiverFounderId", "f1"}, {"receiverFounderName", "Fondateur"},
-                                             {"isManual", true}, {"createdAt", "2024-01-10T10:00:00.000"}});
+            partner.payments.append(ValueMap{{"id", QString::number(1700000000000 + k)},
+                                             {"amount", 25000.0},
+                                             {"description", "Mensualité"},
+                                             {"paymentDate", "2024-01-10T10:00:00.000"},
+                                             {"receiverFounderId", "f1"},
+                                             {"receiverFounderName", "Fondateur"},
+                                             {"isManual", true},
+                                             {"createdAt", "2024-01-10T10:00:00.000"}});
         partner.createdAt = DateTime::fromMillisecondsSinceEpoch(1700000000000 + p * 1000);
         partner.updatedAt = partner.createdAt;
         t.put(QStringLiteral("Partenaires"), newDocumentId(), partner.toMap());

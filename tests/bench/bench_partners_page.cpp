@@ -101,7 +101,8 @@ int main(int argc, char **argv)
             worst = qMax(worst, ns);
             total += ns;
         }
-        qInfo().noquote() << QStringLiteral("run %1: %2 partners, loaded %8 ms, first paint %3 ms; scroll %4 steps, mean %5 ms, worst %6 ms, rows built %7; page faults to the first paint %9")
+        qInfo().noquote() << QStringLiteral("run %1: %2 partners, loaded %8 ms, first paint %3 ms; scroll %4 steps, "
+                                            "mean %5 ms, worst %6 ms, rows built %7; page faults to the first paint %9")
                                  .arg(run)
                                  .arg(page.model().partners().size())
                                  .arg(firstPaint)

@@ -71,7 +71,8 @@ int main(int argc, char **argv)
     double best = 1e9;
     for (int run = 0; run < 5; ++run) {
         t.restart();
-        const QString path = await(reports::exportEmployees(enterprise, employees, at(2025, 3, 1), at(2025, 3, 31), clock, QString()));
+        const QString path =
+            await(reports::exportEmployees(enterprise, employees, at(2025, 3, 1), at(2025, 3, 31), clock, QString()));
         const double ms = t.nsecsElapsed() / 1e6;
         best = std::min(best, ms);
         std::printf("export %d: %.1f ms, %lld bytes\n", run + 1, ms, QFileInfo(path).size());

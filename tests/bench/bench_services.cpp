@@ -31,8 +31,11 @@ private Q_SLOTS:
             e.sharePercentage = i < 5 ? std::optional<double>(20) : std::nullopt;
             e.employmentStartDate = DateTime::local(2023, 1 + i % 12, 1 + i % 28);
             for (int k = 0; k < 12; ++k)
-                e.payments.append(ValueMap{{"id", QString::number(k)}, {"amount", 150000.0}, {"notes", nullptr},
-                                           {"isManual", false}, {"paymentDate", "2024-01-01T00:00:00.000"},
+                e.payments.append(ValueMap{{"id", QString::number(k)},
+                                           {"amount", 150000.0},
+                                           {"notes", nullptr},
+                                           {"isManual", false},
+                                           {"paymentDate", "2024-01-01T00:00:00.000"},
                                            {"createdAt", "2024-01-01T00:00:00.000"}});
             e.createdAt = m_t->clock.now();
             e.updatedAt = m_t->clock.now();
@@ -68,7 +71,8 @@ private Q_SLOTS:
         const auto count = [&] { return await(m_t->database->query(Query("Depenses"))).size(); };
         const qsizetype before = count();
         int made = 0;
-        QBENCHMARK {
+        QBENCHMARK
+        {
             await(service(checked).createExpense(e));
             ++made;
         }
@@ -79,9 +83,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, checked);
         QList<Partner> partners;
-        QBENCHMARK {
-            partners = await(service(checked).getPartners(QStringLiteral("ent1")));
-        }
+        QBENCHMARK { partners = await(service(checked).getPartners(QStringLiteral("ent1"))); }
         QCOMPARE(partners.size(), 2000);
     }
 
@@ -89,7 +91,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, checked);
         QList<Employee> employees;
-        QBENCHMARK {
+        QBENCHMARK
+        {
             const auto enterprise = await(service(checked).getEnterpriseData());
             employees = await(service(checked).getEmployees(enterprise->id));
         }

@@ -108,9 +108,9 @@ int main(int argc, char **argv)
     // The parts, once each, then the whole export a few times.
     QElapsedTimer t;
     t.start();
-    const ReportContent content = storedreport::content(
-        report, reportdata::build(employees, clients, spending, report.startDate, report.endDate),
-        reportdata::buildDistribution(employees, clients, report.startDate, report.endDate));
+    const ReportContent content =
+        storedreport::content(report, reportdata::build(employees, clients, spending, report.startDate, report.endDate),
+                              reportdata::buildDistribution(employees, clients, report.startDate, report.endDate));
     const qint64 figures = t.nsecsElapsed();
     t.restart();
     const ReportHeader header{enterprise.name, QImage(), report.startDate, report.endDate, clock.now()};

@@ -108,7 +108,11 @@ private:
     std::thread m_thread;
 };
 
-void report(const QString &line) { std::printf("%s\n", qPrintable(line)); std::fflush(stdout); }
+void report(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
 
 void bodies()
 {
@@ -180,7 +184,8 @@ void idle()
     // Until the worker has taken what it takes (at most 15 s).
     QElapsedTimer clock;
     clock.start();
-    for (int last = -1, now = openFiles(child.pid()); now != last && clock.elapsed() < 15000; now = openFiles(child.pid())) {
+    for (int last = -1, now = openFiles(child.pid()); now != last && clock.elapsed() < 15000;
+         now = openFiles(child.pid())) {
         last = now;
         QThread::msleep(1000);
     }
@@ -237,7 +242,8 @@ void trickle()
         return report("trickle: the child did not start");
     const qint64 pid = child.pid();
     const QByteArray request = "POST /check-site HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(child.port())
-                               + "\r\nContent-Length: " + QByteArray::number(kBody) + "\r\n\r\n" + QByteArray(kBody, 'x');
+                               + "\r\nContent-Length: " + QByteArray::number(kBody) + "\r\n\r\n"
+                               + QByteArray(kBody, 'x');
     const auto timed = [&](qsizetype piece) {
         const double cpu = cpuSeconds(pid);
         QElapsedTimer clock;
@@ -273,7 +279,8 @@ int main(int argc, char **argv)
     setrlimit(RLIMIT_NOFILE, &limit);
     QStringList which = app.arguments().mid(1);
     if (which.isEmpty())
-        which = {QStringLiteral("bodies"), QStringLiteral("idle"), QStringLiteral("pictures"), QStringLiteral("trickle")};
+        which = {QStringLiteral("bodies"), QStringLiteral("idle"), QStringLiteral("pictures"),
+                 QStringLiteral("trickle")};
     if (which.contains(QLatin1String("bodies")))
         bodies();
     if (which.contains(QLatin1String("idle")))

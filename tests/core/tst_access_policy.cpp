@@ -26,8 +26,11 @@ const QList<std::pair<QChar, Identity>> &accounts()
         Identity other{"u-o", "owner@other.test", "other", true, false, false, {}};
         Identity partner{"u-p", "kora@client.test", "entP", true, true, false, {"entP"}};
         Identity lonely{"u-l", "lonely@nowhere.test", "", false, false, false, {"gone"}};
-        return QList<std::pair<QChar, Identity>>{
-            {u'O', op}, {u'F', founder}, {u'X', other}, {u'P', partner}, {u'L', lonely}};
+        return QList<std::pair<QChar, Identity>>{{u'O', op},
+                                                 {u'F', founder},
+                                                 {u'X', other},
+                                                 {u'P', partner},
+                                                 {u'L', lonely}};
     }();
     return list;
 }
@@ -86,8 +89,13 @@ Doc byId(const QString &c, const QString &id, std::optional<ValueMap> data) { re
 
 const ValueMap kP1{{"enterpriseId", "op"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-p"}, {"amount", 100000}};
 const ValueMap kP2{{"enterpriseId", "other"}, {"partnerEnterpriseId", "entQ"}, {"partnerUid", "u-q"}};
-const ValueMap kEntP{{"userId", "u-p"}, {"name", "Kora"}, {"provisionedByUid", "u-op"}, {"provisionedByEnterpriseId", "op"}};
-const ValueMap kMessage{{"senderId", "u-op"}, {"targetPartnerIds", ValueList{"p1"}}, {"createdAt", Timestamp{1, 0}},
+const ValueMap kEntP{{"userId", "u-p"},
+                     {"name", "Kora"},
+                     {"provisionedByUid", "u-op"},
+                     {"provisionedByEnterpriseId", "op"}};
+const ValueMap kMessage{{"senderId", "u-op"},
+                        {"targetPartnerIds", ValueList{"p1"}},
+                        {"createdAt", Timestamp{1, 0}},
                         {"isActive", true}};
 
 } // namespace
@@ -130,11 +138,15 @@ void TestAccessPolicy::table_data()
     row("enterprise: query own", Request::query(E, {eq("userId", "$uid")}), {}, "YYYYY");
     row("enterprise: query another owner", Request::query(E, {eq("userId", "u-z")}), {}, "NNNNN");
     row("enterprise: query all", Request::query(E, {}), {}, "YYNNN");
-    row("enterprise: create own (sign-up)", Request::create(E, {}, ValueMap{{"userId", "$uid"}, {"name", "Neuve"}}), {}, "YYYYY");
+    row("enterprise: create own (sign-up)", Request::create(E, {}, ValueMap{{"userId", "$uid"}, {"name", "Neuve"}}), {},
+        "YYYYY");
     row("enterprise: create own with provisioning marks",
-        Request::create(E, {}, ValueMap{{"userId", "$uid"}, {"provisionedByUid", "$uid"}, {"provisionedByEnterpriseId", "$E"}}),
+        Request::create(
+            E, {}, ValueMap{{"userId", "$uid"}, {"provisionedByUid", "$uid"}, {"provisionedByEnterpriseId", "$E"}}),
         {}, "NNNNN");
-    const ValueMap provisioned{{"userId", "new-login"}, {"provisionedByUid", "$uid"}, {"provisionedByEnterpriseId", "$E"}};
+    const ValueMap provisioned{{"userId", "new-login"},
+                               {"provisionedByUid", "$uid"},
+                               {"provisionedByEnterpriseId", "$E"}};
     const QList<Doc> freshLogin{byId(U, "new-login", std::nullopt),
                                 Doc{Lookup{E, {}, "userId", "new-login"}, std::nullopt}};
     row("enterprise: create provisioned", Request::create(E, {}, provisioned), freshLogin, "YYYNN");
@@ -142,7 +154,8 @@ void TestAccessPolicy::table_data()
         {byId(U, "new-login", ValueMap{{"role", "partner"}}), freshLogin.last()}, "NNNNN");
     row("enterprise: create provisioned for a login that owns one", Request::create(E, {}, provisioned),
         {freshLogin.first(), Doc{Lookup{E, {}, "userId", "new-login"}, ValueMap{{"userId", "new-login"}}}}, "NNNNN");
-    row("enterprise: update own employees", update(E, "$E", own, {{"employees", ValueList{}}, {"updatedAt", "t"}}), {}, "YYYNN");
+    row("enterprise: update own employees", update(E, "$E", own, {{"employees", ValueList{}}, {"updatedAt", "t"}}), {},
+        "YYYNN");
     // Founders' elements are the owner's; salaried staff any member's.
     const ValueMap founderElement{{"id", "1"}, {"fullName", "Awa"}, {"isMember", true}, {"sharePercentage", 25}};
     const ValueMap salariedElement{{"id", "2"}, {"fullName", "Moussa"}, {"isMember", false}, {"monthlySalary", 1000}};
@@ -153,17 +166,22 @@ void TestAccessPolicy::table_data()
         return element;
     };
     row("enterprise: a founder's share changed",
-        update(E, "$E", staffed, {{"employees", ValueList{changed(founderElement, "sharePercentage", 90), salariedElement}}}), {},
-        "YNYNN");
-    row("enterprise: a founder added",
-        update(E, "$E", staffed, {{"employees", ValueList{founderElement, salariedElement, changed(founderElement, "id", "3")}}}),
+        update(E, "$E", staffed,
+               {{"employees", ValueList{changed(founderElement, "sharePercentage", 90), salariedElement}}}),
         {}, "YNYNN");
-    row("enterprise: a founder removed", update(E, "$E", staffed, {{"employees", ValueList{salariedElement}}}), {}, "YNYNN");
-    row("enterprise: a salaried member made a founder",
-        update(E, "$E", staffed, {{"employees", ValueList{founderElement, changed(salariedElement, "isMember", true)}}}), {},
+    row("enterprise: a founder added",
+        update(E, "$E", staffed,
+               {{"employees", ValueList{founderElement, salariedElement, changed(founderElement, "id", "3")}}}),
+        {}, "YNYNN");
+    row("enterprise: a founder removed", update(E, "$E", staffed, {{"employees", ValueList{salariedElement}}}), {},
         "YNYNN");
+    row("enterprise: a salaried member made a founder",
+        update(E, "$E", staffed,
+               {{"employees", ValueList{founderElement, changed(salariedElement, "isMember", true)}}}),
+        {}, "YNYNN");
     row("enterprise: a salary changed, founders reordered",
-        update(E, "$E", staffed, {{"employees", ValueList{changed(salariedElement, "monthlySalary", 2000), founderElement}}}),
+        update(E, "$E", staffed,
+               {{"employees", ValueList{changed(salariedElement, "monthlySalary", 2000), founderElement}}}),
         {}, "YYYNN");
     row("enterprise: update own name", update(E, "$E", own, {{"name", "Autre"}}), {}, "YNYYN");
     row("enterprise: update own documents", update(E, "$E", own, {{"documents", ValueList{}}}), {}, "YNYYN");
@@ -183,8 +201,8 @@ void TestAccessPolicy::table_data()
     row("enterprise: landing page", update(E, "$E", own, {{"partnerLandingPage", "notifications"}}), {}, "NNNNN");
     row("enterprise: employees of the second", update(E, "other", own, {{"employees", ValueList{}}}), {}, "NNYNN");
     row("enterprise: delete own", Request::remove(E, "$E", own), {}, "NNNNN");
-    row("enterprise: undo own provisioning", Request::remove(E, "entNew", provisioned), {byId(U, "new-login", std::nullopt)},
-        "YYYNN");
+    row("enterprise: undo own provisioning", Request::remove(E, "entNew", provisioned),
+        {byId(U, "new-login", std::nullopt)}, "YYYNN");
 
     // Utilisateurs
     row("profile: get own", Request::get(U, "$uid", std::nullopt), {}, "YYYYY");
@@ -203,14 +221,18 @@ void TestAccessPolicy::table_data()
         Request::create(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "founder"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
     row("profile: founder of own enterprise",
-        Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {}, "YNNNN");
+        Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {},
+        "YNNNN");
     row("profile: founder of the second enterprise",
         Request::create(U, "u-new", ValueMap{{"entrepriseId", "other"}, {"role", "founder"}}), {}, "NNNNN");
     row("profile: pending founder",
-        Request::create(U, "m@b.t", ValueMap{{"email", "M@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}, {"pendingUid", true}}),
+        Request::create(
+            U, "m@b.t",
+            ValueMap{{"email", "M@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}, {"pendingUid", true}}),
         {}, "YNNNN");
     row("profile: pending over another enterprise's",
-        update(U, "m@b.t", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "elsewhere"}, {"role", "founder"}, {"pendingUid", true}},
+        update(U, "m@b.t",
+               ValueMap{{"email", "m@b.t"}, {"entrepriseId", "elsewhere"}, {"role", "founder"}, {"pendingUid", true}},
                ValueMap{{"entrepriseId", "$E"}}),
         {}, "NNNNN");
     row("profile: own role changed",
@@ -224,18 +246,20 @@ void TestAccessPolicy::table_data()
     const ValueMap founderProfile{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}};
     const ValueMap unlinked{{"email", "m@b.t"}, {"role", "founder"}};
     row("profile: get a founder of own enterprise", Request::get(U, "u-f2", founderProfile), {}, "YNYNN");
-    row("profile: get a founder of the operator", Request::get(U, "u-f2", ValueMap{{"entrepriseId", "op"}, {"role", "founder"}}),
-        {}, "YNNNN");
+    row("profile: get a founder of the operator",
+        Request::get(U, "u-f2", ValueMap{{"entrepriseId", "op"}, {"role", "founder"}}), {}, "YNNNN");
     row("profile: query founders of own enterprise by e-mail",
         Request::query(U, {eq("email", "m@b.t"), eq("entrepriseId", "$E"), eq("role", "founder")}), {}, "YNYNN");
     row("profile: query founders of another enterprise",
         Request::query(U, {eq("email", "m@b.t"), eq("entrepriseId", "op"), eq("role", "founder")}), {}, "YNNNN");
-    row("profile: unlink a founder of own enterprise", Request::update(U, "u-f2", founderProfile, unlinked, {}), {}, "YNYNN");
+    row("profile: unlink a founder of own enterprise", Request::update(U, "u-f2", founderProfile, unlinked, {}), {},
+        "YNYNN");
     row("profile: unlink and change the role",
         Request::update(U, "u-f2", founderProfile, ValueMap{{"email", "m@b.t"}, {"role", "partner"}}, {}), {}, "NNNNN");
     row("profile: unlink a partner's profile",
-        Request::update(U, "u-f2", ValueMap{{"entrepriseId", "$E"}, {"role", "partner"}}, ValueMap{{"role", "partner"}}, {}), {},
-        "NNNNN");
+        Request::update(U, "u-f2", ValueMap{{"entrepriseId", "$E"}, {"role", "partner"}}, ValueMap{{"role", "partner"}},
+                        {}),
+        {}, "NNNNN");
     row("profile: delete own", Request::remove(U, "$uid", ValueMap{}), {}, "NNNNN");
 
     // Partenaires
@@ -246,18 +270,21 @@ void TestAccessPolicy::table_data()
     row("partner: query own record", Request::query(P, {eq("partnerEnterpriseId", "$E")}), {}, "YYYYN");
     row("partner: query by own login", Request::query(P, {eq("partnerUid", "$uid")}), {}, "YYYYY");
     row("partner: query all", Request::query(P, {}), {}, "YYNNN");
-    row("partner: create unlinked", Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", Value()}}),
-        {}, "YYYNN");
+    row("partner: create unlinked",
+        Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", Value()}}), {}, "YYYNN");
     row("partner: create for the operator", Request::create(P, {}, ValueMap{{"enterpriseId", "op"}}), {}, "YYNNN");
     row("partner: create linked to entP",
-        Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-p"}}),
+        Request::create(P, {},
+                        ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-p"}}),
         {byId(E, "entP", kEntP)}, "YYNNN");
     row("partner: create linked to entP, another login",
-        Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-z"}}),
+        Request::create(P, {},
+                        ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-z"}}),
         {byId(E, "entP", kEntP)}, "NNNNN");
     row("partner: update the amount", update(P, "p1", kP1, {{"amount", 1}}), {}, "YYNNN");
     row("partner: move to the second", update(P, "p1", kP1, {{"enterpriseId", "other"}}), {}, "NNNNN");
-    row("partner: relink", update(P, "p1", kP1, {{"partnerEnterpriseId", "entQ"}}), {byId(E, "entQ", ValueMap{})}, "NNNNN");
+    row("partner: relink", update(P, "p1", kP1, {{"partnerEnterpriseId", "entQ"}}), {byId(E, "entQ", ValueMap{})},
+        "NNNNN");
     row("partner: delete", Request::remove(P, "p1", kP1), {}, "YYNNN");
 
     // Depenses, Rapports
@@ -274,12 +301,12 @@ void TestAccessPolicy::table_data()
     // notifications
     const Filter active = eq("isActive", true);
     row("message: query all", Request::query(N, {}), {}, "YYNNN");
-    row("message: query own partner record's",
-        Request::query(N, {Filter{"targetPartnerIds", true, "p1"}, active}), {byId(P, "p1", kP1)}, "NNNYN");
-    row("message: query another partner record's",
-        Request::query(N, {Filter{"targetPartnerIds", true, "p2"}, active}), {byId(P, "p2", kP2)}, "NNNNN");
-    row("message: query own record's, withdrawn too",
-        Request::query(N, {Filter{"targetPartnerIds", true, "p1"}}), {byId(P, "p1", kP1)}, "NNNNN");
+    row("message: query own partner record's", Request::query(N, {Filter{"targetPartnerIds", true, "p1"}, active}),
+        {byId(P, "p1", kP1)}, "NNNYN");
+    row("message: query another partner record's", Request::query(N, {Filter{"targetPartnerIds", true, "p2"}, active}),
+        {byId(P, "p2", kP2)}, "NNNNN");
+    row("message: query own record's, withdrawn too", Request::query(N, {Filter{"targetPartnerIds", true, "p1"}}),
+        {byId(P, "p1", kP1)}, "NNNNN");
     ValueMap newMessage = kMessage;
     newMessage.insert("senderId", "$uid");
     row("message: create to own partner", Request::create(N, {}, newMessage), {byId(P, "p1", kP1)}, "YYNNN");
@@ -289,7 +316,8 @@ void TestAccessPolicy::table_data()
     row("message: edit another member's, sender written unchanged",
         update(N, "m1", kMessage, {{"title", "Dimanche"}, {"senderId", "u-op"}}), {}, "YYNNN");
     row("message: edit, sender changed to another", update(N, "m1", kMessage, {{"senderId", "u-z"}}), {}, "NNNNN");
-    row("message: edit, creation date changed", update(N, "m1", kMessage, {{"createdAt", Timestamp{2, 0}}}), {}, "NNNNN");
+    row("message: edit, creation date changed", update(N, "m1", kMessage, {{"createdAt", Timestamp{2, 0}}}), {},
+        "NNNNN");
     row("message: delete", Request::remove(N, "m1", kMessage), {}, "NNNNN");
 
     // EnterpriseApplications, EnterprisePages
@@ -355,7 +383,8 @@ void TestAccessPolicy::firstRunOwnerProfileWithoutRole()
     fresh.enterpriseId = "ent1";
     fresh.owner = true;
     fresh.firstRun = true;
-    const Request own = Request::create("Utilisateurs", "u-first", ValueMap{{"email", "first@kora.test"}, {"entrepriseId", "ent1"}});
+    const Request own =
+        Request::create("Utilisateurs", "u-first", ValueMap{{"email", "first@kora.test"}, {"entrepriseId", "ent1"}});
     const Found owned{{Lookup{"Entreprises", "ent1", {}, {}}.key(), ValueMap{{"userId", "u-first"}}}};
     const Found foreign{{Lookup{"Entreprises", "ent1", {}, {}}.key(), ValueMap{{"userId", "u-else"}}}};
     QVERIFY(AccessPolicy::allows(fresh, own, owned));
@@ -432,8 +461,8 @@ void TestAccessPolicy::founderPlaceClaims_data()
     QTest::addColumn<ValueMap>("fields");
     QTest::addColumn<bool>("allowed");
     const QString code = QStringLiteral("ABCDEFGHJKMNPQRS");
-    const ValueMap place{{"email", "Nouvel@Op.test"}, {"entrepriseId", "op"},         {"role", "founder"},
-                         {"pendingUid", true},         {"createdAt", "2025-03-01"}, {"codeHash", founderCodeHash(code)}};
+    const ValueMap place{{"email", "Nouvel@Op.test"}, {"entrepriseId", "op"},      {"role", "founder"},
+                         {"pendingUid", true},        {"createdAt", "2025-03-01"}, {"codeHash", founderCodeHash(code)}};
     const ValueMap claim{{"claimedUid", "u-n"}, {"claimCode", code}};
     ValueMap taken = place;
     taken.insert("claimedUid", "u-other");
@@ -446,7 +475,8 @@ void TestAccessPolicy::founderPlaceClaims_data()
     const ValueMap theHash{{"claimedUid", "u-n"}, {"claimCode", founderCodeHash(code)}};
     QTest::newRow("the code") << true << false << "nouvel@op.test" << place << claim << true;
     QTest::newRow("the code, unproved e-mail") << false << false << "nouvel@op.test" << place << claim << false;
-    QTest::newRow("the code, its own profile naming an enterprise") << true << true << "nouvel@op.test" << place << claim << false;
+    QTest::newRow("the code, its own profile naming an enterprise")
+        << true << true << "nouvel@op.test" << place << claim << false;
     QTest::newRow("the code, another address's place") << true << false << "autre@op.test" << place << claim << false;
     QTest::newRow("a wrong code") << true << false << "nouvel@op.test" << place << wrong << false;
     QTest::newRow("the stored hash as the code") << true << false << "nouvel@op.test" << place << theHash << false;
@@ -468,7 +498,8 @@ void TestAccessPolicy::founderPlaceClaims()
     who.emailVerified = verified;
     who.profileNamesEnterprise = profileNamesEnterprise;
     QCOMPARE(AccessPolicy::allows(who, update(QStringLiteral("Utilisateurs"), id, before, fields)), allowed);
-    QCOMPARE(founderCodeHash(QStringLiteral("abcd-efgh jkmn-pqrs")), founderCodeHash(QStringLiteral("ABCDEFGHJKMNPQRS")));
+    QCOMPARE(founderCodeHash(QStringLiteral("abcd-efgh jkmn-pqrs")),
+             founderCodeHash(QStringLiteral("ABCDEFGHJKMNPQRS")));
 }
 
 QTEST_GUILESS_MAIN(TestAccessPolicy)

@@ -34,7 +34,7 @@ const QString kOp = QStringLiteral("op");
 // G a founder whose entry was deleted, N a new sign-up with nothing yet.
 const QHash<QString, QString> &emails()
 {
-    static const QHash<QString, QString> map{{"O", "boss@op.test"},    {"F", "awa@op.test"},
+    static const QHash<QString, QString> map{{"O", "boss@op.test"},     {"F", "awa@op.test"},
                                              {"P", "kora@client.test"}, {"X", "owner@other.test"},
                                              {"G", "gone@op.test"},     {"N", "new@new.test"}};
     return map;
@@ -131,7 +131,7 @@ private:
 
 struct Context {
     AccessBackend &backend;
-    QString tag; // makes this row's addresses its own on the shared accounts emulator
+    QString tag;                 // makes this row's addresses its own on the shared accounts emulator
     QHash<QString, QString> uid; // by account letter
     std::unique_ptr<Observed> observed;
     Backends services;
@@ -143,7 +143,10 @@ struct Context {
     QTemporaryDir dir;
     DocumentDatabase &db() { return *observed; }
     // An address of the table made this row's own.
-    QString mail(const QString &address) const { return address.section(u'@', 0, 0) + u'.' + tag + u'@' + address.section(u'@', 1); }
+    QString mail(const QString &address) const
+    {
+        return address.section(u'@', 0, 0) + u'.' + tag + u'@' + address.section(u'@', 1);
+    }
     QString email(const char *who) const { return mail(emails().value(QLatin1String(who))); }
 };
 
@@ -180,12 +183,25 @@ QString answer(QCoro::Task<T> &&task)
 
 ValueMap founderElement(const QString &id, const QString &email, double share)
 {
-    return ValueMap{{"id", id}, {"enterpriseId", "op"}, {"fullName", "Awa Diop"}, {"contact", "77"}, {"email", email}, {"isMember", true},
-                    {"createdAt", "2025-01-02T00:00:00.000"}, {"updatedAt", "2025-01-02T00:00:00.000"},
-                    {"sharePercentage", share}, {"payments", ValueList{}}, {"documents", ValueList{}}};
+    return ValueMap{{"id", id},
+                    {"enterpriseId", "op"},
+                    {"fullName", "Awa Diop"},
+                    {"contact", "77"},
+                    {"email", email},
+                    {"isMember", true},
+                    {"createdAt", "2025-01-02T00:00:00.000"},
+                    {"updatedAt", "2025-01-02T00:00:00.000"},
+                    {"sharePercentage", share},
+                    {"payments", ValueList{}},
+                    {"documents", ValueList{}}};
 }
-const ValueMap kSalaried{{"id", "2"}, {"enterpriseId", "op"}, {"fullName", "Moussa Sarr"}, {"isMember", false}, {"monthlySalary", 250000},
-                         {"payments", ValueList{}}, {"documents", ValueList{}}};
+const ValueMap kSalaried{{"id", "2"},
+                         {"enterpriseId", "op"},
+                         {"fullName", "Moussa Sarr"},
+                         {"isMember", false},
+                         {"monthlySalary", 250000},
+                         {"payments", ValueList{}},
+                         {"documents", ValueList{}}};
 
 // The stored files: an official document of the operator, a founder's
 // document, a partner's contract.
@@ -204,9 +220,13 @@ void seedWorld(Context &c)
         docs.append(StoredDocument{collection, id, data});
     };
     put("Entreprises", kOp,
-        ValueMap{{"userId", c.uid["O"]}, {"name", "Brivane"}, {"description", ""}, {"slogan", Value()},
+        ValueMap{{"userId", c.uid["O"]},
+                 {"name", "Brivane"},
+                 {"description", ""},
+                 {"slogan", Value()},
                  {"employees", ValueList{founderElement("1", c.email("F"), 25), kSalaried}},
-                 {"documents", ValueList{ValueMap{{"name", "Statuts"}, {"url", QString("bvstore://local/docs/" + kOfficialFile)}}}}});
+                 {"documents", ValueList{ValueMap{{"name", "Statuts"},
+                                                  {"url", QString("bvstore://local/docs/" + kOfficialFile)}}}}});
     // The owners' profiles as their sign-ups and the operator's first run
     // leave them: naming the enterprise, in enterprise mode.
     put("Utilisateurs", c.uid["O"], ValueMap{{"email", c.email("O")}, {"entrepriseId", kOp}});
@@ -214,16 +234,23 @@ void seedWorld(Context &c)
     put("Utilisateurs", c.uid["F"], ValueMap{{"email", c.email("F")}, {"entrepriseId", kOp}, {"role", "founder"}});
     put("Utilisateurs", c.uid["G"], ValueMap{{"email", c.email("G")}, {"entrepriseId", kOp}, {"role", "founder"}});
     put("Entreprises", "entP",
-        ValueMap{{"userId", c.uid["P"]}, {"provisionedByUid", c.uid["O"]}, {"provisionedByEnterpriseId", kOp},
-                 {"name", "Kora"}, {"description", ""}, {"slogan", Value()}, {"logoUrl", Value()},
-                 {"employees", ValueList{}}, {"documents", ValueList{}},
+        ValueMap{{"userId", c.uid["P"]},
+                 {"provisionedByUid", c.uid["O"]},
+                 {"provisionedByEnterpriseId", kOp},
+                 {"name", "Kora"},
+                 {"description", ""},
+                 {"slogan", Value()},
+                 {"logoUrl", Value()},
+                 {"employees", ValueList{}},
+                 {"documents", ValueList{}},
                  {"websiteProfile", ValueMap{{"phone", "77"}}}});
     put("Utilisateurs", c.uid["P"], ValueMap{{"email", c.email("P")}, {"entrepriseId", "entP"}, {"role", "partner"}});
     put("Entreprises", "other",
         ValueMap{{"userId", c.uid["X"]}, {"name", "Autre"}, {"employees", ValueList{}}, {"documents", ValueList{}}});
-    const ValueMap partner{{"enterpriseId", kOp}, {"name", "Kora"}, {"company", "Kora SARL"}, {"email", "kora@client.test"},
-                           {"amount", 300000}, {"plan", "1_year"}, {"status", "programmed"}, {"payments", ValueList{}},
-                           {"documents", ValueList{}}, {"createdAt", created}, {"updatedAt", created}};
+    const ValueMap partner{{"enterpriseId", kOp},         {"name", "Kora"},          {"company", "Kora SARL"},
+                           {"email", "kora@client.test"}, {"amount", 300000},        {"plan", "1_year"},
+                           {"status", "programmed"},      {"payments", ValueList{}}, {"documents", ValueList{}},
+                           {"createdAt", created},        {"updatedAt", created}};
     ValueMap linked = partner;
     linked.insert("partnerEnterpriseId", "entP");
     linked.insert("partnerUid", c.uid["P"]);
@@ -232,19 +259,42 @@ void seedWorld(Context &c)
     ValueMap foreign = partner;
     foreign.insert("enterpriseId", "other");
     put("Partenaires", "pX", foreign);
-    put("Depenses", "d1", ValueMap{{"enterpriseId", kOp}, {"amount", 45000}, {"description", "Loyer"},
-                                   {"expenseDate", created}, {"createdAt", created}, {"updatedAt", created}});
+    put("Depenses", "d1",
+        ValueMap{{"enterpriseId", kOp},
+                 {"amount", 45000},
+                 {"description", "Loyer"},
+                 {"expenseDate", created},
+                 {"createdAt", created},
+                 {"updatedAt", created}});
     put("Rapports", "r1", ValueMap{{"enterpriseId", kOp}, {"name", "Mars"}, {"createdAt", created}});
     put("notifications", "m1",
-        ValueMap{{"title", "Maintenance"}, {"description", "Samedi"}, {"targetPartnerIds", ValueList{"p1"}},
-                 {"senderId", c.uid["O"]}, {"senderName", "Brivane"}, {"createdAt", created}, {"isActive", true}});
+        ValueMap{{"title", "Maintenance"},
+                 {"description", "Samedi"},
+                 {"targetPartnerIds", ValueList{"p1"}},
+                 {"senderId", c.uid["O"]},
+                 {"senderName", "Brivane"},
+                 {"createdAt", created},
+                 {"isActive", true}});
     put("notifications", "m2",
-        ValueMap{{"title", "Tarifs"}, {"description", "Hausse"}, {"targetPartnerIds", ValueList{"p2"}},
-                 {"senderId", c.uid["O"]}, {"senderName", "Brivane"}, {"createdAt", created}, {"isActive", true}});
-    put("EnterpriseApplications", "a1", ValueMap{{"enterpriseId", "entP"}, {"name", "Caisse"}, {"url", "https://c.example"},
-                                                 {"createdAt", created}, {"updatedAt", created}});
-    put("EnterpriseApplications", "a2", ValueMap{{"enterpriseId", kOp}, {"name", "Stock"}, {"url", "https://s.example"},
-                                                 {"createdAt", created}, {"updatedAt", created}});
+        ValueMap{{"title", "Tarifs"},
+                 {"description", "Hausse"},
+                 {"targetPartnerIds", ValueList{"p2"}},
+                 {"senderId", c.uid["O"]},
+                 {"senderName", "Brivane"},
+                 {"createdAt", created},
+                 {"isActive", true}});
+    put("EnterpriseApplications", "a1",
+        ValueMap{{"enterpriseId", "entP"},
+                 {"name", "Caisse"},
+                 {"url", "https://c.example"},
+                 {"createdAt", created},
+                 {"updatedAt", created}});
+    put("EnterpriseApplications", "a2",
+        ValueMap{{"enterpriseId", kOp},
+                 {"name", "Stock"},
+                 {"url", "https://s.example"},
+                 {"createdAt", created},
+                 {"updatedAt", created}});
     put("EnterprisePages", "g1", ValueMap{{"enterpriseId", kOp}, {"title", "Accueil"}});
     b.seed(docs);
     for (const QString &key : {kOfficialFile, kFounderFile, kContractFile})
@@ -254,17 +304,26 @@ void seedWorld(Context &c)
 // The seeded records and files as they are, read past the rules.
 QString seeded(Context &c)
 {
-    QList<std::pair<QString, QString>> docs{
-        {"Entreprises", "op"},    {"Entreprises", "entP"},  {"Entreprises", "other"}, {"Partenaires", "p1"},
-        {"Partenaires", "p2"},    {"Partenaires", "pX"},    {"Depenses", "d1"},       {"Rapports", "r1"},
-        {"notifications", "m1"},  {"notifications", "m2"},  {"EnterpriseApplications", "a1"},
-        {"EnterpriseApplications", "a2"}, {"EnterprisePages", "g1"}};
+    QList<std::pair<QString, QString>> docs{{"Entreprises", "op"},
+                                            {"Entreprises", "entP"},
+                                            {"Entreprises", "other"},
+                                            {"Partenaires", "p1"},
+                                            {"Partenaires", "p2"},
+                                            {"Partenaires", "pX"},
+                                            {"Depenses", "d1"},
+                                            {"Rapports", "r1"},
+                                            {"notifications", "m1"},
+                                            {"notifications", "m2"},
+                                            {"EnterpriseApplications", "a1"},
+                                            {"EnterpriseApplications", "a2"},
+                                            {"EnterprisePages", "g1"}};
     for (const char *who : {"F", "G", "P"})
         docs.append({"Utilisateurs", c.uid[who]});
     const QList<std::optional<ValueMap>> found = c.backend.peek(docs);
     QStringList out;
     for (int i = 0; i < docs.size(); ++i)
-        out << docs[i].first + u'/' + docs[i].second + u'=' + (found[i] ? Value(*found[i]).textForm() : QStringLiteral("-"));
+        out << docs[i].first + u'/' + docs[i].second + u'='
+                   + (found[i] ? Value(*found[i]).textForm() : QStringLiteral("-"));
     for (const QString &key : {kOfficialFile, kFounderFile, kContractFile})
         out << key + u'=' + (c.backend.fileStored(key) ? QStringLiteral("stored") : QStringLiteral("-"));
     return out.join(u'\n');
@@ -332,8 +391,11 @@ const char *const kOneStoreKey = "one key opens the whole object store: no clien
 // A founder's place waiting under an e-mail of the run, for enterprise.
 ValueMap waitingPlace(Context &c, const QString &enterprise)
 {
-    return ValueMap{{"email", c.mail("binta@op.test")}, {"entrepriseId", enterprise}, {"role", "founder"},
-                    {"pendingUid", true}, {"createdAt", "2025-03-01T10:00:00.000"},
+    return ValueMap{{"email", c.mail("binta@op.test")},
+                    {"entrepriseId", enterprise},
+                    {"role", "founder"},
+                    {"pendingUid", true},
+                    {"createdAt", "2025-03-01T10:00:00.000"},
                     {"codeHash", QString(64, u'a')}};
 }
 
@@ -347,16 +409,20 @@ const QList<Row> &rows()
     static const QList<Row> list{
         // Entreprises
         {"enterprise: a founder gets E", "F", Yes, [](Context &c) { return answer(c.db().get("Entreprises", kOp)); }},
-        {"enterprise: the partner gets its own", "P", Yes, [](Context &c) { return answer(c.db().get("Entreprises", "entP")); }},
-        {"enterprise: another owner gets E", "X", No, [](Context &c) { return answer(c.db().get("Entreprises", kOp)); }},
+        {"enterprise: the partner gets its own", "P", Yes,
+         [](Context &c) { return answer(c.db().get("Entreprises", "entP")); }},
+        {"enterprise: another owner gets E", "X", No,
+         [](Context &c) { return answer(c.db().get("Entreprises", kOp)); }},
         {"enterprise: the operator gets a linked one", "O", Yes,
          [](Context &c) { return answer(c.firestore->getPartnerLinkedEnterprises()); }},
         {"enterprise: another owner gets a partner's", "X", No,
          [](Context &c) { return answer(c.db().get("Entreprises", "entP")); }},
-        {"enterprise: the gate's owner query", "X", Yes, [](Context &c) { return answer(c.auth->hasEnterpriseConfigured()); }},
+        {"enterprise: the gate's owner query", "X", Yes,
+         [](Context &c) { return answer(c.auth->hasEnterpriseConfigured()); }},
         {"enterprise: the operator lists all", "O", Yes,
          [](Context &c) { return answer(c.firestore->getAvailablePartnerCompanies(kOp, {})); }},
-        {"enterprise: the partner lists all", "P", No, [](Context &c) { return answer(c.db().query(Query("Entreprises"))); }},
+        {"enterprise: the partner lists all", "P", No,
+         [](Context &c) { return answer(c.db().query(Query("Entreprises"))); }},
         {"enterprise: a sign-up creates its own", "N", Yes,
          [](Context &c) { return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Neuve")); }},
         {"enterprise: a founder adds a salaried member", "F", Yes,
@@ -387,9 +453,13 @@ const QList<Row> &rows()
              return answer(c.firestore->modifyEmployee("1", change));
          }},
         {"enterprise: the owner records a payout", "O", Yes,
-         [](Context &c) { return answer(c.firestore->recordPayment("1", std::nullopt, *DateTime::local(2025, 3, 9), 1000)); }},
+         [](Context &c) {
+             return answer(c.firestore->recordPayment("1", std::nullopt, *DateTime::local(2025, 3, 9), 1000));
+         }},
         {"enterprise: a founder changes the name", "F", No,
-         [](Context &c) { return update(c, "Entreprises", kOp, ValueMap{{"name", "Prise"}}); }},
+         [](Context &c) {
+             return update(c, "Entreprises", kOp, ValueMap{{"name", "Prise"}});
+         }},
         {"enterprise: the owner changes the documents", "O", Yes,
          [](Context &c) { return answer(c.firestore->updateEnterpriseDocuments(kOp, {})); }},
         {"enterprise: a founder changes the documents", "F", No,
@@ -402,41 +472,58 @@ const QList<Row> &rows()
         {"enterprise: the partner's site save changing the slogan only", "P", Yes,
          [](Context &c) {
              return update(c, "Entreprises", "entP",
-                           ValueMap{{"description", ""}, {"slogan", "Au coin"}, {"logoUrl", Value()},
-                                    {"websiteProfile", ValueMap{{"phone", "77"}}}, {"updatedAt", "2025-03-10T09:30:00"}});
+                           ValueMap{{"description", ""},
+                                    {"slogan", "Au coin"},
+                                    {"logoUrl", Value()},
+                                    {"websiteProfile", ValueMap{{"phone", "77"}}},
+                                    {"updatedAt", "2025-03-10T09:30:00"}});
          }},
         {"enterprise: a founder's slogan alone, no site", "F", No,
-         [](Context &c) { return update(c, "Entreprises", kOp, ValueMap{{"slogan", "Neuf"}}); }},
+         [](Context &c) {
+             return update(c, "Entreprises", kOp, ValueMap{{"slogan", "Neuf"}});
+         }},
         {"enterprise: the owner hands it over", "O", No,
-         [](Context &c) { return update(c, "Entreprises", kOp, ValueMap{{"userId", c.uid["X"]}}); }},
-        {"enterprise: the owner deletes it", "O", No, [](Context &c) { return answer(c.db().remove("Entreprises", kOp)); }},
+         [](Context &c) {
+             return update(c, "Entreprises", kOp, ValueMap{{"userId", c.uid["X"]}});
+         }},
+        {"enterprise: the owner deletes it", "O", No,
+         [](Context &c) { return answer(c.db().remove("Entreprises", kOp)); }},
 
         // Utilisateurs and provisioning
         {"profile: own", "P", Yes, [](Context &c) { return answer(c.auth->isPartnerAccount()); }},
-        {"profile: the operator lists all", "O", Yes, [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
-        {"profile: another owner lists all", "X", No, [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
+        {"profile: the operator lists all", "O", Yes,
+         [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
+        {"profile: another owner lists all", "X", No,
+         [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
         {"profile: the owner makes a founder login", "O", Yes,
          [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), kOp)); }},
         {"profile: a founder makes a founder login", "F", No,
          [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), kOp)); }},
         {"profile: a founder makes a partner login", "F", Yes,
          [](Context &c) {
-             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"), std::nullopt, ""));
+             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"),
+                                                        std::nullopt, ""));
          }},
         {"profile: another owner makes a partner login", "X", Yes,
          [](Context &c) {
-             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"), std::nullopt, ""));
+             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"),
+                                                        std::nullopt, ""));
          }},
         {"profile: the partner makes a partner login", "P", No,
          [](Context &c) {
-             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"), std::nullopt, ""));
+             return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"),
+                                                        std::nullopt, ""));
          }},
         {"profile: another owner makes a founder login", "X", No,
          [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), "other")); }},
         {"profile: another owner names a waiting founder of its own", "X", No,
-         [](Context &c) { return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, "other"))); }},
+         [](Context &c) {
+             return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, "other")));
+         }},
         {"profile: the partner names a waiting founder of its own", "P", No,
-         [](Context &c) { return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, "entP"))); }},
+         [](Context &c) {
+             return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, "entP")));
+         }},
         {"profile: the owner names a waiting founder", "O", Yes,
          [](Context &c) { return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, kOp))); }},
         {"profile: the owner looks up an address", "O", Yes,
@@ -452,20 +539,26 @@ const QList<Row> &rows()
              return answer(c.db().query(Query("Utilisateurs").where("entrepriseId", kOp).where("role", "founder")));
          }},
         {"profile: the partner changes its role", "P", No,
-         [](Context &c) { return update(c, "Utilisateurs", c.uid["P"], ValueMap{{"role", "founder"}}); }},
+         [](Context &c) {
+             return update(c, "Utilisateurs", c.uid["P"], ValueMap{{"role", "founder"}});
+         }},
 
         // Partenaires
         {"partner: a founder gets one", "F", Yes, [](Context &c) { return answer(c.db().get("Partenaires", "p1")); }},
-        {"partner: another owner gets one", "X", No, [](Context &c) { return answer(c.db().get("Partenaires", "p1")); }},
+        {"partner: another owner gets one", "X", No,
+         [](Context &c) { return answer(c.db().get("Partenaires", "p1")); }},
         {"partner: a founder lists E's", "F", Yes, [](Context &c) { return answer(c.firestore->getPartners(kOp)); }},
         {"partner: another owner lists E's", "X", No, [](Context &c) { return answer(c.firestore->getPartners(kOp)); }},
         {"partner: the partner finds its record", "P", Yes,
          [](Context &c) { return answer(c.firestore->getPartnerForEnterprise("entP")); }},
         {"partner: the partner finds its login's record", "P", Yes,
          [](Context &c) { return answer(c.db().query(Query("Partenaires").where("partnerUid", c.uid["P"]))); }},
-        {"partner: a founder lists all", "F", Yes, [](Context &c) { return answer(c.db().query(Query("Partenaires"))); }},
-        {"partner: another owner lists all", "X", No, [](Context &c) { return answer(c.db().query(Query("Partenaires"))); }},
-        {"partner: a founder creates one", "F", Yes, [](Context &c) { return answer(c.firestore->createPartner(partnerOf(kOp))); }},
+        {"partner: a founder lists all", "F", Yes,
+         [](Context &c) { return answer(c.db().query(Query("Partenaires"))); }},
+        {"partner: another owner lists all", "X", No,
+         [](Context &c) { return answer(c.db().query(Query("Partenaires"))); }},
+        {"partner: a founder creates one", "F", Yes,
+         [](Context &c) { return answer(c.firestore->createPartner(partnerOf(kOp))); }},
         {"partner: another owner creates one for E", "X", No,
          [](Context &c) { return answer(c.firestore->createPartner(partnerOf(kOp))); }},
         {"partner: another owner links an enterprise E provisioned", "X", No,
@@ -491,9 +584,13 @@ const QList<Row> &rows()
              return answer(c.firestore->modifyPartner("p1", change));
          }},
         {"partner: a founder moves a link", "F", No,
-         [](Context &c) { return update(c, "Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "other"}}); }},
-        {"partner: a founder deletes one", "F", Yes, [](Context &c) { return answer(c.firestore->deletePartner("p2")); }},
-        {"partner: the partner deletes its record", "P", No, [](Context &c) { return answer(c.firestore->deletePartner("p1")); }},
+         [](Context &c) {
+             return update(c, "Partenaires", "p1", ValueMap{{"partnerEnterpriseId", "other"}});
+         }},
+        {"partner: a founder deletes one", "F", Yes,
+         [](Context &c) { return answer(c.firestore->deletePartner("p2")); }},
+        {"partner: the partner deletes its record", "P", No,
+         [](Context &c) { return answer(c.firestore->deletePartner("p1")); }},
 
         // Depenses, Rapports
         // A record that does not exist names no enterprise: a member reads
@@ -516,12 +613,14 @@ const QList<Row> &rows()
         {"expense: a founder lists E's", "F", Yes,
          [](Context &c) { return answer(c.db().query(Query("Depenses").where("enterpriseId", kOp))); }},
         {"expense: the partner lists E's", "P", No, [](Context &c) { return answer(c.firestore->getExpenses(kOp)); }},
-        {"expense: a founder creates one", "F", Yes, [](Context &c) { return answer(c.firestore->createExpense(expenseOf(kOp))); }},
+        {"expense: a founder creates one", "F", Yes,
+         [](Context &c) { return answer(c.firestore->createExpense(expenseOf(kOp))); }},
         {"expense: another owner creates one for E", "X", No,
          [](Context &c) { return answer(c.firestore->createExpense(expenseOf(kOp))); }},
         {"expense: a founder moves one away", "F", No,
          [](Context &c) { return answer(c.firestore->updateExpense(expenseOf("other"))); }},
-        {"expense: a founder deletes one", "F", Yes, [](Context &c) { return answer(c.firestore->deleteExpense("d1")); }},
+        {"expense: a founder deletes one", "F", Yes,
+         [](Context &c) { return answer(c.firestore->deleteExpense("d1")); }},
         {"expense: a founder updates one that is gone", "F", Gone,
          [](Context &c) {
              Expense e = expenseOf(kOp);
@@ -565,14 +664,16 @@ const QList<Row> &rows()
              m.createdAt = DateTime::fromMillisecondsSinceEpoch(qint64(1735689600) * 1000);
              return answer(c.messages->updateMessage(m));
          }},
-        {"message: a founder withdraws one", "F", Yes, [](Context &c) { return answer(c.messages->deleteMessage("m1")); }},
+        {"message: a founder withdraws one", "F", Yes,
+         [](Context &c) { return answer(c.messages->deleteMessage("m1")); }},
         {"message: a founder edits one that is gone", "F", Gone,
          [](Context &c) {
              NotificationMessage m = messageTo(c.uid["O"], "p1");
              m.id = QStringLiteral("gone");
              return answer(c.messages->updateMessage(m));
          }},
-        {"message: a founder deletes one", "F", No, [](Context &c) { return answer(c.db().remove("notifications", "m1")); }},
+        {"message: a founder deletes one", "F", No,
+         [](Context &c) { return answer(c.db().remove("notifications", "m1")); }},
 
         // EnterpriseApplications, EnterprisePages
         {"application: the partner lists its own", "P", Yes,
@@ -590,7 +691,9 @@ const QList<Row> &rows()
         {"application: the partner creates its own", "P", No,
          [](Context &c) { return answer(c.applications->createApplication(applicationOf("entP"))); }},
         {"application: a founder moves one", "F", No,
-         [](Context &c) { return update(c, "EnterpriseApplications", "a1", ValueMap{{"enterpriseId", "other"}}); }},
+         [](Context &c) {
+             return update(c, "EnterpriseApplications", "a1", ValueMap{{"enterpriseId", "other"}});
+         }},
         {"application: a founder deletes a partner company's", "F", Yes,
          [](Context &c) { return answer(c.applications->deleteApplication("a1")); }},
         {"application: a founder deletes one that is gone", "F", Yes,
@@ -600,7 +703,8 @@ const QList<Row> &rows()
         {"page: a founder lists E's", "F", Yes,
          [](Context &c) { return answer(c.db().query(Query("EnterprisePages").where("enterpriseId", kOp))); }},
         {"page: a founder gets one", "F", Yes, [](Context &c) { return answer(c.db().get("EnterprisePages", "g1")); }},
-        {"page: another owner gets one", "X", No, [](Context &c) { return answer(c.db().get("EnterprisePages", "g1")); }},
+        {"page: another owner gets one", "X", No,
+         [](Context &c) { return answer(c.db().get("EnterprisePages", "g1")); }},
 
         // A founder whose entry was deleted otherwise than by the founders
         // page.
@@ -622,7 +726,8 @@ const QList<Row> &rows()
          [](Context &c) { return answer(c.files->downloadFile(kOfficialFile, c.dir.filePath("statuts.pdf"))); },
          kOneStoreKey},
         {"file: a founder downloads a founder's document", "F", No,
-         [](Context &c) { return answer(c.files->downloadFile(kFounderFile, c.dir.filePath("piece.pdf"))); }, kOneStoreKey},
+         [](Context &c) { return answer(c.files->downloadFile(kFounderFile, c.dir.filePath("piece.pdf"))); },
+         kOneStoreKey},
         {"file: another owner removes the operator's official document", "X", No,
          [](Context &c) { return answer(c.files->deleteFile(kOfficialFile)); }, kOneStoreKey},
         {"file: another owner adds a file among the operator's", "X", No,
@@ -646,17 +751,18 @@ std::unique_ptr<AccessBackend> makeBackend(const QString &name)
     return makeCloudAccessBackend(kOp);
 }
 
-const char *expectName(Expect e) { return e == Yes ? "allowed" : e == No ? "refused" : "answered that nothing is there"; }
+const char *expectName(Expect e)
+{
+    return e == Yes ? "allowed" : e == No ? "refused" : "answered that nothing is there";
+}
 
 // Whether the answer is the one expected: for Gone, the request was let
 // through (no refusal on the way) and found nothing.
 bool matches(Expect expect, const QString &result, const Observed &observed)
 {
     switch (expect) {
-    case Yes:
-        return result.isEmpty();
-    case No:
-        return !result.isEmpty();
+    case Yes: return result.isEmpty();
+    case No: return !result.isEmpty();
     case Gone:
         return !observed.codes.contains(QStringLiteral("permission-denied"))
                && (result == QLatin1String("nothing") || observed.codes.contains(QStringLiteral("not-found")));
@@ -696,7 +802,8 @@ void TestAccessTable::table_data()
     QTest::addColumn<int>("row");
     for (const QString backend : {"embedded", "cloud"}) {
         for (int i = 0; i < rows().size(); ++i)
-            QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(rows().at(i).name))) << backend << i;
+            QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(rows().at(i).name)))
+                << backend << i;
     }
 }
 

@@ -63,7 +63,8 @@ private Q_SLOTS:
             text = f.text();
         }
         QCOMPARE(code, QStringLiteral("already-open"));
-        QVERIFY2(text.startsWith(QStringLiteral("Brivane Vedureve est d\u00e9j\u00e0 ouvert sur ce dossier de donn\u00e9es")),
+        QVERIFY2(text.startsWith(
+                     QStringLiteral("Brivane Vedureve est d\u00e9j\u00e0 ouvert sur ce dossier de donn\u00e9es")),
                  qPrintable(text));
         // The folder's path whole, on a line of its own.
         QCOMPARE(text.split(u'\n').value(1), QDir::toNativeSeparators(dir.path()));
@@ -209,7 +210,8 @@ private Q_SLOTS:
         } catch (const Failure &f) {
             failure = f.text();
         }
-        QCOMPARE(failure, QStringLiteral("The cloud project's options are incomplete: apiKey, appId, messagingSenderId"));
+        QCOMPARE(failure,
+                 QStringLiteral("The cloud project's options are incomplete: apiKey, appId, messagingSenderId"));
 
         settings.apiKey = "AIzaSy-not-a-real-key-000000000000000000";
         settings.appId = "1:123:web:abc";
@@ -237,7 +239,8 @@ void TestAppServices::demoModeFailsEveryAction()
     QVERIFY(!services->auth().isSignedIn());
     QCOMPARE(failureOf(services->auth().signInWithEmailAndPassword("a@b.co", "secret1")),
              QStringLiteral("An error occurred: The cloud project is not connected (demo mode)."));
-    QVERIFY(failureOf(services->firestore().getPartners("ent1")).startsWith(QStringLiteral("Failed to get partners: ")));
+    QVERIFY(
+        failureOf(services->firestore().getPartners("ent1")).startsWith(QStringLiteral("Failed to get partners: ")));
 }
 
 void TestAppServices::timeLimit()

@@ -44,7 +44,8 @@ QString describe(const QList<Span> &spans)
 {
     QStringList parts;
     for (const Span &s : spans) {
-        static const char *names[] = {"plain", "code", "image", "icon", "bolditalic", "bold", "italic", "strike", "link", "url"};
+        static const char *names[] = {"plain", "code",   "image",  "icon", "bolditalic",
+                                      "bold",  "italic", "strike", "link", "url"};
         QString part = QStringLiteral("%1(%2)").arg(names[int(s.kind)], s.text);
         if (!s.address.isEmpty())
             part += "->" + s.address;
@@ -88,11 +89,11 @@ void TestAssistantMarkdown::blocks_data()
     row("headings count their first space", {"#Titre principal", "#Titre", "## Titre", "########## Loin"},
         "heading4:principal / paragraph:#Titre / heading20:Titre / heading4:Loin");
     row("tasks", {"- [x] fait", "* [ ] à faire", "  + [ ] x", "- [X] fait", "  - item", "- [x]"},
-        QStringLiteral("task done:fait / task open:à faire / task open:x / bullet:[X] fait / paragraph:  - item / task done:"));
+        QStringLiteral(
+            "task done:fait / task open:à faire / task open:x / bullet:[X] fait / paragraph:  - item / task done:"));
     row("quotes and numbers", {">> texte", "12.5 % de hausse", "3.", "1)", QStringLiteral("• point")},
         QStringLiteral("quote:> texte / item 12. :5 % de hausse / item 3. : / paragraph:1) / bullet:point"));
-    row("code fence inside a dropdown comes first",
-        {">>> [warning] [info] Attention", "```", "c", "```", "y", ">>>"},
+    row("code fence inside a dropdown comes first", {">>> [warning] [info] Attention", "```", "c", "```", "y", ">>>"},
         "code[]:c / dropdown[info]Attention{paragraph:y}");
     row("dropdowns do not nest", {">>> A", "a", ">>>", ">>> [tip] B", "**b**", ">>>"},
         "dropdown[default]A{paragraph:a} / dropdown[tip]B{bullet:*b**}");
@@ -122,28 +123,50 @@ void TestAssistantMarkdown::spans_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("bold and italic") << "**a** et *b*" << "bold(a) plain( et ) italic(b)";
-    QTest::newRow("bold italic") << "***x*** ___y___" << "bolditalic(x) plain( ) bolditalic(y)";
-    QTest::newRow("code hides bold") << "`**x**`" << "code(**x**)";
-    QTest::newRow("underscores") << "mon_fichier_test" << "plain(mon) italic(fichier) plain(test)";
-    QTest::newRow("stars between numbers") << "2 * 3 * 4" << "plain(2 ) italic( 3 ) plain( 4)";
-    QTest::newRow("struck") << "~~non~~" << "strike(non)";
-    QTest::newRow("link label keeps marks") << "[**Voir**](adresse)" << "link(**Voir**)->adresse";
-    QTest::newRow("link cut at first parenthesis") << "[a](http://x/(y))" << "link(a)->http://x/(y plain())";
-    QTest::newRow("icon any case") << "[[icon:Vodarado_Rounded]]" << "icon(business)";
-    QTest::newRow("icon known") << "[[icon:trending_up_rounded]]" << "icon(trending_up)";
-    QTest::newRow("icon unknown") << "[[icon:inconnu]]" << "icon(widgets)";
-    QTest::newRow("icon with hyphen") << "[[icon:mon-icone]]" << "plain([[icon:mon-icone]])";
-    QTest::newRow("image as icon") << "![icon:folder](x)" << "icon(folder)";
-    QTest::newRow("image without description") << "![](x)" << "image()->x";
-    QTest::newRow("image trims") << "![ Logo ]( http://a/b.png )" << "image(Logo)->http://a/b.png";
-    QTest::newRow("angle link") << "<https://a.b>" << "url(Ouvrir le lien)->https://a.b";
-    QTest::newRow("angle other scheme") << "<ftp://a.b>" << "plain(<ftp://a.b>)";
-    QTest::newRow("bare address") << "https://a.b" << "plain(https://a.b)";
-    QTest::newRow("line break") << "a<br>b" << "plain(a\nb)";
-    QTest::newRow("other breaks stay") << "<BR><br/>" << "plain(<BR><br/>)";
-    QTest::newRow("bold across a break") << "**a<br>b**" << "bold(a\nb)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("bold and italic") << "**a** et *b*"
+                                     << "bold(a) plain( et ) italic(b)";
+    QTest::newRow("bold italic") << "***x*** ___y___"
+                                 << "bolditalic(x) plain( ) bolditalic(y)";
+    QTest::newRow("code hides bold") << "`**x**`"
+                                     << "code(**x**)";
+    QTest::newRow("underscores") << "mon_fichier_test"
+                                 << "plain(mon) italic(fichier) plain(test)";
+    QTest::newRow("stars between numbers") << "2 * 3 * 4"
+                                           << "plain(2 ) italic( 3 ) plain( 4)";
+    QTest::newRow("struck") << "~~non~~"
+                            << "strike(non)";
+    QTest::newRow("link label keeps marks") << "[**Voir**](adresse)"
+                                            << "link(**Voir**)->adresse";
+    QTest::newRow("link cut at first parenthesis") << "[a](http://x/(y))"
+                                                   << "link(a)->http://x/(y plain())";
+    QTest::newRow("icon any case") << "[[icon:Vodarado_Rounded]]"
+                                   << "icon(business)";
+    QTest::newRow("icon known") << "[[icon:trending_up_rounded]]"
+                                << "icon(trending_up)";
+    QTest::newRow("icon unknown") << "[[icon:inconnu]]"
+                                  << "icon(widgets)";
+    QTest::newRow("icon with hyphen") << "[[icon:mon-icone]]"
+                                      << "plain([[icon:mon-icone]])";
+    QTest::newRow("image as icon") << "![icon:folder](x)"
+                                   << "icon(folder)";
+    QTest::newRow("image without description") << "![](x)"
+                                               << "image()->x";
+    QTest::newRow("image trims") << "![ Logo ]( http://a/b.png )"
+                                 << "image(Logo)->http://a/b.png";
+    QTest::newRow("angle link") << "<https://a.b>"
+                                << "url(Ouvrir le lien)->https://a.b";
+    QTest::newRow("angle other scheme") << "<ftp://a.b>"
+                                        << "plain(<ftp://a.b>)";
+    QTest::newRow("bare address") << "https://a.b"
+                                  << "plain(https://a.b)";
+    QTest::newRow("line break") << "a<br>b"
+                                << "plain(a\nb)";
+    QTest::newRow("other breaks stay") << "<BR><br/>"
+                                       << "plain(<BR><br/>)";
+    QTest::newRow("bold across a break") << "**a<br>b**"
+                                         << "bold(a\nb)";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestAssistantMarkdown::spans()
@@ -158,11 +181,20 @@ void TestAssistantMarkdown::dropdownTypes_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("title");
-    QTest::newRow("info first") << "[warning] [info] Attention" << "info" << "Attention";
-    QTest::newRow("french tag") << QStringLiteral("Bilan [SUCCÈS]") << "success" << "Bilan";
-    QTest::newRow("avertissement") << "[Avertissement] Stock" << "warning" << "Stock";
-    QTest::newRow("none") << "Simple [autre]" << "default" << "Simple";
-    QTest::newRow("astuce") << "[astuce]" << "tip" << "";
+    QTest::newRow("info first") << "[warning] [info] Attention"
+                                << "info"
+                                << "Attention";
+    QTest::newRow("french tag") << QStringLiteral("Bilan [SUCCÈS]") << "success"
+                                << "Bilan";
+    QTest::newRow("avertissement") << "[Avertissement] Stock"
+                                   << "warning"
+                                   << "Stock";
+    QTest::newRow("none") << "Simple [autre]"
+                          << "default"
+                          << "Simple";
+    QTest::newRow("astuce") << "[astuce]"
+                            << "tip"
+                            << "";
 }
 
 void TestAssistantMarkdown::dropdownTypes()
@@ -181,9 +213,10 @@ void TestAssistantMarkdown::tableRows_data()
     QTest::newRow("usual table") << QStringList{"| A | B |", "|---|:---:|", "| 1 | 2 |", "| 3 |"}
                                  << "0H:A,B:#10b981 2:1,2:#ffffff 3:3,:#f8fafc";
     QTest::newRow("middle separator keeps striping")
-        << QStringList{"| A |", "|---|", "| 1 |", "| --- |", "| 2 |", "| | |"} << "0H:A,:#10b981 2:1,:#ffffff 4:2,:#ffffff";
-    QTest::newRow("leading separator, no header") << QStringList{"|---|", "| 1 |", "| 2 |"}
-                                                  << "1:1:#f8fafc 2:2:#ffffff";
+        << QStringList{"| A |", "|---|", "| 1 |", "| --- |", "| 2 |", "| | |"}
+        << "0H:A,:#10b981 2:1,:#ffffff 4:2,:#ffffff";
+    QTest::newRow("leading separator, no header")
+        << QStringList{"|---|", "| 1 |", "| 2 |"} << "1:1:#f8fafc 2:2:#ffffff";
     QTest::newRow("single row is a header") << QStringList{"| seul |"} << "0H:seul:#10b981";
     QTest::newRow("empty cells split") << QStringList{"| a || b |"} << "0H:a,,b:#10b981";
     QTest::newRow("bar inside code splits") << QStringList{"| `a|b` |"} << "0H:`a,b`:#10b981";
@@ -201,7 +234,8 @@ void TestAssistantMarkdown::tableRows()
     }
     QStringList parts;
     for (const TableRow &r : layoutTable(rows, 600).rows)
-        parts << QStringLiteral("%1%2:%3:%4").arg(r.index).arg(r.header ? "H" : "").arg(r.cells.join(','), r.background);
+        parts
+            << QStringLiteral("%1%2:%3:%4").arg(r.index).arg(r.header ? "H" : "").arg(r.cells.join(','), r.background);
     QCOMPARE(parts.join(' '), expected);
 }
 
@@ -219,9 +253,14 @@ void TestAssistantMarkdown::largeAnswers()
 {
     QStringList lines;
     for (int i = 0; i < 250; ++i)
-        lines << "## Section" << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)"
-              << "| A | B | C |" << "|---|---|---|" << "| 1 | **2** | [[icon:folder]] |" << "- point"
-              << "1. item" << "";
+        lines << "## Section"
+              << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)"
+              << "| A | B | C |"
+              << "|---|---|---|"
+              << "| 1 | **2** | [[icon:folder]] |"
+              << "- point"
+              << "1. item"
+              << "";
     const QString text = lines.join('\n');
     QCOMPARE(lines.size(), 2000);
     // Its time is bench_markdown's.

@@ -218,13 +218,15 @@ void TestAssistantText::allCategoriesInOrder()
     const QString enterpriseBlock = await(f.service.getEnterpriseDataForAI());
     QVERIFY(enterpriseBlock.endsWith(u'\n'));
     // The enterprise block's own line break plus the separator: one empty line.
-    QVERIFY2(text.startsWith(enterpriseBlock + u'\n' + QStringLiteral("DONNÉES COMPLÈTES DES EMPLOYÉS (1 employés):\n[")),
+    QVERIFY2(text.startsWith(enterpriseBlock + u'\n'
+                             + QStringLiteral("DONNÉES COMPLÈTES DES EMPLOYÉS (1 employés):\n[")),
              qPrintable(text));
     QVERIFY(text.endsWith(QStringLiteral("]\n")));
 
     const QStringList lines = text.mid(enterpriseBlock.size() + 1).split(u'\n');
     QCOMPARE(lines.size(), 11); // five blocks of two lines, then the final break
-    QCOMPARE(lines[2], QStringLiteral("DONNÉES COMPLÈTES DES PARTENAIRES (1 partenaires), incluant les paiements et documents:"));
+    QCOMPARE(lines[2],
+             QStringLiteral("DONNÉES COMPLÈTES DES PARTENAIRES (1 partenaires), incluant les paiements et documents:"));
     QCOMPARE(lines[4], QStringLiteral("DONNÉES COMPLÈTES DES DÉPENSES (1 dépenses):"));
     QCOMPARE(lines[6], QStringLiteral("DONNÉES DES RAPPORTS (1 rapports):"));
     QVERIFY(lines[7].startsWith(QStringLiteral("- Janvier: du ")));
@@ -292,9 +294,9 @@ void TestAssistantText::enterpriseBlock()
 void TestAssistantText::noEnterprise()
 {
     Fixture f; // signed in, but owning nothing
-    QCOMPARE(f.text(allCategories()),
-             QStringLiteral("Aucune donnée d'entreprise disponible.\n") + kNoEmployee + u'\n' + kNoPartner + u'\n'
-                 + kNoExpense + u'\n' + kNoReport + u'\n' + QStringLiteral("Aucune entreprise disponible.\n"));
+    QCOMPARE(f.text(allCategories()), QStringLiteral("Aucune donnée d'entreprise disponible.\n") + kNoEmployee + u'\n'
+                                          + kNoPartner + u'\n' + kNoExpense + u'\n' + kNoReport + u'\n'
+                                          + QStringLiteral("Aucune entreprise disponible.\n"));
 }
 
 void TestAssistantText::malformedEmployeeIsLeftOutOfTheBlock()
@@ -323,12 +325,13 @@ void TestAssistantText::compactJsonKeepsKeyOrder()
                       {"enterpriseId", "ent1"},
                       {"expenseDate", "2025-01-06T10:00:00.000Z"},
                       {"createdAt", "2025-01-06T10:00:00.000"}});
-    QCOMPARE(await(f.service.getExpensesDataForAI()),
-             QStringLiteral("DONNÉES COMPLÈTES DES DÉPENSES (1 dépenses):\n"
-                            "[{\"enterpriseId\":\"ent1\",\"amount\":12500.5,\"description\":\"Café \\\"noir\\\"\\n\","
-                            "\"expenseDate\":\"2025-01-06T10:00:00.000Z\",\"spenders\":[{\"name\":\"Awa\",\"share\":null}],"
-                            "\"documents\":[],\"createdAt\":\"2025-01-06T10:00:00.000\","
-                            "\"updatedAt\":\"2025-01-06T10:00:00.000\"}]"));
+    QCOMPARE(
+        await(f.service.getExpensesDataForAI()),
+        QStringLiteral("DONNÉES COMPLÈTES DES DÉPENSES (1 dépenses):\n"
+                       "[{\"enterpriseId\":\"ent1\",\"amount\":12500.5,\"description\":\"Café \\\"noir\\\"\\n\","
+                       "\"expenseDate\":\"2025-01-06T10:00:00.000Z\",\"spenders\":[{\"name\":\"Awa\",\"share\":null}],"
+                       "\"documents\":[],\"createdAt\":\"2025-01-06T10:00:00.000\","
+                       "\"updatedAt\":\"2025-01-06T10:00:00.000\"}]"));
 }
 
 void TestAssistantText::valueWithoutJsonFormGivesErrorSentence()
@@ -353,12 +356,13 @@ void TestAssistantText::reportsNewestFirst()
                            {"detail", ValueMap{{"note", "ok"}, {"missing", nullptr}, {"paid", true}}}};
     f.tb.put("Rapports", "new", reportDoc("Février", "2025-03-01T08:00:00.000", figures));
     QCOMPARE(await(f.service.getReportsDataForAI()),
-             QStringLiteral("DONNÉES DES RAPPORTS (2 rapports):\n"
-                            "- Février: du 2025-01-01T00:00:00.000 au 2025-01-31T23:59:59.999, "
-                            "métriques: revenue, expenses, "
-                            "données: {revenue: 150000, top: [Awa, 2.5, null], detail: {note: ok, missing: null, paid: true}}\n"
-                            "- Janvier: du 2025-01-01T00:00:00.000 au 2025-01-31T23:59:59.999, "
-                            "métriques: revenue, expenses, données: {revenue: 150000.0}"));
+             QStringLiteral(
+                 "DONNÉES DES RAPPORTS (2 rapports):\n"
+                 "- Février: du 2025-01-01T00:00:00.000 au 2025-01-31T23:59:59.999, "
+                 "métriques: revenue, expenses, "
+                 "données: {revenue: 150000, top: [Awa, 2.5, null], detail: {note: ok, missing: null, paid: true}}\n"
+                 "- Janvier: du 2025-01-01T00:00:00.000 au 2025-01-31T23:59:59.999, "
+                 "métriques: revenue, expenses, données: {revenue: 150000.0}"));
 }
 
 namespace {
@@ -379,15 +383,15 @@ void putLinkedEnterprises(Fixture &f)
     f.tb.put("EnterprisePages", "o1", ValueMap{{"enterpriseId", "op"}});
 }
 
-const QString kAlphaEntry = QStringLiteral(
-    "{\"dataType\":\"ui_configuration_only\",\"do_not_treat_as_vodarado_data\":true,"
-    "\"enterprise\":{\"id\":\"entA\",\"name\":\"Alpha\",\"sector\":\"Commerce\",\"description\":null},"
-    "\"pages\":[{\"id\":\"home\",\"enterpriseId\":\"entA\",\"title\":\"Accueil\"},"
-    "{\"id\":\"a2\",\"title\":\"Contact\",\"enterpriseId\":\"entA\"}]}");
-const QString kBetaEntry = QStringLiteral(
-    "{\"dataType\":\"ui_configuration_only\",\"do_not_treat_as_vodarado_data\":true,"
-    "\"enterprise\":{\"id\":\"entB\",\"name\":\"Beta\",\"sector\":\"Services\",\"description\":\"B\"},"
-    "\"pages\":[{\"id\":\"b1\",\"enterpriseId\":\"entB\",\"blocks\":[1,\"x\"]}]}");
+const QString kAlphaEntry =
+    QStringLiteral("{\"dataType\":\"ui_configuration_only\",\"do_not_treat_as_vodarado_data\":true,"
+                   "\"enterprise\":{\"id\":\"entA\",\"name\":\"Alpha\",\"sector\":\"Commerce\",\"description\":null},"
+                   "\"pages\":[{\"id\":\"home\",\"enterpriseId\":\"entA\",\"title\":\"Accueil\"},"
+                   "{\"id\":\"a2\",\"title\":\"Contact\",\"enterpriseId\":\"entA\"}]}");
+const QString kBetaEntry =
+    QStringLiteral("{\"dataType\":\"ui_configuration_only\",\"do_not_treat_as_vodarado_data\":true,"
+                   "\"enterprise\":{\"id\":\"entB\",\"name\":\"Beta\",\"sector\":\"Services\",\"description\":\"B\"},"
+                   "\"pages\":[{\"id\":\"b1\",\"enterpriseId\":\"entB\",\"blocks\":[1,\"x\"]}]}");
 
 QString jsonPart(const QString &block)
 {

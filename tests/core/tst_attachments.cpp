@@ -78,7 +78,8 @@ private:
     bool stored(World &w, const QString &url)
     {
         const QString key = R2Service::getObjectKeyFromUrl(url);
-        const QString copy = m_files.filePath(QStringLiteral("copy-") + QString::number(QRandomGenerator::global()->generate()));
+        const QString copy =
+            m_files.filePath(QStringLiteral("copy-") + QString::number(QRandomGenerator::global()->generate()));
         return await(w.t.pages.r2().downloadFile(key, copy)).has_value();
     }
 
@@ -148,8 +149,8 @@ void TestAttachments::replaceAndAdd()
     const AttachmentsService::Write write = writeTo(w->firestore.get(), expense, &seen);
     const bool refused = expense != QLatin1String("x1");
 
-    const QString failure = failureOf(
-        w->t.pages.attachments().replace(w->owner, w->oldUrl, source, QStringLiteral("new.pdf"), write));
+    const QString failure =
+        failureOf(w->t.pages.attachments().replace(w->owner, w->oldUrl, source, QStringLiteral("new.pdf"), write));
     QCOMPARE(failure.isEmpty(), !refused);
     QCOMPARE(seen.size(), sourceExists ? 1 : 0);
     if (!sourceExists) {

@@ -26,7 +26,8 @@ public:
     QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
     {
         if (failing && c == m_collection)
-            throw Failure::database(QStringLiteral("unavailable"), QStringLiteral("The service is currently unavailable."));
+            throw Failure::database(QStringLiteral("unavailable"),
+                                    QStringLiteral("The service is currently unavailable."));
         co_await m_inner.set(c, id, data, merge);
     }
     QCoro::Task<void> update(QString c, QString id, ValueMap f) override { return m_inner.update(c, id, f); }
@@ -87,7 +88,8 @@ struct Fixture {
     {
         await(auth->signUpWithEmailAndPassword(QStringLiteral("owner@brivane.test"), QStringLiteral("secret1")));
         const QString uid = accounts->currentUser()->uid;
-        await(auth->firestore().createEnterpriseForUser(uid, QStringLiteral("owner@brivane.test"), QStringLiteral("Brivane")));
+        await(auth->firestore().createEnterpriseForUser(uid, QStringLiteral("owner@brivane.test"),
+                                                        QStringLiteral("Brivane")));
         return uid;
     }
 };
@@ -116,13 +118,28 @@ void TestAuthService::accountErrorsAreSentences_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown e-mail") << "signin" << "nobody@brivane.test" << "secret1" << kRejectedCredential;
-    QTest::newRow("wrong password") << "signin" << "Known@Brivane.test" << "wrong99" << kRejectedCredential;
-    QTest::newRow("e-mail taken, other case") << "signup" << "KNOWN@brivane.test" << "secret1"
+    QTest::newRow("unknown e-mail") << "signin"
+                                    << "nobody@brivane.test"
+                                    << "secret1" << kRejectedCredential;
+    QTest::newRow("wrong password") << "signin"
+                                    << "Known@Brivane.test"
+                                    << "wrong99" << kRejectedCredential;
+    QTest::newRow("e-mail taken, other case") << "signup"
+                                              << "KNOWN@brivane.test"
+                                              << "secret1"
                                               << "An account already exists with this email.";
-    QTest::newRow("invalid e-mail") << "signup" << "pas-une-adresse" << "secret1" << "The email address is not valid.";
-    QTest::newRow("weak password") << "signup" << "new@brivane.test" << "12345" << "The password is too weak.";
-    QTest::newRow("reset, unknown e-mail") << "reset" << "nobody@brivane.test" << "" << "";
+    QTest::newRow("invalid e-mail") << "signup"
+                                    << "pas-une-adresse"
+                                    << "secret1"
+                                    << "The email address is not valid.";
+    QTest::newRow("weak password") << "signup"
+                                   << "new@brivane.test"
+                                   << "12345"
+                                   << "The password is too weak.";
+    QTest::newRow("reset, unknown e-mail") << "reset"
+                                           << "nobody@brivane.test"
+                                           << ""
+                                           << "";
 }
 
 void TestAuthService::accountErrorsAreSentences()
@@ -145,7 +162,8 @@ void TestAuthService::accountErrorsAreSentences()
     QVERIFY(!f.auth->isSignedIn());
 
     // A code outside the table shows the service's own message.
-    QCOMPARE(AuthService::errorMessage(Failure::auth("invalid-credential", "The supplied auth credential is incorrect.")),
+    QCOMPARE(AuthService::errorMessage(Failure::auth("invalid-credential",
+                                                     "The supplied auth credential is incorrect.")),
              QStringLiteral("An error occurred: The supplied auth credential is incorrect."));
 }
 
@@ -214,7 +232,9 @@ void TestAuthService::founderAccounts()
     const FounderNaming existing = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent1"));
     QVERIFY(!existing.login.has_value());
     QVERIFY(existing.ownCompany.isEmpty());
-    QVERIFY2(QRegularExpression(QStringLiteral("^([A-HJKMNP-Z2-9]{4}-){3}[A-HJKMNP-Z2-9]{4}$")).match(existing.code).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^([A-HJKMNP-Z2-9]{4}-){3}[A-HJKMNP-Z2-9]{4}$"))
+                 .match(existing.code)
+                 .hasMatch(),
              qPrintable(existing.code));
     const ValueMap pending = f.t.read("Utilisateurs", "moussa@brivane.test");
     QCOMPARE(pending.keys(), (QStringList{"email", "entrepriseId", "role", "pendingUid", "createdAt", "codeHash"}));
@@ -223,7 +243,8 @@ void TestAuthService::founderAccounts()
     QCOMPARE(pending.value("entrepriseId"), Value("ent1"));
     QCOMPARE(pending.value("codeHash"),
              Value(QString::fromLatin1(QCryptographicHash::hash(QString(existing.code).remove(u'-').toUtf8(),
-                                                                QCryptographicHash::Sha256).toHex())));
+                                                                QCryptographicHash::Sha256)
+                                           .toHex())));
     QCOMPARE(f.auth->currentUser()->uid, owner);
 
     // The new founder signs in with the initial password.
@@ -242,13 +263,14 @@ void TestAuthService::partnerAccount()
 
     Fixture g;
     const QString owner = g.memberOfEnt1();
-    const PartnerAccount account = await(g.auth->createPartnerAccount(
-        " Kora SARL ", DateTime::local(2020, 5, 1), " Boutique ", " Kora@Client.test ", QStringLiteral("https://i/logo.png"), " Commerce "));
+    const PartnerAccount account =
+        await(g.auth->createPartnerAccount(" Kora SARL ", DateTime::local(2020, 5, 1), " Boutique ",
+                                           " Kora@Client.test ", QStringLiteral("https://i/logo.png"), " Commerce "));
     QCOMPARE(g.auth->currentUser()->uid, owner);
     const ValueMap enterprise = g.t.read("Entreprises", account.enterpriseId);
-    QCOMPARE(enterprise.keys(), (QStringList{"userId", "provisionedByUid", "provisionedByEnterpriseId", "name", "sector",
-                                             "selectedModules", "createdAt", "updatedAt", "description", "slogan",
-                                             "logoUrl", "brandingColors", "employees", "documents"}));
+    QCOMPARE(enterprise.keys(), (QStringList{"userId", "provisionedByUid", "provisionedByEnterpriseId", "name",
+                                             "sector", "selectedModules", "createdAt", "updatedAt", "description",
+                                             "slogan", "logoUrl", "brandingColors", "employees", "documents"}));
     QCOMPARE(enterprise.value("userId"), Value(account.uid));
     QCOMPARE(enterprise.value("name"), Value("Kora SARL"));
     QCOMPARE(enterprise.value("createdAt"), Value("2020-05-01T00:00:00.000"));
@@ -276,7 +298,8 @@ void TestAuthService::eachLoginGetsItsOwnFirstPassword()
     QVERIFY2(form.match(partner.firstPassword).hasMatch(), qPrintable(partner.firstPassword));
     QVERIFY(founder->firstPassword != partner.firstPassword);
     await(f.auth->signOut());
-    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", partner.firstPassword)), kRejectedCredential);
+    QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", partner.firstPassword)),
+             kRejectedCredential);
     QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("awa@brivane.test", founder->firstPassword)), QString());
     QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("kora@client.test", partner.firstPassword)), QString());
 }
@@ -319,7 +342,8 @@ void TestAuthService::provisioningRefusedOutsideOwnEnterprise()
 
     for (Fixture *x : {&f, &g}) {
         await(x->auth->signOut());
-        QCOMPARE(failureOf(x->auth->signInWithEmailAndPassword("intrus@brivane.test", "48213570")), kRejectedCredential);
+        QCOMPARE(failureOf(x->auth->signInWithEmailAndPassword("intrus@brivane.test", "48213570")),
+                 kRejectedCredential);
         QCOMPARE(failureOf(x->auth->signInWithEmailAndPassword("kora@client.test", "48213570")), kRejectedCredential);
     }
 }

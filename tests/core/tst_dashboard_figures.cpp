@@ -133,10 +133,10 @@ void TestDashboardFigures::periods_data()
     QTest::addColumn<DateTime>("previousEnd");
     QTest::addColumn<int>("days");
     const QString today = QStringLiteral("Aujourd\u2019hui");
-    QTest::newRow("today: 24 hours back") << today << at(2025, 3, 31, 12) << at(2025, 3, 31) << at(2025, 3, 30)
-                                          << at(2025, 3, 30, 12) << 1;
-    QTest::newRow("week on a Monday") << "Cette semaine" << at(2025, 3, 31, 12) << at(2025, 3, 31)
-                                      << at(2025, 3, 24) << at(2025, 3, 24, 12) << 1;
+    QTest::newRow("today: 24 hours back")
+        << today << at(2025, 3, 31, 12) << at(2025, 3, 31) << at(2025, 3, 30) << at(2025, 3, 30, 12) << 1;
+    QTest::newRow("week on a Monday") << "Cette semaine" << at(2025, 3, 31, 12) << at(2025, 3, 31) << at(2025, 3, 24)
+                                      << at(2025, 3, 24, 12) << 1;
     QTest::newRow("week on a Sunday, into last month")
         << "Cette semaine" << at(2025, 3, 2, 10) << at(2025, 2, 24) << at(2025, 2, 17) << at(2025, 2, 23, 10) << 7;
     // February is shorter: the previous period runs into March.
@@ -144,14 +144,14 @@ void TestDashboardFigures::periods_data()
                                        << at(2025, 3, 3, 12) << 31;
     QTest::newRow("month in January") << "Ce mois" << at(2025, 1, 10, 6) << at(2025, 1, 1) << at(2024, 12, 1)
                                       << at(2024, 12, 10, 6) << 10;
-    QTest::newRow("quarter in January") << "Ce trimestre" << at(2025, 1, 15, 8) << at(2025, 1, 1)
-                                        << at(2024, 10, 1) << at(2024, 10, 15, 8) << 15;
+    QTest::newRow("quarter in January") << "Ce trimestre" << at(2025, 1, 15, 8) << at(2025, 1, 1) << at(2024, 10, 1)
+                                        << at(2024, 10, 15, 8) << 15;
     QTest::newRow("quarter in May") << "Ce trimestre" << at(2025, 5, 20) << at(2025, 4, 1) << at(2025, 1, 1)
                                     << at(2025, 2, 19) << 50;
-    QTest::newRow("year on 13 December") << "Cette année" << at(2026, 12, 13, 12) << at(2026, 1, 1)
-                                         << at(2025, 1, 1) << at(2025, 12, 13, 12) << 347;
-    QTest::newRow("unknown label is the month") << "Hier" << at(2025, 3, 31, 12) << at(2025, 3, 1)
-                                                << at(2025, 2, 1) << at(2025, 3, 3, 12) << 31;
+    QTest::newRow("year on 13 December") << "Cette année" << at(2026, 12, 13, 12) << at(2026, 1, 1) << at(2025, 1, 1)
+                                         << at(2025, 12, 13, 12) << 347;
+    QTest::newRow("unknown label is the month")
+        << "Hier" << at(2025, 3, 31, 12) << at(2025, 3, 1) << at(2025, 2, 1) << at(2025, 3, 3, 12) << 31;
 }
 
 void TestDashboardFigures::periods()
@@ -188,19 +188,19 @@ void TestDashboardFigures::figures_data()
     QTest::newRow("today") << QStringLiteral("Aujourd\u2019hui")
                            << QList<double>{200000, 870000, 100000, 1, 3, 150000, 2, fundNow}
                            << QStringList{"+33.3 %", "-18.7 %", "-23.1 %", "+0.0 %",
-                                          "+0.0 %", "+INF %", "+0.0 %", "+27.4 %"};
+                                          "+0.0 %",  "+INF %",  "+0.0 %",  "+27.4 %"};
     QTest::newRow("week") << "Cette semaine" << QList<double>{400000, 870000, 230000, 1, 3, 150000, 2, fundNow}
                           << QStringList{"+566.7 %", "-31.5 %", "-23.3 %", "+0.0 %",
-                                         "+0.0 %", "+0.0 %", "+0.0 %", "+75.5 %"};
+                                         "+0.0 %",   "+0.0 %",  "+0.0 %",  "+75.5 %"};
     QTest::newRow("month") << "Ce mois" << QList<double>{460000, 870000, 530000, 1, 3, 150000, 2, fundNow}
-                           << QStringList{"+INF %", "-46.6 %", "+960.0 %", "+0.0 %",
-                                          "+50.0 %", "+INF %", "+0.0 %", "+447.1 %"};
+                           << QStringList{"+INF %",  "-46.6 %", "+960.0 %", "+0.0 %",
+                                          "+50.0 %", "+INF %",  "+0.0 %",   "+447.1 %"};
     QTest::newRow("quarter") << "Ce trimestre" << QList<double>{860000, 870000, 580000, 1, 3, 150000, 2, fundNow}
-                             << QStringList{"+INF %", "-51.7 %", "+INF %", "+0.0 %",
-                                            "+50.0 %", "+INF %", "+0.0 %", "+INF %"};
+                             << QStringList{"+INF %",  "-51.7 %", "+INF %", "+0.0 %",
+                                            "+50.0 %", "+INF %",  "+0.0 %", "+INF %"};
     QTest::newRow("year") << "Cette année" << QList<double>{860000, 870000, 580000, 1, 3, 150000, 2, fundNow}
-                          << QStringList{"+INF %", "-51.7 %", "+INF %", "+INF %",
-                                         "+200.0 %", "+INF %", "+0.0 %", "+INF %"};
+                          << QStringList{"+INF %",   "-51.7 %", "+INF %", "+INF %",
+                                         "+200.0 %", "+INF %",  "+0.0 %", "+INF %"};
 }
 
 void TestDashboardFigures::figures()
@@ -213,12 +213,19 @@ void TestDashboardFigures::figures()
     const Figures f(label, e.staff, e.partners, e.expenses, clock);
     const QList<FigureRow> rows = f.kpis();
     QCOMPARE(rows.size(), 8);
-    const QStringList labels{"Revenus entrants", "Montant restant à recevoir", "Sorties de trésorerie",
-                             "Projets réalisés", "Employés", "Salaires à payer", "Fondateurs", "Fond propre"};
+    const QStringList labels{"Revenus entrants",
+                             "Montant restant à recevoir",
+                             "Sorties de trésorerie",
+                             "Projets réalisés",
+                             "Employés",
+                             "Salaires à payer",
+                             "Fondateurs",
+                             "Fond propre"};
     for (int i = 0; i < 8; ++i) {
         QCOMPARE(rows[i].label, labels[i]);
-        QVERIFY2(qFuzzyCompare(1 + rows[i].value, 1 + values[i]),
-                 qPrintable(QString("%1: %2 instead of %3").arg(labels[i]).arg(rows[i].value, 0, 'f', 2).arg(values[i])));
+        QVERIFY2(
+            qFuzzyCompare(1 + rows[i].value, 1 + values[i]),
+            qPrintable(QString("%1: %2 instead of %3").arg(labels[i]).arg(rows[i].value, 0, 'f', 2).arg(values[i])));
         QCOMPARE(rows[i].comparison, captions[i]);
     }
     // The fund tile's one split gives what a split at each instant gives.
@@ -347,10 +354,10 @@ void TestDashboardFigures::chartOfLongPeriods()
     // 13 December of a common year: 347 days; the chart shows the last 30,
     // the previous series the 30 days ending on 31 December before.
     const FixedClock clock(at(2026, 12, 13, 12));
-    const QList<Partner> partners{partner("Alpha", "in_progress", 0, at(2024, 6, 1),
-                                          {pay(1000, "2026-11-14T08:00:00"), pay(2000, "2026-11-13T08:00:00"),
-                                           pay(3000, "2025-12-31T08:00:00"), pay(4000, "2025-12-01T08:00:00"),
-                                           pay(5000, "2025-12-02T08:00:00")})};
+    const QList<Partner> partners{
+        partner("Alpha", "in_progress", 0, at(2024, 6, 1),
+                {pay(1000, "2026-11-14T08:00:00"), pay(2000, "2026-11-13T08:00:00"), pay(3000, "2025-12-31T08:00:00"),
+                 pay(4000, "2025-12-01T08:00:00"), pay(5000, "2025-12-02T08:00:00")})};
     const Figures f("Cette année", {}, partners, {}, clock);
     const ChartData c = f.chart();
     QCOMPARE(c.series[0].size(), 30);
@@ -375,7 +382,7 @@ void TestDashboardFigures::outflowAndActivity()
     const QList<ManualSalaryPayment> manual = f.manualSalaryPayments();
     QCOMPARE(manual.size(), 3);
     QCOMPARE(manual.first().employee.fullName, QStringLiteral("Awa")); // newest first
-    QCOMPARE(manual.last().employee.fullName, QStringLiteral("Ines"));  // undated: 1970
+    QCOMPARE(manual.last().employee.fullName, QStringLiteral("Ines")); // undated: 1970
 
     const ActivityFeed feed = f.activity();
     QList<ActivityEvent> events;

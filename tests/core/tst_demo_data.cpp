@@ -52,8 +52,8 @@ void TestDemoData::initTestCase()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
     run.setProcessEnvironment(env);
-    run.start(QStringLiteral(BV_DEMO_DATA),
-              {m_dir.filePath(QStringLiteral("data")), QStringLiteral("--password"), QStringLiteral("motdepasse-demo")});
+    run.start(QStringLiteral(BV_DEMO_DATA), {m_dir.filePath(QStringLiteral("data")), QStringLiteral("--password"),
+                                             QStringLiteral("motdepasse-demo")});
     QVERIFY(run.waitForFinished(240000));
     m_printed = QString::fromUtf8(run.readAllStandardOutput());
     QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
@@ -104,11 +104,10 @@ void TestDemoData::everyPartnerPageHasItsLogin()
     const Login apps = loginFor(QStringLiteral("applications ouvertes"));
     QVERIFY2(!apps.email.isEmpty(), qPrintable(m_printed));
     QVERIFY(apps.partner.targetDate && apps.partner.targetDate->isBefore(m_madeAt));
-    const auto configured = query(Query(QStringLiteral("EnterpriseApplications"))
-                                      .where(QStringLiteral("enterpriseId"), apps.enterpriseId));
-    QVERIFY(std::any_of(configured.begin(), configured.end(), [](const DocumentSnapshot &a) {
-        return !a.data.value(QStringLiteral("isBlocked")).toBool();
-    }));
+    const auto configured =
+        query(Query(QStringLiteral("EnterpriseApplications")).where(QStringLiteral("enterpriseId"), apps.enterpriseId));
+    QVERIFY(std::any_of(configured.begin(), configured.end(),
+                        [](const DocumentSnapshot &a) { return !a.data.value(QStringLiteral("isBlocked")).toBool(); }));
     QVERIFY(apps.email != board.email);
 }
 
@@ -123,7 +122,8 @@ void TestDemoData::statusesAreTheRulesOwn()
     for (const DocumentSnapshot &d : partners) {
         const Partner p = Partner::fromMap(d.data, d.id);
         seen.insert(p.status);
-        QVERIFY2(partner_rules::autoStatus(p, m_madeAt) == p.status, qPrintable(p.company + QStringLiteral(": ") + p.status));
+        QVERIFY2(partner_rules::autoStatus(p, m_madeAt) == p.status,
+                 qPrintable(p.company + QStringLiteral(": ") + p.status));
     }
     // Still a varied sample.
     QVERIFY2(seen.size() >= 4, qPrintable(QStringList(seen.begin(), seen.end()).join(u',')));

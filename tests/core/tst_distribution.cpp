@@ -31,10 +31,7 @@ RecordMap payment(const Value &amount, const QString &date, const QString &creat
 }
 
 // Members A 20 %, B 30 % and the product founder 50 %.
-QList<Employee> team()
-{
-    return {person("a", "A", 20), person("b", "B", 30), person("brv", "  Brivane ", 50)};
-}
+QList<Employee> team() { return {person("a", "A", 20), person("b", "B", 30), person("brv", "  Brivane ", 50)}; }
 
 QList<Employee> membersOf(const QList<Employee> &employees)
 {
@@ -160,21 +157,24 @@ void TestDistribution::introductions_data()
     // Payments 100000 then 50000; eligible founders A and B (n = 2); A is
     // not the manager here, so A's direct is its founder parts plus any
     // commission credited to it.
-    QTest::newRow("outside introducer") << false << "" << "X" << QList<double>{5000, 0}
-                                        << QList<double>{65000, 35000} << 7500.0;
-    QTest::newRow("founder A introduces") << true << "a" << "" << QList<double>{5000, 2500}
-                                          << QList<double>{65000, 32500} << 15000.0;
-    QTest::newRow("product founder introduces") << true << "brv" << "X" << QList<double>{0, 0}
-                                                << QList<double>{70000, 35000} << 7500.0;
-    QTest::newRow("product founder id, flag off") << false << "brv" << "X" << QList<double>{0, 0}
-                                                  << QList<double>{70000, 35000} << 7500.0;
-    QTest::newRow("unknown founder id, a name") << true << "ghost" << "X" << QList<double>{5000, 0}
-                                                << QList<double>{65000, 35000} << 7500.0;
-    QTest::newRow("founder id but flag off") << false << "a" << "X" << QList<double>{5000, 0}
-                                             << QList<double>{65000, 35000} << 7500.0;
-    QTest::newRow("blank name") << false << "" << "   " << QList<double>{0, 0}
-                                << QList<double>{70000, 35000} << 7500.0;
-    QTest::newRow("nobody") << false << "" << "-" << QList<double>{0, 0} << QList<double>{70000, 35000} << 7500.0;
+    QTest::newRow("outside introducer") << false << ""
+                                        << "X" << QList<double>{5000, 0} << QList<double>{65000, 35000} << 7500.0;
+    QTest::newRow("founder A introduces") << true << "a"
+                                          << "" << QList<double>{5000, 2500} << QList<double>{65000, 32500} << 15000.0;
+    QTest::newRow("product founder introduces") << true << "brv"
+                                                << "X" << QList<double>{0, 0} << QList<double>{70000, 35000} << 7500.0;
+    QTest::newRow("product founder id, flag off")
+        << false << "brv"
+        << "X" << QList<double>{0, 0} << QList<double>{70000, 35000} << 7500.0;
+    QTest::newRow("unknown founder id, a name")
+        << true << "ghost"
+        << "X" << QList<double>{5000, 0} << QList<double>{65000, 35000} << 7500.0;
+    QTest::newRow("founder id but flag off") << false << "a"
+                                             << "X" << QList<double>{5000, 0} << QList<double>{65000, 35000} << 7500.0;
+    QTest::newRow("blank name") << false << ""
+                                << "   " << QList<double>{0, 0} << QList<double>{70000, 35000} << 7500.0;
+    QTest::newRow("nobody") << false << ""
+                            << "-" << QList<double>{0, 0} << QList<double>{70000, 35000} << 7500.0;
 }
 
 void TestDistribution::introductions()

@@ -64,7 +64,8 @@ void TestDistributionFigures::ringHit_data()
         << at(80, 1.5 * kPi) << 100.0 << QList<double>{20, 10, 0, 0} << std::optional<int>();
     // All zero: only the angle 0 (straight above the centre) reaches the
     // first end, which is 0.
-    QTest::newRow("all zero, straight above") << QPointF(95, 15) << 0.0 << QList<double>{0, 0, 0, 0} << std::optional<int>(0);
+    QTest::newRow("all zero, straight above")
+        << QPointF(95, 15) << 0.0 << QList<double>{0, 0, 0, 0} << std::optional<int>(0);
     QTest::newRow("all zero, elsewhere") << at(80, 0.3) << 0.0 << QList<double>{0, 0, 0, 0} << std::optional<int>();
     // Invalid payments: the parts total more than a turn; where they
     // overlap the earlier part wins.
@@ -87,9 +88,9 @@ void TestDistributionFigures::ringHit()
 void TestDistributionFigures::ringAngleFromTheTop()
 {
     QCOMPARE(ringAngle(95, 10), 0.0);
-    QVERIFY(std::fabs(ringAngle(180, 95) - kPi / 2) < 1e-12);        // right: a quarter, clockwise
-    QVERIFY(std::fabs(ringAngle(95, 180) - kPi) < 1e-12);            // bottom
-    QVERIFY(std::fabs(ringAngle(10, 95) - 1.5 * kPi) < 1e-12);       // left: never negative
+    QVERIFY(std::fabs(ringAngle(180, 95) - kPi / 2) < 1e-12);  // right: a quarter, clockwise
+    QVERIFY(std::fabs(ringAngle(95, 180) - kPi) < 1e-12);      // bottom
+    QVERIFY(std::fabs(ringAngle(10, 95) - 1.5 * kPi) < 1e-12); // left: never negative
 }
 
 void TestDistributionFigures::barWeight_data()
@@ -189,7 +190,8 @@ Partner paid(const QList<double> &amounts, const QString &referrer = QString())
         p.referrerName = referrer;
     int day = 1;
     for (double a : amounts)
-        p.payments.append(RecordMap{{"amount", a}, {"paymentDate", QStringLiteral("2025-01-%1").arg(day++, 2, 10, QChar('0'))}});
+        p.payments.append(RecordMap{{"amount", a},
+                                    {"paymentDate", QStringLiteral("2025-01-%1").arg(day++, 2, 10, QChar('0'))}});
     return p;
 }
 } // namespace

@@ -25,7 +25,6 @@ struct QueryCase {
     Query query{QString()};
 };
 
-
 QStringList idsOf(const QList<DocumentSnapshot> &docs)
 {
     QStringList ids;
@@ -193,7 +192,9 @@ void TestDocumentDatabase::updateNeedsTheDocument()
     await(t.database->update("c", "doc", ValueMap{{"b", 3}, {"c", 4}}));
     QCOMPARE(t.read("c", "doc"), (ValueMap{{"a", 1}, {"b", 3}, {"c", 4}}));
 
-    QCOMPARE(failureCode([&] { await(t.database->update("c", "missing", ValueMap{{"a", 1}})); }),
+    QCOMPARE(failureCode([&] {
+                 await(t.database->update("c", "missing", ValueMap{{"a", 1}}));
+             }),
              QStringLiteral("not-found"));
     QVERIFY(!await(t.database->get("c", "missing")).exists);
 }
@@ -230,8 +231,8 @@ void TestDocumentDatabase::queries_data()
     QTest::newRow("array-contains, text field left out")
         << QueryCase{Query("c").whereArrayContains("tags", "x")} << QStringList{"a"};
     QTest::newRow("array-contains number") << QueryCase{Query("c").whereArrayContains("tags", 7.0)} << QStringList{"d"};
-    QTest::newRow("two filters")
-        << QueryCase{Query("c").where("owner", "u1").whereArrayContains("tags", "y")} << QStringList{"a", "b"};
+    QTest::newRow("two filters") << QueryCase{Query("c").where("owner", "u1").whereArrayContains("tags", "y")}
+                                 << QStringList{"a", "b"};
     QTest::newRow("descending, documents without the field left out")
         << QueryCase{Query("c").where("owner", "u1").orderDescending("at")} << QStringList{"b", "a"};
     QTest::newRow("descending then limit")
@@ -247,7 +248,8 @@ void TestDocumentDatabase::queries()
     QFETCH(QStringList, ids);
     TestBackends t;
     t.put("c", "c", ValueMap{{"n", 6}, {"tags", "x"}, {"owner", "u2"}, {"at", "2024-04-01"}, {"m", false}});
-    t.put("c", "a", ValueMap{{"n", 5}, {"tags", ValueList{"x", "y"}}, {"owner", "u1"}, {"at", "2024-03-01"}, {"m", 10}});
+    t.put("c", "a",
+          ValueMap{{"n", 5}, {"tags", ValueList{"x", "y"}}, {"owner", "u1"}, {"at", "2024-03-01"}, {"m", 10}});
     t.put("c", "b", ValueMap{{"n", 5.0}, {"tags", ValueList{"y"}}, {"owner", "u1"}, {"at", "2024-05-01"}, {"m", "b"}});
     t.put("c", "d", ValueMap{{"n", "5"}, {"tags", ValueList{7}}, {"owner", "u1"}, {"m", Timestamp{1, 0}}});
     t.put("c", "e", ValueMap{{"n", nullptr}, {"m", nullptr}});
@@ -259,7 +261,8 @@ void TestDocumentDatabase::queriesGiveEachDocumentOnce_data()
 {
     QTest::addColumn<QueryCase>("query");
     QTest::addColumn<QStringList>("ids");
-    QTest::newRow("an element listed twice") << QueryCase{Query("c").whereArrayContains("tags", "x")} << QStringList{"a", "b"};
+    QTest::newRow("an element listed twice")
+        << QueryCase{Query("c").whereArrayContains("tags", "x")} << QStringList{"a", "b"};
     QTest::newRow("ordered") << QueryCase{Query("c").whereArrayContains("tags", "x").orderDescending("at")}
                              << QStringList{"b", "a"};
     QTest::newRow("a field named as the array's elements")
@@ -276,7 +279,8 @@ void TestDocumentDatabase::queriesGiveEachDocumentOnce()
     QFETCH(QStringList, ids);
     TestBackends t;
     t.put("c", "a", ValueMap{{"tags", ValueList{"x", "x"}}, {"owner", "u1"}, {"at", "2024-01-01"}});
-    t.put("c", "b", ValueMap{{"tags", ValueList{"x", "y", "x"}}, {"tags[]", "x"}, {"owner", "u1"}, {"at", "2024-02-01"}});
+    t.put("c", "b",
+          ValueMap{{"tags", ValueList{"x", "y", "x"}}, {"tags[]", "x"}, {"owner", "u1"}, {"at", "2024-02-01"}});
     QCOMPARE(idsOf(await(t.database->query(query.query))), ids);
 }
 
@@ -350,12 +354,12 @@ void TestDocumentDatabase::transactionIsAllOrNothing()
     // An error raised by the body passes through at once, without a retry.
     int runs = 0;
     QVERIFY_THROWS_EXCEPTION(Failure, await(t.database->runTransaction([&](Transaction &tx) -> QCoro::Task<void> {
-        ++runs;
-        co_await tx.get("c", "kept");
-        const ValueMap three{{"n", 3}};
-        tx.set("c", "kept", three);
-        throw Failure(QStringLiteral("Employee not found"));
-    })));
+                                 ++runs;
+                                 co_await tx.get("c", "kept");
+                                 const ValueMap three{{"n", 3}};
+                                 tx.set("c", "kept", three);
+                                 throw Failure(QStringLiteral("Employee not found"));
+                             })));
     QCOMPARE(runs, 1);
     QCOMPARE(t.read("c", "kept"), (ValueMap{{"n", 1}}));
 }
@@ -420,9 +424,9 @@ void TestDocumentDatabase::damagedFileIsRefusedAndUntouched_data()
         << QByteArray("SQLite format 3\0", 16) + QByteArray("\x10\x00\x01\x01", 4) + garbage;
     // Another program's database: refused, not given our tables, not
     // switched to WAL.
-    QTest::newRow("foreign database")
-        << sqliteFile({QStringLiteral("CREATE TABLE clients (id INTEGER PRIMARY KEY, nom TEXT)"),
-                       QStringLiteral("INSERT INTO clients (nom) VALUES ('Awa')")});
+    QTest::newRow("foreign database") << sqliteFile(
+        {QStringLiteral("CREATE TABLE clients (id INTEGER PRIMARY KEY, nom TEXT)"),
+         QStringLiteral("INSERT INTO clients (nom) VALUES ('Awa')")});
     QTest::newRow("foreign database with a table named like ours")
         << sqliteFile({QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)")});
     QTest::newRow("our tables beside a foreign one")
@@ -510,7 +514,9 @@ void TestDocumentDatabase::earlierFilesOpenAndAreMarked()
     // A new file is marked from the start.
     QTemporaryDir other;
     const QString fresh = EmbeddedStore::defaultPath(other.path());
-    { EmbeddedStore store(fresh); }
+    {
+        EmbeddedStore store(fresh);
+    }
     QCOMPARE(mark(fresh), 0x42564544);
 }
 
@@ -522,22 +528,22 @@ void TestDocumentDatabase::schemaOneFileIsBroughtUpToDate()
     const QString path = EmbeddedStore::defaultPath(dir.path());
     const ValueMap awa{{"name", "Awa Diallo"}, {"city", "Thiès"}, {"note", "Ω ok"}, {"n", 1}};
     const QByteArray damaged = firstFormDocument(ValueMap{{"name", "Kora"}}).chopped(3);
-    runSql(path, {QStringLiteral("CREATE TABLE documents (collection TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
-                                 " version INTEGER NOT NULL, PRIMARY KEY (collection, id)) WITHOUT ROWID"),
-                  QStringLiteral("CREATE TABLE document_fields (collection TEXT NOT NULL, id TEXT NOT NULL,"
-                                 " field TEXT NOT NULL, value TEXT NOT NULL)"),
-                  QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value)"),
-                  QStringLiteral("CREATE INDEX document_fields_owner ON document_fields (collection, id)"),
-                  QStringLiteral("CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
-                                 " password_hash TEXT NOT NULL, display_name TEXT, created_at TEXT NOT NULL)"),
-                  QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)"),
-                  QStringLiteral("INSERT INTO documents VALUES ('c', 'a', x'%1', 7)")
-                      .arg(QString::fromLatin1(firstFormDocument(awa).toHex())),
-                  QStringLiteral("INSERT INTO documents VALUES ('c', 'b', x'%1', 8)")
-                      .arg(QString::fromLatin1(damaged.toHex())),
-                  QStringLiteral("INSERT INTO document_fields VALUES ('c', 'a', 'n', 'n1'), ('c', 'b', 'n', 'n1')"),
-                  QStringLiteral("PRAGMA user_version = 1"),
-                  QStringLiteral("PRAGMA application_id = %1").arg(0x42564544)});
+    runSql(
+        path,
+        {QStringLiteral("CREATE TABLE documents (collection TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
+                        " version INTEGER NOT NULL, PRIMARY KEY (collection, id)) WITHOUT ROWID"),
+         QStringLiteral("CREATE TABLE document_fields (collection TEXT NOT NULL, id TEXT NOT NULL,"
+                        " field TEXT NOT NULL, value TEXT NOT NULL)"),
+         QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value)"),
+         QStringLiteral("CREATE INDEX document_fields_owner ON document_fields (collection, id)"),
+         QStringLiteral("CREATE TABLE accounts (uid TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+                        " password_hash TEXT NOT NULL, display_name TEXT, created_at TEXT NOT NULL)"),
+         QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)"),
+         QStringLiteral("INSERT INTO documents VALUES ('c', 'a', x'%1', 7)")
+             .arg(QString::fromLatin1(firstFormDocument(awa).toHex())),
+         QStringLiteral("INSERT INTO documents VALUES ('c', 'b', x'%1', 8)").arg(QString::fromLatin1(damaged.toHex())),
+         QStringLiteral("INSERT INTO document_fields VALUES ('c', 'a', 'n', 'n1'), ('c', 'b', 'n', 'n1')"),
+         QStringLiteral("PRAGMA user_version = 1"), QStringLiteral("PRAGMA application_id = %1").arg(0x42564544)});
     {
         EmbeddedStore store(path);
         SqliteDocumentDatabase db(store);

@@ -43,8 +43,8 @@ void DocumentExtractorTest::reads_data()
     QTest::newRow("TXT in capitals") << "notes.TXT" << QByteArray("  Bonjour\n") << "Bonjour" << QString();
     QTest::newRow("no extension") << "LISEZMOI" << QByteArray("x") << QString()
                                   << "Le format . n'est pas encore lisible localement.";
-    QTest::newRow("name ending in a dot") << "rapport." << QByteArray("x") << QString()
-                                          << "Le format . n'est pas encore lisible localement.";
+    QTest::newRow("name ending in a dot")
+        << "rapport." << QByteArray("x") << QString() << "Le format . n'est pas encore lisible localement.";
     QTest::newRow("old Word") << "a.doc" << QByteArray("x") << QString()
                               << "Le format .doc n'est pas encore lisible localement.";
     QTest::newRow("image") << "photo.PNG" << QByteArray("x") << QString()
@@ -52,9 +52,14 @@ void DocumentExtractorTest::reads_data()
     QTest::newRow("pdf") << "devis.pdf" << QByteArray("%PDF") << QString()
                          << "La lecture OCR locale des PDF n'est pas disponible sur Windows.";
     QTest::newRow("blanks only") << "vide.txt" << QByteArray(" \n\n\t ") << QString() << kNoText;
-    QTest::newRow("byte-order mark") << "bom.csv" << QByteArray("\xEF\xBB\xBF" "a;\"b\"\n") << "a;\"b\"" << QString();
-    QTest::newRow("bad UTF-8 in CSV") << "bad.csv" << QByteArray("a\xFF" "b") << QStringLiteral("a\uFFFDb")
-                                      << QString();
+    QTest::newRow("byte-order mark") << "bom.csv"
+                                     << QByteArray("\xEF\xBB\xBF"
+                                                   "a;\"b\"\n")
+                                     << "a;\"b\"" << QString();
+    QTest::newRow("bad UTF-8 in CSV") << "bad.csv"
+                                      << QByteArray("a\xFF"
+                                                    "b")
+                                      << QStringLiteral("a\uFFFDb") << QString();
 
     // Paragraphs "", "Titre" (two runs), "", "Corps".
     const QByteArray paragraphs = "<w:p/><w:p><w:r><w:t>Ti</w:t></w:r><w:r><w:t>tre</w:t></w:r></w:p>"
@@ -85,11 +90,11 @@ void DocumentExtractorTest::reads_data()
     QTest::newRow("xlsx texts and numbers")
         << "t.xlsx" << xlsxOf({{"A", texts}}, styles, custom, {QStringLiteral("Nom")})
         << "FEUILLE: A\nNom |    | -4\n2025-03-05T12:00:00.000Z | 1000.0 | 0.1\n1234.5 | 12" << QString();
-    QTest::newRow("xlsx of empty sheets") << "rien.xlsx" << xlsxOf({{"A", {}}, {"B", row("<c/>")}}) << QString()
-                                          << kNoText;
+    QTest::newRow("xlsx of empty sheets")
+        << "rien.xlsx" << xlsxOf({{"A", {}}, {"B", row("<c/>")}}) << QString() << kNoText;
 
-    QTest::newRow("text over the limit")
-        << "gros.txt" << QByteArray(LocalDocumentExtractor::kMaxBytes + 1, 'a') << QString() << kTooLarge;
+    QTest::newRow("text over the limit") << "gros.txt" << QByteArray(LocalDocumentExtractor::kMaxBytes + 1, 'a')
+                                         << QString() << kTooLarge;
     QTest::newRow("part over the limit once unpacked")
         << "bombe.docx"
         << zipOf({{QStringLiteral("word/document.xml"), QByteArray(LocalDocumentExtractor::kMaxBytes + 1, ' ')}})
@@ -118,10 +123,14 @@ void DocumentExtractorTest::extensionOf_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("plain") << "a.txt" << "txt";
-    QTest::newRow("last dot, lower case") << "archive.tar.XLSX" << "xlsx";
-    QTest::newRow("none") << "LISEZMOI" << "";
-    QTest::newRow("ends with a dot") << "a." << "";
+    QTest::newRow("plain") << "a.txt"
+                           << "txt";
+    QTest::newRow("last dot, lower case") << "archive.tar.XLSX"
+                                          << "xlsx";
+    QTest::newRow("none") << "LISEZMOI"
+                          << "";
+    QTest::newRow("ends with a dot") << "a."
+                                     << "";
 }
 
 void DocumentExtractorTest::extensionOf()

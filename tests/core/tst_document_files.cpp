@@ -22,7 +22,6 @@
 
 #include <memory>
 
-
 namespace {
 
 const QString kBucket = QStringLiteral("brivane-business-docs");
@@ -55,10 +54,7 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // An owner id no other run of the tests uses: keys stay apart on s3rver.
-QString freshOwner()
-{
-    return QStringLiteral("P%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
-}
+QString freshOwner() { return QStringLiteral("P%1").arg(QRandomGenerator::global()->generate64(), 0, 16); }
 
 // A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); -1 when
 // it cannot be read.
@@ -192,15 +188,17 @@ void TestDocumentFiles::addressesGiveTheirKeyBack_data()
     QTest::addColumn<QString>("key");
     const QString host = QStringLiteral("https://0123.r2.cloudflarestorage.com/brivane-business-docs/");
     const QString query = QStringLiteral("?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Expires=86400&X-Amz-Signature=ab12");
-    QTest::newRow("stored without escapes") << host + "DocumentsOfficiels/P1/1700000000000.pdf" + query
-                                            << "DocumentsOfficiels/P1/1700000000000.pdf";
+    QTest::newRow("stored without escapes")
+        << host + "DocumentsOfficiels/P1/1700000000000.pdf" + query << "DocumentsOfficiels/P1/1700000000000.pdf";
     QTest::newRow("escaped accents") << host + "DocumentsOfficiels/P1/1700000000000.r%C3%A9sum%C3%A9" + query
                                      << QStringLiteral("DocumentsOfficiels/P1/1700000000000.r\u00e9sum\u00e9");
     QTest::newRow("escaped blank") << "bvstore://local/brivane-business-docs/DocumentsOfficiels/P1/1.final%20version"
                                    << "DocumentsOfficiels/P1/1.final version";
     QTest::newRow("escaped percent") << host + "DocumentsOfficiels/P1/1.50%25" + query << "DocumentsOfficiels/P1/1.50%";
-    QTest::newRow("escaped slash") << host + "a%2Fb/c" << "a/b/c";
-    QTest::newRow("one segment") << "https://host/only" << "https://host/only";
+    QTest::newRow("escaped slash") << host + "a%2Fb/c"
+                                   << "a/b/c";
+    QTest::newRow("one segment") << "https://host/only"
+                                 << "https://host/only";
 }
 
 void TestDocumentFiles::addressesGiveTheirKeyBack()
@@ -228,7 +226,7 @@ void TestDocumentFiles::uploadsNeverReplaceAnotherProgramsFile()
     R2Service files(&mine, clock);
     const std::optional<QString> address =
         await(files.uploadFile(owner, writeFile(m_dir.filePath(QStringLiteral("mine.pdf")), "mine"),
-                                    QStringLiteral("devis.pdf")));
+                               QStringLiteral("devis.pdf")));
     QVERIFY(address);
     const QString key = R2Service::getObjectKeyFromUrl(*address);
     QCOMPARE(key, QStringLiteral("DocumentsOfficiels/%1/%2.pdf").arg(owner).arg(ms + 1));
@@ -259,10 +257,12 @@ void TestDocumentFiles::cloudUploadsAreCreateOnly()
     R2Service files(&store, clock);
     const QString owner = freshOwner();
 
-    const std::optional<QString> address = await(
-        files.uploadFile(owner, writeFile(m_dir.filePath(QStringLiteral("c.pdf")), "c"), QStringLiteral("c.pdf")));
+    const std::optional<QString> address =
+        await(files.uploadFile(owner, writeFile(m_dir.filePath(QStringLiteral("c.pdf")), "c"),
+                               QStringLiteral("c.pdf")));
     QVERIFY(address);
-    QCOMPARE(R2Service::getObjectKeyFromUrl(*address), QStringLiteral("DocumentsOfficiels/%1/%2.pdf").arg(owner).arg(ms + 1));
+    QCOMPARE(R2Service::getObjectKeyFromUrl(*address),
+             QStringLiteral("DocumentsOfficiels/%1/%2.pdf").arg(owner).arg(ms + 1));
     QStringList puts;
     for (const RecordedRequest &r : std::as_const(server.requests)) {
         if (r.method != "PUT")
@@ -297,8 +297,10 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree()
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("grand.pdf"));
     constexpr qint64 kSize = 200LL * 1024 * 1024;
-    const QList<std::pair<qint64, QByteArray>> marks{
-        {0, "%PDF-1.7 début"}, {8LL * 1024 * 1024 - 3, "à cheval"}, {kSize / 2, "milieu"}, {kSize - 4, "fin!"}};
+    const QList<std::pair<qint64, QByteArray>> marks{{0, "%PDF-1.7 début"},
+                                                     {8LL * 1024 * 1024 - 3, "à cheval"},
+                                                     {kSize / 2, "milieu"},
+                                                     {kSize - 4, "fin!"}};
     {
         QFile file(source);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -313,9 +315,8 @@ void TestDocumentFiles::largeUploadsKeepTheWindowFree()
     const std::optional<QString> address = await(files.uploadFile(freshOwner(), source, QStringLiteral("grand.pdf")));
     const qint64 peakAboveKb = statusKb("VmHWM") - before;
     QVERIFY(address);
-    qInfo().noquote() << QStringLiteral("%1: peak %2 MB above the use before")
-                             .arg(store)
-                             .arg(double(peakAboveKb) / 1024, 0, 'f', 1);
+    qInfo().noquote()
+        << QStringLiteral("%1: peak %2 MB above the use before").arg(store).arg(double(peakAboveKb) / 1024, 0, 'f', 1);
     if (kMemoryAims)
         QVERIFY2(peakAboveKb < 64 * 1024, qPrintable(QString::number(peakAboveKb)));
 

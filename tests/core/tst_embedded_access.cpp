@@ -155,8 +155,9 @@ struct World {
         opUid = await(s.accounts->createUserApart("boss@op.test", "secret-boss"));
         // Made outside the program: no profile, so its owner works in
         // enterprise mode.
-        s.t.put("Entreprises", kOperator,
-                ValueMap{{"userId", opUid}, {"name", "Brivane"}, {"employees", ValueList{}}, {"documents", ValueList{}}});
+        s.t.put(
+            "Entreprises", kOperator,
+            ValueMap{{"userId", opUid}, {"name", "Brivane"}, {"employees", ValueList{}}, {"documents", ValueList{}}});
         logins.insert("owner", {"boss@op.test", "secret-boss"});
         s.signIn("boss@op.test", "secret-boss");
     }
@@ -195,10 +196,12 @@ struct World {
         // A login whose e-mail is only on a salaried element, with a founder
         // profile naming the enterprise.
         const QString salaried = await(s.accounts->createUserApart("moussa@op.test", "secret-moussa"));
-        s.t.put("Utilisateurs", salaried, ValueMap{{"email", "moussa@op.test"}, {"entrepriseId", kOperator}, {"role", "founder"}});
+        s.t.put("Utilisateurs", salaried,
+                ValueMap{{"email", "moussa@op.test"}, {"entrepriseId", kOperator}, {"role", "founder"}});
         logins.insert("salaried", {"moussa@op.test", "secret-moussa"});
 
-        partner = await(s.auth->createPartnerAccount("Kora SARL", std::nullopt, "", "kora@client.test", std::nullopt, ""));
+        partner =
+            await(s.auth->createPartnerAccount("Kora SARL", std::nullopt, "", "kora@client.test", std::nullopt, ""));
         logins.insert("partner", {"kora@client.test", partner.firstPassword});
         Partner linked = partnerRecord("Kora SARL");
         linked.partnerEnterpriseId = partner.enterpriseId;
@@ -366,7 +369,8 @@ QString TestEmbeddedAccess::run(const QString &op)
         };
         return outcome(f.modifyEmployee(id, change));
     };
-    if (op == "pass the gate") return outcome(s.auth->hasEnterpriseConfigured());
+    if (op == "pass the gate")
+        return outcome(s.auth->hasEnterpriseConfigured());
     if (op == "read the enterprise") {
         try {
             return await(s.t.backends.database->get("Entreprises", kOperator)).exists ? "done" : "nothing";
@@ -374,16 +378,26 @@ QString TestEmbeddedAccess::run(const QString &op)
             return errorText(e);
         }
     }
-    if (op == "read employees") return outcome(f.getEmployees(kOperator));
-    if (op == "read expenses") return outcome(f.getExpenses(kOperator));
-    if (op == "read reports") return outcome(f.getReports(kOperator));
-    if (op == "read partners") return outcome(f.getPartners(kOperator));
-    if (op == "read every message") return outcome(s.messages->getAllMessages());
-    if (op == "read every enterprise") return outcome(f.getAvailablePartnerCompanies(QString(), {}));
-    if (op == "read linked enterprises") return outcome(f.getPartnerLinkedEnterprises());
-    if (op == "read applications") return outcome(s.applications->getApplicationsForEnterprise(kOperator));
-    if (op == "read the partner's messages") return outcome(s.messages->getMessagesForPartner(w.p1));
-    if (op == "read another partner's messages") return outcome(s.messages->getMessagesForPartner(w.pOther));
+    if (op == "read employees")
+        return outcome(f.getEmployees(kOperator));
+    if (op == "read expenses")
+        return outcome(f.getExpenses(kOperator));
+    if (op == "read reports")
+        return outcome(f.getReports(kOperator));
+    if (op == "read partners")
+        return outcome(f.getPartners(kOperator));
+    if (op == "read every message")
+        return outcome(s.messages->getAllMessages());
+    if (op == "read every enterprise")
+        return outcome(f.getAvailablePartnerCompanies(QString(), {}));
+    if (op == "read linked enterprises")
+        return outcome(f.getPartnerLinkedEnterprises());
+    if (op == "read applications")
+        return outcome(s.applications->getApplicationsForEnterprise(kOperator));
+    if (op == "read the partner's messages")
+        return outcome(s.messages->getMessagesForPartner(w.p1));
+    if (op == "read another partner's messages")
+        return outcome(s.messages->getMessagesForPartner(w.pOther));
     if (op == "change a partner") {
         const std::function<Partner(Partner)> change = [](Partner p) {
             p.amount = 1;
@@ -391,8 +405,10 @@ QString TestEmbeddedAccess::run(const QString &op)
         };
         return outcome(f.modifyPartner(w.p1, change));
     }
-    if (op == "create a partner") return outcome(f.createPartner(partnerRecord("Intrus")));
-    if (op == "delete a partner") return outcome(f.deletePartner(w.pOther));
+    if (op == "create a partner")
+        return outcome(f.createPartner(partnerRecord("Intrus")));
+    if (op == "delete a partner")
+        return outcome(f.deletePartner(w.pOther));
     if (op == "create an expense" || op == "change an expense") {
         Expense e;
         e.id = w.expense;
@@ -401,7 +417,8 @@ QString TestEmbeddedAccess::run(const QString &op)
         e.expenseDate = e.createdAt = e.updatedAt = *DateTime::local(2025, 3, 5);
         return op == "create an expense" ? outcome(f.createExpense(e)) : outcome(f.updateExpense(e));
     }
-    if (op == "delete an expense") return outcome(f.deleteExpense(w.expense));
+    if (op == "delete an expense")
+        return outcome(f.deleteExpense(w.expense));
     if (op == "create a report") {
         Report r;
         r.enterpriseId = kOperator;
@@ -409,7 +426,8 @@ QString TestEmbeddedAccess::run(const QString &op)
         r.startDate = r.endDate = r.createdAt = r.updatedAt = *DateTime::local(2025, 4, 1);
         return outcome(f.createReport(r));
     }
-    if (op == "delete a report") return outcome(f.deleteReport(w.report));
+    if (op == "delete a report")
+        return outcome(f.deleteReport(w.report));
     if (op == "send a message") {
         const auto user = s.accounts->currentUser();
         return outcome(s.messages->createMessage(message(user ? user->uid : QString(), w.pOther)));
@@ -420,7 +438,8 @@ QString TestEmbeddedAccess::run(const QString &op)
         m.title = QStringLiteral("Maintenance dimanche");
         return outcome(s.messages->updateMessage(m));
     }
-    if (op == "withdraw a message") return outcome(s.messages->deleteMessage(w.toOther));
+    if (op == "withdraw a message")
+        return outcome(s.messages->deleteMessage(w.toOther));
     if (op == "change an application") {
         ApplicationConfig a;
         a.id = w.appOfOp;
@@ -428,18 +447,27 @@ QString TestEmbeddedAccess::run(const QString &op)
         a.url = QStringLiteral("https://ailleurs.example");
         return outcome(s.applications->updateApplication(a));
     }
-    if (op == "delete an application") return outcome(s.applications->deleteApplication(w.appOfP));
-    if (op == "add a salaried employee") return outcome(f.addEmployee(employee("1700000000009", false, QString())));
-    if (op == "change a salaried employee") return modifyEmployee(w.employeeId, 1);
-    if (op == "add a founder entry") return outcome(f.addEmployee(employee("1700000000009", true, "intrus@op.test")));
-    if (op == "change a founder's share") return modifyEmployee(w.founderId, 90);
-    if (op == "delete a founder entry") return outcome(f.deleteEmployee(w.founderId));
+    if (op == "delete an application")
+        return outcome(s.applications->deleteApplication(w.appOfP));
+    if (op == "add a salaried employee")
+        return outcome(f.addEmployee(employee("1700000000009", false, QString())));
+    if (op == "change a salaried employee")
+        return modifyEmployee(w.employeeId, 1);
+    if (op == "add a founder entry")
+        return outcome(f.addEmployee(employee("1700000000009", true, "intrus@op.test")));
+    if (op == "change a founder's share")
+        return modifyEmployee(w.founderId, 90);
+    if (op == "delete a founder entry")
+        return outcome(f.deleteEmployee(w.founderId));
     if (op == "record a payout to a founder")
         return outcome(f.recordPayment(w.founderId, std::nullopt, *DateTime::local(2025, 3, 9), 1000000));
-    if (op == "change the official documents") return outcome(f.updateEnterpriseDocuments(kOperator, {}));
-    if (op == "create a founder login") return outcome(s.auth->createFounderAccount("nouveau@op.test", kOperator));
+    if (op == "change the official documents")
+        return outcome(f.updateEnterpriseDocuments(kOperator, {}));
+    if (op == "create a founder login")
+        return outcome(s.auth->createFounderAccount("nouveau@op.test", kOperator));
     if (op == "create a partner login")
-        return outcome(s.auth->createPartnerAccount("Nouveau", std::nullopt, "", "nouveau@client.test", std::nullopt, ""));
+        return outcome(s.auth->createPartnerAccount("Nouveau", std::nullopt, "", "nouveau@client.test", std::nullopt,
+                                                    ""));
     const auto uploadTo = [&](const QString &owner) {
         const QString path = s.t.dir.filePath(QStringLiteral("ajout.pdf"));
         QFile file(path);
@@ -454,22 +482,38 @@ QString TestEmbeddedAccess::run(const QString &op)
         return outcome(s.t.pages.r2().openableAddress(address));
     };
     const auto remove = [&](const QString &key) { return outcome(s.t.pages.r2().deleteFile(key)); };
-    if (op == "upload an official document") return uploadTo(kOperator);
-    if (op == "download an official document") return download(w.officialKey);
-    if (op == "open an official document") return open(w.officialKey);
-    if (op == "delete an official document") return remove(w.officialKey);
-    if (op == "download a receipt") return download(w.receiptKey);
-    if (op == "delete a receipt") return remove(w.receiptKey);
-    if (op == "download the partner's contract") return download(w.contractKey);
-    if (op == "open the partner's contract") return open(w.contractKey);
-    if (op == "upload into the partner's folder") return uploadTo(w.p1);
-    if (op == "delete the partner's contract") return remove(w.contractKey);
-    if (op == "download a founder's document") return download(w.founderDocKey);
-    if (op == "upload a founder's document") return uploadTo(w.founderId);
-    if (op == "delete a founder's document") return remove(w.founderDocKey);
-    if (op == "download an employee's document") return download(w.employeeDocKey);
-    if (op == "upload an employee's document") return uploadTo(w.employeeId);
-    if (op == "delete an employee's document") return remove(w.employeeDocKey);
+    if (op == "upload an official document")
+        return uploadTo(kOperator);
+    if (op == "download an official document")
+        return download(w.officialKey);
+    if (op == "open an official document")
+        return open(w.officialKey);
+    if (op == "delete an official document")
+        return remove(w.officialKey);
+    if (op == "download a receipt")
+        return download(w.receiptKey);
+    if (op == "delete a receipt")
+        return remove(w.receiptKey);
+    if (op == "download the partner's contract")
+        return download(w.contractKey);
+    if (op == "open the partner's contract")
+        return open(w.contractKey);
+    if (op == "upload into the partner's folder")
+        return uploadTo(w.p1);
+    if (op == "delete the partner's contract")
+        return remove(w.contractKey);
+    if (op == "download a founder's document")
+        return download(w.founderDocKey);
+    if (op == "upload a founder's document")
+        return uploadTo(w.founderId);
+    if (op == "delete a founder's document")
+        return remove(w.founderDocKey);
+    if (op == "download an employee's document")
+        return download(w.employeeDocKey);
+    if (op == "upload an employee's document")
+        return uploadTo(w.employeeId);
+    if (op == "delete an employee's document")
+        return remove(w.employeeDocKey);
     return QStringLiteral("unknown operation");
 }
 
@@ -537,7 +581,8 @@ void TestEmbeddedAccess::foundersMakeNoLogins()
         ValueMap profile{{"email", "intrus@op.test"}, {"entrepriseId", kOperator}, {"role", "founder"}};
         if (pending)
             profile.insert("pendingUid", true);
-        QCOMPARE(outcome(s.t.backends.database->set("Utilisateurs", pending ? "intrus@op.test" : login, profile)), kRefused);
+        QCOMPARE(outcome(s.t.backends.database->set("Utilisateurs", pending ? "intrus@op.test" : login, profile)),
+                 kRefused);
     }
     await(s.accounts->deleteUserApart(login, "intrus@op.test", "secret-intrus"));
     QCOMPARE(s.snapshot(), before);

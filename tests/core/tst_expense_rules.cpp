@@ -37,10 +37,14 @@ private Q_SLOTS:
         QTest::addColumn<DateTime>("start");
         QTest::addColumn<DateTime>("end");
         // 2024-03-04 is a Monday, 2024-03-10 a Sunday.
-        QTest::newRow("week on a Monday") << kWeek << at(2024, 3, 4, 15, 20) << at(2024, 3, 4) << at(2024, 3, 4, 23, 59, 59);
-        QTest::newRow("week on a Sunday") << kWeek << at(2024, 3, 10, 8, 0) << at(2024, 3, 4) << at(2024, 3, 10, 23, 59, 59);
-        QTest::newRow("leap February") << kMonth << at(2024, 2, 10, 12) << at(2024, 2, 1) << at(2024, 2, 29, 23, 59, 59);
-        QTest::newRow("December") << kMonth << at(2024, 12, 31, 23, 0) << at(2024, 12, 1) << at(2024, 12, 31, 23, 59, 59);
+        QTest::newRow("week on a Monday")
+            << kWeek << at(2024, 3, 4, 15, 20) << at(2024, 3, 4) << at(2024, 3, 4, 23, 59, 59);
+        QTest::newRow("week on a Sunday")
+            << kWeek << at(2024, 3, 10, 8, 0) << at(2024, 3, 4) << at(2024, 3, 10, 23, 59, 59);
+        QTest::newRow("leap February") << kMonth << at(2024, 2, 10, 12) << at(2024, 2, 1)
+                                       << at(2024, 2, 29, 23, 59, 59);
+        QTest::newRow("December") << kMonth << at(2024, 12, 31, 23, 0) << at(2024, 12, 1)
+                                  << at(2024, 12, 31, 23, 59, 59);
         QTest::newRow("today") << kToday << at(2024, 5, 6, 10) << at(2024, 5, 6) << at(2024, 5, 6, 23, 59, 59);
         QTest::newRow("year") << kYear << at(2024, 5, 6, 10) << at(2024, 1, 1) << at(2024, 12, 31, 23, 59, 59);
     }
@@ -71,8 +75,9 @@ private Q_SLOTS:
     {
         // The last second ends at hh:mm:59.000: half a second later is out;
         // the first instant is in.
-        const QList<Expense> all{expense("late", 1, at(2024, 2, 29, 23, 59, 59, 500)), expense("last", 2, at(2024, 2, 29, 23, 59, 59)),
-                                 expense("first", 3, at(2024, 2, 1)), expense("before", 4, at(2024, 1, 31, 23, 59, 59, 999))};
+        const QList<Expense> all{expense("late", 1, at(2024, 2, 29, 23, 59, 59, 500)),
+                                 expense("last", 2, at(2024, 2, 29, 23, 59, 59)), expense("first", 3, at(2024, 2, 1)),
+                                 expense("before", 4, at(2024, 1, 31, 23, 59, 59, 999))};
         const auto shown = filter(all, periodBounds(kMonth, std::nullopt, at(2024, 2, 15)));
         QStringList ids;
         for (const Expense &e : shown)
@@ -81,7 +86,9 @@ private Q_SLOTS:
         // A custom day from the 3rd to the 3rd holds that whole day.
         const QList<Expense> day{expense("morning", 1, at(2024, 3, 3)), expense("night", 1, at(2024, 3, 3, 23, 59, 59)),
                                  expense("next", 1, at(2024, 3, 4))};
-        QCOMPARE(filter(day, periodBounds(QString(), DayRange{QDate(2024, 3, 3), QDate(2024, 3, 3)}, at(2024, 5, 1))).size(), 2);
+        QCOMPARE(
+            filter(day, periodBounds(QString(), DayRange{QDate(2024, 3, 3), QDate(2024, 3, 3)}, at(2024, 5, 1))).size(),
+            2);
         QCOMPARE(filter(day, std::nullopt), day);
     }
 
@@ -128,10 +135,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("balanced");
-        QTest::newRow("balanced") << 25000.0 << "25000" << "Réparti : 25000 / 25000.0 XOF" << true;
-        QTest::newRow("a little short") << 24999.995 << "25000" << "Réparti : 25000 / 25000.0 XOF" << false;
-        QTest::newRow("decimals") << 1500.5 << "1500.50" << "Réparti : 1501 / 1500.5 XOF" << true;
-        QTest::newRow("unreadable") << 0.0 << "abc" << "Réparti : 0 / 0.0 XOF" << false;
+        QTest::newRow("balanced") << 25000.0 << "25000"
+                                  << "Réparti : 25000 / 25000.0 XOF" << true;
+        QTest::newRow("a little short") << 24999.995 << "25000"
+                                        << "Réparti : 25000 / 25000.0 XOF" << false;
+        QTest::newRow("decimals") << 1500.5 << "1500.50"
+                                  << "Réparti : 1501 / 1500.5 XOF" << true;
+        QTest::newRow("unreadable") << 0.0 << "abc"
+                                    << "Réparti : 0 / 0.0 XOF" << false;
     }
     void formTexts()
     {

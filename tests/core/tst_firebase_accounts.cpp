@@ -56,10 +56,7 @@ InstallationSettings settingsFor(const QString &base, int timeoutMs = 3000)
 }
 
 // A local address where nothing listens.
-QString closedPortBase()
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(LocalHttpServer::closedPort());
-}
+QString closedPortBase() { return QStringLiteral("http://127.0.0.1:%1").arg(LocalHttpServer::closedPort()); }
 
 // A loopback server that answers the n-th request with the n-th reply of
 // its script (the last one again once the script is used up).
@@ -113,8 +110,8 @@ const QByteArray kFakeRefreshToken = "fake-refresh-token-91c2d4";
 ScriptedServer::Reply fakeSignIn()
 {
     return json(200, "{\"kind\":\"identitytoolkit#VerifyPasswordResponse\",\"localId\":\"fake-uid\","
-                     "\"email\":\"fake@brivane.test\",\"displayName\":\"\",\"idToken\":\"" + kFakeIdToken
-                         + "\",\"registered\":true,\"refreshToken\":\"" + kFakeRefreshToken
+                     "\"email\":\"fake@brivane.test\",\"displayName\":\"\",\"idToken\":\""
+                         + kFakeIdToken + "\",\"registered\":true,\"refreshToken\":\"" + kFakeRefreshToken
                          + "\",\"expiresIn\":\"3600\"}");
 }
 
@@ -220,20 +217,56 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
 
-        QTest::newRow("sign-in wrong password") << "signIn" << "known" << "not-the-one" << "wrong-password";
-        QTest::newRow("sign-in unknown e-mail") << "signIn" << "unknown" << kPassword << "user-not-found";
-        QTest::newRow("sign-in empty password") << "signIn" << "known" << "" << "wrong-password";
-        QTest::newRow("sign-in malformed e-mail") << "signIn" << "alice.brivane.test" << kPassword << "invalid-email";
-        QTest::newRow("sign-in empty e-mail") << "signIn" << "" << kPassword << "invalid-email";
-        QTest::newRow("sign-up taken") << "signUp" << "known" << "another1" << "email-already-in-use";
-        QTest::newRow("sign-up five characters") << "signUp" << "unknown" << "12345" << "weak-password";
-        QTest::newRow("sign-up empty password") << "signUp" << "unknown" << "" << "weak-password";
-        QTest::newRow("sign-up malformed e-mail") << "signUp" << "bob@" << "secret1" << "invalid-email";
-        QTest::newRow("sign-up empty e-mail") << "signUp" << "" << "secret1" << "invalid-email";
-        QTest::newRow("apart taken") << "createUserApart" << "known" << "another1" << "email-already-in-use";
-        QTest::newRow("apart weak") << "createUserApart" << "unknown" << "abc" << "weak-password";
-        QTest::newRow("reset unknown") << "sendPasswordResetEmail" << "unknown" << "" << "user-not-found";
-        QTest::newRow("reset malformed") << "sendPasswordResetEmail" << "bob" << "" << "user-not-found";
+        QTest::newRow("sign-in wrong password") << "signIn"
+                                                << "known"
+                                                << "not-the-one"
+                                                << "wrong-password";
+        QTest::newRow("sign-in unknown e-mail") << "signIn"
+                                                << "unknown" << kPassword << "user-not-found";
+        QTest::newRow("sign-in empty password") << "signIn"
+                                                << "known"
+                                                << ""
+                                                << "wrong-password";
+        QTest::newRow("sign-in malformed e-mail") << "signIn"
+                                                  << "alice.brivane.test" << kPassword << "invalid-email";
+        QTest::newRow("sign-in empty e-mail") << "signIn"
+                                              << "" << kPassword << "invalid-email";
+        QTest::newRow("sign-up taken") << "signUp"
+                                       << "known"
+                                       << "another1"
+                                       << "email-already-in-use";
+        QTest::newRow("sign-up five characters") << "signUp"
+                                                 << "unknown"
+                                                 << "12345"
+                                                 << "weak-password";
+        QTest::newRow("sign-up empty password") << "signUp"
+                                                << "unknown"
+                                                << ""
+                                                << "weak-password";
+        QTest::newRow("sign-up malformed e-mail") << "signUp"
+                                                  << "bob@"
+                                                  << "secret1"
+                                                  << "invalid-email";
+        QTest::newRow("sign-up empty e-mail") << "signUp"
+                                              << ""
+                                              << "secret1"
+                                              << "invalid-email";
+        QTest::newRow("apart taken") << "createUserApart"
+                                     << "known"
+                                     << "another1"
+                                     << "email-already-in-use";
+        QTest::newRow("apart weak") << "createUserApart"
+                                    << "unknown"
+                                    << "abc"
+                                    << "weak-password";
+        QTest::newRow("reset unknown") << "sendPasswordResetEmail"
+                                       << "unknown"
+                                       << ""
+                                       << "user-not-found";
+        QTest::newRow("reset malformed") << "sendPasswordResetEmail"
+                                         << "bob"
+                                         << ""
+                                         << "user-not-found";
     }
 
     void refusals()
@@ -287,8 +320,10 @@ private Q_SLOTS:
         QCOMPARE(codeOf(m_accounts->signUp(alice, kPassword)), QString());
         const auto user = m_accounts->currentUser();
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
-        QCOMPARE(codeOf(m_accounts->reauthenticate(alice, QStringLiteral("not-the-one"))), QStringLiteral("wrong-password"));
-        QCOMPARE(codeOf(m_accounts->reauthenticate(bob, QStringLiteral("bob-secret"))), QStringLiteral("user-mismatch"));
+        QCOMPARE(codeOf(m_accounts->reauthenticate(alice, QStringLiteral("not-the-one"))),
+                 QStringLiteral("wrong-password"));
+        QCOMPARE(codeOf(m_accounts->reauthenticate(bob, QStringLiteral("bob-secret"))),
+                 QStringLiteral("user-mismatch"));
         QCOMPARE(codeOf(m_accounts->reauthenticate(uniqueEmail(QStringLiteral("nobody")), kPassword)),
                  QStringLiteral("user-mismatch"));
         QCOMPARE(m_accounts->currentUser(), user);
@@ -372,7 +407,8 @@ private Q_SLOTS:
         QCOMPARE(m_accounts->currentUser(), user);
         QCOMPARE(await(m_accounts->idToken()), token);
         QCOMPARE(m_store->read(), stored);
-        QCOMPARE(codeOf(m_accounts->createUserApart(bob, QStringLiteral("bob-again"))), QString()); // the address is free
+        QCOMPARE(codeOf(m_accounts->createUserApart(bob, QStringLiteral("bob-again"))),
+                 QString()); // the address is free
 
         // Deleting the signed-in account this way ends its session.
         QCOMPARE(codeOf(m_accounts->deleteUserApart(user->uid, alice, kPassword)), QString());
@@ -474,7 +510,8 @@ private Q_SLOTS:
                 m_clock.advanceMilliseconds(3600 * 1000);
                 QCOMPARE(codeOf(m_accounts->idToken()), QStringLiteral("user-token-expired"));
             } else {
-                QCOMPARE(codeOf(m_accounts->updateDisplayName(QStringLiteral("Ghost"))), QStringLiteral("user-not-found"));
+                QCOMPARE(codeOf(m_accounts->updateDisplayName(QStringLiteral("Ghost"))),
+                         QStringLiteral("user-not-found"));
             }
             QCOMPARE(changes.count(), 1);
             QCOMPARE(m_accounts->currentUser(), std::nullopt);
@@ -493,22 +530,40 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("sentence");
 
-        QTest::newRow("sign-in") << "signIn" << "known" << kPassword << "" << false << "";
-        QTest::newRow("wrong password") << "signIn" << "known" << "wrong99" << "" << false << "Incorrect password provided.";
-        QTest::newRow("unknown e-mail") << "signIn" << "unknown" << kPassword << "" << false
-                                        << "No user found with this email.";
-        QTest::newRow("malformed e-mail") << "signIn" << "pas-une-adresse" << kPassword << "" << false
-                                          << "The email address is not valid.";
-        QTest::newRow("taken") << "signUp" << "known" << "secret1" << "" << false
-                               << "An account already exists with this email.";
-        QTest::newRow("weak") << "signUp" << "unknown" << "12345" << "" << false << "The password is too weak.";
-        QTest::newRow("reset unknown") << "reset" << "unknown" << "" << "" << false << "No user found with this email.";
-        QTest::newRow("change, wrong current") << "change" << "" << "wrong99" << "new-secret" << true
-                                               << "Incorrect password provided.";
-        QTest::newRow("change, weak new") << "change" << "" << kPassword << "123" << true << "The password is too weak.";
-        QTest::newRow("change, signed out") << "change" << "" << kPassword << "new-secret" << false
-                                            << "Failed to change password: No user logged in";
-        QTest::newRow("change") << "change" << "" << kPassword << "new-secret" << true << "";
+        QTest::newRow("sign-in") << "signIn"
+                                 << "known" << kPassword << "" << false << "";
+        QTest::newRow("wrong password") << "signIn"
+                                        << "known"
+                                        << "wrong99"
+                                        << "" << false << "Incorrect password provided.";
+        QTest::newRow("unknown e-mail") << "signIn"
+                                        << "unknown" << kPassword << "" << false << "No user found with this email.";
+        QTest::newRow("malformed e-mail")
+            << "signIn"
+            << "pas-une-adresse" << kPassword << "" << false << "The email address is not valid.";
+        QTest::newRow("taken") << "signUp"
+                               << "known"
+                               << "secret1"
+                               << "" << false << "An account already exists with this email.";
+        QTest::newRow("weak") << "signUp"
+                              << "unknown"
+                              << "12345"
+                              << "" << false << "The password is too weak.";
+        QTest::newRow("reset unknown") << "reset"
+                                       << "unknown"
+                                       << ""
+                                       << "" << false << "No user found with this email.";
+        QTest::newRow("change, wrong current") << "change"
+                                               << ""
+                                               << "wrong99"
+                                               << "new-secret" << true << "Incorrect password provided.";
+        QTest::newRow("change, weak new") << "change"
+                                          << "" << kPassword << "123" << true << "The password is too weak.";
+        QTest::newRow("change, signed out")
+            << "change"
+            << "" << kPassword << "new-secret" << false << "Failed to change password: No user logged in";
+        QTest::newRow("change") << "change"
+                                << "" << kPassword << "new-secret" << true << "";
     }
 
     void sameSentencesAsTheEmbeddedAccounts()
@@ -552,7 +607,8 @@ private Q_SLOTS:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         QString embeddedSentence = sentence;
         if (tag == QLatin1String("wrong password") || tag == QLatin1String("unknown e-mail"))
-            embeddedSentence = QStringLiteral("An error occurred: The supplied auth credential is incorrect, malformed or has expired.");
+            embeddedSentence = QStringLiteral(
+                "An error occurred: The supplied auth credential is incorrect, malformed or has expired.");
         else if (tag == QLatin1String("reset unknown"))
             embeddedSentence = QString();
         QCOMPARE(attempt(local, embedded.backends), embeddedSentence);
@@ -570,32 +626,51 @@ private Q_SLOTS:
         QTest::addColumn<bool>("endsSession");
 
         QTest::newRow("enumeration protection")
-            << "signIn" << "INVALID_LOGIN_CREDENTIALS" << "invalid-credential"
+            << "signIn"
+            << "INVALID_LOGIN_CREDENTIALS"
+            << "invalid-credential"
             << "An error occurred: The supplied auth credential is incorrect, malformed or has expired." << false;
-        QTest::newRow("disabled") << "signIn" << "USER_DISABLED" << "user-disabled"
+        QTest::newRow("disabled") << "signIn"
+                                  << "USER_DISABLED"
+                                  << "user-disabled"
                                   << "This user account has been disabled." << false;
-        QTest::newRow("throttled") << "signIn" << "TOO_MANY_ATTEMPTS_TRY_LATER : Too many unsuccessful login attempts."
-                                   << "too-many-requests" << "Too many attempts. Try again later." << false;
-        QTest::newRow("provider off") << "signUp" << "OPERATION_NOT_ALLOWED" << "operation-not-allowed"
+        QTest::newRow("throttled") << "signIn"
+                                   << "TOO_MANY_ATTEMPTS_TRY_LATER : Too many unsuccessful login attempts."
+                                   << "too-many-requests"
+                                   << "Too many attempts. Try again later." << false;
+        QTest::newRow("provider off") << "signUp"
+                                      << "OPERATION_NOT_ALLOWED"
+                                      << "operation-not-allowed"
                                       << "Email/password accounts are not enabled." << false;
-        QTest::newRow("weak, with detail") << "signUp" << "WEAK_PASSWORD : Password should be at least 6 characters"
-                                           << "weak-password" << "The password is too weak." << false;
-        QTest::newRow("unknown reason") << "signIn" << "SOMETHING_NEW : with a detail" << "internal-error"
+        QTest::newRow("weak, with detail") << "signUp"
+                                           << "WEAK_PASSWORD : Password should be at least 6 characters"
+                                           << "weak-password"
+                                           << "The password is too weak." << false;
+        QTest::newRow("unknown reason") << "signIn"
+                                        << "SOMETHING_NEW : with a detail"
+                                        << "internal-error"
                                         << "An error occurred: SOMETHING_NEW : with a detail" << false;
-        QTest::newRow("old credential") << "deleteCurrentUser" << "CREDENTIAL_TOO_OLD_LOGIN_AGAIN"
+        QTest::newRow("old credential") << "deleteCurrentUser"
+                                        << "CREDENTIAL_TOO_OLD_LOGIN_AGAIN"
                                         << "requires-recent-login"
                                         << "An error occurred: This operation is sensitive and requires recent "
                                            "authentication. Log in again before retrying this request."
                                         << false;
-        QTest::newRow("token expired") << "updateDisplayName" << "TOKEN_EXPIRED" << "user-token-expired"
+        QTest::newRow("token expired") << "updateDisplayName"
+                                       << "TOKEN_EXPIRED"
+                                       << "user-token-expired"
                                        << "An error occurred: The user's credential is no longer valid. The user "
                                           "must sign in again."
                                        << true;
-        QTest::newRow("invalid token") << "deleteCurrentUser" << "INVALID_ID_TOKEN" << "user-token-expired"
+        QTest::newRow("invalid token") << "deleteCurrentUser"
+                                       << "INVALID_ID_TOKEN"
+                                       << "user-token-expired"
                                        << "An error occurred: The user's credential is no longer valid. The user "
                                           "must sign in again."
                                        << true;
-        QTest::newRow("disabled meanwhile") << "updatePassword" << "USER_DISABLED" << "user-disabled"
+        QTest::newRow("disabled meanwhile") << "updatePassword"
+                                            << "USER_DISABLED"
+                                            << "user-disabled"
                                             << "This user account has been disabled." << true;
     }
 
@@ -619,12 +694,12 @@ private Q_SLOTS:
         const auto before = accounts->currentUser();
         QSignalSpy changes(accounts.get(), &AccountsBackend::authStateChanged);
 
-        QCoro::Task<void> task = operation == QLatin1String("signIn")   ? accounts->signIn(QStringLiteral("a@b.co"), kPassword)
-                                 : operation == QLatin1String("signUp") ? accounts->signUp(QStringLiteral("a@b.co"), kPassword)
-                                 : operation == QLatin1String("updateDisplayName") ? accounts->updateDisplayName(QStringLiteral("X"))
-                                 : operation == QLatin1String("updatePassword")
-                                     ? accounts->updatePassword(QStringLiteral("new-secret"))
-                                     : accounts->deleteCurrentUser();
+        QCoro::Task<void> task =
+            operation == QLatin1String("signIn")              ? accounts->signIn(QStringLiteral("a@b.co"), kPassword)
+            : operation == QLatin1String("signUp")            ? accounts->signUp(QStringLiteral("a@b.co"), kPassword)
+            : operation == QLatin1String("updateDisplayName") ? accounts->updateDisplayName(QStringLiteral("X"))
+            : operation == QLatin1String("updatePassword")    ? accounts->updatePassword(QStringLiteral("new-secret"))
+                                                              : accounts->deleteCurrentUser();
         QString message;
         QCOMPARE(codeOf(std::move(task), &message), code);
         QCOMPARE(AuthService::errorMessage(Failure::auth(code, message)), sentence);
@@ -644,8 +719,9 @@ private Q_SLOTS:
     void tokensThatComeWithANewPasswordAreKept()
     {
         ScriptedServer server;
-        server.replies = {fakeSignIn(), json(200, "{\"localId\":\"fake-uid\",\"idToken\":\"fake-id-token-after\","
-                                                  "\"refreshToken\":\"fake-refresh-token-after\",\"expiresIn\":\"3600\"}")};
+        server.replies = {fakeSignIn(),
+                          json(200, "{\"localId\":\"fake-uid\",\"idToken\":\"fake-id-token-after\","
+                                    "\"refreshToken\":\"fake-refresh-token-after\",\"expiresIn\":\"3600\"}")};
         auto store = newStore();
         auto accounts = open(settingsFor(server.base()), *store);
         QCOMPARE(codeOf(accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword)), QString());

@@ -127,7 +127,8 @@ void TestFirestoreEmulator::readsAndWrites()
     QCOMPARE(await(db.get("Depenses", "x1")).data, (ValueMap{{"amount", 10.0}, {"enterpriseId", id}}));
     // Field names that are not identifiers are quoted in the update mask.
     await(db.update("Entreprises", id, ValueMap{{"brandingColors", ValueMap{{"primary-1", "#112233"}}}}));
-    QCOMPARE(await(db.get("Entreprises", id)).data.value("brandingColors").toMap().value("primary-1"), Value("#112233"));
+    QCOMPARE(await(db.get("Entreprises", id)).data.value("brandingColors").toMap().value("primary-1"),
+             Value("#112233"));
 
     // Added documents get an id of their own; removal leaves nothing.
     const QString expense = await(db.add("Depenses", ValueMap{{"enterpriseId", id}, {"amount", 5000.0}}));
@@ -216,7 +217,8 @@ void TestFirestoreEmulator::transactions()
         const ValueMap fields{{"name", "Changed"}};
         tx.update("Entreprises", "ent", fields);
         throw Failure::database(QStringLiteral("not-found"), QStringLiteral("Employé introuvable"));
-    }), &text);
+    }),
+                                &text);
     QCOMPARE(code, QStringLiteral("not-found"));
     QCOMPARE(text, QStringLiteral("Employé introuvable"));
     QCOMPARE(await(db.get("Entreprises", "ent")).data.value("name"), Value("Kora"));
@@ -301,7 +303,8 @@ void TestFirestoreEmulator::failuresThatServicesPassOn()
     missing.id = QStringLiteral("gone");
     missing.createdAt = DateTime::fromMillisecondsSinceEpoch(1000000);
     QVERIFY(!codeOf(owner.messages->updateMessage(missing), &text).isEmpty());
-    QVERIFY2(text.startsWith(QStringLiteral("Exception: Erreur lors de la mise à jour du message: ")), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("Exception: Erreur lors de la mise à jour du message: ")),
+             qPrintable(text));
 
     // Permission denied: the rules refuse another account's enterprise, on
     // reads, writes, queries and inside a transaction.
@@ -314,7 +317,8 @@ void TestFirestoreEmulator::failuresThatServicesPassOn()
              })),
              QStringLiteral("permission-denied"));
     QVERIFY(!codeOf(outsider.messages->getAllMessages(), &text).isEmpty());
-    QVERIFY2(text.startsWith(QStringLiteral("Exception: Erreur lors de la récupération des messages: ")), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("Exception: Erreur lors de la récupération des messages: ")),
+             qPrintable(text));
     QCOMPARE(await(project.admin().get("Entreprises", "ent")).data.value("name"), Value("Kora"));
 
     // Already exists: the emulator's own answer to creating a document

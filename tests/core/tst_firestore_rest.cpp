@@ -24,8 +24,8 @@ QJsonObject jsonOf(const QByteArray &body) { return QJsonDocument::fromJson(body
 
 QByteArray documentJson(const QString &path, const QByteArray &fields)
 {
-    return "{\"name\":\"projects/demo-brivane/databases/(default)/documents/" + path.toUtf8() + "\",\"fields\":" + fields
-           + ",\"createTime\":\"2024-01-01T00:00:00.000000Z\",\"updateTime\":\"2024-01-01T00:00:00.000000Z\"}";
+    return "{\"name\":\"projects/demo-brivane/databases/(default)/documents/" + path.toUtf8() + "\",\"fields\":"
+           + fields + ",\"createTime\":\"2024-01-01T00:00:00.000000Z\",\"updateTime\":\"2024-01-01T00:00:00.000000Z\"}";
 }
 
 struct Fixture {
@@ -84,7 +84,8 @@ void TestFirestoreRest::typedValuesRoundTrip_data()
     QTest::newRow("timestamp") << Value(Timestamp{1704067200, 123456789});
     QTest::newRow("empty list") << Value(ValueList{});
     QTest::newRow("empty map") << Value(ValueMap{});
-    QTest::newRow("nested") << Value(ValueMap{{"payments", ValueList{ValueMap{{"amount", -25000.0}, {"isManual", true}}}}});
+    QTest::newRow("nested") << Value(ValueMap{
+        {"payments", ValueList{ValueMap{{"amount", -25000.0}, {"isManual", true}}}}});
 }
 
 void TestFirestoreRest::typedValuesRoundTrip()
@@ -182,22 +183,30 @@ void TestFirestoreRest::queryAsStructuredQuery()
 {
     Fixture f;
     f.server.setHandler([](const RecordedRequest &) {
-        return CannedAnswer::json(200, "[{\"document\":" + documentJson("Partenaires/p2", R"({"enterpriseId":{"stringValue":"ent1"}})")
-                                           + ",\"readTime\":\"2024-01-01T00:00:00Z\"},{\"readTime\":\"2024-01-01T00:00:00Z\"}]");
+        return CannedAnswer::json(
+            200, "[{\"document\":" + documentJson("Partenaires/p2", R"({"enterpriseId":{"stringValue":"ent1"}})")
+                     + ",\"readTime\":\"2024-01-01T00:00:00Z\"},{\"readTime\":\"2024-01-01T00:00:00Z\"}]");
     });
-    const auto docs = await(f.db->query(Query("Partenaires").where("enterpriseId", "ent1").whereArrayContains("tags", "a")
-                                            .orderDescending("createdAt").limitTo(1)));
+    const auto docs = await(f.db->query(Query("Partenaires")
+                                            .where("enterpriseId", "ent1")
+                                            .whereArrayContains("tags", "a")
+                                            .orderDescending("createdAt")
+                                            .limitTo(1)));
     QCOMPARE(docs.size(), 1);
     QCOMPARE(docs.first().id, QStringLiteral("p2"));
     const RecordedRequest r = f.server.requests.first();
     QCOMPARE(r.target, kRoot + ":runQuery");
     const QJsonObject sq = jsonOf(r.body).value("structuredQuery").toObject();
-    QCOMPARE(sq.value("from").toArray().first().toObject().value("collectionId").toString(), QStringLiteral("Partenaires"));
-    const QJsonArray filters = sq.value("where").toObject().value("compositeFilter").toObject().value("filters").toArray();
+    QCOMPARE(sq.value("from").toArray().first().toObject().value("collectionId").toString(),
+             QStringLiteral("Partenaires"));
+    const QJsonArray filters =
+        sq.value("where").toObject().value("compositeFilter").toObject().value("filters").toArray();
     QCOMPARE(filters.size(), 2);
     QCOMPARE(filters.at(0).toObject().value("fieldFilter").toObject().value("op").toString(), QStringLiteral("EQUAL"));
-    QCOMPARE(filters.at(1).toObject().value("fieldFilter").toObject().value("op").toString(), QStringLiteral("ARRAY_CONTAINS"));
-    QCOMPARE(sq.value("orderBy").toArray().first().toObject().value("direction").toString(), QStringLiteral("DESCENDING"));
+    QCOMPARE(filters.at(1).toObject().value("fieldFilter").toObject().value("op").toString(),
+             QStringLiteral("ARRAY_CONTAINS"));
+    QCOMPARE(sq.value("orderBy").toArray().first().toObject().value("direction").toString(),
+             QStringLiteral("DESCENDING"));
     QCOMPARE(sq.value("limit").toInt(), 1);
 }
 
@@ -205,8 +214,10 @@ void TestFirestoreRest::batchGetKeepsTheAskedOrder()
 {
     Fixture f;
     f.server.setHandler([](const RecordedRequest &) {
-        return CannedAnswer::json(200, "[{\"missing\":\"projects/demo-brivane/databases/(default)/documents/Entreprises/b\"},"
-                                       "{\"found\":" + documentJson("Entreprises/a", R"({"name":{"stringValue":"A"}})") + "}]");
+        return CannedAnswer::json(
+            200, "[{\"missing\":\"projects/demo-brivane/databases/(default)/documents/Entreprises/b\"},"
+                 "{\"found\":"
+                     + documentJson("Entreprises/a", R"({"name":{"stringValue":"A"}})") + "}]");
     });
     const auto docs = await(f.db->getAll("Entreprises", {"a", "b"}));
     QCOMPARE(docs.size(), 2);
@@ -225,13 +236,25 @@ void TestFirestoreRest::errorAnswers_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("code");
     const int normal = int(CannedAnswer::Mode::Normal);
-    QTest::newRow("refused by the rules") << 403 << QByteArray(R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})") << normal << "permission-denied";
-    QTest::newRow("missing index") << 400 << QByteArray(R"({"error":{"code":400,"message":"The query requires an index.","status":"FAILED_PRECONDITION"}})") << normal << "failed-precondition";
-    QTest::newRow("query error inside the array") << 400 << QByteArray(R"([{"error":{"code":400,"message":"index","status":"FAILED_PRECONDITION"}}])") << normal << "failed-precondition";
-    QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << normal << "internal";
+    QTest::newRow("refused by the rules")
+        << 403
+        << QByteArray(
+               R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})")
+        << normal << "permission-denied";
+    QTest::newRow("missing index")
+        << 400
+        << QByteArray(
+               R"({"error":{"code":400,"message":"The query requires an index.","status":"FAILED_PRECONDITION"}})")
+        << normal << "failed-precondition";
+    QTest::newRow("query error inside the array")
+        << 400 << QByteArray(R"([{"error":{"code":400,"message":"index","status":"FAILED_PRECONDITION"}}])") << normal
+        << "failed-precondition";
+    QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << normal
+                                     << "internal";
     QTest::newRow("unavailable") << 503 << QByteArray("") << normal << "unavailable";
     QTest::newRow("malformed answer") << 200 << QByteArray("[{\"document\": {\"name\"") << normal << "internal";
-    QTest::newRow("truncated answer") << 200 << QByteArray("[{\"readTime\":\"2024-01-01T00:00:00Z\"}]") << int(CannedAnswer::Mode::Truncated) << "internal";
+    QTest::newRow("truncated answer") << 200 << QByteArray("[{\"readTime\":\"2024-01-01T00:00:00Z\"}]")
+                                      << int(CannedAnswer::Mode::Truncated) << "internal";
     QTest::newRow("connection closed") << 200 << QByteArray() << int(CannedAnswer::Mode::Close) << "unavailable";
     QTest::newRow("no answer: time-out") << 200 << QByteArray() << int(CannedAnswer::Mode::Silent) << "unavailable";
 }
@@ -268,11 +291,14 @@ void TestFirestoreRest::transactionRetriesWhenAborted()
             return CannedAnswer::json(200, R"({"transaction":"dHgx"})");
         if (r.target.endsWith(":commit")) {
             if (++commits == 1)
-                return CannedAnswer::json(409, R"({"error":{"code":409,"message":"Transaction lock timeout.","status":"ABORTED"}})");
+                return CannedAnswer::json(
+                    409, R"({"error":{"code":409,"message":"Transaction lock timeout.","status":"ABORTED"}})");
             return CannedAnswer::json(200, R"({"writeResults":[{}],"commitTime":"2024-01-01T00:00:00Z"})");
         }
         if (r.target.endsWith(":batchGet"))
-            return CannedAnswer::json(200, "[{\"found\":" + documentJson("Entreprises/ent1", R"({"employees":{"arrayValue":{}}})") + "}]");
+            return CannedAnswer::json(200, "[{\"found\":"
+                                               + documentJson("Entreprises/ent1", R"({"employees":{"arrayValue":{}}})")
+                                               + "}]");
         return CannedAnswer::json(404, R"({"error":{"code":404,"message":"unexpected","status":"NOT_FOUND"}})");
     });
     int runs = 0;
@@ -297,7 +323,8 @@ void TestFirestoreRest::transactionRetriesWhenAborted()
     QCOMPARE(commit.value("transaction").toString(), QStringLiteral("dHgx"));
     const QJsonObject write = commit.value("writes").toArray().first().toObject();
     QCOMPARE(write.value("currentDocument").toObject().value("exists").toBool(), true);
-    QCOMPARE(write.value("updateMask").toObject().value("fieldPaths").toArray().first().toString(), QStringLiteral("employees"));
+    QCOMPARE(write.value("updateMask").toObject().value("fieldPaths").toArray().first().toString(),
+             QStringLiteral("employees"));
 }
 
 void TestFirestoreRest::serviceOnTheRestBackend()
@@ -308,8 +335,16 @@ void TestFirestoreRest::serviceOnTheRestBackend()
         const QJsonObject sq = jsonOf(r.body).value("structuredQuery").toObject();
         const QString from = sq.value("from").toArray().first().toObject().value("collectionId").toString();
         if (from == QLatin1String("Entreprises"))
-            return CannedAnswer::json(403, R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})");
-        return CannedAnswer::json(200, "[{\"document\":" + documentJson("Partenaires/p1", R"({"name":{"stringValue":"Kora"},"amount":{"integerValue":"150000"},"payments":{"arrayValue":{"values":[{"mapValue":{"fields":{"amount":{"doubleValue":25000}}}}]}}})") + "}]");
+            return CannedAnswer::json(
+                403,
+                R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})");
+        return CannedAnswer::json(
+            200,
+            "[{\"document\":"
+                + documentJson(
+                    "Partenaires/p1",
+                    R"({"name":{"stringValue":"Kora"},"amount":{"integerValue":"150000"},"payments":{"arrayValue":{"values":[{"mapValue":{"fields":{"amount":{"doubleValue":25000}}}}]}}})")
+                + "}]");
     });
     Backends backends;
     backends.settings = f.settings;

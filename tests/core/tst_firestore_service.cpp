@@ -37,7 +37,10 @@ ValueMap enterprise(const QString &userId, const Value &name)
 }
 
 // A salaried employee unless told (no share either way).
-Employee person(const QString &id, const QString &name, bool member = false) { return teamMember(id, name, std::nullopt, member); }
+Employee person(const QString &id, const QString &name, bool member = false)
+{
+    return teamMember(id, name, std::nullopt, member);
+}
 
 ValueMap element(const Employee &e) { return employeeElement(e); }
 
@@ -80,7 +83,10 @@ public:
 
     QCoro::Task<DocumentSnapshot> get(QString c, QString id) override { return m_inner.get(c, id); }
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override { return m_inner.getAll(c, ids); }
-    QCoro::Task<void> set(QString c, QString id, ValueMap d, bool merge) override { return m_inner.set(c, id, d, merge); }
+    QCoro::Task<void> set(QString c, QString id, ValueMap d, bool merge) override
+    {
+        return m_inner.set(c, id, d, merge);
+    }
     QCoro::Task<void> update(QString c, QString id, ValueMap f) override { return m_inner.update(c, id, f); }
     QCoro::Task<QString> add(QString c, ValueMap d) override { return m_inner.add(c, d); }
     QCoro::Task<void> remove(QString c, QString id) override { return m_inner.remove(c, id); }
@@ -210,47 +216,79 @@ void TestFirestoreService::enterpriseLookup_data()
     const Doc pendingLower{kUsers, "awa@example.com",
                            ValueMap{{"email", "awa@example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u1"}}};
 
-    QTest::newRow("owner's document wins over its profile")
-        << Docs{{kEnterprises, "own", enterprise("u1", "Mienne")}, shop, {kUsers, "u1", ValueMap{{"entrepriseId", "ent"}}}}
-        << "u1" << "" << "own";
+    QTest::newRow("owner's document wins over its profile") << Docs{{kEnterprises, "own", enterprise("u1", "Mienne")},
+                                                                    shop,
+                                                                    {kUsers, "u1", ValueMap{{"entrepriseId", "ent"}}}}
+                                                            << "u1"
+                                                            << ""
+                                                            << "own";
     QTest::newRow("founder through its profile")
-        << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", "ent"}}}} << "u1" << "" << "ent";
+        << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", "ent"}}}} << "u1"
+        << ""
+        << "ent";
     QTest::newRow("pending profile, e-mail of the same case")
-        << Docs{shop, {kUsers, "p1", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u1"}}}}
-        << "u1" << "Awa@Example.com" << "ent";
+        << Docs{shop,
+                {kUsers, "p1", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u1"}}}}
+        << "u1"
+        << "Awa@Example.com"
+        << "ent";
     QTest::newRow("pending profile under the lower-cased e-mail")
-        << Docs{shop, {kUsers, "awa@example.com",
-                       ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u1"}}}}
-        << "u1" << "awa@example.com" << "ent";
+        << Docs{shop,
+                {kUsers, "awa@example.com",
+                 ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u1"}}}}
+        << "u1"
+        << "awa@example.com"
+        << "ent";
     QTest::newRow("pending profile not taken with its code")
         << Docs{shop, {kUsers, "awa@example.com", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}}}}
-        << "u1" << "awa@example.com" << "";
+        << "u1"
+        << "awa@example.com"
+        << "";
     QTest::newRow("pending profile taken by another login")
-        << Docs{shop, {kUsers, "awa@example.com",
-                       ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u2"}}}}
-        << "u1" << "awa@example.com" << "";
+        << Docs{shop,
+                {kUsers, "awa@example.com",
+                 ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u2"}}}}
+        << "u1"
+        << "awa@example.com"
+        << "";
     QTest::newRow("e-mail of another case, no pending key")
         << Docs{shop, {kUsers, "p1", ValueMap{{"email", "Awa@Example.com"}, {"entrepriseId", "ent"}}}} << "u1"
-        << "awa@example.com" << "";
+        << "awa@example.com"
+        << "";
     QTest::newRow("deleted enterprise, then the e-mail lookup")
-        << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", "gone"}}}, pendingLower} << "u1" << "awa@example.com"
+        << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", "gone"}}}, pendingLower} << "u1"
+        << "awa@example.com"
         << "ent";
     QTest::newRow("deleted enterprise and nothing else")
-        << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", "gone"}}}} << "u1" << "awa@example.com" << "";
+        << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", "gone"}}}} << "u1"
+        << "awa@example.com"
+        << "";
     QTest::newRow("owner's name is a number: none for the whole lookup")
-        << Docs{{kEnterprises, "own", enterprise("u1", 42)}, shop, {kUsers, "u1", ValueMap{{"entrepriseId", "ent"}}},
+        << Docs{{kEnterprises, "own", enterprise("u1", 42)},
+                shop,
+                {kUsers, "u1", ValueMap{{"entrepriseId", "ent"}}},
                 pendingLower}
-        << "u1" << "awa@example.com" << "";
+        << "u1"
+        << "awa@example.com"
+        << "";
     QTest::newRow("profile's enterprise unreadable: step skipped")
-        << Docs{{kEnterprises, "bad", enterprise("boss", 42)}, shop, {kUsers, "u1", ValueMap{{"entrepriseId", "bad"}}},
+        << Docs{{kEnterprises, "bad", enterprise("boss", 42)},
+                shop,
+                {kUsers, "u1", ValueMap{{"entrepriseId", "bad"}}},
                 pendingLower}
-        << "u1" << "awa@example.com" << "ent";
-    QTest::newRow("entrepriseId not text: step skipped")
-        << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", 7}}}, pendingLower} << "u1" << "awa@example.com"
+        << "u1"
+        << "awa@example.com"
         << "ent";
-    QTest::newRow("empty entrepriseId") << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", ""}}}} << "u1" << ""
+    QTest::newRow("entrepriseId not text: step skipped")
+        << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", 7}}}, pendingLower} << "u1"
+        << "awa@example.com"
+        << "ent";
+    QTest::newRow("empty entrepriseId") << Docs{shop, {kUsers, "u1", ValueMap{{"entrepriseId", ""}}}} << "u1"
+                                        << ""
                                         << "";
-    QTest::newRow("signed out") << Docs{{kEnterprises, "own", enterprise("", "Sans")}} << "" << "" << "";
+    QTest::newRow("signed out") << Docs{{kEnterprises, "own", enterprise("", "Sans")}} << ""
+                                << ""
+                                << "";
 }
 
 void TestFirestoreService::enterpriseLookup()
@@ -346,8 +384,8 @@ void TestFirestoreService::currentUserPartner_data()
     QTest::newRow("role founder despite a partner record")
         << true << ValueMap{{"role", "founder"}} << true << true << false;
     QTest::newRow("no role, partner record") << true << ValueMap{{"email", "u1@example.com"}} << true << true << true;
-    QTest::newRow("no role, no partner record") << true << ValueMap{{"email", "u1@example.com"}} << false << true
-                                                << false;
+    QTest::newRow("no role, no partner record")
+        << true << ValueMap{{"email", "u1@example.com"}} << false << true << false;
     QTest::newRow("no profile, partner record") << false << ValueMap{} << true << true << true;
     QTest::newRow("partner record but no enterprise") << false << ValueMap{} << true << false << false;
 }
@@ -397,10 +435,10 @@ void TestFirestoreService::createEnterpriseForUser()
                                            {"employees", ValueList{}}}));
     // The profile is merged into what was there.
     QCOMPARE(t.read(kUsers, "u9"), (ValueMap{{"displayName", "Awa"},
-                                            {"email", "awa@example.com"},
-                                            {"entrepriseId", owned.first().id},
-                                            {"role", "partner"},
-                                            {"createdAt", stamp}}));
+                                             {"email", "awa@example.com"},
+                                             {"entrepriseId", owned.first().id},
+                                             {"role", "partner"},
+                                             {"createdAt", stamp}}));
 
     t.accounts.signInAs("u9", "awa@example.com");
     const auto found = await(service.getEnterpriseData());
@@ -432,7 +470,7 @@ void TestFirestoreService::enterpriseInfoAndDocuments()
 
     const DateTime founded = *DateTime::local(2020, 5, 4, 12, 0);
     await(service.updateEnterpriseInfo("", QStringLiteral("Audit"), std::nullopt, std::nullopt,
-                                                QStringList{"#000000", "#FFFFFF"}, founded));
+                                       QStringList{"#000000", "#FFFFFF"}, founded));
     expected.insert("name", "");
     expected.insert("description", "Audit");
     expected.insert("brandingColors", QStringList{"#000000", "#FFFFFF"});
@@ -464,8 +502,10 @@ void TestFirestoreService::enterpriseInfoAndDocuments()
 void TestFirestoreService::modifyEnterpriseDocuments()
 {
     TestBackends t;
-    t.put(kEnterprises, "own", ValueMap{{"userId", "owner"}, {"name", "Kora"},
-                                        {"documents", ValueList{ValueMap{{"name", "a"}, {"url", "u1"}}, QString("stray")}}});
+    t.put(kEnterprises, "own",
+          ValueMap{{"userId", "owner"},
+                   {"name", "Kora"},
+                   {"documents", ValueList{ValueMap{{"name", "a"}, {"url", "u1"}}, QString("stray")}}});
     t.accounts.signInAs("owner");
     FirestoreService service(t.backends);
     QSignalSpy changed(&service, &FirestoreService::changed);
@@ -488,7 +528,8 @@ void TestFirestoreService::modifyEnterpriseDocuments()
     QCOMPARE(stored.value("updatedAt").toText(), t.clock.now().toIso8601());
     QCOMPARE(changed.count(), 2);
 
-    QVERIFY(failureOf(service.modifyEnterpriseDocuments("gone", append("d"))).startsWith("Failed to update documents: "));
+    QVERIFY(
+        failureOf(service.modifyEnterpriseDocuments("gone", append("d"))).startsWith("Failed to update documents: "));
     QCOMPARE(changed.count(), 2);
 }
 
@@ -509,11 +550,10 @@ void TestFirestoreService::employeeList_data()
     QTest::newRow("two sound elements") << true << ValueMap{{"employees", ValueList{element(a), element(b)}}}
                                         << QStringList{"a", "b"};
     // Read as every page reads it: a missing date is the time of reading.
-    QTest::newRow("one element without createdAt") << true
-                                                   << ValueMap{{"employees", ValueList{element(a), noCreatedAt}}}
-                                                   << QStringList{"a", "b"};
-    QTest::newRow("one element not a map") << true << ValueMap{{"employees", ValueList{element(a), "b"}}}
-                                           << QStringList{"a"};
+    QTest::newRow("one element without createdAt")
+        << true << ValueMap{{"employees", ValueList{element(a), noCreatedAt}}} << QStringList{"a", "b"};
+    QTest::newRow("one element not a map")
+        << true << ValueMap{{"employees", ValueList{element(a), "b"}}} << QStringList{"a"};
 }
 
 void TestFirestoreService::employeeList()
@@ -539,12 +579,14 @@ void TestFirestoreService::failedWritesWriteNothing_data()
     QTest::addColumn<bool>("whole"); // the failure's whole text, else its beginning
 
     const DateTime day = *DateTime::local(2025, 3, 1);
-    QTest::newRow("add, signed out")
-        << "" << Action([](FirestoreService &s) { return failureOf(s.addEmployee(person("n", "N"))); })
-        << "Failed to add employee: User not authenticated" << true;
-    QTest::newRow("add, no enterprise")
-        << "nobody" << Action([](FirestoreService &s) { return failureOf(s.addEmployee(person("n", "N"))); })
-        << "Failed to add employee: Enterprise not found" << true;
+    QTest::newRow("add, signed out") << "" << Action([](FirestoreService &s) {
+        return failureOf(s.addEmployee(person("n", "N")));
+    }) << "Failed to add employee: User not authenticated"
+                                     << true;
+    QTest::newRow("add, no enterprise") << "nobody" << Action([](FirestoreService &s) {
+        return failureOf(s.addEmployee(person("n", "N")));
+    }) << "Failed to add employee: Enterprise not found"
+                                        << true;
     QTest::newRow("update, unknown employee")
         << "owner" << Action([](FirestoreService &s) { return failureOf(s.updateEmployee(person("e99", "N"))); })
         << "Failed to update employee: Employee not found" << true;
@@ -552,14 +594,16 @@ void TestFirestoreService::failedWritesWriteNothing_data()
         << "nobody" << Action([](FirestoreService &s) { return failureOf(s.deleteEmployee("e1")); })
         << "Failed to delete employee: Enterprise not found" << true;
     QTest::newRow("payment by a founder who does not own the enterprise")
-        << "fdr" << Action([day](FirestoreService &s) { return failureOf(s.recordPayment("f1", std::nullopt, day, 1000)); })
+        << "fdr"
+        << Action([day](FirestoreService &s) { return failureOf(s.recordPayment("f1", std::nullopt, day, 1000)); })
         << "Failed to record payment: Enterprise not found" << true;
     QTest::newRow("payment, unknown employee")
-        << "owner" << Action([day](FirestoreService &s) { return failureOf(s.recordPayment("zz", std::nullopt, day, 1000)); })
+        << "owner"
+        << Action([day](FirestoreService &s) { return failureOf(s.recordPayment("zz", std::nullopt, day, 1000)); })
         << "Failed to record payment: Employee not found" << true;
-    QTest::newRow("payment, array holding a text")
-        << "owner2" << Action([day](FirestoreService &s) { return failureOf(s.recordPayment("x", std::nullopt, day, 1000)); })
-        << "Failed to record payment: " << false;
+    QTest::newRow("payment, array holding a text") << "owner2" << Action([day](FirestoreService &s) {
+        return failureOf(s.recordPayment("x", std::nullopt, day, 1000));
+    }) << "Failed to record payment: " << false;
     QTest::newRow("enterprise info by a founder")
         << "fdr" << Action([](FirestoreService &s) { return failureOf(s.updateEnterpriseInfo("Autre nom")); })
         << "Failed to update enterprise info: Enterprise not found" << true;
@@ -698,7 +742,8 @@ void TestFirestoreService::recordPayment()
     QCOMPARE(changed.count(), 1);
 
     await(shop.service.recordPayment("f1", std::nullopt, day, 5000));
-    const ValueMap second = elementsOf(shop.read(kEnterprises, "ent1")).at(1).toMap().value("payments").toList().last().toMap();
+    const ValueMap second =
+        elementsOf(shop.read(kEnterprises, "ent1")).at(1).toMap().value("payments").toList().last().toMap();
     QVERIFY(second.contains("notes") && second.value("notes").isNull());
 }
 
@@ -711,12 +756,14 @@ void TestFirestoreService::updatePartnerKeepsLinks_data()
     QTest::addColumn<Value>("writtenEnterprise");
     QTest::addColumn<Value>("writtenUid");
 
-    QTest::newRow("links lost by the record are kept")
-        << Value("pe1") << Value("pu1") << "" << "" << Value("pe1") << Value("pu1");
-    QTest::newRow("the record's own links win")
-        << Value("pe1") << Value("pu1") << "pe2" << "pu2" << Value("pe2") << Value("pu2");
-    QTest::newRow("only the login lost") << Value("pe1") << Value("pu1") << "pe2" << "" << Value("pe2") << Value("pu1");
-    QTest::newRow("nothing stored, nothing given") << Value() << Value() << "" << "" << Value() << Value();
+    QTest::newRow("links lost by the record are kept") << Value("pe1") << Value("pu1") << ""
+                                                       << "" << Value("pe1") << Value("pu1");
+    QTest::newRow("the record's own links win") << Value("pe1") << Value("pu1") << "pe2"
+                                                << "pu2" << Value("pe2") << Value("pu2");
+    QTest::newRow("only the login lost") << Value("pe1") << Value("pu1") << "pe2"
+                                         << "" << Value("pe2") << Value("pu1");
+    QTest::newRow("nothing stored, nothing given") << Value() << Value() << ""
+                                                   << "" << Value() << Value();
 }
 
 void TestFirestoreService::updatePartnerKeepsLinks()
@@ -763,8 +810,11 @@ void TestFirestoreService::orderedLists_data()
 
     const ValueMap partnerBase{{"enterpriseId", "ent1"}, {"name", "P"}, {"amount", 1000}};
     const ValueMap expenseBase{{"enterpriseId", "ent1"}, {"amount", 500}, {"description", "Loyer"}};
-    const ValueMap reportBase{{"enterpriseId", "ent1"}, {"name", "T1"}, {"startDate", "2024-01-01T00:00:00.000"},
-                              {"endDate", "2024-03-31T00:00:00.000"}, {"updatedAt", "2024-04-01T00:00:00.000"}};
+    const ValueMap reportBase{{"enterpriseId", "ent1"},
+                              {"name", "T1"},
+                              {"startDate", "2024-01-01T00:00:00.000"},
+                              {"endDate", "2024-03-31T00:00:00.000"},
+                              {"updatedAt", "2024-04-01T00:00:00.000"}};
     ValueMap badPartner = partnerBase, badExpense = expenseBase, badReport = reportBase;
     badPartner.insert("amount", "mille");
     badPartner.insert("createdAt", "2024-02-15T00:00:00.000");
@@ -778,12 +828,11 @@ void TestFirestoreService::orderedLists_data()
     QTest::newRow("expenses") << kExpenses << "expenseDate" << expenseBase << ValueMap{} << newestFirst;
     QTest::newRow("reports") << kReports << "createdAt" << reportBase << ValueMap{} << newestFirst;
     // A malformed document is left out and logged; the others come back.
-    QTest::newRow("partners, one amount as text") << kPartners << "createdAt" << partnerBase << badPartner
-                                                  << newestFirst;
-    QTest::newRow("expenses, one amount as text") << kExpenses << "expenseDate" << expenseBase << badExpense
-                                                  << newestFirst;
-    QTest::newRow("reports, one without a name") << kReports << "createdAt" << reportBase << badReport
-                                                 << newestFirst;
+    QTest::newRow("partners, one amount as text")
+        << kPartners << "createdAt" << partnerBase << badPartner << newestFirst;
+    QTest::newRow("expenses, one amount as text")
+        << kExpenses << "expenseDate" << expenseBase << badExpense << newestFirst;
+    QTest::newRow("reports, one without a name") << kReports << "createdAt" << reportBase << badReport << newestFirst;
 }
 
 void TestFirestoreService::orderedLists()
@@ -881,7 +930,8 @@ void TestFirestoreService::interleavedWritesBothSurvive()
 
     // A payout racing an update of another employee.
     auto payout = shop.service.recordPayment("f1", std::nullopt, *DateTime::local(2025, 3, 1), 25000);
-    auto update = shop.service.updateEmployee(employees.at(0).copyWith({.contact = QStringLiteral("+221 70 111 11 11")}));
+    auto update =
+        shop.service.updateEmployee(employees.at(0).copyWith({.contact = QStringLiteral("+221 70 111 11 11")}));
     await(std::move(payout));
     await(std::move(update));
     employees = await(shop.service.getEmployees("ent1"));
@@ -953,7 +1003,8 @@ void TestFirestoreService::modifyEmployeeFailures()
              QStringLiteral("Failed to update employee: Employee not found"));
     shop.accounts.signInAs("owner2"); // its array holds an element that does not convert
     const ValueMap before = shop.everything();
-    QVERIFY(failureOf(shop.service.modifyEmployee("x", same)).startsWith(QStringLiteral("Failed to update employee: ")));
+    QVERIFY(
+        failureOf(shop.service.modifyEmployee("x", same)).startsWith(QStringLiteral("Failed to update employee: ")));
     QCOMPARE(shop.everything(), before);
     QCOMPARE(changed.count(), 0);
 }
@@ -967,9 +1018,11 @@ void TestFirestoreService::failedReadReachesTheCaller_data()
     QTest::newRow("employees") << kEnterprises
                                << Action([](FirestoreService &s) { return failureOf(s.getEmployees("ent1")); })
                                << "Failed to get employees: ";
-    QTest::newRow("partners") << kPartners << Action([](FirestoreService &s) { return failureOf(s.getPartners("ent1")); })
+    QTest::newRow("partners") << kPartners
+                              << Action([](FirestoreService &s) { return failureOf(s.getPartners("ent1")); })
                               << "Failed to get partners: ";
-    QTest::newRow("expenses") << kExpenses << Action([](FirestoreService &s) { return failureOf(s.getExpenses("ent1")); })
+    QTest::newRow("expenses") << kExpenses
+                              << Action([](FirestoreService &s) { return failureOf(s.getExpenses("ent1")); })
                               << "Failed to get expenses: ";
     QTest::newRow("reports") << kReports << Action([](FirestoreService &s) { return failureOf(s.getReports("ent1")); })
                              << "Failed to get reports: ";
@@ -1027,8 +1080,8 @@ void TestFirestoreService::partnerForEnterprise_data()
     QTest::newRow("matching profile, no partner document")
         << true << mine << ValueMap{} << ""
         << "[PARTNER_CONFIG] no partner document linked to current user enterprise";
-    QTest::newRow("partner document unreadable")
-        << true << mine << unreadable << "" << "[PARTNER_CONFIG] current-user lookup denied/failed: ";
+    QTest::newRow("partner document unreadable") << true << mine << unreadable << ""
+                                                 << "[PARTNER_CONFIG] current-user lookup denied/failed: ";
 }
 
 void TestFirestoreService::partnerForEnterprise()
@@ -1110,8 +1163,9 @@ void TestFirestoreService::availablePartnerCompanies()
     company("b", enterprise("u5", "Beta"));
     t.put(kUsers, "u1", ValueMap{});
     t.put(kUsers, "u2", ValueMap{});
-    t.put(kUsers, "u3", ValueMap{{"displayName", " Awa "}, {"email", " awa@example.com "}, {"contact", " 77 "},
-                                 {"roleName", " CEO "}});
+    t.put(
+        kUsers, "u3",
+        ValueMap{{"displayName", " Awa "}, {"email", " awa@example.com "}, {"contact", " 77 "}, {"roleName", " CEO "}});
     t.put(kUsers, "u4", ValueMap{{"name", "Moussa"}});
     t.put(kUsers, "u5", ValueMap{{"displayName", nullptr}, {"name", " Bintou "}});
     FirestoreService service(t.backends);
@@ -1155,7 +1209,8 @@ void TestFirestoreService::accessPreferences_data()
     QTest::newRow("contracts becomes configuration")
         << true << Value(ValueMap{{"contracts", false}}) << Preferences{{"configuration", false}};
     QTest::newRow("configuration wins over contracts")
-        << true << Value(ValueMap{{"configuration", true}, {"contracts", false}}) << Preferences{{"configuration", true}};
+        << true << Value(ValueMap{{"configuration", true}, {"contracts", false}})
+        << Preferences{{"configuration", true}};
     QTest::newRow("empty map") << true << Value(ValueMap{}) << Preferences{};
     QTest::newRow("values that are not booleans skipped")
         << true << Value(ValueMap{{"employees", true}, {"partners", "oui"}, {"reports", 1}})

@@ -22,7 +22,7 @@
 namespace {
 
 // The code of the storage failure a task ends with; empty when it succeeds.
-template<typename T>
+template <typename T>
 QString codeOf(QCoro::Task<T> &&task)
 {
     try {
@@ -177,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(codeOf(storage.openableAddress(QStringLiteral("Nothing/here.pdf"))), QStringLiteral("not-found"));
         // A folder is not an object.
         QCOMPARE(codeOf(storage.put(kKey, "x")), QString());
-        QCOMPARE(codeOf(storage.download(QStringLiteral("DocumentsOfficiels/P1"), target)), QStringLiteral("not-found"));
+        QCOMPARE(codeOf(storage.download(QStringLiteral("DocumentsOfficiels/P1"), target)),
+                 QStringLiteral("not-found"));
     }
 
     void keysCannotLeaveTheBucket_data()
@@ -219,7 +220,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::newRow("official document")
             << kKey << "bvstore://local/brivane-business-docs/DocumentsOfficiels/P1/1700000000000.pdf";
-        QTest::newRow("single part") << "logo.png" << "bvstore://local/brivane-business-docs/logo.png";
+        QTest::newRow("single part") << "logo.png"
+                                     << "bvstore://local/brivane-business-docs/logo.png";
         QTest::newRow("blank and accent") << "Devis/Été 2024.pdf"
                                           << "bvstore://local/brivane-business-docs/Devis/%C3%89t%C3%A9%202024.pdf";
         QTest::newRow("reserved characters") << "a#b/c?d.pdf"

@@ -51,9 +51,9 @@ void TestFormatting::compact()
 
 void TestFormatting::fixedDecimalsUseTheExactValue()
 {
-    QCOMPARE(toFixed(2.25, 1), QStringLiteral("2.3"));   // exactly halfway: up
+    QCOMPARE(toFixed(2.25, 1), QStringLiteral("2.3")); // exactly halfway: up
     QCOMPARE(toFixed(0.125, 2), QStringLiteral("0.13"));
-    QCOMPARE(toFixed(1.005, 2), QStringLiteral("1.00")); // 1.00499999...
+    QCOMPARE(toFixed(1.005, 2), QStringLiteral("1.00"));  // 1.00499999...
     QCOMPARE(toFixed(99.95, 1), QStringLiteral("100.0")); // 99.9500000000000028...
     QCOMPARE(toFixed(-2.5, 0), QStringLiteral("-3"));
     QCOMPARE(toFixed(1234.5, 2), QStringLiteral("1234.50"));
@@ -98,7 +98,8 @@ void TestFormatting::dashboardMoney_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
     const QChar nnbsp(0x202F);
-    QTest::newRow("money rounds half away") << "money" << 1234567.5 << QString("1") + nnbsp + "234" + nnbsp + "568 F CFA";
+    QTest::newRow("money rounds half away")
+        << "money" << 1234567.5 << QString("1") + nnbsp + "234" + nnbsp + "568 F CFA";
     QTest::newRow("money negative") << "money" << -2500.5 << QString("-2") + nnbsp + "501 F CFA";
     QTest::newRow("money zero") << "money" << 0.0 << "0 F CFA";
     QTest::newRow("pie 999 is a thousand") << "pie" << 999.0 << "1.0k F CFA";
@@ -117,8 +118,8 @@ void TestFormatting::dashboardMoney_data()
     QTest::newRow("money not a number") << "money" << std::nan("") << "Somme trop grande";
     QTest::newRow("pie of an overflowed sum") << "pie" << -inf << "Somme trop grande";
     QTest::newRow("money beyond 64 bits") << "money" << 1e20
-                                          << QString("100") + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp + "000"
-                                                 + nnbsp + "000" + nnbsp + "000 F CFA";
+                                          << QString("100") + nnbsp + "000" + nnbsp + "000" + nnbsp + "000" + nnbsp
+                                                 + "000" + nnbsp + "000" + nnbsp + "000 F CFA";
 }
 
 void TestFormatting::dashboardMoney()

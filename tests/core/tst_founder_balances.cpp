@@ -40,10 +40,7 @@ struct Case {
     std::array<double, 4> expected{}; // A, B, C, the product founder
 };
 
-RecordList twoPayments()
-{
-    return {pay(100000, "2025-01-10T10:00:00"), pay(50000, "2025-03-10T10:00:00")};
-}
+RecordList twoPayments() { return {pay(100000, "2025-01-10T10:00:00"), pay(50000, "2025-03-10T10:00:00")}; }
 
 QList<Case> cases()
 {
@@ -132,11 +129,23 @@ QList<Case> cases()
     return out;
 }
 
-const QStringList kNames{"worked example", "stored latest first", "B introduces", "shares 99.99", "shares 100.01",
-                         "shares 16.1 48.2 35.7", "amount as text", "negative amount", "unreadable or missing amounts",
-                         "undated payment introduced", "salaried manager", "product founder manager",
-                         "unknown manager", "product founder introduces", "introducer founder gone",
-                         "blank outside name", "no payments"};
+const QStringList kNames{"worked example",
+                         "stored latest first",
+                         "B introduces",
+                         "shares 99.99",
+                         "shares 100.01",
+                         "shares 16.1 48.2 35.7",
+                         "amount as text",
+                         "negative amount",
+                         "unreadable or missing amounts",
+                         "undated payment introduced",
+                         "salaried manager",
+                         "product founder manager",
+                         "unknown manager",
+                         "product founder introduces",
+                         "introducer founder gone",
+                         "blank outside name",
+                         "no payments"};
 
 } // namespace
 
@@ -223,7 +232,8 @@ private Q_SLOTS:
     void payouts()
     {
         Employee f = person("a", "Awa", 25);
-        f.payments = {ValueMap{{"amount", -15000}, {"isManual", true}}, ValueMap{{"amount", -10000}, {"isManual", true}},
+        f.payments = {ValueMap{{"amount", -15000}, {"isManual", true}},
+                      ValueMap{{"amount", -10000}, {"isManual", true}},
                       ValueMap{{"amount", 99999}, {"isManual", false}}, ValueMap{{"amount", 77777}}};
         QCOMPARE(payoutsTotal(f), 25000.0);
         QCOMPARE(available(65250, payoutsTotal(f)), 40250.0);

@@ -18,7 +18,7 @@ const QString kKey = QStringLiteral("gsk_test0123456789abcdefghijklmnopqrstuvwxy
 QByteArray answerBody(const QString &content, const QString &finish)
 {
     QJsonObject choice{{QStringLiteral("message"), QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
-                                                                {QStringLiteral("content"), content}}},
+                                                               {QStringLiteral("content"), content}}},
                        {QStringLiteral("finish_reason"), finish}};
     return QJsonDocument(QJsonObject{{QStringLiteral("choices"), QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
 }
@@ -86,9 +86,10 @@ void GroqServiceTest::firstQuestionSendsSystemAndUser()
     const QJsonArray messages = messagesOf(r);
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.at(0)[QLatin1String("content")].toString(), groq.systemMessage());
-    QVERIFY(groq.systemMessage().contains(QStringLiteral("--- DÉBUT DONNÉES AUTORISÉES ---\n    {\"nom\":\"Acme\"}\n")));
-    QCOMPARE(messages.at(1).toObject(),
-             (QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), QStringLiteral("Salut")}}));
+    QVERIFY(
+        groq.systemMessage().contains(QStringLiteral("--- DÉBUT DONNÉES AUTORISÉES ---\n    {\"nom\":\"Acme\"}\n")));
+    QCOMPARE(messages.at(1).toObject(), (QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                                     {QStringLiteral("content"), QStringLiteral("Salut")}}));
     QCOMPARE(roles(groq.conversationHistory()), (QStringList{"user", "assistant"}));
 }
 
@@ -96,7 +97,7 @@ void GroqServiceTest::answers_data()
 {
     QTest::addColumn<QList<CannedAnswer>>("canned");
     QTest::addColumn<bool>("closedPort");
-    QTest::addColumn<QString>("expected");   // the answer, or the error's text
+    QTest::addColumn<QString>("expected"); // the answer, or the error's text
     QTest::addColumn<int>("requests");
     QTest::addColumn<QStringList>("history");
 
@@ -108,22 +109,26 @@ void GroqServiceTest::answers_data()
                                          << QStringLiteral("Un") << 1 << answered;
     QTest::newRow("cut once") << QList<CannedAnswer>{answer("P1", "length"), answer("P2")} << false
                               << QStringLiteral("P1\nP2") << 2 << answered;
-    QTest::newRow("cut three times")
-        << QList<CannedAnswer>{answer("P1", "length"), answer("P2", "length"), answer("P3", "length")} << false
-        << prefix + QStringLiteral("AI response exceeded the continuation limit") << 3 << unanswered;
+    QTest::newRow("cut three times") << QList<CannedAnswer>{answer("P1", "length"), answer("P2", "length"),
+                                                            answer("P3", "length")}
+                                     << false << prefix + QStringLiteral("AI response exceeded the continuation limit")
+                                     << 3 << unanswered;
     QTest::newRow("status 500") << QList<CannedAnswer>{CannedAnswer::json(500, "{\"error\":\"boom\"}")} << false
                                 << prefix + QStringLiteral("Failed to get response from Groq API") << 1 << unanswered;
-    QTest::newRow("content null")
-        << QList<CannedAnswer>{CannedAnswer::json(200, "{\"choices\":[{\"message\":{\"content\":null},\"finish_reason\":\"stop\"}]}")}
-        << false << prefix + QStringLiteral("The response's message content is missing or not text") << 1 << unanswered;
-    QTest::newRow("html page") << QList<CannedAnswer>{CannedAnswer{200, "text/html", "<html><body>Gateway</body></html>"}}
+    QTest::newRow("content null") << QList<CannedAnswer>{CannedAnswer::json(
+        200, "{\"choices\":[{\"message\":{\"content\":null},\"finish_reason\":\"stop\"}]}")}
+                                  << false
+                                  << prefix + QStringLiteral("The response's message content is missing or not text")
+                                  << 1 << unanswered;
+    QTest::newRow("html page") << QList<CannedAnswer>{CannedAnswer{200, "text/html",
+                                                                   "<html><body>Gateway</body></html>"}}
                                << false << QString() << 1 << unanswered;
-    QTest::newRow("closed port") << QList<CannedAnswer>{} << true << prefix + QStringLiteral("The connection was refused.")
-                                 << 0 << unanswered;
+    QTest::newRow("closed port") << QList<CannedAnswer>{} << true
+                                 << prefix + QStringLiteral("The connection was refused.") << 0 << unanswered;
     CannedAnswer silent = answer("jamais");
     silent.mode = CannedAnswer::Mode::Silent;
-    QTest::newRow("silence") << QList<CannedAnswer>{silent} << false << prefix + QStringLiteral("The request timed out.")
-                             << 1 << unanswered;
+    QTest::newRow("silence") << QList<CannedAnswer>{silent} << false
+                             << prefix + QStringLiteral("The request timed out.") << 1 << unanswered;
     CannedAnswer closed = answer("jamais");
     closed.mode = CannedAnswer::Mode::Close;
     // The network layer may try a closed connection once more.
@@ -136,9 +141,9 @@ void GroqServiceTest::answers_data()
         << QList<CannedAnswer>{CannedAnswer{200, "application/json", answerBody(QStringLiteral("é"), "stop")}} << false
         << QStringLiteral("é") << 1 << answered;
     // A character set the reader does not know reads as Latin-1.
-    QTest::newRow("unknown charset")
-        << QList<CannedAnswer>{CannedAnswer{200, "application/json; charset=x-unknown", answerBody(QStringLiteral("é"), "stop")}}
-        << false << QStringLiteral("Ã©") << 1 << answered;
+    QTest::newRow("unknown charset") << QList<CannedAnswer>{CannedAnswer{200, "application/json; charset=x-unknown",
+                                                                         answerBody(QStringLiteral("é"), "stop")}}
+                                     << false << QStringLiteral("Ã©") << 1 << answered;
 }
 
 void GroqServiceTest::answers()
@@ -152,8 +157,8 @@ void GroqServiceTest::answers()
 
     int next = 0;
     LocalHttpServer server([&](const RecordedRequest &) { return canned.at(qMin(next++, canned.size() - 1)); });
-    const QString base = closedPort ? QStringLiteral("http://127.0.0.1:%1").arg(LocalHttpServer::closedPort())
-                                    : server.baseUrl();
+    const QString base =
+        closedPort ? QStringLiteral("http://127.0.0.1:%1").arg(LocalHttpServer::closedPort()) : server.baseUrl();
     GroqService groq(nullptr, settingsFor(base));
     QElapsedTimer clock;
     clock.start();
@@ -220,8 +225,7 @@ void GroqServiceTest::failuresNeverLogTheKey()
 void GroqServiceTest::emptyDataKeepsBothMarkers()
 {
     GroqService groq(nullptr, settingsFor(QStringLiteral("https://api.example.com")));
-    QVERIFY(groq.systemMessage().endsWith(
-        QStringLiteral("---\n    \n    --- FIN DONNÉES AUTORISÉES ---")));
+    QVERIFY(groq.systemMessage().endsWith(QStringLiteral("---\n    \n    --- FIN DONNÉES AUTORISÉES ---")));
     QVERIFY(groq.systemMessage().contains(QStringLiteral("\n\n    RÈGLE ABSOLUE DE VÉRACITÉ:\n    ")));
     // Without a data service the owner's text stays.
     groq.setAuthorizedData(QStringLiteral("contexte"));
@@ -279,7 +283,8 @@ void GroqServiceTest::notConfiguredSendsNothing()
     s.chatApiKey = key;
     GroqService groq(nullptr, s);
     QVERIFY(!groq.isConfigured());
-    QVERIFY(failureOf(groq.sendMessage(QStringLiteral("Q"))).startsWith(QStringLiteral("Error communicating with AI: ")));
+    QVERIFY(
+        failureOf(groq.sendMessage(QStringLiteral("Q"))).startsWith(QStringLiteral("Error communicating with AI: ")));
     QCOMPARE(server.requests.size(), 0);
     QVERIFY(GroqService(nullptr, settingsFor(QStringLiteral("https://api.example.com"))).isConfigured());
 }
@@ -294,8 +299,7 @@ void GroqServiceTest::historyEditing()
     await(groq.sendMessage(QStringLiteral("A")));
     // The same question: the exchange is replaced.
     await(groq.regenerateLastResponse(QStringLiteral("A")));
-    QCOMPARE(groq.conversationHistory(),
-             (QList<ChatTurn>{{"user", "A"}, {"assistant", "R"}}));
+    QCOMPARE(groq.conversationHistory(), (QList<ChatTurn>{{"user", "A"}, {"assistant", "R"}}));
     // Another text: only the answer goes, the old question stays.
     await(groq.regenerateLastResponse(QStringLiteral("B")));
     QCOMPARE(groq.conversationHistory(), (QList<ChatTurn>{{"user", "A"}, {"user", "B"}, {"assistant", "R"}}));

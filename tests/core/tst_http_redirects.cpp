@@ -73,21 +73,29 @@ private Q_SLOTS:
 void HttpRedirectsTest::clientFollowsOnlyWhereNoCredentialLeaves_data()
 {
     QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QByteArray>("header");    // "name: value", or empty
-    QTest::addColumn<QString>("query");        // the request's query
-    QTest::addColumn<bool>("sameOrigin");      // the redirect stays on the server
+    QTest::addColumn<QByteArray>("header"); // "name: value", or empty
+    QTest::addColumn<QString>("query");     // the request's query
+    QTest::addColumn<bool>("sameOrigin");   // the redirect stays on the server
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("followed");
 
     const QByteArray none;
-    QTest::newRow("bearer POST 307 elsewhere") << QByteArray("POST") << QByteArray("Authorization: Bearer tok") << QString() << false << 307 << false;
-    QTest::newRow("bearer GET 301 elsewhere") << QByteArray("GET") << QByteArray("Authorization: Bearer tok") << QString() << false << 301 << false;
-    QTest::newRow("api key header 308 elsewhere") << QByteArray("PUT") << QByteArray("X-Api-Key: k") << QString() << false << 308 << false;
-    QTest::newRow("key in the address 302 elsewhere") << QByteArray("GET") << none << QStringLiteral("key=abc") << false << 302 << false;
-    QTest::newRow("signed address 307 elsewhere") << QByteArray("GET") << none << QStringLiteral("X-Amz-Signature=ab12") << false << 307 << false;
-    QTest::newRow("unknown header 307 elsewhere") << QByteArray("GET") << QByteArray("X-Session: s") << QString() << false << 307 << false;
-    QTest::newRow("bearer 307 on the same server") << QByteArray("POST") << QByteArray("Authorization: Bearer tok") << QString() << true << 307 << true;
-    QTest::newRow("no credential 302 elsewhere") << QByteArray("GET") << QByteArray("Accept: image/png") << QStringLiteral("v=2") << false << 302 << true;
+    QTest::newRow("bearer POST 307 elsewhere")
+        << QByteArray("POST") << QByteArray("Authorization: Bearer tok") << QString() << false << 307 << false;
+    QTest::newRow("bearer GET 301 elsewhere")
+        << QByteArray("GET") << QByteArray("Authorization: Bearer tok") << QString() << false << 301 << false;
+    QTest::newRow("api key header 308 elsewhere")
+        << QByteArray("PUT") << QByteArray("X-Api-Key: k") << QString() << false << 308 << false;
+    QTest::newRow("key in the address 302 elsewhere")
+        << QByteArray("GET") << none << QStringLiteral("key=abc") << false << 302 << false;
+    QTest::newRow("signed address 307 elsewhere")
+        << QByteArray("GET") << none << QStringLiteral("X-Amz-Signature=ab12") << false << 307 << false;
+    QTest::newRow("unknown header 307 elsewhere")
+        << QByteArray("GET") << QByteArray("X-Session: s") << QString() << false << 307 << false;
+    QTest::newRow("bearer 307 on the same server")
+        << QByteArray("POST") << QByteArray("Authorization: Bearer tok") << QString() << true << 307 << true;
+    QTest::newRow("no credential 302 elsewhere")
+        << QByteArray("GET") << QByteArray("Accept: image/png") << QStringLiteral("v=2") << false << 302 << true;
 }
 
 void HttpRedirectsTest::clientFollowsOnlyWhereNoCredentialLeaves()
@@ -113,7 +121,8 @@ void HttpRedirectsTest::clientFollowsOnlyWhereNoCredentialLeaves()
     request.method = method;
     request.url = QUrl(service.baseUrl() + QStringLiteral("/start") + (query.isEmpty() ? QString() : u'?' + query));
     if (!header.isEmpty())
-        request.headers.append({header.left(header.indexOf(':')).trimmed(), header.mid(header.indexOf(':') + 1).trimmed()});
+        request.headers.append({header.left(header.indexOf(':')).trimmed(),
+                                header.mid(header.indexOf(':') + 1).trimmed()});
     if (method != "GET")
         request.body = "{\"secret\":\"body\"}";
     request.timeoutMs = 5000;
@@ -139,10 +148,10 @@ void HttpRedirectsTest::everyClientFailsOnAnUnfollowedRedirect_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<int>("status");
 
-    const QStringList clients{QStringLiteral("documents read"), QStringLiteral("documents write"),
-                              QStringLiteral("accounts"),       QStringLiteral("tokens"),
+    const QStringList clients{QStringLiteral("documents read"),     QStringLiteral("documents write"),
+                              QStringLiteral("accounts"),           QStringLiteral("tokens"),
                               QStringLiteral("object store write"), QStringLiteral("object store read"),
-                              QStringLiteral("image host"),     QStringLiteral("assistant")};
+                              QStringLiteral("image host"),         QStringLiteral("assistant")};
     for (const QString &client : clients) {
         QTest::addRow("%s, 307 elsewhere", qPrintable(client)) << client << Answer::OtherOrigin << 307;
         QTest::addRow("%s, 308 elsewhere", qPrintable(client)) << client << Answer::OtherOrigin << 308;
@@ -198,7 +207,8 @@ void HttpRedirectsTest::everyClientFailsOnAnUnfollowedRedirect()
             refused = failed([&] { await(db.get(QStringLiteral("partners"), QStringLiteral("p1"))); });
         else
             refused = failed([&] {
-                await(db.set(QStringLiteral("partners"), QStringLiteral("p1"), ValueMap{{QStringLiteral("name"), QStringLiteral("A")}}));
+                await(db.set(QStringLiteral("partners"), QStringLiteral("p1"),
+                             ValueMap{{QStringLiteral("name"), QStringLiteral("A")}}));
             });
     } else if (client == QLatin1String("accounts") || client == QLatin1String("tokens")) {
         FileTokenStore store(dir.filePath(QStringLiteral("session.token")));
@@ -208,8 +218,9 @@ void HttpRedirectsTest::everyClientFailsOnAnUnfollowedRedirect()
         started.wait(2000);
         QString why;
         if (client == QLatin1String("accounts")) {
-            refused = failed([&] { await(accounts.signIn(QStringLiteral("fake@brivane.test"), QStringLiteral("pw-123456"))); },
-                             &why);
+            refused = failed(
+                [&] { await(accounts.signIn(QStringLiteral("fake@brivane.test"), QStringLiteral("pw-123456"))); },
+                &why);
         } else {
             await(accounts.signIn(QStringLiteral("fake@brivane.test"), QStringLiteral("pw-123456")));
             clock.advanceMilliseconds(3600 * 1000); // the identity token has run out

@@ -71,24 +71,32 @@ void ImgBBTest::answers_data()
     QTest::addColumn<QString>("url");
 
     const QByteArray json = "application/json";
-    QTest::newRow("success") << 200 << json
-                             << QByteArray(R"({"data":{"id":"a1","url":"https://i.ibb.co/a1/logo.png"},"success":true,"status":200})")
-                             << true << QStringLiteral("https://i.ibb.co/a1/logo.png");
-    QTest::newRow("success false") << 200 << json << QByteArray(R"({"data":{"url":"https://i.ibb.co/x.png"},"success":false})")
+    QTest::newRow("success")
+        << 200 << json
+        << QByteArray(R"({"data":{"id":"a1","url":"https://i.ibb.co/a1/logo.png"},"success":true,"status":200})")
+        << true << QStringLiteral("https://i.ibb.co/a1/logo.png");
+    QTest::newRow("success false") << 200 << json
+                                   << QByteArray(R"({"data":{"url":"https://i.ibb.co/x.png"},"success":false})")
                                    << false << QString();
-    QTest::newRow("status 400") << 400 << json
-                                << QByteArray(R"({"status_code":400,"error":{"message":"Empty upload source."},"status_txt":"Bad Request"})")
-                                << false << QString();
-    QTest::newRow("status 400 claiming success") << 400 << json << QByteArray(R"({"data":{"url":"https://i.ibb.co/x.png"},"success":true})")
-                                                 << false << QString();
-    QTest::newRow("malformed JSON") << 200 << json << QByteArray(R"({"success":true,"data":{"url":)") << false << QString();
+    QTest::newRow("status 400")
+        << 400 << json
+        << QByteArray(R"({"status_code":400,"error":{"message":"Empty upload source."},"status_txt":"Bad Request"})")
+        << false << QString();
+    QTest::newRow("status 400 claiming success")
+        << 400 << json << QByteArray(R"({"data":{"url":"https://i.ibb.co/x.png"},"success":true})") << false
+        << QString();
+    QTest::newRow("malformed JSON") << 200 << json << QByteArray(R"({"success":true,"data":{"url":)") << false
+                                    << QString();
     QTest::newRow("not JSON at all") << 200 << QByteArray("text/html") << QByteArray("<html>Service unavailable</html>")
                                      << false << QString();
-    QTest::newRow("url not text") << 200 << json << QByteArray(R"({"success":true,"data":{"url":42}})") << false << QString();
-    QTest::newRow("url missing") << 200 << json << QByteArray(R"({"success":true,"data":{"id":"a1"}})") << false << QString();
+    QTest::newRow("url not text") << 200 << json << QByteArray(R"({"success":true,"data":{"url":42}})") << false
+                                  << QString();
+    QTest::newRow("url missing") << 200 << json << QByteArray(R"({"success":true,"data":{"id":"a1"}})") << false
+                                 << QString();
     QTest::newRow("data null") << 200 << json << QByteArray(R"({"success":true,"data":null})") << false << QString();
     QTest::newRow("data missing") << 200 << json << QByteArray(R"({"success":true})") << false << QString();
-    QTest::newRow("success as text") << 200 << json << QByteArray(R"({"success":"true","data":{"url":"https://i.ibb.co/x.png"}})")
+    QTest::newRow("success as text") << 200 << json
+                                     << QByteArray(R"({"success":"true","data":{"url":"https://i.ibb.co/x.png"}})")
                                      << false << QString();
     // Without a charset the body is Latin-1; with one it is read by it.
     QTest::newRow("no charset reads Latin-1")
@@ -136,8 +144,8 @@ void ImgBBTest::formCarriesTheBytes_data()
     // Standard Base64 "+/8=": each of its signs percent-encoded in the form.
     QTest::newRow("signs of Base64") << QString() << QByteArray("\xfb\xff", 2) << QByteArray("image=%2B%2F8%3D");
     QTest::newRow("empty bytes are still sent") << QString() << QByteArray() << QByteArray("image=");
-    QTest::newRow("base address with a final slash") << QStringLiteral("/") << QByteArray("GIF89a")
-                                                     << QByteArray("image=R0lGODlh");
+    QTest::newRow("base address with a final slash")
+        << QStringLiteral("/") << QByteArray("GIF89a") << QByteArray("image=R0lGODlh");
 }
 
 void ImgBBTest::formCarriesTheBytes()

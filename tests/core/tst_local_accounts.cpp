@@ -154,24 +154,68 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
 
-        QTest::newRow("sign-in wrong password") << "signIn" << kAlice << "not-the-one" << "invalid-credential";
-        QTest::newRow("sign-in unknown e-mail") << "signIn" << "bob@example.com" << kAlicePassword << "invalid-credential";
-        QTest::newRow("sign-in empty e-mail") << "signIn" << "" << kAlicePassword << "invalid-email";
-        QTest::newRow("sign-in empty password") << "signIn" << kAlice << "" << "wrong-password";
-        QTest::newRow("sign-in malformed e-mail") << "signIn" << "alice.example.com" << kAlicePassword << "invalid-email";
-        QTest::newRow("sign-up taken, other case") << "signUp" << " ALICE@Example.com" << "another1" << "email-already-in-use";
-        QTest::newRow("sign-up five characters") << "signUp" << "bob@example.com" << "12345" << "weak-password";
-        QTest::newRow("sign-up empty password") << "signUp" << "bob@example.com" << "" << "weak-password";
-        QTest::newRow("sign-up no dot in domain") << "signUp" << "bob@example" << "secret1" << "invalid-email";
-        QTest::newRow("sign-up blank inside") << "signUp" << "bo b@example.com" << "secret1" << "invalid-email";
-        QTest::newRow("sign-up no local part") << "signUp" << "@example.com" << "secret1" << "invalid-email";
-        QTest::newRow("sign-up two @") << "signUp" << "bob@x@example.com" << "secret1" << "invalid-email";
-        QTest::newRow("sign-up invalid before weak") << "signUp" << "bob" << "123" << "invalid-email";
-        QTest::newRow("apart taken") << "createUserApart" << "Alice@example.com" << "another1" << "email-already-in-use";
-        QTest::newRow("apart weak") << "createUserApart" << "bob@example.com" << "abc" << "weak-password";
-        QTest::newRow("apart invalid") << "createUserApart" << "bob@" << "secret1" << "invalid-email";
-        QTest::newRow("reset unknown") << "sendPasswordResetEmail" << "bob@example.com" << "" << "";
-        QTest::newRow("reset invalid") << "sendPasswordResetEmail" << "bob" << "" << "invalid-email";
+        QTest::newRow("sign-in wrong password") << "signIn" << kAlice << "not-the-one"
+                                                << "invalid-credential";
+        QTest::newRow("sign-in unknown e-mail") << "signIn"
+                                                << "bob@example.com" << kAlicePassword << "invalid-credential";
+        QTest::newRow("sign-in empty e-mail") << "signIn"
+                                              << "" << kAlicePassword << "invalid-email";
+        QTest::newRow("sign-in empty password") << "signIn" << kAlice << ""
+                                                << "wrong-password";
+        QTest::newRow("sign-in malformed e-mail") << "signIn"
+                                                  << "alice.example.com" << kAlicePassword << "invalid-email";
+        QTest::newRow("sign-up taken, other case") << "signUp"
+                                                   << " ALICE@Example.com"
+                                                   << "another1"
+                                                   << "email-already-in-use";
+        QTest::newRow("sign-up five characters") << "signUp"
+                                                 << "bob@example.com"
+                                                 << "12345"
+                                                 << "weak-password";
+        QTest::newRow("sign-up empty password") << "signUp"
+                                                << "bob@example.com"
+                                                << ""
+                                                << "weak-password";
+        QTest::newRow("sign-up no dot in domain") << "signUp"
+                                                  << "bob@example"
+                                                  << "secret1"
+                                                  << "invalid-email";
+        QTest::newRow("sign-up blank inside") << "signUp"
+                                              << "bo b@example.com"
+                                              << "secret1"
+                                              << "invalid-email";
+        QTest::newRow("sign-up no local part") << "signUp"
+                                               << "@example.com"
+                                               << "secret1"
+                                               << "invalid-email";
+        QTest::newRow("sign-up two @") << "signUp"
+                                       << "bob@x@example.com"
+                                       << "secret1"
+                                       << "invalid-email";
+        QTest::newRow("sign-up invalid before weak") << "signUp"
+                                                     << "bob"
+                                                     << "123"
+                                                     << "invalid-email";
+        QTest::newRow("apart taken") << "createUserApart"
+                                     << "Alice@example.com"
+                                     << "another1"
+                                     << "email-already-in-use";
+        QTest::newRow("apart weak") << "createUserApart"
+                                    << "bob@example.com"
+                                    << "abc"
+                                    << "weak-password";
+        QTest::newRow("apart invalid") << "createUserApart"
+                                       << "bob@"
+                                       << "secret1"
+                                       << "invalid-email";
+        QTest::newRow("reset unknown") << "sendPasswordResetEmail"
+                                       << "bob@example.com"
+                                       << ""
+                                       << "";
+        QTest::newRow("reset invalid") << "sendPasswordResetEmail"
+                                       << "bob"
+                                       << ""
+                                       << "invalid-email";
     }
 
     void failures()
@@ -258,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("invalid-credential"));
         QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("new-alice-secret"))), QString());
         // The other account kept its own password.
-        QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))), QString());
+        QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
+                 QString());
     }
 
     void displayNameIsKeptWithTheAccount()
@@ -313,13 +358,15 @@ private Q_SLOTS:
         reopen();
         QCOMPARE(m_accounts->currentUser(), alice);
 
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, QStringLiteral("bob@example.com"), QStringLiteral("wrong-one"))),
+        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, QStringLiteral("bob@example.com"),
+                                                    QStringLiteral("wrong-one"))),
                  QStringLiteral("wrong-password"));
         QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, kAlice, kAlicePassword)), QStringLiteral("user-mismatch"));
         QCOMPARE(codeOf(m_accounts->deleteUserApart(QStringLiteral("nobody"), kAlice, kAlicePassword)),
                  QStringLiteral("user-not-found"));
         QSignalSpy later(m_accounts.get(), &AccountsBackend::authStateChanged);
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, QStringLiteral("BOB@example.com"), QStringLiteral("bob-secret"))),
+        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, QStringLiteral("BOB@example.com"),
+                                                    QStringLiteral("bob-secret"))),
                  QString());
         QCOMPARE(later.count(), 0);
         QCOMPARE(m_accounts->currentUser(), alice);
@@ -348,7 +395,8 @@ private Q_SLOTS:
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
 
         // A session of bob remembered from before is not restored.
-        execSql(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('session.uid', '%1')").arg(bobUid));
+        execSql(
+            QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('session.uid', '%1')").arg(bobUid));
         reopen(true);
         QVERIFY(signedInUid() != bobUid);
 
@@ -378,7 +426,8 @@ private Q_SLOTS:
         QTRY_COMPARE(QDir(outbox()).entryList(QDir::Files).size(), 2);
         const QStringList files = QDir(outbox()).entryList(QDir::Files, QDir::Name);
         for (const QString &name : files) {
-            QVERIFY2(name.startsWith(QLatin1String("reset-")) && name.contains(uid) && name.endsWith(QLatin1String(".txt")),
+            QVERIFY2(name.startsWith(QLatin1String("reset-")) && name.contains(uid)
+                         && name.endsWith(QLatin1String(".txt")),
                      qPrintable(name));
             QFile file(QDir(outbox()).filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -420,7 +469,8 @@ private Q_SLOTS:
 
         // Failures further apart than fifteen minutes do not add up.
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))), QStringLiteral("invalid-credential"));
+            QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))),
+                     QStringLiteral("invalid-credential"));
         clock.advanceMilliseconds(15 * 60 * 1000);
         QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))), QStringLiteral("invalid-credential"));
         QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QString());
@@ -457,7 +507,8 @@ private Q_SLOTS:
         QString message;
         QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword), &message), QStringLiteral("internal-error"));
         QVERIFY(!message.contains(kAlicePassword));
-        QCOMPARE(codeOf(m_accounts->createUserApart(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret")), &message),
+        QCOMPARE(codeOf(m_accounts->createUserApart(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret")),
+                        &message),
                  QStringLiteral("internal-error"));
         QVERIFY(!message.contains(QLatin1String("bob-secret")));
     }
@@ -531,7 +582,8 @@ private Q_SLOTS:
         QCOMPARE(codeOf(accounts.signIn(kAlice, kAlicePassword)), QString());
         ticker.stop();
         const qint64 total = clock.elapsed();
-        QVERIFY2(longest * 2 < total, qPrintable(QStringLiteral("longest stall %1 ms of %2 ms").arg(longest).arg(total)));
+        QVERIFY2(longest * 2 < total,
+                 qPrintable(QStringLiteral("longest stall %1 ms of %2 ms").arg(longest).arg(total)));
     }
 };
 

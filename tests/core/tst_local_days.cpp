@@ -18,17 +18,23 @@ void TestLocalDays::wallTimes_data()
     QTest::addColumn<QString>("wall");
     QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("utc");
-    QTest::newRow("skipped midnight is the day's first instant")
-        << "2025-03-09T00:00:00" << "2025-03-09T01:00:00.000" << "2025-03-09T05:00:00.000Z";
-    QTest::newRow("skipped minute moves past the change")
-        << "2025-03-09T00:30:00" << "2025-03-09T01:30:00.000" << "2025-03-09T05:30:00.000Z";
-    QTest::newRow("first hour after the change")
-        << "2025-03-09T01:00:00" << "2025-03-09T01:00:00.000" << "2025-03-09T05:00:00.000Z";
-    QTest::newRow("midnight the day before") << "2025-03-08T00:00:00" << "2025-03-08T00:00:00.000"
+    QTest::newRow("skipped midnight is the day's first instant") << "2025-03-09T00:00:00"
+                                                                 << "2025-03-09T01:00:00.000"
+                                                                 << "2025-03-09T05:00:00.000Z";
+    QTest::newRow("skipped minute moves past the change") << "2025-03-09T00:30:00"
+                                                          << "2025-03-09T01:30:00.000"
+                                                          << "2025-03-09T05:30:00.000Z";
+    QTest::newRow("first hour after the change") << "2025-03-09T01:00:00"
+                                                 << "2025-03-09T01:00:00.000"
+                                                 << "2025-03-09T05:00:00.000Z";
+    QTest::newRow("midnight the day before") << "2025-03-08T00:00:00"
+                                             << "2025-03-08T00:00:00.000"
                                              << "2025-03-08T05:00:00.000Z";
-    QTest::newRow("repeated autumn half hour is its earlier instant")
-        << "2025-11-02T00:30:00" << "2025-11-02T00:30:00.000" << "2025-11-02T04:30:00.000Z";
-    QTest::newRow("midnight after the autumn change") << "2025-11-03T00:00:00" << "2025-11-03T00:00:00.000"
+    QTest::newRow("repeated autumn half hour is its earlier instant") << "2025-11-02T00:30:00"
+                                                                      << "2025-11-02T00:30:00.000"
+                                                                      << "2025-11-02T04:30:00.000Z";
+    QTest::newRow("midnight after the autumn change") << "2025-11-03T00:00:00"
+                                                      << "2025-11-03T00:00:00.000"
                                                       << "2025-11-03T05:00:00.000Z";
 }
 
@@ -42,7 +48,8 @@ void TestLocalDays::wallTimes()
     QCOMPARE(read->toIso8601(), local);
     QCOMPARE(read->toUtc().toIso8601(), utc);
     const QDate day = QDate::fromString(wall.left(10), Qt::ISODate);
-    const auto fields = DateTime::local(day.year(), day.month(), day.day(), wall.mid(11, 2).toInt(), wall.mid(14, 2).toInt());
+    const auto fields =
+        DateTime::local(day.year(), day.month(), day.day(), wall.mid(11, 2).toInt(), wall.mid(14, 2).toInt());
     QVERIFY(fields);
     QCOMPARE(fields->toUtc().toIso8601(), utc);
 }

@@ -87,8 +87,9 @@ private Q_SLOTS:
         QCOMPARE(b.siteAddress("https://brivane-awa.localhost"), local);
         QCOMPARE(b.siteAddress("https://brivane-awa.localhost/"), local);
         QCOMPARE(b.siteAddress("https://Brivane-Awa.LOCALHOST/images/logo.png"), local + "images/logo.png");
-        for (const QString &other : {QStringLiteral("https://awa.example.com"), QStringLiteral("http://brivane-awa.localhost"),
-                                     QStringLiteral("https://a.b.localhost"), QStringLiteral("https://user@brivane-awa.localhost")})
+        for (const QString &other :
+             {QStringLiteral("https://awa.example.com"), QStringLiteral("http://brivane-awa.localhost"),
+              QStringLiteral("https://a.b.localhost"), QStringLiteral("https://user@brivane-awa.localhost")})
             QCOMPARE(b.siteAddress(other), other);
 
         // A worker address in the settings: that worker, the settings' domains.
@@ -102,7 +103,8 @@ private Q_SLOTS:
         QVERIFY(!services->backends().websiteHost);
         QCOMPARE(services->backends().websiteWorkerBaseUrl(), QStringLiteral("https://worker.example.com"));
         QVERIFY(services->backends().publishingDomain().isEmpty());
-        QCOMPARE(services->backends().siteAddress("https://brivane-awa.web.app"), QStringLiteral("https://brivane-awa.web.app"));
+        QCOMPARE(services->backends().siteAddress("https://brivane-awa.web.app"),
+                 QStringLiteral("https://brivane-awa.web.app"));
     }
 
     // Only this computer reaches the worker: at its port, the computer's
@@ -166,7 +168,8 @@ private Q_SLOTS:
         } else {
             f->signOut();
         }
-        for (const QString &path : {"/check-site", "/deploy-test", "/update-site", "/domain-status", "/configure-domain"}) {
+        for (const QString &path :
+             {"/check-site", "/deploy-test", "/update-site", "/domain-status", "/configure-domain"}) {
             const HttpResponse r = post(path, ValueMap{{"enterpriseId", awa}, {"siteId", "brivane-awa"}}, token);
             QCOMPARE(r.status, 401);
             QVERIFY(!objectOf(r).value("error").toString().isEmpty());
@@ -179,16 +182,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body"); // %1: the signed-in account's enterprise, %2: another's
         QTest::addColumn<int>("status");
-        QTest::newRow("another enterprise") << "/check-site" << QByteArray(R"({"enterpriseId":"%2","siteId":"brivane-awa"})") << 403;
+        QTest::newRow("another enterprise")
+            << "/check-site" << QByteArray(R"({"enterpriseId":"%2","siteId":"brivane-awa"})") << 403;
         QTest::newRow("another enterprise's update") << "/update-site" << QByteArray(R"({"enterpriseId":"%2"})") << 403;
-        QTest::newRow("another enterprise's domain") << "/domain-status" << QByteArray(R"({"enterpriseId":"%2","domain":"x.localhost"})") << 403;
+        QTest::newRow("another enterprise's domain")
+            << "/domain-status" << QByteArray(R"({"enterpriseId":"%2","domain":"x.localhost"})") << 403;
         QTest::newRow("no enterprise") << "/check-site" << QByteArray(R"({"siteId":"brivane-awa"})") << 400;
-        QTest::newRow("enterprise not text") << "/deploy-test" << QByteArray(R"({"enterpriseId":5,"siteId":"brivane-awa"})") << 400;
+        QTest::newRow("enterprise not text")
+            << "/deploy-test" << QByteArray(R"({"enterpriseId":5,"siteId":"brivane-awa"})") << 400;
         QTest::newRow("not JSON") << "/check-site" << QByteArray("enterpriseId=%1") << 400;
-        QTest::newRow("upper case") << "/check-site" << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-Awa"})") << 400;
+        QTest::newRow("upper case") << "/check-site" << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-Awa"})")
+                                    << 400;
         QTest::newRow("no prefix") << "/deploy-test" << QByteArray(R"({"enterpriseId":"%1","siteId":"awa"})") << 400;
-        QTest::newRow("too long") << "/deploy-test" << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-abcdefghijklmnopqrstuvw"})") << 400;
-        QTest::newRow("path") << "/deploy-test" << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-../../x"})") << 400;
+        QTest::newRow("too long") << "/deploy-test"
+                                  << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-abcdefghijklmnopqrstuvw"})")
+                                  << 400;
+        QTest::newRow("path") << "/deploy-test" << QByteArray(R"({"enterpriseId":"%1","siteId":"brivane-../../x"})")
+                              << 400;
         QTest::newRow("unknown operation") << "/delete-site" << QByteArray(R"({"enterpriseId":"%1"})") << 404;
     }
     void rightsAndNames()
@@ -224,10 +234,12 @@ private Q_SLOTS:
         QCOMPARE(o.value("publicUrl").toString(), QStringLiteral("https://brivane-awa.localhost"));
         QCOMPARE(o.value("alreadyPublished"), QJsonValue(false));
         QCOMPARE(o.value("customDomain").toString(), QStringLiteral("awa.localhost"));
-        const WebsiteDomainStatus status = WebsiteDomainStatus::fromMap(
-            ValueMap{{"domain", o.value("domainStatus").toObject().value("domain").toString()},
-                     {"hostinger", ValueMap{{"configured", false},
-                                            {"reason", o.value("domainStatus").toObject().value("hostinger").toObject().value("reason").toString()}}}});
+        const WebsiteDomainStatus status = WebsiteDomainStatus::fromMap(ValueMap{
+            {"domain", o.value("domainStatus").toObject().value("domain").toString()},
+            {"hostinger",
+             ValueMap{{"configured", false},
+                      {"reason",
+                       o.value("domainStatus").toObject().value("hostinger").toObject().value("reason").toString()}}}});
         QCOMPARE(status.hostingerMessage, std::optional<QString>(LocalWebsiteWorker::kNoPublicDomainReason));
         QCOMPARE(raw(port(), get("brivane-awa", port())).status, 200);
 
@@ -269,7 +281,8 @@ private Q_SLOTS:
             QCOMPARE(o.value("domainCreated"), QJsonValue(false));
             QCOMPARE(o.value("connected"), QJsonValue(false));
             QCOMPARE(o.value("hostinger").toObject().value("configured"), QJsonValue(false));
-            QCOMPARE(o.value("hostinger").toObject().value("reason").toString(), LocalWebsiteWorker::kNoPublicDomainReason);
+            QCOMPARE(o.value("hostinger").toObject().value("reason").toString(),
+                     LocalWebsiteWorker::kNoPublicDomainReason);
         }
     }
 
@@ -309,7 +322,8 @@ private Q_SLOTS:
         QVERIFY(html.contains("Boutique &lt;b&gt;Awa&lt;/b&gt; &amp; Fils"));
         QVERIFY(html.contains("&lt;iframe src=//evil&gt;"));
         QVERIFY(html.contains("&quot;&gt;&lt;img src=x onerror=alert(1)&gt;@x.test"));
-        for (const char *never : {"<script", "<iframe", "<b>", "onerror=alert(1)>", "javascript:", "JaVaScRiPt", "file:"})
+        for (const char *never :
+             {"<script", "<iframe", "<b>", "onerror=alert(1)>", "javascript:", "JaVaScRiPt", "file:"})
             QVERIFY2(!html.contains(QLatin1String(never), Qt::CaseSensitive), never);
         QVERIFY(html.contains("href=\"https://facebook.com/awa.mode?x=1&amp;y=%222%22\""));
         QVERIFY(html.contains("@awa_mode"));
@@ -352,19 +366,22 @@ private Q_SLOTS:
         QTest::newRow("parent") << "GET /../brivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
         QTest::newRow("parent of images") << "GET /images/../../../brivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
         QTest::newRow("encoded parent") << "GET /%2e%2e/brivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
-        QTest::newRow("encoded slash") << "GET /images/%2e%2e%2f%2e%2e%2fbrivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
+        QTest::newRow("encoded slash") << "GET /images/%2e%2e%2f%2e%2e%2fbrivane.sqlite HTTP/1.1\r\n" + host + "\r\n"
+                                       << 400;
         QTest::newRow("backslash") << "GET /images/..\\..\\brivane.sqlite HTTP/1.1\r\n" + host + "\r\n" << 400;
         QTest::newRow("listing") << "GET /images/ HTTP/1.1\r\n" + host + "\r\n" << 404;
         QTest::newRow("registry") << "GET /website-registry.json HTTP/1.1\r\n" + host + "\r\n" << 404;
         QTest::newRow("absolute") << "GET //etc/passwd HTTP/1.1\r\n" + host + "\r\n" << 400;
         QTest::newRow("link in the site") << "GET /images/evil.png HTTP/1.1\r\n" + host + "\r\n" << 404;
-        QTest::newRow("another site's host") << QByteArray("GET / HTTP/1.1\r\nHost: brivane-none.localhost:%P\r\n\r\n") << 404;
+        QTest::newRow("another site's host")
+            << QByteArray("GET / HTTP/1.1\r\nHost: brivane-none.localhost:%P\r\n\r\n") << 404;
         QTest::newRow("foreign host") << QByteArray("GET / HTTP/1.1\r\nHost: brivane-awa.evil.test:%P\r\n\r\n") << 421;
         QTest::newRow("other port") << QByteArray("GET / HTTP/1.1\r\nHost: brivane-awa.localhost:1\r\n\r\n") << 421;
         QTest::newRow("no host") << QByteArray("GET / HTTP/1.1\r\n\r\n") << 400;
         QTest::newRow("two hosts") << "GET / HTTP/1.1\r\n" + host + "Host: brivane-b.localhost:%P\r\n\r\n" << 400;
         QTest::newRow("write") << "PUT /index.html HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n" << 405;
-        QTest::newRow("site through the protocol host") << QByteArray("GET /brivane-awa/index.html HTTP/1.1\r\nHost: 127.0.0.1:%P\r\n\r\n") << 404;
+        QTest::newRow("site through the protocol host")
+            << QByteArray("GET /brivane-awa/index.html HTTP/1.1\r\nHost: 127.0.0.1:%P\r\n\r\n") << 404;
     }
     void refusedRequests()
     {
@@ -415,8 +432,8 @@ private Q_SLOTS:
         QFETCH(int, piece);
         QFETCH(int, padding);
         f->backends().websiteWorkerBaseUrl(); // started on first use
-        const QByteArray body = "{\"enterpriseId\":\"" + awa.toUtf8() + "\",\"siteId\":\"brivane-awa\""
-                                + QByteArray(padding, ' ') + "}";
+        const QByteArray body =
+            "{\"enterpriseId\":\"" + awa.toUtf8() + "\",\"siteId\":\"brivane-awa\"" + QByteArray(padding, ' ') + "}";
         const QByteArray request = "POST /check-site HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port())
                                    + "\r\nAuthorization: Bearer " + f->token().toUtf8()
                                    + "\r\nContent-Type: application/json\r\nContent-Length: "

@@ -19,14 +19,46 @@ const QString kReadPrefix = QStringLiteral("Exception: Erreur lors de la r√©cup√
 // Refuses every operation, as an unreachable database would.
 class RefusingDatabase : public DocumentDatabase {
 public:
-    QCoro::Task<DocumentSnapshot> get(QString, QString) override { refuse(); co_return {}; }
-    QCoro::Task<QList<DocumentSnapshot>> getAll(QString, QStringList) override { refuse(); co_return {}; }
-    QCoro::Task<void> set(QString, QString, ValueMap, bool) override { refuse(); co_return; }
-    QCoro::Task<void> update(QString, QString, ValueMap) override { refuse(); co_return; }
-    QCoro::Task<QString> add(QString, ValueMap) override { refuse(); co_return {}; }
-    QCoro::Task<void> remove(QString, QString) override { refuse(); co_return; }
-    QCoro::Task<QList<DocumentSnapshot>> query(Query) override { refuse(); co_return {}; }
-    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)>) override { refuse(); co_return; }
+    QCoro::Task<DocumentSnapshot> get(QString, QString) override
+    {
+        refuse();
+        co_return {};
+    }
+    QCoro::Task<QList<DocumentSnapshot>> getAll(QString, QStringList) override
+    {
+        refuse();
+        co_return {};
+    }
+    QCoro::Task<void> set(QString, QString, ValueMap, bool) override
+    {
+        refuse();
+        co_return;
+    }
+    QCoro::Task<void> update(QString, QString, ValueMap) override
+    {
+        refuse();
+        co_return;
+    }
+    QCoro::Task<QString> add(QString, ValueMap) override
+    {
+        refuse();
+        co_return {};
+    }
+    QCoro::Task<void> remove(QString, QString) override
+    {
+        refuse();
+        co_return;
+    }
+    QCoro::Task<QList<DocumentSnapshot>> query(Query) override
+    {
+        refuse();
+        co_return {};
+    }
+    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)>) override
+    {
+        refuse();
+        co_return;
+    }
 
 private:
     static void refuse()
@@ -105,9 +137,9 @@ void TestMessageServices::messageStoredFormRoundTrips()
     const QString id = await(service.createMessage(m));
     QVERIFY(id != m.id);
     const ValueMap stored = tb.read("notifications", id);
-    QCOMPARE(stored.keys(), QStringList({"title", "description", "imageUrl", "attachments", "targetPartnerIds",
-                                         "sendToAllEmployees", "sendToOwner", "senderId", "senderName", "createdAt",
-                                         "updatedAt", "isActive"}));
+    QCOMPARE(stored.keys(),
+             QStringList({"title", "description", "imageUrl", "attachments", "targetPartnerIds", "sendToAllEmployees",
+                          "sendToOwner", "senderId", "senderName", "createdAt", "updatedAt", "isActive"}));
     QVERIFY(stored.value("imageUrl").isNull());
     QVERIFY(stored.value("updatedAt").isNull());
     // 2025-07-14 18:45:12 in Paris is 16:45:12 UTC.
@@ -148,7 +180,8 @@ void TestMessageServices::malformedMessageIsLeftOut()
     // The others still come back; the damaged one is named in the log.
     LogCapture log;
     QCOMPARE(idsOf(await(service.getAllMessages())), QStringList{"good"});
-    QVERIFY2(log.contains(QStringLiteral("notifications/bad")) && log.contains(key), qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.contains(QStringLiteral("notifications/bad")) && log.contains(key),
+             qPrintable(log.lines().join('\n')));
 }
 
 void TestMessageServices::partnerSeesActiveTargetedMessagesOnly()
@@ -248,11 +281,13 @@ void TestMessageServices::applicationReads_data()
     const QString apps = QStringLiteral("apps_rounded");
     QTest::newRow("nothing stored") << ValueMap{} << newApp << apps << apps << QStringLiteral("apps");
     QTest::newRow("null name") << ValueMap{{"name", nullptr}} << newApp << apps << apps << QStringLiteral("apps");
-    QTest::newRow("empty name stays empty") << ValueMap{{"name", ""}} << QString() << apps << apps << QStringLiteral("apps");
-    QTest::newRow("blank icon") << ValueMap{{"name", "CRM"}, {"iconName", " \t\u00a0 "}} << QStringLiteral("CRM") << apps
-                                << apps << QStringLiteral("apps");
+    QTest::newRow("empty name stays empty")
+        << ValueMap{{"name", ""}} << QString() << apps << apps << QStringLiteral("apps");
+    QTest::newRow("blank icon") << ValueMap{{"name", "CRM"}, {"iconName", " \t\u00a0 "}} << QStringLiteral("CRM")
+                                << apps << apps << QStringLiteral("apps");
     QTest::newRow("known icon trimmed") << ValueMap{{"iconName", "  settings_rounded\n"}} << newApp
-                                        << QStringLiteral("settings_rounded") << QStringLiteral("settings_rounded") << QStringLiteral("settings");
+                                        << QStringLiteral("settings_rounded") << QStringLiteral("settings_rounded")
+                                        << QStringLiteral("settings");
     QTest::newRow("capitals kept, not shown") << ValueMap{{"iconName", "Settings_Rounded"}} << newApp
                                               << QStringLiteral("Settings_Rounded") << apps << QStringLiteral("apps");
     QTest::newRow("unknown icon") << ValueMap{{"iconName", "rocket_rounded"}} << newApp
@@ -352,10 +387,13 @@ void TestMessageServices::applicationsSortedByLowerCasedName()
 
 void TestMessageServices::applicationCopyWith()
 {
-    ApplicationConfig a = ApplicationConfig::fromMap(
-        ValueMap{{"enterpriseId", "ent1"}, {"name", "CRM"}, {"url", "https://crm"}, {"iconName", "web_rounded"},
-                 {"createdAt", "2024-01-01T00:00:00.000"}, {"updatedAt", "2024-01-01T00:00:00.000"}},
-        "a1");
+    ApplicationConfig a = ApplicationConfig::fromMap(ValueMap{{"enterpriseId", "ent1"},
+                                                              {"name", "CRM"},
+                                                              {"url", "https://crm"},
+                                                              {"iconName", "web_rounded"},
+                                                              {"createdAt", "2024-01-01T00:00:00.000"},
+                                                              {"updatedAt", "2024-01-01T00:00:00.000"}},
+                                                     "a1");
     const DateTime later = *DateTime::local(2025, 1, 1);
 
     const ApplicationConfig kept = a.copyWith(later);

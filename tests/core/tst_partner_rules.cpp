@@ -51,24 +51,40 @@ void TestPartnerRules::autoStatus_data()
 
     const OptDate s1 = at(2024, 3, 10, 15);
     const OptDate none;
-    QTest::newRow("1 year, day before end") << "1_year" << s1 << none << false << "programmed" << at(2025, 3, 9, 23, 59, 59, 999) << "in_progress";
-    QTest::newRow("1 year, at the end") << "1_year" << s1 << none << false << "programmed" << at(2025, 3, 10) << "grace";
-    QTest::newRow("1 year, grace last instant") << "1_year" << s1 << none << false << "in_progress" << at(2025, 3, 17) << "grace";
-    QTest::newRow("1 year, after grace") << "1_year" << s1 << none << false << "in_progress" << at(2025, 3, 17, 0, 0, 0, 1) << "finished";
-    QTest::newRow("2 years, before end") << "2_years" << s1 << none << false << "programmed" << at(2026, 3, 9, 12) << "in_progress";
+    QTest::newRow("1 year, day before end")
+        << "1_year" << s1 << none << false << "programmed" << at(2025, 3, 9, 23, 59, 59, 999) << "in_progress";
+    QTest::newRow("1 year, at the end") << "1_year" << s1 << none << false << "programmed" << at(2025, 3, 10)
+                                        << "grace";
+    QTest::newRow("1 year, grace last instant")
+        << "1_year" << s1 << none << false << "in_progress" << at(2025, 3, 17) << "grace";
+    QTest::newRow("1 year, after grace") << "1_year" << s1 << none << false << "in_progress"
+                                         << at(2025, 3, 17, 0, 0, 0, 1) << "finished";
+    QTest::newRow("2 years, before end") << "2_years" << s1 << none << false << "programmed" << at(2026, 3, 9, 12)
+                                         << "in_progress";
     QTest::newRow("2 years, grace") << "2_years" << s1 << none << false << "programmed" << at(2026, 3, 12) << "grace";
-    QTest::newRow("3 years, finished") << "3_years" << s1 << none << false << "programmed" << at(2027, 3, 18) << "finished";
-    QTest::newRow("3 years, running") << "3_years" << s1 << none << false << "programmed" << at(2027, 3, 9) << "in_progress";
-    QTest::newRow("unknown plan counts one year") << "monthly" << s1 << none << false << "programmed" << at(2025, 3, 12) << "grace";
-    QTest::newRow("29 February, still running 28/02") << "1_year" << OptDate(at(2024, 2, 29, 8)) << none << false << "" << at(2025, 2, 28, 23) << "in_progress";
-    QTest::newRow("29 February ends 1 March") << "1_year" << OptDate(at(2024, 2, 29, 8)) << none << false << "" << at(2025, 3, 1) << "grace";
-    QTest::newRow("lifetime with start") << "lifetime" << OptDate(at(2000, 1, 1)) << none << false << "" << at(2090, 1, 1) << "in_progress";
-    QTest::newRow("lifetime without start") << "lifetime" << none << none << false << "" << at(2090, 1, 1) << "programmed";
-    QTest::newRow("target in future beats start") << "1_year" << s1 << OptDate(at(2025, 6, 1)) << false << "" << at(2025, 5, 31) << "development";
-    QTest::newRow("past target, no start") << "1_year" << none << OptDate(at(2025, 1, 1)) << false << "" << at(2025, 5, 31) << "programmed";
+    QTest::newRow("3 years, finished") << "3_years" << s1 << none << false << "programmed" << at(2027, 3, 18)
+                                       << "finished";
+    QTest::newRow("3 years, running") << "3_years" << s1 << none << false << "programmed" << at(2027, 3, 9)
+                                      << "in_progress";
+    QTest::newRow("unknown plan counts one year")
+        << "monthly" << s1 << none << false << "programmed" << at(2025, 3, 12) << "grace";
+    QTest::newRow("29 February, still running 28/02")
+        << "1_year" << OptDate(at(2024, 2, 29, 8)) << none << false << "" << at(2025, 2, 28, 23) << "in_progress";
+    QTest::newRow("29 February ends 1 March")
+        << "1_year" << OptDate(at(2024, 2, 29, 8)) << none << false << "" << at(2025, 3, 1) << "grace";
+    QTest::newRow("lifetime with start") << "lifetime" << OptDate(at(2000, 1, 1)) << none << false << ""
+                                         << at(2090, 1, 1) << "in_progress";
+    QTest::newRow("lifetime without start")
+        << "lifetime" << none << none << false << "" << at(2090, 1, 1) << "programmed";
+    QTest::newRow("target in future beats start")
+        << "1_year" << s1 << OptDate(at(2025, 6, 1)) << false << "" << at(2025, 5, 31) << "development";
+    QTest::newRow("past target, no start")
+        << "1_year" << none << OptDate(at(2025, 1, 1)) << false << "" << at(2025, 5, 31) << "programmed";
     QTest::newRow("manual kept") << "1_year" << s1 << none << true << "cancelled" << at(2030, 1, 1) << "cancelled";
-    QTest::newRow("manual unknown text kept") << "1_year" << none << OptDate(at(2099, 1, 1)) << true << "paused" << at(2025, 1, 1) << "paused";
-    QTest::newRow("stored cancelled without flag is replaced") << "1_year" << s1 << none << false << "cancelled" << at(2024, 6, 1) << "in_progress";
+    QTest::newRow("manual unknown text kept")
+        << "1_year" << none << OptDate(at(2099, 1, 1)) << true << "paused" << at(2025, 1, 1) << "paused";
+    QTest::newRow("stored cancelled without flag is replaced")
+        << "1_year" << s1 << none << false << "cancelled" << at(2024, 6, 1) << "in_progress";
 }
 
 void TestPartnerRules::autoStatus()
@@ -200,13 +216,20 @@ void TestPartnerRules::contractNames_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("file");
-    QTest::newRow("plain") << "Kora" << "brivane-kora.pdf";
-    QTest::newRow("runs become one dash") << "  Kora & Fils -- SARL  " << "brivane-kora-fils-sarl.pdf";
-    QTest::newRow("accents are outside a-z") << "Société Générale" << "brivane-soci-t-g-n-rale.pdf";
-    QTest::newRow("leading and trailing") << "**Alpha 2**" << "brivane-alpha-2.pdf";
-    QTest::newRow("nothing left") << " ¤¤ " << "brivane-partenaire.pdf";
-    QTest::newRow("empty") << "" << "brivane-partenaire.pdf";
-    QTest::newRow("path characters") << "../../etc/passwd" << "brivane-etc-passwd.pdf";
+    QTest::newRow("plain") << "Kora"
+                           << "brivane-kora.pdf";
+    QTest::newRow("runs become one dash") << "  Kora & Fils -- SARL  "
+                                          << "brivane-kora-fils-sarl.pdf";
+    QTest::newRow("accents are outside a-z") << "Société Générale"
+                                             << "brivane-soci-t-g-n-rale.pdf";
+    QTest::newRow("leading and trailing") << "**Alpha 2**"
+                                          << "brivane-alpha-2.pdf";
+    QTest::newRow("nothing left") << " ¤¤ "
+                                  << "brivane-partenaire.pdf";
+    QTest::newRow("empty") << ""
+                           << "brivane-partenaire.pdf";
+    QTest::newRow("path characters") << "../../etc/passwd"
+                                     << "brivane-etc-passwd.pdf";
 }
 
 void TestPartnerRules::contractNames()
@@ -220,9 +243,11 @@ void TestPartnerRules::emails_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("capitals and blanks") << "  Kora@Client.TEST \t" << "kora@client.test";
+    QTest::newRow("capitals and blanks") << "  Kora@Client.TEST \t"
+                                         << "kora@client.test";
     QTest::newRow("byte-order mark") << QStringLiteral("\uFEFFa@b.c") << "a@b.c";
-    QTest::newRow("already clean") << "a@b.c" << "a@b.c";
+    QTest::newRow("already clean") << "a@b.c"
+                                   << "a@b.c";
 }
 
 void TestPartnerRules::emails()
@@ -236,7 +261,8 @@ void TestPartnerRules::paymentsAndTotals()
 {
     Partner p;
     p.amount = 150000;
-    p.payments = {ValueMap{{"amount", -120000.0}, {"note", "x"}}, ValueMap{{"amount", qint64(80000)}}, ValueMap{{"description", "no amount"}}};
+    p.payments = {ValueMap{{"amount", -120000.0}, {"note", "x"}}, ValueMap{{"amount", qint64(80000)}},
+                  ValueMap{{"description", "no amount"}}};
     QCOMPARE(paidTotal(p), 200000.0);
     QCOMPARE(remaining(p), 0.0);
     QCOMPARE(credit(p), 50000.0);
@@ -250,16 +276,22 @@ void TestPartnerRules::paymentsAndTotals()
     QCOMPARE(credit(p), 200000.0);
 
     Partner a, b, c;
-    a.plan = "1_year"; a.amount = 150000;
-    b.plan = "1_year"; b.amount = 175000; b.status = "cancelled"; b.statusManuallySet = true;
-    c.plan = "weekly"; c.amount = 999;
+    a.plan = "1_year";
+    a.amount = 150000;
+    b.plan = "1_year";
+    b.amount = 175000;
+    b.status = "cancelled";
+    b.statusManuallySet = true;
+    c.plan = "weekly";
+    c.amount = 999;
     QCOMPARE(planTotal({a, b, c}, "1_year"), 325000.0);
     QCOMPARE(planTotal({a, b, c}, "lifetime"), 0.0);
 
     QCOMPARE(statusLabel("grace"), QStringLiteral("GRÂCE"));
     QCOMPARE(statusLabel("paused"), QStringLiteral("PAUSED"));
     QCOMPARE(statusTone("paused"), StatusTone::Grey);
-    QCOMPARE(lifetimeDuration(at(2025, 3, 1, 12), at(2025, 3, 10, 11)), QStringLiteral("Depuis 01/03/2025 · 8 jour(s)"));
+    QCOMPARE(lifetimeDuration(at(2025, 3, 1, 12), at(2025, 3, 10, 11)),
+             QStringLiteral("Depuis 01/03/2025 · 8 jour(s)"));
     QCOMPARE(lifetimeDuration(std::nullopt, at(2025, 3, 10)), QStringLiteral("Date de début non renseignée"));
     QCOMPARE(paymentDateText(Value("2025-03-05T10:00:00.000")), QStringLiteral("05/03/2025"));
     QCOMPARE(paymentDateText(Value(12.0)), QStringLiteral("Date inconnue"));

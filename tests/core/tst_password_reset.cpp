@@ -85,10 +85,10 @@ void TestPasswordReset::command_data()
                                  << "Abandon : aucun mot de passe saisi." << false;
     QTest::newRow("unknown e-mail") << "personne@kora.test" << QStringList{"nouveau1", "nouveau1"} << true << false << 1
                                     << "Aucun compte local n'a l'adresse personne@kora.test." << false;
-    QTest::newRow("not the folder's owner") << kEmail << QStringList{"nouveau1", "nouveau1"} << false << false << 1
-                                            << "OWNER" << false;
-    QTest::newRow("cloud installation") << kEmail << QStringList{"nouveau1", "nouveau1"} << true << true << 2
-                                        << "CLOUD" << false;
+    QTest::newRow("not the folder's owner")
+        << kEmail << QStringList{"nouveau1", "nouveau1"} << false << false << 1 << "OWNER" << false;
+    QTest::newRow("cloud installation") << kEmail << QStringList{"nouveau1", "nouveau1"} << true << true << 2 << "CLOUD"
+                                        << false;
 }
 
 void TestPasswordReset::command()

@@ -98,7 +98,8 @@ void PicturesAndExportsTest::pictureOverHttp()
     picture = await(PictureSource::fetch(server.baseUrl() + QStringLiteral("/missing.png"), QString(), 2000));
     QCOMPARE(int(picture.outcome), int(PictureBytes::Outcome::NotFound));
     // A host that does not answer, or refuses the connection, is a failure.
-    QVERIFY_THROWS_EXCEPTION(Failure, await(PictureSource::fetch(server.baseUrl() + QStringLiteral("/silent"), QString(), 300)));
+    QVERIFY_THROWS_EXCEPTION(Failure,
+                             await(PictureSource::fetch(server.baseUrl() + QStringLiteral("/silent"), QString(), 300)));
     const QString closed = QStringLiteral("http://127.0.0.1:%1/a.png").arg(LocalHttpServer::closedPort());
     QVERIFY_THROWS_EXCEPTION(Failure, await(PictureSource::fetch(closed, QString(), 2000)));
 }
@@ -107,13 +108,19 @@ void PicturesAndExportsTest::cleanFileName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "Rapport_Employes_1.pdf" << "Rapport_Employes_1.pdf";
-    QTest::newRow("colon and slash") << "Rapport_Bilan: T1/2025_5.pdf" << "Rapport_Bilan_ T1_2025_5.pdf";
-    QTest::newRow("every forbidden character") << "a<b>c:d\"e/f\\g|h?i*j.pdf" << "a_b_c_d_e_f_g_h_i_j.pdf";
+    QTest::newRow("plain") << "Rapport_Employes_1.pdf"
+                           << "Rapport_Employes_1.pdf";
+    QTest::newRow("colon and slash") << "Rapport_Bilan: T1/2025_5.pdf"
+                                     << "Rapport_Bilan_ T1_2025_5.pdf";
+    QTest::newRow("every forbidden character") << "a<b>c:d\"e/f\\g|h?i*j.pdf"
+                                               << "a_b_c_d_e_f_g_h_i_j.pdf";
     QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x01.pdf") << "a_b_c_.pdf";
-    QTest::newRow("empty") << "" << "document.pdf";
-    QTest::newRow("dot") << "." << "document.pdf";
-    QTest::newRow("dot dot") << ".." << "document.pdf";
+    QTest::newRow("empty") << ""
+                           << "document.pdf";
+    QTest::newRow("dot") << "."
+                         << "document.pdf";
+    QTest::newRow("dot dot") << ".."
+                             << "document.pdf";
     QTest::newRow("256 bytes") << QString(252, QLatin1Char('a')) + QStringLiteral(".pdf")
                                << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
     QTest::newRow("255 bytes kept") << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")
@@ -189,7 +196,8 @@ void PicturesAndExportsTest::viewedCopiesAreTheUsersOwn()
     const QString folder = PdfExportService::viewingFolder();
     QVERIFY2(folder.startsWith(home.path() + u'/'), qPrintable(folder));
     QCOMPARE(modeOf(folder), 0700);
-    const std::optional<QString> copy = await(PdfExportService::fetchViewingCopy(files, key, QStringLiteral("1700000000000.pdf")));
+    const std::optional<QString> copy =
+        await(PdfExportService::fetchViewingCopy(files, key, QStringLiteral("1700000000000.pdf")));
     QVERIFY(copy);
     QCOMPARE(QFileInfo(*copy).dir().path(), folder);
     QCOMPARE(modeOf(*copy), 0600);

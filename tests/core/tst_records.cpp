@@ -110,9 +110,8 @@ void TestRecords::employeeWritesSixteenKeys()
     const Employee e = Employee::fromMap(employeeMap(), "42");
     const ValueMap m = e.toMap();
     QCOMPARE(m.keys(), (QStringList{"enterpriseId", "fullName", "contact", "email", "position", "monthlySalary",
-                                    "sharePercentage", "isMember", "isAnnualSalary", "employmentStartDate",
-                                    "payments", "description", "website", "profilePhoto", "createdAt",
-                                    "updatedAt"}));
+                                    "sharePercentage", "isMember", "isAnnualSalary", "employmentStartDate", "payments",
+                                    "description", "website", "profilePhoto", "createdAt", "updatedAt"}));
     QVERIFY(m.value("description").isNull());
     // Through toMap alone an employee loses its documents; the rest comes
     // back equal, dates to the microsecond.
@@ -213,7 +212,8 @@ void TestRecords::partnerRoundTripAndCopyWith()
     QVERIFY(m.value("logoUrl").isNull());
     QCOMPARE(Partner::fromMap(m, "p9"), p);
 
-    const Partner c = p.copyWith({.status = "grace", .statusManuallySet = true, .updatedAt = *DateTime::local(2026, 1, 1)});
+    const Partner c =
+        p.copyWith({.status = "grace", .statusManuallySet = true, .updatedAt = *DateTime::local(2026, 1, 1)});
     QCOMPARE(c.status, QStringLiteral("grace"));
     QVERIFY(c.statusManuallySet);
     QCOMPARE(c.plan, p.plan);
@@ -258,14 +258,18 @@ void TestRecords::expenseDates()
 
 void TestRecords::reportReads_data()
 {
-    const ValueMap base{{"enterpriseId", "ent1"}, {"name", "T1"}, {"startDate", "2024-01-01T00:00:00.000"},
-                        {"endDate", "2024-03-31T23:59:59.999"}, {"createdAt", "2024-04-01T00:00:00.000"},
+    const ValueMap base{{"enterpriseId", "ent1"},
+                        {"name", "T1"},
+                        {"startDate", "2024-01-01T00:00:00.000"},
+                        {"endDate", "2024-03-31T23:59:59.999"},
+                        {"createdAt", "2024-04-01T00:00:00.000"},
                         {"updatedAt", "2024-04-01T00:00:00.000"}};
     QTest::addColumn<ValueMap>("map");
     QTest::addColumn<bool>("fails");
     QTest::newRow("minimal") << base << false;
     QTest::newRow("with figures") << with(with(base, "selectedMetrics", QStringList{"net_cash_flow"}), "data",
-                                          ValueMap{{"net_cash_flow", 1500.0}}) << false;
+                                          ValueMap{{"net_cash_flow", 1500.0}})
+                                  << false;
     QTest::newRow("no name") << without(base, "name") << true;
     QTest::newRow("metric not text") << with(base, "selectedMetrics", ValueList{1}) << true;
     QTest::newRow("data not a map") << with(base, "data", ValueList{}) << true;
@@ -304,8 +308,7 @@ void TestRecords::enterpriseReads()
     QCOMPARE(e.updatedAt, DateTime::epoch());
     QCOMPARE(e.partnerLandingPage, QStringLiteral("configuration"));
     QVERIFY(!EnterpriseData::fromMap(ValueMap{{"name", "X"}}, "e").brandingColors);
-    QCOMPARE(EnterpriseData::fromMap(ValueMap{{"createdAt", "2024-01-01T01:00:00.500"}}, "e").createdAt,
-             e.createdAt);
+    QCOMPARE(EnterpriseData::fromMap(ValueMap{{"createdAt", "2024-01-01T01:00:00.500"}}, "e").createdAt, e.createdAt);
     QVERIFY_THROWS_EXCEPTION(ConversionError, EnterpriseData::fromMap(ValueMap{{"name", 12}}, "e"));
 }
 
@@ -337,15 +340,14 @@ void TestRecords::wrongKindsSayFieldAndKinds_data()
     QTest::newRow("yes/no field holding a text")
         << std::function<void()>([] { Employee::fromMap(with(employeeMap(), "isMember", "true"), "1"); })
         << "\"isMember\" holds a text where a yes/no value is expected";
-    QTest::newRow("payment amount holding a text")
-        << std::function<void()>([] { distribution::paymentAmount(RecordMap{{"amount", "50000"}}); })
-        << "\"amount\" holds a text where a number is expected";
+    QTest::newRow("payment amount holding a text") << std::function<void()>([] {
+        distribution::paymentAmount(RecordMap{{"amount", "50000"}});
+    }) << "\"amount\" holds a text where a number is expected";
     QTest::newRow("a value read as a number")
         << std::function<void()>([] { Value(QStringLiteral("150000")).toNumber(); })
         << "The value is a text where a number is expected.";
-    QTest::newRow("a value read as a list")
-        << std::function<void()>([] { Value(1.5).toList(); })
-        << "The value is a decimal number where a list is expected.";
+    QTest::newRow("a value read as a list") << std::function<void()>([] { Value(1.5).toList(); })
+                                            << "The value is a decimal number where a list is expected.";
 }
 
 // The failures name the field, what it holds and what was expected, in

@@ -56,10 +56,7 @@ RecordMap pay(const Value &amount, const QString &date, const Value &manual = Va
     return p;
 }
 
-Partner workedPartner()
-{
-    return client({pay(50000.0, iso(2025, 3, 10)), pay(100000.0, iso(2025, 1, 10))});
-}
+Partner workedPartner() { return client({pay(50000.0, iso(2025, 3, 10)), pay(100000.0, iso(2025, 1, 10))}); }
 
 Expense expense(double amount, RecordList spenders, const DateTime &date = at(2025, 3, 12))
 {
@@ -135,10 +132,11 @@ void ReportDataTest::productPartNeedsWholeShares_data()
     QTest::newRow("shares within tolerance")
         << QList<Employee>{person("A", true, 16.1), person("B", true, 48.2), person(" brivane ", true, 35.7)} << 24990.0
         << 23740.5 << 70000 * 0.161;
-    QTest::newRow("shares of 100.01")
-        << QList<Employee>{person("A", true, 30), person("B", true, 30.01), person("Brivane", true, 40)} << 0.0 << 0.0 << 0.0;
-    QTest::newRow("no product founder")
-        << QList<Employee>{person("A", true, 50), person("B", true, 50)} << 0.0 << 0.0 << 35000.0;
+    QTest::newRow("shares of 100.01") << QList<Employee>{person("A", true, 30), person("B", true, 30.01),
+                                                         person("Brivane", true, 40)}
+                                      << 0.0 << 0.0 << 0.0;
+    QTest::newRow("no product founder") << QList<Employee>{person("A", true, 50), person("B", true, 50)} << 0.0 << 0.0
+                                        << 35000.0;
 }
 
 void ReportDataTest::productPartNeedsWholeShares()
@@ -197,12 +195,11 @@ void ReportDataTest::reportData()
                           pay(-5000.0, iso(2025, 2, 15))}));
     const QList<Expense> expenses{expense(20000, {RecordMap{{"name", "A"}, {"amount", 15000.0}}})};
     const ValueMap data = build(people, {workedPartner()}, expenses, kMarch1, kMarch31);
-    QCOMPARE(data.keys(),
-             (QStringList{"employeeManualOutflows", "employeeAutomaticObligations", "partnerContracts",
-                          "partnerCollected", "partnerReceivables", "expenses", "enterpriseFund", "operatingProfit",
-                          "expenseAllocations", "founderDetails", "founderEquityTotal", "expenseCount",
-                          "employeeDetails", "employeePaymentDetails", "partnerDetails", "partnerPaymentDetails",
-                          "expenseDetails", "netCashFlow", "counts"}));
+    QCOMPARE(data.keys(), (QStringList{"employeeManualOutflows", "employeeAutomaticObligations", "partnerContracts",
+                                       "partnerCollected", "partnerReceivables", "expenses", "enterpriseFund",
+                                       "operatingProfit", "expenseAllocations", "founderDetails", "founderEquityTotal",
+                                       "expenseCount", "employeeDetails", "employeePaymentDetails", "partnerDetails",
+                                       "partnerPaymentDetails", "expenseDetails", "netCashFlow", "counts"}));
     QCOMPARE(num(data, "employeeManualOutflows"), 60000.0);
     QCOMPARE(num(data, "employeeAutomaticObligations"), 100000.0);
     QCOMPARE(num(data, "partnerCollected"), 50000.0);
@@ -215,8 +212,10 @@ void ReportDataTest::reportData()
     QCOMPARE(data.value(QStringLiteral("expenseCount")), Value(qint64(1)));
     QCOMPARE(data.value(QStringLiteral("expenseAllocations")).toMap(),
              (ValueMap{{"A", 15000.0}, {QStringLiteral("Non attribué"), 5000.0}}));
-    QCOMPARE(data.value(QStringLiteral("counts")).toMap(),
-             (ValueMap{{"employees", qint64(1)}, {"partners", qint64(1)}, {"expenses", qint64(1)}, {"founders", qint64(3)}}));
+    QCOMPARE(data.value(QStringLiteral("counts")).toMap(), (ValueMap{{"employees", qint64(1)},
+                                                                     {"partners", qint64(1)},
+                                                                     {"expenses", qint64(1)},
+                                                                     {"founders", qint64(3)}}));
     // The employee's rows: the manual one first, then the obligation.
     const ValueList rows = data.value(QStringLiteral("employeePaymentDetails")).toList();
     QCOMPARE(rows.size(), 2);
@@ -239,9 +238,9 @@ void ReportDataTest::allocations_data()
                                         << ValueMap{{"A", 10000.005}};
     QTest::newRow("over-allocated") << RecordList{RecordMap{{"name", "A"}, {"amount", 12000.0}}}
                                     << ValueMap{{"A", 12000.0}, {none, -2000.0}};
-    QTest::newRow("product and nameless") << RecordList{RecordMap{{"name", " Brivane "}, {"amount", 3000.0}},
-                                                        RecordMap{{"amount", 7000}}}
-                                          << ValueMap{{none, 10000.0}};
+    QTest::newRow("product and nameless")
+        << RecordList{RecordMap{{"name", " Brivane "}, {"amount", 3000.0}}, RecordMap{{"amount", 7000}}}
+        << ValueMap{{none, 10000.0}};
 }
 
 void ReportDataTest::allocations()
@@ -291,7 +290,8 @@ void ReportDataTest::wrongKindsRaise()
     QFETCH(RecordMap, payment);
     QFETCH(RecordMap, spender);
     const QList<Employee> people{person("Awa", false, std::nullopt, {payment})};
-    QVERIFY_THROWS_EXCEPTION(TypeError, build(people, {client({payment})}, {expense(10, {spender})}, kMarch1, kMarch31));
+    QVERIFY_THROWS_EXCEPTION(TypeError,
+                             build(people, {client({payment})}, {expense(10, {spender})}, kMarch1, kMarch31));
 }
 
 void ReportDataTest::metricValues_data()

@@ -161,9 +161,9 @@ void ReportRulesTest::employeesIncludedAndTyped()
     late.employmentStartDate = at(2025, 4, 1);
     late.monthlySalary = 500000;
     // No start date: its creation decides, and "Début" stays "-".
-    Employee created = person(QStringLiteral("Koffi"), {payment(-20000, Value(), "2025-03-20T09:00:00"),
-                                                        payment(5000, true, "2025-03-02T09:00:00"),
-                                                        payment(7000, true, "2025-04-02T09:00:00")});
+    Employee created = person(QStringLiteral("Koffi"),
+                              {payment(-20000, Value(), "2025-03-20T09:00:00"),
+                               payment(5000, true, "2025-03-02T09:00:00"), payment(7000, true, "2025-04-02T09:00:00")});
     created.createdAt = at(2025, 3, 31, 23, 59, 59);
     created.monthlySalary = 150000;
     created.isAnnualSalary = true;
@@ -177,7 +177,8 @@ void ReportRulesTest::employeesIncludedAndTyped()
     QCOMPARE(report.manualTotal, 5000.0);
     QCOMPARE(report.automaticTotal, 20000.0);
     const ReportContent c = report.content();
-    QCOMPARE(value(c, QStringLiteral("Synthèse financière"), QStringLiteral("Employés concernés")), QStringLiteral("1"));
+    QCOMPARE(value(c, QStringLiteral("Synthèse financière"), QStringLiteral("Employés concernés")),
+             QStringLiteral("1"));
     QCOMPARE(value(c, QStringLiteral("Synthèse financière"), QStringLiteral("Nombre total de paiements")),
              QStringLiteral("2"));
     const ReportSection &history = section(c, QStringLiteral("Historique détaillé des paiements"));
@@ -189,7 +190,8 @@ void ReportRulesTest::employeesIncludedAndTyped()
     const QStringList situation = rowOf(section(c, QStringLiteral("Situation par employé")), QStringLiteral("Koffi"));
     QCOMPARE(situation.value(3), QStringLiteral("-"));
     QCOMPARE(situation.value(4), QStringLiteral("150k XOF"));
-    const QStringList admin = rowOf(section(c, QStringLiteral("Informations administratives")), QStringLiteral("Koffi"));
+    const QStringList admin =
+        rowOf(section(c, QStringLiteral("Informations administratives")), QStringLiteral("Koffi"));
     QCOMPARE(admin.mid(3), (QStringList{"150k XOF / mois", "Annuel", "-"}));
     for (const ReportSection &s : c.sections)
         QVERIFY(rowOf(s, QStringLiteral("Tardif")).isEmpty());
@@ -212,15 +214,15 @@ void ReportRulesTest::employeesWrongKinds()
     RecordMap p = payment(1000, true, "2020-01-01T00:00:00");
     p.insert(key, stored);
     QVERIFY_THROWS_EXCEPTION(TypeError, EmployeesReport::compute({person(QStringLiteral("A"), {p})}, kStart, kEnd));
-    QVERIFY_THROWS_EXCEPTION(
-        TypeError, FoundersReport::compute({person(QStringLiteral("A"), {p}, true)}, {}, kStart, kEnd));
+    QVERIFY_THROWS_EXCEPTION(TypeError,
+                             FoundersReport::compute({person(QStringLiteral("A"), {p}, true)}, {}, kStart, kEnd));
 }
 
 void ReportRulesTest::founders()
 {
-    Employee a = person(QStringLiteral("Ama"), {payment(10000, Value(), "2025-03-10T10:00:00"),
-                                                payment(-15000, true, "2024-12-01T10:00:00"),
-                                                payment(99000, false, "2025-03-11T10:00:00")},
+    Employee a = person(QStringLiteral("Ama"),
+                        {payment(10000, Value(), "2025-03-10T10:00:00"), payment(-15000, true, "2024-12-01T10:00:00"),
+                         payment(99000, false, "2025-03-11T10:00:00")},
                         true);
     a.sharePercentage = 40;
     Employee b = person(QStringLiteral("Yao"), {}, true);
@@ -267,20 +269,24 @@ void ReportRulesTest::expensesSplit_data()
     QTest::addColumn<QString>("unassigned");
     using Rows = QList<QStringList>;
     QTest::newRow("partly assigned") << 10000.0 << RecordList{{{"name", "A"}, {"amount", 6000}}}
-                                     << Rows{{"A", "1", "6.0k XOF", "60.0%"}, {"Non attribué", "0", "4.0k XOF", "40.0%"}}
+                                     << Rows{{"A", "1", "6.0k XOF", "60.0%"},
+                                             {"Non attribué", "0", "4.0k XOF", "40.0%"}}
                                      << "4.0k XOF";
     QTest::newRow("assigned above the total")
         << 10000.0 << RecordList{{{"name", "A"}, {"amount", 12000}}}
         << Rows{{"A", "1", "12k XOF", "120.0%"}, {"Non attribué", "0", "-2.0k XOF", "-20.0%"}} << "0 XOF";
     QTest::newRow("gap below a centime") << 100.0 << RecordList{{{"name", "A"}, {"amount", 99.995}}}
-                                      << Rows{{"A", "1", "100 XOF", "100.0%"}} << "0 XOF";
+                                         << Rows{{"A", "1", "100 XOF", "100.0%"}} << "0 XOF";
     QTest::newRow("no spender") << 5000.0 << RecordList{} << Rows{{"Non attribué", "0", "5.0k XOF", "100.0%"}}
                                 << "5.0k XOF";
-    QTest::newRow("blank name and trailing blank")
-        << 3000.0
-        << RecordList{{{"name", " "}, {"amount", 1000}}, {{"name", "A"}, {"amount", 1000}}, {{"name", "A "}, {"amount", 1000}}}
-        << Rows{{"Non attribué", "1", "1.0k XOF", "33.3%"}, {"A", "1", "1.0k XOF", "33.3%"}, {"A ", "1", "1.0k XOF", "33.3%"}}
-        << "0 XOF";
+    QTest::newRow("blank name and trailing blank") << 3000.0
+                                                   << RecordList{{{"name", " "}, {"amount", 1000}},
+                                                                 {{"name", "A"}, {"amount", 1000}},
+                                                                 {{"name", "A "}, {"amount", 1000}}}
+                                                   << Rows{{"Non attribué", "1", "1.0k XOF", "33.3%"},
+                                                           {"A", "1", "1.0k XOF", "33.3%"},
+                                                           {"A ", "1", "1.0k XOF", "33.3%"}}
+                                                   << "0 XOF";
 }
 
 void ReportRulesTest::expensesSplit()
@@ -289,8 +295,8 @@ void ReportRulesTest::expensesSplit()
     QFETCH(RecordList, spenders);
     QFETCH(QList<QStringList>, split);
     QFETCH(QString, unassigned);
-    const ReportContent c = ExpensesReport::compute({expense(amount, spenders, at(2025, 3, 31, 23, 59, 59))}, kStart, kEnd)
-                                .content();
+    const ReportContent c =
+        ExpensesReport::compute({expense(amount, spenders, at(2025, 3, 31, 23, 59, 59))}, kStart, kEnd).content();
     QCOMPARE(section(c, QStringLiteral("Répartition par dépenseur")).rows, split);
     QCOMPARE(value(c, QStringLiteral("Synthèse financière"), QStringLiteral("Montant non attribué")), unassigned);
     QCOMPARE(c.firstColumnWeight, 1.5);
@@ -321,7 +327,8 @@ void ReportRulesTest::expensesDetailAndEmptyPeriod()
     QCOMPARE(none.headlineFigure, QStringLiteral("0 XOF"));
 
     const RecordList badSpender{{{"name", "A"}, {"amount", "100"}}};
-    QVERIFY_THROWS_EXCEPTION(TypeError, ExpensesReport::compute({expense(100, badSpender, at(2025, 3, 2))}, kStart, kEnd));
+    QVERIFY_THROWS_EXCEPTION(TypeError,
+                             ExpensesReport::compute({expense(100, badSpender, at(2025, 3, 2))}, kStart, kEnd));
 }
 
 QTEST_GUILESS_MAIN(ReportRulesTest)

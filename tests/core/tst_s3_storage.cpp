@@ -33,7 +33,7 @@ const QString kS3rverKeyId = QStringLiteral("S3RVER");
 
 struct PeerRequest {
     QByteArray method;
-    QByteArray target; // path and query as sent
+    QByteArray target;                     // path and query as sent
     QHash<QByteArray, QByteArray> headers; // lower-cased names
     QByteArray body;
 
@@ -105,7 +105,7 @@ PeerAnswer locationAnswer(const QByteArray &region)
 {
     return xml(200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LocationConstraint "
                     "xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
-                    + region + "</LocationConstraint>");
+                        + region + "</LocationConstraint>");
 }
 
 InstallationSettings settingsFor(quint16 port, const QString &bucket, const QString &keyId, int timeoutMs = 5000)
@@ -233,7 +233,8 @@ void S3StorageTest::presignedAddressOpensWithPlainGet()
     const QString address = await(store->openableAddress(key));
     const QUrlQuery query(QUrl(address).query());
     QCOMPARE(query.queryItemValue(QStringLiteral("X-Amz-Expires")), QStringLiteral("86400"));
-    QVERIFY(address.endsWith(u'&' + QStringLiteral("X-Amz-Signature=") + query.queryItemValue(QStringLiteral("X-Amz-Signature"))));
+    QVERIFY(address.endsWith(u'&' + QStringLiteral("X-Amz-Signature=")
+                             + query.queryItemValue(QStringLiteral("X-Amz-Signature"))));
 
     HttpClient http;
     HttpRequest get;
@@ -380,7 +381,8 @@ void S3StorageTest::multipartSendsPartsInOrder()
                             "<UploadId>up-1</UploadId></InitiateMultipartUploadResult>");
         if (r.method == "PUT" && r.hasQuery("partNumber")) {
             PeerAnswer part;
-            const QByteArray number = QUrlQuery(QString::fromLatin1(r.query())).queryItemValue(QStringLiteral("partNumber")).toLatin1();
+            const QByteArray number =
+                QUrlQuery(QString::fromLatin1(r.query())).queryItemValue(QStringLiteral("partNumber")).toLatin1();
             part.headers.append({"ETag", "\"etag-" + number + '"'});
             return part;
         }
@@ -528,7 +530,8 @@ void S3StorageTest::multipartFailureAbortsTheUpload()
             return part;
         }
         if (r.method == "POST")
-            return xml(200, "<Error><Code>InternalError</Code><Message>We encountered an internal error.</Message></Error>");
+            return xml(200,
+                       "<Error><Code>InternalError</Code><Message>We encountered an internal error.</Message></Error>");
         PeerAnswer aborted;
         aborted.status = 204;
         return aborted;
@@ -554,22 +557,28 @@ void S3StorageTest::badAnswersFail_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("error answer carries its message")
-        << "put" << false << 403 << QByteArray("<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code>"
-                                               "<Message>Access Denied</Message></Error>")
-        << false << "permission-denied" << "Access Denied";
-    QTest::newRow("truncated XML error")
-        << "download" << false << 500 << QByteArray("<Error><Code>InternalError</Code><Message>We encount") << false
-        << "unknown" << "The object store answered with status 500.";
+        << "put" << false << 403
+        << QByteArray("<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code>"
+                      "<Message>Access Denied</Message></Error>")
+        << false << "permission-denied"
+        << "Access Denied";
+    QTest::newRow("truncated XML error") << "download" << false << 500
+                                         << QByteArray("<Error><Code>InternalError</Code><Message>We encount") << false
+                                         << "unknown"
+                                         << "The object store answered with status 500.";
     QTest::newRow("HTML error page")
         << "remove" << false << 502
         << QByteArray("<!DOCTYPE html><html><head><title>502</title></head><body><h1>Bad Gateway</h1></body></html>")
-        << false << "unknown" << "The object store answered with status 502.";
+        << false << "unknown"
+        << "The object store answered with status 502.";
     QTest::newRow("malformed location answer")
         << "address" << true << 200 << QByteArray("<LocationConstraint>eu-") << false << "unknown"
         << "The object store's answer could not be read.";
     QTest::newRow("location refused")
-        << "put" << true << 404 << QByteArray("<Error><Code>NoSuchBucket</Code><Message>No such bucket</Message></Error>")
-        << false << "not-found" << "No such bucket";
+        << "put" << true << 404
+        << QByteArray("<Error><Code>NoSuchBucket</Code><Message>No such bucket</Message></Error>") << false
+        << "not-found"
+        << "No such bucket";
     QTest::newRow("object body cut short")
         << "download" << false << 200 << QByteArray("partial") << true << "unavailable" << QString();
     QTest::newRow("remove answered 200") << "remove" << false << 200 << QByteArray() << false << "unknown"
@@ -653,7 +662,8 @@ void S3StorageTest::settingsAreChecked_data()
 
     const QString host = QStringLiteral("abc.r2.cloudflarestorage.com");
     QTest::newRow("the fixed settings") << "brivane-business-docs" << host << QString();
-    QTest::newRow("dots and digits") << "a.b-1" << "127.0.0.1" << QString();
+    QTest::newRow("dots and digits") << "a.b-1"
+                                     << "127.0.0.1" << QString();
     QTest::newRow("63 characters") << QString(63, u'a') << host << QString();
     QTest::newRow("too short") << "ab" << host << "Invalid bucket name: ab";
     QTest::newRow("too long") << QString(64, u'a') << host << "Invalid bucket name: " + QString(64, u'a');
@@ -663,14 +673,24 @@ void S3StorageTest::settingsAreChecked_data()
     QTest::newRow("ends with a dot") << "docs." << host << "Invalid bucket name: docs.";
     QTest::newRow("two dots") << "my..docs" << host << "Invalid bucket name: my..docs";
     QTest::newRow("shaped like an IPv4 address") << "192.168.5.4" << host << "Invalid bucket name: 192.168.5.4";
-    QTest::newRow("empty host") << "docs" << "" << "End point  is not a valid domain or ip address";
-    QTest::newRow("host with a scheme") << "docs" << "https://abc.com"
+    QTest::newRow("empty host") << "docs"
+                                << ""
+                                << "End point  is not a valid domain or ip address";
+    QTest::newRow("host with a scheme") << "docs"
+                                        << "https://abc.com"
                                         << "End point https://abc.com is not a valid domain or ip address";
-    QTest::newRow("host with a port") << "docs" << "abc.com:443" << "End point abc.com:443 is not a valid domain or ip address";
-    QTest::newRow("empty label") << "docs" << "abc..com" << "End point abc..com is not a valid domain or ip address";
-    QTest::newRow("label ends with a hyphen") << "docs" << "abc-.com"
+    QTest::newRow("host with a port") << "docs"
+                                      << "abc.com:443"
+                                      << "End point abc.com:443 is not a valid domain or ip address";
+    QTest::newRow("empty label") << "docs"
+                                 << "abc..com"
+                                 << "End point abc..com is not a valid domain or ip address";
+    QTest::newRow("label ends with a hyphen") << "docs"
+                                              << "abc-.com"
                                               << "End point abc-.com is not a valid domain or ip address";
-    QTest::newRow("blank in host") << "docs" << "ab c.com" << "End point ab c.com is not a valid domain or ip address";
+    QTest::newRow("blank in host") << "docs"
+                                   << "ab c.com"
+                                   << "End point ab c.com is not a valid domain or ip address";
 }
 
 void S3StorageTest::settingsAreChecked()

@@ -192,7 +192,8 @@ private Q_SLOTS:
     void lastManualPayment()
     {
         Employee a = salaried(std::nullopt, std::nullopt,
-                              {payment(1000.0, true, "2025-03-01T10:00:00.000"), payment(9999.0, false, "2025-04-01T10:00:00.000")});
+                              {payment(1000.0, true, "2025-03-01T10:00:00.000"),
+                               payment(9999.0, false, "2025-04-01T10:00:00.000")});
         a.fullName = "Premier";
         Employee b = salaried(std::nullopt, std::nullopt,
                               {payment(3000.0, true, "2025-03-05T10:00:00.000"), payment(4000.0, true, "not a date")});
@@ -244,8 +245,11 @@ private Q_SLOTS:
     void readingEmployeeEntries()
     {
         const DateTime now = local(2025, 3, 7, 10, 0);
-        const auto e = readEmployeeEntry(ValueMap{{"id", "a"}, {"fullName", "Awa"}, {"monthlySalary", qint64(150000)},
-                                                  {"employmentStartDate", "pas une date"}, {"enterpriseId", "old"}},
+        const auto e = readEmployeeEntry(ValueMap{{"id", "a"},
+                                                  {"fullName", "Awa"},
+                                                  {"monthlySalary", qint64(150000)},
+                                                  {"employmentStartDate", "pas une date"},
+                                                  {"enterpriseId", "old"}},
                                          "ent1", now);
         QVERIFY(e);
         QCOMPARE(e->enterpriseId, QStringLiteral("ent1"));
@@ -253,7 +257,8 @@ private Q_SLOTS:
         QVERIFY(!e->employmentStartDate);
         QCOMPARE(e->updatedAt, now);
         QCOMPARE(e->contact, QString());
-        QCOMPARE(readEmployeeEntry(ValueMap{{"id", "a"}, {"enterpriseId", "old"}}, "", now)->enterpriseId, QStringLiteral("old"));
+        QCOMPARE(readEmployeeEntry(ValueMap{{"id", "a"}, {"enterpriseId", "old"}}, "", now)->enterpriseId,
+                 QStringLiteral("old"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out"));
         QVERIFY(!readEmployeeEntry(ValueMap{{"fullName", "Sans id"}}, "ent1", now));

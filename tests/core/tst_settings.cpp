@@ -101,36 +101,60 @@ void TestSettings::valuesAreChecked_data()
     QTest::addColumn<QString>("used");
     QTest::addColumn<bool>("named");
     const QString timeout = QStringLiteral("cloud/requestTimeoutMs");
-    QTest::newRow("time-out: letters") << timeout << "abc" << "30000" << true;
-    QTest::newRow("time-out: with a unit") << timeout << "30s" << "30000" << true;
-    QTest::newRow("time-out: negative") << timeout << "-5" << "30000" << true;
-    QTest::newRow("time-out: beyond a whole number") << timeout << "99999999999" << "30000" << true;
-    QTest::newRow("time-out: zero") << timeout << "0" << "30000" << true;
-    QTest::newRow("time-out: under a second") << timeout << "999" << "30000" << true;
-    QTest::newRow("time-out: over ten minutes") << timeout << "600001" << "30000" << true;
-    QTest::newRow("time-out: two seconds") << timeout << "2000" << "2000" << false;
-    QTest::newRow("time-out: ten minutes") << timeout << " 600000 " << "600000" << false;
+    QTest::newRow("time-out: letters") << timeout << "abc"
+                                       << "30000" << true;
+    QTest::newRow("time-out: with a unit") << timeout << "30s"
+                                           << "30000" << true;
+    QTest::newRow("time-out: negative") << timeout << "-5"
+                                        << "30000" << true;
+    QTest::newRow("time-out: beyond a whole number") << timeout << "99999999999"
+                                                     << "30000" << true;
+    QTest::newRow("time-out: zero") << timeout << "0"
+                                    << "30000" << true;
+    QTest::newRow("time-out: under a second") << timeout << "999"
+                                              << "30000" << true;
+    QTest::newRow("time-out: over ten minutes") << timeout << "600001"
+                                                << "30000" << true;
+    QTest::newRow("time-out: two seconds") << timeout << "2000"
+                                           << "2000" << false;
+    QTest::newRow("time-out: ten minutes") << timeout << " 600000 "
+                                           << "600000" << false;
     const QString port = QStringLiteral("storage/endpointPort");
-    QTest::newRow("port: out of range") << port << "70000" << "443" << true;
-    QTest::newRow("port: letters") << port << "https" << "443" << true;
-    QTest::newRow("port: zero") << port << "0" << "443" << true;
-    QTest::newRow("port: a port") << port << "4569" << "4569" << false;
+    QTest::newRow("port: out of range") << port << "70000"
+                                        << "443" << true;
+    QTest::newRow("port: letters") << port << "https"
+                                   << "443" << true;
+    QTest::newRow("port: zero") << port << "0"
+                                << "443" << true;
+    QTest::newRow("port: a port") << port << "4569"
+                                  << "4569" << false;
     const QString tls = QStringLiteral("storage/useTls");
-    QTest::newRow("switch: neither") << tls << "peut-etre" << "true" << true;
-    QTest::newRow("switch: false") << tls << "false" << "false" << false;
-    QTest::newRow("switch: 0") << tls << "0" << "false" << false;
+    QTest::newRow("switch: neither") << tls << "peut-etre"
+                                     << "true" << true;
+    QTest::newRow("switch: false") << tls << "false"
+                                   << "false" << false;
+    QTest::newRow("switch: 0") << tls << "0"
+                               << "false" << false;
     const QString chatTimeout = QStringLiteral("assistant/timeoutMs");
-    QTest::newRow("assistant time-out: letters") << chatTimeout << "2min" << "120000" << true;
-    QTest::newRow("assistant time-out: a minute") << chatTimeout << "60000" << "60000" << false;
-    QTest::newRow("assistant model") << QStringLiteral("assistant/model") << "llama-3.3-70b" << "llama-3.3-70b" << false;
-    QTest::newRow("assistant founder share") << QStringLiteral("assistant/founder2Share") << "40 %" << "40 %" << false;
+    QTest::newRow("assistant time-out: letters") << chatTimeout << "2min"
+                                                 << "120000" << true;
+    QTest::newRow("assistant time-out: a minute") << chatTimeout << "60000"
+                                                  << "60000" << false;
+    QTest::newRow("assistant model") << QStringLiteral("assistant/model") << "llama-3.3-70b"
+                                     << "llama-3.3-70b" << false;
+    QTest::newRow("assistant founder share") << QStringLiteral("assistant/founder2Share") << "40 %"
+                                             << "40 %" << false;
     QTest::newRow("documents domain") << QStringLiteral("storage/serviceDomain") << "r2.example.com"
                                       << "r2.example.com" << false;
     const QString password = QStringLiteral("accounts/initialPassword");
-    QTest::newRow("initial password: four digits") << password << "1234" << "" << true;
-    QTest::newRow("initial password: nine digits") << password << "123456789" << "" << true;
-    QTest::newRow("initial password: letters") << password << "abcdefgh" << "" << true;
-    QTest::newRow("initial password: eight digits") << password << "48213570" << "48213570" << false;
+    QTest::newRow("initial password: four digits") << password << "1234"
+                                                   << "" << true;
+    QTest::newRow("initial password: nine digits") << password << "123456789"
+                                                   << "" << true;
+    QTest::newRow("initial password: letters") << password << "abcdefgh"
+                                               << "" << true;
+    QTest::newRow("initial password: eight digits") << password << "48213570"
+                                                    << "48213570" << false;
 }
 
 void TestSettings::valuesAreChecked()
@@ -177,11 +201,11 @@ void TestSettings::silentRequestsEndWithinTheirBound()
     std::vector<QCoro::Task<Timed>> running;
     QList<int> bounds;
     for (const QString &text : texts) {
-        const QString path = settingsFile(
-            dir, text + QStringLiteral(".ini"),
-            QStringLiteral("[cloud]\nprojectId=demo-brivane\nfirestoreBaseUrl=%1\nrequestTimeoutMs=%2\n")
-                .arg(silent.baseUrl(), text)
-                .toUtf8());
+        const QString path =
+            settingsFile(dir, text + QStringLiteral(".ini"),
+                         QStringLiteral("[cloud]\nprojectId=demo-brivane\nfirestoreBaseUrl=%1\nrequestTimeoutMs=%2\n")
+                             .arg(silent.baseUrl(), text)
+                             .toUtf8());
         const InstallationSettings settings = InstallationSettings::fromFile(path, defaults);
         bounds.append(settings.requestTimeoutMs);
         databases.push_back(std::make_unique<FirestoreRestDatabase>(settings, accounts));

@@ -123,26 +123,29 @@ void SigV4Test::publishedVectors_data()
     suite("get-vanilla-query-order-key-case", PathRule::Generic, "GET", QStringLiteral("/"),
           QStringLiteral("Param2=value2&Param1=value1"), plainHeaders, QByteArray(),
           "GET\n/\nParam1=value1&Param2=value2\n" + kSuiteHeaders + "\nhost;x-amz-date\n" + emptyHash,
-          kSuiteAuthPrefix + "host;x-amz-date, Signature=b97d918cfa904a5beff61c982a1b6f458b799221646efd99d3219ec94cdf2500");
+          kSuiteAuthPrefix
+              + "host;x-amz-date, Signature=b97d918cfa904a5beff61c982a1b6f458b799221646efd99d3219ec94cdf2500");
     const QString unreserved = QStringLiteral("-._~0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     suite("get-vanilla-query-unreserved", PathRule::Generic, "GET", QStringLiteral("/"), unreserved + u'=' + unreserved,
           plainHeaders, QByteArray(),
           "GET\n/\n" + unreserved.toLatin1() + '=' + unreserved.toLatin1() + '\n' + kSuiteHeaders
               + "\nhost;x-amz-date\n" + emptyHash,
-          kSuiteAuthPrefix + "host;x-amz-date, Signature=9c3e54bfcdf0b19771a7f523ee5669cdf59bc7cc0884027167c21bb143a40197");
-    suite("get-vanilla-utf8-query", PathRule::Generic, "GET", QStringLiteral("/"), QStringLiteral("\u1234=bar"),
-          plainHeaders, QByteArray(),
-          "GET\n/\n%E1%88%B4=bar\n" + kSuiteHeaders + "\nhost;x-amz-date\n" + emptyHash,
-          kSuiteAuthPrefix + "host;x-amz-date, Signature=2cdec8eed098649ff3a119c94853b13c643bcf08f8b0a1d91e12c9027818dd04");
-    suite("get-header-key-duplicate", PathRule::Generic, "GET", QStringLiteral("/"), QString(),
-          QStringLiteral("Host:example.amazonaws.com\nMy-Header1:value2\nMy-Header1:value2\nMy-Header1:value1\n"
-                         "X-Amz-Date:20150830T123600Z"),
-          QByteArray(),
-          "GET\n/\n\nhost:example.amazonaws.com\nmy-header1:value2,value2,value1\nx-amz-date:20150830T123600Z\n\n"
-          "host;my-header1;x-amz-date\n"
-              + emptyHash,
           kSuiteAuthPrefix
-              + "host;my-header1;x-amz-date, Signature=c9d5ea9f3f72853aea855b47ea873832890dbdd183b4468f858259531a5138ea");
+              + "host;x-amz-date, Signature=9c3e54bfcdf0b19771a7f523ee5669cdf59bc7cc0884027167c21bb143a40197");
+    suite("get-vanilla-utf8-query", PathRule::Generic, "GET", QStringLiteral("/"), QStringLiteral("\u1234=bar"),
+          plainHeaders, QByteArray(), "GET\n/\n%E1%88%B4=bar\n" + kSuiteHeaders + "\nhost;x-amz-date\n" + emptyHash,
+          kSuiteAuthPrefix
+              + "host;x-amz-date, Signature=2cdec8eed098649ff3a119c94853b13c643bcf08f8b0a1d91e12c9027818dd04");
+    suite(
+        "get-header-key-duplicate", PathRule::Generic, "GET", QStringLiteral("/"), QString(),
+        QStringLiteral("Host:example.amazonaws.com\nMy-Header1:value2\nMy-Header1:value2\nMy-Header1:value1\n"
+                       "X-Amz-Date:20150830T123600Z"),
+        QByteArray(),
+        "GET\n/\n\nhost:example.amazonaws.com\nmy-header1:value2,value2,value1\nx-amz-date:20150830T123600Z\n\n"
+        "host;my-header1;x-amz-date\n"
+            + emptyHash,
+        kSuiteAuthPrefix
+            + "host;my-header1;x-amz-date, Signature=c9d5ea9f3f72853aea855b47ea873832890dbdd183b4468f858259531a5138ea");
     suite("get-header-value-trim", PathRule::Generic, "GET", QStringLiteral("/"), QString(),
           QStringLiteral("Host:example.amazonaws.com\nMy-Header1: value1\nMy-Header2: \"a   b   c\"\n"
                          "X-Amz-Date:20150830T123600Z"),
@@ -155,7 +158,8 @@ void SigV4Test::publishedVectors_data()
                 "Signature=acc3ed3afb60bb290fc8d2dd0098b9911fcaa05412b367055dee359757a9c736");
     suite("post-vanilla", PathRule::Generic, "POST", QStringLiteral("/"), QString(), plainHeaders, QByteArray(),
           "POST\n/\n\n" + kSuiteHeaders + "\nhost;x-amz-date\n" + emptyHash,
-          kSuiteAuthPrefix + "host;x-amz-date, Signature=5da7c1a2acd57cee7505fc6676e4e544621c30862966e37dddb68e92efbe5d6b");
+          kSuiteAuthPrefix
+              + "host;x-amz-date, Signature=5da7c1a2acd57cee7505fc6676e4e544621c30862966e37dddb68e92efbe5d6b");
     const QByteArray formHash = "9095672bbd1f56dfc5b65f3e153adc8731a4a654192329106275f4c7b24d0b6e";
     suite("post-x-www-form-urlencoded", PathRule::Generic, "POST", QStringLiteral("/"), QString(),
           QStringLiteral("Content-Type:application/x-www-form-urlencoded\nHost:example.amazonaws.com\n"
@@ -164,7 +168,8 @@ void SigV4Test::publishedVectors_data()
           "POST\n/\n\ncontent-type:application/x-www-form-urlencoded\n" + kSuiteHeaders
               + "\ncontent-type;host;x-amz-date\n" + formHash,
           kSuiteAuthPrefix
-              + "content-type;host;x-amz-date, Signature=ff11897932ad3f4e8b18135d722051e5ac45fc38421b1da7b9d196a0fe09473a");
+              + "content-type;host;x-amz-date, "
+                "Signature=ff11897932ad3f4e8b18135d722051e5ac45fc38421b1da7b9d196a0fe09473a");
     // The same request as the suite signs it today, length and payload hash
     // among the signed headers.
     suite("post-x-www-form-urlencoded signing its length", PathRule::Generic, "POST", QStringLiteral("/"), QString(),
@@ -174,7 +179,8 @@ void SigV4Test::publishedVectors_data()
           "Param1=value1",
           "POST\n/\n\ncontent-length:13\ncontent-type:application/x-www-form-urlencoded\n"
           "host:example.amazonaws.com\nx-amz-content-sha256:"
-              + formHash + "\nx-amz-date:20150830T123600Z\n\ncontent-length;content-type;host;x-amz-content-sha256;x-amz-date\n"
+              + formHash
+              + "\nx-amz-date:20150830T123600Z\n\ncontent-length;content-type;host;x-amz-content-sha256;x-amz-date\n"
               + formHash,
           kSuiteAuthPrefix
               + "content-length;content-type;host;x-amz-content-sha256;x-amz-date, "
@@ -183,13 +189,14 @@ void SigV4Test::publishedVectors_data()
     // The S3 documentation's GET Object example, a range request.
     QTest::newRow("s3 get object with range")
         << int(PathRule::S3) << QString::fromLatin1(kDocKeyId) << QString::fromLatin1(kDocSecret)
-        << QStringLiteral("us-east-1") << QStringLiteral("s3") << QStringLiteral("20130524T000000Z") << QByteArray("GET")
-        << QStringLiteral("/test.txt") << QString()
-        << QStringLiteral("Host:examplebucket.s3.amazonaws.com\nRange:bytes=0-9\nx-amz-content-sha256:") + QString::fromLatin1(emptyHash)
-               + QStringLiteral("\nx-amz-date:20130524T000000Z")
+        << QStringLiteral("us-east-1") << QStringLiteral("s3") << QStringLiteral("20130524T000000Z")
+        << QByteArray("GET") << QStringLiteral("/test.txt") << QString()
+        << QStringLiteral("Host:examplebucket.s3.amazonaws.com\nRange:bytes=0-9\nx-amz-content-sha256:")
+               + QString::fromLatin1(emptyHash) + QStringLiteral("\nx-amz-date:20130524T000000Z")
         << QByteArray()
-        << QByteArray("GET\n/test.txt\n\nhost:examplebucket.s3.amazonaws.com\nrange:bytes=0-9\nx-amz-content-sha256:" + emptyHash
-                      + "\nx-amz-date:20130524T000000Z\n\nhost;range;x-amz-content-sha256;x-amz-date\n" + emptyHash)
+        << QByteArray("GET\n/test.txt\n\nhost:examplebucket.s3.amazonaws.com\nrange:bytes=0-9\nx-amz-content-sha256:"
+                      + emptyHash + "\nx-amz-date:20130524T000000Z\n\nhost;range;x-amz-content-sha256;x-amz-date\n"
+                      + emptyHash)
         << QByteArray("AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/aws4_request, "
                       "SignedHeaders=host;range;x-amz-content-sha256;x-amz-date, "
                       "Signature=f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41");
@@ -197,16 +204,20 @@ void SigV4Test::publishedVectors_data()
     const QByteArray putHash = "44ce7dd67c959e0d3524ffac1771dfbba87d2b6b4b4e99e42034a8b803f8b072";
     QTest::newRow("s3 put object")
         << int(PathRule::S3) << QString::fromLatin1(kDocKeyId) << QString::fromLatin1(kDocSecret)
-        << QStringLiteral("us-east-1") << QStringLiteral("s3") << QStringLiteral("20130524T000000Z") << QByteArray("PUT")
-        << QStringLiteral("/test$file.text") << QString()
+        << QStringLiteral("us-east-1") << QStringLiteral("s3") << QStringLiteral("20130524T000000Z")
+        << QByteArray("PUT") << QStringLiteral("/test$file.text") << QString()
         << QStringLiteral("Host:examplebucket.s3.amazonaws.com\nDate:Fri, 24 May 2013 00:00:00 GMT\n"
                           "x-amz-date:20130524T000000Z\nx-amz-storage-class:REDUCED_REDUNDANCY\nx-amz-content-sha256:")
                + QString::fromLatin1(putHash)
         << QByteArray("Welcome to Amazon S3.")
-        << QByteArray("PUT\n/test%24file.text\n\ndate:Fri, 24 May 2013 00:00:00 GMT\nhost:examplebucket.s3.amazonaws.com\n"
-                      "x-amz-content-sha256:" + putHash + "\nx-amz-date:20130524T000000Z\n"
-                      "x-amz-storage-class:REDUCED_REDUNDANCY\n\n"
-                      "date;host;x-amz-content-sha256;x-amz-date;x-amz-storage-class\n" + putHash)
+        << QByteArray(
+               "PUT\n/test%24file.text\n\ndate:Fri, 24 May 2013 00:00:00 GMT\nhost:examplebucket.s3.amazonaws.com\n"
+               "x-amz-content-sha256:"
+               + putHash
+               + "\nx-amz-date:20130524T000000Z\n"
+                 "x-amz-storage-class:REDUCED_REDUNDANCY\n\n"
+                 "date;host;x-amz-content-sha256;x-amz-date;x-amz-storage-class\n"
+               + putHash)
         << QByteArray("AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/aws4_request, "
                       "SignedHeaders=date;host;x-amz-content-sha256;x-amz-date;x-amz-storage-class, "
                       "Signature=98ad721746da40c64f1a55b78f14c238d841ea1380cd77a1b5971af0ece108bd");
@@ -245,7 +256,8 @@ void SigV4Test::publishedVectors()
 void SigV4Test::stringToSignOfTheSuite()
 {
     const QByteArray canonical = "GET\n/\n\n" + kSuiteHeaders + "\nhost;x-amz-date\n" + kEmptyPayloadHash;
-    QCOMPARE(stringToSign(canonical, utc("20150830T123600Z"), Scope{QStringLiteral("us-east-1"), QStringLiteral("service")}),
+    QCOMPARE(stringToSign(canonical, utc("20150830T123600Z"),
+                          Scope{QStringLiteral("us-east-1"), QStringLiteral("service")}),
              QByteArray("AWS4-HMAC-SHA256\n20150830T123600Z\n20150830/us-east-1/service/aws4_request\n"
                         "bb579772317eb040ac9ed261061d46c1f17a8133879d6129b6e1c25292927e63"));
 }
@@ -260,9 +272,10 @@ void SigV4Test::presignedS3Example()
     const QDateTime time = utc("20130524T000000Z");
     const Scope scope{QStringLiteral("us-east-1"), QStringLiteral("s3")};
 
-    const QByteArray query = presignedQuery(request, PathRule::S3,
-                                            Credentials{QString::fromLatin1(kDocKeyId), QString::fromLatin1(kDocSecret)},
-                                            scope, time, 86400);
+    const QByteArray query =
+        presignedQuery(request, PathRule::S3,
+                       Credentials{QString::fromLatin1(kDocKeyId), QString::fromLatin1(kDocSecret)}, scope, time,
+                       86400);
     QCOMPARE(query, QByteArray("X-Amz-Algorithm=AWS4-HMAC-SHA256"
                                "&X-Amz-Credential=AKIAIOSFODNN7EXAMPLE%2F20130524%2Fus-east-1%2Fs3%2Faws4_request"
                                "&X-Amz-Date=20130524T000000Z&X-Amz-Expires=86400&X-Amz-SignedHeaders=host"
@@ -279,12 +292,13 @@ void SigV4Test::pathEncoding_data()
         << QStringLiteral("/bucket/a b/\u00fc!(x)*'+=$@,;:.pdf")
         << QByteArray("/bucket/a%20b/%C3%BC%21%28x%29%2A%27%2B%3D%24%40%2C%3B%3A.pdf")
         << QByteArray("/bucket/a%20b/%C3%BC%21%28x%29%2A%27%2B%3D%24%40%2C%3B%3A.pdf");
-    QTest::newRow("dots and empty segments")
-        << QStringLiteral("/bucket/a/./b//c/../d") << QByteArray("/bucket/a/./b//c/../d") << QByteArray("/bucket/a/b/d");
+    QTest::newRow("dots and empty segments") << QStringLiteral("/bucket/a/./b//c/../d")
+                                             << QByteArray("/bucket/a/./b//c/../d") << QByteArray("/bucket/a/b/d");
     QTest::newRow("a percent sign is encoded, not taken as an escape")
-        << QStringLiteral("/bucket/100%20.pdf") << QByteArray("/bucket/100%2520.pdf") << QByteArray("/bucket/100%2520.pdf");
-    QTest::newRow("unreserved characters stay") << QStringLiteral("/bucket/A-z_0.9~") << QByteArray("/bucket/A-z_0.9~")
-                                                << QByteArray("/bucket/A-z_0.9~");
+        << QStringLiteral("/bucket/100%20.pdf") << QByteArray("/bucket/100%2520.pdf")
+        << QByteArray("/bucket/100%2520.pdf");
+    QTest::newRow("unreserved characters stay")
+        << QStringLiteral("/bucket/A-z_0.9~") << QByteArray("/bucket/A-z_0.9~") << QByteArray("/bucket/A-z_0.9~");
     QTest::newRow("empty path") << QString() << QByteArray("/") << QByteArray("/");
 }
 
@@ -304,11 +318,9 @@ void SigV4Test::queryEncoding_data()
 
     QTest::newRow("a parameter without value keeps its =") << QStringLiteral("location") << QByteArray("location=");
     QTest::newRow("upper case sorts first")
-        << QStringLiteral("uploadId=u&partNumber=2&X-Amz-Date=d")
-        << QByteArray("X-Amz-Date=d&partNumber=2&uploadId=u");
+        << QStringLiteral("uploadId=u&partNumber=2&X-Amz-Date=d") << QByteArray("X-Amz-Date=d&partNumber=2&uploadId=u");
     QTest::newRow("same name sorted by value") << QStringLiteral("a=2&a=10&a=1") << QByteArray("a=1&a=10&a=2");
-    QTest::newRow("slash, blank and plus are encoded")
-        << QStringLiteral("k=a/b c+d") << QByteArray("k=a%2Fb%20c%2Bd");
+    QTest::newRow("slash, blank and plus are encoded") << QStringLiteral("k=a/b c+d") << QByteArray("k=a%2Fb%20c%2Bd");
 }
 
 void SigV4Test::queryEncoding()

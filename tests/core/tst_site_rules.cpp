@@ -12,10 +12,7 @@ const QString kPublishing = QStringLiteral("vitrines.example.org");
 const QString kHosting = QStringLiteral("web.app");
 using OptText = std::optional<QString>;
 
-OptText optional(const QString &text)
-{
-    return text.isNull() ? OptText() : OptText(text);
-}
+OptText optional(const QString &text) { return text.isNull() ? OptText() : OptText(text); }
 } // namespace
 
 Q_DECLARE_METATYPE(ValueMap)
@@ -55,18 +52,15 @@ void TestSiteRules::normalizeSlug_data()
     QTest::newRow("emoji") << "café 😀 bar" << 22 << "cafe-bar";
     QTest::newRow("every accented letter")
         << "àáâäã ç èéêë ìíîï ñ òóôöõ ùúûü ýÿ œ æ" << 63 << "aaaaa-c-eeee-iiii-n-ooooo-uuuu-yy-oe-ae";
-    QTest::newRow("public address with slash")
-        << "https://ma-boutique." + kPublishing + "/" << 22 << "ma-boutique";
+    QTest::newRow("public address with slash") << "https://ma-boutique." + kPublishing + "/" << 22 << "ma-boutique";
     QTest::newRow("public address, http, upper case")
         << "HTTP://Ma-Boutique." + kPublishing.toUpper() << 22 << "ma-boutique";
     QTest::newRow("hosting address") << "https://brivane-shop.web.app/" << 22 << "shop";
     QTest::newRow("site id") << "brivane-shop" << 22 << "shop";
     QTest::newRow("other domain kept") << "shop.example.com" << 22 << "shop-example-com";
     QTest::newRow("blank") << "  \t " << 22 << "";
-    QTest::newRow("30 letters cut to 22")
-        << "abcdefghijklmnopqrstuvwxyzabcd" << 22 << "abcdefghijklmnopqrstuv";
-    QTest::newRow("cut ending on a dash")
-        << "Boulangerie Patissier Du Coins" << 22 << "boulangerie-patissier";
+    QTest::newRow("30 letters cut to 22") << "abcdefghijklmnopqrstuvwxyzabcd" << 22 << "abcdefghijklmnopqrstuv";
+    QTest::newRow("cut ending on a dash") << "Boulangerie Patissier Du Coins" << 22 << "boulangerie-patissier";
     QTest::newRow("63 with a recorded site id")
         << QString(62, u'x') + " " + QString(10, u'y') << slugLimit(true) << QString(62, u'x');
     QTest::newRow("70 letters cut to 63") << QString(70, u'z') << 63 << QString(63, u'z');
@@ -83,8 +77,8 @@ void TestSiteRules::normalizeSlug()
 void TestSiteRules::siteIdError_data()
 {
     QTest::addColumn<QString>("slug");
-    QTest::addColumn<QString>("savedSiteId");  // null: none recorded
-    QTest::addColumn<QString>("expected");     // null: no error
+    QTest::addColumn<QString>("savedSiteId"); // null: none recorded
+    QTest::addColumn<QString>("expected");    // null: no error
 
     const QString empty = QStringLiteral("Saisis le nom du sous-domaine.");
     const QString chars = QStringLiteral("Utilise des lettres minuscules, chiffres et tirets.");
@@ -133,16 +127,23 @@ void TestSiteRules::savedPublicDomain_data()
     QTest::addColumn<QString>("custom");
     QTest::addColumn<QString>("requested");
     QTest::addColumn<QString>("savedSiteId");
-    QTest::addColumn<QString>("expectedDomain");  // null: none
+    QTest::addColumn<QString>("expectedDomain"); // null: none
     QTest::addColumn<QString>("expectedSlug");
 
     const QString shop = "shop." + kPublishing;
     QTest::newRow("custom first") << shop << "other." + kPublishing << "brivane-x" << shop << "shop";
     QTest::newRow("requested next") << "" << shop << "brivane-x" << shop << "shop";
-    QTest::newRow("from a site id") << "" << "" << "brivane-abc" << "abc." + kPublishing << "abc";
-    QTest::newRow("site id without prefix") << "" << "" << "abc" << QString() << QString();
-    QTest::newRow("nothing recorded") << "" << "" << QString() << QString() << QString();
-    QTest::newRow("domain elsewhere") << "www.example.com" << "" << QString() << "www.example.com"
+    QTest::newRow("from a site id") << ""
+                                    << ""
+                                    << "brivane-abc"
+                                    << "abc." + kPublishing << "abc";
+    QTest::newRow("site id without prefix") << ""
+                                            << ""
+                                            << "abc" << QString() << QString();
+    QTest::newRow("nothing recorded") << ""
+                                      << "" << QString() << QString() << QString();
+    QTest::newRow("domain elsewhere") << "www.example.com"
+                                      << "" << QString() << "www.example.com"
                                       << "www.example.com";
 }
 
@@ -182,36 +183,42 @@ void TestSiteRules::statusLabel_data()
     QTest::newRow("connected wins over the token")
         << ValueMap{{"connected", true}, {"hostinger", ValueMap{{"reason", "HOSTINGER_API_TOKEN manquant"}}}}
         << "Connecté · SSL actif";
-    QTest::newRow("token named")
-        << ValueMap{{"domainCreated", true}, {"hostinger", ValueMap{{"configured", true}, {"reason", "no HOSTINGER_API_TOKEN"}}}}
-        << "Configuration Hostinger requise";
+    QTest::newRow("token named") << ValueMap{{"domainCreated", true},
+                                             {"hostinger",
+                                              ValueMap{{"configured", true}, {"reason", "no HOSTINGER_API_TOKEN"}}}}
+                                 << "Configuration Hostinger requise";
     QTest::newRow("token named, stored form")
         << ValueMap{{"hostingerMessage", "HOSTINGER_API_TOKEN"}} << "Configuration Hostinger requise";
     QTest::newRow("connected as text") << ValueMap{{"connected", "true"}} << "Préparation du domaine";
     QTest::newRow("other reason") << ValueMap{{"domainCreated", true}, {"hostinger", ValueMap{{"reason", "quota"}}}}
                                   << "DNS en attente";
-    QTest::newRow("configured as text")
-        << ValueMap{{"domainCreated", true}, {"hostinger", ValueMap{{"configured", "true"}}}} << "DNS en attente";
-    QTest::newRow("certificate preparing") << ValueMap{{"domainCreated", true}, {"hostinger", dns}}
-                                           << "DNS configuré · SSL en validation";
+    QTest::newRow("configured as text") << ValueMap{{"domainCreated", true},
+                                                    {"hostinger", ValueMap{{"configured", "true"}}}}
+                                        << "DNS en attente";
+    QTest::newRow("certificate preparing")
+        << ValueMap{{"domainCreated", true}, {"hostinger", dns}} << "DNS configuré · SSL en validation";
     QTest::newRow("certificate validating, stored form")
         << ValueMap{{"domainCreated", true}, {"hostingerConfigured", true}, {"certState", "CERT_VALIDATING"}}
         << "DNS configuré · SSL en validation";
     QTest::newRow("certificate propagating")
         << ValueMap{{"domainCreated", true}, {"hostinger", dns}, {"certState", "CERT_PROPAGATING"}}
         << "Certificat SSL en propagation";
-    QTest::newRow("ownership pending")
-        << ValueMap{{"domainCreated", true}, {"hostinger", dns}, {"certState", "CERT_ACTIVE"},
-                    {"ownershipState", "OWNERSHIP_PENDING"}}
-        << "Vérification DNS en cours";
-    QTest::newRow("host active")
-        << ValueMap{{"domainCreated", true}, {"hostinger", dns}, {"certState", "CERT_ACTIVE"},
-                    {"ownershipState", "OWNERSHIP_ACTIVE"}, {"hostState", "HOST_ACTIVE"}}
-        << "Configuration en cours";
-    QTest::newRow("otherwise")
-        << ValueMap{{"domainCreated", true}, {"hostinger", dns}, {"certState", "CERT_UNKNOWN_NEW"},
-                    {"ownershipState", "OWNERSHIP_ACTIVE"}}
-        << "DNS en propagation";
+    QTest::newRow("ownership pending") << ValueMap{{"domainCreated", true},
+                                                   {"hostinger", dns},
+                                                   {"certState", "CERT_ACTIVE"},
+                                                   {"ownershipState", "OWNERSHIP_PENDING"}}
+                                       << "Vérification DNS en cours";
+    QTest::newRow("host active") << ValueMap{{"domainCreated", true},
+                                             {"hostinger", dns},
+                                             {"certState", "CERT_ACTIVE"},
+                                             {"ownershipState", "OWNERSHIP_ACTIVE"},
+                                             {"hostState", "HOST_ACTIVE"}}
+                                 << "Configuration en cours";
+    QTest::newRow("otherwise") << ValueMap{{"domainCreated", true},
+                                           {"hostinger", dns},
+                                           {"certState", "CERT_UNKNOWN_NEW"},
+                                           {"ownershipState", "OWNERSHIP_ACTIVE"}}
+                               << "DNS en propagation";
 }
 
 void TestSiteRules::statusLabel()
@@ -225,8 +232,11 @@ void TestSiteRules::statusWireAndStoredForms()
 {
     // The worker's "hostinger" object wins over stored keys; without it the
     // stored keys count; null keys take the defaults.
-    const ValueMap wire{{"domain", QString("shop." + kPublishing)}, {"issues", Value()}, {"hostState", Value()},
-                        {"hostingerConfigured", true}, {"hostingerMessage", "stored"},
+    const ValueMap wire{{"domain", QString("shop." + kPublishing)},
+                        {"issues", Value()},
+                        {"hostState", Value()},
+                        {"hostingerConfigured", true},
+                        {"hostingerMessage", "stored"},
                         {"hostinger", ValueMap{{"configured", false}, {"reason", Value()}}}};
     const WebsiteDomainStatus fromWire = WebsiteDomainStatus::fromMap(wire);
     QCOMPARE(fromWire.domain, "shop." + kPublishing);
@@ -261,8 +271,8 @@ void TestSiteRules::statusWrongKinds()
 
 void TestSiteRules::statusStoredOrderAndRoundTrip()
 {
-    const QStringList order{"domain", "domainCreated", "hostState", "ownershipState", "certState",
-                            "connected", "reconciling", "issues", "hostingerConfigured"};
+    const QStringList order{"domain",    "domainCreated", "hostState", "ownershipState",     "certState",
+                            "connected", "reconciling",   "issues",    "hostingerConfigured"};
 
     const WebsiteDomainStatus plain = WebsiteDomainStatus::fromMap({});
     QCOMPARE(plain.toMap().keys(), order);
@@ -270,9 +280,13 @@ void TestSiteRules::statusStoredOrderAndRoundTrip()
 
     const ValueMap wire{{"hostinger", ValueMap{{"configured", true}, {"reason", "DNS posé"}}},
                         {"issues", ValueList{Value("Enregistrement A manquant"), Value("TXT en attente")}},
-                        {"reconciling", true}, {"connected", true}, {"certState", "CERT_ACTIVE"},
-                        {"ownershipState", "OWNERSHIP_ACTIVE"}, {"hostState", "HOST_ACTIVE"},
-                        {"domainCreated", true}, {"domain", QString("shop." + kPublishing)}};
+                        {"reconciling", true},
+                        {"connected", true},
+                        {"certState", "CERT_ACTIVE"},
+                        {"ownershipState", "OWNERSHIP_ACTIVE"},
+                        {"hostState", "HOST_ACTIVE"},
+                        {"domainCreated", true},
+                        {"domain", QString("shop." + kPublishing)}};
     const WebsiteDomainStatus full = WebsiteDomainStatus::fromMap(wire);
     const ValueMap stored = full.toMap();
     QCOMPARE(stored.keys(), order + QStringList{"hostingerMessage"});

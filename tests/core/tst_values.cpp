@@ -33,7 +33,8 @@ private Q_SLOTS:
                 // The instant found shows that wall time again (a repeated
                 // autumn hour may take either of its two instants).
                 if (system.isValid()) {
-                    const QDateTime back = QDateTime::fromMSecsSinceEpoch(wall->millisecondsSinceEpoch(), Qt::LocalTime);
+                    const QDateTime back =
+                        QDateTime::fromMSecsSinceEpoch(wall->millisecondsSinceEpoch(), Qt::LocalTime);
                     QCOMPARE(back.date(), day);
                     QCOMPARE(back.time(), time);
                 }
@@ -239,71 +240,128 @@ void TestValues::isoReader_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("written"); // empty: does not parse
-    QTest::newRow("date alone") << "2024-01-15" << "2024-01-15T00:00:00.000";
-    QTest::newRow("basic date") << "20240115" << "2024-01-15T00:00:00.000";
-    QTest::newRow("minutes only") << "2024-01-15T10:30" << "2024-01-15T10:30:00.000";
-    QTest::newRow("blank separator") << "2024-01-15 10:30:45" << "2024-01-15T10:30:45.000";
-    QTest::newRow("basic date-time") << "20240115T103045" << "2024-01-15T10:30:45.000";
-    QTest::newRow("microseconds") << "2024-01-15T10:30:45.123456" << "2024-01-15T10:30:45.123456";
-    QTest::newRow("seven digits cut") << "2024-01-15T10:30:45.1234567" << "2024-01-15T10:30:45.123456";
-    QTest::newRow("comma fraction") << "2024-01-15T10:30:45,5" << "2024-01-15T10:30:45.500";
-    QTest::newRow("Z") << "2024-01-15T10:30:45Z" << "2024-01-15T10:30:45.000Z";
-    QTest::newRow("lower z") << "2024-01-15T10:30:45z" << "2024-01-15T10:30:45.000Z";
-    QTest::newRow("offset") << "2024-01-15T10:30:45+01:00" << "2024-01-15T09:30:45.000Z";
-    QTest::newRow("basic offset") << "2024-01-15T10:30:45-0230" << "2024-01-15T13:00:45.000Z";
-    QTest::newRow("hour offset blank") << "2024-01-15T10:30:45 +01" << "2024-01-15T09:30:45.000Z";
-    QTest::newRow("six digit year") << "+002024-01-15" << "2024-01-15T00:00:00.000";
-    QTest::newRow("leap day") << "2024-02-29" << "2024-02-29T00:00:00.000";
-    QTest::newRow("written form") << "2023-11-05T08:09:10.011Z" << "2023-11-05T08:09:10.011Z";
-    QTest::newRow("written form, seconds") << "2023-11-05T08:09:10" << "2023-11-05T08:09:10.000";
-    QTest::newRow("written form, microseconds") << "2023-11-05T08:09:10.011012Z" << "2023-11-05T08:09:10.011012Z";
-    QTest::newRow("written form, 31 April") << "2024-04-31T10:00:00.000" << "";
-    QTest::newRow("written form, letter") << "2024-01-15T10:3a:00.000" << "";
-    QTest::newRow("written form, minute 60") << "2024-01-15T10:60:00.000" << "";
-    QTest::newRow("written form, 24:00") << "2024-01-15T24:00:00.000" << "2024-01-16T00:00:00.000";
+    QTest::newRow("date alone") << "2024-01-15"
+                                << "2024-01-15T00:00:00.000";
+    QTest::newRow("basic date") << "20240115"
+                                << "2024-01-15T00:00:00.000";
+    QTest::newRow("minutes only") << "2024-01-15T10:30"
+                                  << "2024-01-15T10:30:00.000";
+    QTest::newRow("blank separator") << "2024-01-15 10:30:45"
+                                     << "2024-01-15T10:30:45.000";
+    QTest::newRow("basic date-time") << "20240115T103045"
+                                     << "2024-01-15T10:30:45.000";
+    QTest::newRow("microseconds") << "2024-01-15T10:30:45.123456"
+                                  << "2024-01-15T10:30:45.123456";
+    QTest::newRow("seven digits cut") << "2024-01-15T10:30:45.1234567"
+                                      << "2024-01-15T10:30:45.123456";
+    QTest::newRow("comma fraction") << "2024-01-15T10:30:45,5"
+                                    << "2024-01-15T10:30:45.500";
+    QTest::newRow("Z") << "2024-01-15T10:30:45Z"
+                       << "2024-01-15T10:30:45.000Z";
+    QTest::newRow("lower z") << "2024-01-15T10:30:45z"
+                             << "2024-01-15T10:30:45.000Z";
+    QTest::newRow("offset") << "2024-01-15T10:30:45+01:00"
+                            << "2024-01-15T09:30:45.000Z";
+    QTest::newRow("basic offset") << "2024-01-15T10:30:45-0230"
+                                  << "2024-01-15T13:00:45.000Z";
+    QTest::newRow("hour offset blank") << "2024-01-15T10:30:45 +01"
+                                       << "2024-01-15T09:30:45.000Z";
+    QTest::newRow("six digit year") << "+002024-01-15"
+                                    << "2024-01-15T00:00:00.000";
+    QTest::newRow("leap day") << "2024-02-29"
+                              << "2024-02-29T00:00:00.000";
+    QTest::newRow("written form") << "2023-11-05T08:09:10.011Z"
+                                  << "2023-11-05T08:09:10.011Z";
+    QTest::newRow("written form, seconds") << "2023-11-05T08:09:10"
+                                           << "2023-11-05T08:09:10.000";
+    QTest::newRow("written form, microseconds") << "2023-11-05T08:09:10.011012Z"
+                                                << "2023-11-05T08:09:10.011012Z";
+    QTest::newRow("written form, 31 April") << "2024-04-31T10:00:00.000"
+                                            << "";
+    QTest::newRow("written form, letter") << "2024-01-15T10:3a:00.000"
+                                          << "";
+    QTest::newRow("written form, minute 60") << "2024-01-15T10:60:00.000"
+                                             << "";
+    QTest::newRow("written form, 24:00") << "2024-01-15T24:00:00.000"
+                                         << "2024-01-16T00:00:00.000";
     // Texts of the written form's lengths that the general reader must take.
-    QTest::newRow("written length, offset") << "2024-01-15T10:30:45.000-01" << "2024-01-15T11:30:45.000Z";
-    QTest::newRow("written length, comma") << "2024-01-15T10:30:45,123" << "2024-01-15T10:30:45.123";
-    QTest::newRow("written length, blank") << "2024-01-15 10:30:45.123456" << "2024-01-15T10:30:45.123456";
+    QTest::newRow("written length, offset") << "2024-01-15T10:30:45.000-01"
+                                            << "2024-01-15T11:30:45.000Z";
+    QTest::newRow("written length, comma") << "2024-01-15T10:30:45,123"
+                                           << "2024-01-15T10:30:45.123";
+    QTest::newRow("written length, blank") << "2024-01-15 10:30:45.123456"
+                                           << "2024-01-15T10:30:45.123456";
     // A digit of another script, and characters whose low byte is the
     // expected one.
     QTest::newRow("written form, wide digit") << QStringLiteral("2024-01-15T10:3\uFF10:00.000") << "";
     QTest::newRow("written form, digit's low byte") << QStringLiteral("2024-01-15T10:30:00.00\u0135") << "";
     QTest::newRow("written form, dash's low byte") << QStringLiteral("2024\u012D01-15T10:30:00.000") << "";
-    QTest::newRow("written form, leap day") << "2024-02-29T10:00:00.000" << "2024-02-29T10:00:00.000";
-    QTest::newRow("written form, 29 February 2023") << "2023-02-29T10:00:00.000" << "";
-    QTest::newRow("written form, 29 February 1900") << "1900-02-29T00:00:00Z" << "";
-    QTest::newRow("written form, 29 February 2000") << "2000-02-29T00:00:00Z" << "2000-02-29T00:00:00.000Z";
-    QTest::newRow("written form, 31 December") << "2023-12-31T23:59:59.999999" << "2023-12-31T23:59:59.999999";
-    QTest::newRow("written form, day 0") << "2024-01-00T10:00:00" << "";
-    QTest::newRow("written form, month 0") << "2024-00-10T10:00:00" << "";
-    QTest::newRow("written form, second 60") << "2024-01-15T10:00:60Z" << "";
-    QTest::newRow("written form, year 0") << "0000-01-01T00:00:00Z" << "0000-01-01T00:00:00.000Z";
-    QTest::newRow("written form, year 9999") << "9999-12-31T23:59:59.999999Z" << "9999-12-31T23:59:59.999999Z";
+    QTest::newRow("written form, leap day") << "2024-02-29T10:00:00.000"
+                                            << "2024-02-29T10:00:00.000";
+    QTest::newRow("written form, 29 February 2023") << "2023-02-29T10:00:00.000"
+                                                    << "";
+    QTest::newRow("written form, 29 February 1900") << "1900-02-29T00:00:00Z"
+                                                    << "";
+    QTest::newRow("written form, 29 February 2000") << "2000-02-29T00:00:00Z"
+                                                    << "2000-02-29T00:00:00.000Z";
+    QTest::newRow("written form, 31 December") << "2023-12-31T23:59:59.999999"
+                                               << "2023-12-31T23:59:59.999999";
+    QTest::newRow("written form, day 0") << "2024-01-00T10:00:00"
+                                         << "";
+    QTest::newRow("written form, month 0") << "2024-00-10T10:00:00"
+                                           << "";
+    QTest::newRow("written form, second 60") << "2024-01-15T10:00:60Z"
+                                             << "";
+    QTest::newRow("written form, year 0") << "0000-01-01T00:00:00Z"
+                                          << "0000-01-01T00:00:00.000Z";
+    QTest::newRow("written form, year 9999") << "9999-12-31T23:59:59.999999Z"
+                                             << "9999-12-31T23:59:59.999999Z";
     // The millisecond form is read eight characters at a time: a character
     // out of shape in each group, and just outside the digits.
-    QTest::newRow("written form, slash for a digit") << "/024-01-15T10:30:00.000" << "";
-    QTest::newRow("written form, colon for the year's digit") << "202:-01-15T10:30:00.000" << "";
-    QTest::newRow("written form, colon for the day's digit") << "2024-01-1:T10:30:00.000" << "";
-    QTest::newRow("written form, colon for the last digit") << "2024-01-15T10:30:00.00:" << "";
-    QTest::newRow("written form, digit for a dash") << "2024-01015T10:30:00.000" << "";
-    QTest::newRow("written form, lower t") << "2024-01-15t10:30:00.000" << "";
-    QTest::newRow("written form, digit for a colon") << "2024-01-15T10:30500.000" << "";
-    QTest::newRow("written form, blank for a digit") << "2024-01-15T10:30:00.0 0" << "";
-    QTest::newRow("written form, every digit 9") << "1999-09-09T19:59:59.999" << "1999-09-09T19:59:59.999";
-    QTest::newRow("written form, year 9999 to the millisecond") << "9999-12-31T23:59:59.999Z" << "9999-12-31T23:59:59.999Z";
-    QTest::newRow("written form, year 0 to the millisecond") << "0000-01-01T00:00:00.001Z" << "0000-01-01T00:00:00.001Z";
-    QTest::newRow("month 13") << "2024-13-01" << "";
-    QTest::newRow("30 February") << "2024-02-30" << "";
-    QTest::newRow("29 February 2023") << "2023-02-29" << "";
-    QTest::newRow("hour 25") << "2024-01-15T25:00" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("words") << "hier" << "";
-    QTest::newRow("single-digit month") << "2024-1-5" << "";
-    QTest::newRow("dangling T") << "2024-01-15T" << "";
-    QTest::newRow("zone without time") << "2024-01-15Z" << "";
-    QTest::newRow("leading blank") << " 2024-01-15" << "";
-    QTest::newRow("trailing garbage") << "2024-01-15T10:00:00abc" << "";
+    QTest::newRow("written form, slash for a digit") << "/024-01-15T10:30:00.000"
+                                                     << "";
+    QTest::newRow("written form, colon for the year's digit") << "202:-01-15T10:30:00.000"
+                                                              << "";
+    QTest::newRow("written form, colon for the day's digit") << "2024-01-1:T10:30:00.000"
+                                                             << "";
+    QTest::newRow("written form, colon for the last digit") << "2024-01-15T10:30:00.00:"
+                                                            << "";
+    QTest::newRow("written form, digit for a dash") << "2024-01015T10:30:00.000"
+                                                    << "";
+    QTest::newRow("written form, lower t") << "2024-01-15t10:30:00.000"
+                                           << "";
+    QTest::newRow("written form, digit for a colon") << "2024-01-15T10:30500.000"
+                                                     << "";
+    QTest::newRow("written form, blank for a digit") << "2024-01-15T10:30:00.0 0"
+                                                     << "";
+    QTest::newRow("written form, every digit 9") << "1999-09-09T19:59:59.999"
+                                                 << "1999-09-09T19:59:59.999";
+    QTest::newRow("written form, year 9999 to the millisecond") << "9999-12-31T23:59:59.999Z"
+                                                                << "9999-12-31T23:59:59.999Z";
+    QTest::newRow("written form, year 0 to the millisecond") << "0000-01-01T00:00:00.001Z"
+                                                             << "0000-01-01T00:00:00.001Z";
+    QTest::newRow("month 13") << "2024-13-01"
+                              << "";
+    QTest::newRow("30 February") << "2024-02-30"
+                                 << "";
+    QTest::newRow("29 February 2023") << "2023-02-29"
+                                      << "";
+    QTest::newRow("hour 25") << "2024-01-15T25:00"
+                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("words") << "hier"
+                           << "";
+    QTest::newRow("single-digit month") << "2024-1-5"
+                                        << "";
+    QTest::newRow("dangling T") << "2024-01-15T"
+                                << "";
+    QTest::newRow("zone without time") << "2024-01-15Z"
+                                       << "";
+    QTest::newRow("leading blank") << " 2024-01-15"
+                                   << "";
+    QTest::newRow("trailing garbage") << "2024-01-15T10:00:00abc"
+                                      << "";
 }
 
 void TestValues::isoReader()
@@ -388,15 +446,16 @@ void TestValues::localTimeAcrossSummerTime()
     QCOMPARE(summer->millisecondsSinceEpoch(),
              QDateTime(QDate(2024, 7, 15), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch());
     // Days added to a local date keep the wall-clock time.
-    QCOMPARE(DateTime::parse("2024-03-30T12:00:00")->addDays(1).toIso8601(),
-             QStringLiteral("2024-03-31T12:00:00.000"));
+    QCOMPARE(DateTime::parse("2024-03-30T12:00:00")->addDays(1).toIso8601(), QStringLiteral("2024-03-31T12:00:00.000"));
     // A wall time of the repeated autumn hour is its earlier instant (still
     // summer time), whichever instants of that night were read before; a
     // skipped spring time takes the offset in force at the start of its day.
-    for (const QString &earlier : {QStringLiteral("2025-10-26T00:59:00.000Z"), QStringLiteral("2025-10-26T01:30:00.000Z"),
-                                   QStringLiteral("2024-10-27T01:05:00.000Z")}) {
+    for (const QString &earlier :
+         {QStringLiteral("2025-10-26T00:59:00.000Z"), QStringLiteral("2025-10-26T01:30:00.000Z"),
+          QStringLiteral("2024-10-27T01:05:00.000Z")}) {
         QVERIFY(DateTime::parse(earlier)->toLocal().fields().hour >= 0);
-        QCOMPARE(DateTime::parse("2025-10-26T02:30:00")->toUtc().toIso8601(), QStringLiteral("2025-10-26T00:30:00.000Z"));
+        QCOMPARE(DateTime::parse("2025-10-26T02:30:00")->toUtc().toIso8601(),
+                 QStringLiteral("2025-10-26T00:30:00.000Z"));
         QCOMPARE(DateTime::parse("2024-10-27 02:04")->toUtc().toIso8601(), QStringLiteral("2024-10-27T00:04:00.000Z"));
     }
     QCOMPARE(DateTime::parse("2025-03-30T02:30:00")->toUtc().toIso8601(), QStringLiteral("2025-03-30T01:30:00.000Z"));
@@ -407,7 +466,8 @@ void TestValues::localTimeAcrossSummerTime()
         const QDateTime expected = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
         const DateTime::Fields f = DateTime::fromMillisecondsSinceEpoch(ms).fields();
         QCOMPARE(QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)),
-                 QDateTime(expected.date(), QTime(expected.time().hour(), expected.time().minute(), expected.time().second())));
+                 QDateTime(expected.date(),
+                           QTime(expected.time().hour(), expected.time().minute(), expected.time().second())));
     }
 }
 
@@ -415,11 +475,15 @@ void TestValues::trimming_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("trimmed");
-    QTest::newRow("blanks") << "  Awa  " << "Awa";
-    QTest::newRow("byte-order mark") << QString(QChar(0xFEFF)) + "Awa" << "Awa";
+    QTest::newRow("blanks") << "  Awa  "
+                            << "Awa";
+    QTest::newRow("byte-order mark") << QString(QChar(0xFEFF)) + "Awa"
+                                     << "Awa";
     QTest::newRow("narrow no-break space") << QString(QChar(0x202F)) + "Awa" + QChar(0x00A0) << "Awa";
-    QTest::newRow("inner blanks kept") << "\tA  B\n" << "A  B";
-    QTest::newRow("only blanks") << " \u3000 " << "";
+    QTest::newRow("inner blanks kept") << "\tA  B\n"
+                                       << "A  B";
+    QTest::newRow("only blanks") << " \u3000 "
+                                 << "";
 }
 
 void TestValues::trimming()
@@ -557,7 +621,8 @@ void TestValues::decoderKeepsEachMapsKeys_data()
         << ValueList{payment, ValueMap{{"id", "2"}, {"amount", 1.0}, {"createdAt", "x"}, {"deletedAt", "y"}}};
     QTest::newRow("a key of another length")
         << ValueList{payment, ValueMap{{"id", "2"}, {"amount", 1.0}, {"createdAt", "x"}, {"updated", "y"}}};
-    QTest::newRow("long keys") << ValueList{ValueMap{{longKey + "a", 1}, {"b", 2}}, ValueMap{{longKey + "b", 1}, {"b", 2}},
+    QTest::newRow("long keys") << ValueList{ValueMap{{longKey + "a", 1}, {"b", 2}},
+                                            ValueMap{{longKey + "b", 1}, {"b", 2}},
                                             ValueMap{{longKey + "b", 1}, {"c", 2}}, payment};
     QTest::newRow("a map of the same size inside")
         << ValueList{payment,

@@ -19,10 +19,7 @@ namespace {
 const QString kPublishing = QStringLiteral("sites.example.test");
 const QString kHosting = QStringLiteral("web.app");
 
-WebsiteWorkerSettings settingsFor(const QString &baseUrl)
-{
-    return {baseUrl, kPublishing, kHosting};
-}
+WebsiteWorkerSettings settingsFor(const QString &baseUrl) { return {baseUrl, kPublishing, kHosting}; }
 
 // Runs one operation by name with fixed arguments; gives the failure's
 // text or, on success, a short form of the result.
@@ -30,15 +27,17 @@ QString run(PartnerWebsiteWorkerService &worker, const QString &op)
 {
     try {
         if (op == QLatin1String("check")) {
-            const SiteAvailabilityResult r = await(worker.checkSiteAvailability(QStringLiteral("E1"), QStringLiteral("brivane-abc")));
+            const SiteAvailabilityResult r =
+                await(worker.checkSiteAvailability(QStringLiteral("E1"), QStringLiteral("brivane-abc")));
             return QStringLiteral("available=%1 current=%2 error=%3")
                 .arg(r.available)
                 .arg(r.isCurrentSite)
                 .arg(r.error.value_or(QStringLiteral("none")));
         }
         if (op == QLatin1String("deploy")) {
-            const WorkerDeploymentResult r = await(worker.deployTest(QStringLiteral("abc.") + kPublishing, QStringLiteral("E1"),
-                                                                    QStringLiteral("Café Abc"), QStringLiteral("brivane-abc")));
+            const WorkerDeploymentResult r =
+                await(worker.deployTest(QStringLiteral("abc.") + kPublishing, QStringLiteral("E1"),
+                                        QStringLiteral("Café Abc"), QStringLiteral("brivane-abc")));
             return QStringLiteral("%1|%2|%3|%4|%5")
                 .arg(r.siteId, r.publicUrl)
                 .arg(r.alreadyPublished)
@@ -47,7 +46,8 @@ QString run(PartnerWebsiteWorkerService &worker, const QString &op)
         if (op == QLatin1String("configure"))
             return await(worker.configureDomain(QStringLiteral("abc.") + kPublishing, QStringLiteral("E1"))).label();
         if (op == QLatin1String("refresh"))
-            return await(worker.refreshDomainStatus(QStringLiteral("abc.") + kPublishing, QStringLiteral("E1"))).label();
+            return await(worker.refreshDomainStatus(QStringLiteral("abc.") + kPublishing, QStringLiteral("E1")))
+                .label();
         if (op == QLatin1String("update")) {
             await(worker.updatePublishedSite(QStringLiteral("E1")));
             return QStringLiteral("updated");
@@ -95,9 +95,11 @@ void WebsiteWorkerTest::requestsCarryTwoHeadersAndOrderedBodies_data()
                                                "\"abc.sites.example.test\",\"name\":\"Caf\xc3\xa9 Abc\"}")
                                  << QByteArray("{}");
     QTest::newRow("configure-domain") << "configure" << QByteArray("/configure-domain")
-                                      << QByteArray(R"({"enterpriseId":"E1","domain":"abc.sites.example.test"})") << status;
+                                      << QByteArray(R"({"enterpriseId":"E1","domain":"abc.sites.example.test"})")
+                                      << status;
     QTest::newRow("domain-status") << "refresh" << QByteArray("/domain-status")
-                                   << QByteArray(R"({"enterpriseId":"E1","domain":"abc.sites.example.test"})") << status;
+                                   << QByteArray(R"({"enterpriseId":"E1","domain":"abc.sites.example.test"})")
+                                   << status;
     QTest::newRow("update-site") << "update" << QByteArray("/update-site") << QByteArray(R"({"enterpriseId":"E1"})")
                                  << QByteArray(R"({"updated":true})");
 }
@@ -124,8 +126,12 @@ void WebsiteWorkerTest::requestsCarryTwoHeadersAndOrderedBodies()
     QCOMPARE(r.target, path);
     QCOMPARE(r.body, body);
     // Only the transport's own headers beside the two the program sets.
-    static const QList<QByteArray> transport{"host", "content-length", "connection", "accept-encoding",
-                                             "accept-language", "user-agent"};
+    static const QList<QByteArray> transport{"host",
+                                             "content-length",
+                                             "connection",
+                                             "accept-encoding",
+                                             "accept-language",
+                                             "user-agent"};
     QStringList own;
     for (auto it = r.headers.begin(); it != r.headers.end(); ++it) {
         if (!transport.contains(it.key()))
@@ -158,8 +164,8 @@ void WebsiteWorkerTest::replies_data()
     QTest::newRow("200, empty body") << "refresh" << 200 << json << QByteArray() << notJson;
     QTest::newRow("409 with error") << "check" << 409 << json << QByteArray(R"({"error":"Nom déjà pris."})")
                                     << QStringLiteral("Exception: Nom déjà pris.");
-    QTest::newRow("error in its text form") << "update" << 500 << json << QByteArray(R"({"error":42})")
-                                            << QStringLiteral("Exception: 42");
+    QTest::newRow("error in its text form")
+        << "update" << 500 << json << QByteArray(R"({"error":42})") << QStringLiteral("Exception: 42");
     QTest::newRow("check-site without error") << "check" << 500 << json << QByteArray("{}") << fallback;
     QTest::newRow("error null") << "configure" << 502 << json << QByteArray(R"({"error":null})") << fallback;
     QTest::newRow("an HTML error page") << "deploy" << 502 << QByteArray("text/html")
@@ -168,9 +174,9 @@ void WebsiteWorkerTest::replies_data()
     // Availability.
     QTest::newRow("available as text") << "check" << 200 << json << QByteArray(R"({"available":"true"})")
                                        << QStringLiteral("available=0 current=0 error=none");
-    QTest::newRow("available, own site") << "check" << 200 << json
-                                         << QByteArray(R"({"available":true,"isCurrentSite":true,"currentUrl":"https://abc"})")
-                                         << QStringLiteral("available=1 current=1 error=none");
+    QTest::newRow("available, own site")
+        << "check" << 200 << json << QByteArray(R"({"available":true,"isCurrentSite":true,"currentUrl":"https://abc"})")
+        << QStringLiteral("available=1 current=1 error=none");
     QTest::newRow("error not text") << "check" << 200 << json << QByteArray(R"({"available":false,"error":5})")
                                     << QStringLiteral("\"error\" holds …");
     QTest::newRow("currentUrl not text") << "check" << 200 << json << QByteArray(R"({"currentUrl":["x"]})")
@@ -179,20 +185,21 @@ void WebsiteWorkerTest::replies_data()
     QTest::newRow("declared Latin-1") << "check" << 200 << QByteArray("application/json; charset=ISO-8859-1")
                                       << QByteArray("{\"error\":\"d\xe9j\xe0\"}")
                                       << QStringLiteral("available=0 current=0 error=déjà");
-    QTest::newRow("unknown charset reads Latin-1") << "check" << 200 << QByteArray("application/json; charset=x-nowhere")
-                                                   << QByteArray("{\"error\":\"d\xe9j\xe0\"}")
-                                                   << QStringLiteral("available=0 current=0 error=déjà");
-    QTest::newRow("JSON without charset is UTF-8") << "check" << 200 << QByteArray("application/json")
-                                                   << QByteArray("{\"error\":\"d\xc3\xa9j\xc3\xa0\"}")
-                                                   << QStringLiteral("available=0 current=0 error=déjà");
-    QTest::newRow("other type without charset is Latin-1") << "check" << 200 << QByteArray("text/plain")
-                                                           << QByteArray("{\"error\":\"d\xc3\xa9\"}")
-                                                           << QStringLiteral("available=0 current=0 error=dÃ©");
+    QTest::newRow("unknown charset reads Latin-1")
+        << "check" << 200 << QByteArray("application/json; charset=x-nowhere")
+        << QByteArray("{\"error\":\"d\xe9j\xe0\"}") << QStringLiteral("available=0 current=0 error=déjà");
+    QTest::newRow("JSON without charset is UTF-8")
+        << "check" << 200 << QByteArray("application/json") << QByteArray("{\"error\":\"d\xc3\xa9j\xc3\xa0\"}")
+        << QStringLiteral("available=0 current=0 error=déjà");
+    QTest::newRow("other type without charset is Latin-1")
+        << "check" << 200 << QByteArray("text/plain") << QByteArray("{\"error\":\"d\xc3\xa9\"}")
+        << QStringLiteral("available=0 current=0 error=dÃ©");
 
     // Deployment.
-    QTest::newRow("publicUrl null, url") << "deploy" << 200 << json
-                                         << QByteArray(R"({"siteId":"brivane-abc2","publicUrl":null,"url":"https://brivane-abc2.web.app"})")
-                                         << QStringLiteral("brivane-abc2|https://brivane-abc2.web.app|0|abc.sites.example.test|no status");
+    QTest::newRow("publicUrl null, url")
+        << "deploy" << 200 << json
+        << QByteArray(R"({"siteId":"brivane-abc2","publicUrl":null,"url":"https://brivane-abc2.web.app"})")
+        << QStringLiteral("brivane-abc2|https://brivane-abc2.web.app|0|abc.sites.example.test|no status");
     QTest::newRow("neither address, nothing sent back")
         << "deploy" << 200 << json << QByteArray(R"({"alreadyPublished":"true","domainStatus":"x"})")
         << QStringLiteral("brivane-abc||0|abc.sites.example.test|no status");
@@ -213,12 +220,13 @@ void WebsiteWorkerTest::replies_data()
     QTest::newRow("status connected") << "refresh" << 200 << json
                                       << QByteArray(R"({"domain":"abc.sites.example.test","connected":true})")
                                       << QStringLiteral("Connecté · SSL actif");
-    QTest::newRow("status with a state not text") << "refresh" << 200 << json << QByteArray(R"({"hostState":1})")
-                                                  << QStringLiteral("\"hostState\" holds …");
+    QTest::newRow("status with a state not text")
+        << "refresh" << 200 << json << QByteArray(R"({"hostState":1})") << QStringLiteral("\"hostState\" holds …");
 
     // Update.
-    QTest::newRow("update not confirmed") << "update" << 200 << json << QByteArray(R"({"updated":"true"})")
-                                          << QStringLiteral("FormatException: Le Worker n\u2019a pas confirmé la mise à jour du site.");
+    QTest::newRow("update not confirmed")
+        << "update" << 200 << json << QByteArray(R"({"updated":"true"})")
+        << QStringLiteral("FormatException: Le Worker n\u2019a pas confirmé la mise à jour du site.");
 }
 
 void WebsiteWorkerTest::replies()
@@ -309,13 +317,14 @@ void WebsiteWorkerTest::unusableSettingsStopEveryOperation_data()
     QTest::newRow("no address") << "" << kPublishing << kHosting << false;
     QTest::newRow("http to another computer") << "http://worker.example.test:%1" << kPublishing << kHosting << false;
     QTest::newRow("http to another computer's address") << "http://192.0.2.7" << kPublishing << kHosting << false;
-    QTest::newRow("a name that begins like loopback") << "http://127.0.0.1.example.test:%1" << kPublishing << kHosting
-                                                      << false;
-    QTest::newRow("loopback as the user part") << "http://127.0.0.1@worker.example.test:%1" << kPublishing << kHosting
-                                               << false;
+    QTest::newRow("a name that begins like loopback")
+        << "http://127.0.0.1.example.test:%1" << kPublishing << kHosting << false;
+    QTest::newRow("loopback as the user part")
+        << "http://127.0.0.1@worker.example.test:%1" << kPublishing << kHosting << false;
     QTest::newRow("the unspecified address") << "http://0.0.0.0:%1" << kPublishing << kHosting << false;
     QTest::newRow("another scheme") << "ftp://127.0.0.1:%1" << kPublishing << kHosting << false;
-    QTest::newRow("no publishing domain") << "http://127.0.0.1:%1" << " " << kHosting << false;
+    QTest::newRow("no publishing domain") << "http://127.0.0.1:%1"
+                                          << " " << kHosting << false;
     QTest::newRow("no hosting domain") << "http://127.0.0.1:%1" << kPublishing << "" << false;
 }
 
@@ -342,7 +351,8 @@ void WebsiteWorkerTest::unusableSettingsStopEveryOperation()
     PartnerWebsiteWorkerService worker(accounts, WebsiteWorkerSettings{base, publishing, hosting}, &manager);
     for (const QString &op : kOperations) {
         const QString result = run(worker, op);
-        const QString refusal = QStringLiteral("Bad state: Le service de publication n'est pas configuré sur cette installation.");
+        const QString refusal =
+            QStringLiteral("Bad state: Le service de publication n'est pas configuré sur cette installation.");
         QVERIFY2((result == refusal) == !usable, qPrintable(op + QStringLiteral(": ") + result));
     }
     QCOMPARE(server.requests.size(), usable ? kOperations.size() : 0);
@@ -391,7 +401,8 @@ void WebsiteWorkerTest::noRedirectIsFollowed()
         PartnerWebsiteWorkerService worker(accounts, settingsFor(server.baseUrl()));
         for (const QString &op : {QStringLiteral("check"), QStringLiteral("health")}) {
             const QString result = run(worker, op);
-            QVERIFY2(result.startsWith(QLatin1String("FormatException: ")) || result.startsWith(QLatin1String("Exception: ")),
+            QVERIFY2(result.startsWith(QLatin1String("FormatException: "))
+                         || result.startsWith(QLatin1String("Exception: ")),
                      qPrintable(result));
         }
         QCOMPARE(server.requests.size(), 2);

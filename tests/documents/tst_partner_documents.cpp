@@ -65,7 +65,6 @@ QString cell(const ReportContent &c, int section, int row, int column)
     return c.sections[section].rows[row][column];
 }
 
-
 QString allTexts(const QList<pdf::Page> &pages)
 {
     QStringList lines;
@@ -73,7 +72,6 @@ QString allTexts(const QList<pdf::Page> &pages)
         lines << p.texts();
     return lines.join(QLatin1Char(' '));
 }
-
 
 EnterpriseData enterprise(const std::optional<QString> &logo = std::nullopt)
 {
@@ -135,7 +133,8 @@ QMap<int, QString> articleBodies(const QString &body)
     const QStringList titles = contract::articleTitles();
     for (int i = 0; i < titles.size(); ++i) {
         const qsizetype from = body.indexOf(titles[i]);
-        const qsizetype to = i + 1 < titles.size() ? body.indexOf(titles[i + 1]) : body.indexOf(QLatin1String("SIGNATURES"));
+        const qsizetype to =
+            i + 1 < titles.size() ? body.indexOf(titles[i + 1]) : body.indexOf(QLatin1String("SIGNATURES"));
         bodies.insert(i + 1, body.mid(from, to - from));
     }
     return bodies;
@@ -185,21 +184,24 @@ void PartnerDocumentsTest::partnersReport_data()
     QList<Partner> amounts;
     for (double a : {950.0, 1500.0, 250000.0, 2000000.0})
         amounts << partner(QString::number(a), a, at(2025, 1, 1));
-    QTest::newRow("compact amounts")
-        << amounts
-        << QStringList{"1,0,4=950 FCFA", "1,1,4=1.5k FCFA", "1,2,4=250k FCFA", "1,3,4=2.0M FCFA", "0,0,1=4"};
+    QTest::newRow("compact amounts") << amounts
+                                     << QStringList{"1,0,4=950 FCFA", "1,1,4=1.5k FCFA", "1,2,4=250k FCFA",
+                                                    "1,3,4=2.0M FCFA", "0,0,1=4"};
 
     QTest::newRow("started after the end day, paid inside")
         << QList<Partner>{partner("Tard", 100000, at(2025, 4, 1), {payment(50000, at(2025, 3, 10))}),
                           partner("Kora", 100000, at(2025, 3, 31, 23, 59), {payment(10000, at(2025, 3, 10))})}
-        << QStringList{"0,0,1=1", "0,1,1=100k FCFA", "0,4,1=1", "1,0,0=Kora", "1,1,0=<none>", "2,0,1=Kora",
-                       "2,1,0=<none>", "headline=10k FCFA"};
+        << QStringList{"0,0,1=1",      "0,1,1=100k FCFA", "0,4,1=1",      "1,0,0=Kora",
+                       "1,1,0=<none>", "2,0,1=Kora",      "2,1,0=<none>", "headline=10k FCFA"};
 
     QTest::newRow("payment before the start day")
         << QList<Partner>{partner("Kora", 300000, at(2024, 6, 1),
-                                  {payment(100000, at(2025, 2, 28, 23, 59)), payment(-20000, at(2025, 3, 2), "Avance")})}
-        << QStringList{"1,0,5=120k FCFA", "0,2,0=Total encaissé au 31/03/2025", "0,2,1=120k FCFA",
-                       "0,4,1=1", "2,0,3=Avance", "2,0,5=20k FCFA", "2,1,0=<none>", "headline=20k FCFA"};
+                                  {payment(100000, at(2025, 2, 28, 23, 59)),
+                                   payment(-20000, at(2025, 3, 2), "Avance")})}
+        << QStringList{"1,0,5=120k FCFA", "0,2,0=Total encaissé au 31/03/2025",
+                       "0,2,1=120k FCFA", "0,4,1=1",
+                       "2,0,3=Avance",    "2,0,5=20k FCFA",
+                       "2,1,0=<none>",    "headline=20k FCFA"};
 
     QTest::newRow("overpaid contract")
         << QList<Partner>{partner("Kora", 100000, at(2025, 1, 1), {payment(150000, at(2025, 3, 1))}),
@@ -210,22 +212,20 @@ void PartnerDocumentsTest::partnersReport_data()
         << QList<Partner>{partner("Kora", 100000, at(2025, 1, 1),
                                   {payment(1000, at(2025, 4, 1)), payment(2000, at(2025, 3, 31, 23, 59, 59, 999)),
                                    payment(4000, std::nullopt)})}
-        << QStringList{"1,0,5=2.0k FCFA", "0,4,1=1", "2,0,0=31/03/2025", "2,0,4=-", "2,0,3=Paiement",
-                       "headline=2.0k FCFA"};
+        << QStringList{"1,0,5=2.0k FCFA", "0,4,1=1",        "2,0,0=31/03/2025",
+                       "2,0,4=-",         "2,0,3=Paiement", "headline=2.0k FCFA"};
 
     Partner commercial = partner("Kora", 0, at(2025, 1, 1));
     commercial.subscriptionStartDate.reset();
     commercial.referrerIsFounder = true;
     commercial.referrerName = QStringLiteral("Yao");
     commercial.plan = QStringLiteral("lifetime");
-    QTest::newRow("commercial data")
-        << QList<Partner>{commercial}
-        << QStringList{"3,0,1=-", "3,0,2=-", "3,0,3=Fondateur", "3,0,4=-", "3,0,5=-", "1,0,2=À vie"};
+    QTest::newRow("commercial data") << QList<Partner>{
+        commercial} << QStringList{"3,0,1=-", "3,0,2=-", "3,0,3=Fondateur", "3,0,4=-", "3,0,5=-", "1,0,2=À vie"};
 
-    QTest::newRow("no partner")
-        << QList<Partner>{}
-        << QStringList{"0,0,1=0", "0,1,1=0 FCFA", "0,2,1=0 FCFA", "0,3,1=0 FCFA", "0,4,1=0", "1,0,0=<none>",
-                       "2,0,0=<none>", "3,0,0=<none>", "headline=0 FCFA"};
+    QTest::newRow("no partner") << QList<Partner>{} << QStringList{"0,0,1=0",      "0,1,1=0 FCFA", "0,2,1=0 FCFA",
+                                                                   "0,3,1=0 FCFA", "0,4,1=0",      "1,0,0=<none>",
+                                                                   "2,0,0=<none>", "3,0,0=<none>", "headline=0 FCFA"};
 }
 
 void PartnerDocumentsTest::partnersReport()
@@ -253,10 +253,10 @@ void PartnerDocumentsTest::partnersReportFile()
         await(reports::exportPartners(enterprise(), {expired}, kStart, kEnd, FixedClock(kNow), QString()));
     QVERIFY2(QFileInfo(path).fileName().startsWith(QLatin1String("Rapport_Partenaires_")), qPrintable(path));
     const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    for (const QString &t : {QStringLiteral("BRIVANE VODARADO · PARTENAIRES"), QStringLiteral("Rapport partenaires"),
-                             QStringLiteral("Encaissements sur la période"), QStringLiteral("FINI"),
-                             QStringLiteral("Page 1 / 2"),
-                             QStringLiteral("Les montants et paiements sont calculés à partir des données")})
+    for (const QString &t :
+         {QStringLiteral("BRIVANE VODARADO · PARTENAIRES"), QStringLiteral("Rapport partenaires"),
+          QStringLiteral("Encaissements sur la période"), QStringLiteral("FINI"), QStringLiteral("Page 1 / 2"),
+          QStringLiteral("Les montants et paiements sont calculés à partir des données")})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral("\n") + text));
     keepPdf(path, QStringLiteral("partners-report.pdf"));
 }
@@ -269,8 +269,11 @@ void PartnerDocumentsTest::contractTexts_data()
 
     Partner twoYears = contractPartner(QStringLiteral("2_years"));
     QTest::newRow("two years") << twoYears
-                               << QStringList{"CONTRAT ANNUEL", "Abonnement 2 ans", "Le contrat annuel prend effet",
-                                              "MONTANT 250000 F CFA PLAN Abonnement 2 ans", "Montant du partenariat : 250000 F CFA.",
+                               << QStringList{"CONTRAT ANNUEL",
+                                              "Abonnement 2 ans",
+                                              "Le contrat annuel prend effet",
+                                              "MONTANT 250000 F CFA PLAN Abonnement 2 ans",
+                                              "Montant du partenariat : 250000 F CFA.",
                                               "DEBUT 05/03/2025 ECHEANCE DE CONFIGURATION 30/04/2025"}
                                << QStringList{"CONTRAT A VIE"};
     QTest::newRow("lifetime") << contractPartner(QStringLiteral("lifetime"))
@@ -339,9 +342,12 @@ void PartnerDocumentsTest::contractFileName_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("accented") << "Boulangerie Étoile" << "brivane-boulangerie-toile.pdf";
-    QTest::newRow("dashes and blanks") << "  --ACME & Co--  " << "brivane-acme-co.pdf";
-    QTest::newRow("blank") << "   " << "brivane-partenaire.pdf";
+    QTest::newRow("accented") << "Boulangerie Étoile"
+                              << "brivane-boulangerie-toile.pdf";
+    QTest::newRow("dashes and blanks") << "  --ACME & Co--  "
+                                       << "brivane-acme-co.pdf";
+    QTest::newRow("blank") << "   "
+                           << "brivane-partenaire.pdf";
 }
 
 void PartnerDocumentsTest::contractFileName()
@@ -388,7 +394,9 @@ void PartnerDocumentsTest::contractLogo()
 
 void PartnerDocumentsTest::contractFile()
 {
-    LocalHttpServer server([](const RecordedRequest &) { return CannedAnswer{200, "image/png", pngBytes(40, 40, QColor("#2563EB"))}; });
+    LocalHttpServer server([](const RecordedRequest &) {
+        return CannedAnswer{200, "image/png", pngBytes(40, 40, QColor("#2563EB"))};
+    });
     QMap<int, QString> bodies[2];
     const QStringList plans{QStringLiteral("1_year"), QStringLiteral("lifetime")};
     for (int v = 0; v < 2; ++v) {
@@ -407,8 +415,8 @@ void PartnerDocumentsTest::contractFile()
         const int pages = pagesLine.captured(1).toInt();
         QVERIFY(pages >= 3);
         for (int n = 1; n <= pages; ++n) {
-            const QString page = runTool(QStringLiteral("pdftotext"), {"-f", QString::number(n), "-l", QString::number(n),
-                                                                    path, QStringLiteral("-")});
+            const QString page = runTool(QStringLiteral("pdftotext"), {"-f", QString::number(n), "-l",
+                                                                       QString::number(n), path, QStringLiteral("-")});
             QVERIFY2(page.contains(QStringLiteral("Vodarado Services · BRIVANE VODARADO")), qPrintable(page));
             QVERIFY2(page.contains(QLatin1String("DOCUMENT CONTRACTUEL CONFIDENTIEL")), qPrintable(page));
             QVERIFY2(page.contains(QStringLiteral("Page %1 / %2").arg(n).arg(pages)), qPrintable(page));
@@ -471,7 +479,8 @@ void PartnerDocumentsTest::distributions_data()
     QTest::addColumn<QStringList>("present");
 
     QTest::newRow("no payment") << QList<Partner>{} << QList<double>{}
-                                << QStringList{"PAIEMENTS REÇUS 0.00 XOF", "FONDS ENTREPRISE 0.00 XOF FLUX GLOBAL",
+                                << QStringList{"PAIEMENTS REÇUS 0.00 XOF",
+                                               "FONDS ENTREPRISE 0.00 XOF FLUX GLOBAL",
                                                "Enveloppe opérationnelle 0.00 XOF 0.0 %",
                                                "Solde restant de l entité 0.00 XOF 0.0 %",
                                                "0 encaissement(s) · chaque ligne",

@@ -33,7 +33,7 @@ const FixedClock kClock(at(2025, 4, 2, 10, 15));
 // An employee list whose history table has `payments` rows in March 2025.
 QList<Employee> staff(int payments, int people = 6)
 {
-    static const QStringList names{"Awa Koné", "Koffi Yao", "Mariam Traoré", "Jean-Baptiste N'Guessan",
+    static const QStringList names{"Awa Koné",     "Koffi Yao",       "Mariam Traoré", "Jean-Baptiste N'Guessan",
                                    "Fatou Diallo", "Ibrahim Ouattara"};
     QList<Employee> list;
     for (int i = 0; i < people; ++i) {
@@ -133,8 +133,6 @@ QStringList counters(const QList<pdf::Page> &pages)
     return found;
 }
 
-
-
 // A PNG of one colour written row by row (a large one compresses to a few
 // kilobytes and never exists whole in memory). depth 1 is grey; colour is
 // then black or white.
@@ -144,7 +142,8 @@ QByteArray onePng(int width, int height, int colourType, int depth, bool interla
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep data, size_t n) {
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
             static_cast<QByteArray *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), qsizetype(n));
         },
         nullptr);
@@ -236,9 +235,12 @@ void PeriodReportsTest::displayName_data()
     QTest::addColumn<bool>("hasRecord");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("trimmed") << true << "  Vodarado  " << "Vodarado";
-    QTest::newRow("blank") << true << " \t " << "Entreprise";
-    QTest::newRow("no record") << false << "" << "Entreprise";
+    QTest::newRow("trimmed") << true << "  Vodarado  "
+                             << "Vodarado";
+    QTest::newRow("blank") << true << " \t "
+                           << "Entreprise";
+    QTest::newRow("no record") << false << ""
+                               << "Entreprise";
 }
 
 void PeriodReportsTest::displayName()
@@ -291,9 +293,12 @@ void PeriodReportsTest::logoFailuresWriteNothing_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("host refusing") << QStringLiteral("http://127.0.0.1:%1/logo.png").arg(LocalHttpServer::closedPort())
                                    << "";
-    QTest::newRow("local file") << "file:///etc/hostname" << "L'adresse du logo ne peut pas être utilisée : file:///etc/hostname";
-    QTest::newRow("data address") << "data:image/png;base64,AAAA" << "L'adresse du logo ne peut pas être utilisée : data:image/png;base64,AAAA";
-    QTest::newRow("not an image") << "@/text" << "Le logo n'est pas une image lisible : @/text";
+    QTest::newRow("local file") << "file:///etc/hostname"
+                                << "L'adresse du logo ne peut pas être utilisée : file:///etc/hostname";
+    QTest::newRow("data address") << "data:image/png;base64,AAAA"
+                                  << "L'adresse du logo ne peut pas être utilisée : data:image/png;base64,AAAA";
+    QTest::newRow("not an image") << "@/text"
+                                  << "Le logo n'est pas une image lisible : @/text";
 }
 
 void PeriodReportsTest::logoFailuresWriteNothing()
@@ -397,22 +402,22 @@ QList<pdf::Page> flow(QList<pdf::NodePtr> blocks)
 // by more than a page still starts where it stands.
 void PeriodReportsTest::titlesStayWithTheirTables()
 {
-    const auto table = std::make_shared<pdf::Table>(QStringList{"Nom", "Montant"},
-                                                    QList<QStringList>{{"Awa", "+420k XOF"}, {"Koffi", "+12k XOF"}},
-                                                    plainTable());
+    const auto table =
+        std::make_shared<pdf::Table>(QStringList{"Nom", "Montant"},
+                                     QList<QStringList>{{"Awa", "+420k XOF"}, {"Koffi", "+12k XOF"}}, plainTable());
     const double area = 841.89 - 60;
     for (const double filler : {area - 30, area - 60}) {
-        const QList<pdf::Page> pages = flow({pdf::space(filler),
-                                             pdf::keepWithNext(pdf::text("VENTILATION", pdf::textStyle(11, true, Qt::black))),
-                                             pdf::keepWithNext(pdf::space(6)), table});
+        const QList<pdf::Page> pages =
+            flow({pdf::space(filler), pdf::keepWithNext(pdf::text("VENTILATION", pdf::textStyle(11, true, Qt::black))),
+                  pdf::keepWithNext(pdf::space(6)), table});
         QCOMPARE(pages.size(), 2);
         QVERIFY2(pages[1].texts().mid(0, 4) == QStringList({"VENTILATION", "Nom", "Montant", "Awa"}),
                  qPrintable(pages[1].texts().join('|')));
     }
     // Room for all of it: nothing moves.
-    const QList<pdf::Page> one = flow({pdf::space(area - 200),
-                                       pdf::keepWithNext(pdf::text("VENTILATION", pdf::textStyle(11, true, Qt::black))),
-                                       table});
+    const QList<pdf::Page> one =
+        flow({pdf::space(area - 200), pdf::keepWithNext(pdf::text("VENTILATION", pdf::textStyle(11, true, Qt::black))),
+              table});
     QCOMPARE(one.size(), 1);
     // A header row alone at the foot of a page goes with its first row.
     const QList<pdf::Page> header = flow({pdf::space(area - 20), table});
@@ -420,7 +425,8 @@ void PeriodReportsTest::titlesStayWithTheirTables()
     QVERIFY(header[1].texts().mid(0, 3) == QStringList({"Nom", "Montant", "Awa"}));
     // A closing line that does not fit under the table takes the table's
     // last row with it: no page holds it alone.
-    const auto closing = pdf::keepWithPrevious(pdf::text("Document généré le 1/1/2026.", pdf::textStyle(8, false, Qt::gray)));
+    const auto closing =
+        pdf::keepWithPrevious(pdf::text("Document généré le 1/1/2026.", pdf::textStyle(8, false, Qt::gray)));
     double filler = area - 200; // the most room above the table that leaves it whole on the page
     while (flow({pdf::space(filler + 1), table}).size() == 1)
         ++filler;
@@ -438,9 +444,10 @@ void PeriodReportsTest::shortColumnsKeepOneLine()
     const QString post = QStringLiteral("Responsable des opérations commerciales, de la relation client et du suivi "
                                         "des projets web des partenaires de la région")
                              .repeated(3);
-    const auto table = std::make_shared<pdf::Table>(
-        QStringList{"Nom", "Poste", "Salaire", "Payé", "Solde"},
-        QList<QStringList>{{"Awa Koné", post, "+420k XOF", "+380k XOF", "+40k XOF"}}, plainTable());
+    const auto table =
+        std::make_shared<pdf::Table>(QStringList{"Nom", "Poste", "Salaire", "Payé", "Solde"},
+                                     QList<QStringList>{{"Awa Koné", post, "+420k XOF", "+380k XOF", "+40k XOF"}},
+                                     plainTable());
     const QList<pdf::Page> pages = flow({table});
     const QStringList texts = pages[0].texts();
     for (const char *amount : {"+420k XOF", "+380k XOF", "+40k XOF"})
@@ -525,8 +532,8 @@ void PeriodReportsTest::largePicturesAreReadReduced()
     QVERIFY(bytes.size() < 5 * 1024 * 1024);
     const QImage image = await(storedpicture::decodeInBackground(bytes, storedpicture::kDocumentBound));
     QCOMPARE(image.size(), size);
-    for (const QPoint at : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2),
-                            QPoint(size.width() - 1, size.height() - 1)}) {
+    for (const QPoint at :
+         {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2), QPoint(size.width() - 1, size.height() - 1)}) {
         const QColor got = image.pixelColor(at);
         QVERIFY2(qAbs(got.red() - colour.red()) <= 2 && qAbs(got.green() - colour.green()) <= 2
                      && qAbs(got.blue() - colour.blue()) <= 2 && qAbs(got.alpha() - colour.alpha()) <= 2,
@@ -591,19 +598,21 @@ void PeriodReportsTest::files_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<bool>("onePage"); // a body of one page, else of several
-    QTest::newRow("employees, one page")
-        << "Employes" << 3
-        << QStringList{"BRIVANE VODARADO · EMPLOYÉS", "Rapport employés", "Période analysée : 01/03/2025 au 31/03/2025",
-                       "SYNTHÈSE FINANCIÈRE", "HISTORIQUE DÉTAILLÉ DES PAIEMENTS"}
-        << true;
+    QTest::newRow("employees, one page") << "Employes" << 3
+                                         << QStringList{"BRIVANE VODARADO · EMPLOYÉS", "Rapport employés",
+                                                        "Période analysée : 01/03/2025 au 31/03/2025",
+                                                        "SYNTHÈSE FINANCIÈRE", "HISTORIQUE DÉTAILLÉ DES PAIEMENTS"}
+                                         << true;
     QTest::newRow("employees, 60 rows") << "Employes" << 60 << QStringList{"Obligation automatique"} << false;
-    QTest::newRow("founders, one page")
-        << "Fondateurs" << 2
-        << QStringList{"BRIVANE VODARADO · FONDATEURS", "Solde disponible des fondateurs", "Retrait n°2"} << true;
+    QTest::newRow("founders, one page") << "Fondateurs" << 2
+                                        << QStringList{"BRIVANE VODARADO · FONDATEURS",
+                                                       "Solde disponible des fondateurs", "Retrait n°2"}
+                                        << true;
     QTest::newRow("founders, 60 rows") << "Fondateurs" << 60 << QStringList{"Retrait n°60"} << false;
-    QTest::newRow("expenses, one page")
-        << "Depenses" << 5
-        << QStringList{"BRIVANE VODARADO · DÉPENSES", "RÉPARTITION PAR DÉPENSEUR", "Non attribué"} << true;
+    QTest::newRow("expenses, one page") << "Depenses" << 5
+                                        << QStringList{"BRIVANE VODARADO · DÉPENSES", "RÉPARTITION PAR DÉPENSEUR",
+                                                       "Non attribué"}
+                                        << true;
     QTest::newRow("expenses, 60 rows") << "Depenses" << 60 << QStringList{"Reçu.pdf, facture.jpg"} << false;
 }
 
@@ -619,14 +628,16 @@ void PeriodReportsTest::files()
     enterprise.logoUrl = server.baseUrl() + QStringLiteral("/logo.png");
     QString path;
     if (kind == QLatin1String("Employes"))
-        path = await(reports::exportEmployees(enterprise, staff(rows, rows < 10 ? 2 : 6), kStart, kEnd, kClock, QString()));
+        path = await(reports::exportEmployees(enterprise, staff(rows, rows < 10 ? 2 : 6), kStart, kEnd, kClock,
+                                              QString()));
     else if (kind == QLatin1String("Fondateurs"))
         path = await(reports::exportFounders(enterprise, founders(rows), {{"f0", 2e6}, {"f1", 150000}}, kStart, kEnd,
                                              kClock, QString()));
     else
         path = await(reports::exportExpenses(enterprise, expenses(rows), kStart, kEnd, kClock, QString()));
-    QCOMPARE(path, QDir(m_downloads).filePath(
-                       QStringLiteral("Rapport_%1_%2.pdf").arg(kind).arg(kClock.now().millisecondsSinceEpoch())));
+    QCOMPARE(path,
+             QDir(m_downloads)
+                 .filePath(QStringLiteral("Rapport_%1_%2.pdf").arg(kind).arg(kClock.now().millisecondsSinceEpoch())));
 
     // Kept for looking at when asked.
     keepPdf(path, QStringLiteral("%1-%2.pdf").arg(kind).arg(rows));
@@ -640,7 +651,8 @@ void PeriodReportsTest::files()
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
     QVERIFY(onePage ? pages == 2 : pages > 2);
     for (int p = 1; p < pages; ++p)
-        QVERIFY(text.section(QLatin1Char('\f'), p - 1, p - 1).contains(QStringLiteral("Page %1 / %2").arg(p).arg(pages)));
+        QVERIFY(
+            text.section(QLatin1Char('\f'), p - 1, p - 1).contains(QStringLiteral("Page %1 / %2").arg(p).arg(pages)));
     // No counter on the signature page, which closes the document.
     const QString signaturePage = text.section(QLatin1Char('\f'), pages - 1, pages - 1);
     QVERIFY(signaturePage.contains(QLatin1String("Validation et signature")));
@@ -650,7 +662,6 @@ void PeriodReportsTest::files()
              qPrintable(fonts));
     // Every font embedded.
     QCOMPARE(fonts.count(QRegularExpression(QStringLiteral("Identity-H\\s+yes"))), 2);
-
 }
 
 QTEST_MAIN(PeriodReportsTest)

@@ -113,11 +113,12 @@ World fixture(const QString &name)
     return World{};
 }
 
-const QStringList kTitles{"Synthèse des indicateurs", "Paiements et obligations employés",
+const QStringList kTitles{"Synthèse des indicateurs",      "Paiements et obligations employés",
                           "Détail des paiements employés", "Fondateurs et participations",
-                          "Partenaires et abonnements", "Détail des encaissements partenaires",
-                          "Synthèse des distributions", "Répartition détaillée par paiement",
-                          "Ventilation du solde Brivane", "Résultat financier", "Dépenses opérationnelles"};
+                          "Partenaires et abonnements",    "Détail des encaissements partenaires",
+                          "Synthèse des distributions",    "Répartition détaillée par paiement",
+                          "Ventilation du solde Brivane",  "Résultat financier",
+                          "Dépenses opérationnelles"};
 
 const Item *textItem(const QList<pdf::Page> &pages, const QString &text)
 {
@@ -180,8 +181,8 @@ void StoredReportTest::emptyEnterprise()
     QStringList values;
     for (const QStringList &row : c.sections[0].rows)
         values << row[1];
-    QCOMPARE(values, (QStringList{"0 XOF", "0 XOF", "0.0%", "0 XOF", "0 XOF", "0 XOF", "0 XOF", "0 dépense(s)",
-                                  "0 XOF", "0 XOF", "+0 XOF"}));
+    QCOMPARE(values, (QStringList{"0 XOF", "0 XOF", "0.0%", "0 XOF", "0 XOF", "0 XOF", "0 XOF", "0 dépense(s)", "0 XOF",
+                                  "0 XOF", "+0 XOF"}));
     for (int s : {1, 2, 3, 4, 5, 10})
         QVERIFY2(c.sections[s].rows.isEmpty(), qPrintable(c.sections[s].title));
     QCOMPARE(c.sections[6].rows, QList<QStringList>{QStringList(6, "0 XOF")});
@@ -199,8 +200,7 @@ void StoredReportTest::cells_data()
     QTest::addColumn<int>("section");
     QTest::addColumn<QList<QStringList>>("rows");
     QTest::newRow("worked: distributions")
-        << "worked" << 6
-        << QList<QStringList>{{"50k XOF", "10k XOF", "7.5k XOF", "0 XOF", "33k XOF", "6.2k XOF"}};
+        << "worked" << 6 << QList<QStringList>{{"50k XOF", "10k XOF", "7.5k XOF", "0 XOF", "33k XOF", "6.2k XOF"}};
     QTest::newRow("worked: per payment, the January one outside")
         << "worked" << 7
         << QList<QStringList>{
@@ -211,14 +211,12 @@ void StoredReportTest::cells_data()
         << QList<QStringList>{{"A", "30.00 %", "13k XOF", "9.8k XOF", "0 XOF", "0 XOF"},
                               {"B", "30.00 %", "2.5k XOF", "9.8k XOF", "0 XOF", "0 XOF"},
                               {"C", "20.00 %", "2.5k XOF", "6.5k XOF", "0 XOF", "0 XOF"}};
-    QTest::newRow("worked: result")
-        << "worked" << 9
-        << QList<QStringList>{{"Fonds propre", "6.2k XOF"},
-                              {"Dépenses opérationnelles", "0 XOF"},
-                              {"Bénéfice disponible", "6.2k XOF"}};
+    QTest::newRow("worked: result") << "worked" << 9
+                                    << QList<QStringList>{{"Fonds propre", "6.2k XOF"},
+                                                          {"Dépenses opérationnelles", "0 XOF"},
+                                                          {"Bénéfice disponible", "6.2k XOF"}};
     QTest::newRow("worked: partner with its stored plan id")
-        << "worked" << 4
-        << QList<QStringList>{{"Client", "Client SARL", "2_years", "150k XOF", "150k XOF", "0 XOF"}};
+        << "worked" << 4 << QList<QStringList>{{"Client", "Client SARL", "2_years", "150k XOF", "150k XOF", "0 XOF"}};
     QTest::newRow("worked: collections of the period")
         << "worked" << 5 << QList<QStringList>{{"10/03/2025", "Client", "-", "B", "50k XOF"}};
     QTest::newRow("shares: one decimal, no blank")
@@ -227,8 +225,8 @@ void StoredReportTest::cells_data()
         << "shares" << 8
         << QList<QStringList>{{"Awa", "33.33 %", "0 XOF", "0 XOF", "0 XOF", "0 XOF"},
                               {"Koffi", "66.67 %", "0 XOF", "0 XOF", "0 XOF", "0 XOF"}};
-    QTest::newRow("shares: staff pay")
-        << "shares" << 1 << QList<QStringList>{{"Yao", "Comptable", "40k XOF", "90k XOF", "130k XOF"}};
+    QTest::newRow("shares: staff pay") << "shares" << 1
+                                       << QList<QStringList>{{"Yao", "Comptable", "40k XOF", "90k XOF", "130k XOF"}};
     QTest::newRow("shares: staff payments, manual first")
         << "shares" << 2
         << QList<QStringList>{{"03/03/2025", "Yao", "Manuel", "Avance", "40k XOF"},
@@ -265,8 +263,9 @@ void StoredReportTest::layoutDeviations()
 
     // The subtitle: 8 points, muted, 3 points under its title.
     const Item *sectionTitle = textItem(stored, QStringLiteral("SYNTHÈSE DES DISTRIBUTIONS"));
-    const Item *subtitle = textItem(
-        stored, QStringLiteral("Calcul complet des allocations sur les paiements partenaires effectivement reçus."));
+    const Item *subtitle =
+        textItem(stored,
+                 QStringLiteral("Calcul complet des allocations sur les paiements partenaires effectivement reçus."));
     QVERIFY(sectionTitle && subtitle);
     QCOMPARE(subtitle->style.size, 8.0);
     QCOMPARE(subtitle->style.color, reportcolors::muted);
@@ -291,11 +290,12 @@ void StoredReportTest::file_data()
 {
     QTest::addColumn<QString>("world");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("worked split")
-        << "worked"
-        << QStringList{"1 paiement(s) · chaque paiement est calculé séparément.", "+50k XOF", "6.2k XOF"};
-    QTest::newRow("empty enterprise")
-        << "empty" << QStringList{"0 paiement(s) · chaque paiement est calculé séparément.", "+0 XOF", "0 dépense(s)"};
+    QTest::newRow("worked split") << "worked"
+                                  << QStringList{"1 paiement(s) · chaque paiement est calculé séparément.", "+50k XOF",
+                                                 "6.2k XOF"};
+    QTest::newRow("empty enterprise") << "empty"
+                                      << QStringList{"0 paiement(s) · chaque paiement est calculé séparément.",
+                                                     "+0 XOF", "0 dépense(s)"};
 }
 
 void StoredReportTest::file()
@@ -309,8 +309,9 @@ void StoredReportTest::file()
     const World w = fixture(world);
     const QString path = await(storedreport::exportReport(enterprise, w.employees, w.partners, w.expenses,
                                                           named(QStringLiteral("Bilan: T1/2025")), kClock, QString()));
-    QCOMPARE(path, QDir(m_downloads).filePath(
-                       QStringLiteral("Rapport_Bilan_ T1_2025_%1.pdf").arg(kClock.now().millisecondsSinceEpoch())));
+    QCOMPARE(path,
+             QDir(m_downloads)
+                 .filePath(QStringLiteral("Rapport_Bilan_ T1_2025_%1.pdf").arg(kClock.now().millisecondsSinceEpoch())));
     keepPdf(path, QStringLiteral("stored-report-%1.pdf").arg(world));
 
     const QString info = runTool(QStringLiteral("pdfinfo"), {path});
@@ -318,10 +319,13 @@ void StoredReportTest::file()
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Bilan: T1/2025\\n"))), qPrintable(info));
     const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     QStringList expected = texts;
-    expected << QStringList{"Vodarado Services", "Projet Brivane", "Bilan: T1/2025",
-                         "Période analysée : 01/03/2025 au 31/03/2025", "Flux net de trésorerie",
-                         "Répartition selon les parts des membres fondateurs, avec Taldrin LLC et le fonds propre.",
-                         "Document généré le 02/04/2025. Les montants présentés correspondent aux paiements,"};
+    expected << QStringList{"Vodarado Services",
+                            "Projet Brivane",
+                            "Bilan: T1/2025",
+                            "Période analysée : 01/03/2025 au 31/03/2025",
+                            "Flux net de trésorerie",
+                            "Répartition selon les parts des membres fondateurs, avec Taldrin LLC et le fonds propre.",
+                            "Document généré le 02/04/2025. Les montants présentés correspondent aux paiements,"};
     for (const QString &t : kTitles)
         expected << t.toUpper();
     for (const QString &t : expected)
@@ -330,7 +334,8 @@ void StoredReportTest::file()
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
     QVERIFY(pages >= 2);
     for (int p = 1; p < pages; ++p)
-        QVERIFY(text.section(QLatin1Char('\f'), p - 1, p - 1).contains(QStringLiteral("Page %1 / %2").arg(p).arg(pages)));
+        QVERIFY(
+            text.section(QLatin1Char('\f'), p - 1, p - 1).contains(QStringLiteral("Page %1 / %2").arg(p).arg(pages)));
     const QString signaturePage = text.section(QLatin1Char('\f'), pages - 1, pages - 1);
     QVERIFY(signaturePage.contains(QLatin1String("Validation et signature")));
     QVERIFY(!signaturePage.contains(QLatin1String("Page ")));
@@ -343,8 +348,10 @@ void StoredReportTest::failuresWriteNothing_data()
     QTest::addColumn<QString>("failure"); // empty: any text
     QTest::newRow("logo host refusing")
         << QStringLiteral("http://127.0.0.1:%1/logo.png").arg(LocalHttpServer::closedPort()) << false << "";
-    QTest::newRow("amount stored as text") << "" << true << "Les chiffres du rapport n'ont pas pu être calculés : une donnée enregistrée n'a pas la forme attendue "
-                                                           "(le détail est dans le journal).";
+    QTest::newRow("amount stored as text")
+        << "" << true
+        << "Les chiffres du rapport n'ont pas pu être calculés : une donnée enregistrée n'a pas la forme attendue "
+           "(le détail est dans le journal).";
 }
 
 void StoredReportTest::failuresWriteNothing()
@@ -360,7 +367,7 @@ void StoredReportTest::failuresWriteNothing()
     if (amountAsText)
         w.partners[0].payments[0].insert(QStringLiteral("amount"), QStringLiteral("50000"));
     const QString text = failureOf(storedreport::exportReport(enterprise, w.employees, w.partners, w.expenses,
-                                                               named(QStringLiteral("Mars")), kClock, QString()));
+                                                              named(QStringLiteral("Mars")), kClock, QString()));
     QVERIFY(!text.isEmpty());
     if (!failure.isEmpty())
         QCOMPARE(text, failure);

@@ -32,7 +32,8 @@ public:
         m_accounts = std::make_unique<LocalAccounts>(*m_t.store, m_t.dir.filePath(QStringLiteral("outbox")), m_t.clock);
         m_accounts->setHashCost(LocalAccounts::HashCost::Fast);
         m_policed = std::make_unique<PolicedDatabase>(*m_t.database, *m_accounts, operatorId);
-        auto folder = std::make_unique<FolderStorage>(m_t.dir.filePath(QStringLiteral("storage")), QStringLiteral("docs"));
+        auto folder =
+            std::make_unique<FolderStorage>(m_t.dir.filePath(QStringLiteral("storage")), QStringLiteral("docs"));
         m_folder = folder.get();
         m_storage = std::make_unique<PolicedStorage>(std::move(folder), *m_policed, *m_t.database);
         m_t.backends.accounts = m_accounts.get();
@@ -114,7 +115,8 @@ public:
     void seed(const QList<StoredDocument> &documents) override
     {
         // One commit for them all.
-        const std::function<QCoro::Task<void>(Transaction &)> write = [documents](Transaction &tx) -> QCoro::Task<void> {
+        const std::function<QCoro::Task<void>(Transaction &)> write =
+            [documents](Transaction &tx) -> QCoro::Task<void> {
             for (const StoredDocument &d : documents)
                 tx.set(d.collection, d.id, d.data);
             co_return;

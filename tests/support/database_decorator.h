@@ -80,7 +80,8 @@ public:
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
     {
         DatabaseDecorator *self = this;
-        const std::function<QCoro::Task<void>(Transaction &)> checked = [self, body](Transaction &inner) -> QCoro::Task<void> {
+        const std::function<QCoro::Task<void>(Transaction &)> checked =
+            [self, body](Transaction &inner) -> QCoro::Task<void> {
             Checked tx(*self, inner);
             co_await body(tx);
         };

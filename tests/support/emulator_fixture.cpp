@@ -47,7 +47,8 @@ EmulatorProject::EmulatorProject(const QString &operatorEnterpriseId)
     m_settings.requestTimeoutMs = 20000;
     m_settings.operatorEnterpriseId = operatorEnterpriseId;
     m_settings.initialPassword = QStringLiteral("48213570");
-    await(firestore_emulator::loadRules(m_settings.firestoreBaseUrl, m_settings.projectId, rulesFor(operatorEnterpriseId)));
+    await(firestore_emulator::loadRules(m_settings.firestoreBaseUrl, m_settings.projectId,
+                                        rulesFor(operatorEnterpriseId)));
     m_admin = std::make_unique<FirestoreRestDatabase>(m_settings, m_adminAccounts);
 }
 

@@ -23,15 +23,12 @@ LocalHttpServer::LocalHttpServer(Handler handler) : m_handler(std::move(handler)
                     return;
                 const RecordedRequest &request = *taken;
                 requests.append(request);
-                const CannedAnswer answer = m_handler ? m_handler(request) : CannedAnswer{404, "text/plain", "no handler"};
+                const CannedAnswer answer =
+                    m_handler ? m_handler(request) : CannedAnswer{404, "text/plain", "no handler"};
                 switch (answer.mode) {
-                case CannedAnswer::Mode::Silent:
-                    return; // never answers
-                case CannedAnswer::Mode::Close:
-                    socket->disconnectFromHost();
-                    return;
-                default:
-                    break;
+                case CannedAnswer::Mode::Silent: return; // never answers
+                case CannedAnswer::Mode::Close: socket->disconnectFromHost(); return;
+                default: break;
                 }
                 auto send = [socket, answer] {
                     QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";

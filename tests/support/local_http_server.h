@@ -15,7 +15,7 @@
 
 struct RecordedRequest {
     QByteArray method;
-    QByteArray target; // path and query as sent
+    QByteArray target;                     // path and query as sent
     QHash<QByteArray, QByteArray> headers; // lower-cased names
     QByteArray body;
     QUrl url() const { return QUrl(QString::fromLatin1(target)); }
@@ -37,7 +37,10 @@ struct CannedAnswer {
     QList<std::pair<QByteArray, QByteArray>> headers;
     int delayMs = 0; // the answer leaves this long after the request came
 
-    static CannedAnswer json(int status, const QByteArray &body) { return {status, "application/json; charset=UTF-8", body}; }
+    static CannedAnswer json(int status, const QByteArray &body)
+    {
+        return {status, "application/json; charset=UTF-8", body};
+    }
 };
 
 class LocalHttpServer : public QObject {

@@ -35,7 +35,8 @@ inline QByteArray docxOf(const QByteArray &body)
 {
     const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                           "<w:body>" + body + "</w:body></w:document>";
+                           "<w:body>"
+                           + body + "</w:body></w:document>";
     return zipOf({{QStringLiteral("word/document.xml"), xml}});
 }
 
@@ -59,9 +60,9 @@ inline QByteArray xlsxOf(const QList<SheetPart> &sheets, const QList<int> &style
         const QByteArray n = QByteArray::number(i + 1);
         workbook += "<sheet name=\"" + sheets.at(i).name.toUtf8() + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
         rels += "<Relationship Id=\"rId" + n + "\" Type=\"worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-        parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
-                      "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>" + sheets.at(i).rows
-                          + "</sheetData></worksheet>"});
+        parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), "<?xml version=\"1.0\"?><worksheet " + ns
+                                                                                  + "><sheetData>" + sheets.at(i).rows
+                                                                                  + "</sheetData></worksheet>"});
     }
     workbook += "</sheets></workbook>";
     rels += "</Relationships>";

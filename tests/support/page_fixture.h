@@ -49,7 +49,10 @@ T *child(QWidget *w, const QString &name)
     return c;
 }
 
-inline void click(QWidget *w, const QString &name) { QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton); }
+inline void click(QWidget *w, const QString &name)
+{
+    QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton);
+}
 
 // What keeps button, as drawn on its sheet, from the look of a secondary
 // action (no fill, a dark label, a thin grey border), or nothing.

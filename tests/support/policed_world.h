@@ -51,7 +51,10 @@ struct PolicedWorld {
               ValueMap{{"userId", bossUid}, {"name", "Brivane"}, {"employees", ValueList{}}});
     }
 
-    QString login(const QString &email) { return await(accounts->createUserApart(email, QStringLiteral("secret-") + email)); }
+    QString login(const QString &email)
+    {
+        return await(accounts->createUserApart(email, QStringLiteral("secret-") + email));
+    }
     void signIn(const QString &email)
     {
         if (accounts->currentUser())
@@ -75,8 +78,11 @@ struct PolicedWorld {
             profile.insert(QStringLiteral("role"), QStringLiteral("partner"));
         if (!partnerId.isEmpty()) {
             t.put(QStringLiteral("Partenaires"), partnerId,
-                  ValueMap{{"enterpriseId", kOperator}, {"name", QString(name + QStringLiteral(" (contact)"))},
-                           {"company", name}, {"partnerEnterpriseId", id}, {"partnerUid", uid},
+                  ValueMap{{"enterpriseId", kOperator},
+                           {"name", QString(name + QStringLiteral(" (contact)"))},
+                           {"company", name},
+                           {"partnerEnterpriseId", id},
+                           {"partnerUid", uid},
                            {"createdAt", t.clock.now().toIso8601()}});
         }
         t.put(QStringLiteral("Utilisateurs"), uid, profile);
@@ -87,9 +93,14 @@ struct PolicedWorld {
                      const QString &icon = QStringLiteral("web_rounded"))
     {
         t.put(QStringLiteral("EnterpriseApplications"), id,
-              ValueMap{{"enterpriseId", enterpriseId}, {"name", name}, {"description", "Outil"},
-                       {"url", QString("https://" + id + ".test")}, {"iconName", icon}, {"isBlocked", blocked},
-                       {"createdAt", t.clock.now().toIso8601()}, {"updatedAt", t.clock.now().toIso8601()}});
+              ValueMap{{"enterpriseId", enterpriseId},
+                       {"name", name},
+                       {"description", "Outil"},
+                       {"url", QString("https://" + id + ".test")},
+                       {"iconName", icon},
+                       {"isBlocked", blocked},
+                       {"createdAt", t.clock.now().toIso8601()},
+                       {"updatedAt", t.clock.now().toIso8601()}});
     }
 
     // Refuses every operation on collection while on.

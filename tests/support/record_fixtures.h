@@ -39,7 +39,8 @@ inline RecordMap partnerPayment(const Value &amount, const QString &date = QStri
 
 // A partner of "ent1" created on the given day of February 2025 (the
 // newest is listed first).
-inline Partner partnerOf(const QString &id, const QString &name, const QString &company, int day, RecordList payments = {})
+inline Partner partnerOf(const QString &id, const QString &name, const QString &company, int day,
+                         RecordList payments = {})
 {
     Partner p;
     p.id = id;

@@ -119,10 +119,7 @@ struct TestBackends {
     {
         await(database->set(collection, id, data));
     }
-    ValueMap read(const QString &collection, const QString &id)
-    {
-        return await(database->get(collection, id)).data;
-    }
+    ValueMap read(const QString &collection, const QString &id) { return await(database->get(collection, id)).data; }
 };
 
 // Runs a task to its end and gives the text of the failure it raised, or

@@ -81,7 +81,8 @@ CannedAnswer ScriptedWebsiteWorker::answer(const RecordedRequest &r)
     if (failures.contains(path))
         return errorAnswer(500, failures.value(path));
     if (path == QLatin1String("/health"))
-        return jsonAnswer(200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("stage"), QStringLiteral("essai")}});
+        return jsonAnswer(200, QJsonObject{{QStringLiteral("ok"), true},
+                                           {QStringLiteral("stage"), QStringLiteral("essai")}});
 
     const QJsonObject body = QJsonDocument::fromJson(r.body).object();
     const QString enterpriseId = body.value(QLatin1String("enterpriseId")).toString();
@@ -112,9 +113,11 @@ CannedAnswer ScriptedWebsiteWorker::answer(const RecordedRequest &r)
         const QString siteId = body.value(QLatin1String("siteId")).toString();
         const QString owner = sites.value(siteId);
         if (owner.isEmpty())
-            return jsonAnswer(200, QJsonObject{{QStringLiteral("available"), true}, {QStringLiteral("isCurrentSite"), false}});
+            return jsonAnswer(200, QJsonObject{{QStringLiteral("available"), true},
+                                               {QStringLiteral("isCurrentSite"), false}});
         if (owner == enterpriseId)
-            return jsonAnswer(200, QJsonObject{{QStringLiteral("available"), true}, {QStringLiteral("isCurrentSite"), true}});
+            return jsonAnswer(200, QJsonObject{{QStringLiteral("available"), true},
+                                               {QStringLiteral("isCurrentSite"), true}});
         return jsonAnswer(200, QJsonObject{{QStringLiteral("available"), false},
                                            {QStringLiteral("isCurrentSite"), false},
                                            {QStringLiteral("error"), QStringLiteral("Ce nom est déjà pris.")}});
@@ -127,7 +130,8 @@ CannedAnswer ScriptedWebsiteWorker::answer(const RecordedRequest &r)
             return errorAnswer(409, takenText);
         sites.insert(siteId, enterpriseId);
         QJsonObject reply{{QStringLiteral("siteId"), siteId},
-                          {QStringLiteral("publicUrl"), QStringLiteral("https://%1.%2").arg(siteId, hostingDefaultDomain())},
+                          {QStringLiteral("publicUrl"),
+                           QStringLiteral("https://%1.%2").arg(siteId, hostingDefaultDomain())},
                           {QStringLiteral("alreadyPublished"), owner == enterpriseId},
                           {QStringLiteral("customDomain"), domain}};
         if (deploymentSendsStatus)
@@ -290,7 +294,8 @@ QStringList LocalWebsiteWorkerPeer::heldSites() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList ids;
-    for (const QJsonValue &site : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("sites")).toArray())
+    for (const QJsonValue &site :
+         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("sites")).toArray())
         ids << site.toObject().value(QStringLiteral("siteId")).toString();
     return ids;
 }

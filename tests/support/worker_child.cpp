@@ -46,14 +46,16 @@ int serve(const Setup &setup, int argc, char **argv)
     if (setup.pictureBytes > 0) {
         const QByteArray picture = QByteArrayLiteral("\x89PNG\r\n\x1a\n") + QByteArray(setup.pictureBytes - 8, 'g');
         ValueMap doc = f.peek(kEnterprises, enterprise);
-        doc.insert(QStringLiteral("websiteProfile"), ValueMap{{"galleryImageUrls", ValueList{f.storePicture(picture)}}});
+        doc.insert(QStringLiteral("websiteProfile"),
+                   ValueMap{{"galleryImageUrls", ValueList{f.storePicture(picture)}}});
         f.seed(kEnterprises, enterprise, doc);
         HttpRequest request;
         request.method = "POST";
         request.url = QUrl(base + QStringLiteral("/deploy-test"));
         request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + f.token().toUtf8()));
         request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-        request.body = codec::toJson(Value(ValueMap{{"enterpriseId", enterprise}, {"siteId", Child::siteId()}})).toUtf8();
+        request.body =
+            codec::toJson(Value(ValueMap{{"enterpriseId", enterprise}, {"siteId", Child::siteId()}})).toUtf8();
         HttpClient http;
         if (await(http.send(request)).status != 200)
             return 4;
@@ -284,7 +286,8 @@ std::optional<double> healthMs(quint16 port, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     Connection c = Connection::open(port);
-    if (!c.valid() || !c.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n", timeoutMs))
+    if (!c.valid()
+        || !c.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n", timeoutMs))
         return std::nullopt;
     const QByteArray reply = c.readAll(int(std::max<qint64>(1, timeoutMs - clock.elapsed())));
     if (!reply.startsWith("HTTP/1.1 200 ") || !reply.contains("\"ok\":true"))

@@ -19,7 +19,7 @@
 namespace workerchild {
 
 struct Setup {
-    int openFiles = 0;        // the child's open-file limit; 0: as inherited
+    int openFiles = 0;          // the child's open-file limit; 0: as inherited
     qsizetype pictureBytes = 0; // a published site with a gallery picture of this size
 };
 

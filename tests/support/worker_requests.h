@@ -66,12 +66,21 @@ inline void seedShowcaseSite(LocalWorkerFixture &f, const QString &enterpriseId)
     ValueList gallery;
     for (int i = 0; i < 6; ++i)
         gallery.append(f.storePicture(png(char('a' + i), 300 * 1024)));
-    ValueMap profile{{"phone", "+221 78 123 45 67"}, {"whatsapp", "+221 78 123 45 67"}, {"email", "contact@awa.test"},
-                     {"address", "Rue 10, Médina"},  {"city", "Dakar"},              {"country", "Sénégal"},
-                     {"openingHours", "Lun-Sam 9h-19h"}, {"latitude", "14.69"},       {"longitude", "-17.44"},
-                     {"instagram", "https://instagram.com/awa"}, {"facebook", "https://facebook.com/awa"},
-                     {"tiktok", "https://tiktok.com/@awa"}, {"snapchat", "awa"},
-                     {"heroImageUrl", f.storePicture(png('h', 600 * 1024))}, {"galleryImageUrls", gallery}};
+    ValueMap profile{{"phone", "+221 78 123 45 67"},
+                     {"whatsapp", "+221 78 123 45 67"},
+                     {"email", "contact@awa.test"},
+                     {"address", "Rue 10, Médina"},
+                     {"city", "Dakar"},
+                     {"country", "Sénégal"},
+                     {"openingHours", "Lun-Sam 9h-19h"},
+                     {"latitude", "14.69"},
+                     {"longitude", "-17.44"},
+                     {"instagram", "https://instagram.com/awa"},
+                     {"facebook", "https://facebook.com/awa"},
+                     {"tiktok", "https://tiktok.com/@awa"},
+                     {"snapchat", "awa"},
+                     {"heroImageUrl", f.storePicture(png('h', 600 * 1024))},
+                     {"galleryImageUrls", gallery}};
     ValueMap doc = f.peek(kEnterprises, enterpriseId);
     doc.insert("description", QString("Boutique de mode et de couture sur mesure. ").repeated(40));
     doc.insert("slogan", "L'élégance au quotidien");

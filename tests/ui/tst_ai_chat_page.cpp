@@ -103,15 +103,12 @@ bool ask(AIChatPage *page, const QString &text)
     const auto before = model.messages().size();
     model.setInput(text);
     model.sendMessage();
-    return QTest::qWaitFor([&] {
-        return model.messages().size() == before + 2 && !model.isTyping() && !model.messages().last().isTyping;
-    }, 15000);
+    return QTest::qWaitFor(
+        [&] { return model.messages().size() == before + 2 && !model.isTyping() && !model.messages().last().isTyping; },
+        15000);
 }
 
-QString selectionCount(AIChatPage *page)
-{
-    return page->findChild<QLabel *>(QStringLiteral("selectionCount"))->text();
-}
+QString selectionCount(AIChatPage *page) { return page->findChild<QLabel *>(QStringLiteral("selectionCount"))->text(); }
 
 } // namespace
 
@@ -234,8 +231,8 @@ void TestAiChatPage::modeSwitchGoesBackThroughTheGate()
     QCOMPARE(window.pageCount(), 2);
     QTest::mouseClick(window.topPage()->findChild<QPushButton *>("modeSwitch"), Qt::LeftButton);
     QCOMPARE(window.pageCount(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<HomePage *>(window.gate()->currentScreen()) &&
-                                 window.gate()->currentScreen() != before.data(),
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<HomePage *>(window.gate()->currentScreen())
+                                 && window.gate()->currentScreen() != before.data(),
                              10000);
 
     // Signed out while the page is open: the switch leads to the sign-in page.
@@ -300,9 +297,9 @@ void TestAiChatPage::regenerateAsksAgain()
     QCOMPARE(regenerate->text(), QStringLiteral("Régénérer"));
     QTest::mouseClick(regenerate, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.answers, 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->model().isTyping() && page->model().messages().size() == 2 &&
-                                 page->model().messages().last().text == QStringLiteral("Réponse 2") &&
-                                 !page->model().messages().last().isTyping,
+    QTRY_VERIFY_WITH_TIMEOUT(!page->model().isTyping() && page->model().messages().size() == 2
+                                 && page->model().messages().last().text == QStringLiteral("Réponse 2")
+                                 && !page->model().messages().last().isTyping,
                              10000);
 }
 
@@ -380,7 +377,10 @@ void TestAiChatPage::answerBubblesTakeTheColumn()
         QVERIFY(block);
         if (block->hasHeightForWidth())
             QVERIFY2(block->height() >= block->heightForWidth(block->width()),
-                     qPrintable(QStringLiteral("block %1: %2 px for %3").arg(i).arg(block->height()).arg(block->heightForWidth(block->width()))));
+                     qPrintable(QStringLiteral("block %1: %2 px for %3")
+                                    .arg(i)
+                                    .arg(block->height())
+                                    .arg(block->heightForWidth(block->width()))));
         const QRect inBubble(block->mapTo(reply, QPoint(0, 0)), block->size());
         QVERIFY(reply->rect().contains(inBubble));
     }

@@ -99,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(QUrlQuery(url).queryItemValue("text", QUrl::FullyDecoded), page.model().supportText());
 
         f.t.accounts.user = AuthUser{QStringLiteral("u1"), QStringLiteral("awa@kora.test"), QStringLiteral("Awa")};
-        QVERIFY(page.model().supportText().startsWith(QStringLiteral("Bonjour, je suis Awa de Kora. Mon adresse e-mail est awa@kora.test.")));
+        QVERIFY(page.model().supportText().startsWith(
+            QStringLiteral("Bonjour, je suis Awa de Kora. Mon adresse e-mail est awa@kora.test.")));
     }
 
     // On the smallest window the top bar's controls stand side by side; the

@@ -33,8 +33,7 @@ QStringList names(const QList<EnterpriseData> &list)
 
 std::unique_ptr<ApplicationConfigAdminModel> modelOf(PolicedWorld &w)
 {
-    return std::make_unique<ApplicationConfigAdminModel>(*w.ctx.firestore, *w.apps, PolicedWorld::kOperator,
-                                                        w.t.clock);
+    return std::make_unique<ApplicationConfigAdminModel>(*w.ctx.firestore, *w.apps, PolicedWorld::kOperator, w.t.clock);
 }
 
 // The operator serves six linked enterprises: alpha and Beta with three
@@ -392,8 +391,7 @@ void TestApplicationsPage::pageShowsTheEnterprises()
         QCOMPARE(row->findChild<QWidget *>("applicationGlyph")->property("glyph").toString(), QStringLiteral("web"));
 
     shown.page->findChild<QLineEdit *>("enterpriseFilter")->setText("introuvable");
-    QCOMPARE(shown.texts("noEnterpriseMatchText"),
-             QStringList{"Aucune entreprise ne correspond à cette recherche."});
+    QCOMPARE(shown.texts("noEnterpriseMatchText"), QStringList{"Aucune entreprise ne correspond à cette recherche."});
     shown.page->findChild<QLineEdit *>("enterpriseFilter")->clear();
     QVERIFY(shown.page->model().isExpanded("ent-d") && shown.page->model().isExpanded("ent-b"));
 
@@ -445,8 +443,7 @@ void TestApplicationsPage::createDialogFlow()
     QTRY_COMPARE(list->height(), 180);
     for (QPushButton *c : choices)
         if (c->property("selected").toBool())
-            QTRY_VERIFY(list->viewport()->rect().contains(
-                QRect(c->mapTo(list->viewport(), QPoint(0, 0)), c->size())));
+            QTRY_VERIFY(list->viewport()->rect().contains(QRect(c->mapTo(list->viewport(), QPoint(0, 0)), c->size())));
     QPushButton *zeta = nullptr;
     for (QPushButton *c : choices)
         if (c->property("enterpriseId") == "ent-z")
@@ -469,8 +466,8 @@ void TestApplicationsPage::createDialogFlow()
     auto *banner = sheet->findChild<QLabel *>("dialogBanner");
     QTRY_COMPARE(banner->text(), ApplicationConfigAdminModel::kInvalidCreate);
     QVERIFY(banner->isVisible());
-    QTRY_VERIFY(content->viewport()->rect().intersects(
-        QRect(banner->mapTo(content->viewport(), QPoint(0, 0)), banner->size())));
+    QTRY_VERIFY(content->viewport()->rect().intersects(QRect(banner->mapTo(content->viewport(), QPoint(0, 0)),
+                                                             banner->size())));
     QCOMPARE(shown.page->findChild<QLabel *>("errorBanner")->text(), ApplicationConfigAdminModel::kInvalidCreate);
     sheet->findChild<QLineEdit *>("applicationUrl")->setText("boutique.test");
     // Cancelled, then opened again: the typed text is back.
@@ -524,7 +521,8 @@ void TestApplicationsPage::editDialogAndPicker()
     // At most 520 wide, five columns.
     QVERIFY(picker->findChild<QFrame *>("sheet")->width() <= 520);
     const QList<QToolButton *> cells = picker->findChildren<QToolButton *>("iconCell");
-    QCOMPARE(std::count_if(cells.begin(), cells.end(), [&](QToolButton *c) { return c->y() == cells.first()->y(); }), 5);
+    QCOMPARE(std::count_if(cells.begin(), cells.end(), [&](QToolButton *c) { return c->y() == cells.first()->y(); }),
+             5);
     for (QToolButton *cell : picker->findChildren<QToolButton *>("iconCell"))
         QVERIFY(!cell->property("current").toBool()); // outside the catalogue
     // Cells a little taller than wide; the search field keeps its height.
@@ -599,9 +597,14 @@ void TestApplicationsPage::longTextsKeepThePage()
     const QString word(200, u'm');
     w.enterprise("ent-l", word, word, "p-l");
     w.t.put("EnterpriseApplications", "l1",
-            ValueMap{{"enterpriseId", "ent-l"}, {"name", word}, {"description", QString("Une " + word + " fin")},
-                     {"url", QString("https://" + word + ".test")}, {"iconName", "web_rounded"}, {"isBlocked", false},
-                     {"createdAt", w.t.clock.now().toIso8601()}, {"updatedAt", w.t.clock.now().toIso8601()}});
+            ValueMap{{"enterpriseId", "ent-l"},
+                     {"name", word},
+                     {"description", QString("Une " + word + " fin")},
+                     {"url", QString("https://" + word + ".test")},
+                     {"iconName", "web_rounded"},
+                     {"isBlocked", false},
+                     {"createdAt", w.t.clock.now().toIso8601()},
+                     {"updatedAt", w.t.clock.now().toIso8601()}});
     w.signInOperator();
     Shown shown(w, 1);
     QTRY_COMPARE(shown.page->findChildren<QWidget *>("applicationRow").size(), 1);
@@ -751,15 +754,19 @@ void TestApplicationsPage::createDialogKeepsItsShape()
             if (l->text() == QStringLiteral("Description"))
                 caption = l;
         QVERIFY(caption);
-        QVERIFY2(field->height() <= description->height() + caption->height() + 14,
-                 qPrintable(QString("%1: field %2, editor %3").arg(query).arg(field->height()).arg(description->height())));
+        QVERIFY2(
+            field->height() <= description->height() + caption->height() + 14,
+            qPrintable(QString("%1: field %2, editor %3").arg(query).arg(field->height()).arg(description->height())));
         // A press just under the label reaches the editor.
         const QPoint under = caption->mapTo(field, QPoint(caption->width() / 2, caption->height() + 2));
         QWidget *hit = field->childAt(under);
         QVERIFY2(hit && (hit == description || description->isAncestorOf(hit)),
                  qPrintable(QString("%1: %2 at %3,%4; editor at %5, caption %6 high")
                                 .arg(query, hit ? hit->metaObject()->className() : "nothing")
-                                .arg(under.x()).arg(under.y()).arg(description->y()).arg(caption->height())));
+                                .arg(under.x())
+                                .arg(under.y())
+                                .arg(description->y())
+                                .arg(caption->height())));
         auto *tile = sheet->findChild<QWidget *>("iconTile");
         auto *save = sheet->findChild<QPushButton *>("saveApplication");
         const int gap = save->mapTo(frame, QPoint(0, 0)).y() - tile->mapTo(frame, QPoint(0, tile->height())).y();

@@ -240,9 +240,11 @@ void AssistantChatTest::endMarker_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("typed");
-    QTest::newRow("capitals after a line break") << "Fin.\nINCOMPLETE  " << "Fin." << true;
+    QTest::newRow("capitals after a line break") << "Fin.\nINCOMPLETE  "
+                                                 << "Fin." << true;
     QTest::newRow("no-break space") << QStringLiteral("Fin incomplete\u00A0") << "Fin" << true;
-    QTest::newRow("word inside") << "incomplete mais fini" << "incomplete mais fini" << true;
+    QTest::newRow("word inside") << "incomplete mais fini"
+                                 << "incomplete mais fini" << true;
     const QString table = QStringLiteral("| A | B |\n|---|---|\n| 1 | 2 |\nincomplete");
     QTest::newRow("table keeps its tail") << table << table << false;
 }
@@ -462,8 +464,14 @@ void AssistantChatTest::storedDocumentsAreDownloadedAndOpened()
     LinkOpener::overrideTemporaryFolder(temporary.path());
     QStringList opened;
     QList<QUrl> browsed;
-    PdfExportService::overrideOpener([&](const QString &path) { opened << path; return true; });
-    LinkOpener::overrideBrowser([&](const QUrl &url) { browsed << url; return true; });
+    PdfExportService::overrideOpener([&](const QString &path) {
+        opened << path;
+        return true;
+    });
+    LinkOpener::overrideBrowser([&](const QUrl &url) {
+        browsed << url;
+        return true;
+    });
 
     await(storage.put(QStringLiteral("DocumentsOfficiels/e1/42.pdf"), QByteArray("%PDF-1.4")));
     const QString embedded = await(storage.downloadAddress(QStringLiteral("DocumentsOfficiels/e1/42.pdf")));
@@ -473,22 +481,26 @@ void AssistantChatTest::storedDocumentsAreDownloadedAndOpened()
     QCOMPARE(await(LinkOpener::open(files, embedded, domain, texts)), QString());
     QCOMPARE(opened, (QStringList{temporary.filePath(QStringLiteral("42.pdf"))}));
     // The cloud form of the same key (an expired signature does not matter).
-    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/42.pdf?X-Amz-Expires=1"), domain,
-                                    texts)),
+    QCOMPARE(await(LinkOpener::open(
+                 files, QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/42.pdf?X-Amz-Expires=1"),
+                 domain, texts)),
              QString());
     QCOMPARE(opened.size(), 2);
-    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/absent.pdf"), domain,
-                                    texts)),
+    QCOMPARE(await(LinkOpener::open(files,
+                                    QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/absent.pdf"),
+                                    domain, texts)),
              QStringLiteral("Erreur lors de l’ouverture du fichier."));
     // A key whose last part is not a plain name never names a file.
-    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/"), domain, texts)),
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://acct.r2.example.com/docs/DocumentsOfficiels/e1/"),
+                                    domain, texts)),
              QStringLiteral("Erreur lors de l’ouverture du fichier."));
     QCOMPARE(await(LinkOpener::open(files, QStringLiteral("mailto:a@b.c"), domain, LinkOpener::kPageTexts)),
              QStringLiteral("Impossible d’ouvrir ce lien."));
     QCOMPARE(await(LinkOpener::open(files, QStringLiteral("www.x.com"), domain, texts)), QString());
     QCOMPARE(browsed, (QList<QUrl>{QUrl(QStringLiteral("https://www.x.com"))}));
     LinkOpener::overrideBrowser([](const QUrl &) { return false; });
-    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://x.com"), domain, texts)), QStringLiteral("Impossible d’ouvrir ce document."));
+    QCOMPARE(await(LinkOpener::open(files, QStringLiteral("https://x.com"), domain, texts)),
+             QStringLiteral("Impossible d’ouvrir ce document."));
     QCOMPARE(await(LinkOpener::open(files, QStringLiteral("x.com"), domain, texts)), QString());
     QCOMPARE(opened.size(), 2);
 

@@ -53,28 +53,38 @@ private Q_SLOTS:
 
 void TestAuthGate::outcomes_data()
 {
-    QTest::addColumn<QString>("user");     // empty: nobody signed in
-    QTest::addColumn<Value>("name");       // null: no enterprise
-    QTest::addColumn<Value>("role");       // null: no profile role
-    QTest::addColumn<QString>("failing");  // a collection whose reads fail
-    QTest::addColumn<QString>("code");     // with this code
+    QTest::addColumn<QString>("user");    // empty: nobody signed in
+    QTest::addColumn<Value>("name");      // null: no enterprise
+    QTest::addColumn<Value>("role");      // null: no profile role
+    QTest::addColumn<QString>("failing"); // a collection whose reads fail
+    QTest::addColumn<QString>("code");    // with this code
     QTest::addColumn<int>("screen");
     QTest::addColumn<QString>("message");
     const QString none = AuthWrapperModel::noEnterpriseMessage();
     const QString refused = AuthWrapperModel::refusedMessage();
     const QString denied = "permission-denied", down = "unavailable";
-    QTest::newRow("no account") << "" << Value("Brivane") << Value() << "" << "" << int(Screen::Login) << "";
-    QTest::newRow("no enterprise") << "u1" << Value() << Value() << "" << "" << int(Screen::Login) << none;
-    QTest::newRow("empty name") << "u1" << Value("") << Value() << "" << "" << int(Screen::Login) << none;
-    QTest::newRow("partner role") << "u1" << Value("Kora") << Value("partner") << "" << "" << int(Screen::PartnerHome) << "";
-    QTest::newRow("founder role") << "u1" << Value("Brivane") << Value("founder") << "" << "" << int(Screen::Home) << "";
-    QTest::newRow("no role, no partner record") << "u1" << Value("Brivane") << Value() << "" << "" << int(Screen::Home) << "";
-    QTest::newRow("failed check") << "u1" << Value("Brivane") << Value() << "Entreprises" << denied << int(Screen::Login) << refused;
+    QTest::newRow("no account") << "" << Value("Brivane") << Value() << ""
+                                << "" << int(Screen::Login) << "";
+    QTest::newRow("no enterprise") << "u1" << Value() << Value() << ""
+                                   << "" << int(Screen::Login) << none;
+    QTest::newRow("empty name") << "u1" << Value("") << Value() << ""
+                                << "" << int(Screen::Login) << none;
+    QTest::newRow("partner role") << "u1" << Value("Kora") << Value("partner") << ""
+                                  << "" << int(Screen::PartnerHome) << "";
+    QTest::newRow("founder role") << "u1" << Value("Brivane") << Value("founder") << ""
+                                  << "" << int(Screen::Home) << "";
+    QTest::newRow("no role, no partner record") << "u1" << Value("Brivane") << Value() << ""
+                                                << "" << int(Screen::Home) << "";
+    QTest::newRow("failed check") << "u1" << Value("Brivane") << Value() << "Entreprises" << denied
+                                  << int(Screen::Login) << refused;
     // A read that fails is no "no": neither an enterprise that is not
     // there nor a mode that is not a partner's.
-    QTest::newRow("enterprise read fails") << "u1" << Value("Brivane") << Value() << "Entreprises" << down << int(Screen::Login) << refused;
-    QTest::newRow("role read fails") << "u1" << Value("Kora") << Value("partner") << "Utilisateurs" << down << int(Screen::Login) << refused;
-    QTest::newRow("partner record read fails") << "u1" << Value("Kora") << Value() << "Partenaires" << down << int(Screen::Login) << refused;
+    QTest::newRow("enterprise read fails")
+        << "u1" << Value("Brivane") << Value() << "Entreprises" << down << int(Screen::Login) << refused;
+    QTest::newRow("role read fails") << "u1" << Value("Kora") << Value("partner") << "Utilisateurs" << down
+                                     << int(Screen::Login) << refused;
+    QTest::newRow("partner record read fails")
+        << "u1" << Value("Kora") << Value() << "Partenaires" << down << int(Screen::Login) << refused;
 }
 
 void TestAuthGate::outcomes()

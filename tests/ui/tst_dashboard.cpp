@@ -340,8 +340,7 @@ void TestDashboard::frenchWhateverTheSystemLocale()
     QTRY_VERIFY(s.dashboard() && !s.page->model().loading());
     QCOMPARE(s.dashboard()->shell()->subtitle(), QStringLiteral("Bonjour, Mariam  \u2022  lundi 10 mars 2025"));
     const QChar nnbsp(0x202F);
-    QCOMPARE(s.tiles().value("Revenus entrants")->valueText(),
-             QString("1") + nnbsp + "234" + nnbsp + "567 F CFA");
+    QCOMPARE(s.tiles().value("Revenus entrants")->valueText(), QString("1") + nnbsp + "234" + nnbsp + "567 F CFA");
 }
 
 // The open period list shows every entry in dark text, not only the one

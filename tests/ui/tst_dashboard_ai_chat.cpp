@@ -51,10 +51,7 @@ QJsonObject contextObject(const QString &text)
     return QJsonDocument::fromJson(text.mid(kHeader.size(), end - kHeader.size()).toUtf8()).object();
 }
 
-QTextCharFormat firstFragmentFormat(const QTextBlock &block)
-{
-    return block.begin().fragment().charFormat();
-}
+QTextCharFormat firstFragmentFormat(const QTextBlock &block) { return block.begin().fragment().charFormat(); }
 
 Employee employee(const QString &id, const QString &name)
 {
@@ -90,10 +87,7 @@ struct Fixture : PageFixture {
         t.put("Utilisateurs", "owner", ValueMap{{"entrepriseId", "ent1"}});
         storeSwitches({});
     }
-    ~Fixture()
-    {
-        delete panel;
-    }
+    ~Fixture() { delete panel; }
 
     void storeSwitches(const ValueMap &switches)
     {
@@ -128,10 +122,7 @@ struct Fixture : PageFixture {
     {
         return panel->findChildren<QToolButton *>(QStringLiteral("compactRegenerate"));
     }
-    QString systemOf(int request) const
-    {
-        return requests.at(request).at(0)[QLatin1String("content")].toString();
-    }
+    QString systemOf(int request) const { return requests.at(request).at(0)[QLatin1String("content")].toString(); }
     QStringList roles(int request) const
     {
         QStringList out;
@@ -180,8 +171,8 @@ void DashboardAiChatTest::dataTextOfTheSwitches_data()
     QTest::newRow("everything on")
         << ValueMap{{"enterprise", true}, {"employees", true}, {"partners", true}, {"expenses", true}} << true
         << QStringList{"entreprise", "employes", "partenaires", "depenses", f} << true;
-    QTest::newRow("enterprise off, partners on") << ValueMap{{"enterprise", false}, {"partners", true}} << true
-                                                 << QStringList{"partenaires", f} << false;
+    QTest::newRow("enterprise off, partners on")
+        << ValueMap{{"enterprise", false}, {"partners", true}} << true << QStringList{"partenaires", f} << false;
     QTest::newRow("no enterprise loaded") << ValueMap{} << false << QStringList{"entreprise", f} << false;
     QTest::newRow("only reports and configuration")
         << ValueMap{{"enterprise", false}, {"reports", true}} << true << QStringList{f} << false;
@@ -238,8 +229,8 @@ void DashboardAiChatTest::storedTimestampsAreWrittenAsText()
     InstallationSettings::Founder none[2];
     Partner partner;
     partner.payments = {RecordMap{{"amount", 5000}, {"paymentDate", Timestamp{1741600000, 0}}}};
-    const QString text = DashboardAiChatModel::contextText(std::nullopt, {}, {partner}, {}, none,
-                                                           {{QStringLiteral("partners"), true}});
+    const QString text =
+        DashboardAiChatModel::contextText(std::nullopt, {}, {partner}, {}, none, {{QStringLiteral("partners"), true}});
     const QJsonObject data = contextObject(text);
     const QJsonObject payment =
         data.value(QStringLiteral("partenaires")).toArray().at(0)[QLatin1String("payments")].toArray().at(0).toObject();
@@ -359,9 +350,10 @@ void DashboardAiChatTest::missingConfigurationSendsNothing()
 void DashboardAiChatTest::answersAreCompactMarkdown()
 {
     Fixture f;
-    f.next = CannedAnswer::json(200, answerBody(QStringLiteral("# Bilan\n\nVoir [le site](https://kora.sn).\n\n"
-                                                               "| Poste | Montant |\n|---|---|\n| Loyer | 25 000 F CFA |\n"
-                                                               "\n<b>brut</b>")));
+    f.next =
+        CannedAnswer::json(200, answerBody(QStringLiteral("# Bilan\n\nVoir [le site](https://kora.sn).\n\n"
+                                                          "| Poste | Montant |\n|---|---|\n| Loyer | 25 000 F CFA |\n"
+                                                          "\n<b>brut</b>")));
     f.show();
     QVERIFY(f.panel->findChild<QLabel *>(QStringLiteral("compactHint"))->isVisible());
     f.ask(QStringLiteral("Bilan ?"));
@@ -406,8 +398,8 @@ void DashboardAiChatTest::longAnswersKeepTheirStructure()
     QStringList lines;
     for (int i = 0; i < 45; ++i)
         lines << QStringLiteral("Ligne %1.").arg(i) << QString();
-    lines << QStringLiteral("## Suite") << QString() << QStringLiteral("```") << QStringLiteral("a = 1")
-          << QString() << QString() << QStringLiteral("## pas un titre") << QStringLiteral("```") << QString()
+    lines << QStringLiteral("## Suite") << QString() << QStringLiteral("```") << QStringLiteral("a = 1") << QString()
+          << QString() << QStringLiteral("## pas un titre") << QStringLiteral("```") << QString()
           << QStringLiteral("1. un") << QString() << QStringLiteral("2. deux") << QString()
           << QStringLiteral("    suite de deux") << QString() << QStringLiteral("| A | B |")
           << QStringLiteral("|---|---|") << QStringLiteral("| 1 | 2 |");
@@ -420,7 +412,8 @@ void DashboardAiChatTest::longAnswersKeepTheirStructure()
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         blocks.insert(b.text(), b);
     QCOMPARE(blocks.value(QStringLiteral("Suite")).blockFormat().headingLevel(), 2);
-    QCOMPARE(firstFragmentFormat(blocks.value(QStringLiteral("Suite"))).property(QTextFormat::FontPixelSize).toInt(), 13);
+    QCOMPARE(firstFragmentFormat(blocks.value(QStringLiteral("Suite"))).property(QTextFormat::FontPixelSize).toInt(),
+             13);
     // The fenced block, blank lines and all, is one piece of code.
     const QTextBlock code = blocks.value(QStringLiteral("## pas un titre"));
     QVERIFY(code.isValid());

@@ -263,13 +263,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lockedIds");
 
         const QStringList enterprise{"dashboard", "partners", "configs", "notifications", "employees",
-                                     "founder", "billing", "reports", "distributions", "profil"};
+                                     "founder",   "billing",  "reports", "distributions", "profil"};
         QTest::newRow("enterprise owner, no partners") << enterpriseArgs(true, false) << enterprise << QStringList();
         QStringList withSite = enterprise;
         withSite.insert(3, QStringLiteral("website"));
-        QTest::newRow("enterprise with partners: website fourth") << enterpriseArgs(true, true) << withSite << QStringList();
-        QTest::newRow("enterprise non-owner") << enterpriseArgs(false, false) << enterprise
-                                              << QStringList{"reports", "distributions"};
+        QTest::newRow("enterprise with partners: website fourth")
+            << enterpriseArgs(true, true) << withSite << QStringList();
+        QTest::newRow("enterprise non-owner")
+            << enterpriseArgs(false, false) << enterprise << QStringList{"reports", "distributions"};
 
         // Enterprise mode ignores the applications, their order and the lock.
         DesktopLayoutArgs ignored = enterpriseArgs(true, false);
@@ -286,8 +287,8 @@ private Q_SLOTS:
         DesktopLayoutArgs site = partnerArgs();
         site.showWebsite = true;
         site.applicationItems = {app("a", "Caisse")};
-        QTest::newRow("partner with website") << site << QStringList{"profil", "configuration", "website", "app_a"}
-                                              << QStringList();
+        QTest::newRow("partner with website")
+            << site << QStringList{"profil", "configuration", "website", "app_a"} << QStringList();
     }
 
     void entriesPerMode()
@@ -309,9 +310,9 @@ private Q_SLOTS:
     {
         const QList<NavigationItem> owner = DesktopLayoutModel(enterpriseArgs(true, true)).navigationItems();
         QCOMPARE(labels(owner),
-                 (QStringList{"Dashboard", "Partenaires", "Configs", QStringLiteral("Site de l\u2019entreprise"), "Notifications",
-                              QStringLiteral("Employés"), "Fondateurs", QStringLiteral("Dépenses"), "Rapports", "Distributions",
-                              "Profile d'entreprise"}));
+                 (QStringList{"Dashboard", "Partenaires", "Configs", QStringLiteral("Site de l\u2019entreprise"),
+                              "Notifications", QStringLiteral("Employés"), "Fondateurs", QStringLiteral("Dépenses"),
+                              "Rapports", "Distributions", "Profile d'entreprise"}));
         QCOMPARE(owner.at(2).keywords, (QStringList{"configuration", "admin", "administration", "pages"}));
         QCOMPARE(owner.at(3).keywords, (QStringList{"vitrine", "site internet", "domaine"}));
         QCOMPARE(owner.at(4).keywords, (QStringList{"messages", "annonces", "alertes"}));
@@ -337,9 +338,10 @@ private Q_SLOTS:
         QTest::newRow("empty order keeps the given order") << QStringList() << QStringList{"app_a", "app_b", "app_c"};
         QTest::newRow("listed first, unknown and repeated ids skipped")
             << QStringList{"app_b", "app_zz", "app_b"} << QStringList{"app_b", "app_a", "app_c"};
-        QTest::newRow("fixed ids never move") << QStringList{"profil", "app_c", "configuration"}
-                                              << QStringList{"app_c", "app_a", "app_b"};
-        QTest::newRow("whole order") << QStringList{"app_c", "app_b", "app_a"} << QStringList{"app_c", "app_b", "app_a"};
+        QTest::newRow("fixed ids never move")
+            << QStringList{"profil", "app_c", "configuration"} << QStringList{"app_c", "app_a", "app_b"};
+        QTest::newRow("whole order") << QStringList{"app_c", "app_b", "app_a"}
+                                     << QStringList{"app_c", "app_b", "app_a"};
     }
 
     void partnerApplicationOrder()
@@ -355,8 +357,9 @@ private Q_SLOTS:
 
     void duplicateApplicationIdsKeepTheLaterItemInTheEarlierPlace()
     {
-        const QList<NavigationItem> ordered = DesktopLayoutModel::orderApplications(
-            {app("a", "Ancien"), app("b", "B"), app("a", "Nouveau")}, {QStringLiteral("app_b")});
+        const QList<NavigationItem> ordered =
+            DesktopLayoutModel::orderApplications({app("a", "Ancien"), app("b", "B"), app("a", "Nouveau")},
+                                                  {QStringLiteral("app_b")});
         QCOMPARE(labels(ordered), (QStringList{"B", "Nouveau"}));
     }
 
@@ -452,13 +455,15 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("enterprise");
         QTest::addColumn<QString>("expectedMessage");
         QTest::newRow("with enterprise") << std::optional<QString>(QStringLiteral("Client & Fils"))
-                                         << QStringLiteral("Bonjour, je suis Jean Yao de Client & Fils. Mon adresse e-mail est "
-                                                           "jean@client.ci. Je souhaite obtenir de l\u2019aide concernant mon "
-                                                           "espace partenaire.");
-        QTest::newRow("no enterprise loaded") << std::optional<QString>()
-                                              << QStringLiteral("Bonjour, je suis Jean Yao de mon entreprise. Mon adresse e-mail "
-                                                                "est jean@client.ci. Je souhaite obtenir de l\u2019aide concernant "
-                                                                "mon espace partenaire.");
+                                         << QStringLiteral(
+                                                "Bonjour, je suis Jean Yao de Client & Fils. Mon adresse e-mail est "
+                                                "jean@client.ci. Je souhaite obtenir de l\u2019aide concernant mon "
+                                                "espace partenaire.");
+        QTest::newRow("no enterprise loaded")
+            << std::optional<QString>()
+            << QStringLiteral("Bonjour, je suis Jean Yao de mon entreprise. Mon adresse e-mail "
+                              "est jean@client.ci. Je souhaite obtenir de l\u2019aide concernant "
+                              "mon espace partenaire.");
     }
 
     void supportChatAddress()
@@ -477,7 +482,8 @@ private Q_SLOTS:
         QVERIFY2(encoded.startsWith("https://wa.me/+2250700000000?text="), encoded.constData());
         // The installation's click-to-chat address is the one used.
         settings.supportChatBaseUrl = QStringLiteral("https://chat.example.test");
-        QVERIFY(model.supportChatUrl(settings).toEncoded().startsWith("https://chat.example.test/+2250700000000?text="));
+        QVERIFY(
+            model.supportChatUrl(settings).toEncoded().startsWith("https://chat.example.test/+2250700000000?text="));
         const QByteArray text = encoded.mid(encoded.indexOf("?text=") + 6);
         // UTF-8 percent-encoding as a URI component: spaces, "&", "@" and the
         // typographic apostrophe are encoded; "." and "-" stay.
@@ -510,10 +516,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("displayName");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("letter");
-        QTest::newRow("enterprise name") << std::optional<QString>(QStringLiteral("zénith sarl")) << QStringLiteral("Awa")
-                                         << QStringLiteral("zénith sarl") << QStringLiteral("Z");
-        QTest::newRow("no enterprise: display name") << std::optional<QString>() << QStringLiteral("émile")
-                                                     << QStringLiteral("émile") << QStringLiteral("É");
+        QTest::newRow("enterprise name") << std::optional<QString>(QStringLiteral("zénith sarl"))
+                                         << QStringLiteral("Awa") << QStringLiteral("zénith sarl")
+                                         << QStringLiteral("Z");
+        QTest::newRow("no enterprise: display name")
+            << std::optional<QString>() << QStringLiteral("émile") << QStringLiteral("émile") << QStringLiteral("É");
         QTest::newRow("empty text: A") << std::optional<QString>(QString()) << QStringLiteral("Awa") << QString()
                                        << QStringLiteral("A");
     }
@@ -601,8 +608,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("fast success") << 50 << QString() << QStringLiteral("Interface actualisée avec succès");
         QTest::newRow("slow success") << 1300 << QString() << QStringLiteral("Interface actualisée avec succès");
-        QTest::newRow("fast failure") << 50 << QStringLiteral("Failed to read enterprise: offline")
-                                      << QStringLiteral("Échec de l'actualisation : Failed to read enterprise: offline");
+        QTest::newRow("fast failure")
+            << 50 << QStringLiteral("Failed to read enterprise: offline")
+            << QStringLiteral("Échec de l'actualisation : Failed to read enterprise: offline");
         QTest::newRow("slow failure") << 1300 << QStringLiteral("timeout")
                                       << QStringLiteral("Échec de l'actualisation : timeout");
     }
@@ -646,7 +654,8 @@ private Q_SLOTS:
         frame.layout->handleRefresh();
         reload.succeed();
         frame.layout.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(snackTexts(&window), QStringList{QStringLiteral("Interface actualisée avec succès")}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(snackTexts(&window), QStringList{QStringLiteral("Interface actualisée avec succès")},
+                                  2000);
     }
 
     // ------------------------------------------------------------ refresh button
@@ -803,7 +812,8 @@ private Q_SLOTS:
                     QImage withGradient(1000, 800, QImage::Format_ARGB32_Premultiplied);
                     withGradient.fill(Qt::white);
                     QImage withPlain = withGradient;
-                    for (auto [image, brush] : {std::pair{&withGradient, shimmer.highlightBrush()}, std::pair{&withPlain, QBrush(plain)}}) {
+                    for (auto [image, brush] :
+                         {std::pair{&withGradient, shimmer.highlightBrush()}, std::pair{&withPlain, QBrush(plain)}}) {
                         QPainter p(image);
                         p.setRenderHint(QPainter::Antialiasing);
                         p.setPen(Qt::NoPen);
@@ -833,7 +843,8 @@ private Q_SLOTS:
             sweep->setCurrentTime(ms % PageLoadingShimmer::kSweepMs);
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            const QImage onScreen = shimmer.screen()->grabWindow(shimmer.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage onScreen =
+                shimmer.screen()->grabWindow(shimmer.winId()).toImage().convertToFormat(QImage::Format_RGB32);
             const QImage painted = shimmer.grab().toImage().convertToFormat(QImage::Format_RGB32);
             QVERIFY2(onScreen == painted, qPrintable(QStringLiteral("after %1 ms of the sweep").arg(ms)));
         }

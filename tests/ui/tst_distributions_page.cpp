@@ -177,8 +177,7 @@ void TestDistributionsPage::sharesNotTotalling100()
     QCOMPARE(texts(&page, "founderAmount"),
              (QStringList{"21000.00 FCFA", "21000.00 FCFA", "28000.00 FCFA", "1400.00 FCFA", "26600.00 FCFA"}));
     QVERIFY(page.findChild<QWidget *>("operatingRow"));
-    QCOMPARE(metricValues(&page),
-             (QStringList{"100000.00 FCFA", "30000.00 FCFA", "70000.00 FCFA", "26600.00 FCFA"}));
+    QCOMPARE(metricValues(&page), (QStringList{"100000.00 FCFA", "30000.00 FCFA", "70000.00 FCFA", "26600.00 FCFA"}));
 }
 
 void TestDistributionsPage::invalidPartnerUnderAnomalies()
@@ -278,7 +277,8 @@ void TestDistributionsPage::aLongListIsBuiltInSteps()
     Fixture f;
     f.enterprise(team());
     for (int i = 0; i < 400; ++i)
-        f.add(partnerOf(QStringLiteral("p%1").arg(i), QStringLiteral("Partenaire %1").arg(i), QStringLiteral("Société"), 1));
+        f.add(partnerOf(QStringLiteral("p%1").arg(i), QStringLiteral("Partenaire %1").arg(i), QStringLiteral("Société"),
+                        1));
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     QVERIFY(page.findChildren<PartnerCard *>().size() < 400);
@@ -301,17 +301,19 @@ void TestDistributionsPage::paymentLines_data()
     QTest::addColumn<QString>("shownDate");
 
     QTest::newRow("outside introducer, founder manager")
-        << "Oumar" << false << "a" << "2025-01-10"
-        << QStringList{"Réalisation", "Fondateur", "Fondateur", "Introduction", "Part Brivane"}
+        << "Oumar" << false << "a"
+        << "2025-01-10" << QStringList{"Réalisation", "Fondateur", "Fondateur", "Introduction", "Part Brivane"}
         << QStringList{"Awa Ndiaye", "Awa Ndiaye", "Bakary Sow", "Oumar", "Solde de l entité"} << "10/01/2025";
     QTest::newRow("no introduction, unknown manager")
-        << "" << false << "ghost" << "2025-03-05"
-        << QStringList{"Réalisation", "Fondateur", "Fondateur", "Part Brivane"}
-        << QStringList{"Charge du projet non renseignee", "Awa Ndiaye", "Bakary Sow", "Solde de l entité"} << "05/03/2025";
+        << "" << false << "ghost"
+        << "2025-03-05" << QStringList{"Réalisation", "Fondateur", "Fondateur", "Part Brivane"}
+        << QStringList{"Charge du projet non renseignee", "Awa Ndiaye", "Bakary Sow", "Solde de l entité"}
+        << "05/03/2025";
     QTest::newRow("founder introducer without a name, no date")
-        << "" << true << "" << ""
-        << QStringList{"Réalisation", "Fondateur", "Fondateur", "Introduction", "Part Brivane"}
-        << QStringList{"Charge du projet non renseignee", "Awa Ndiaye", "Bakary Sow", "Introducteur", "Solde de l entité"}
+        << "" << true << ""
+        << "" << QStringList{"Réalisation", "Fondateur", "Fondateur", "Introduction", "Part Brivane"}
+        << QStringList{"Charge du projet non renseignee", "Awa Ndiaye", "Bakary Sow", "Introducteur",
+                       "Solde de l entité"}
         << "01/01/1970";
 }
 
@@ -378,7 +380,8 @@ void TestDistributionsPage::unreadableAmountFails()
     DistributionsPage page(f.ctx);
     QTRY_VERIFY(loaded(page));
     const QString error = labelText(&page, "errorText");
-    QVERIFY2(error.startsWith(DistributionsModel::loadErrorPrefix()) && error.size() > DistributionsModel::loadErrorPrefix().size(),
+    QVERIFY2(error.startsWith(DistributionsModel::loadErrorPrefix())
+                 && error.size() > DistributionsModel::loadErrorPrefix().size(),
              qPrintable(error));
     QVERIFY(page.findChild<QPushButton *>("retryButton"));
 }

@@ -92,7 +92,8 @@ struct World : PageFixture {
     }
 };
 
-Employee staff(const QString &id, const QString &name, std::optional<DateTime> start = std::nullopt, std::optional<double> salary = std::nullopt)
+Employee staff(const QString &id, const QString &name, std::optional<DateTime> start = std::nullopt,
+               std::optional<double> salary = std::nullopt)
 {
     Employee e = teamMember(id, name, std::nullopt, false);
     e.position = QStringLiteral("Technicien");
@@ -448,7 +449,9 @@ private Q_SLOTS:
         QVERIFY(s);
         child<QLineEdit>(s, "documentName")->setText(" Contrat signé ");
         click(s, "documentSave");
-        QVERIFY(settle([&] { return w.stored("a").documents.value(0).value("name").textForm() == QStringLiteral("Contrat signé"); }));
+        QVERIFY(settle([&] {
+            return w.stored("a").documents.value(0).value("name").textForm() == QStringLiteral("Contrat signé");
+        }));
         QCOMPARE(w.stored("a").website, std::optional<QString>("https://awa.example"));
 
         // The website opens only as a web address.

@@ -76,8 +76,8 @@ struct World : PageFixture {
         return await(t.pages.r2().downloadFile(R2Service::getObjectKeyFromUrl(url), local)).has_value();
     }
     QList<Expense> stored() { return await(ctx.firestore->getExpenses("ent1")); }
-    void putExpense(const QString &id, double amount, const DateTime &date, const QString &description, RecordList documents = {},
-                    RecordList spenders = {})
+    void putExpense(const QString &id, double amount, const DateTime &date, const QString &description,
+                    RecordList documents = {}, RecordList spenders = {})
     {
         Expense e;
         e.enterpriseId = "ent1";
@@ -92,7 +92,11 @@ struct World : PageFixture {
     }
     ValueMap document(const QString &id, const QString &name, const QString &url)
     {
-        return ValueMap{{"id", id}, {"name", name}, {"url", url}, {"extension", "pdf"}, {"uploadedAt", "2024-01-05T09:00:00.000"}};
+        return ValueMap{{"id", id},
+                        {"name", name},
+                        {"url", url},
+                        {"extension", "pdf"},
+                        {"uploadedAt", "2024-01-05T09:00:00.000"}};
     }
 
 private:
@@ -207,7 +211,8 @@ private Q_SLOTS:
         // A period without expenses: zeros and the empty view.
         p.choose(kToday);
         QCOMPARE(p.stats(), (QStringList{"0", "0 XOF", "0 XOF"}));
-        QVERIFY(!p.page->findChild<QLabel *>("statSubtitle") || !p.page->findChild<QLabel *>("statSubtitle")->isVisible()
+        QVERIFY(!p.page->findChild<QLabel *>("statSubtitle")
+                || !p.page->findChild<QLabel *>("statSubtitle")->isVisible()
                 || p.page->findChild<QLabel *>("statSubtitle")->text().isEmpty());
         QVERIFY(p.page->findChild<QWidget *>("expensesEmpty"));
         QCOMPARE(p.page->list()->count(), 0);
@@ -264,7 +269,8 @@ private Q_SLOTS:
         QTest::newRow("within a cent") << "25000" << QStringList{"f1:10000", "f2:14999.995"} << int(C::Ok);
         QTest::newRow("short") << "25000" << QStringList{"f1:10000", "f2:14999"} << int(C::Unbalanced);
         QTest::newRow("no founder") << "25000" << QStringList{"f1:10000", ":15000"} << int(C::SpenderWithoutFounder);
-        QTest::newRow("gone founder") << "25000" << QStringList{"f1:10000", "old:15000"} << int(C::SpenderWithoutFounder);
+        QTest::newRow("gone founder") << "25000" << QStringList{"f1:10000", "old:15000"}
+                                      << int(C::SpenderWithoutFounder);
         QTest::newRow("empty share") << "25000" << QStringList{"f1:25000", "f2:"} << int(C::BadSpenderAmount);
         QTest::newRow("zero share") << "25000" << QStringList{"f1:25000", "f2:0"} << int(C::Ok);
     }
@@ -365,7 +371,8 @@ private Q_SLOTS:
         QVERIFY(pressIn(docDialog, "Enregistrer"));
         QVERIFY(settle([&] {
             auto *m = form->findChild<ExpenseFormModel *>("expenseFormModel");
-            return m && m->documents.size() == 1 && m->documents[0].value("name").toText() == "Facture mars.pdf" && !m->busy();
+            return m && m->documents.size() == 1 && m->documents[0].value("name").toText() == "Facture mars.pdf"
+                   && !m->busy();
         }));
         QVERIFY(w.fileStored(added.documents[0].value("url").toText())); // not before the save
         click(form, "formSave");
@@ -383,7 +390,8 @@ private Q_SLOTS:
         click(p.row(0), "rowSupprimer");
         DialogSheet *confirm = waitSheet(p.page.get(), "deleteExpenseDialog");
         QVERIFY(confirm);
-        QVERIFY(confirm->findChildren<QLabel *>().last()->text().contains("« Carburant du mois » et ses données associées."));
+        QVERIFY(confirm->findChildren<QLabel *>().last()->text().contains(
+            "« Carburant du mois » et ses données associées."));
         QVERIFY(pressIn(confirm, "Supprimer"));
         QVERIFY(settle([&] { return p.page->list()->count() == 0; }));
         QCOMPARE(w.stored().size(), 0);
@@ -395,7 +403,8 @@ private Q_SLOTS:
         World w;
         w.putExpense("a", 1500.6, *DateTime::local(2024, 2, 10), "Fournitures", {},
                      {ValueMap{{"founderId", "f1"}, {"name", "Awa Ndiaye"}, {"amount", 1500.6}}});
-        ExpenseFormModel form(*w.ctx.firestore, w.t.clock, w.t.pages.attachments(), w.stored()[0], "ent1", {teamMember("f1", "Awa Ndiaye", 60)});
+        ExpenseFormModel form(*w.ctx.firestore, w.t.clock, w.t.pages.attachments(), w.stored()[0], "ent1",
+                              {teamMember("f1", "Awa Ndiaye", 60)});
         QCOMPARE(form.amount, QStringLiteral("1500.6"));
         QCOMPARE(form.spenders[0].amount, QStringLiteral("1500.6"));
         QVERIFY(await(form.save()));
@@ -467,7 +476,9 @@ private Q_SLOTS:
         // Done uploading: the count of chips would not do, as the chips
         // replaced go only at the next turn of the event loop.
         auto uploaded = [&](qsizetype documents, int files) {
-            return settle([&] { return model && !model->busy() && model->documents.size() == documents && w.storedFiles() == files; });
+            return settle([&] {
+                return model && !model->busy() && model->documents.size() == documents && w.storedFiles() == files;
+            });
         };
         if (editing) {
             click(form, "chipEdit");
@@ -547,7 +558,9 @@ private Q_SLOTS:
         QCOMPARE(w.stored()[0].documents[1], w.document("2", "Ticket", other));
 
         // Removing a document writes the expense, then deletes its file.
-        QVERIFY(settle([&] { return p.page->model().expenses().value(0).documents.value(0).value("name").toText() == "Facture mars"; }));
+        QVERIFY(settle([&] {
+            return p.page->model().expenses().value(0).documents.value(0).value("name").toText() == "Facture mars";
+        }));
         row = p.row(0);
         row->setExpanded(true, false);
         click(row->findChildren<QWidget *>("chipDelete").last());

@@ -128,7 +128,8 @@ private Q_SLOTS:
                          && f.route != QLatin1String("website"),
                      qPrintable(f.title));
         }
-        QCOMPARE(toAssistant, (QStringList{"Brivane AI", QStringLiteral("Analyse financière"), "Exporter une analyse IA"}));
+        QCOMPARE(toAssistant,
+                 (QStringList{"Brivane AI", QStringLiteral("Analyse financière"), "Exporter une analyse IA"}));
     }
 
     void results_data()
@@ -146,37 +147,46 @@ private Q_SLOTS:
         QTest::newRow("a route is not searched in the catalogue")
             << enterprise() << QStringLiteral("billing") << QStringList{QStringLiteral("Dépenses")} << 1;
         QTest::newRow("entry first, then a keyword row")
-            << enterprise() << QStringLiteral("dashboard") << QStringList{"Dashboard", QStringLiteral("Activité récente")} << 1;
+            << enterprise() << QStringLiteral("dashboard")
+            << QStringList{"Dashboard", QStringLiteral("Activité récente")} << 1;
         QTest::newRow("accents count") << enterprise() << QStringLiteral("depense") << QStringList() << 0;
         QTest::newRow("accented capitals")
             << enterprise() << QStringLiteral("DÉPENSES")
-            << QStringList{QStringLiteral("Dépenses"), QStringLiteral("Sorties de trésorerie"), QStringLiteral("Rapport dépenses"),
-                           QStringLiteral("Filtrer les dépenses")}
+            << QStringList{QStringLiteral("Dépenses"), QStringLiteral("Sorties de trésorerie"),
+                           QStringLiteral("Rapport dépenses"), QStringLiteral("Filtrer les dépenses")}
             << 1;
         QTest::newRow("ia") << enterprise() << QStringLiteral("ia")
                             << QStringList{QStringLiteral("Analyse financière"), "Exporter une analyse IA"} << 0;
         QTest::newRow("inner spaces are part of the query")
             << enterprise() << QStringLiteral("mot passe") << QStringList{"Changer le mot de passe"} << 0;
-        QTest::newRow("website keyword when shown")
-            << enterprise(true, true) << QStringLiteral("site internet")
-            << QStringList{QStringLiteral("Site de l\u2019entreprise")} << 1;
-        QTest::newRow("website keyword when hidden") << enterprise(true, false) << QStringLiteral("site internet")
-                                                     << QStringList() << 0;
+        QTest::newRow("website keyword when shown") << enterprise(true, true) << QStringLiteral("site internet")
+                                                    << QStringList{QStringLiteral("Site de l\u2019entreprise")} << 1;
+        QTest::newRow("website keyword when hidden")
+            << enterprise(true, false) << QStringLiteral("site internet") << QStringList() << 0;
         QTest::newRow("non-owner: locked entry and the report rows")
             << enterprise(false) << QStringLiteral("rapport")
-            << QStringList{QStringLiteral("Rapports • Bloqués"), "Rapport partenaires", QStringLiteral("Rapport employés"),
-                           "Rapport fondateurs", QStringLiteral("Rapport dépenses"), "Nouveau rapport", "Rechercher un rapport",
-                           "Exporter un rapport", "Exporter le rapport de distributions"}
+            << QStringList{QStringLiteral("Rapports • Bloqués"),
+                           "Rapport partenaires",
+                           QStringLiteral("Rapport employés"),
+                           "Rapport fondateurs",
+                           QStringLiteral("Rapport dépenses"),
+                           "Nouveau rapport",
+                           "Rechercher un rapport",
+                           "Exporter un rapport",
+                           "Exporter le rapport de distributions"}
             << 1;
-        QTest::newRow("partner: no catalogue") << partner({app("a", "Caisse")}) << QStringLiteral("rapport") << QStringList()
-                                               << 0;
+        QTest::newRow("partner: no catalogue")
+            << partner({app("a", "Caisse")}) << QStringLiteral("rapport") << QStringList() << 0;
         QTest::newRow("partner: application named with it")
-            << partner({app("a", "Rapport mensuel")}) << QStringLiteral("rapport") << QStringList{"Rapport mensuel"} << 1;
+            << partner({app("a", "Rapport mensuel")}) << QStringLiteral("rapport") << QStringList{"Rapport mensuel"}
+            << 1;
         QTest::newRow("partner: every application, blocked ones too")
             << partner({app("a", "Caisse"), app("b", "Stock", true)}) << QStringLiteral("app_")
             << QStringList{"Caisse", QStringLiteral("Stock • Bloquée")} << 2;
-        QTest::newRow("partner under the set-up lock") << partner({}, true) << QStringLiteral("app_") << QStringList() << 0;
-        QTest::newRow("partner entry keyword") << partner() << QStringLiteral("ADMIN") << QStringList{"Configuration"} << 1;
+        QTest::newRow("partner under the set-up lock")
+            << partner({}, true) << QStringLiteral("app_") << QStringList() << 0;
+        QTest::newRow("partner entry keyword")
+            << partner() << QStringLiteral("ADMIN") << QStringList{"Configuration"} << 1;
         QTest::newRow("blank query") << enterprise() << QStringLiteral("   ") << QStringList() << 0;
     }
 
@@ -194,7 +204,8 @@ private Q_SLOTS:
 
     void resultsCarryRouteAndIcon()
     {
-        const QList<SearchResult> found = FeatureSearch::search(QStringLiteral("rapport"), DesktopLayoutModel(enterprise(false)));
+        const QList<SearchResult> found =
+            FeatureSearch::search(QStringLiteral("rapport"), DesktopLayoutModel(enterprise(false)));
         QCOMPARE(found.first(), (SearchResult{QStringLiteral("Rapports • Bloqués"), "reports", "lock_outline", true}));
         QCOMPARE(found.at(1), (SearchResult{"Rapport partenaires", "partners", "picture_as_pdf", false}));
     }
@@ -251,17 +262,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("navigations");
         QTest::addColumn<bool>("assistant");
-        QTest::newRow("entry") << enterprise() << QStringLiteral("billing") << QStringLiteral("Dépenses") << QStringList{"billing"}
-                               << false;
+        QTest::newRow("entry") << enterprise() << QStringLiteral("billing") << QStringLiteral("Dépenses")
+                               << QStringList{"billing"} << false;
         QTest::newRow("catalogue row") << enterprise() << QStringLiteral("kpi") << QStringLiteral("Projets réalisés")
                                        << QStringList{"dashboard"} << false;
         QTest::newRow("assistant row") << enterprise() << QStringLiteral("ia") << QStringLiteral("Analyse financière")
                                        << QStringList() << true;
-        QTest::newRow("other assistant row") << enterprise() << QStringLiteral("ia") << QStringLiteral("Exporter une analyse IA")
-                                             << QStringList() << true;
+        QTest::newRow("other assistant row") << enterprise() << QStringLiteral("ia")
+                                             << QStringLiteral("Exporter une analyse IA") << QStringList() << true;
         // The main page refuses it; the frame only hands it on.
-        QTest::newRow("locked entry of a non-owner") << enterprise(false) << QStringLiteral("rapport")
-                                                     << QStringLiteral("Rapports • Bloqués") << QStringList{"reports"} << false;
+        QTest::newRow("locked entry of a non-owner")
+            << enterprise(false) << QStringLiteral("rapport") << QStringLiteral("Rapports • Bloqués")
+            << QStringList{"reports"} << false;
         QTest::newRow("partner application") << partner({app("a", "Caisse")}) << QStringLiteral("cai")
                                              << QStringLiteral("Caisse") << QStringList{"app_a"} << false;
     }
@@ -307,8 +319,9 @@ private Q_SLOTS:
         QWidget *spot = where == QLatin1String("field")   ? static_cast<QWidget *>(frame.layout->searchField())
                         : where == QLatin1String("page")  ? frame.page
                         : where == QLatin1String("entry") ? frame.layout->entryWidget(QStringLiteral("partners"))
-                        : where == QLatin1String("bell")  ? frame.layout->notificationButton()
-                                                          : frame.panel()->findChild<QLabel *>(QStringLiteral("searchResultsHeading"));
+                        : where == QLatin1String("bell")
+                            ? frame.layout->notificationButton()
+                            : frame.panel()->findChild<QLabel *>(QStringLiteral("searchResultsHeading"));
         QVERIFY(spot);
         frame.clickAt(spot->mapTo(frame.layout.get(), spot->rect().center()));
         QVERIFY(!frame.panel());

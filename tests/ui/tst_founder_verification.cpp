@@ -103,7 +103,8 @@ void takeoverRefused(DocumentDatabase &db, const QString &enterpriseId, const QS
     QCOMPARE(hash.size(), 64);
     for (const Value &code : {Value(QStringLiteral("AAAABBBBCCCCDDDD")), Value(hash), Value(hash.toUpper())}) {
         const ValueMap claim{{QStringLiteral("claimedUid"), uid}, {QStringLiteral("claimCode"), code}};
-        QCOMPARE(codeOf(db.update(QStringLiteral("Utilisateurs"), pendingId, claim)), QStringLiteral("permission-denied"));
+        QCOMPARE(codeOf(db.update(QStringLiteral("Utilisateurs"), pendingId, claim)),
+                 QStringLiteral("permission-denied"));
     }
     const ValueMap noCode{{QStringLiteral("claimedUid"), uid}};
     QCOMPARE(codeOf(db.update(QStringLiteral("Utilisateurs"), pendingId, noCode)), QStringLiteral("permission-denied"));
@@ -118,9 +119,14 @@ void takeoverRefused(DocumentDatabase &db, const QString &enterpriseId, const QS
 // else's address as a founder of its enterprise: refused.
 void partnerCompanyNamesNobody(DocumentDatabase &db, const QString &ownEnterprise, const QString &victim)
 {
-    const ValueMap place{{"email", victim}, {"entrepriseId", ownEnterprise}, {"role", "founder"}, {"pendingUid", true},
-                         {"createdAt", "2025-03-10T09:30:00.000"}, {"codeHash", QString(64, u'0')}};
-    QCOMPARE(codeOf(db.set(QStringLiteral("Utilisateurs"), victim.toLower(), place)), QStringLiteral("permission-denied"));
+    const ValueMap place{{"email", victim},
+                         {"entrepriseId", ownEnterprise},
+                         {"role", "founder"},
+                         {"pendingUid", true},
+                         {"createdAt", "2025-03-10T09:30:00.000"},
+                         {"codeHash", QString(64, u'0')}};
+    QCOMPARE(codeOf(db.set(QStringLiteral("Utilisateurs"), victim.toLower(), place)),
+             QStringLiteral("permission-denied"));
     ValueMap login = place;
     login.remove(QStringLiteral("pendingUid"));
     login.remove(QStringLiteral("codeHash"));
@@ -200,7 +206,8 @@ void TestFounderVerification::embeddedPlaceOpensOnlyWithTheCode()
     await(w.auth->signOut());
 
     w.signInOperator();
-    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
     await(owner.load());
     QVERIFY(await(owner.addFounder(founderInput(typed))));
     QVERIFY(!owner.takeNewLogin());
@@ -253,7 +260,8 @@ void TestFounderVerification::embeddedPlaceOpensOnlyWithTheCode()
     io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("mon-nouveau-secret")); };
     QCOMPARE(runPasswordResetCommand(settings, email, io, [](const QString &) { return true; }), 0);
     QVERIFY(!failureOf(w.auth->signInWithEmailAndPassword(email, password)).isEmpty());
-    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), QString(code).remove(u'-').toLower()),
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"),
+                               QString(code).remove(u'-').toLower()),
              QString());
     QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, PolicedWorld::kOperator);
     QCOMPARE(decided(gate), Screen::Home);
@@ -275,7 +283,7 @@ void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
     CloudOperator cloud;
     const QString op = CloudOperator::kOp;
     await(cloud.project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
-                              ValueMap{{"enterpriseId", op}, {"name", "Sahel"}, {"amount", 100}}));
+                                    ValueMap{{"enterpriseId", op}, {"name", "Sahel"}, {"amount", 100}}));
     // Anyone signs up with the address through the accounts service's
     // public sign-up, with a password of their own.
     CloudAccount &intruder = cloud.project.signUp(QStringLiteral("nouvel.associe"));
@@ -316,7 +324,8 @@ void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
     QVERIFY(!await(intruder.firestore->getEnterpriseData()));
     await(intruder.auth->claimFounderPlace(existing->code));
     QCOMPARE(await(intruder.firestore->getEnterpriseData())->id, op);
-    QCOMPARE(codeOf(intruder.database->query(Query(QStringLiteral("Partenaires")).where(QStringLiteral("enterpriseId"), op))),
+    QCOMPARE(codeOf(intruder.database->query(
+                 Query(QStringLiteral("Partenaires")).where(QStringLiteral("enterpriseId"), op))),
              QString());
     QCOMPARE(await(intruder.auth->founderVerification()), AuthService::FounderVerification::None);
     await(cloud.owner.load());
@@ -354,8 +363,10 @@ void TestFounderVerification::cloudPartnerCompanyNamesNoFounder()
     const QString op = CloudOperator::kOp;
     CloudAccount &stranger = cloud.project.signUp(QStringLiteral("etranger"));
     // Its own enterprise, written as the rules allow anyone.
-    const QString own = await(stranger.database->add(
-        QStringLiteral("Entreprises"), ValueMap{{"userId", stranger.uid}, {"name", "Etrange"}, {"employees", ValueList{}}}));
+    const QString own =
+        await(stranger.database->add(QStringLiteral("Entreprises"), ValueMap{{"userId", stranger.uid},
+                                                                             {"name", "Etrange"},
+                                                                             {"employees", ValueList{}}}));
     const QString victim = QStringLiteral("awa.ndiaye-%1@brivane.test").arg(own.left(6).toLower());
     partnerCompanyNamesNobody(*stranger.database, own, victim);
     // With a partner profile too, as the program's sign-up leaves it.
@@ -387,7 +398,8 @@ void TestFounderVerification::embeddedOwnCompanyLoginKeepsItsCompany()
     QVERIFY(await(w.auth->isPartnerAccount()));
 
     w.signInOperator();
-    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
     await(owner.load());
     QVERIFY(await(owner.addFounder(founderInput(omar))));
     const auto existing = owner.takeExistingLogin();
@@ -416,7 +428,8 @@ void TestFounderVerification::embeddedRemovedFounderNamedAgain()
     PolicedWorld w;
     const QString email = QStringLiteral("ex.associe@op.test");
     w.signInOperator();
-    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
     await(owner.load());
     QVERIFY(await(owner.addFounder(founderInput(email))));
     QVERIFY(owner.takeNewLogin());
@@ -445,13 +458,17 @@ void TestFounderVerification::embeddedPlaceWithoutCodeNamedAgain()
     const QString email = QStringLiteral("ancien@op.test");
     w.login(email);
     w.signInOperator();
-    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(), w.ctx.services->attachments());
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
     await(owner.load());
     QVERIFY(await(owner.addFounder(founderInput(email))));
     QVERIFY(owner.takeExistingLogin());
     w.t.put(QStringLiteral("Utilisateurs"), email,
-            ValueMap{{"email", email}, {"entrepriseId", PolicedWorld::kOperator}, {"role", "founder"},
-                     {"pendingUid", true}, {"createdAt", "2025-01-01T10:00:00.000"}});
+            ValueMap{{"email", email},
+                     {"entrepriseId", PolicedWorld::kOperator},
+                     {"role", "founder"},
+                     {"pendingUid", true},
+                     {"createdAt", "2025-01-01T10:00:00.000"}});
     await(owner.load());
     const Employee founder = owner.founders().last();
     QCOMPARE(owner.accessOf(founder), FoundersModel::Access::Waiting);

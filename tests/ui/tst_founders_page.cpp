@@ -59,7 +59,8 @@ struct World : EmbeddedData {
             return true;
         };
         t.clock.set(*DateTime::local(2025, 3, 7, 10, 0));
-        ownerUid = await(accounts->createUserApart(QStringLiteral("owner@taldrin.test"), QStringLiteral("secret-owner")));
+        ownerUid =
+            await(accounts->createUserApart(QStringLiteral("owner@taldrin.test"), QStringLiteral("secret-owner")));
         signIn(QStringLiteral("owner@taldrin.test"), QStringLiteral("secret-owner"));
     }
 
@@ -126,15 +127,17 @@ Employee founder(const QString &id, const QString &name, std::optional<double> s
 // that paid 100,000 and 50,000.
 Partner workedPartner()
 {
-    Partner p = partnerOf("p1", "Kadi", "Kadi SARL", 3,
-                          {partnerPayment(100000, "2025-01-10T10:00:00"), partnerPayment(50000, "2025-03-10T10:00:00")});
+    Partner p =
+        partnerOf("p1", "Kadi", "Kadi SARL", 3,
+                  {partnerPayment(100000, "2025-01-10T10:00:00"), partnerPayment(50000, "2025-03-10T10:00:00")});
     p.projectManagerId = "a";
     p.referrerName = "Moussa Diop";
     return p;
 }
 QList<Employee> workedFounders()
 {
-    return {founder("a", "Awa", 30), founder("b", "Bakary", 30), founder("c", "Coumba", 20), founder("br", "Brivane", 20)};
+    return {founder("a", "Awa", 30), founder("b", "Bakary", 30), founder("c", "Coumba", 20),
+            founder("br", "Brivane", 20)};
 }
 
 template <typename T>
@@ -390,7 +393,8 @@ private Q_SLOTS:
         child<QLineEdit>(s, "memberName")->setText("Awa Ndiaye");
         child<QLineEdit>(s, "memberShare")->setText("12.5");
         click(s, "memberSave");
-        QVERIFY2(page.reloaded([&] { return w.stored("a")->fullName == QStringLiteral("Awa Ndiaye"); }), qPrintable(notices().join(" | ")));
+        QVERIFY2(page.reloaded([&] { return w.stored("a")->fullName == QStringLiteral("Awa Ndiaye"); }),
+                 qPrintable(notices().join(" | ")));
         QCOMPARE(w.logins(), 2);
         QCOMPARE(w.stored("a")->payments.size(), 1);
         QCOMPARE(w.stored("a")->sharePercentage, std::optional<double>(12.5));
@@ -401,7 +405,9 @@ private Q_SLOTS:
         child<QLineEdit>(s, "memberEmail")->setText("awa.ndiaye@taldrin.test");
         click(s, "memberSave");
         click(waitSheet(page.page.get(), "firstPasswordDialog"), "firstPasswordDone");
-        QVERIFY2(page.reloaded([&] { return w.stored("a")->email == std::optional<QString>("awa.ndiaye@taldrin.test"); }),
+        QVERIFY2(page.reloaded([&] {
+            return w.stored("a")->email == std::optional<QString>("awa.ndiaye@taldrin.test");
+        }),
                  qPrintable(notices().join(" | ")));
         QCOMPARE(w.logins(), 3);
         page.page.reset();
@@ -650,7 +656,9 @@ private Q_SLOTS:
         child<QLineEdit>(s, "photoAddress")->setText("https://images.example/awa.png");
         QCOMPARE(child<RemotePicture>(s, "photoPreview")->address(), QStringLiteral("https://images.example/awa.png"));
         click(s, "photoSave");
-        QVERIFY(page.reloaded([&] { return w.stored("a")->profilePhoto == std::optional<QString>("https://images.example/awa.png"); }));
+        QVERIFY(page.reloaded([&] {
+            return w.stored("a")->profilePhoto == std::optional<QString>("https://images.example/awa.png");
+        }));
         QVERIFY(noticeShown(QStringLiteral("Photo de profil mise à jour avec succès")));
 
         QImage image(8, 8, QImage::Format_RGB32);
@@ -689,7 +697,9 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(s, "detailsCounter")->text(), QStringLiteral("200/200"));
         child<QLineEdit>(s, "detailsWebsite")->clear(); // an emptied website keeps the stored one
         click(s, "detailsSave");
-        QVERIFY(page.reloaded([&] { return w.stored("a")->description == std::optional<QString>(QString(200, u'x')); }));
+        QVERIFY(page.reloaded([&] {
+            return w.stored("a")->description == std::optional<QString>(QString(200, u'x'));
+        }));
         QCOMPARE(w.stored("a")->website, std::optional<QString>("https://awa.example"));
         QVERIFY(noticeShown(QStringLiteral("Informations enregistrées avec succès")));
 
@@ -763,7 +773,9 @@ private:
         QCOMPARE(child<QLineEdit>(s, "documentDescription")->text(), QStringLiteral("Signés"));
         child<QLineEdit>(s, "documentName")->setText("Statuts signés");
         click(s, "documentSave");
-        QVERIFY(page.reloaded([&] { return w.stored("a")->documents.first().value("name").textForm() == "Statuts signés"; }));
+        QVERIFY(page.reloaded([&] {
+            return w.stored("a")->documents.first().value("name").textForm() == "Statuts signés";
+        }));
         const ValueMap renamed = w.stored("a")->documents.first();
         QCOMPARE(renamed.value("url"), doc.value("url"));
         QCOMPARE(renamed.value("extension"), doc.value("extension"));

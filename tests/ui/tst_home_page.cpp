@@ -292,12 +292,24 @@ void TestHomePage::enterpriseRules_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("section");
-    QTest::newRow("owner opens reports") << "owner" << "reports" << "reports";
-    QTest::newRow("owner opens distributions") << "owner" << "distributions" << "distributions";
-    QTest::newRow("founder refused reports") << "founder" << "reports" << "dashboard";
-    QTest::newRow("founder refused distributions") << "founder" << "distributions" << "dashboard";
-    QTest::newRow("founder opens partners") << "founder" << "partners" << "partners";
-    QTest::newRow("application id kept") << "owner" << "app_x" << "app_x";
+    QTest::newRow("owner opens reports") << "owner"
+                                         << "reports"
+                                         << "reports";
+    QTest::newRow("owner opens distributions") << "owner"
+                                               << "distributions"
+                                               << "distributions";
+    QTest::newRow("founder refused reports") << "founder"
+                                             << "reports"
+                                             << "dashboard";
+    QTest::newRow("founder refused distributions") << "founder"
+                                                   << "distributions"
+                                                   << "dashboard";
+    QTest::newRow("founder opens partners") << "founder"
+                                            << "partners"
+                                            << "partners";
+    QTest::newRow("application id kept") << "owner"
+                                         << "app_x"
+                                         << "app_x";
 }
 
 void TestHomePage::enterpriseRules()
@@ -366,16 +378,24 @@ void TestHomePage::routerPages_data()
     QTest::addColumn<bool>("partner");
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("page"); // a class name, or the placeholder's object name
-    const QList<std::pair<const char *, const char *>> enterprise{
-        {"dashboard", "DashboardPage"},     {"partners", "PartnersPage"},         {"employees", "EmployeesPage"},
-        {"founder", "FoundersPage"},        {"billing", "FinancesPage"},          {"reports", "ReportsPage"},
-        {"distributions", "DistributionsPage"}, {"ai", "AIChatPage"},             {"profil", "ProfilePage"},
-        {"configs", "ApplicationConfigAdminPage"}, {"notifications", "NotificationsPage"},
-        {"website", "PartnerWebsiteScreen"}, {"app_x", "DashboardPage"}};
+    const QList<std::pair<const char *, const char *>> enterprise{{"dashboard", "DashboardPage"},
+                                                                  {"partners", "PartnersPage"},
+                                                                  {"employees", "EmployeesPage"},
+                                                                  {"founder", "FoundersPage"},
+                                                                  {"billing", "FinancesPage"},
+                                                                  {"reports", "ReportsPage"},
+                                                                  {"distributions", "DistributionsPage"},
+                                                                  {"ai", "AIChatPage"},
+                                                                  {"profil", "ProfilePage"},
+                                                                  {"configs", "ApplicationConfigAdminPage"},
+                                                                  {"notifications", "NotificationsPage"},
+                                                                  {"website", "PartnerWebsiteScreen"},
+                                                                  {"app_x", "DashboardPage"}};
     for (const auto &[request, page] : enterprise)
         QTest::addRow("enterprise %s", request) << false << QString::fromLatin1(request) << QString::fromLatin1(page);
-    const QList<std::pair<const char *, const char *>> partner{
-        {"profil", "ProfilePage"}, {"website", "PartnerWebsiteScreen"}, {"configuration", "PartnerHomePage"}};
+    const QList<std::pair<const char *, const char *>> partner{{"profil", "ProfilePage"},
+                                                               {"website", "PartnerWebsiteScreen"},
+                                                               {"configuration", "PartnerHomePage"}};
     for (const auto &[request, page] : partner)
         QTest::addRow("partner %s", request) << true << QString::fromLatin1(request) << QString::fromLatin1(page);
 }
@@ -396,7 +416,7 @@ void TestHomePage::routerPages()
     QWidget *shown = home.frame()->page();
     QVERIFY(shown);
     QCOMPARE(page.startsWith(QLatin1String("section-")) ? shown->objectName()
-                                                         : QString::fromLatin1(shown->metaObject()->className()),
+                                                        : QString::fromLatin1(shown->metaObject()->className()),
              page);
 }
 
@@ -456,7 +476,7 @@ void TestHomePage::frameValues()
     f.signedIn("founder");
     HomePageModel model(f.ctx, false, f.t.clock);
     await(model.load());
-    QCOMPARE(model.displayName(), QStringLiteral("Brivane")); // no display name: the enterprise's
+    QCOMPARE(model.displayName(), QStringLiteral("Brivane"));        // no display name: the enterprise's
     QCOMPARE(model.email(), QStringLiteral("contact@brivane.test")); // no e-mail: the fallback
     QVERIFY(!model.isOwner());
     QVERIFY(!model.showWebsite()); // no partners yet

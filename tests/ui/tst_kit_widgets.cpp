@@ -227,7 +227,8 @@ void TestKitWidgets::storedTextIsNeverMarkup()
     QList<QLabel *> labels{section::label(text, 14, QFont::Normal, Qt::black), sheet.addText(text),
                            new ElidedLabel(text, 14, QFont::Normal, Qt::black)};
     theme::showSnackBar(&window, text, theme::Notice::Error, 60000);
-    labels << window.findChild<QLabel *>(QStringLiteral("snackBar")) << sheet.findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    labels << window.findChild<QLabel *>(QStringLiteral("snackBar"))
+           << sheet.findChild<QLabel *>(QStringLiteral("dialogTitle"));
     for (QLabel *l : states.findChildren<QLabel *>())
         if (l->text() == text)
             labels << l;
@@ -354,7 +355,8 @@ void TestKitWidgets::fileChooserReadsFrench()
         int widest = header->fontMetrics().horizontalAdvance(title) + 12;
         for (int row = 0; row < 3; ++row)
             widest = qMax(widest, view->fontMetrics().horizontalAdvance(
-                                      view->model()->index(row, column, view->rootIndex()).data().toString()) + 12);
+                                      view->model()->index(row, column, view->rootIndex()).data().toString())
+                                      + 12);
         QVERIFY2(header->sectionSize(column) >= widest,
                  qPrintable(QStringLiteral("%1: %2 < %3").arg(title).arg(header->sectionSize(column)).arg(widest)));
     }
@@ -806,7 +808,7 @@ void TestKitWidgets::choiceBoxDrawsOnlyItsChevron()
 void TestKitWidgets::columnGapsGiveWayFirst_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("gap");       // -1: between the smallest and the full gap
+    QTest::addColumn<int>("gap"); // -1: between the smallest and the full gap
     QTest::addColumn<bool>("inProportion");
     QTest::newRow("room") << 1100 << 120 << true;
     QTest::newRow("narrower") << 600 << -1 << true;
@@ -868,7 +870,8 @@ void TestKitWidgets::titlesStandOverTheirColumns()
     for (int width : {1000, 560}) {
         host.resize(width, 200);
         QCoreApplication::processEvents();
-        const QList<QLabel *> titles = heads->findChild<QWidget *>(QStringLiteral("columnTitles"))->findChildren<QLabel *>();
+        const QList<QLabel *> titles =
+            heads->findChild<QWidget *>(QStringLiteral("columnTitles"))->findChildren<QLabel *>();
         QCOMPARE(titles.size(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(titles[i]->mapTo(&host, QPoint(0, 0)).x(), cells[i]->mapTo(&host, QPoint(0, 0)).x());
@@ -933,8 +936,9 @@ void TestKitWidgets::linesLabelEndsWithAnEllipsis_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("cut");
-    const QString longText = QStringLiteral("Erreur de chargement : net::ERR_NAME_NOT_RESOLVED pendant la lecture de "
-                                            "https://brivane-hotel-de-la-corniche.web.app/index.html, réessayez plus tard.");
+    const QString longText =
+        QStringLiteral("Erreur de chargement : net::ERR_NAME_NOT_RESOLVED pendant la lecture de "
+                       "https://brivane-hotel-de-la-corniche.web.app/index.html, réessayez plus tard.");
     QTest::newRow("short") << QStringLiteral("Hors ligne.") << 2 << false;
     QTest::newRow("long, two lines") << longText << 2 << true;
     QTest::newRow("long, one line") << longText << 1 << true;
@@ -1030,11 +1034,11 @@ void TestKitWidgets::chosenPicturesDecode_data()
                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03,
                                         0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x84, 0x5f, 0x00, 0x3b};
     QTest::newRow("gif") << QByteArray(reinterpret_cast<const char *>(gif), sizeof gif);
-    static const unsigned char webp[] = {
-        0x52, 0x49, 0x46, 0x46, 0x30, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x20,
-        0x24, 0x00, 0x00, 0x00, 0x50, 0x01, 0x00, 0x9d, 0x01, 0x2a, 0x03, 0x00, 0x02, 0x00, 0x02, 0x00,
-        0x34, 0x25, 0xa0, 0x00, 0x04, 0xe3, 0x80, 0x00, 0xf0, 0xcf, 0xff, 0xf6, 0x77, 0x7f, 0xff, 0x46,
-        0x6f, 0xff, 0xe9, 0xdd, 0xfd, 0xef, 0x80, 0x00};
+    static const unsigned char webp[] = {0x52, 0x49, 0x46, 0x46, 0x30, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50,
+                                         0x56, 0x50, 0x38, 0x20, 0x24, 0x00, 0x00, 0x00, 0x50, 0x01, 0x00, 0x9d,
+                                         0x01, 0x2a, 0x03, 0x00, 0x02, 0x00, 0x02, 0x00, 0x34, 0x25, 0xa0, 0x00,
+                                         0x04, 0xe3, 0x80, 0x00, 0xf0, 0xcf, 0xff, 0xf6, 0x77, 0x7f, 0xff, 0x46,
+                                         0x6f, 0xff, 0xe9, 0xdd, 0xfd, 0xef, 0x80, 0x00};
     QTest::newRow("webp") << QByteArray(reinterpret_cast<const char *>(webp), sizeof webp);
 }
 
@@ -1053,8 +1057,8 @@ void TestKitWidgets::longTipsWrap_data()
     QTest::addColumn<QString>("text");
     // Narrower than the test's screen (the toolkit wraps only a text wider
     // than the screen), wider than a readable line.
-    QTest::newRow("description")
-        << QStringLiteral("Agenda partagé des praticiens, rappels par SMS la veille et facturation des actes en francs CFA.");
+    QTest::newRow("description") << QStringLiteral(
+        "Agenda partagé des praticiens, rappels par SMS la veille et facturation des actes en francs CFA.");
     QTest::newRow("one long word") << QStringLiteral("Blocage de ") + QString(77, QLatin1Char('m'))
                                           + QStringLiteral(" demandé par l'opérateur");
     QTest::newRow("markup") << QStringLiteral("<b>Sahel & fils</b> ").repeated(12);

@@ -42,24 +42,54 @@ void LoadStateTest::sequences_data()
 
     const auto keep = Later::KeepShown;
     const auto show = Later::ShowFailure;
-    QTest::newRow("nothing yet") << keep << QStringList{} << Phase::Loading << "" << "" << false << 0;
-    QTest::newRow("a load running") << keep << QStringList{"begin"} << Phase::Loading << "" << "" << false << 0;
-    QTest::newRow("first load ends") << keep << QStringList{"begin", "ok"} << Phase::Ready << "" << "" << false << 0;
-    QTest::newRow("first load fails") << keep << QStringList{"begin", "fail:hors ligne"} << Phase::Failed << "hors ligne" << "hors ligne" << true << 0;
-    QTest::newRow("retry after a failure ends") << keep << QStringList{"begin", "fail:a", "begin", "ok"} << Phase::Ready << "" << "" << true << 0;
-    QTest::newRow("two first failures") << keep << QStringList{"begin", "fail:a", "begin", "fail:b"} << Phase::Failed << "b" << "b" << true << 0;
-    QTest::newRow("later failure keeps the data") << keep << QStringList{"begin", "ok", "begin", "fail:refus"} << Phase::Ready << "" << "refus" << false << 1;
-    QTest::newRow("later failure after a shown reload") << keep << QStringList{"begin", "ok", "restart", "fail:refus"} << Phase::Ready << "" << "refus" << false << 1;
-    QTest::newRow("failure once loaded, then a failed retry") << keep << QStringList{"begin", "fail:a", "begin", "ok", "begin", "fail:b", "begin", "fail:c"}
-                                                             << Phase::Ready << "" << "c" << false << 2;
-    QTest::newRow("success clears the kept reason") << keep << QStringList{"begin", "ok", "begin", "fail:x", "begin", "ok"} << Phase::Ready << "" << "" << false << 1;
-    QTest::newRow("restart shows loading, keeps the reason") << keep << QStringList{"begin", "fail:x", "restart"} << Phase::Loading << "" << "x" << true << 0;
-    QTest::newRow("every failure shown") << show << QStringList{"restart", "ok", "restart", "fail:délai"} << Phase::Failed << "délai" << "délai" << true << 0;
-    QTest::newRow("shown failure, then success") << show << QStringList{"restart", "fail:a", "restart", "ok"} << Phase::Ready << "" << "" << true << 0;
-    QTest::newRow("forget ends a shown failure") << show << QStringList{"restart", "fail:a", "forget"} << Phase::Ready << "" << "" << true << 0;
-    QTest::newRow("a kept failure outlives a load") << show << QStringList{"restart", "fail:a", "restart", "end"} << Phase::Failed << "a" << "a" << true << 0;
-    QTest::newRow("ending without a kept failure") << show << QStringList{"restart", "end"} << Phase::Ready << "" << "" << false << 0;
-    QTest::newRow("forget lets a load go on") << show << QStringList{"restart", "fail:a", "restart", "forget"} << Phase::Loading << "" << "" << true << 0;
+    QTest::newRow("nothing yet") << keep << QStringList{} << Phase::Loading << ""
+                                 << "" << false << 0;
+    QTest::newRow("a load running") << keep << QStringList{"begin"} << Phase::Loading << ""
+                                    << "" << false << 0;
+    QTest::newRow("first load ends") << keep << QStringList{"begin", "ok"} << Phase::Ready << ""
+                                     << "" << false << 0;
+    QTest::newRow("first load fails") << keep << QStringList{"begin", "fail:hors ligne"} << Phase::Failed
+                                      << "hors ligne"
+                                      << "hors ligne" << true << 0;
+    QTest::newRow("retry after a failure ends")
+        << keep << QStringList{"begin", "fail:a", "begin", "ok"} << Phase::Ready << ""
+        << "" << true << 0;
+    QTest::newRow("two first failures") << keep << QStringList{"begin", "fail:a", "begin", "fail:b"} << Phase::Failed
+                                        << "b"
+                                        << "b" << true << 0;
+    QTest::newRow("later failure keeps the data")
+        << keep << QStringList{"begin", "ok", "begin", "fail:refus"} << Phase::Ready << ""
+        << "refus" << false << 1;
+    QTest::newRow("later failure after a shown reload")
+        << keep << QStringList{"begin", "ok", "restart", "fail:refus"} << Phase::Ready << ""
+        << "refus" << false << 1;
+    QTest::newRow("failure once loaded, then a failed retry")
+        << keep << QStringList{"begin", "fail:a", "begin", "ok", "begin", "fail:b", "begin", "fail:c"} << Phase::Ready
+        << ""
+        << "c" << false << 2;
+    QTest::newRow("success clears the kept reason")
+        << keep << QStringList{"begin", "ok", "begin", "fail:x", "begin", "ok"} << Phase::Ready << ""
+        << "" << false << 1;
+    QTest::newRow("restart shows loading, keeps the reason")
+        << keep << QStringList{"begin", "fail:x", "restart"} << Phase::Loading << ""
+        << "x" << true << 0;
+    QTest::newRow("every failure shown") << show << QStringList{"restart", "ok", "restart", "fail:délai"}
+                                         << Phase::Failed << "délai"
+                                         << "délai" << true << 0;
+    QTest::newRow("shown failure, then success")
+        << show << QStringList{"restart", "fail:a", "restart", "ok"} << Phase::Ready << ""
+        << "" << true << 0;
+    QTest::newRow("forget ends a shown failure")
+        << show << QStringList{"restart", "fail:a", "forget"} << Phase::Ready << ""
+        << "" << true << 0;
+    QTest::newRow("a kept failure outlives a load")
+        << show << QStringList{"restart", "fail:a", "restart", "end"} << Phase::Failed << "a"
+        << "a" << true << 0;
+    QTest::newRow("ending without a kept failure") << show << QStringList{"restart", "end"} << Phase::Ready << ""
+                                                   << "" << false << 0;
+    QTest::newRow("forget lets a load go on")
+        << show << QStringList{"restart", "fail:a", "restart", "forget"} << Phase::Loading << ""
+        << "" << true << 0;
 }
 
 void LoadStateTest::sequences()

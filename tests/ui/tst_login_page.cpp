@@ -72,7 +72,8 @@ private:
     void refuse(const QString &c) const
     {
         if (c == m_collection)
-            throw Failure::database(QStringLiteral("unavailable"), QStringLiteral("The service is currently unavailable."));
+            throw Failure::database(QStringLiteral("unavailable"),
+                                    QStringLiteral("The service is currently unavailable."));
     }
     DocumentDatabase &m_inner;
     QString m_collection;
@@ -116,7 +117,8 @@ struct Fixture {
     {
         await(auth->signUpWithEmailAndPassword(email, kPassword));
         if (withEnterprise)
-            await(auth->firestore().createEnterpriseForUser(accounts->currentUser()->uid, email, QStringLiteral("Brivane")));
+            await(auth->firestore().createEnterpriseForUser(accounts->currentUser()->uid, email,
+                                                            QStringLiteral("Brivane")));
         await(auth->signOut());
     }
 
@@ -195,16 +197,16 @@ void TestLoginPage::fieldRules_data()
     QTest::newRow("sign-in, nothing typed")
         << false << ok << ok << ok << ok
         << QStringList{ok, "Veuillez entrer votre email", "Veuillez entrer votre mot de passe", ok};
-    QTest::newRow("one character after the last dot")
-        << false << ok << "jean@mail.c" << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("one character after the last dot") << false << ok << "jean@mail.c" << kPassword << ok
+                                                      << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
     QTest::newRow("four characters after the last dot")
         << false << ok << "jean@mail.abcd" << kPassword << ok << QStringList{ok, ok, ok, ok};
-    QTest::newRow("five characters after the last dot")
-        << false << ok << "jean@mail.abcde" << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
-    QTest::newRow("trailing blank")
-        << false << ok << email + " " << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
-    QTest::newRow("accented letter")
-        << false << ok << "josé@mail.com" << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("five characters after the last dot") << false << ok << "jean@mail.abcde" << kPassword << ok
+                                                        << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("trailing blank") << false << ok << email + " " << kPassword << ok
+                                    << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
+    QTest::newRow("accented letter") << false << ok << "josé@mail.com" << kPassword << ok
+                                     << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
     QTest::newRow("no dot after the at sign")
         << false << ok << "jean@mail" << kPassword << ok << QStringList{ok, "Veuillez entrer un email valide", ok, ok};
     QTest::newRow("dots, hyphens and underscores")
@@ -215,11 +217,10 @@ void TestLoginPage::fieldRules_data()
     QTest::newRow("sign-up, blank name, no confirmation")
         << true << "   " << email << kPassword << ok
         << QStringList{"Veuillez entrer le nom de votre entreprise", ok, ok, "Veuillez confirmer votre mot de passe"};
-    QTest::newRow("sign-up, confirmation differs")
-        << true << "Taldrin LLC" << email << kPassword << "secret2"
-        << QStringList{ok, ok, ok, "Les mots de passe ne correspondent pas"};
-    QTest::newRow("sign-up, all valid")
-        << true << "Taldrin LLC" << email << kPassword << kPassword << QStringList{ok, ok, ok, ok};
+    QTest::newRow("sign-up, confirmation differs") << true << "Taldrin LLC" << email << kPassword << "secret2"
+                                                   << QStringList{ok, ok, ok, "Les mots de passe ne correspondent pas"};
+    QTest::newRow("sign-up, all valid") << true << "Taldrin LLC" << email << kPassword << kPassword
+                                        << QStringList{ok, ok, ok, ok};
 }
 
 // Each message sits under its field; a request goes out only when every
@@ -256,7 +257,8 @@ void TestLoginPage::accountErrorsShowTheirTextAlone_data()
     QTest::newRow("unknown e-mail") << false << "nobody@brivane.test" << kPassword << kRejectedCredential;
     QTest::newRow("wrong password") << false << kKnown << "wrong99" << kRejectedCredential;
     QTest::newRow("login without enterprise") << false << kLonely << kPassword << LoginPageModel::kNoEnterpriseMessage;
-    QTest::newRow("sign-up, e-mail taken") << true << kKnown << kPassword << "An account already exists with this email.";
+    QTest::newRow("sign-up, e-mail taken")
+        << true << kKnown << kPassword << "An account already exists with this email.";
 }
 
 void TestLoginPage::accountErrorsShowTheirTextAlone()
@@ -362,7 +364,8 @@ void TestLoginPage::firstSignUpCreatesTheOperatorEnterprise()
     m.toggleMode();
     QTRY_COMPARE(m.signUpKind(), LoginPageModel::SignUpKind::Operator);
 
-    f.fill(m, true, QStringLiteral("Brivane Services"), QStringLiteral("fondatrice@brivane.test"), kPassword, kPassword);
+    f.fill(m, true, QStringLiteral("Brivane Services"), QStringLiteral("fondatrice@brivane.test"), kPassword,
+           kPassword);
     await(m.submit());
     QVERIFY(m.lastError().isEmpty());
     await(gate.decide());
@@ -520,7 +523,8 @@ void TestLoginPage::resetNotices_data()
     QTest::addColumn<int>("written");
     QTest::newRow("empty e-mail") << QString() << false << false << "Please enter your email first" << 0;
     QTest::newRow("blanks only") << "   " << false << false << "Please enter your email first" << 0;
-    QTest::newRow("known, typed with blanks") << "  " + kKnown + " " << false << true << "Password reset email sent!" << 1;
+    QTest::newRow("known, typed with blanks")
+        << "  " + kKnown + " " << false << true << "Password reset email sent!" << 1;
     // The same notice for an address without an account; no message.
     QTest::newRow("unknown e-mail") << "nobody@brivane.test" << false << true << "Password reset email sent!" << 0;
     // With no mail service the notice says where the message is, and says
@@ -567,8 +571,9 @@ void TestLoginPage::messageSignsOutAfterFirstFrame_data()
     QTest::newRow("no enterprise") << std::optional<QString>(LoginPageModel::kNoEnterpriseMessage);
     QTest::newRow("no message") << std::optional<QString>();
     // A long message (45 words) stays until it can be read.
-    QTest::newRow("long message") << std::optional<QString>(QStringLiteral("Votre compte attend encore sa vérification. ").repeated(7)
-                                                                 + QStringLiteral("Merci de patienter un peu."));
+    QTest::newRow("long message") << std::optional<QString>(
+        QStringLiteral("Votre compte attend encore sa vérification. ").repeated(7)
+        + QStringLiteral("Merci de patienter un peu."));
 }
 
 void TestLoginPage::messageSignsOutAfterFirstFrame()
@@ -685,8 +690,8 @@ void TestLoginPage::coverShowsThePageBackground_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QList<QPoint>>("points"); // away from the texts, the logo and the drifting outlines
-    QTest::newRow("wide") << QSize(1280, 800)
-                          << QList<QPoint>{{4, 4}, {10, 400}, {600, 780}, {630, 790}, {660, 20}, {1275, 795}, {1270, 400}};
+    QTest::newRow("wide") << QSize(1280, 800) << QList<QPoint>{{4, 4},    {10, 400},   {600, 780}, {630, 790},
+                                                               {660, 20}, {1275, 795}, {1270, 400}};
     QTest::newRow("narrow") << QSize(800, 800) << QList<QPoint>{{4, 4}, {4, 300}, {400, 5}, {4, 700}, {700, 790}};
 }
 
@@ -710,8 +715,9 @@ void TestLoginPage::coverShowsThePageBackground()
     for (const QPoint &at : points) {
         const QColor a = shown.pixelColor(at), b = covered.pixelColor(at);
         const int distance = qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-        QVERIFY2(distance <= 3, qPrintable(QStringLiteral("%1,%2: page %3, cover %4")
-                                               .arg(at.x()).arg(at.y()).arg(a.name(), b.name())));
+        QVERIFY2(
+            distance <= 3,
+            qPrintable(QStringLiteral("%1,%2: page %3, cover %4").arg(at.x()).arg(at.y()).arg(a.name(), b.name())));
     }
 }
 
@@ -844,9 +850,9 @@ void TestLoginPage::signUpFormFitsShortWindows()
     QTRY_VERIFY(page.findChild<QLabel *>(QStringLiteral("signUpKind"))->isVisible());
     drainEvents();
     QVERIFY2(inView(submit) && inView(toggle),
-                 qPrintable(QStringLiteral("submit at %1, switch at %2")
-                                .arg(submit->mapTo(&page, QPoint(0, submit->height())).y())
-                                .arg(toggle->mapTo(&page, QPoint(0, toggle->height())).y())));
+             qPrintable(QStringLiteral("submit at %1, switch at %2")
+                            .arg(submit->mapTo(&page, QPoint(0, submit->height())).y())
+                            .arg(toggle->mapTo(&page, QPoint(0, toggle->height())).y())));
     QCOMPARE(submit->height(), 52);
 }
 
@@ -993,8 +999,8 @@ struct PanelAtRest {
     QRegion painted()
     {
         drainEvents(3);
-        QRegion all = log.painted.value(brand)
-                      + log.painted.value(brand->typedText()).translated(brand->typedText()->pos());
+        QRegion all =
+            log.painted.value(brand) + log.painted.value(brand->typedText()).translated(brand->typedText()->pos());
         log.painted.clear();
         return all;
     }
@@ -1028,7 +1034,8 @@ void TestLoginPage::brandPanelRepaintsOnlyWhatMoves()
     QRegion typed = rest.painted();
     const QRect sentence = brand->typedText()->geometry();
     QVERIFY(!(typed & sentence).isEmpty());
-    QVERIFY2((typed & sentence).boundingRect().width() < 80, qPrintable(QString::number((typed & sentence).boundingRect().width())));
+    QVERIFY2((typed & sentence).boundingRect().width() < 80,
+             qPrintable(QString::number((typed & sentence).boundingRect().width())));
     QVERIFY(area(typed) < panel / 12);
     // The strips hold the outlines where they are now.
     rest.now += 400;

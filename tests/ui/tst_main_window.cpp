@@ -99,7 +99,7 @@ private Q_SLOTS:
         close->click();
         QCOMPARE(w.pageCount(), 1);
         QCOMPARE(w.topPage(), gate); // the same page, not a new one
-        w.popPage();                  // never below the main page
+        w.popPage();                 // never below the main page
         QCOMPARE(w.pageCount(), 1);
     }
 };

@@ -105,11 +105,16 @@ void TestNotificationsPage::dialogChecks_data()
     QTest::addColumn<QString>("refusal");
     const QString fill = QStringLiteral("Veuillez remplir le titre et la description");
     const QString recipient = QStringLiteral("Veuillez sélectionner au moins un destinataire");
-    QTest::newRow("blank title") << " \t" << "d" << QStringList{"p-a"} << false << fill;
-    QTest::newRow("blank description") << "t" << "  " << QStringList{"p-a"} << false << fill;
-    QTest::newRow("nobody") << "t" << "d" << QStringList{} << false << recipient;
-    QTest::newRow("owner alone") << "t" << "d" << QStringList{} << true << QString();
-    QTest::newRow("one partner") << "t" << "d" << QStringList{"p-a"} << false << QString();
+    QTest::newRow("blank title") << " \t"
+                                 << "d" << QStringList{"p-a"} << false << fill;
+    QTest::newRow("blank description") << "t"
+                                       << "  " << QStringList{"p-a"} << false << fill;
+    QTest::newRow("nobody") << "t"
+                            << "d" << QStringList{} << false << recipient;
+    QTest::newRow("owner alone") << "t"
+                                 << "d" << QStringList{} << true << QString();
+    QTest::newRow("one partner") << "t"
+                                 << "d" << QStringList{"p-a"} << false << QString();
 }
 
 void TestNotificationsPage::dialogChecks()
@@ -236,7 +241,8 @@ void TestNotificationsPage::loadFailures()
     w.refuse("notifications", true);
     await(model.load());
     QCOMPARE(model.state(), NotificationsModel::State::Failed);
-    QVERIFY2(model.error().startsWith("Exception: Erreur lors de la récupération des messages: "), qPrintable(model.error()));
+    QVERIFY2(model.error().startsWith("Exception: Erreur lors de la récupération des messages: "),
+             qPrintable(model.error()));
     w.refuse("notifications", false);
 
     // A failed account check is a failed load.
@@ -380,7 +386,8 @@ void TestNotificationsPage::longWordsAndTheCardMenu()
     QTRY_VERIFY(card->width() <= shown.page->width());
     auto *menuButton = card->findChild<QToolButton *>("messageMenu");
     QVERIFY(menuButton->mapTo(&shown.window, QPoint(menuButton->width(), 0)).x() <= shown.window.width());
-    QVERIFY(card->findChild<QLabel *>("messageTitle")->height() > 2 * card->findChild<QLabel *>("messageDate")->height());
+    QVERIFY(card->findChild<QLabel *>("messageTitle")->height()
+            > 2 * card->findChild<QLabel *>("messageDate")->height());
 
     // The ⋮ alone: without its icon the button draws nothing (no drop-down
     // arrow beside it).

@@ -206,7 +206,8 @@ void TestPartnerHome::requestAndContacts()
     await(home.sendConfigurationRequest());
     QCOMPARE(f.opened.size(), 1);
     const QByteArray address = f.opened.first().toEncoded();
-    QVERIFY2(address.startsWith("https://wa.me/+2250700000000?text=Bonjour%20l%E2%80%99%C3%A9quipe"), address.constData());
+    QVERIFY2(address.startsWith("https://wa.me/+2250700000000?text=Bonjour%20l%E2%80%99%C3%A9quipe"),
+             address.constData());
     const QString text = QUrlQuery(f.opened.first()).queryItemValue("text", QUrl::FullyDecoded);
     QVERIFY2(text.contains("- Nom : Awa\n- E-mail : awa@kora.test\n"), qPrintable(text));
     QVERIFY(text.contains("- Entreprise : Kora Services\n\nDescription de mon activité et de mes besoins :\n"
@@ -224,8 +225,9 @@ void TestPartnerHome::requestAndContacts()
     QVERIFY(await(main.load()).succeeded);
     home.openContractWhatsApp();
     const QByteArray contract = f.opened.last().toEncoded();
-    QVERIFY2(contract.startsWith("https://wa.me/2250700000000?text=Bonjour%2C%20je%20suis%20Awa%20Kon%C3%A9%20de%20Kora."),
-             contract.constData());
+    QVERIFY2(
+        contract.startsWith("https://wa.me/2250700000000?text=Bonjour%2C%20je%20suis%20Awa%20Kon%C3%A9%20de%20Kora."),
+        contract.constData());
 
     // Another click-to-chat address from the settings.
     f.t.backends.settings.supportChatBaseUrl = QStringLiteral("https://chat.example.test/");
@@ -328,22 +330,33 @@ void TestPartnerHome::refreshTellsTheOutcome()
 
 void TestPartnerHome::contractDownload_data()
 {
-    QTest::addColumn<QString>("source");  // stored, web, web404, ftp, none, nodownloads
+    QTest::addColumn<QString>("source"); // stored, web, web404, ftp, none, nodownloads
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("notice");  // empty: downloaded and opened
-    QTest::addColumn<QString>("file");    // the file in Downloads
+    QTest::addColumn<QString>("notice"); // empty: downloaded and opened
+    QTest::addColumn<QString>("file");   // the file in Downloads
 
     const QString prefix = PartnerHomeModel::contractFailedPrefix();
-    QTest::newRow("on the embedded store") << "stored" << "brivane-kora.pdf" << "" << "brivane-kora.pdf";
-    QTest::newRow("a stored name with a path") << "stored" << "../x.desktop" << "" << "x.desktop.pdf";
-    QTest::newRow("a web address") << "web" << "Brivane-Contrat.PDF" << "" << "Brivane-Contrat.PDF";
+    QTest::newRow("on the embedded store") << "stored"
+                                           << "brivane-kora.pdf"
+                                           << ""
+                                           << "brivane-kora.pdf";
+    QTest::newRow("a stored name with a path") << "stored"
+                                               << "../x.desktop"
+                                               << ""
+                                               << "x.desktop.pdf";
+    QTest::newRow("a web address") << "web"
+                                   << "Brivane-Contrat.PDF"
+                                   << ""
+                                   << "Brivane-Contrat.PDF";
     QTest::newRow("refused by the server, the old file kept")
-        << "web404" << "brivane-kora.pdf" << prefix + PartnerHomeModel::contractRefusedText() << "";
-    QTest::newRow("not a web address") << "ftp" << "brivane-kora.pdf" << prefix + PartnerHomeModel::contractRefusedText()
-                                       << "";
-    QTest::newRow("no address") << "none" << "brivane-kora.pdf" << prefix + PartnerHomeModel::noContractUrlText() << "";
-    QTest::newRow("no Downloads folder") << "nodownloads" << "brivane-kora.pdf"
-                                         << prefix + PartnerHomeModel::noDownloadsText() << "";
+        << "web404"
+        << "brivane-kora.pdf" << prefix + PartnerHomeModel::contractRefusedText() << "";
+    QTest::newRow("not a web address") << "ftp"
+                                       << "brivane-kora.pdf" << prefix + PartnerHomeModel::contractRefusedText() << "";
+    QTest::newRow("no address") << "none"
+                                << "brivane-kora.pdf" << prefix + PartnerHomeModel::noContractUrlText() << "";
+    QTest::newRow("no Downloads folder") << "nodownloads"
+                                         << "brivane-kora.pdf" << prefix + PartnerHomeModel::noDownloadsText() << "";
 }
 
 void TestPartnerHome::contractDownload()
@@ -393,7 +406,8 @@ void TestPartnerHome::contractDownload()
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().startsWith("%PDF-1.4"));
-        QCOMPARE(QDir(f.downloads.path()).entryList(QDir::Files | QDir::Hidden).size(), file == "brivane-kora.pdf" ? 1 : 2);
+        QCOMPARE(QDir(f.downloads.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 file == "brivane-kora.pdf" ? 1 : 2);
     } else {
         QCOMPARE(shown, notice);
         QVERIFY(f.openedFiles.isEmpty());
@@ -410,7 +424,8 @@ void TestPartnerHome::contractFileNames_data()
     QTest::newRow("plain") << ValueMap{{"name", "brivane-kora.pdf"}} << "brivane-kora.pdf";
     QTest::newRow("a path") << ValueMap{{"name", "../x.desktop"}} << "x.desktop.pdf";
     QTest::newRow("a Windows path") << ValueMap{{"name", "..\\..\\autorun.inf"}} << "autorun.inf.pdf";
-    QTest::newRow("generated, any name") << ValueMap{{"name", "contrat"}, {"type", "generatedContract"}} << "contrat.pdf";
+    QTest::newRow("generated, any name") << ValueMap{{"name", "contrat"}, {"type", "generatedContract"}}
+                                         << "contrat.pdf";
     QTest::newRow("odd characters") << ValueMap{{"name", "a:b?.pdf"}} << "a_b_.pdf";
     QTest::newRow("no name: the company's") << ValueMap{} << "brivane-Kora_Sud.pdf";
     QTest::newRow("a name ending in a slash") << ValueMap{{"name", "contrats/"}} << "";
@@ -515,12 +530,18 @@ void TestPartnerHome::dashboardStates_data()
     QTest::addColumn<QString>("payment");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("durationFirst");
-    QTest::newRow("30 %") << 30000.0 << "Signer le contrat" << "Paiement partiel" << "Pensez à effectuer" << false;
-    QTest::newRow("60 %") << 60000.0 << "Voir le contrat" << "Paiement partiel" << "Tout est en bonne voie" << false;
-    QTest::newRow("80 %") << 80000.0 << "Voir le contrat" << "Paiement partiel" << "Pour éviter toute interruption"
-                          << false;
-    QTest::newRow("100 %") << 100000.0 << "Voir le contrat" << "Paiement complet" << "Félicitations ! Votre contrat"
-                           << true;
+    QTest::newRow("30 %") << 30000.0 << "Signer le contrat"
+                          << "Paiement partiel"
+                          << "Pensez à effectuer" << false;
+    QTest::newRow("60 %") << 60000.0 << "Voir le contrat"
+                          << "Paiement partiel"
+                          << "Tout est en bonne voie" << false;
+    QTest::newRow("80 %") << 80000.0 << "Voir le contrat"
+                          << "Paiement partiel"
+                          << "Pour éviter toute interruption" << false;
+    QTest::newRow("100 %") << 100000.0 << "Voir le contrat"
+                           << "Paiement complet"
+                           << "Félicitations ! Votre contrat" << true;
 }
 
 void TestPartnerHome::dashboardStates()
@@ -775,7 +796,9 @@ void TestPartnerHome::drawingsAtFixedPhases()
         return image;
     };
     const auto green = [](QRgb c) { return qAlpha(c) > 200 && qGreen(c) > qRed(c) + 60 && qGreen(c) > qBlue(c); };
-    const auto grey = [](QRgb c) { return qAlpha(c) > 200 && qAbs(qRed(c) - qGreen(c)) < 20 && qAbs(qGreen(c) - qBlue(c)) < 20; };
+    const auto grey = [](QRgb c) {
+        return qAlpha(c) > 200 && qAbs(qRed(c) - qGreen(c)) < 20 && qAbs(qGreen(c) - qBlue(c)) < 20;
+    };
     const auto transparent = [](QRgb c) { return qAlpha(c) < 8; };
     // The ring's radius is 63 on 142: the top of the stroke at y 8, the
     // right at x 134, the bottom at y 134, the left at x 8.
@@ -791,7 +814,7 @@ void TestPartnerHome::drawingsAtFixedPhases()
     const QImage greyArc = render(ConfigurationRing{0.5, 0.25, false}, ring);
     QCOMPARE(greyArc.pixel(134, 71), QColor(0xCB, 0xD5, 0xE1).rgba()); // clockwise from the top: the right side
     QCOMPARE(greyArc.pixel(8, 71), QColor(0xE5, 0xE7, 0xEB).rgba());   // not yet the left
-    QVERIFY(transparent(greyArc.pixel(141, 71)));                     // no glow past the stroke
+    QVERIFY(transparent(greyArc.pixel(141, 71)));                      // no glow past the stroke
 
     // A contract at 0.25: green to the right, the glow beyond the stroke there.
     const QImage quarter = render(ConfigurationRing{0.25, 0.25, true}, ring);
@@ -864,7 +887,8 @@ void TestPartnerHome::ringsGlowInTheirRoomAndRepaintOnlyIt()
     auto *duration = home->dashboard()->findChild<DurationRingView *>();
     QVERIFY(config && duration);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(config->drawnValue() - config->drawing().progress) < 1e-9
-                                 && config->drawnValue() > 0.05, 4000);
+                                 && config->drawnValue() > 0.05,
+                             4000);
     // The fill's animation has ended (it goes once stopped).
     QTRY_VERIFY_WITH_TIMEOUT(config->findChildren<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(),
                              ConfigurationRingView::kFillMs * 3);
@@ -878,15 +902,22 @@ void TestPartnerHome::ringsGlowInTheirRoomAndRepaintOnlyIt()
         // Where the layout put the ring.
         QCOMPARE(ring->geometry().topLeft() + area.topLeft(), ring->slot()->geometry().topLeft());
         QCOMPARE(area.size(), ring->slot()->size());
-        const QRect glow = ring == config ? config->drawing().movingArea(area.size())
-                                          : duration->drawing().movingArea(area.size());
+        const QRect glow =
+            ring == config ? config->drawing().movingArea(area.size()) : duration->drawing().movingArea(area.size());
         // The elapsed ring shows no glow before the contract's time runs.
         if (glow.isEmpty()) {
             QVERIFY(ring == duration && duration->drawing().progress <= 0);
             continue;
         }
         QVERIFY2(ring->rect().contains(glow.translated(area.topLeft())),
-                 qPrintable(QStringLiteral("%1: glow %2,%3 %4x%5 in %6x%7").arg(ring->objectName()).arg(glow.left()).arg(glow.top()).arg(glow.width()).arg(glow.height()).arg(ring->width()).arg(ring->height())));
+                 qPrintable(QStringLiteral("%1: glow %2,%3 %4x%5 in %6x%7")
+                                .arg(ring->objectName())
+                                .arg(glow.left())
+                                .arg(glow.top())
+                                .arg(glow.width())
+                                .arg(glow.height())
+                                .arg(ring->width())
+                                .arg(ring->height())));
     }
 
     // Steps of the clock: only the configuration ring's glow repaints.
@@ -899,7 +930,8 @@ void TestPartnerHome::ringsGlowInTheirRoomAndRepaintOnlyIt()
     }
     QVERIFY(!log.painted.isEmpty());
     QVERIFY(glow.contains(log.painted.boundingRect()));
-    QVERIFY(log.painted.boundingRect().width() * log.painted.boundingRect().height() < config->width() * config->height() / 2);
+    QVERIFY(log.painted.boundingRect().width() * log.painted.boundingRect().height()
+            < config->width() * config->height() / 2);
     // A step too small to change the glow's look draws nothing: at the
     // pulse's height a millisecond changes it by far less than a step.
     clock->setCurrentTime(PartnerHomeModel::kShimmerMs / 4);

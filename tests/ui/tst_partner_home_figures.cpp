@@ -63,7 +63,7 @@ void TestPartnerHomeFigures::progressAndDays_data()
     QTest::addColumn<qint64>("createdFromNowH");
     QTest::addColumn<qint64>("targetFromNowH"); // 0: no go-live date
     QTest::addColumn<double>("progress");
-    QTest::addColumn<int>("days");              // -1: none
+    QTest::addColumn<int>("days"); // -1: none
     QTest::addColumn<QString>("daysLine");
 
     QTest::newRow("created at the go-live date") << true << qint64(48) << qint64(48) << 1.0 << 2 << "2 jours restants";
@@ -100,14 +100,30 @@ void TestPartnerHomeFigures::subscriptionEnd_data()
     QTest::addColumn<QString>("end"); // empty: none
     QTest::addColumn<double>("elapsed");
 
-    QTest::newRow("2 years from the go-live date") << "2_years" << "2025-03-10" << "2020-01-01" << "10 mars 2027"
-                                                   << 0.0;
-    QTest::newRow("1 year from 29 February") << "1_year" << "2024-02-29" << "" << "1 mars 2025" << 1.0;
-    QTest::newRow("3 years from the start") << "3_years" << "" << "2024-03-10" << "10 mars 2027" << 1.0 / 3;
-    QTest::newRow("unknown plan counts one year") << "monthly" << "" << "2024-09-10" << "10 septembre 2025"
-                                                  << 181.0 / 365;
-    QTest::newRow("lifetime") << "lifetime" << "2024-03-10" << "" << "" << 0.0;
-    QTest::newRow("no dates") << "1_year" << "" << "" << "" << 0.0;
+    QTest::newRow("2 years from the go-live date") << "2_years"
+                                                   << "2025-03-10"
+                                                   << "2020-01-01"
+                                                   << "10 mars 2027" << 0.0;
+    QTest::newRow("1 year from 29 February") << "1_year"
+                                             << "2024-02-29"
+                                             << ""
+                                             << "1 mars 2025" << 1.0;
+    QTest::newRow("3 years from the start") << "3_years"
+                                            << ""
+                                            << "2024-03-10"
+                                            << "10 mars 2027" << 1.0 / 3;
+    QTest::newRow("unknown plan counts one year") << "monthly"
+                                                  << ""
+                                                  << "2024-09-10"
+                                                  << "10 septembre 2025" << 181.0 / 365;
+    QTest::newRow("lifetime") << "lifetime"
+                              << "2024-03-10"
+                              << ""
+                              << "" << 0.0;
+    QTest::newRow("no dates") << "1_year"
+                              << ""
+                              << ""
+                              << "" << 0.0;
 }
 
 void TestPartnerHomeFigures::subscriptionEnd()
@@ -200,15 +216,20 @@ void TestPartnerHomeFigures::contractStates_data()
     QTest::addColumn<bool>("durationFirst");
 
     QTest::newRow("30 %") << 30000.0 << int(ContractBadge::Information) << "Signer le contrat"
-                          << "Pensez à effectuer" << "Paiement partiel" << false;
-    QTest::newRow("60 %") << 60000.0 << int(ContractBadge::Verified) << "Voir le contrat" << "Tout est en bonne voie"
+                          << "Pensez à effectuer"
+                          << "Paiement partiel" << false;
+    QTest::newRow("60 %") << 60000.0 << int(ContractBadge::Verified) << "Voir le contrat"
+                          << "Tout est en bonne voie"
                           << "Paiement partiel" << false;
     QTest::newRow("80 %: the 0.7 row first") << 80000.0 << int(ContractBadge::Verified) << "Voir le contrat"
-                                             << "Pour éviter toute interruption" << "Paiement partiel" << false;
+                                             << "Pour éviter toute interruption"
+                                             << "Paiement partiel" << false;
     QTest::newRow("100 %") << 100000.0 << int(ContractBadge::Verified) << "Voir le contrat"
-                           << "Félicitations ! Votre contrat" << "Paiement complet" << true;
+                           << "Félicitations ! Votre contrat"
+                           << "Paiement complet" << true;
     QTest::newRow("nothing paid") << 0.0 << int(ContractBadge::Information) << "Signer le contrat"
-                                  << "Pensez à effectuer" << "Aucun paiement" << false;
+                                  << "Pensez à effectuer"
+                                  << "Aucun paiement" << false;
 }
 
 void TestPartnerHomeFigures::contractStates()
@@ -302,9 +323,9 @@ void TestPartnerHomeFigures::namesAndLines()
     QCOMPARE(percentText(0.305), QStringLiteral("31 %"));
     QVERIFY(dateBoxLine(f).startsWith("Échéance prévue le 9 avril 2025"));
 
-    QCOMPARE(timingLine(f, kNow),
-             "[PARTNER_CONFIG] timing: start=" + p.createdAt.toIso8601() + ", deadline=" + p.targetDate->toIso8601()
-                 + ", now=" + kNow.toIso8601() + ", progress=50.00%, daysRemaining=30, contractFound=true");
+    QCOMPARE(timingLine(f, kNow), "[PARTNER_CONFIG] timing: start=" + p.createdAt.toIso8601()
+                                      + ", deadline=" + p.targetDate->toIso8601() + ", now=" + kNow.toIso8601()
+                                      + ", progress=50.00%, daysRemaining=30, contractFound=true");
     QCOMPARE(renderLine(f, p), "[PARTNER_CONFIG] render: partner=p1, name=Moussa, company= Kora , createdAt="
                                    + p.createdAt.toIso8601() + ", targetDate=" + p.targetDate->toIso8601()
                                    + ", plan=1_year, amount=150000.0, paid=30000.0, remaining=120000.0");

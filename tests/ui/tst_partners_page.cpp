@@ -77,7 +77,8 @@ struct World : EmbeddedData {
         await(ctx.firestore->addEmployee(f));
         const QString exports = t.dir.filePath(QStringLiteral("Downloads"));
         QDir().mkpath(exports);
-        PdfExportService::overrideFolders(PdfExportService::Folders{exports, t.dir.filePath(QStringLiteral("Documents"))});
+        PdfExportService::overrideFolders(PdfExportService::Folders{exports,
+                                                                    t.dir.filePath(QStringLiteral("Documents"))});
         PdfExportService::overrideOpener([this](const QString &path) {
             opened << path;
             return viewerStarts;
@@ -270,7 +271,8 @@ void TestPartnersPage::retryAfterAFailedPartnerWrite()
     };
     bool refuse = true;
     w.db->refusalFor = [&](const QString &c) {
-        return refuse && c == "Partenaires" && logins() > 1 ? std::optional<Failure>(Failure("disk full")) : std::nullopt;
+        return refuse && c == "Partenaires" && logins() > 1 ? std::optional<Failure>(Failure("disk full"))
+                                                            : std::nullopt;
     };
     PartnerFormModel model(*w.auth, *w.ctx.firestore, w.t.clock, std::nullopt, kOperator, {}, false);
     model.texts[PartnerFormModel::Name] = "Sahel";
@@ -301,7 +303,8 @@ void TestPartnersPage::existingEnterpriseLinked()
     World w;
     const QString other = await(w.accounts->createUserApart("owner@kora.test", "pw-kora"));
     w.t.put("Entreprises", "kora", ValueMap{{"userId", other}, {"name", "Kora Shop"}, {"sector", "Commerce"}});
-    w.t.put("Utilisateurs", other, ValueMap{{"email", "owner@kora.test"}, {"displayName", "Kora Owner"}, {"entrepriseId", "kora"}});
+    w.t.put("Utilisateurs", other,
+            ValueMap{{"email", "owner@kora.test"}, {"displayName", "Kora Owner"}, {"entrepriseId", "kora"}});
     Page p(w);
     click(p.page.get(), "addPartnerButton");
     click(waitSheet(p.page.get(), "creationModeDialog"), "modeExisting");
@@ -471,7 +474,8 @@ void TestPartnersPage::deletePartner()
     click(p.row("Kora"), "rowSupprimer");
     DialogSheet *confirm = waitSheet(p.page.get(), "deletePartnerDialog");
     QVERIFY(confirm);
-    QVERIFY(confirm->findChildren<QLabel *>().last()->text().contains("Cette action supprimera définitivement Kora et ses"));
+    QVERIFY(confirm->findChildren<QLabel *>().last()->text().contains(
+        "Cette action supprimera définitivement Kora et ses"));
     click(confirm, "confirmDelete");
     QVERIFY(settle([&] { return p.page->model().partners().size() == 1; }));
     QVERIFY(w.t.read("Partenaires", id).isEmpty());
@@ -604,7 +608,8 @@ void TestPartnersPage::contractAndReport()
     click(p.row("Kora"), "rowContrat");
     QVERIFY(settle([&] {
         for (QLabel *bar : p.page->findChildren<QLabel *>("snackBar"))
-            if (bar->text() == "Impossible de générer le contrat : Le dossier Downloads est introuvable sur cet appareil.")
+            if (bar->text()
+                == "Impossible de générer le contrat : Le dossier Downloads est introuvable sur cet appareil.")
                 return true;
         return false;
     }));
@@ -693,7 +698,8 @@ void TestPartnersPage::savedFileWithoutViewer()
 void TestPartnersPage::editKeepsTheRecord()
 {
     World w;
-    const QString id = w.addPartner("Kora", {{"statusManuallySet", true}, {"status", "cancelled"},
+    const QString id = w.addPartner("Kora", {{"statusManuallySet", true},
+                                             {"status", "cancelled"},
                                              {"payments", ValueList{ValueMap{{"id", "1"}, {"amount", 5000.0}}}},
                                              {"projectManagerId", "gone"}});
     Page p(w);
@@ -749,7 +755,8 @@ void TestPartnersPage::formSaveKeepsLaterChanges()
 
     // Payments are written back normalised: absolute amounts, all manual.
     Partner stored = after;
-    stored.payments = {ValueMap{{"id", "1"}, {"amount", -5000.0}}, ValueMap{{"id", "2"}, {"amount", 2000}, {"isManual", false}}};
+    stored.payments = {ValueMap{{"id", "1"}, {"amount", -5000.0}},
+                       ValueMap{{"id", "2"}, {"amount", 2000}, {"isManual", false}}};
     const Partner written = PartnerFormModel::withFormFields(stored, after);
     QCOMPARE(written.payments.at(0).value("amount"), Value(5000.0));
     QCOMPARE(written.payments.at(1).value("amount"), Value(2000.0));
@@ -807,14 +814,20 @@ void TestPartnersPage::rowTexts()
     World w;
     // Paid 200,000 against 150,000: a credit; a lifetime plan started
     // 8 days ago; a nameless partner with a "jpeg" document.
-    w.addPartner("Credit", {{"payments", ValueList{ValueMap{{"amount", 120000.0}}, ValueMap{{"amount", -80000.0}, {"description", "Solde"}, {"paymentDate", "2025-03-01T10:00:00.000"}}}}});
-    w.addPartner("Forever", {{"plan", "lifetime"}, {"amount", 600000.0}, {"subscriptionStartDate", DateTime::local(2025, 3, 2, 8)->toIso8601()}});
+    w.addPartner("Credit", {{"payments", ValueList{ValueMap{{"amount", 120000.0}},
+                                                   ValueMap{{"amount", -80000.0},
+                                                            {"description", "Solde"},
+                                                            {"paymentDate", "2025-03-01T10:00:00.000"}}}}});
+    w.addPartner("Forever", {{"plan", "lifetime"},
+                             {"amount", 600000.0},
+                             {"subscriptionStartDate", DateTime::local(2025, 3, 2, 8)->toIso8601()}});
     w.addPartner("", {{"documents", ValueList{ValueMap{{"id", "d1"}, {"name", "photo.jpeg"}, {"extension", "jpeg"}}}}});
     Page p(w);
 
     ExpandableRow *credit = p.row("Credit");
-    QVERIFY(texts(credit).contains("<span style='color:#64748B'>Payé </span><span style='color:#10b981'>200k FCFA</span>"
-                                   "<span style='color:#64748B'> · Crédit </span><span style='color:#10b981'>50k FCFA</span>"));
+    QVERIFY(texts(credit).contains(
+        "<span style='color:#64748B'>Payé </span><span style='color:#10b981'>200k FCFA</span>"
+        "<span style='color:#64748B'> · Crédit </span><span style='color:#10b981'>50k FCFA</span>"));
     QVERIFY(texts(credit).contains("Payé"));
     credit->setExpanded(true, false);
     const QStringList details = texts(credit->body());

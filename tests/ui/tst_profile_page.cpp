@@ -110,10 +110,7 @@ struct Fixture {
             return true;
         });
     }
-    ~Fixture()
-    {
-        PdfExportService::overrideOpener(nullptr);
-    }
+    ~Fixture() { PdfExportService::overrideOpener(nullptr); }
 
     QString file(const QString &relative, const QByteArray &bytes)
     {
@@ -131,7 +128,10 @@ struct Fixture {
     }
 };
 
-QString textAt(const ValueMap &m, const QString &key) { return m.value(key).isText() ? m.value(key).toText() : QString(); }
+QString textAt(const ValueMap &m, const QString &key)
+{
+    return m.value(key).isText() ? m.value(key).toText() : QString();
+}
 
 // Collects the model's notices.
 struct Notices {
@@ -194,20 +194,34 @@ void TestProfilePage::colorCodes_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("added"); // empty: refused
-    QTest::newRow("lower case with hash") << "#10b981" << "#10B981";
-    QTest::newRow("upper case without hash") << "10B981" << "#10B981";
-    QTest::newRow("blanks around") << " 10b981 " << "#10B981";
-    QTest::newRow("stored form") << "#10B981" << "#10B981";
-    QTest::newRow("three digits") << "fff" << "#FFFFFF";
-    QTest::newRow("three mixed digits") << "#1Ab" << "#11AABB";
-    QTest::newRow("hash inside") << "10#b981" << "#10B981";
-    QTest::newRow("four digits") << "#1234" << "";
-    QTest::newRow("five digits") << "12345" << "";
-    QTest::newRow("seven digits") << "#1234567" << "";
-    QTest::newRow("non-hex") << "#10b98g" << "";
-    QTest::newRow("two hashes") << "##10b981" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("inner blank") << "10 b981" << "";
+    QTest::newRow("lower case with hash") << "#10b981"
+                                          << "#10B981";
+    QTest::newRow("upper case without hash") << "10B981"
+                                             << "#10B981";
+    QTest::newRow("blanks around") << " 10b981 "
+                                   << "#10B981";
+    QTest::newRow("stored form") << "#10B981"
+                                 << "#10B981";
+    QTest::newRow("three digits") << "fff"
+                                  << "#FFFFFF";
+    QTest::newRow("three mixed digits") << "#1Ab"
+                                        << "#11AABB";
+    QTest::newRow("hash inside") << "10#b981"
+                                 << "#10B981";
+    QTest::newRow("four digits") << "#1234"
+                                 << "";
+    QTest::newRow("five digits") << "12345"
+                                 << "";
+    QTest::newRow("seven digits") << "#1234567"
+                                  << "";
+    QTest::newRow("non-hex") << "#10b98g"
+                             << "";
+    QTest::newRow("two hashes") << "##10b981"
+                                << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("inner blank") << "10 b981"
+                                 << "";
 }
 
 void TestProfilePage::colorCodes()
@@ -308,8 +322,10 @@ void TestProfilePage::editRights()
     QFETCH(bool, editable);
     Fixture f(uid);
     f.t.put("Entreprises", "ent1",
-            ValueMap{{"userId", "owner"}, {"name", "kora Services"},
-                     {"documents", ValueList{ValueMap{{"name", "Statuts"}, {"url", "bvstore://local/documents/x/1.pdf"}}}}});
+            ValueMap{{"userId", "owner"},
+                     {"name", "kora Services"},
+                     {"documents",
+                      ValueList{ValueMap{{"name", "Statuts"}, {"url", "bvstore://local/documents/x/1.pdf"}}}}});
     ProfilePage page(f.ctx);
     page.resize(1200, 900);
     settle(page.model());
@@ -334,7 +350,8 @@ void TestProfilePage::editRights()
         QVERIFY(tips.isEmpty());
     } else {
         QCOMPARE(page.findChild<QLabel *>("enterpriseTitle")->text(), QStringLiteral("kora Services"));
-        QCOMPARE(tips, editable ? (QStringList{"Voir", "Mettre à jour", "Supprimer"}) : (QStringList{"Voir", "Bloqué", "Bloqué"}));
+        QCOMPARE(tips, editable ? (QStringList{"Voir", "Mettre à jour", "Supprimer"})
+                                : (QStringList{"Voir", "Bloqué", "Bloqué"}));
     }
 
     // Every entry refuses at once without the right; the name and the
@@ -446,12 +463,14 @@ void TestProfilePage::logoAndDateThroughTheDialog()
     Fixture f;
     ProfilePage page(f.ctx);
     settle(page.model());
-    const QString image = f.file(QStringLiteral("logo.png"), QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(64, 'x'));
+    const QString image =
+        f.file(QStringLiteral("logo.png"), QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(64, 'x'));
     const auto chooser = ProfileChoosers::image;
     const auto datePicker = ProfileChoosers::date;
     ProfileChoosers::image = [image](QWidget *) { return image; };
     QList<QDate> offered; // initial, first, last
-    ProfileChoosers::date = [&offered](QWidget *, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
+    ProfileChoosers::date = [&offered](QWidget *, QDate initial, QDate first,
+                                       QDate last) -> QCoro::Task<std::optional<QDate>> {
         offered = {initial, first, last};
         co_return QDate(2018, 7, 14);
     };
@@ -513,7 +532,8 @@ void TestProfilePage::documentsAddRenameReplaceDelete()
     QVERIFY(R2Service::getObjectKeyFromUrl(firstUrl).endsWith(QStringLiteral(".PDF")));
     QVERIFY(f.stored(firstUrl));
     QTRY_COMPARE(page.findChildren<QWidget *>("documentRow").size(), 1);
-    QCOMPARE(page.findChild<QWidget *>("documentRow")->property("fileIcon").toString(), QStringLiteral("picture_as_pdf"));
+    QCOMPARE(page.findChild<QWidget *>("documentRow")->property("fileIcon").toString(),
+             QStringLiteral("picture_as_pdf"));
 
     // Renaming without a new file keeps the file and the creation date.
     f.t.clock.advanceMilliseconds(60000);
@@ -541,12 +561,11 @@ void TestProfilePage::documentsAddRenameReplaceDelete()
     // a delete removes both and the object.
     ValueMap twin = docs[0];
     twin.insert("name", QStringLiteral("Copie"));
-    f.t.put("Entreprises", "ent1",
-            [&] {
-                ValueMap m = f.t.read("Entreprises", "ent1");
-                m.insert("documents", ValueList{docs[0], twin});
-                return m;
-            }());
+    f.t.put("Entreprises", "ent1", [&] {
+        ValueMap m = f.t.read("Entreprises", "ent1");
+        m.insert("documents", ValueList{docs[0], twin});
+        return m;
+    }());
     await(page.model().loadUserData());
     QVERIFY(await(page.model().updateDocument(twin, "Premier", "", QString())));
     docs = f.documents();
@@ -569,7 +588,8 @@ void TestProfilePage::documentChangesKeepConcurrentChanges()
     Fixture f;
     ProfilePageModel model(f.ctx);
     await(model.start());
-    const ValueMap other{{"name", "Ajouté ailleurs"}, {"url", "bvstore://local/documents/DocumentsOfficiels/ent1/9.pdf"}};
+    const ValueMap other{{"name", "Ajouté ailleurs"},
+                         {"url", "bvstore://local/documents/DocumentsOfficiels/ent1/9.pdf"}};
     ValueMap ent = f.t.read("Entreprises", "ent1");
     ent.insert("documents", ValueList{other});
     f.t.put("Entreprises", "ent1", ent);
@@ -585,7 +605,8 @@ void TestProfilePage::documentChangesKeepConcurrentChanges()
     await(f.t.database->remove("Entreprises", "ent1"));
     QVERIFY(!await(model.addDocument("Refusé", "", f.file("refuse.pdf", "r"))));
     QCOMPARE(notices.texts.size(), 1);
-    QVERIFY2(notices.texts.first().startsWith("Erreur: Failed to update documents: "), qPrintable(notices.texts.first()));
+    QVERIFY2(notices.texts.first().startsWith("Erreur: Failed to update documents: "),
+             qPrintable(notices.texts.first()));
     QCOMPARE(QDir(f.storage->bucketDir() + "/DocumentsOfficiels/ent1").entryList(QDir::Files).size(), 1);
 }
 
@@ -687,12 +708,18 @@ void TestProfilePage::localCopyNames_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
-    QTest::newRow("stored key") << "DocumentsOfficiels/ent1/1700000000000.pdf" << "1700000000000.pdf";
-    QTest::newRow("parent part") << "DocumentsOfficiels/ent1/.." << "document";
-    QTest::newRow("dot part") << "DocumentsOfficiels/." << "document";
-    QTest::newRow("backslash") << "a/b\\..\\c.pdf" << "c.pdf";
-    QTest::newRow("reserved and control") << "x/a:b*c?\td.pdf" << "a_b_c__d.pdf";
-    QTest::newRow("empty") << "" << "document";
+    QTest::newRow("stored key") << "DocumentsOfficiels/ent1/1700000000000.pdf"
+                                << "1700000000000.pdf";
+    QTest::newRow("parent part") << "DocumentsOfficiels/ent1/.."
+                                 << "document";
+    QTest::newRow("dot part") << "DocumentsOfficiels/."
+                              << "document";
+    QTest::newRow("backslash") << "a/b\\..\\c.pdf"
+                               << "c.pdf";
+    QTest::newRow("reserved and control") << "x/a:b*c?\td.pdf"
+                                          << "a_b_c__d.pdf";
+    QTest::newRow("empty") << ""
+                           << "document";
 }
 
 void TestProfilePage::localCopyNames()
@@ -709,12 +736,14 @@ void TestProfilePage::firstLoadFailureOffersRetry()
     Fixture f;
     f.db.refusalFor = [](const QString &c) {
         return c == QLatin1String("Entreprises")
-            ? std::optional<Failure>(Failure::database("permission-denied", "Missing or insufficient permissions."))
-            : std::optional<Failure>();
+                   ? std::optional<Failure>(Failure::database("permission-denied",
+                                                              "Missing or insufficient permissions."))
+                   : std::optional<Failure>();
     };
     ProfilePage page(f.ctx);
     QTRY_VERIFY(!page.model().loadError().isEmpty());
-    QTRY_VERIFY(page.findChild<QWidget *>("profileLoadFailure") && page.findChild<QWidget *>("profileLoadFailure")->isVisibleTo(&page));
+    QTRY_VERIFY(page.findChild<QWidget *>("profileLoadFailure")
+                && page.findChild<QWidget *>("profileLoadFailure")->isVisibleTo(&page));
     QVERIFY(page.model().loading());
     f.db.refusalFor = [](const QString &) { return std::optional<Failure>(); };
     page.findChild<ledger::LedgerButton *>("retryLoad")->click();

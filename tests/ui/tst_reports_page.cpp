@@ -49,7 +49,8 @@ struct World : EmbeddedData {
         await(auth->signInWithEmailAndPassword("boss@op.test", "secret-boss"));
         exports = t.dir.filePath(QStringLiteral("Downloads"));
         QDir().mkpath(exports);
-        PdfExportService::overrideFolders(PdfExportService::Folders{exports, t.dir.filePath(QStringLiteral("Documents"))});
+        PdfExportService::overrideFolders(PdfExportService::Folders{exports,
+                                                                    t.dir.filePath(QStringLiteral("Documents"))});
         PdfExportService::overrideOpener([this](const QString &path) {
             opened << path;
             return true;
@@ -174,7 +175,8 @@ void ReportsPageTest::refusedEnterpriseReadOffersRetry()
     bool refuse = true;
     w.db->refusalFor = [&refuse](const QString &c) {
         return refuse && c == QLatin1String("Entreprises")
-                   ? std::optional<Failure>(Failure::database("permission-denied", "Missing or insufficient permissions."))
+                   ? std::optional<Failure>(Failure::database("permission-denied",
+                                                              "Missing or insufficient permissions."))
                    : std::optional<Failure>();
     };
     ReportsPage page(w.ctx);
@@ -284,7 +286,7 @@ void ReportsPageTest::createStoresTheReport()
     dialog.show();
     dialog.nameField()->setText(QStringLiteral("   "));
     dialog.setStart(w.t.clock.now()); // confirmed without a tap: 9:30
-    dialog.setEnd(at(2025, 3, 10));  // tapped: midnight of the same day
+    dialog.setEnd(at(2025, 3, 10));   // tapped: midnight of the same day
     QCOMPARE(dialog.startField()->shownText(), QStringLiteral("10/3/2025"));
     await(dialog.createReport());
     QCOMPARE(created.size(), 1);
@@ -318,8 +320,9 @@ void ReportsPageTest::createRefusals()
     QWidget anchor;
     anchor.show();
     bool called = false;
-    CreateReportDialog dialog(&anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; },
-                              w.t.clock, [&](const Report &) { called = true; });
+    CreateReportDialog dialog(
+        &anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; }, w.t.clock,
+        [&](const Report &) { called = true; });
     dialog.show();
     dialog.nameField()->setText(name);
     dialog.setStart(start);
@@ -340,8 +343,9 @@ void ReportsPageTest::failedStoreKeepsInputs()
                                               : std::optional<Failure>();
     };
     bool called = false;
-    CreateReportDialog dialog(&anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; },
-                              w.t.clock, [&](const Report &) { called = true; });
+    CreateReportDialog dialog(
+        &anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; }, w.t.clock,
+        [&](const Report &) { called = true; });
     dialog.show();
     dialog.nameField()->setText(QStringLiteral("Mars"));
     dialog.setStart(at(2025, 3, 1));
@@ -354,7 +358,9 @@ void ReportsPageTest::failedStoreKeepsInputs()
     QCOMPARE(dialog.endField()->shownText(), QStringLiteral("31/3/2025"));
     const QStringList snacks = snackTexts();
     QVERIFY2(std::any_of(snacks.begin(), snacks.end(),
-                         [](const QString &s) { return s.startsWith(QStringLiteral("Erreur: Failed to create report: ")); }),
+                         [](const QString &s) {
+                             return s.startsWith(QStringLiteral("Erreur: Failed to create report: "));
+                         }),
              qPrintable(snacks.join(" | ")));
 }
 
@@ -402,8 +408,9 @@ void ReportsPageTest::dateFieldTakesThePickedDay()
     World w;
     QWidget anchor;
     anchor.show();
-    CreateReportDialog dialog(&anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; },
-                              w.t.clock, [](const Report &) {});
+    CreateReportDialog dialog(
+        &anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; }, w.t.clock,
+        [](const Report &) {});
     dialog.show();
     QCOMPARE(dialog.endField()->shownText(), QStringLiteral("Sélectionner"));
     dialog.endField()->click();
@@ -439,8 +446,9 @@ void ReportsPageTest::exportWritesTheReport()
              QStringLiteral("Rapport_Bilan_ T1_2025_%1.pdf").arg(w.t.clock.now().millisecondsSinceEpoch()));
     // The figures of the lists the page loaded, computed again.
     const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    for (const QString &t : {QStringLiteral("Bilan: T1/2025"), QStringLiteral("Brivane"),
-                             QStringLiteral("1 dépense(s)"), QStringLiteral("-20k XOF"), QStringLiteral("Awa: 15k XOF")})
+    for (const QString &t :
+         {QStringLiteral("Bilan: T1/2025"), QStringLiteral("Brivane"), QStringLiteral("1 dépense(s)"),
+          QStringLiteral("-20k XOF"), QStringLiteral("Awa: 15k XOF")})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral("\n") + text));
 
     await(page.exportReportPdf(r));
@@ -463,7 +471,9 @@ void ReportsPageTest::exportWritesTheReport()
     PdfExportService::overrideOpener([](const QString &) { return false; });
     await(page.exportReportPdf(r));
     QTRY_VERIFY(topLevel<DialogSheet>(QStringLiteral("exportResult")));
-    topLevel<DialogSheet>(QStringLiteral("exportResult"))->findChild<QPushButton *>(QStringLiteral("openExport"))->click();
+    topLevel<DialogSheet>(QStringLiteral("exportResult"))
+        ->findChild<QPushButton *>(QStringLiteral("openExport"))
+        ->click();
     const auto told = [&] {
         for (QLabel *bar : page.window()->findChildren<QLabel *>(QStringLiteral("snackBar")))
             if (bar->text() == section::notOpenedText(path))

@@ -49,7 +49,8 @@ struct Viewer {
     {
         refusing.refusalFor = [refuse](const QString &c) {
             return refuse && c == QLatin1String("Entreprises")
-                       ? std::optional<Failure>(Failure::database(QStringLiteral("unavailable"), QStringLiteral("Service indisponible")))
+                       ? std::optional<Failure>(Failure::database(QStringLiteral("unavailable"),
+                                                                  QStringLiteral("Service indisponible")))
                        : std::nullopt;
         };
     }
@@ -78,11 +79,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("completed");
         QTest::addColumn<QString>("loaded");
-        QTest::newRow("no scheme") << "app.example" << "https://app.example" << "https://app.example";
-        QTest::newRow("http kept") << "http://x.test" << "http://x.test" << "http://x.test";
-        QTest::newRow("trimmed") << " https://x.test " << "https://x.test" << "https://x.test";
-        QTest::newRow("scheme in capitals") << "HTTPS://x.test" << "HTTPS://x.test" << "https://x.test";
-        QTest::newRow("mixed case http") << "Http://x.test/a?b=1" << "Http://x.test/a?b=1" << "http://x.test/a?b=1";
+        QTest::newRow("no scheme") << "app.example"
+                                   << "https://app.example"
+                                   << "https://app.example";
+        QTest::newRow("http kept") << "http://x.test"
+                                   << "http://x.test"
+                                   << "http://x.test";
+        QTest::newRow("trimmed") << " https://x.test "
+                                 << "https://x.test"
+                                 << "https://x.test";
+        QTest::newRow("scheme in capitals") << "HTTPS://x.test"
+                                            << "HTTPS://x.test"
+                                            << "https://x.test";
+        QTest::newRow("mixed case http") << "Http://x.test/a?b=1"
+                                         << "Http://x.test/a?b=1"
+                                         << "http://x.test/a?b=1";
         QTest::newRow("spaces encoded") << "crm.example/mes devis?client=Kora Services"
                                         << "https://crm.example/mes devis?client=Kora Services"
                                         << "https://crm.example/mes%20devis?client=Kora%20Services";
@@ -109,12 +120,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty") << "" << "" << "URL de l'application non configurée.";
-        QTest::newRow("blank") << "   " << "" << "URL de l'application non configurée.";
-        QTest::newRow("no host") << "https://" << "" << "Erreur de chargement de l'URL: adresse invalide (https://)";
-        QTest::newRow("space in the host") << "crm example.com" << ""
-                                           << "Erreur de chargement de l'URL: adresse invalide (https://crm example.com)";
-        QTest::newRow("view refuses") << "x.test" << "composant absent" << "Erreur de chargement de l'URL: composant absent";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "URL de l'application non configurée.";
+        QTest::newRow("blank") << "   "
+                               << ""
+                               << "URL de l'application non configurée.";
+        QTest::newRow("no host") << "https://"
+                                 << ""
+                                 << "Erreur de chargement de l'URL: adresse invalide (https://)";
+        QTest::newRow("space in the host")
+            << "crm example.com"
+            << ""
+            << "Erreur de chargement de l'URL: adresse invalide (https://crm example.com)";
+        QTest::newRow("view refuses") << "x.test"
+                                      << "composant absent"
+                                      << "Erreur de chargement de l'URL: composant absent";
     }
     void addressFailures()
     {
@@ -150,8 +171,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
-        QTest::newRow("named") << "CRM" << "L'application \"CRM\" a été bloquée par l'administrateur.";
-        QTest::newRow("no name") << "" << "Cette application a été bloquée par l'administrateur.";
+        QTest::newRow("named") << "CRM"
+                               << "L'application \"CRM\" a été bloquée par l'administrateur.";
+        QTest::newRow("no name") << ""
+                                 << "Cette application a été bloquée par l'administrateur.";
     }
     void blockedApplication()
     {
@@ -175,9 +198,11 @@ private Q_SLOTS:
         const auto link = NavigationType::LinkClicked;
         const auto other = NavigationType::Other;
         QTest::newRow("main-frame https") << "https://crm.example/clients" << true << link << true << false;
-        QTest::newRow("main-frame redirect") << "http://crm.example/" << true << NavigationType::Redirect << true << false;
+        QTest::newRow("main-frame redirect")
+            << "http://crm.example/" << true << NavigationType::Redirect << true << false;
         QTest::newRow("clicked sub-frame link") << "https://maps.test/place" << false << link << false << true;
-        QTest::newRow("sub-frame form") << "https://pay.test/go" << false << NavigationType::FormSubmitted << false << true;
+        QTest::newRow("sub-frame form") << "https://pay.test/go" << false << NavigationType::FormSubmitted << false
+                                        << true;
         QTest::newRow("frame loaded by the page") << "https://maps.test/embed" << false << other << false << false;
         QTest::newRow("data: in the query") << "https://a.test/?q=data:x" << true << link << false << true;
         QTest::newRow("data address") << "data:text/html,x" << true << link << false << false;
@@ -211,17 +236,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<QString>("debugLine");
-        QTest::newRow("new window") << "window" << "https://x.test/new" << true << "";
-        QTest::newRow("new window, local") << "window" << "file:///home" << false << "Error opening URL in external browser: ";
-        QTest::newRow("new window, page alone") << "window, page alone" << "https://x.test/pub" << false
-                                                << "Error opening URL in external browser: not started by the user: ";
-        QTest::newRow("download") << "download" << "https://x.test/report.pdf" << true << "";
-        QTest::newRow("channel, absolute") << "channel" << "https://x.test/facture/12" << true << "";
-        QTest::newRow("channel, relative") << "channel" << "facture.html" << false << "Error handling print request: ";
-        QTest::newRow("channel, script") << "channel" << "javascript:alert(1)" << false << "Error handling print request: ";
-        QTest::newRow("channel, page alone") << "channel, page alone" << "https://x.test/facture/12" << false
-                                             << "Error handling print request: not started by the user: ";
-        QTest::newRow("print request") << "print" << "https://crm.example/devis" << true << "";
+        QTest::newRow("new window") << "window"
+                                    << "https://x.test/new" << true << "";
+        QTest::newRow("new window, local") << "window"
+                                           << "file:///home" << false << "Error opening URL in external browser: ";
+        QTest::newRow("new window, page alone")
+            << "window, page alone"
+            << "https://x.test/pub" << false << "Error opening URL in external browser: not started by the user: ";
+        QTest::newRow("download") << "download"
+                                  << "https://x.test/report.pdf" << true << "";
+        QTest::newRow("channel, absolute") << "channel"
+                                           << "https://x.test/facture/12" << true << "";
+        QTest::newRow("channel, relative") << "channel"
+                                           << "facture.html" << false << "Error handling print request: ";
+        QTest::newRow("channel, script") << "channel"
+                                         << "javascript:alert(1)" << false << "Error handling print request: ";
+        QTest::newRow("channel, page alone")
+            << "channel, page alone"
+            << "https://x.test/facture/12" << false << "Error handling print request: not started by the user: ";
+        QTest::newRow("print request") << "print"
+                                       << "https://crm.example/devis" << true << "";
     }
     void newWindowsDownloadsAndChannel()
     {
@@ -260,10 +294,12 @@ private Q_SLOTS:
         QCOMPARE(v.told, (QList<bool>{true, false}));
 
         v.model->onLoadStarted();
-        v.model->onLoadFinished({webview::LoadResult::Status::ResourceError, QUrl(), QStringLiteral("net::ERR_CONNECTION_REFUSED"), 0});
+        v.model->onLoadFinished({webview::LoadResult::Status::ResourceError, QUrl(),
+                                 QStringLiteral("net::ERR_CONNECTION_REFUSED"), 0});
         QCOMPARE(v.model->view(), ApplicationViewerModel::View::LoadError);
-        QCOMPARE(*v.model->error(),
-                 QStringLiteral("Erreur de chargement: le serveur a refusé la connexion (net::ERR_CONNECTION_REFUSED)"));
+        QCOMPARE(
+            *v.model->error(),
+            QStringLiteral("Erreur de chargement: le serveur a refusé la connexion (net::ERR_CONNECTION_REFUSED)"));
         QCOMPARE(v.told.last(), false);
 
         // "Réessayer": the error goes and the address loads again.
@@ -281,22 +317,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("unknown host") << "net::ERR_NAME_NOT_RESOLVED"
-                                      << "Erreur de chargement: serveur introuvable, vérifiez l'adresse (net::ERR_NAME_NOT_RESOLVED)";
-        QTest::newRow("offline") << "net::ERR_INTERNET_DISCONNECTED"
-                                 << "Erreur de chargement: pas de connexion à Internet (net::ERR_INTERNET_DISCONNECTED)";
-        QTest::newRow("timed out") << "net::ERR_CONNECTION_TIMED_OUT"
-                                   << "Erreur de chargement: le serveur n'a pas répondu à temps (net::ERR_CONNECTION_TIMED_OUT)";
+        QTest::newRow("unknown host")
+            << "net::ERR_NAME_NOT_RESOLVED"
+            << "Erreur de chargement: serveur introuvable, vérifiez l'adresse (net::ERR_NAME_NOT_RESOLVED)";
+        QTest::newRow("offline")
+            << "net::ERR_INTERNET_DISCONNECTED"
+            << "Erreur de chargement: pas de connexion à Internet (net::ERR_INTERNET_DISCONNECTED)";
+        QTest::newRow("timed out")
+            << "net::ERR_CONNECTION_TIMED_OUT"
+            << "Erreur de chargement: le serveur n'a pas répondu à temps (net::ERR_CONNECTION_TIMED_OUT)";
         QTest::newRow("certificate") << "net::ERR_CERT_AUTHORITY_INVALID"
                                      << "Erreur de chargement: le certificat de sécurité du site n'est pas valide "
                                         "(net::ERR_CERT_AUTHORITY_INVALID)";
-        QTest::newRow("secure link") << "net::ERR_SSL_PROTOCOL_ERROR"
-                                     << "Erreur de chargement: la connexion sécurisée au serveur a échoué (net::ERR_SSL_PROTOCOL_ERROR)";
-        QTest::newRow("code not known") << "net::ERR_QUIC_PROTOCOL_ERROR"
-                                        << "Erreur de chargement: la page n'a pas pu être chargée (net::ERR_QUIC_PROTOCOL_ERROR)";
+        QTest::newRow("secure link")
+            << "net::ERR_SSL_PROTOCOL_ERROR"
+            << "Erreur de chargement: la connexion sécurisée au serveur a échoué (net::ERR_SSL_PROTOCOL_ERROR)";
+        QTest::newRow("code not known")
+            << "net::ERR_QUIC_PROTOCOL_ERROR"
+            << "Erreur de chargement: la page n'a pas pu être chargée (net::ERR_QUIC_PROTOCOL_ERROR)";
         QTest::newRow("free text") << "Something odd"
                                    << "Erreur de chargement: la page n'a pas pu être chargée (Something odd)";
-        QTest::newRow("nothing said") << "" << "Erreur de chargement: la page n'a pas pu être chargée";
+        QTest::newRow("nothing said") << ""
+                                      << "Erreur de chargement: la page n'a pas pu être chargée";
     }
     void loadErrorTexts()
     {
@@ -379,7 +421,8 @@ private Q_SLOTS:
         QVERIFY(!m.isLoading());
 
         // A failing load shows its description; a reload clears it.
-        m.onLoadFinished({webview::LoadResult::Status::ResourceError, QUrl(), QStringLiteral("net::ERR_NAME_NOT_RESOLVED"), 0});
+        m.onLoadFinished({webview::LoadResult::Status::ResourceError, QUrl(),
+                          QStringLiteral("net::ERR_NAME_NOT_RESOLVED"), 0});
         QCOMPARE(m.error().value_or(QString()), QStringLiteral("net::ERR_NAME_NOT_RESOLVED"));
         await(m.reload());
         QCOMPARE(reloads, 1);

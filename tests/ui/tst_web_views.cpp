@@ -31,7 +31,8 @@
 
 namespace {
 
-const QByteArray kApplicationPage = "<!doctype html><html><head><title>CRM</title></head><body>\n"
+const QByteArray kApplicationPage =
+    "<!doctype html><html><head><title>CRM</title></head><body>\n"
     "<h1>CRM</h1>\n"
     "<iframe src=\"http://localhost:PORT/frame\"></iframe>\n"
     "<a id=\"blank\" href=\"/new-window\" target=\"_blank\">Nouvelle fenêtre</a>\n"
@@ -41,15 +42,18 @@ const QByteArray kApplicationPage = "<!doctype html><html><head><title>CRM</titl
     "<a id=\"download\" href=\"/devis.pdf\">Devis</a>\n"
     "<a id=\"void\" href=\"about:blank\">Vide</a>\n"
     "<button id=\"openNothing\" onclick=\"window.lastOpen = String(window.open())\">Rien</button>\n"
-    "<button id=\"openGuide\" onclick=\"window.lastOpen = String(window.open('https://docs.example/guide', '_blank'))\">Guide</button>\n"
+    "<button id=\"openGuide\" onclick=\"window.lastOpen = String(window.open('https://docs.example/guide', "
+    "'_blank'))\">Guide</button>\n"
     "<button id=\"print\" onclick=\"window.print()\">Imprimer</button>\n"
     "</body></html>";
 
 const QByteArray kSecondPage = "<!doctype html><html><body><h1>Suite</h1>\n"
-    "<button id=\"openSecond\" onclick=\"window.lastOpen = String(window.open('https://docs.example/second'))\">Suite</button>\n"
-    "</body></html>";
+                               "<button id=\"openSecond\" onclick=\"window.lastOpen = "
+                               "String(window.open('https://docs.example/second'))\">Suite</button>\n"
+                               "</body></html>";
 
-const QByteArray kOpenAtLoad = "<!doctype html><html><body><script>\n"
+const QByteArray kOpenAtLoad =
+    "<!doctype html><html><body><script>\n"
     "window.openedAtLoad = String(window.open('https://opened.test/at-load'));\n"
     "for (let i = 0; i < 4; ++i) window.open('https://opened.test/' + i);\n"
     "window.print();\n"
@@ -136,10 +140,11 @@ QVariant run(webview::Controller *view, const QString &script)
 // does not count as the user's).
 void clickOn(webview::Controller *view, const QString &id)
 {
-    const QVariantList box = run(view, QStringLiteral("(function(){ const r = document.getElementById('%1').getBoundingClientRect();"
-                                                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                                           .arg(id))
-                                 .toList();
+    const QVariantList box =
+        run(view, QStringLiteral("(function(){ const r = document.getElementById('%1').getBoundingClientRect();"
+                                 " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                      .arg(id))
+            .toList();
     QWidget *target = view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
     const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
@@ -171,8 +176,13 @@ bool wholeIn(QLabel *label, QWidget *box, QString *why)
     layout.endLayout();
     const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
     *why = QStringLiteral("widest line %1 in %2, lines %3 high in %4, label at %5..%6 in a box %7 wide")
-               .arg(widest).arg(room.width()).arg(height).arg(room.height())
-               .arg(inBox.left()).arg(inBox.right()).arg(box->width());
+               .arg(widest)
+               .arg(room.width())
+               .arg(height)
+               .arg(room.height())
+               .arg(inBox.left())
+               .arg(inBox.right())
+               .arg(box->width());
     return widest <= room.width() && height <= room.height() + 1 && box->rect().contains(inBox);
 }
 
@@ -314,10 +324,12 @@ private Q_SLOTS:
         auto viewer = f.open(QStringLiteral("http://127.0.0.1:%1/").arg(port));
         QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::LoadError, 20000);
         QCOMPARE(viewer->currentView()->objectName(), QStringLiteral("loadError"));
-        QCOMPARE(textOf(viewer->currentView(), QStringLiteral("loadErrorTitle")), QStringLiteral("Erreur de chargement"));
+        QCOMPARE(textOf(viewer->currentView(), QStringLiteral("loadErrorTitle")),
+                 QStringLiteral("Erreur de chargement"));
         // Said in French, the engine's code after.
-        QCOMPARE(textOf(viewer->currentView(), QStringLiteral("loadErrorText")),
-                 QStringLiteral("Erreur de chargement: le serveur a refusé la connexion (net::ERR_CONNECTION_REFUSED)"));
+        QCOMPARE(
+            textOf(viewer->currentView(), QStringLiteral("loadErrorText")),
+            QStringLiteral("Erreur de chargement: le serveur a refusé la connexion (net::ERR_CONNECTION_REFUSED)"));
         QCOMPARE(f.told.last(), false);
 
         // Something listens there now: "Réessayer" loads the address again.
@@ -327,7 +339,8 @@ private Q_SLOTS:
             while (QTcpSocket *s = listener.nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
                     s->readAll();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 12\r\nConnection: close\r\n\r\n<h1>CRM</h1>");
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 12\r\nConnection: "
+                             "close\r\n\r\n<h1>CRM</h1>");
                     s->disconnectFromHost();
                 });
             }
@@ -349,11 +362,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         const QString word(77, u'n');
         QTest::newRow("blocked, long name") << word << "https://crm.test" << true << "blockedNoticeText";
-        QTest::newRow("blocked, long name with blanks")
-            << QStringLiteral("Gestion ") + word + QStringLiteral(" Dakar") << "https://crm.test" << true
-            << "blockedNoticeText";
-        QTest::newRow("load error, long address") << "CRM" << QStringLiteral("crm ") + QString(90, u'x') << false
-                                                  << "loadErrorText";
+        QTest::newRow("blocked, long name with blanks") << QStringLiteral("Gestion ") + word + QStringLiteral(" Dakar")
+                                                        << "https://crm.test" << true << "blockedNoticeText";
+        QTest::newRow("load error, long address")
+            << "CRM" << QStringLiteral("crm ") + QString(90, u'x') << false << "loadErrorText";
     }
     void noticesHoldLongWords()
     {
@@ -475,8 +487,9 @@ private Q_SLOTS:
     {
         // Wide, the site is red; at a phone's width, green.
         LocalHttpServer server([](const RecordedRequest &) {
-            return html("<style>body { background: #ff0000; } @media (max-width: 500px) { body { background: #00ff00; } }"
-                        "</style><h1>Kora</h1>");
+            return html(
+                "<style>body { background: #ff0000; } @media (max-width: 500px) { body { background: #00ff00; } }"
+                "</style><h1>Kora</h1>");
         });
         WebsitePreview preview;
         preview.setLiveAddress(server.baseUrl() + QStringLiteral("/"));
@@ -554,7 +567,8 @@ private Q_SLOTS:
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(preview->hasWebView() && !preview->model().isLoading(), 20000);
         webview::Controller *view = preview->webView();
-        QWidget *surface = view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
+        QWidget *surface =
+            view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
         QTRY_VERIFY(surface->isVisible() && surface->height() > 100);
 
         const auto turn = [&] {
@@ -619,8 +633,8 @@ private Q_SLOTS:
         webview::Controller *view = page.preview()->webView();
         for (QWidget *w = view; w; w = w->parentWidget())
             QVERIFY2(!w->graphicsEffect(), qPrintable(w->objectName() + u' ' + w->metaObject()->className()));
-        QTRY_VERIFY_WITH_TIMEOUT(run(view, QStringLiteral("document.scrollingElement.scrollHeight > innerHeight"))
-                                     .toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run(view, QStringLiteral("document.scrollingElement.scrollHeight > innerHeight")).toBool(), 10000);
 
         // The turn as the window system hands it over: to the window, which
         // finds the widget under the pointer.
@@ -628,8 +642,8 @@ private Q_SLOTS:
         QVERIFY(window);
         const QPoint centre = view->mapTo(page.window(), view->rect().center());
         const auto turn = [&] {
-            QWheelEvent down(centre, view->mapToGlobal(view->rect().center()), QPoint(), QPoint(0, -120),
-                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent down(centre, view->mapToGlobal(view->rect().center()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(window, &down);
         };
         QTRY_VERIFY_WITH_TIMEOUT((turn(), run(view, QStringLiteral("window.scrollY")).toDouble() > 0), 10000);

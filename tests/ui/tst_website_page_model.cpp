@@ -56,7 +56,10 @@ struct Fixture {
     void put(const ValueMap &data) { peer.put(data); }
     ValueMap document() { return peer.document(); }
     // "%p" in a text: the worker's publishing domain.
-    QString domain(const QString &text) const { return QString(text).replace(QLatin1String("%p"), peer.publishingDomain()); }
+    QString domain(const QString &text) const
+    {
+        return QString(text).replace(QLatin1String("%p"), peer.publishingDomain());
+    }
     QString hostingAddress(const QString &siteId) const
     {
         return QStringLiteral("https://") + siteId + u'.' + peer.hostingDefaultDomain();
@@ -64,8 +67,10 @@ struct Fixture {
 
     WebsitePageModel &open(std::optional<QString> enterpriseId = std::nullopt, const QString &name = kName)
     {
-        worker = std::make_shared<PartnerWebsiteWorkerService>(
-            peer.accounts(), WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(), peer.hostingDefaultDomain()});
+        worker =
+            std::make_shared<PartnerWebsiteWorkerService>(peer.accounts(),
+                                                          WebsiteWorkerSettings{peer.baseUrl(), peer.publishingDomain(),
+                                                                                peer.hostingDefaultDomain()});
         model = std::make_unique<WebsitePageModel>(
             fields, worker, clock,
             [this](const QUrl &url) {
@@ -81,7 +86,9 @@ struct Fixture {
     WebsitePageModel &openSettled(std::optional<QString> enterpriseId = std::nullopt, const QString &name = kName)
     {
         WebsitePageModel &page = open(std::move(enterpriseId), name);
-        if (!QTest::qWaitFor([&] { return page.loaded() && !page.isCheckingAvailability() && !page.isRefreshingDomain(); }))
+        if (!QTest::qWaitFor([&] {
+                return page.loaded() && !page.isCheckingAvailability() && !page.isRefreshingDomain();
+            }))
             qWarning("the page did not settle");
         return page;
     }
@@ -157,7 +164,7 @@ private Q_SLOTS:
 void WebsitePageModelTest::loadFillsTheState_data()
 {
     QTest::addColumn<QString>("worker");
-    QTest::addColumn<bool>("exists"); // the program's own worker needs the document: it always exists there
+    QTest::addColumn<bool>("exists");   // the program's own worker needs the document: it always exists there
     QTest::addColumn<ValueMap>("data"); // "%p" in a text: the publishing domain
     QTest::addColumn<bool>("hasEnterprise");
     QTest::addColumn<QString>("name");
@@ -175,22 +182,32 @@ void WebsitePageModelTest::loadFillsTheState_data()
         const QByteArray name = w.toUtf8();
         const char *n = name.constData();
         QTest::addRow("%s: no document", n) << w << false << ValueMap() << true << kName << false << "cafe-du-marche"
-                                            << "brivane-cafe-du-marche" << "" << false << 1 << 0 << "";
+                                            << "brivane-cafe-du-marche"
+                                            << "" << false << 1 << 0 << "";
         QTest::addRow("%s: an address without a site id", n)
             << w << true << ValueMap{{"websiteUrl", " https://x.%p "}} << true << kName << true << "cafe-du-marche"
-            << "brivane-cafe-du-marche" << "" << false << 0 << 0 << published;
-        QTest::addRow("%s: only a site id", n) << w << true << ValueMap{{"websiteSiteId", "brivane-abc"}} << true << kName
-                                              << true << "abc" << "brivane-abc" << "abc.%p" << false << 0 << 1 << published;
+            << "brivane-cafe-du-marche"
+            << "" << false << 0 << 0 << published;
+        QTest::addRow("%s: only a site id", n)
+            << w << true << ValueMap{{"websiteSiteId", "brivane-abc"}} << true << kName << true << "abc"
+            << "brivane-abc"
+            << "abc.%p" << false << 0 << 1 << published;
         QTest::addRow("%s: a custom domain elsewhere", n)
-            << w << true << ValueMap{{"websiteSiteId", "brivane-abc"}, {"websiteCustomDomain", " www.boutique.fr "}} << true
-            << kName << true << "www.boutique.fr" << "brivane-abc" << "www.boutique.fr" << true << 0 << 1 << published;
+            << w << true << ValueMap{{"websiteSiteId", "brivane-abc"}, {"websiteCustomDomain", " www.boutique.fr "}}
+            << true << kName << true << "www.boutique.fr"
+            << "brivane-abc"
+            << "www.boutique.fr" << true << 0 << 1 << published;
         QTest::addRow("%s: a requested domain", n)
             << w << true << ValueMap{{"websiteSiteId", "brivane-abc"}, {"websiteDomainRequested", "abc2.%p"}} << true
-            << kName << true << "abc2" << "brivane-abc" << "abc2.%p" << false << 0 << 1 << published;
+            << kName << true << "abc2"
+            << "brivane-abc"
+            << "abc2.%p" << false << 0 << 1 << published;
         QTest::addRow("%s: no enterprise", n) << w << false << ValueMap() << false << "Nom" << false << "nom"
-                                             << "brivane-nom" << "" << false << 0 << 0 << "";
-        QTest::addRow("%s: no name", n) << w << true << ValueMap() << true << "" << false << "" << "brivane-" << "" << false
-                                       << 0 << 0 << "Saisis le nom du sous-domaine.";
+                                              << "brivane-nom"
+                                              << "" << false << 0 << 0 << "";
+        QTest::addRow("%s: no name", n) << w << true << ValueMap() << true << "" << false << ""
+                                        << "brivane-"
+                                        << "" << false << 0 << 0 << "Saisis le nom du sous-domaine.";
     }
 }
 
@@ -252,7 +269,8 @@ void WebsitePageModelTest::unreadDocumentBlocksChecksAndPublishing()
     f.put(ValueMap{{"websiteSiteId", refused ? Value("brivane-abc") : Value(5)}});
     if (refused)
         f.database.refusalFor = [](const QString &) {
-            return std::optional<Failure>(Failure::database(QStringLiteral("unavailable"), QStringLiteral("Hors ligne.")));
+            return std::optional<Failure>(Failure::database(QStringLiteral("unavailable"),
+                                                            QStringLiteral("Hors ligne.")));
         };
     WebsitePageModel &page = f.openSettled();
     const QString expected = refused ? QStringLiteral("Site enregistré non lu : Hors ligne.")
@@ -342,21 +360,23 @@ void WebsitePageModelTest::firstPublication()
     const QString site = QStringLiteral("brivane-cafe-du-marche");
     const QString domain = f.domain(QStringLiteral("cafe-du-marche.%p"));
     QCOMPARE(page.logs(), stamped({
-        QStringLiteral("[DEBUG] Vérification de la connexion au Worker."),
-        QStringLiteral("[HTTP] GET /health."),
-        QStringLiteral("[OK] Worker joignable; état annoncé : ") + stage + u'.',
-        QStringLiteral("[SITE FIREBASE] ") + f.hostingAddress(site),
-        QStringLiteral("[HTTP] POST /deploy-test pour brivane-cafe-du-marche."),
-        QStringLiteral("[OK] Nouveau site publié : brivane-cafe-du-marche."),
-        QStringLiteral("[URL Firebase] ") + f.hostingAddress(site),
-        QStringLiteral("[URL publique] https://") + domain,
-        QStringLiteral("[OK] Site associé à l\u2019entreprise dans Firestore."),
-        QStringLiteral("[INFO] URL publique : ") + domain,
-    }));
-    QCOMPARE(f.peer.requestsTo("/deploy-test").first().body,
-             QStringLiteral(R"({"enterpriseId":"%1","siteId":"brivane-cafe-du-marche","customDomain":"%2","name":"Café du Marché"})")
-                 .arg(f.enterpriseId(), domain)
-                 .toUtf8());
+                              QStringLiteral("[DEBUG] Vérification de la connexion au Worker."),
+                              QStringLiteral("[HTTP] GET /health."),
+                              QStringLiteral("[OK] Worker joignable; état annoncé : ") + stage + u'.',
+                              QStringLiteral("[SITE FIREBASE] ") + f.hostingAddress(site),
+                              QStringLiteral("[HTTP] POST /deploy-test pour brivane-cafe-du-marche."),
+                              QStringLiteral("[OK] Nouveau site publié : brivane-cafe-du-marche."),
+                              QStringLiteral("[URL Firebase] ") + f.hostingAddress(site),
+                              QStringLiteral("[URL publique] https://") + domain,
+                              QStringLiteral("[OK] Site associé à l\u2019entreprise dans Firestore."),
+                              QStringLiteral("[INFO] URL publique : ") + domain,
+                          }));
+    QCOMPARE(
+        f.peer.requestsTo("/deploy-test").first().body,
+        QStringLiteral(
+            R"({"enterpriseId":"%1","siteId":"brivane-cafe-du-marche","customDomain":"%2","name":"Café du Marché"})")
+            .arg(f.enterpriseId(), domain)
+            .toUtf8());
 
     const ValueMap doc = f.document();
     QStringList keys{"websiteSiteId", "websiteSiteUrl", "websiteUrl", "websiteDomainRequested"};
@@ -401,10 +421,10 @@ void WebsitePageModelTest::workerStoppedWritesNothing()
     f.peer.stop();
     await(page.runDebugTest());
     const QString domain = f.domain(QStringLiteral("cafe-du-marche.%p"));
-    QCOMPARE(page.logs(), stamped({QStringLiteral("[DEBUG] Vérification de la connexion au Worker."),
-                                   QStringLiteral("[HTTP] GET /health."),
-                                   QStringLiteral("[ERREUR] The connection was refused."),
-                                   QStringLiteral("[INFO] URL publique : ") + domain}));
+    QCOMPARE(page.logs(),
+             stamped({QStringLiteral("[DEBUG] Vérification de la connexion au Worker."),
+                      QStringLiteral("[HTTP] GET /health."), QStringLiteral("[ERREUR] The connection was refused."),
+                      QStringLiteral("[INFO] URL publique : ") + domain}));
     QCOMPARE(f.document(), before);
     QVERIFY(!page.hasPublishedSite());
     QVERIFY(!page.isPublishing());
@@ -424,9 +444,9 @@ void WebsitePageModelTest::unconfiguredPublishingIsOneSentence()
 {
     Fixture f(QStringLiteral("scripted"));
     f.put(ValueMap{{"name", "Café du Marché"}});
-    WebsitePageModel page(f.fields, std::make_shared<PartnerWebsiteWorkerService>(f.peer.accounts(), WebsiteWorkerSettings{}),
-                          f.clock,
-                          [](const QUrl &) { return true; }, f.peer.enterpriseId(), kName);
+    WebsitePageModel page(
+        f.fields, std::make_shared<PartnerWebsiteWorkerService>(f.peer.accounts(), WebsiteWorkerSettings{}), f.clock,
+        [](const QUrl &) { return true; }, f.peer.enterpriseId(), kName);
     page.start();
     QTRY_VERIFY(page.loaded());
     page.onSiteSlugChanged(QStringLiteral("Autre"));
@@ -442,7 +462,8 @@ void WebsitePageModelTest::nameTakenElsewhere_data()
     QTest::addColumn<QString>("refusal");   // the deployment's
     QTest::newRow("scripted: refused in capitals") << kScripted << "Ce nom est déjà pris."
                                                    << "Ce nom est DÉJÀ UTILISÉ par une autre entreprise.";
-    QTest::newRow("local: a second enterprise") << kLocal << LocalWebsiteWorker::kNameTaken << LocalWebsiteWorker::kNameTaken;
+    QTest::newRow("local: a second enterprise")
+        << kLocal << LocalWebsiteWorker::kNameTaken << LocalWebsiteWorker::kNameTaken;
 }
 
 void WebsitePageModelTest::nameTakenElsewhere()
@@ -460,7 +481,8 @@ void WebsitePageModelTest::nameTakenElsewhere()
 
     // The worker refuses the deployment too.
     await(page.runDebugTest());
-    QCOMPARE(page.availabilityMessage(), std::optional<QString>(f.hostingAddress(site) + QStringLiteral(" : ") + refusal));
+    QCOMPARE(page.availabilityMessage(),
+             std::optional<QString>(f.hostingAddress(site) + QStringLiteral(" : ") + refusal));
     QCOMPARE(page.siteAvailable(), std::optional<bool>(false));
     QCOMPARE(page.logs().value(5), QStringLiteral("09:30  [ERREUR] Exception: ") + refusal);
     QCOMPARE(page.logs().size(), 7);
@@ -481,7 +503,8 @@ void WebsitePageModelTest::alreadyPublishedSiteIsRecorded()
     QVERIFY(page.isCurrentSite());
     await(page.runDebugTest());
 
-    QVERIFY(page.logs().contains(QStringLiteral("09:30  [INFO] Ce site est déjà publié; aucune nouvelle publication.")));
+    QVERIFY(
+        page.logs().contains(QStringLiteral("09:30  [INFO] Ce site est déjà publié; aucune nouvelle publication.")));
     QVERIFY(page.logs().contains(QStringLiteral("09:30  [OK] Site associé à l\u2019entreprise dans Firestore.")));
     const ValueMap doc = f.document();
     QCOMPARE(doc.value("websiteSiteId"), Value("brivane-cafe-du-marche"));
@@ -500,7 +523,8 @@ void WebsitePageModelTest::failedRecordLeavesNoSite()
     f.put(ValueMap{{"name", "Café du Marché"}});
     WebsitePageModel &page = f.openSettled();
     f.database.refusalFor = [](const QString &) {
-        return std::optional<Failure>(Failure::database(QStringLiteral("permission-denied"), QStringLiteral("Refusé.")));
+        return std::optional<Failure>(Failure::database(QStringLiteral("permission-denied"),
+                                                        QStringLiteral("Refusé.")));
     };
     await(page.runDebugTest());
     QCOMPARE(page.logs().value(8),
@@ -530,7 +554,8 @@ void WebsitePageModelTest::anotherAccountsTokenIsRefused()
     f.put(ValueMap{{"name", "Café du Marché"}});
     const ValueMap before = f.document();
     WebsitePageModel &page = f.openSettled();
-    QCOMPARE(page.availabilityMessage(), std::optional<QString>(QStringLiteral("Vérification impossible : Exception: ") + refusal));
+    QCOMPARE(page.availabilityMessage(),
+             std::optional<QString>(QStringLiteral("Vérification impossible : Exception: ") + refusal));
     await(page.runDebugTest());
     QCOMPARE(page.logs().value(5), QStringLiteral("09:30  [ERREUR] Exception: ") + refusal);
     QCOMPARE(f.peer.requestsTo("/deploy-test").size(), 1);
@@ -573,7 +598,8 @@ void WebsitePageModelTest::domainMessages()
     // A failed refresh, then a configuration: the configuration clears it.
     f.peer.failures.insert(QStringLiteral("/domain-status"), QStringLiteral("panne"));
     await(page.refreshDomainStatus());
-    QCOMPARE(page.domainMessage(), std::optional<QString>(QStringLiteral("Actualisation impossible : Exception: panne")));
+    QCOMPARE(page.domainMessage(),
+             std::optional<QString>(QStringLiteral("Actualisation impossible : Exception: panne")));
     QVERIFY(page.logs().isEmpty());
     await(page.configureDomain());
     QCOMPARE(page.domainMessage(), std::nullopt);
@@ -597,10 +623,12 @@ void WebsitePageModelTest::domainStatusIsStored_data()
     QTest::addColumn<bool>("created");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("reason"); // empty: none
-    QTest::newRow("scripted: connected") << kScripted << true << true << "Connecté · SSL actif" << "";
-    QTest::newRow("scripted: not connected") << kScripted << false << true << "DNS configuré · SSL en validation" << "";
-    QTest::newRow("local: never connected, its reason") << kLocal << false << false << "Préparation du domaine"
-                                                        << LocalWebsiteWorker::kNoPublicDomainReason;
+    QTest::newRow("scripted: connected") << kScripted << true << true << "Connecté · SSL actif"
+                                         << "";
+    QTest::newRow("scripted: not connected") << kScripted << false << true << "DNS configuré · SSL en validation"
+                                             << "";
+    QTest::newRow("local: never connected, its reason")
+        << kLocal << false << false << "Préparation du domaine" << LocalWebsiteWorker::kNoPublicDomainReason;
 }
 
 void WebsitePageModelTest::domainStatusIsStored()

@@ -71,8 +71,7 @@ struct Page {
     {
         fields.push_back(std::make_unique<WebsiteFieldsService>(*database));
         auto *model = new WebsitePageModel(
-            *fields.back(), std::make_shared<PartnerWebsiteWorkerService>(*accounts, worker),
-            *clock,
+            *fields.back(), std::make_shared<PartnerWebsiteWorkerService>(*accounts, worker), *clock,
             [this](const QUrl &url) {
                 opened.append(url);
                 return true;
@@ -114,10 +113,7 @@ struct Page {
         return values;
     }
     QString heroChip() const { return find<StatusChip>(QStringLiteral("heroChip"))->text(); }
-    double ringTarget() const
-    {
-        return find<websiteparts::ProgressShape>(QStringLiteral("progressRing"))->target();
-    }
+    double ringTarget() const { return find<websiteparts::ProgressShape>(QStringLiteral("progressRing"))->target(); }
     websiteview::Tone accent() const
     {
         return websiteview::Tone(find(QStringLiteral("domainCard"))->property("accent").toInt());
@@ -146,8 +142,8 @@ struct Scripted {
     int uploads = 0;
     Page page{workerOf(peer), &database, &backends.accounts, &backends.clock,
               PartnerWebsiteScreen::Ports{[this](QByteArray) -> QCoro::Task<std::optional<QString>> {
-                                              co_return QStringLiteral("https://images.example.test/%1.png").arg(++uploads);
-                                          }}};
+                  co_return QStringLiteral("https://images.example.test/%1.png").arg(++uploads);
+              }}};
 
     Scripted()
     {
@@ -176,7 +172,8 @@ QJsonObject domainState(bool created, bool dns, const QString &host, const QStri
 
 const ValueMap kPublished{{QStringLiteral("websiteSiteId"), kSiteId},
                           {QStringLiteral("websiteSiteUrl"), QStringLiteral("https://brivane-cafe-du-marche.web.app")},
-                          {QStringLiteral("websiteDomainRequested"), QStringLiteral("cafe-du-marche.sites.example.test")}};
+                          {QStringLiteral("websiteDomainRequested"),
+                           QStringLiteral("cafe-du-marche.sites.example.test")}};
 
 // A file of exactly size bytes that starts as a PNG.
 QString pictureFile(const QTemporaryDir &dir, const QString &name, qint64 size)
@@ -234,7 +231,7 @@ void WebsiteScreenTest::pageStates_data()
     QTest::addColumn<QString>("cardChip");
     QTest::addColumn<QStringList>("tiles");
     QTest::addColumn<int>("accent");
-    QTest::addColumn<QString>("amberLine"); // empty: none
+    QTest::addColumn<QString>("amberLine");    // empty: none
     QTest::addColumn<QString>("domainButton"); // empty: no buttons
     QTest::addColumn<bool>("buttonEnabled");
     QTest::addColumn<bool>("openShown");
@@ -245,41 +242,51 @@ void WebsiteScreenTest::pageStates_data()
                              << "Configuration automatique après publication"
                              << QStringList{"En vérification", "En vérification", "En attente"} << int(T::Slate) << ""
                              << "" << false << false << "---";
-    QTest::newRow("site without status")
-        << true << QJsonObject() << 0.22 << "MISE EN LIGNE EN COURS" << "Prêt à configurer"
-        << QStringList{"En vérification", "En vérification", "En attente"} << int(T::Slate) << ""
-        << "Configurer mon sous-domaine" << true << false << "x--";
+    QTest::newRow("site without status") << true << QJsonObject() << 0.22 << "MISE EN LIGNE EN COURS"
+                                         << "Prêt à configurer"
+                                         << QStringList{"En vérification", "En vérification", "En attente"}
+                                         << int(T::Slate) << ""
+                                         << "Configurer mon sous-domaine" << true << false << "x--";
     QTest::newRow("dns waiting, worker's reason")
-        << true << domainState(true, false, "HOST_UNHOSTED", "OWNERSHIP_MISSING", "CERT_PREPARING", false,
-                               "Zone DNS introuvable chez Hostinger.")
-        << 0.38 << "MISE EN LIGNE EN COURS" << "DNS en attente"
-        << QStringList{"En attente du DNS", "En attente", "Préparation"} << int(T::Amber)
-        << "Zone DNS introuvable chez Hostinger." << "Configurer mon sous-domaine" << true << false << "x--";
+        << true
+        << domainState(true, false, "HOST_UNHOSTED", "OWNERSHIP_MISSING", "CERT_PREPARING", false,
+                       "Zone DNS introuvable chez Hostinger.")
+        << 0.38 << "MISE EN LIGNE EN COURS"
+        << "DNS en attente" << QStringList{"En attente du DNS", "En attente", "Préparation"} << int(T::Amber)
+        << "Zone DNS introuvable chez Hostinger."
+        << "Configurer mon sous-domaine" << true << false << "x--";
     QTest::newRow("dns waiting, no reason")
         << true << domainState(true, false, "HOST_UNHOSTED", "OWNERSHIP_MISSING", "CERT_PREPARING") << 0.38
-        << "MISE EN LIGNE EN COURS" << "DNS en attente" << QStringList{"En attente du DNS", "En attente", "Préparation"}
-        << int(T::Amber) << "La configuration DNS Hostinger est en attente." << "Configurer mon sous-domaine" << true
-        << false << "x--";
+        << "MISE EN LIGNE EN COURS"
+        << "DNS en attente" << QStringList{"En attente du DNS", "En attente", "Préparation"} << int(T::Amber)
+        << "La configuration DNS Hostinger est en attente."
+        << "Configurer mon sous-domaine" << true << false << "x--";
     QTest::newRow("dns configured, not connected")
         << true << domainState(true, true, "HOST_UNHOSTED", "OWNERSHIP_PENDING", "CERT_VALIDATING") << 0.58
-        << "MISE EN LIGNE EN COURS" << "DNS configuré · SSL en validation"
+        << "MISE EN LIGNE EN COURS"
+        << "DNS configuré · SSL en validation"
         << QStringList{"En attente du DNS", "Vérification en cours", "Préparation"} << int(T::Slate) << ""
         << "Configuration en cours" << false << false << "x--";
     QTest::newRow("ownership active, host not")
         << true << domainState(true, true, "HOST_UNHOSTED", "OWNERSHIP_ACTIVE", "CERT_PROPAGATING") << 0.88
-        << "MISE EN LIGNE EN COURS" << "Certificat SSL en propagation"
-        << QStringList{"En attente du DNS", "Validée", "Activation"} << int(T::Slate) << "" << "Configuration en cours"
-        << false << false << "x--";
-    QTest::newRow("connected") << true
-                               << domainState(true, true, "HOST_ACTIVE", "OWNERSHIP_ACTIVE", "CERT_ACTIVE", true)
-                               << 1.0 << "VOTRE SITE EST SÉCURISÉ" << "Connecté · SSL actif"
-                               << QStringList{"Connecté", "Validée", "Sécurisé"} << int(T::Green) << ""
-                               << "Sous-domaine configuré" << false << true << "xxx";
-    QTest::newRow("unknown host state")
-        << true << domainState(true, true, "HOST_RECONFIGURING", "OWNERSHIP_PENDING", "CERT_VALIDATING") << 0.58
-        << "MISE EN LIGNE EN COURS" << "DNS configuré · SSL en validation"
-        << QStringList{"En vérification", "Vérification en cours", "Préparation"} << int(T::Slate) << ""
+        << "MISE EN LIGNE EN COURS"
+        << "Certificat SSL en propagation" << QStringList{"En attente du DNS", "Validée", "Activation"} << int(T::Slate)
+        << ""
         << "Configuration en cours" << false << false << "x--";
+    QTest::newRow("connected") << true
+                               << domainState(true, true, "HOST_ACTIVE", "OWNERSHIP_ACTIVE", "CERT_ACTIVE", true) << 1.0
+                               << "VOTRE SITE EST SÉCURISÉ"
+                               << "Connecté · SSL actif" << QStringList{"Connecté", "Validée", "Sécurisé"}
+                               << int(T::Green) << ""
+                               << "Sous-domaine configuré" << false << true << "xxx";
+    QTest::newRow("unknown host state") << true
+                                        << domainState(true, true, "HOST_RECONFIGURING", "OWNERSHIP_PENDING",
+                                                       "CERT_VALIDATING")
+                                        << 0.58 << "MISE EN LIGNE EN COURS"
+                                        << "DNS configuré · SSL en validation"
+                                        << QStringList{"En vérification", "Vérification en cours", "Préparation"}
+                                        << int(T::Slate) << ""
+                                        << "Configuration en cours" << false << false << "x--";
 }
 
 void WebsiteScreenTest::pageStates()
@@ -335,12 +342,12 @@ void WebsiteScreenTest::workerTextsShowAsText()
     s.put(kPublished);
     s.peer.replies.insert(QStringLiteral("/domain-status"),
                           domainState(true, false, "HOST_UNHOSTED", "OWNERSHIP_MISSING", "CERT_PREPARING", false,
-                                      QStringLiteral("<b>DNS</b> absent"), {QStringLiteral("<i>A</i> manquant"),
-                                                                           QStringLiteral("CNAME <img src=x>")}));
+                                      QStringLiteral("<b>DNS</b> absent"),
+                                      {QStringLiteral("<i>A</i> manquant"), QStringLiteral("CNAME <img src=x>")}));
     Page &p = s.page;
     p.open();
-    const QStringList names{"dnsWaitingLine", "domainIssues", "availabilityText", "domainChip", "logText",
-                            "domainMessage", "hostingLine", "addressText", "domainAddress"};
+    const QStringList names{"dnsWaitingLine", "domainIssues", "availabilityText", "domainChip",   "logText",
+                            "domainMessage",  "hostingLine",  "addressText",      "domainAddress"};
     for (const QString &name : names)
         QCOMPARE(p.find<QLabel>(name)->textFormat(), Qt::PlainText);
     QCOMPARE(p.label(QStringLiteral("dnsWaitingLine")), QStringLiteral("<b>DNS</b> absent"));
@@ -533,7 +540,8 @@ void WebsiteScreenTest::publishedHereThenReopened()
     QCOMPARE(p.find<QLineEdit>(QStringLiteral("slugField"))->maxLength(), 63);
 
     p.open();
-    QCOMPARE(p.label(QStringLiteral("availabilityText")), QStringLiteral("Un site est déjà associé à cette entreprise."));
+    QCOMPARE(p.label(QStringLiteral("availabilityText")),
+             QStringLiteral("Un site est déjà associé à cette entreprise."));
     QVERIFY(p.shown(QStringLiteral("lockNotice")));
 }
 
@@ -708,8 +716,7 @@ void WebsiteScreenTest::everyAddressShownOpensOnTheLocalWorker()
     f.signIn(QStringLiteral("awa@example.test"));
     Page p = runPage(f.backends());
     p.open(id, QStringLiteral("Sourire Dentaire"));
-    const QString served =
-        QStringLiteral("http://brivane-sourire-dentaire.localhost:%1/").arg(f.worker().port());
+    const QString served = QStringLiteral("http://brivane-sourire-dentaire.localhost:%1/").arg(f.worker().port());
     QCOMPARE(p.label(QStringLiteral("addressText")), served);
     QCOMPARE(p.label(QStringLiteral("hostingLine")), QStringLiteral("Hébergement sécurisé · ") + served);
     p.button(QStringLiteral("publishButton"))->click();
@@ -907,9 +914,11 @@ void WebsiteScreenTest::memberSavesProfileOnTheLocalWorker()
     LocalWorkerFixture f;
     const QString id = f.addEnterprise(QStringLiteral("owner@example.test"), QStringLiteral("Awa Couture"));
     const QString uid = await(f.backends().accounts->createUserApart(QStringLiteral("membre@example.test"),
-                                                                       LocalWorkerFixture::kPassword));
+                                                                     LocalWorkerFixture::kPassword));
     f.seed(kUsers, uid,
-           ValueMap{{"email", QStringLiteral("membre@example.test")}, {"entrepriseId", id}, {"role", QStringLiteral("partner")}});
+           ValueMap{{"email", QStringLiteral("membre@example.test")},
+                    {"entrepriseId", id},
+                    {"role", QStringLiteral("partner")}});
     f.signIn(QStringLiteral("membre@example.test"));
     Backends &b = f.backends();
     Page p = runPage(b);
@@ -950,7 +959,7 @@ void WebsiteScreenTest::saveProgressAndFailures_data()
     QTest::addColumn<ValueMap>("document");
     QTest::addColumn<bool>("refuseWrite");
     QTest::addColumn<bool>("unconfirmed");
-    QTest::addColumn<QString>("message"); // empty: saved, the dialog closed
+    QTest::addColumn<QString>("message");   // empty: saved, the dialog closed
     QTest::addColumn<QStringList>("steps"); // the progress card's step labels seen
     QTest::addColumn<int>("updateRequests");
 
@@ -960,8 +969,8 @@ void WebsiteScreenTest::saveProgressAndFailures_data()
         << "Profil enregistré, mais la mise à jour du site a échoué : FormatException: Le Worker n’a pas confirmé "
            "la mise à jour du site."
         << QStringList{"1 / 2", "2 / 2"} << 1;
-    QTest::newRow("document refused") << kPublished << true << false
-                                      << "Enregistrement impossible : Accès refusé." << QStringList{"1 / 2"} << 0;
+    QTest::newRow("document refused") << kPublished << true << false << "Enregistrement impossible : Accès refusé."
+                                      << QStringList{"1 / 2"} << 0;
     QTest::newRow("site known by its address only")
         << ValueMap{{QStringLiteral("websiteUrl"), QStringLiteral("https://cafe.sites.example.test")}} << false << false
         << "Profil enregistré, mais la mise à jour du site a échoué : Bad state: Profil enregistré, mais aucun site "

@@ -58,8 +58,9 @@ void WebsiteViewsTest::progress_data()
 
     const QString unhosted = QStringLiteral("HOST_UNHOSTED");
     const QString missing = QStringLiteral("OWNERSHIP_MISSING");
-    QTest::newRow("no site, even connected") << false << Status(status(true, true, "HOST_ACTIVE", "OWNERSHIP_ACTIVE", "CERT_ACTIVE", true))
-                                             << true << 0.0 << "PRÊT POUR LE LANCEMENT";
+    QTest::newRow("no site, even connected")
+        << false << Status(status(true, true, "HOST_ACTIVE", "OWNERSHIP_ACTIVE", "CERT_ACTIVE", true)) << true << 0.0
+        << "PRÊT POUR LE LANCEMENT";
     QTest::newRow("no status") << true << Status() << true << 0.22 << "MISE EN LIGNE EN COURS";
     QTest::newRow("connected") << true << Status(status(true, true, unhosted, missing, "CERT_ACTIVE", true)) << false
                                << 1.0 << "VOTRE SITE EST SÉCURISÉ";
@@ -69,10 +70,10 @@ void WebsiteViewsTest::progress_data()
                                  << "MISE EN LIGNE EN COURS";
     QTest::newRow("dns configured") << true << Status(status(true, true, unhosted, "OWNERSHIP_PENDING")) << false
                                     << 0.58 << "MISE EN LIGNE EN COURS";
-    QTest::newRow("created, dns waiting") << true << Status(status(true, false, unhosted, missing)) << false << 0.38
-                                          << "MISE EN LIGNE EN COURS";
-    QTest::newRow("created by the page only") << true << Status(status(false, false, unhosted, missing)) << true
-                                              << 0.38 << "MISE EN LIGNE EN COURS";
+    QTest::newRow("created, dns waiting")
+        << true << Status(status(true, false, unhosted, missing)) << false << 0.38 << "MISE EN LIGNE EN COURS";
+    QTest::newRow("created by the page only")
+        << true << Status(status(false, false, unhosted, missing)) << true << 0.38 << "MISE EN LIGNE EN COURS";
     QTest::newRow("nothing created") << true << Status(status(false, false, unhosted, missing)) << false << 0.22
                                      << "MISE EN LIGNE EN COURS";
 }
@@ -129,8 +130,9 @@ void WebsiteViewsTest::stateLabels()
     WebsiteDomainStatus s;
     s.hostState = s.ownershipState = s.certState = state;
     const Status some(s);
-    const QString shown = kind == 0 ? hostStateLabel(some) : kind == 1 ? ownershipStateLabel(some)
-                                                                       : certificateStateLabel(some);
+    const QString shown = kind == 0   ? hostStateLabel(some)
+                          : kind == 1 ? ownershipStateLabel(some)
+                                      : certificateStateLabel(some);
     QCOMPARE(shown, label);
     // A missing status reads as the table's last row.
     QCOMPARE(hostStateLabel(std::nullopt), QStringLiteral("En vérification"));
@@ -144,17 +146,22 @@ void WebsiteViewsTest::tiles_data()
     QTest::addColumn<QString>("values");
     QTest::addColumn<QString>("tones"); // G green, A amber, S slate per tile
 
-    QTest::newRow("no status") << Status() << "En vérification|En vérification|En attente" << "SSS";
+    QTest::newRow("no status") << Status() << "En vérification|En vérification|En attente"
+                               << "SSS";
     QTest::newRow("waiting") << Status(status(true, false, "HOST_UNHOSTED", "OWNERSHIP_MISSING", "CERT_PROPAGATING"))
-                             << "En attente du DNS|En attente|Activation" << "AAA";
+                             << "En attente du DNS|En attente|Activation"
+                             << "AAA";
     QTest::newRow("unreachable, pending, validating")
         << Status(status(true, true, "HOST_UNREACHABLE", "OWNERSHIP_PENDING", "CERT_VALIDATING"))
-        << "Domaine inaccessible|Vérification en cours|Préparation" << "AAA";
+        << "Domaine inaccessible|Vérification en cours|Préparation"
+        << "AAA";
     QTest::newRow("done") << Status(status(true, true, "HOST_ACTIVE", "OWNERSHIP_ACTIVE", "CERT_EXPIRING_SOON", true))
-                          << "Connecté|Validée|Renouvellement automatique" << "GGG";
-    QTest::newRow("unknown and faults")
-        << Status(status(true, true, "HOST_NEW_STATE", "OWNERSHIP_CONFLICT", "CERT_EXPIRED"))
-        << "En vérification|Vérification requise|Certificat à renouveler" << "SSS";
+                          << "Connecté|Validée|Renouvellement automatique"
+                          << "GGG";
+    QTest::newRow("unknown and faults") << Status(status(true, true, "HOST_NEW_STATE", "OWNERSHIP_CONFLICT",
+                                                         "CERT_EXPIRED"))
+                                        << "En vérification|Vérification requise|Certificat à renouveler"
+                                        << "SSS";
 }
 
 void WebsiteViewsTest::tiles()
@@ -205,8 +212,9 @@ void WebsiteViewsTest::domainButton()
     QFETCH(QString, text);
     QFETCH(bool, enabled);
     QFETCH(bool, green);
-    const DomainButton b = websiteview::domainButton(
-        state, configuring, nameError ? std::optional<QString>(QStringLiteral("Nom invalide.")) : std::nullopt);
+    const DomainButton b =
+        websiteview::domainButton(state, configuring,
+                                  nameError ? std::optional<QString>(QStringLiteral("Nom invalide.")) : std::nullopt);
     QCOMPARE(b.text, text);
     QCOMPARE(b.enabled, enabled);
     QCOMPARE(b.tone == Tone::Green, green);
@@ -256,13 +264,18 @@ void WebsiteViewsTest::saveProgress_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("label");
     QTest::addColumn<double>("value");
-    QTest::newRow("1/2") << 0 << false << "Enregistrement du profil" << "1 / 2" << 0.25;
-    QTest::newRow("2/2") << 1 << false << "Publication de la mise à jour" << "2 / 2" << 0.75;
-    QTest::newRow("step 2 without the preview stays 2/2") << 2 << false << "Publication de la mise à jour" << "2 / 2"
-                                                           << 0.75;
-    QTest::newRow("1/3") << 0 << true << "Enregistrement du profil" << "1 / 3" << 0.5 / 3;
-    QTest::newRow("2/3") << 1 << true << "Publication de la mise à jour" << "2 / 3" << 0.5;
-    QTest::newRow("3/3") << 2 << true << "Actualisation de l’aperçu" << "3 / 3" << 2.5 / 3;
+    QTest::newRow("1/2") << 0 << false << "Enregistrement du profil"
+                         << "1 / 2" << 0.25;
+    QTest::newRow("2/2") << 1 << false << "Publication de la mise à jour"
+                         << "2 / 2" << 0.75;
+    QTest::newRow("step 2 without the preview stays 2/2") << 2 << false << "Publication de la mise à jour"
+                                                          << "2 / 2" << 0.75;
+    QTest::newRow("1/3") << 0 << true << "Enregistrement du profil"
+                         << "1 / 3" << 0.5 / 3;
+    QTest::newRow("2/3") << 1 << true << "Publication de la mise à jour"
+                         << "2 / 3" << 0.5;
+    QTest::newRow("3/3") << 2 << true << "Actualisation de l’aperçu"
+                         << "3 / 3" << 2.5 / 3;
 }
 
 void WebsiteViewsTest::saveProgress()
@@ -290,7 +303,8 @@ void WebsiteViewsTest::badge()
     fields.description = QStringLiteral(" \n ");
     fields.logoUrl = QString();
     fields.heroImageUrl = QStringLiteral("https://i.example.test/hero.png");
-    fields.galleryImageUrls = {QStringLiteral("https://i.example.test/1.png"), QStringLiteral("https://i.example.test/2.png")};
+    fields.galleryImageUrls = {QStringLiteral("https://i.example.test/1.png"),
+                               QStringLiteral("https://i.example.test/2.png")};
     QCOMPARE(profileBadge(false, fields).text, QStringLiteral("5 infos"));
     QCOMPARE(profileBadge(false, fields).tone, Tone::Slate);
     QCOMPARE(profileBadge(true, fields).text, QStringLiteral("Enregistré"));

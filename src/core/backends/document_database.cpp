@@ -16,7 +16,7 @@ QString newDocumentId()
 void checkDocumentId(const QString &id)
 {
     if (id.contains(u'/') || id == QLatin1String(".") || id == QLatin1String(".."))
-        throw Failure::database(QStringLiteral("invalid-argument"),
-                                QStringLiteral("Invalid document id '%1': an id cannot hold \"/\" nor be \".\" or \"..\".")
-                                    .arg(id));
+        throw Failure::database(
+            QStringLiteral("invalid-argument"),
+            QStringLiteral("Invalid document id '%1': an id cannot hold \"/\" nor be \".\" or \"..\".").arg(id));
 }

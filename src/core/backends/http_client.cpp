@@ -4,7 +4,6 @@
 
 #include <QStringDecoder>
 
-
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
     for (const auto &h : headers) {
@@ -100,7 +99,4 @@ bool isLoopbackHost(const QString &host)
     return net && net->isLoopbackAddress(host);
 }
 
-QString redactedUrl(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
-}
+QString redactedUrl(const QUrl &url) { return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(); }

@@ -17,7 +17,7 @@
 #include <utility>
 
 struct HttpResponse {
-    int status = 0;                 // 0 when no answer came back
+    int status = 0; // 0 when no answer came back
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;

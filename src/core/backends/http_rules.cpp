@@ -5,10 +5,12 @@
 
 bool carriesCredential(const HttpRequest &request)
 {
-    static const QList<QByteArray> plainHeaders{"content-type",  "content-length", "content-encoding",
-                                                "accept",        "accept-language", "accept-encoding",
-                                                "user-agent",    "range",           "if-none-match",
-                                                "if-match",      "if-modified-since", "cache-control"};
+    static const QList<QByteArray> plainHeaders{"content-type",      "content-length",
+                                                "content-encoding",  "accept",
+                                                "accept-language",   "accept-encoding",
+                                                "user-agent",        "range",
+                                                "if-none-match",     "if-match",
+                                                "if-modified-since", "cache-control"};
     for (const auto &h : request.headers) {
         if (!plainHeaders.contains(h.first.trimmed().toLower()))
             return true;
@@ -35,4 +37,3 @@ int HttpClient::boundedTimeoutMs(int requestedMs)
     const bool bounded = requestedMs > 0 && requestedMs <= HttpRequest::kMaxTimeoutMs;
     return bounded ? requestedMs : HttpRequest::kDefaultTimeoutMs;
 }
-

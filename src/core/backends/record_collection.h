@@ -58,7 +58,8 @@ QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> d
             try {
                 out.append(convert(d));
             } catch (const std::exception &e) {
-                qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(collection, d.id, errorText(e));
+                qWarning().noquote()
+                    << QStringLiteral("Malformed document %1/%2 left out: %3").arg(collection, d.id, errorText(e));
             }
         }
         return out;
@@ -67,8 +68,8 @@ QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> d
 }
 
 template <typename T>
-QCoro::Task<QList<T>> readQuery(DocumentDatabase &db, WorkerThread &worker, const Clock &clock, const RecordKind<T> &kind,
-                                Query query)
+QCoro::Task<QList<T>> readQuery(DocumentDatabase &db, WorkerThread &worker, const Clock &clock,
+                                const RecordKind<T> &kind, Query query)
 {
     QList<DocumentSnapshot> docs;
     try {
@@ -122,11 +123,13 @@ QCoro::Task<void> modify(DocumentDatabase &db, const Clock &clock, const RecordK
     try {
         const RecordKind<T> *k = &kind;
         const Clock *at = &clock;
-        const std::function<QCoro::Task<void>(Transaction &)> body = [k, at, id, change](Transaction &tx) -> QCoro::Task<void> {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [k, at, id,
+                                                                      change](Transaction &tx) -> QCoro::Task<void> {
             const DocumentSnapshot stored = co_await tx.get(k->collection, id);
             if (!stored.exists)
-                throw Failure::database(QStringLiteral("not-found"),
-                                        QStringLiteral("Some requested document was not found: %1/%2").arg(k->collection, id));
+                throw Failure::database(
+                    QStringLiteral("not-found"),
+                    QStringLiteral("Some requested document was not found: %1/%2").arg(k->collection, id));
             const T changed = change(k->fromStored(stored.data, id, *at));
             tx.update(k->collection, id, k->written(changed, stored));
         };

@@ -4,9 +4,9 @@
 
 DateTime SystemClock::now() const
 {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return DateTime::fromMicrosecondsSinceEpoch(us, false);
 }
 

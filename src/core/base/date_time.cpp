@@ -60,9 +60,9 @@ int daysInMonth(int y, int m)
 
 bool fieldsValid(int year, int month, int day, int hour, int minute, int second, int ms, int us)
 {
-    return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour >= 0
-           && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && ms >= 0
-           && ms <= 999 && us >= 0 && us <= 999;
+    return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hour >= 0 && hour <= 23
+           && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && ms >= 0 && ms <= 999 && us >= 0
+           && us <= 999;
 }
 
 qint64 systemOffsetForInstant(qint64 minuteKey)
@@ -263,8 +263,8 @@ qint64 offsetForInstant(qint64 us)
 
 qint64 wallMicros(int year, int month, int day, int hour, int minute, int second, int ms, int us)
 {
-    return daysFromCivil(year, month, day) * kUsPerDay
-           + ((qint64(hour) * 60 + minute) * 60 + second) * kUsPerSecond + qint64(ms) * 1000 + us;
+    return daysFromCivil(year, month, day) * kUsPerDay + ((qint64(hour) * 60 + minute) * 60 + second) * kUsPerSecond
+           + qint64(ms) * 1000 + us;
 }
 
 } // namespace
@@ -277,8 +277,7 @@ DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 us, bool utc)
     return dt;
 }
 
-std::optional<DateTime> DateTime::local(int year, int month, int day, int hour, int minute, int second,
-                                        int ms, int us)
+std::optional<DateTime> DateTime::local(int year, int month, int day, int hour, int minute, int second, int ms, int us)
 {
     if (!fieldsValid(year, month, day, hour, minute, second, ms, us))
         return std::nullopt;
@@ -286,8 +285,8 @@ std::optional<DateTime> DateTime::local(int year, int month, int day, int hour, 
     return fromMicrosecondsSinceEpoch(wall - offsetForLocalWall(wall) * kUsPerSecond, false);
 }
 
-std::optional<DateTime> DateTime::utcFields(int year, int month, int day, int hour, int minute, int second,
-                                            int ms, int us)
+std::optional<DateTime> DateTime::utcFields(int year, int month, int day, int hour, int minute, int second, int ms,
+                                            int us)
 {
     if (!fieldsValid(year, month, day, hour, minute, second, ms, us))
         return std::nullopt;
@@ -329,7 +328,8 @@ DateTime DateTime::addDays(int days) const
     const Fields f = fields();
     int y, m, d;
     civilFromDays(daysFromCivil(f.year, f.month, f.day) + days, y, m, d);
-    return local(y, m, d, f.hour, f.minute, f.second, f.millisecond, f.microsecond).value_or(addMicroseconds(qint64(days) * kUsPerDay));
+    return local(y, m, d, f.hour, f.minute, f.second, f.millisecond, f.microsecond)
+        .value_or(addMicroseconds(qint64(days) * kUsPerDay));
 }
 
 QDateTime DateTime::toQDateTime() const
@@ -491,16 +491,16 @@ qint64 daysFromWrittenDate(int year, int month, int day)
 
 // What the written-form reader made of a text.
 enum class Written {
-    Local,   // a local time, wall clock in microseconds
-    Utc,     // a UTC time
-    NoDate,  // the written form, naming a date or time that does not exist
-    Other,   // some other form, for the general reader
+    Local,  // a local time, wall clock in microseconds
+    Utc,    // a UTC time
+    NoDate, // the written form, naming a date or time that does not exist
+    Other,  // some other form, for the general reader
 };
 
 // The fields of a date of the written form, checked and made into its
 // wall-clock time in microseconds (us) and minute (minuteKey).
-inline Written writtenFields(int y, int mo, int d, int h, int mi, int sec, int ms, int micro, bool utc,
-                             qint64 &us, qint64 &minuteKey)
+inline Written writtenFields(int y, int mo, int d, int h, int mi, int sec, int ms, int micro, bool utc, qint64 &us,
+                             qint64 &minuteKey)
 {
     if (h == 24)
         return Written::Other; // the general reader handles the end of the day
@@ -529,10 +529,9 @@ Written readMillisecondForm(const char16_t *p, bool utc, qint64 &us, qint64 &min
                                     _mm_setr_epi16('0', ':', '0', '0', '.', '0', '0', '0'));
     // The largest remainder each lane may keep: 9 for a digit, 0 for a
     // separator (unsigned: a character below the expected one wraps round).
-    const __m128i over = _mm_or_si128(
-        _mm_or_si128(_mm_subs_epu16(a, _mm_setr_epi16(9, 9, 9, 9, 0, 9, 9, 0)),
-                     _mm_subs_epu16(b, _mm_setr_epi16(9, 9, 0, 9, 9, 0, 9, 9))),
-        _mm_subs_epu16(c, _mm_setr_epi16(9, 0, 9, 9, 0, 9, 9, 9)));
+    const __m128i over = _mm_or_si128(_mm_or_si128(_mm_subs_epu16(a, _mm_setr_epi16(9, 9, 9, 9, 0, 9, 9, 0)),
+                                                   _mm_subs_epu16(b, _mm_setr_epi16(9, 9, 0, 9, 9, 0, 9, 9))),
+                                      _mm_subs_epu16(c, _mm_setr_epi16(9, 0, 9, 9, 0, 9, 9, 9)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xffff)
         return Written::Other;
     alignas(16) qint32 fa[4], fb[4], fc[4];
@@ -542,8 +541,8 @@ Written readMillisecondForm(const char16_t *p, bool utc, qint64 &us, qint64 &min
     _mm_store_si128(reinterpret_cast<__m128i *>(fb), _mm_madd_epi16(b, _mm_setr_epi16(10, 1, 0, 10, 1, 0, 10, 1)));
     // "m:ss.zzz": 0, ss, z0 * 100, z1 * 10 + z2
     _mm_store_si128(reinterpret_cast<__m128i *>(fc), _mm_madd_epi16(c, _mm_setr_epi16(0, 0, 10, 1, 0, 100, 10, 1)));
-    return writtenFields(fa[0] * 100 + fa[1], fa[2] + fa[3], fb[0], fb[1] + fb[2], fb[3], fc[1], fc[2] + fc[3], 0,
-                         utc, us, minuteKey);
+    return writtenFields(fa[0] * 100 + fa[1], fa[2] + fa[3], fb[0], fb[1] + fb[2], fb[3], fc[1], fc[2] + fc[3], 0, utc,
+                         us, minuteKey);
 }
 #endif
 
@@ -567,8 +566,8 @@ Written readWrittenForm(QStringView text, qint64 &us, qint64 &minuteKey)
 #endif
     if (body != 19 && body != 23 && body != 26)
         return Written::Other;
-    static constexpr Shape kYear("dddd"), kMonth("-dd-"), kDayHour("ddTd"), kHourMinute("dd:d"),
-        kSecond("d:dd"), kMillis(".ddd"), kMicros("dddd");
+    static constexpr Shape kYear("dddd"), kMonth("-dd-"), kDayHour("ddTd"), kHourMinute("dd:d"), kSecond("d:dd"),
+        kMillis(".ddd"), kMicros("dddd");
     quint64 bad = 0;
     const quint64 year = digitsIn(p, kYear, bad);
     const quint64 month = digitsIn(p + 4, kMonth, bad);
@@ -589,8 +588,8 @@ Written readWrittenForm(QStringView text, qint64 &us, qint64 &minuteKey)
         return Written::Other;
     const quint64 yearTens = tensOf(year);
     return writtenFields(lane(yearTens, 0) * 100 + lane(yearTens, 2), lane(tensOf(month), 1), lane(tensOf(day), 0),
-                         lane(tensOf(hour), 0), lane(tensOf(minute), 0), lane(tensOf(second), 2), ms, micro, utc,
-                         us, minuteKey);
+                         lane(tensOf(hour), 0), lane(tensOf(minute), 0), lane(tensOf(second), 2), ms, micro, utc, us,
+                         minuteKey);
 }
 
 // Every form but the written one.
@@ -603,12 +602,9 @@ std::optional<DateTime> DateTime::parse(QStringView text)
     switch (readWrittenForm(text, wall, minuteKey)) {
     case Written::Local:
         return fromMicrosecondsSinceEpoch(wall - offsetForLocalMinute(minuteKey) * kUsPerSecond, false);
-    case Written::Utc:
-        return fromMicrosecondsSinceEpoch(wall, true);
-    case Written::NoDate:
-        return std::nullopt;
-    case Written::Other:
-        break;
+    case Written::Utc: return fromMicrosecondsSinceEpoch(wall, true);
+    case Written::NoDate: return std::nullopt;
+    case Written::Other: break;
     }
     return parseGenerally(text);
 }

@@ -15,12 +15,15 @@ public:
     DateTime() = default;
 
     static DateTime fromMicrosecondsSinceEpoch(qint64 us, bool utc = false);
-    static DateTime fromMillisecondsSinceEpoch(qint64 ms, bool utc = false) { return fromMicrosecondsSinceEpoch(ms * 1000, utc); }
+    static DateTime fromMillisecondsSinceEpoch(qint64 ms, bool utc = false)
+    {
+        return fromMicrosecondsSinceEpoch(ms * 1000, utc);
+    }
     // Local calendar fields; nullopt when a field is out of range.
-    static std::optional<DateTime> local(int year, int month, int day, int hour = 0, int minute = 0,
-                                         int second = 0, int ms = 0, int us = 0);
-    static std::optional<DateTime> utcFields(int year, int month, int day, int hour = 0, int minute = 0,
-                                             int second = 0, int ms = 0, int us = 0);
+    static std::optional<DateTime> local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                         int ms = 0, int us = 0);
+    static std::optional<DateTime> utcFields(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                             int ms = 0, int us = 0);
     static DateTime epoch() { return DateTime(); }
     static DateTime fromQDateTime(const QDateTime &dt);
 

@@ -10,10 +10,10 @@
 class Failure : public std::exception {
 public:
     enum class Domain {
-        Plain,    // a message raised by the program itself
-        Database, // the document database
-        Auth,     // the accounts backend
-        Storage,  // the object store or the image host
+        Plain,     // a message raised by the program itself
+        Database,  // the document database
+        Auth,      // the accounts backend
+        Storage,   // the object store or the image host
         Exception, // a French service error, shown as "Exception: " + message
         State,     // an operation that cannot run in the present state
                    // (nobody signed in, a service not set up), shown as

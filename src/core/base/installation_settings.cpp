@@ -113,7 +113,10 @@ QString mask(const QString &secret) { return secret.isEmpty() ? QStringLiteral("
 
 } // namespace
 
-InstallationSettings InstallationSettings::fromFile(const QString &path) { return fromFile(path, InstallationSettings()); }
+InstallationSettings InstallationSettings::fromFile(const QString &path)
+{
+    return fromFile(path, InstallationSettings());
+}
 
 InstallationSettings InstallationSettings::fromFile(const QString &path, const InstallationSettings &defaults)
 {

@@ -11,11 +11,16 @@ bool isTrimmedSpace(QChar c)
     if (u < 0x85)
         return false;
     switch (u) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return u >= 0x2000 && u <= 0x200A;
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return u >= 0x2000 && u <= 0x200A;
     }
 }
 
@@ -43,10 +48,16 @@ std::optional<double> parseDecimal(const QString &text)
     if (t.at(0) == u'+' || t.at(0) == u'-')
         ++i;
     qsizetype intDigits = 0, fracDigits = 0;
-    while (digitAt(i)) { ++i; ++intDigits; }
+    while (digitAt(i)) {
+        ++i;
+        ++intDigits;
+    }
     if (i < t.size() && t.at(i) == u'.') {
         ++i;
-        while (digitAt(i)) { ++i; ++fracDigits; }
+        while (digitAt(i)) {
+            ++i;
+            ++fracDigits;
+        }
     }
     if (intDigits + fracDigits == 0)
         return std::nullopt;

@@ -167,7 +167,7 @@ namespace {
 // looked at before a key is reported missing.
 thread_local const void *t_lastBlock = nullptr;
 thread_local qint32 t_lastFound = 0;
-}
+} // namespace
 
 const Value *ValueMap::find(const QString &key) const
 {
@@ -273,10 +273,7 @@ bool operator==(const ValueMap &a, const ValueMap &b)
     return true;
 }
 
-ValueMap::SharedKeys::SharedKeys(const QList<QString> &keys) : m_keys(new KeyList)
-{
-    m_keys->keys = keys;
-}
+ValueMap::SharedKeys::SharedKeys(const QList<QString> &keys) : m_keys(new KeyList) { m_keys->keys = keys; }
 
 ValueMap::SharedKeys::SharedKeys(const SharedKeys &other) : m_keys(other.m_keys)
 {
@@ -377,7 +374,7 @@ constexpr quint8 kRawText = 1;
 // Where an allocated text's characters start when nothing is reserved
 // before them.
 char16_t *textStart(QArrayData *d) { return TextData::dataStart(d, alignof(TextData::AlignmentDummy)); }
-}
+} // namespace
 
 struct Value::ListBox {
     QAtomicInt ref{1};
@@ -532,9 +529,10 @@ QString describeKind(const Value &value) { return Value::kindName(value.kind());
 namespace {
 [[noreturn]] void wrongKind(const Value &v, Value::Kind wanted)
 {
-    throw TypeError(QStringLiteral("The value is %1 where %2 is expected.").arg(describeKind(v), Value::kindName(wanted)));
+    throw TypeError(
+        QStringLiteral("The value is %1 where %2 is expected.").arg(describeKind(v), Value::kindName(wanted)));
 }
-}
+} // namespace
 
 bool Value::toBool() const
 {

@@ -94,14 +94,24 @@ private:
     void value(const Value &v, int depth)
     {
         if (depth > kMaxDepth)
-            throw Failure::database(QStringLiteral("invalid-argument"),
-                                    QStringLiteral("A value nested more than %1 levels deep cannot be stored.").arg(kMaxDepth));
+            throw Failure::database(
+                QStringLiteral("invalid-argument"),
+                QStringLiteral("A value nested more than %1 levels deep cannot be stored.").arg(kMaxDepth));
         switch (v.kind()) {
         case Value::Kind::Null: m_out.append('N'); break;
         case Value::Kind::Bool: m_out.append(v.toBool() ? 'T' : 'F'); break;
-        case Value::Kind::Int: m_out.append('I'); putRaw<qint64>(m_out, v.toInt()); break;
-        case Value::Kind::Double: m_out.append('D'); putRaw<double>(m_out, v.toDouble()); break;
-        case Value::Kind::Text: m_out.append('S'); text(v.toText()); break;
+        case Value::Kind::Int:
+            m_out.append('I');
+            putRaw<qint64>(m_out, v.toInt());
+            break;
+        case Value::Kind::Double:
+            m_out.append('D');
+            putRaw<double>(m_out, v.toDouble());
+            break;
+        case Value::Kind::Text:
+            m_out.append('S');
+            text(v.toText());
+            break;
         case Value::Kind::Timestamp:
             m_out.append('P');
             putRaw<qint64>(m_out, v.toTimestamp().seconds);
@@ -123,7 +133,8 @@ private:
 
 [[noreturn]] void corrupt()
 {
-    throw Failure::database(QStringLiteral("data-loss"), QStringLiteral("A stored document is damaged and cannot be read."));
+    throw Failure::database(QStringLiteral("data-loss"),
+                            QStringLiteral("A stored document is damaged and cannot be read."));
 }
 
 // The keys of documents, kept for the whole run in blocks that are never
@@ -340,7 +351,7 @@ private:
     const char *end;
     bool m_compact = false;
     std::vector<QString> &m_texts; // the document's texts so far, second form
-    QString m_oldForm;        // the last text read, first form
+    QString m_oldForm;             // the last text read, first form
 
     quint64 varint()
     {
@@ -570,15 +581,17 @@ void jsonValue(QString &out, const Value &v)
     case Value::Kind::Double: {
         const double d = v.toDouble();
         if (!std::isfinite(d))
-            throw Failure::database(QStringLiteral("invalid-argument"),
-                                    QStringLiteral("Converting object to an encodable object failed: %1").arg(v.textForm()));
+            throw Failure::database(
+                QStringLiteral("invalid-argument"),
+                QStringLiteral("Converting object to an encodable object failed: %1").arg(v.textForm()));
         out += v.textForm(); // shortest exact form, "150000.0" for whole values
         break;
     }
     case Value::Kind::Text: jsonString(out, v.toText()); break;
     case Value::Kind::Timestamp:
-        throw Failure::database(QStringLiteral("invalid-argument"),
-                                QStringLiteral("Converting object to an encodable object failed: Instance of 'Timestamp'"));
+        throw Failure::database(
+            QStringLiteral("invalid-argument"),
+            QStringLiteral("Converting object to an encodable object failed: Instance of 'Timestamp'"));
     case Value::Kind::List: {
         out += u'[';
         bool first = true;
@@ -633,10 +646,7 @@ ValueMap Decoder::decode(const QByteArray &bytes)
     return r.readDocument();
 }
 
-ValueMap decode(const QByteArray &bytes)
-{
-    return Decoder().decode(bytes);
-}
+ValueMap decode(const QByteArray &bytes) { return Decoder().decode(bytes); }
 
 QString toJson(const Value &value)
 {

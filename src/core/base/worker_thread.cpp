@@ -1,9 +1,6 @@
 #include "base/worker_thread.h"
 
-WorkerThread::WorkerThread(const QString &name) : m_home(std::make_unique<QObject>())
-{
-    m_thread.setObjectName(name);
-}
+WorkerThread::WorkerThread(const QString &name) : m_home(std::make_unique<QObject>()) { m_thread.setObjectName(name); }
 
 WorkerThread::~WorkerThread()
 {
@@ -35,6 +32,7 @@ void WorkerThread::dispatch(std::function<void()> job, std::coroutine_handle<> h
     QObject *home = m_home.get();
     post([job = std::move(job), handle, home] {
         job();
-        QMetaObject::invokeMethod(home, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            home, [handle] { handle.resume(); }, Qt::QueuedConnection);
     });
 }

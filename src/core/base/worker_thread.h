@@ -62,7 +62,7 @@ private:
 
     QThread m_thread;
     std::once_flag m_start;
-    QObject *m_worker = nullptr; // lives on m_thread, made with it
+    QObject *m_worker = nullptr;     // lives on m_thread, made with it
     std::unique_ptr<QObject> m_home; // lives on the creating thread
 };
 

@@ -78,18 +78,31 @@ ValueMap Employee::toMap() const
 Employee Employee::copyWith(const Changes &c) const
 {
     Employee e = *this;
-    if (c.fullName) e.fullName = *c.fullName;
-    if (c.contact) e.contact = *c.contact;
-    if (c.email) e.email = c.email;
-    if (c.position) e.position = c.position;
-    if (c.monthlySalary) e.monthlySalary = c.monthlySalary;
-    if (c.sharePercentage) e.sharePercentage = c.sharePercentage;
-    if (c.employmentStartDate) e.employmentStartDate = c.employmentStartDate;
-    if (c.payments) e.payments = *c.payments;
-    if (c.description) e.description = c.description;
-    if (c.website) e.website = c.website;
-    if (c.profilePhoto) e.profilePhoto = c.profilePhoto;
-    if (c.documents) e.documents = *c.documents;
-    if (c.updatedAt) e.updatedAt = *c.updatedAt;
+    if (c.fullName)
+        e.fullName = *c.fullName;
+    if (c.contact)
+        e.contact = *c.contact;
+    if (c.email)
+        e.email = c.email;
+    if (c.position)
+        e.position = c.position;
+    if (c.monthlySalary)
+        e.monthlySalary = c.monthlySalary;
+    if (c.sharePercentage)
+        e.sharePercentage = c.sharePercentage;
+    if (c.employmentStartDate)
+        e.employmentStartDate = c.employmentStartDate;
+    if (c.payments)
+        e.payments = *c.payments;
+    if (c.description)
+        e.description = c.description;
+    if (c.website)
+        e.website = c.website;
+    if (c.profilePhoto)
+        e.profilePhoto = c.profilePhoto;
+    if (c.documents)
+        e.documents = *c.documents;
+    if (c.updatedAt)
+        e.updatedAt = *c.updatedAt;
     return e;
 }

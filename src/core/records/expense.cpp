@@ -18,7 +18,7 @@ DateTime readExpenseDate(const ValueMap &map, const QString &key, const Clock &c
         now = clock.now();
     return *now;
 }
-}
+} // namespace
 
 Expense Expense::fromMap(const ValueMap &map, const QString &id, const Clock &clock)
 {

@@ -90,18 +90,31 @@ ValueMap Partner::toMap() const
 Partner Partner::copyWith(const Changes &c) const
 {
     Partner p = *this;
-    if (c.partnerEnterpriseId) p.partnerEnterpriseId = c.partnerEnterpriseId;
-    if (c.partnerUid) p.partnerUid = c.partnerUid;
-    if (c.logoUrl) p.logoUrl = c.logoUrl;
-    if (c.projectManagerName) p.projectManagerName = c.projectManagerName;
-    if (c.projectManagerEmail) p.projectManagerEmail = c.projectManagerEmail;
-    if (c.projectManagerContact) p.projectManagerContact = c.projectManagerContact;
-    if (c.projectManagerRole) p.projectManagerRole = c.projectManagerRole;
-    if (c.status) p.status = *c.status;
-    if (c.statusManuallySet) p.statusManuallySet = *c.statusManuallySet;
-    if (c.subscriptionStartDate) p.subscriptionStartDate = c.subscriptionStartDate;
-    if (c.payments) p.payments = *c.payments;
-    if (c.documents) p.documents = *c.documents;
-    if (c.updatedAt) p.updatedAt = *c.updatedAt;
+    if (c.partnerEnterpriseId)
+        p.partnerEnterpriseId = c.partnerEnterpriseId;
+    if (c.partnerUid)
+        p.partnerUid = c.partnerUid;
+    if (c.logoUrl)
+        p.logoUrl = c.logoUrl;
+    if (c.projectManagerName)
+        p.projectManagerName = c.projectManagerName;
+    if (c.projectManagerEmail)
+        p.projectManagerEmail = c.projectManagerEmail;
+    if (c.projectManagerContact)
+        p.projectManagerContact = c.projectManagerContact;
+    if (c.projectManagerRole)
+        p.projectManagerRole = c.projectManagerRole;
+    if (c.status)
+        p.status = *c.status;
+    if (c.statusManuallySet)
+        p.statusManuallySet = *c.statusManuallySet;
+    if (c.subscriptionStartDate)
+        p.subscriptionStartDate = c.subscriptionStartDate;
+    if (c.payments)
+        p.payments = *c.payments;
+    if (c.documents)
+        p.documents = *c.documents;
+    if (c.updatedAt)
+        p.updatedAt = *c.updatedAt;
     return p;
 }

@@ -6,8 +6,8 @@ namespace fields {
 
 void wrongKind(const QString &key, const Value &value, const char *wanted)
 {
-    throw ConversionError(QStringLiteral("\"%1\" holds %2 where %3 is expected")
-                              .arg(key, describeKind(value), QLatin1String(wanted)));
+    throw ConversionError(
+        QStringLiteral("\"%1\" holds %2 where %3 is expected").arg(key, describeKind(value), QLatin1String(wanted)));
 }
 
 void missing(const QString &key)
@@ -123,12 +123,14 @@ QList<Element> typedList(const ValueMap &map, const QString &key, ElementOf elem
 
 RecordList mapList(const ValueMap &map, const QString &key)
 {
-    return typedList<ValueMap>(map, key, [](const Value &e) { return e.mapIf(); }, "a map");
+    return typedList<ValueMap>(
+        map, key, [](const Value &e) { return e.mapIf(); }, "a map");
 }
 
 QStringList textList(const ValueMap &map, const QString &key)
 {
-    return typedList<QString>(map, key, [](const Value &e) { return e.textIf(); }, "a text");
+    return typedList<QString>(
+        map, key, [](const Value &e) { return e.textIf(); }, "a text");
 }
 
 Value optionalValue(const std::optional<QString> &v) { return v ? Value(*v) : Value(); }

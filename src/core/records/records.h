@@ -12,8 +12,8 @@
 
 #include <optional>
 
-using RecordMap = ValueMap;          // a payment, document or spender record
-using RecordList = QList<ValueMap>;  // a list of such records, in stored order
+using RecordMap = ValueMap;         // a payment, document or spender record
+using RecordList = QList<ValueMap>; // a list of such records, in stored order
 
 // Raised by a conversion from a stored map that cannot give a record.
 class ConversionError : public std::runtime_error {

@@ -16,7 +16,7 @@ struct WebsiteDomainStatus {
     QString ownershipState = QStringLiteral("OWNERSHIP_MISSING");
     QString certState = QStringLiteral("CERT_PREPARING");
     bool connected = false;
-    bool reconciling = false;  // carried and stored only
+    bool reconciling = false; // carried and stored only
     QStringList issues;
     bool hostingerConfigured = false;
     std::optional<QString> hostingerMessage;

@@ -77,8 +77,8 @@ std::optional<ValueMap> foundDoc(const Found &found, const Lookup &l) { return f
 
 const QSet<QString> &identityKeys()
 {
-    static const QSet<QString> keys{QStringLiteral("name"),     QStringLiteral("description"),
-                                    QStringLiteral("slogan"),   QStringLiteral("logoUrl"),
+    static const QSet<QString> keys{QStringLiteral("name"),           QStringLiteral("description"),
+                                    QStringLiteral("slogan"),         QStringLiteral("logoUrl"),
                                     QStringLiteral("brandingColors"), QStringLiteral("createdAt"),
                                     QStringLiteral("documents")};
     return keys;
@@ -86,9 +86,12 @@ const QSet<QString> &identityKeys()
 
 const QSet<QString> &websiteKeys()
 {
-    static const QSet<QString> keys{QStringLiteral("websiteSiteId"),         QStringLiteral("websiteSiteUrl"),
-                                    QStringLiteral("websiteUrl"),            QStringLiteral("websiteCustomDomain"),
-                                    QStringLiteral("websiteDomainRequested"), QStringLiteral("websiteDomainStatus"),
+    static const QSet<QString> keys{QStringLiteral("websiteSiteId"),
+                                    QStringLiteral("websiteSiteUrl"),
+                                    QStringLiteral("websiteUrl"),
+                                    QStringLiteral("websiteCustomDomain"),
+                                    QStringLiteral("websiteDomainRequested"),
+                                    QStringLiteral("websiteDomainStatus"),
                                     QStringLiteral("websiteProfile")};
     return keys;
 }
@@ -116,15 +119,18 @@ bool sameFounderElements(const ValueMap &before, const ValueMap &after)
     return founderElements(before) == founderElements(after);
 }
 
-bool provisionedShape(const ValueMap &doc) { return doc.contains(QStringLiteral("provisionedByUid")) || doc.contains(QStringLiteral("provisionedByEnterpriseId")); }
+bool provisionedShape(const ValueMap &doc)
+{
+    return doc.contains(QStringLiteral("provisionedByUid"))
+           || doc.contains(QStringLiteral("provisionedByEnterpriseId"));
+}
 
 // A provisioned partner enterprise made by the caller for E, whose login
 // has no profile and no enterprise yet.
 bool provisionedByCaller(const Identity &who, const ValueMap &doc, const Found &found, bool checkFreshLogin)
 {
     const QString login = text(doc, QStringLiteral("userId"));
-    if (!who.member() || login.isEmpty() || login == who.uid
-        || text(doc, QStringLiteral("provisionedByUid")) != who.uid
+    if (!who.member() || login.isEmpty() || login == who.uid || text(doc, QStringLiteral("provisionedByUid")) != who.uid
         || text(doc, QStringLiteral("provisionedByEnterpriseId")) != who.enterpriseId)
         return false;
     if (foundDoc(found, byId(kUsers, login)))
@@ -135,8 +141,7 @@ bool provisionedByCaller(const Identity &who, const ValueMap &doc, const Found &
 bool enterprises(const Identity &who, const Request &r, const Found &found)
 {
     switch (r.op) {
-    case Op::Get:
-        return isE(who, r.id) || who.namedEnterpriseIds.contains(r.id) || who.operatorMember;
+    case Op::Get: return isE(who, r.id) || who.namedEnterpriseIds.contains(r.id) || who.operatorMember;
     case Op::Query:
         if (const auto owner = onlyEquality(r, QStringLiteral("userId")))
             return *owner == who.uid;
@@ -214,11 +219,13 @@ bool claimsFounderPlace(const Identity &who, const Request &r)
         return false;
     const ValueMap &b = r.before;
     const QString hash = text(b, QStringLiteral("codeHash"));
-    if (b.value(QStringLiteral("pendingUid")) != Value(true) || text(b, QStringLiteral("role")) != QLatin1String("founder")
-        || b.contains(QStringLiteral("claimedUid")) || hash.isEmpty())
+    if (b.value(QStringLiteral("pendingUid")) != Value(true)
+        || text(b, QStringLiteral("role")) != QLatin1String("founder") || b.contains(QStringLiteral("claimedUid"))
+        || hash.isEmpty())
         return false;
     for (const QString &k : r.before.keys() + r.after.keys()) {
-        if (r.before.value(k) != r.after.value(k) && k != QLatin1String("claimedUid") && k != QLatin1String("claimCode"))
+        if (r.before.value(k) != r.after.value(k) && k != QLatin1String("claimedUid")
+            && k != QLatin1String("claimCode"))
             return false;
     }
     const Value code = r.after.value(QStringLiteral("claimCode"));
@@ -270,8 +277,8 @@ bool users(const Identity &who, const Request &r, const Found &found)
             // A sign-up's own profile: a partner of the enterprise it owns;
             // on a first run, the operator's owner, without a role.
             const auto named = foundDoc(found, byId(kEnterprises, enterprise));
-            const bool roleAllowed = role == QLatin1String("partner")
-                                     || (who.firstRun && !r.after.contains(QStringLiteral("role")));
+            const bool roleAllowed =
+                role == QLatin1String("partner") || (who.firstRun && !r.after.contains(QStringLiteral("role")));
             return roleAllowed && named && text(*named, QStringLiteral("userId")) == who.uid;
         }
         if (!who.member())
@@ -295,8 +302,7 @@ bool users(const Identity &who, const Request &r, const Found &found)
         }
         return false;
     }
-    case Op::Delete:
-        return false;
+    case Op::Delete: return false;
     }
     return false;
 }
@@ -314,8 +320,9 @@ bool linksAllowed(const Identity &who, const Request &r, const Found &found)
         && login == r.before.value(QStringLiteral("partnerUid")))
         return true;
     // Once linked, a partner record keeps its links.
-    if (r.exists && (!r.before.value(QStringLiteral("partnerEnterpriseId")).isNull()
-                     || !r.before.value(QStringLiteral("partnerUid")).isNull()))
+    if (r.exists
+        && (!r.before.value(QStringLiteral("partnerEnterpriseId")).isNull()
+            || !r.before.value(QStringLiteral("partnerUid")).isNull()))
         return false;
     if (enterprise.isNull() || (enterprise.isText() && enterprise.toText().isEmpty()))
         return login.isNull();
@@ -349,12 +356,9 @@ bool partners(const Identity &who, const Request &r, const Found &found)
         if (const auto id = onlyEquality(r, QStringLiteral("partnerEnterpriseId")))
             return isE(who, *id);
         return r.filters.isEmpty() && who.operatorMember;
-    case Op::Create:
-        return managedByE(r.after) && linksAllowed(who, r, found);
-    case Op::Update:
-        return managedByE(r.before) && managedByE(r.after) && linksAllowed(who, r, found);
-    case Op::Delete:
-        return r.exists ? managedByE(r.before) : who.member();
+    case Op::Create: return managedByE(r.after) && linksAllowed(who, r, found);
+    case Op::Update: return managedByE(r.before) && managedByE(r.after) && linksAllowed(who, r, found);
+    case Op::Delete: return r.exists ? managedByE(r.before) : who.member();
     }
     return false;
 }
@@ -367,18 +371,14 @@ bool enterpriseRecords(const Identity &who, const Request &r, bool ownerWrites)
     if (!who.member())
         return false;
     switch (r.op) {
-    case Op::Get:
-        return !r.exists || ofE(r.before);
+    case Op::Get: return !r.exists || ofE(r.before);
     case Op::Query:
         if (const auto id = onlyEquality(r, QStringLiteral("enterpriseId")))
             return isE(who, *id);
         return false;
-    case Op::Create:
-        return ofE(r.after) && (!ownerWrites || who.owner);
-    case Op::Update:
-        return !ownerWrites && ofE(r.before) && ofE(r.after);
-    case Op::Delete:
-        return (!r.exists || ofE(r.before)) && (!ownerWrites || who.owner);
+    case Op::Create: return ofE(r.after) && (!ownerWrites || who.owner);
+    case Op::Update: return !ownerWrites && ofE(r.before) && ofE(r.after);
+    case Op::Delete: return (!r.exists || ofE(r.before)) && (!ownerWrites || who.owner);
     }
     return false;
 }
@@ -403,8 +403,7 @@ bool targetsAllowed(const Identity &who, const Request &r, const Found &found)
 bool messages(const Identity &who, const Request &r, const Found &found)
 {
     switch (r.op) {
-    case Op::Get:
-        return who.operatorMember;
+    case Op::Get: return who.operatorMember;
     case Op::Query: {
         if (r.filters.isEmpty())
             return who.operatorMember;
@@ -430,8 +429,7 @@ bool messages(const Identity &who, const Request &r, const Found &found)
                    || text(r.after, QStringLiteral("senderId")) == who.uid)
                && r.before.value(QStringLiteral("createdAt")) == r.after.value(QStringLiteral("createdAt"))
                && targetsAllowed(who, r, found);
-    case Op::Delete:
-        return false; // a message is withdrawn ("isActive" false), never removed
+    case Op::Delete: return false; // a message is withdrawn ("isActive" false), never removed
     }
     return false;
 }
@@ -452,18 +450,14 @@ bool applications(const Identity &who, const Request &r)
 {
     const auto of = [](const ValueMap &doc) { return text(doc, QStringLiteral("enterpriseId")); };
     switch (r.op) {
-    case Op::Get:
-        return r.exists ? applicationsOf(who, of(r.before), false) : who.member();
+    case Op::Get: return r.exists ? applicationsOf(who, of(r.before), false) : who.member();
     case Op::Query:
         if (const auto id = onlyEquality(r, QStringLiteral("enterpriseId")))
             return applicationsOf(who, *id, false);
         return false;
-    case Op::Create:
-        return applicationsOf(who, of(r.after), true);
-    case Op::Update:
-        return applicationsOf(who, of(r.before), true) && of(r.after) == of(r.before);
-    case Op::Delete:
-        return r.exists ? applicationsOf(who, of(r.before), true) : who.member();
+    case Op::Create: return applicationsOf(who, of(r.after), true);
+    case Op::Update: return applicationsOf(who, of(r.before), true) && of(r.after) == of(r.before);
+    case Op::Delete: return r.exists ? applicationsOf(who, of(r.before), true) : who.member();
     }
     return false;
 }
@@ -668,12 +662,9 @@ bool AccessPolicy::allowsFile(const Identity &who, const FileRequest &r)
         if (!isE(who, owner))
             return false;
         switch (r.op) {
-        case FileOp::Read:
-            return true;
-        case FileOp::Put:
-            return who.member() || who.owner;
-        case FileOp::Remove:
-            return who.owner || (who.member() && !r.keptByDocuments);
+        case FileOp::Read: return true;
+        case FileOp::Put: return who.member() || who.owner;
+        case FileOp::Remove: return who.owner || (who.member() && !r.keptByDocuments);
         }
         return false;
     }

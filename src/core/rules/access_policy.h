@@ -27,10 +27,10 @@ namespace acl {
 
 // The signed-in account as the policy sees it.
 struct Identity {
-    QString uid;             // empty: nobody is signed in
-    QString email;           // as the account holds it
-    QString enterpriseId;    // E: empty when the account belongs to no enterprise
-    bool owner = false;      // E's "userId" is the account
+    QString uid;          // empty: nobody is signed in
+    QString email;        // as the account holds it
+    QString enterpriseId; // E: empty when the account belongs to no enterprise
+    bool owner = false;   // E's "userId" is the account
     bool partnerMode = false;
     bool operatorMember = false; // enterprise mode, and E is the operator's enterprise
     // Every enterprise id that the account's own profiles name (the gate
@@ -60,13 +60,13 @@ struct Request {
     enum class Op { Get, Query, Create, Update, Delete };
     Op op = Op::Get;
     QString collection;
-    QString id;             // the document (Get, Create when chosen, Update, Delete)
-    QList<Filter> filters;  // Query
-    bool exists = false;    // the document was stored before (Get, Update, Delete)
-    ValueMap before;        // the stored document
-    ValueMap after;         // Create, Update: the document as it would be stored
-    QStringList written;    // Update: the keys the write names (a write is judged by
-                            // the keys whose values change, as the cloud's rules see it)
+    QString id;            // the document (Get, Create when chosen, Update, Delete)
+    QList<Filter> filters; // Query
+    bool exists = false;   // the document was stored before (Get, Update, Delete)
+    ValueMap before;       // the stored document
+    ValueMap after;        // Create, Update: the document as it would be stored
+    QStringList written;   // Update: the keys the write names (a write is judged by
+                           // the keys whose values change, as the cloud's rules see it)
 
     static Request get(QString collection, QString id, std::optional<ValueMap> stored);
     static Request query(QString collection, QList<Filter> filters);

@@ -11,18 +11,31 @@ namespace {
 // The answers are written for the ECMAScript reading of the patterns: \w
 // and \d ASCII only, \s with the Unicode blanks, "." stopping at any line
 // end. The classes are spelled out so that PCRE reads them the same way.
-#define BV_SPACE "[\\t\\n\\x{0B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]"
+#define BV_SPACE                                                                                                       \
+    "[\\t\\n\\x{0B}\\f\\r "                                                                                            \
+    "\\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]"
 #define BV_WORD "[A-Za-z0-9_]"
 #define BV_ANY "[^\\n\\r\\x{2028}\\x{2029}]"
 
 bool isBlank(QChar c)
 {
     switch (c.unicode()) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
     }
 }
 
@@ -98,7 +111,8 @@ struct Scan {
 std::optional<Block> lineBlock(const QString &line)
 {
     static const QRegularExpression callout(QStringLiteral("^!\\[(" BV_WORD "+)\\]" BV_SPACE "*(" BV_ANY "*)"));
-    static const QRegularExpression task(QStringLiteral("^" BV_SPACE "*[-*+]" BV_SPACE "*\\[([ x])\\]" BV_SPACE "*(" BV_ANY "*)"));
+    static const QRegularExpression task(QStringLiteral("^" BV_SPACE "*[-*+]" BV_SPACE "*\\[([ x])\\]" BV_SPACE
+                                                        "*(" BV_ANY "*)"));
     static const QRegularExpression numbered(QStringLiteral("^([0-9]+)\\." BV_SPACE "*(" BV_ANY "*)"));
 
     // Cheap looks at the first characters spare most lines the patterns.
@@ -118,8 +132,8 @@ std::optional<Block> lineBlock(const QString &line)
     }
     if (line.isEmpty())
         return make(BlockKind::Gap);
-    if (line.startsWith(QLatin1String("---")) || line.startsWith(QLatin1String("***")) ||
-        line.startsWith(QLatin1String("___")))
+    if (line.startsWith(QLatin1String("---")) || line.startsWith(QLatin1String("***"))
+        || line.startsWith(QLatin1String("___")))
         return make(BlockKind::Rule);
     if (line.startsWith(QLatin1Char('>')))
         return make(BlockKind::Quote, trim(line.mid(1)));
@@ -133,10 +147,7 @@ std::optional<Block> lineBlock(const QString &line)
 
 } // namespace
 
-int headingSize(int level)
-{
-    return std::max(4, 28 - 4 * level);
-}
+int headingSize(int level) { return std::max(4, 28 - 4 * level); }
 
 QString dropdownType(const QString &header)
 {
@@ -234,9 +245,9 @@ QList<Block> parseBlocks(const QString &text)
 
 QString iconName(const QString &name)
 {
-    static const QStringList known = {"account_balance", "analytics", "bar_chart", "business", "check_circle",
-                                      "description",     "folder",    "handshake", "people",   "person",
-                                      "payments",        "pie_chart", "trending_up", "tune",   "work"};
+    static const QStringList known = {"account_balance", "analytics", "bar_chart",   "business", "check_circle",
+                                      "description",     "folder",    "handshake",   "people",   "person",
+                                      "payments",        "pie_chart", "trending_up", "tune",     "work"};
     QString key = trim(name).toLower().remove(QStringLiteral("_rounded"));
     if (key == QLatin1String("vodarado"))
         return QStringLiteral("business");
@@ -255,13 +266,17 @@ QList<Span> parseSpans(const QString &source)
     static const QList<Pattern> patterns = {
         {QRegularExpression(QStringLiteral("`([^`]+)`")), SpanKind::Code, QLatin1StringView("`")},
         {QRegularExpression(QStringLiteral("!\\[([^\\]]*)\\]\\(([^)]+)\\)")), SpanKind::Image, QLatin1StringView("![")},
-        {QRegularExpression(QStringLiteral("\\[\\[icon:([a-zA-Z0-9_]+)\\]\\]")), SpanKind::Icon, QLatin1StringView("[[icon:")},
-        {QRegularExpression(QStringLiteral("\\*\\*\\*([^*]+)\\*\\*\\*")), SpanKind::BoldItalic, QLatin1StringView("***")},
+        {QRegularExpression(QStringLiteral("\\[\\[icon:([a-zA-Z0-9_]+)\\]\\]")), SpanKind::Icon,
+         QLatin1StringView("[[icon:")},
+        {QRegularExpression(QStringLiteral("\\*\\*\\*([^*]+)\\*\\*\\*")), SpanKind::BoldItalic,
+         QLatin1StringView("***")},
         {QRegularExpression(QStringLiteral("___([^_]+)___")), SpanKind::BoldItalic, QLatin1StringView("___")},
         {QRegularExpression(QStringLiteral("\\*\\*([^*]+)\\*\\*")), SpanKind::Bold, QLatin1StringView("**")},
         {QRegularExpression(QStringLiteral("__([^_]+)__")), SpanKind::Bold, QLatin1StringView("__")},
-        {QRegularExpression(QStringLiteral("(?<!\\*)\\*(?!\\*)([^*]+)(?<!\\*)\\*(?!\\*)")), SpanKind::Italic, QLatin1StringView("*")},
-        {QRegularExpression(QStringLiteral("(?<!_)_(?!_)([^_]+)(?<!_)_(?!_)")), SpanKind::Italic, QLatin1StringView("_")},
+        {QRegularExpression(QStringLiteral("(?<!\\*)\\*(?!\\*)([^*]+)(?<!\\*)\\*(?!\\*)")), SpanKind::Italic,
+         QLatin1StringView("*")},
+        {QRegularExpression(QStringLiteral("(?<!_)_(?!_)([^_]+)(?<!_)_(?!_)")), SpanKind::Italic,
+         QLatin1StringView("_")},
         {QRegularExpression(QStringLiteral("~~([^~]+)~~")), SpanKind::Strikethrough, QLatin1StringView("~~")},
         {QRegularExpression(QStringLiteral("\\[([^\\]]+)\\]\\(([^)]+)\\)")), SpanKind::Link, QLatin1StringView("](")},
         {QRegularExpression(QStringLiteral("<(https?://[^>]+)>")), SpanKind::LinkUrl, QLatin1StringView("<http")},
@@ -304,17 +319,10 @@ QList<Span> parseSpans(const QString &source)
                 span = {SpanKind::Image, description, trim(f.match.captured(2))};
             break;
         }
-        case SpanKind::Icon:
-            span.text = iconName(span.text);
-            break;
-        case SpanKind::Link:
-            span.address = f.match.captured(2);
-            break;
-        case SpanKind::LinkUrl:
-            span = {SpanKind::LinkUrl, kOpenLinkLabel, f.match.captured(1)};
-            break;
-        default:
-            break;
+        case SpanKind::Icon: span.text = iconName(span.text); break;
+        case SpanKind::Link: span.address = f.match.captured(2); break;
+        case SpanKind::LinkUrl: span = {SpanKind::LinkUrl, kOpenLinkLabel, f.match.captured(1)}; break;
+        default: break;
         }
         spans.append(span);
         p = f.end;
@@ -326,10 +334,7 @@ QList<Span> parseSpans(const QString &source)
 
 // ---- tables
 
-bool isTableRow(const QString &line)
-{
-    return line.startsWith(QLatin1Char('|')) && line.endsWith(QLatin1Char('|'));
-}
+bool isTableRow(const QString &line) { return line.startsWith(QLatin1Char('|')) && line.endsWith(QLatin1Char('|')); }
 
 QStringList tableCells(const QString &line)
 {
@@ -368,7 +373,8 @@ TableLayout layoutTable(const QList<QStringList> &rows, std::optional<int> width
         row.cells = rows[i];
         while (row.cells.size() < layout.columns)
             row.cells.append(QString());
-        row.background = row.header ? QStringLiteral("#10b981") : (i % 2 == 1 ? QStringLiteral("#f8fafc") : QStringLiteral("#ffffff"));
+        row.background = row.header ? QStringLiteral("#10b981")
+                                    : (i % 2 == 1 ? QStringLiteral("#f8fafc") : QStringLiteral("#ffffff"));
         layout.rows.append(row);
     }
     return layout;

@@ -25,8 +25,8 @@ struct Block {
     // Numbered item: its label ("12. "); code: the language; callout and
     // dropdown: the type.
     QString label;
-    int headingLevel = 0; // position of the heading's first space
-    bool done = false;    // task
+    int headingLevel = 0;    // position of the heading's first space
+    bool done = false;       // task
     QList<QStringList> rows; // table: cells of every row line, separators kept
     QList<Block> children;   // dropdown: its content read as blocks
     bool operator==(const Block &other) const = default;
@@ -64,7 +64,7 @@ bool isTableSeparator(const QStringList &cells);
 struct TableRow {
     int index = 0; // place in the run, separators counted
     bool header = false;
-    QStringList cells; // completed to the column count
+    QStringList cells;  // completed to the column count
     QString background; // "#RRGGBB"
 };
 struct TableLayout {

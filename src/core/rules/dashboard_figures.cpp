@@ -29,10 +29,7 @@ DateTime localMidnight(int year, int month, int day)
     return DateTime::local(year, month, day).value_or(DateTime::epoch());
 }
 
-bool before(const std::optional<DateTime> &date, const DateTime &instant)
-{
-    return date && date->isBefore(instant);
-}
+bool before(const std::optional<DateTime> &date, const DateTime &instant) { return date && date->isBefore(instant); }
 
 int dayKey(const DateTime &date)
 {
@@ -348,8 +345,8 @@ QList<Partner> Figures::partnersAt(const DateTime &instant, distribution::KnownD
         if (!p.createdAt.isBefore(instant))
             continue;
         const std::vector<PaymentEntry> &entries = m_partnerPayments[size_t(i)];
-        const bool all = std::all_of(entries.begin(), entries.end(),
-                                     [&](const PaymentEntry &e) { return before(e.date, instant); });
+        const bool all =
+            std::all_of(entries.begin(), entries.end(), [&](const PaymentEntry &e) { return before(e.date, instant); });
         if (dates) {
             std::vector<std::optional<DateTime>> &keptDates = dates->emplace_back();
             keptDates.reserve(entries.size());
@@ -428,18 +425,19 @@ QList<FigureRow> Figures::kpis() const
         QStringLiteral("schedule_rounded"), green, QStringLiteral("Créances restantes à la fin de la période"), true);
     add(QStringLiteral("Sorties de trésorerie"), cashOut(), previousCashOut(), QStringLiteral("payments_rounded"), red,
         QStringLiteral("Dépenses et salaires payés sur la période"), true);
-    add(QStringLiteral("Projets réalisés"), realizedProjectCountAt(now), realizedProjectCountAt(prev), QStringLiteral("task_alt_rounded"), green,
-        QStringLiteral("Projets avec un statut réalisé"), false);
+    add(QStringLiteral("Projets réalisés"), realizedProjectCountAt(now), realizedProjectCountAt(prev),
+        QStringLiteral("task_alt_rounded"), green, QStringLiteral("Projets avec un statut réalisé"), false);
     add(QStringLiteral("Employés"), staffCountAt(now, false), staffCountAt(prev, false),
-        QStringLiteral("groups_rounded"), green, QStringLiteral("Employés opérationnels à la fin de la période"), false);
+        QStringLiteral("groups_rounded"), green, QStringLiteral("Employés opérationnels à la fin de la période"),
+        false);
     add(QStringLiteral("Salaires à payer"), employeeBalancesDueAt(now), employeeBalancesDueAt(prev),
         QStringLiteral("payments_outlined"), red, QStringLiteral("Automatique moins paiements manuels"), true);
     add(QStringLiteral("Fondateurs"), staffCountAt(now, true), staffCountAt(prev, true),
-        QStringLiteral("workspace_premium_rounded"), green, QStringLiteral("Membres de l\u2019entreprise à la fin de la période"),
-        false);
+        QStringLiteral("workspace_premium_rounded"), green,
+        QStringLiteral("Membres de l\u2019entreprise à la fin de la période"), false);
     const auto [fundNow, fundBefore] = enterpriseFunds();
-    add(QStringLiteral("Fond propre"), fundNow, fundBefore,
-        QStringLiteral("account_balance_rounded"), green, QStringLiteral("Selon les règles de distribution"), true);
+    add(QStringLiteral("Fond propre"), fundNow, fundBefore, QStringLiteral("account_balance_rounded"), green,
+        QStringLiteral("Selon les règles de distribution"), true);
     return rows;
 }
 
@@ -519,13 +517,14 @@ ActivityFeed Figures::activity() const
     feed.m_keys.reserve(count);
     for (qsizetype i = 0; i < m_expenses.size(); ++i) {
         const Expense &e = m_expenses.at(i);
-        feed.m_keys.push_back({e.expenseDate.microsecondsSinceEpoch(), -e.amount, qint32(i), ActivityFeed::ExpenseEvent});
+        feed.m_keys.push_back({e.expenseDate.microsecondsSinceEpoch(), -e.amount, qint32(i),
+                               ActivityFeed::ExpenseEvent});
     }
     // A salary payment without a date stands at the current time.
     for (qsizetype i = 0; i < m_manual.size(); ++i) {
         const ManualSalaryPayment &m = m_manual.at(i);
-        feed.m_keys.push_back(
-            {m.date.value_or(m_now).microsecondsSinceEpoch(), -m.amount, qint32(i), ActivityFeed::SalaryEvent});
+        feed.m_keys.push_back({m.date.value_or(m_now).microsecondsSinceEpoch(), -m.amount, qint32(i),
+                               ActivityFeed::SalaryEvent});
     }
     // A partner payment without a date stands at the partner's last update.
     for (qsizetype i = 0; i < m_partners.size(); ++i) {
@@ -553,8 +552,7 @@ ActivityEvent ActivityFeed::at(qsizetype i) const
     }
     case SalaryEvent:
         return {date, QStringLiteral("Salaire payé"), m_manual.at(k.owner).employee.fullName, k.amount, red};
-    case PartnerEvent:
-        break;
+    case PartnerEvent: break;
     }
     const Partner &p = m_partners.at(k.owner);
     return {date, QStringLiteral("Paiement Partenaire"), p.company.isEmpty() ? p.name : p.company, k.amount, green};

@@ -11,10 +11,7 @@ using namespace reporttext;
 
 namespace {
 
-QString positionOf(const Employee &e)
-{
-    return e.position.value_or(QStringLiteral("Employé"));
-}
+QString positionOf(const Employee &e) { return e.position.value_or(QStringLiteral("Employé")); }
 
 } // namespace
 
@@ -85,8 +82,9 @@ ReportContent EmployeesReport::content() const
     for (const Line &line : employees) {
         const Employee &e = line.employee;
         situation.rows.append({e.fullName, positionOf(e), e.contact, date(e.employmentStartDate),
-                               e.monthlySalary ? reporttext::money(e.monthlySalary) : QStringLiteral("-"), reporttext::money(line.manual),
-                               reporttext::money(line.automatic), signedMoney(line.net())});
+                               e.monthlySalary ? reporttext::money(e.monthlySalary) : QStringLiteral("-"),
+                               reporttext::money(line.manual), reporttext::money(line.automatic),
+                               signedMoney(line.net())});
         const QString description = e.description ? trimText(*e.description) : QString();
         admin.rows.append({e.fullName, e.contact, positionOf(e),
                            e.monthlySalary ? compactAmount(*e.monthlySalary) + kXof + QStringLiteral(" / mois")
@@ -102,7 +100,8 @@ ReportContent EmployeesReport::content() const
     history.rows.reserve(entries.size());
     for (const Entry &entry : entries)
         history.rows.append({date(entry.date), entry.employee, entry.position,
-                             entry.manual ? QStringLiteral("Paiement manuel") : QStringLiteral("Obligation automatique"),
+                             entry.manual ? QStringLiteral("Paiement manuel")
+                                          : QStringLiteral("Obligation automatique"),
                              entry.notes, reporttext::money(entry.amount)});
 
     c.sections << situation << history << admin;

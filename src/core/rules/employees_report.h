@@ -22,8 +22,8 @@ struct EmployeesReport {
         double net() const { return automatic - manual; }
     };
 
-    QList<Line> employees;  // those who started by the end day, in list order
-    QList<Entry> entries;   // their payments in the period, oldest first
+    QList<Line> employees; // those who started by the end day, in list order
+    QList<Entry> entries;  // their payments in the period, oldest first
     double manualTotal = 0;
     double automaticTotal = 0;
     double declaredPayroll = 0;

@@ -68,9 +68,8 @@ QStringList withoutColor(QStringList colors, const QString &hex)
 const QStringList &proposedColors()
 {
     static const QStringList colors{
-        "#111827", "#374151", "#6366F1", "#8B5CF6", "#A855F7", "#EC4899", "#EF4444",
-        "#F97316", "#F59E0B", "#EAB308", "#84CC16", "#10B981", "#14B8A6", "#06B6D4",
-        "#0EA5E9", "#3B82F6", "#1D4ED8", "#92400E", "#FFFFFF",
+        "#111827", "#374151", "#6366F1", "#8B5CF6", "#A855F7", "#EC4899", "#EF4444", "#F97316", "#F59E0B", "#EAB308",
+        "#84CC16", "#10B981", "#14B8A6", "#06B6D4", "#0EA5E9", "#3B82F6", "#1D4ED8", "#92400E", "#FFFFFF",
     };
     return colors;
 }

@@ -78,11 +78,15 @@ QString totalText(const Figures &f)
 {
     return std::isfinite(f.total) ? compactAmount(f.total) + QStringLiteral(" XOF") : sumTooLargeText();
 }
-QString largestText(const Figures &f) { return compactAmount(f.largest ? f.largest->amount : 0) + QStringLiteral(" XOF"); }
+QString largestText(const Figures &f)
+{
+    return compactAmount(f.largest ? f.largest->amount : 0) + QStringLiteral(" XOF");
+}
 
 QString documentsText(int count)
 {
-    return QString::number(count) + QStringLiteral(" document") + plural(count) + QStringLiteral(" joint") + plural(count);
+    return QString::number(count) + QStringLiteral(" document") + plural(count) + QStringLiteral(" joint")
+           + plural(count);
 }
 
 QString spendersText(int count) { return QString::number(count) + QStringLiteral(" dépenseur") + plural(count); }
@@ -110,8 +114,8 @@ SplitLine splitLine(double assigned, const QString &amountText)
 {
     const std::optional<double> total = parseDecimal(amountText);
     SplitLine line;
-    line.text = QStringLiteral("Réparti : ") + toFixed(assigned, 0) + QStringLiteral(" / ") + shortestDecimal(total.value_or(0))
-        + QStringLiteral(" XOF");
+    line.text = QStringLiteral("Réparti : ") + toFixed(assigned, 0) + QStringLiteral(" / ")
+                + shortestDecimal(total.value_or(0)) + QStringLiteral(" XOF");
     line.balanced = total && assigned == *total;
     return line;
 }

@@ -62,8 +62,8 @@ QString totalText(const Figures &f);
 QString largestText(const Figures &f);
 
 // Row texts.
-QString documentsText(int count); // "1 document joint", "3 documents joints"
-QString spendersText(int count);  // "1 dépenseur", "0 dépenseurs"
+QString documentsText(int count);  // "1 document joint", "3 documents joints"
+QString spendersText(int count);   // "1 dépenseur", "0 dépenseurs"
 QString amountText(double amount); // "12346 XOF": no decimals, no grouping
 // "name · amount XOF"; "Fondateur" without a name, "0" without an amount.
 QString spenderTag(const ValueMap &spender);

@@ -42,7 +42,8 @@ QString documentsText(const Expense &e)
         return QStringLiteral("Aucun");
     QStringList names;
     for (const RecordMap &d : e.documents)
-        names << firstText(d, {QStringLiteral("name"), QStringLiteral("fileName")}).value_or(QStringLiteral("Document"));
+        names
+            << firstText(d, {QStringLiteral("name"), QStringLiteral("fileName")}).value_or(QStringLiteral("Document"));
     return names.join(QStringLiteral(", "));
 }
 
@@ -100,7 +101,8 @@ ReportContent ExpensesReport::content() const
                        {{QStringLiteral("Nombre de dépenses"), QString::number(expenses.size())},
                         {QStringLiteral("Montant total"), reporttext::money(total)},
                         {QStringLiteral("Montant moyen"), reporttext::money(average())},
-                        {QStringLiteral("Plus grosse dépense"), largest ? reporttext::money(largest) : QStringLiteral("-")},
+                        {QStringLiteral("Plus grosse dépense"),
+                         largest ? reporttext::money(largest) : QStringLiteral("-")},
                         {QStringLiteral("Répartition enregistrée"), reporttext::money(assigned)},
                         {QStringLiteral("Montant non attribué"), reporttext::money(gap() > 0 ? gap() : 0)}}});
 

@@ -8,15 +8,15 @@
 
 struct ExpensesReport {
     struct Spender {
-        QString key;   // the name as stored, or "Non attribué"
+        QString key; // the name as stored, or "Non attribué"
         double sum = 0;
         int count = 0;
     };
 
-    QList<Expense> expenses;     // those dated in the period, oldest first
-    QList<Spender> spenders;     // in order of first appearance
+    QList<Expense> expenses; // those dated in the period, oldest first
+    QList<Spender> spenders; // in order of first appearance
     double total = 0;
-    double assigned = 0;         // the spenders' amounts, before the gap
+    double assigned = 0; // the spenders' amounts, before the gap
     double gap() const { return total - assigned; }
     double average() const { return expenses.isEmpty() ? 0 : total / expenses.size(); }
     std::optional<double> largest;

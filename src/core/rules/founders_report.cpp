@@ -10,10 +10,7 @@ using namespace reporttext;
 
 namespace {
 
-QString positionOf(const Employee &e)
-{
-    return e.position.value_or(QStringLiteral("Fondateur"));
-}
+QString positionOf(const Employee &e) { return e.position.value_or(QStringLiteral("Fondateur")); }
 
 } // namespace
 
@@ -85,8 +82,8 @@ ReportContent FoundersReport::content() const
     for (const Line &line : founders) {
         const Employee &f = line.founder;
         const QString parts = share(f.sharePercentage.value_or(0));
-        shares.rows.append({f.fullName, positionOf(f), f.contact, parts, reporttext::money(line.due), reporttext::money(line.withdrawn),
-                            reporttext::money(line.remaining())});
+        shares.rows.append({f.fullName, positionOf(f), f.contact, parts, reporttext::money(line.due),
+                            reporttext::money(line.withdrawn), reporttext::money(line.remaining())});
         admin.rows.append({f.fullName, f.contact, positionOf(f), parts});
     }
     ReportSection detail{QStringLiteral("Historique détaillé des paiements"),

@@ -12,7 +12,7 @@ struct FoundersReport {
     struct Line {
         Employee founder;
         double due = 0;
-        double withdrawn = 0;          // all its withdrawals, whatever their dates
+        double withdrawn = 0; // all its withdrawals, whatever their dates
         double withdrawnInPeriod = 0;
         double remaining() const { return std::max(0.0, due - withdrawn); }
     };
@@ -23,8 +23,8 @@ struct FoundersReport {
         double amount = 0;
     };
 
-    QList<Line> founders;          // members, less the one standing for the product, in list order
-    QList<Withdrawal> history;     // withdrawals in the period, oldest first
+    QList<Line> founders;      // members, less the one standing for the product, in list order
+    QList<Withdrawal> history; // withdrawals in the period, oldest first
     double totalShare = 0;
     double totalDue = 0;
     double totalWithdrawnInPeriod = 0;

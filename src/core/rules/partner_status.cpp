@@ -19,9 +19,12 @@ const QStringList &statusKeys()
 QString statusLabel(const QString &status)
 {
     static const QHash<QString, QString> labels{
-        {"development", QStringLiteral("EN DÉVELOPPEMENT")}, {"programmed", QStringLiteral("PROGRAMMÉ")},
-        {"in_progress", QStringLiteral("EN COURS")},         {"grace", QStringLiteral("GRÂCE")},
-        {"finished", QStringLiteral("FINI")},                {"cancelled", QStringLiteral("ANNULÉ")},
+        {"development", QStringLiteral("EN DÉVELOPPEMENT")},
+        {"programmed", QStringLiteral("PROGRAMMÉ")},
+        {"in_progress", QStringLiteral("EN COURS")},
+        {"grace", QStringLiteral("GRÂCE")},
+        {"finished", QStringLiteral("FINI")},
+        {"cancelled", QStringLiteral("ANNULÉ")},
         {"terminated", QStringLiteral("RÉSILIÉ")},
     };
     const auto it = labels.constFind(status);

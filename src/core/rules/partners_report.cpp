@@ -55,9 +55,13 @@ PartnersReport PartnersReport::compute(const QList<Partner> &partners, const Dat
             if (!date->isAfter(period.to))
                 line.paidToEnd += amount;
             if (period.contains(date)) {
-                report.collections << Collection{partner.name, partner.company, *date,
-                                                 textOr(payment, QStringLiteral("description"), QStringLiteral("Paiement")),
-                                                 textOr(payment, QStringLiteral("receiverFounderName"), QStringLiteral("-")),
+                report.collections << Collection{partner.name,
+                                                 partner.company,
+                                                 *date,
+                                                 textOr(payment, QStringLiteral("description"),
+                                                        QStringLiteral("Paiement")),
+                                                 textOr(payment, QStringLiteral("receiverFounderName"),
+                                                        QStringLiteral("-")),
                                                  amount};
             }
         }
@@ -80,8 +84,8 @@ ReportContent PartnersReport::content() const
     c.title = QStringLiteral("Rapport partenaires");
     c.headlineLabel = QStringLiteral("Encaissements sur la période");
     c.headlineFigure = fcfa(collectedInPeriod);
-    c.closingSentence =
-        QStringLiteral(". Les montants et paiements sont calculés à partir des données enregistrées dans Brivane Vedureve.");
+    c.closingSentence = QStringLiteral(
+        ". Les montants et paiements sont calculés à partir des données enregistrées dans Brivane Vedureve.");
 
     ReportSection summary{QStringLiteral("Synthèse des partenaires"),
                           {QStringLiteral("Indicateur"), QStringLiteral("Valeur")},
@@ -99,7 +103,8 @@ ReportContent PartnersReport::content() const
                             {}};
     ReportSection commercial{QStringLiteral("Informations commerciales"),
                              {QStringLiteral("Partenaire"), QStringLiteral("Rôle"), QStringLiteral("Secteur"),
-                              QStringLiteral("Apporteur"), QStringLiteral("Début abonnement"), QStringLiteral("Projet")},
+                              QStringLiteral("Apporteur"), QStringLiteral("Début abonnement"),
+                              QStringLiteral("Projet")},
                              {}};
     for (const Line &line : partners) {
         const Partner &p = line.partner;
@@ -125,8 +130,12 @@ ReportContent PartnersReport::content() const
                           QStringLiteral("Description"), QStringLiteral("Destinataire"), QStringLiteral("Montant")},
                          {}};
     for (const Collection &col : collections) {
-        detail.rows << QStringList{reporttext::date(col.date), col.partner, col.company,
-                                   col.description, col.receiver, fcfa(col.amount)};
+        detail.rows << QStringList{reporttext::date(col.date),
+                                   col.partner,
+                                   col.company,
+                                   col.description,
+                                   col.receiver,
+                                   fcfa(col.amount)};
     }
     c.sections << summary << contracts << detail << commercial;
     return c;

@@ -18,13 +18,13 @@ struct PartnersReport {
     };
     struct Line {
         Partner partner;
-        QString status;      // the status at the moment of the export
+        QString status;       // the status at the moment of the export
         double paidToEnd = 0; // dated payments up to the end day, with no lower bound
     };
 
-    DateTime end;                   // the end day, for the "Total encaissé au" label
-    QList<Line> partners;           // started (or created) by the end day, in the given order
-    QList<Collection> collections;  // dated within the period, oldest first
+    DateTime end;                  // the end day, for the "Total encaissé au" label
+    QList<Line> partners;          // started (or created) by the end day, in the given order
+    QList<Collection> collections; // dated within the period, oldest first
     double collectedInPeriod = 0;
     double contractsTotal = 0;
     double collectedToEnd = 0;

@@ -199,7 +199,7 @@ void addToEach(double *run, int n, double x)
         run[f] += x;
 #endif
 }
-}
+} // namespace
 
 DateTime paymentDate(const RecordMap &payment) { return dateValue(payment.value(QStringLiteral("paymentDate"))); }
 
@@ -229,9 +229,8 @@ constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
 
 } // namespace
 
-Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
-                      const QList<Employee> &founders, const KnownDates *paymentDates,
-                      const PaymentVisitor *eachPayment)
+Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees, const QList<Employee> &founders,
+                      const KnownDates *paymentDates, const PaymentVisitor *eachPayment)
 {
     QHash<QString, const Employee *> byId;
     byId.reserve(employees.size());
@@ -300,8 +299,9 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         const Partner &partner = partners.at(partnerIndex);
         const RecordList &stored = partner.payments;
         const size_t count = size_t(stored.size());
-        const std::vector<std::optional<DateTime>> *known =
-            paymentDates && size_t(partnerIndex) < paymentDates->size() ? &(*paymentDates)[size_t(partnerIndex)] : nullptr;
+        const std::vector<std::optional<DateTime>> *known = paymentDates && size_t(partnerIndex) < paymentDates->size()
+                                                                ? &(*paymentDates)[size_t(partnerIndex)]
+                                                                : nullptr;
         // Sort a copy of the payments by date, then creation; each date is
         // read once rather than at every comparison. The dates' values are
         // found first and their texts asked of memory together, rather than
@@ -314,7 +314,8 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         // each payment read here (the asks of a whole partner at once
         // outrun what the memory keeps track of, and most are dropped), and
         // the list of the partner after it.
-        const RecordList *following = partnerIndex + 1 < partners.size() ? &partners.at(partnerIndex + 1).payments : nullptr;
+        const RecordList *following =
+            partnerIndex + 1 < partners.size() ? &partners.at(partnerIndex + 1).payments : nullptr;
         if (partnerIndex + 2 < partners.size())
             prefetchList(partners.at(partnerIndex + 2).payments);
         for (size_t i = 0; i < count; ++i) {
@@ -359,8 +360,7 @@ Calculation calculate(const QList<Partner> &partners, const QList<Employee> &emp
         const Employee *manager = nullptr;
         if (partner.projectManagerId)
             manager = byId.value(*partner.projectManagerId, nullptr);
-        const int managerSlot =
-            manager && manager->isMember && !isProductFounder(manager) ? slotFor(manager->id) : -1;
+        const int managerSlot = manager && manager->isMember && !isProductFounder(manager) ? slotFor(manager->id) : -1;
 
         int introducerSlot = -1;
         if (partner.referrerIsFounder && partner.referrerFounderId && eligibleIds.contains(*partner.referrerFounderId))

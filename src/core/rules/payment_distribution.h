@@ -132,9 +132,8 @@ using KnownDates = std::vector<std::vector<std::optional<DateTime>>>;
 // every split is handed to it, partner by partner in payment order, and the
 // result's partners list stays empty (totals and founders as ever).
 using PaymentVisitor = std::function<void(const Partner &, const PaymentDistribution &)>;
-Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees,
-                      const QList<Employee> &founders, const KnownDates *paymentDates = nullptr,
-                      const PaymentVisitor *eachPayment = nullptr);
+Calculation calculate(const QList<Partner> &partners, const QList<Employee> &employees, const QList<Employee> &founders,
+                      const KnownDates *paymentDates = nullptr, const PaymentVisitor *eachPayment = nullptr);
 
 } // namespace distribution
 

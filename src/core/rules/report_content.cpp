@@ -6,25 +6,16 @@
 
 namespace reporttext {
 
-QString money(std::optional<double> value, const QString &suffix)
-{
-    return compactAmount(value.value_or(0)) + suffix;
-}
+QString money(std::optional<double> value, const QString &suffix) { return compactAmount(value.value_or(0)) + suffix; }
 
 QString signedMoney(double value)
 {
     return (value < 0 ? QStringLiteral("-") : QStringLiteral("+")) + compactAmount(std::fabs(value)) + kXof;
 }
 
-QString date(const std::optional<DateTime> &value)
-{
-    return value ? formatDate(*value) : QStringLiteral("-");
-}
+QString date(const std::optional<DateTime> &value) { return value ? formatDate(*value) : QStringLiteral("-"); }
 
-QString share(double percent)
-{
-    return toFixed(percent, 1) + QLatin1Char('%');
-}
+QString share(double percent) { return toFixed(percent, 1) + QLatin1Char('%'); }
 
 double amountOf(const ValueMap &record, const QString &key)
 {

@@ -21,14 +21,14 @@ struct ReportSection {
 };
 
 struct ReportContent {
-    QString fileKind;         // "Rapport_" + fileKind + "_" + milliseconds + ".pdf"
+    QString fileKind; // "Rapport_" + fileKind + "_" + milliseconds + ".pdf"
     QString tagLine;
     QString title;
     QString headlineLabel;
     QString headlineFigure;
     bool headlineNegative = false; // the figure in the negative colour, not the accent
     QList<ReportSection> sections;
-    QString closingSentence;  // begins with ". ", after "Document généré le " + date
+    QString closingSentence; // begins with ". ", after "Document généré le " + date
     double firstColumnWeight = 1.4;
 };
 

@@ -20,10 +20,7 @@ const QString kUnassigned = QStringLiteral("Non attribué");
 
 DateTime partnerStart(const Partner &p) { return p.subscriptionStartDate.value_or(p.createdAt); }
 
-QString textOr(const std::optional<QString> &text, const QString &fallback)
-{
-    return text ? *text : fallback;
-}
+QString textOr(const std::optional<QString> &text, const QString &fallback) { return text ? *text : fallback; }
 
 // The spender's name as a report shows it: the product and no name at all
 // are nobody's.
@@ -77,7 +74,10 @@ bool isBrivaneName(const std::optional<QString> &name)
     return true;
 }
 
-std::optional<DateTime> paymentDate(const RecordMap &payment) { return storedDate(payment, QStringLiteral("paymentDate")); }
+std::optional<DateTime> paymentDate(const RecordMap &payment)
+{
+    return storedDate(payment, QStringLiteral("paymentDate"));
+}
 
 bool isManualPayment(const RecordMap &payment)
 {
@@ -136,9 +136,7 @@ ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners,
     for (const Employee *f : eligible)
         eligibleSlots.append(slotOf.emplace(f->id, slotOf.size()).value());
     QList<double> direct(slotOf.size(), 0.0);
-    const auto slotFor = [&](const std::optional<QString> &id) -> qsizetype {
-        return id ? slotOf.value(*id, -1) : -1;
-    };
+    const auto slotFor = [&](const std::optional<QString> &id) -> qsizetype { return id ? slotOf.value(*id, -1) : -1; };
 
     double received = 0, realization = 0, foundersTotal = 0, introduction = 0, product = 0;
     ValueList paymentRows;
@@ -187,7 +185,8 @@ ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners,
         const bool founderIntroducer = introducerSlot >= 0;
         const bool introductionDue =
             founderIntroducer || (partner.referrerName && !trimText(*partner.referrerName).isEmpty());
-        const Employee *referrer = partner.referrerFounderId ? byId.value(*partner.referrerFounderId, nullptr) : nullptr;
+        const Employee *referrer =
+            partner.referrerFounderId ? byId.value(*partner.referrerFounderId, nullptr) : nullptr;
         const bool refused = referrer && isBrivaneName(referrer->fullName);
 
         for (qsizetype i = 0; i < sorted.size(); ++i) {
@@ -210,11 +209,14 @@ ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners,
                 direct[managerSlot] += t;
             const double founderPart = 0.05 * a * double(n);
             if (withRows)
-                paymentRows.append(Row(10)(QStringLiteral("partner"), partner.name)(QStringLiteral("company"), partner.company)(
-                    QStringLiteral("date"), Value(dateTimeToTimestamp(date)))(QStringLiteral("amount"), a)(
-                    QStringLiteral("realization"), t)(QStringLiteral("founders"), founderPart)(
-                    QStringLiteral("introduction"), g)(QStringLiteral("brivane"), o)(
-                    QStringLiteral("manager"), manager ? manager->fullName : QStringLiteral("-"))(
+                paymentRows.append(Row(10)(QStringLiteral("partner"), partner.name)(QStringLiteral("company"),
+                                                                                    partner.company)(
+                    QStringLiteral("date"), Value(dateTimeToTimestamp(date)))(QStringLiteral("amount"),
+                                                                              a)(QStringLiteral("realization"), t)(
+                    QStringLiteral("founders"), founderPart)(QStringLiteral("introduction"),
+                                                             g)(QStringLiteral("brivane"),
+                                                                o)(QStringLiteral("manager"),
+                                                                   manager ? manager->fullName : QStringLiteral("-"))(
                     QStringLiteral("referrer"), textOr(partner.referrerName, QStringLiteral("-"))));
             introduction += g;
             foundersTotal += founderPart;
@@ -252,16 +254,11 @@ ValueMap split(const QList<Employee> &employees, const QList<Partner> &partners,
         }
     }
     return ValueMap{
-        {QStringLiteral("received"), received},
-        {QStringLiteral("realization"), realization},
-        {QStringLiteral("founders"), foundersTotal},
-        {QStringLiteral("introduction"), introduction},
-        {QStringLiteral("brivane"), product},
-        {QStringLiteral("enterpriseFund"), d - 0.05 * d},
-        {QStringLiteral("brivaneFounderShare"), d},
-        {QStringLiteral("taldrin"), 0.05 * d},
-        {QStringLiteral("shareTotal"), shareTotal},
-        {QStringLiteral("payments"), paymentRows},
+        {QStringLiteral("received"), received},       {QStringLiteral("realization"), realization},
+        {QStringLiteral("founders"), foundersTotal},  {QStringLiteral("introduction"), introduction},
+        {QStringLiteral("brivane"), product},         {QStringLiteral("enterpriseFund"), d - 0.05 * d},
+        {QStringLiteral("brivaneFounderShare"), d},   {QStringLiteral("taldrin"), 0.05 * d},
+        {QStringLiteral("shareTotal"), shareTotal},   {QStringLiteral("payments"), paymentRows},
         {QStringLiteral("founderRows"), founderRows},
     };
 }
@@ -434,8 +431,9 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
     if (std::fabs(gap) > 0.01)
         addTo(allocations, kUnassigned, gap);
 
-    const double fund =
-        split(employees, partners, start, end, false, &partnerPaymentDates).value(QStringLiteral("enterpriseFund")).toNumber();
+    const double fund = split(employees, partners, start, end, false, &partnerPaymentDates)
+                            .value(QStringLiteral("enterpriseFund"))
+                            .toNumber();
 
     return ValueMap{
         {QStringLiteral("employeeManualOutflows"), manualOut},
@@ -483,7 +481,8 @@ const QList<Metric> &catalogue()
         {QStringLiteral("partner_receivables"), QStringLiteral("Créances partenaires restantes"),
          QStringLiteral("partnerReceivables"), K::Amount},
         {QStringLiteral("expenses"), QStringLiteral("Dépenses opérationnelles"), QStringLiteral("expenses"), K::Amount},
-        {QStringLiteral("expense_count"), QStringLiteral("Nombre de dépenses"), QStringLiteral("expenseCount"), K::Count},
+        {QStringLiteral("expense_count"), QStringLiteral("Nombre de dépenses"), QStringLiteral("expenseCount"),
+         K::Count},
         {QStringLiteral("enterprise_fund"), QStringLiteral("Fonds propre disponible"), QStringLiteral("enterpriseFund"),
          K::Amount},
         {QStringLiteral("operating_profit"), QStringLiteral("Bénéfice disponible"), QStringLiteral("operatingProfit"),
@@ -504,8 +503,8 @@ QStringList catalogueKeys()
 
 QString metricValue(const QString &metricKey, const ValueMap &data)
 {
-    const auto it = std::find_if(catalogue().begin(), catalogue().end(),
-                                 [&](const Metric &m) { return m.key == metricKey; });
+    const auto it =
+        std::find_if(catalogue().begin(), catalogue().end(), [&](const Metric &m) { return m.key == metricKey; });
     if (it == catalogue().end())
         return QStringLiteral("N/A");
     const Value v = data.value(it->dataKey);
@@ -521,8 +520,7 @@ QString metricValue(const QString &metricKey, const ValueMap &data)
         return count + QStringLiteral(" dépense(s)");
     }
     case Metric::Kind::Amount:
-    case Metric::Kind::SignedAmount:
-        break;
+    case Metric::Kind::SignedAmount: break;
     }
     if (!v.isNumber())
         return QStringLiteral("N/A");

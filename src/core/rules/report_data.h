@@ -36,8 +36,8 @@ ValueMap build(const QList<Employee> &employees, const QList<Partner> &partners,
 // (its "date" a timestamp value) and one per eligible founder. Used in
 // memory only. An "amount" of the wrong kind raises TypeError; dates never
 // fail (an unreadable one counts as the epoch).
-ValueMap buildDistribution(const QList<Employee> &employees, const QList<Partner> &partners,
-                           const DateTime &start, const DateTime &end);
+ValueMap buildDistribution(const QList<Employee> &employees, const QList<Partner> &partners, const DateTime &start,
+                           const DateTime &end);
 
 struct Metric {
     enum class Kind { Amount, SignedAmount, Percentage, Count };

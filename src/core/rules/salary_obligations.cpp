@@ -87,7 +87,7 @@ QString statusText(CycleStatus status)
 QString obligationNote(const DateTime &due)
 {
     return QStringLiteral("Paiement automatique (") + formatDateUnpadded(due.addMicroseconds(-cycleUs()))
-        + QStringLiteral(" - ") + formatDateUnpadded(due) + u')';
+           + QStringLiteral(" - ") + formatDateUnpadded(due) + u')';
 }
 
 RecordList missingObligations(const Employee &employee, const RecordList &payments, const Clock &clock)
@@ -110,9 +110,8 @@ RecordList missingObligations(const Employee &employee, const RecordList &paymen
     }
     for (qint64 i = 1; i <= n; ++i) {
         const DateTime due = start.addMicroseconds(i * cycleUs());
-        const bool covered = std::any_of(covering.cbegin(), covering.cend(), [&](const DateTime &d) {
-            return std::abs(wholeDays(d, due)) <= 1;
-        });
+        const bool covered = std::any_of(covering.cbegin(), covering.cend(),
+                                         [&](const DateTime &d) { return std::abs(wholeDays(d, due)) <= 1; });
         if (covered)
             continue;
         const DateTime made = clock.now();

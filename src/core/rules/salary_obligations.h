@@ -35,10 +35,10 @@ double balance(const Employee &employee);
 
 enum class CycleStatus { Running, Near, Due };
 struct PayCycle {
-    int day = 0;                      // 0..29
+    int day = 0; // 0..29
     CycleStatus status = CycleStatus::Running;
-    bool alert = false;               // red from day 20 on
-    double progress = 0;              // day / 30
+    bool alert = false;  // red from day 20 on
+    double progress = 0; // day / 30
     DateTime nextPayment;
 };
 // none without a start date.

@@ -29,14 +29,32 @@ QString withoutDomainSuffix(const QString &text, const QString &domain)
 QString plainLetter(QChar c)
 {
     switch (c.unicode()) {
-    case 0x00E0: case 0x00E1: case 0x00E2: case 0x00E4: case 0x00E3: return QStringLiteral("a");
+    case 0x00E0:
+    case 0x00E1:
+    case 0x00E2:
+    case 0x00E4:
+    case 0x00E3: return QStringLiteral("a");
     case 0x00E7: return QStringLiteral("c");
-    case 0x00E8: case 0x00E9: case 0x00EA: case 0x00EB: return QStringLiteral("e");
-    case 0x00EC: case 0x00ED: case 0x00EE: case 0x00EF: return QStringLiteral("i");
+    case 0x00E8:
+    case 0x00E9:
+    case 0x00EA:
+    case 0x00EB: return QStringLiteral("e");
+    case 0x00EC:
+    case 0x00ED:
+    case 0x00EE:
+    case 0x00EF: return QStringLiteral("i");
     case 0x00F1: return QStringLiteral("n");
-    case 0x00F2: case 0x00F3: case 0x00F4: case 0x00F6: case 0x00F5: return QStringLiteral("o");
-    case 0x00F9: case 0x00FA: case 0x00FB: case 0x00FC: return QStringLiteral("u");
-    case 0x00FD: case 0x00FF: return QStringLiteral("y");
+    case 0x00F2:
+    case 0x00F3:
+    case 0x00F4:
+    case 0x00F6:
+    case 0x00F5: return QStringLiteral("o");
+    case 0x00F9:
+    case 0x00FA:
+    case 0x00FB:
+    case 0x00FC: return QStringLiteral("u");
+    case 0x00FD:
+    case 0x00FF: return QStringLiteral("y");
     case 0x0153: return QStringLiteral("oe");
     case 0x00E6: return QStringLiteral("ae");
     default: return QString(c);
@@ -49,20 +67,14 @@ bool isPlainLetterOrDigit(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
 }
 
-bool matchesWhole(const QRegularExpression &re, const QString &text)
-{
-    return re.match(text).hasMatch();
-}
+bool matchesWhole(const QRegularExpression &re, const QString &text) { return re.match(text).hasMatch(); }
 
 } // namespace
 
-int slugLimit(bool hasSavedSiteId)
-{
-    return hasSavedSiteId ? kDomainLabelMaxLength : kNewSiteMaxLength;
-}
+int slugLimit(bool hasSavedSiteId) { return hasSavedSiteId ? kDomainLabelMaxLength : kNewSiteMaxLength; }
 
-QString normalizeSlug(const QString &text, const QString &publishingDomain,
-                      const QString &hostingDefaultDomain, int maxLength)
+QString normalizeSlug(const QString &text, const QString &publishingDomain, const QString &hostingDefaultDomain,
+                      int maxLength)
 {
     QString s = trimText(text).toLower();
     for (const QLatin1StringView scheme : {QLatin1StringView("http://"), QLatin1StringView("https://")}) {
@@ -118,10 +130,7 @@ QString siteId(const QString &slug, const std::optional<QString> &savedSiteId)
     return savedSiteId ? *savedSiteId : kSiteIdPrefix + slug;
 }
 
-QString shownSlug(const QString &slug)
-{
-    return slug.isEmpty() ? kUnsetName : slug;
-}
+QString shownSlug(const QString &slug) { return slug.isEmpty() ? kUnsetName : slug; }
 
 QString publicDomain(const QString &slug, const QString &publishingDomain)
 {
@@ -153,10 +162,7 @@ std::optional<QString> siteIdError(const QString &slug, const std::optional<QStr
     return std::nullopt;
 }
 
-QString publicAddress(const QString &domain)
-{
-    return QStringLiteral("https://") + domain;
-}
+QString publicAddress(const QString &domain) { return QStringLiteral("https://") + domain; }
 
 QString hostingAddress(const QString &siteId, const QString &hostingDefaultDomain)
 {
@@ -164,8 +170,7 @@ QString hostingAddress(const QString &siteId, const QString &hostingDefaultDomai
 }
 
 std::optional<QString> savedPublicDomain(const QString &customDomain, const QString &requestedDomain,
-                                         const std::optional<QString> &savedSiteId,
-                                         const QString &publishingDomain)
+                                         const std::optional<QString> &savedSiteId, const QString &publishingDomain)
 {
     if (!customDomain.isEmpty())
         return customDomain;

@@ -26,8 +26,8 @@ int slugLimit(bool hasSavedSiteId);
 // domain>" (with or without "/"), without a leading "brivane-", the French
 // accented letters made plain, every other run of characters one "-", no
 // "-" at either end, cut to maxLength.
-QString normalizeSlug(const QString &text, const QString &publishingDomain,
-                      const QString &hostingDefaultDomain, int maxLength = kNewSiteMaxLength);
+QString normalizeSlug(const QString &text, const QString &publishingDomain, const QString &hostingDefaultDomain,
+                      int maxLength = kNewSiteMaxLength);
 // The name field's text while the user types: the normalised name, and one
 // "-" after it when the typed text ends with a separator (a space, a "-", any
 // character with no plain form) and the name has room for more, so that a
@@ -56,8 +56,7 @@ QString hostingAddress(const QString &siteId, const QString &hostingDefaultDomai
 // the custom domain, else the requested one, else the name of a
 // "brivane-" site id under the publishing domain, else none.
 std::optional<QString> savedPublicDomain(const QString &customDomain, const QString &requestedDomain,
-                                         const std::optional<QString> &savedSiteId,
-                                         const QString &publishingDomain);
+                                         const std::optional<QString> &savedSiteId, const QString &publishingDomain);
 // The name field's text for a recorded public domain: the domain without a
 // final ".<publishing domain>", otherwise as it is.
 QString slugOfPublicDomain(const QString &domain, const QString &publishingDomain);

@@ -73,7 +73,8 @@ void AppServices::releaseStore(QObject *context, std::function<void(std::excepti
     store->worker().queue([store, context = QPointer<QObject>(context), failed = std::move(failed)] {
         const std::exception_ptr error = store->openError();
         if (error && context)
-            QMetaObject::invokeMethod(context.data(), [failed, error] { failed(error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context.data(), [failed, error] { failed(error); }, Qt::QueuedConnection);
     });
 }
 
@@ -86,10 +87,10 @@ std::unique_ptr<AppServices> AppServices::begin(InstallationSettings settings, c
         return services;
 
     const QString dataDir = settings.dataDirectory();
-    services->m_lock = lockDataFolder(
-        dataDir, QStringLiteral("Brivane Vedureve est déjà ouvert sur ce dossier de données :\n%1\n"
-                                "Fermez l'autre fenêtre du programme avant de le relancer.")
-                     .arg(QDir::toNativeSeparators(dataDir)));
+    services->m_lock =
+        lockDataFolder(dataDir, QStringLiteral("Brivane Vedureve est déjà ouvert sur ce dossier de données :\n%1\n"
+                                               "Fermez l'autre fenêtre du programme avant de le relancer.")
+                                    .arg(QDir::toNativeSeparators(dataDir)));
     // The data folder, its database file and companions, the stored
     // files and the outbox are readable by their owner only.
     const QString dbPath = EmbeddedStore::defaultPath(dataDir);
@@ -136,11 +137,13 @@ void AppServices::finishOpening()
         // The operator enterprise is read where the first run records it.
         auto raw = std::make_unique<SqliteDocumentDatabase>(*m_store);
         m_installationDatabase = raw.get();
-        auto policed = std::make_unique<PolicedDatabase>(
-            std::move(raw), *m_accounts, [b = &m_backends] { return b->settings.operatorEnterpriseId; });
+        auto policed = std::make_unique<PolicedDatabase>(std::move(raw), *m_accounts, [b = &m_backends] {
+            return b->settings.operatorEnterpriseId;
+        });
         // The stored files are checked against the owner id in their keys.
-        m_storage = std::make_unique<PolicedStorage>(
-            std::make_unique<FolderStorage>(storageDir, settings.documentsBucket), *policed, *m_installationDatabase);
+        m_storage =
+            std::make_unique<PolicedStorage>(std::make_unique<FolderStorage>(storageDir, settings.documentsBucket),
+                                             *policed, *m_installationDatabase);
         PolicedDatabase &checked = *policed;
         m_database = std::move(policed);
         auto images = std::make_unique<FolderImageHost>(storageDir);

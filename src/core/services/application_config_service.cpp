@@ -77,16 +77,26 @@ QString ApplicationConfig::normalizedIconName(const QString &name)
 const QStringList &ApplicationConfig::iconNames()
 {
     static const QStringList names{
-        QStringLiteral("apps_rounded"),         QStringLiteral("web_rounded"),
-        QStringLiteral("language_rounded"),     QStringLiteral("dashboard_rounded"),
-        QStringLiteral("vodarado_rounded"),     QStringLiteral("shopping_bag_rounded"),
-        QStringLiteral("assessment_rounded"),   QStringLiteral("analytics_rounded"),
-        QStringLiteral("account_balance_rounded"), QStringLiteral("payments_rounded"),
-        QStringLiteral("work_rounded"),         QStringLiteral("inventory_2_rounded"),
-        QStringLiteral("receipt_long_rounded"), QStringLiteral("calendar_today_rounded"),
-        QStringLiteral("event_rounded"),        QStringLiteral("description_rounded"),
-        QStringLiteral("folder_rounded"),       QStringLiteral("cloud_rounded"),
-        QStringLiteral("devices_rounded"),      QStringLiteral("security_rounded"),
+        QStringLiteral("apps_rounded"),
+        QStringLiteral("web_rounded"),
+        QStringLiteral("language_rounded"),
+        QStringLiteral("dashboard_rounded"),
+        QStringLiteral("vodarado_rounded"),
+        QStringLiteral("shopping_bag_rounded"),
+        QStringLiteral("assessment_rounded"),
+        QStringLiteral("analytics_rounded"),
+        QStringLiteral("account_balance_rounded"),
+        QStringLiteral("payments_rounded"),
+        QStringLiteral("work_rounded"),
+        QStringLiteral("inventory_2_rounded"),
+        QStringLiteral("receipt_long_rounded"),
+        QStringLiteral("calendar_today_rounded"),
+        QStringLiteral("event_rounded"),
+        QStringLiteral("description_rounded"),
+        QStringLiteral("folder_rounded"),
+        QStringLiteral("cloud_rounded"),
+        QStringLiteral("devices_rounded"),
+        QStringLiteral("security_rounded"),
         QStringLiteral("settings_rounded"),
     };
     return names;
@@ -137,7 +147,8 @@ QCoro::Task<QList<ApplicationConfig>> ApplicationConfigService::getApplicationsF
         try {
             out.append(ApplicationConfig::fromMap(d.data, d.id, *m_backends.clock));
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(kApplications, d.id, errorText(e));
+            qWarning().noquote()
+                << QStringLiteral("Malformed document %1/%2 left out: %3").arg(kApplications, d.id, errorText(e));
         }
     }
     // Character-code order of the lower-cased names.

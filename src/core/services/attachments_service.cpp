@@ -39,9 +39,8 @@ QCoro::Task<std::optional<QString>> AttachmentsService::add(QString ownerId, QSt
     co_return url;
 }
 
-QCoro::Task<AttachmentsService::Replacement> AttachmentsService::replace(QString ownerId, QString oldUrl,
-                                                                         QString newFilePath, QString fileName,
-                                                                         Write write)
+QCoro::Task<AttachmentsService::Replacement>
+AttachmentsService::replace(QString ownerId, QString oldUrl, QString newFilePath, QString fileName, Write write)
 {
     const std::optional<QString> url = co_await add(ownerId, newFilePath, fileName, write);
     if (!url)

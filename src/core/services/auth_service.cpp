@@ -145,10 +145,7 @@ QCoro::Task<void> AuthService::claimFounderPlace(QString code)
     }
 }
 
-QCoro::Task<bool> AuthService::hasEnterpriseConfigured()
-{
-    co_return co_await m_firestore->hasEnterpriseConfigured();
-}
+QCoro::Task<bool> AuthService::hasEnterpriseConfigured() { co_return co_await m_firestore->hasEnterpriseConfigured(); }
 
 QCoro::Task<bool> AuthService::isPartnerAccount()
 {
@@ -170,7 +167,8 @@ QCoro::Task<void> AuthService::signInWithEmailAndPassword(QString email, QString
         const QString text = errorText(e);
         bool signedInAnyway = false;
         if (text.contains(QLatin1String("keychain"))) {
-            qDebug().noquote() << QStringLiteral("Keychain error during sign in, but authentication may have succeeded");
+            qDebug().noquote() << QStringLiteral(
+                "Keychain error during sign in, but authentication may have succeeded");
             signedInAnyway = m_accounts.currentUser().has_value();
             if (signedInAnyway)
                 qDebug().noquote() << QStringLiteral("User is signed in despite keychain error");
@@ -249,7 +247,8 @@ namespace {
 // exists, with the database's own refusal.
 Failure provisioningRefused()
 {
-    return Failure::database(QStringLiteral("permission-denied"), QStringLiteral("Missing or insufficient permissions."));
+    return Failure::database(QStringLiteral("permission-denied"),
+                             QStringLiteral("Missing or insufficient permissions."));
 }
 } // namespace
 
@@ -316,7 +315,8 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         try {
             co_await m_accounts.deleteUserApart(uid, trimmed, password);
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Could not remove the founder login after a failure: ") + errorText(e);
+            qWarning().noquote() << QStringLiteral("Could not remove the founder login after a failure: ")
+                                        + errorText(e);
         }
     }
     raiseMapped(failure);
@@ -378,14 +378,16 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
         try {
             co_await m_backends.database->remove(kEnterprises, enterpriseId);
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Could not remove the partner enterprise after a failure: ") + errorText(e);
+            qWarning().noquote() << QStringLiteral("Could not remove the partner enterprise after a failure: ")
+                                        + errorText(e);
         }
     }
     if (!uid.isEmpty()) {
         try {
             co_await m_accounts.deleteUserApart(uid, normalized, password);
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Could not remove the partner login after a failure: ") + errorText(e);
+            qWarning().noquote() << QStringLiteral("Could not remove the partner login after a failure: ")
+                                        + errorText(e);
         }
     }
     raiseMapped(failure);

@@ -91,8 +91,8 @@ public:
     // four groups (about 79 bits).
     static QString randomFounderCode();
     QCoro::Task<PartnerAccount> createPartnerAccount(QString companyName, std::optional<DateTime> createdAt,
-                                                     QString description, QString email,
-                                                     std::optional<QString> logoUrl, QString sector);
+                                                     QString description, QString email, std::optional<QString> logoUrl,
+                                                     QString sector);
 
     // The sentence shown for an accounts error.
     static QString errorMessage(const Failure &error);

@@ -36,7 +36,7 @@ bool isTimedOut(const std::exception &e)
 {
     const auto *f = dynamic_cast<const Failure *>(&e);
     return f && f->domain() == Failure::Domain::Database && f->code() == QLatin1String("unavailable")
-        && f->message() == HttpResponse::timedOutText();
+           && f->message() == HttpResponse::timedOutText();
 }
 
 // The non-empty text under key, or nothing; a present value of another kind
@@ -164,7 +164,9 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
         try {
             // The query may also find the account's own profile (a removed
             // founder's carries its e-mail): then the key is tried too.
-            const auto takenByUser = [&uid](const ValueMap &p) { return p.value(QStringLiteral("claimedUid")) == Value(uid); };
+            const auto takenByUser = [&uid](const ValueMap &p) {
+                return p.value(QStringLiteral("claimedUid")) == Value(uid);
+            };
             std::optional<ValueMap> profile;
             const Query query = Query(kUsers).where(QStringLiteral("email"), email).limitTo(1);
             const auto byEmail = co_await m_db.query(query);
@@ -266,14 +268,15 @@ QCoro::Task<QHash<QString, FounderAccess>> FirestoreService::founderAccess(QStri
         const Value email = p.data.value(QStringLiteral("email"));
         if (!email.isText())
             continue;
-        const bool waits = p.data.value(QStringLiteral("pendingUid")) == Value(true)
-                           && !p.data.contains(QStringLiteral("claimedUid"));
+        const bool waits =
+            p.data.value(QStringLiteral("pendingUid")) == Value(true) && !p.data.contains(QStringLiteral("claimedUid"));
         const QString key = trimText(email.toText()).toLower();
         // A login of its own, or a taken place, wins over a place still
         // waiting for the same address.
         const FounderAccess access = !waits ? FounderAccess::Joined
-                                     : p.data.value(QStringLiteral("codeHash")).isText() ? FounderAccess::Waiting
-                                                                                         : FounderAccess::WaitingWithoutCode;
+                                     : p.data.value(QStringLiteral("codeHash")).isText()
+                                         ? FounderAccess::Waiting
+                                         : FounderAccess::WaitingWithoutCode;
         if (!out.contains(key) || !waits)
             out.insert(key, access);
     }
@@ -324,16 +327,11 @@ QCoro::Task<QString> FirestoreService::createEnterprise(QString userId, QString 
         // Braced lists are built outside the awaited expressions: GCC 12
         // cannot keep an initializer list alive across a suspension.
         const ValueMap enterprise{
-            {QStringLiteral("userId"), userId},
-            {QStringLiteral("name"), trimText(enterpriseName)},
-            {QStringLiteral("sector"), QString()},
-            {QStringLiteral("selectedModules"), ValueList{}},
-            {QStringLiteral("createdAt"), stamp},
-            {QStringLiteral("updatedAt"), stamp},
-            {QStringLiteral("description"), Value()},
-            {QStringLiteral("slogan"), Value()},
-            {QStringLiteral("logoUrl"), Value()},
-            {QStringLiteral("brandingColors"), Value()},
+            {QStringLiteral("userId"), userId},         {QStringLiteral("name"), trimText(enterpriseName)},
+            {QStringLiteral("sector"), QString()},      {QStringLiteral("selectedModules"), ValueList{}},
+            {QStringLiteral("createdAt"), stamp},       {QStringLiteral("updatedAt"), stamp},
+            {QStringLiteral("description"), Value()},   {QStringLiteral("slogan"), Value()},
+            {QStringLiteral("logoUrl"), Value()},       {QStringLiteral("brandingColors"), Value()},
             {QStringLiteral("employees"), ValueList{}},
         };
         id = co_await m_db.add(kEnterprises, enterprise);
@@ -386,7 +384,8 @@ QCoro::Task<void> FirestoreService::updateEnterpriseInfo(QString name, std::opti
 QCoro::Task<void> FirestoreService::updateEnterpriseDocuments(QString enterpriseId, RecordList documents)
 {
     try {
-        const ValueMap fields{{QStringLiteral("documents"), listValue(documents)}, {QStringLiteral("updatedAt"), now()}};
+        const ValueMap fields{{QStringLiteral("documents"), listValue(documents)},
+                              {QStringLiteral("updatedAt"), now()}};
         co_await m_db.update(kEnterprises, enterpriseId, fields);
     } catch (const std::exception &e) {
         throw Failure(QStringLiteral("Failed to update documents: ") + textOf(e));
@@ -395,10 +394,11 @@ QCoro::Task<void> FirestoreService::updateEnterpriseDocuments(QString enterprise
 }
 
 QCoro::Task<void> FirestoreService::modifyEnterpriseDocuments(QString enterpriseId,
-                                                             std::function<RecordList(RecordList)> change)
+                                                              std::function<RecordList(RecordList)> change)
 {
     try {
-        const std::function<QCoro::Task<void>(Transaction &)> body = [this, enterpriseId, change](Transaction &tx) -> QCoro::Task<void> {
+        const std::function<QCoro::Task<void>(Transaction &)> body = [this, enterpriseId,
+                                                                      change](Transaction &tx) -> QCoro::Task<void> {
             const DocumentSnapshot doc = co_await tx.get(kEnterprises, enterpriseId);
             const RecordList documents = change(mapElements(doc.data.value(QStringLiteral("documents"))));
             tx.update(kEnterprises, enterpriseId,
@@ -451,7 +451,8 @@ QCoro::Task<void> FirestoreService::rewriteEmployees(std::function<RecordList(Re
     const QString id = enterprise->id;
     // Read again inside the transaction, so that a change made meanwhile by
     // someone else is kept.
-    const std::function<QCoro::Task<void>(Transaction &)> body = [this, id, change](Transaction &tx) -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>(Transaction &)> body = [this, id,
+                                                                  change](Transaction &tx) -> QCoro::Task<void> {
         const DocumentSnapshot doc = co_await tx.get(kEnterprises, id);
         if (!doc.exists)
             throw Failure(QStringLiteral("Enterprise not found"));
@@ -583,8 +584,9 @@ QCoro::Task<void> FirestoreService::takeOffFounder(std::optional<QString> employ
     if (employeeId) {
         for (const ValueMap &element : std::as_const(enterprise->employees))
             if (element.value(QStringLiteral("id")) == Value(*employeeId))
-                email = element.value(QStringLiteral("email")).isText() ? element.value(QStringLiteral("email")).toText()
-                                                                         : QString();
+                email = element.value(QStringLiteral("email")).isText()
+                            ? element.value(QStringLiteral("email")).toText()
+                            : QString();
     }
     // The profiles that let that e-mail into the enterprise: the login's
     // own (keyed by its id) and a pending one (keyed by the lower-cased
@@ -619,7 +621,8 @@ QCoro::Task<void> FirestoreService::takeOffFounder(std::optional<QString> employ
         if (removed) {
             employees.removeIf([&](const ValueMap &m) { return m.value(QStringLiteral("id")) == Value(*removed); });
             tx.update(kEnterprises, enterpriseId,
-                      ValueMap{{QStringLiteral("employees"), listValue(employees)}, {QStringLiteral("updatedAt"), stamp}});
+                      ValueMap{{QStringLiteral("employees"), listValue(employees)},
+                               {QStringLiteral("updatedAt"), stamp}});
         }
         // A member who still has the e-mail keeps its login.
         for (const ValueMap &m : std::as_const(employees)) {
@@ -689,7 +692,8 @@ QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optio
             element.insert(QStringLiteral("updatedAt"), at.toIso8601());
             employees[index] = element;
             tx.update(kEnterprises, id,
-                      ValueMap{{QStringLiteral("employees"), employees}, {QStringLiteral("updatedAt"), at.toIso8601()}});
+                      ValueMap{{QStringLiteral("employees"), employees},
+                               {QStringLiteral("updatedAt"), at.toIso8601()}});
         };
         co_await m_db.runTransaction(body);
     } catch (const std::exception &e) {
@@ -725,27 +729,35 @@ ValueMap partnerWithLinks(const Partner &partner, const DocumentSnapshot &stored
 
 const RecordKind<Partner> &partners()
 {
-    static const RecordKind<Partner> kind{
-        kPartners, QStringLiteral("partner"), QStringLiteral("partners"),
-        [](const ValueMap &data, const QString &id, const Clock &clock) { return Partner::fromMap(data, id, clock); },
-        partnerWithLinks};
+    static const RecordKind<Partner> kind{kPartners, QStringLiteral("partner"), QStringLiteral("partners"),
+                                          [](const ValueMap &data, const QString &id, const Clock &clock) {
+                                              return Partner::fromMap(data, id, clock);
+                                          },
+                                          partnerWithLinks};
     return kind;
 }
 
 const RecordKind<Expense> &expenses()
 {
-    static const RecordKind<Expense> kind{
-        kExpenses, QStringLiteral("expense"), QStringLiteral("expenses"),
-        [](const ValueMap &data, const QString &id, const Clock &clock) { return Expense::fromMap(data, id, clock); },
-        {}};
+    static const RecordKind<Expense> kind{kExpenses,
+                                          QStringLiteral("expense"),
+                                          QStringLiteral("expenses"),
+                                          [](const ValueMap &data, const QString &id, const Clock &clock) {
+                                              return Expense::fromMap(data, id, clock);
+                                          },
+                                          {}};
     return kind;
 }
 
 const RecordKind<Report> &reports()
 {
-    static const RecordKind<Report> kind{
-        kReports, QStringLiteral("report"), QStringLiteral("reports"),
-        [](const ValueMap &data, const QString &id, const Clock &) { return Report::fromMap(data, id); }, {}};
+    static const RecordKind<Report> kind{kReports,
+                                         QStringLiteral("report"),
+                                         QStringLiteral("reports"),
+                                         [](const ValueMap &data, const QString &id, const Clock &) {
+                                             return Report::fromMap(data, id);
+                                         },
+                                         {}};
     return kind;
 }
 
@@ -868,7 +880,8 @@ QCoro::Task<std::optional<Partner>> FirestoreService::getPartnerForEnterprise(QS
             Query(kPartners).where(QStringLiteral("partnerEnterpriseId"), enterpriseId).limitTo(1);
         const auto docs = co_await m_db.query(byPartnerEnterprise);
         if (docs.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] no partner document linked to current user enterprise");
+            qDebug().noquote() << QStringLiteral(
+                "[PARTNER_CONFIG] no partner document linked to current user enterprise");
             co_return std::nullopt;
         }
         qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] lookup by current user enterprise matched: ")
@@ -950,9 +963,10 @@ QCoro::Task<QList<AvailablePartnerCompany>> FirestoreService::getAvailablePartne
                 c.createdAt = DateTime::parse(*when);
             out.append(c);
         }
-        std::stable_sort(out.begin(), out.end(), [](const AvailablePartnerCompany &a, const AvailablePartnerCompany &b) {
-            return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
-        });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const AvailablePartnerCompany &a, const AvailablePartnerCompany &b) {
+                             return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+                         });
         co_return out;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Error loading available partner companies: ") + textOf(e);

@@ -108,7 +108,8 @@ public:
     // The same release of the profiles of an e-mail that a founder no
     // longer uses (its e-mail changed).
     QCoro::Task<void> releaseFounderLogin(QString email);
-    QCoro::Task<void> recordPayment(QString employeeId, std::optional<QString> notes, DateTime paymentDate, double amount);
+    QCoro::Task<void> recordPayment(QString employeeId, std::optional<QString> notes, DateTime paymentDate,
+                                    double amount);
 
     // Partners, expenses, reports.
     QCoro::Task<QList<Partner>> getPartners(QString enterpriseId);
@@ -132,7 +133,7 @@ public:
     QCoro::Task<std::optional<Partner>> getPartnerForEnterprise(QString enterpriseId);
     QCoro::Task<QList<EnterpriseData>> getPartnerLinkedEnterprises();
     QCoro::Task<QList<AvailablePartnerCompany>> getAvailablePartnerCompanies(QString currentEnterpriseId,
-                                                                              QSet<QString> excludedIds);
+                                                                             QSet<QString> excludedIds);
     QCoro::Task<AccessPreferences> getAIAccessPreferences();
     QCoro::Task<void> updateAIAccessPreferences(AccessPreferences preferences);
 

@@ -30,18 +30,14 @@ QString assistantDateText(const DateTime &dt)
         .arg(f.millisecond, 3, 10, QLatin1Char('0'));
 }
 
-QString orNotAvailable(const std::optional<QString> &text)
-{
-    return text ? *text : QStringLiteral("N/A");
-}
+QString orNotAvailable(const std::optional<QString> &text) { return text ? *text : QStringLiteral("N/A"); }
 
 // A report's figures as plain text: maps as {key: value, ...}, lists as
 // [a, b], texts without quotes, absent values as null.
 QString figuresText(const Value &value)
 {
     switch (value.kind()) {
-    case Value::Kind::Null:
-        return QStringLiteral("null");
+    case Value::Kind::Null: return QStringLiteral("null");
     case Value::Kind::List: {
         QStringList parts;
         for (const Value &v : value.toList())
@@ -54,8 +50,7 @@ QString figuresText(const Value &value)
             parts << e.first + QStringLiteral(": ") + figuresText(e.second);
         return u'{' + parts.join(QStringLiteral(", ")) + u'}';
     }
-    default:
-        return value.textForm();
+    default: return value.textForm();
     }
 }
 
@@ -151,8 +146,9 @@ QCoro::Task<QString> FirestoreService::getPartnersDataForAI()
         if (enterprise) {
             const QList<Partner> partners = co_await getPartners(enterprise->id);
             if (!partners.isEmpty())
-                co_return QStringLiteral("DONNÉES COMPLÈTES DES PARTENAIRES (%1 partenaires), incluant les paiements et documents:\n")
-                              .arg(partners.size())
+                co_return QStringLiteral(
+                    "DONNÉES COMPLÈTES DES PARTENAIRES (%1 partenaires), incluant les paiements et documents:\n")
+                        .arg(partners.size())
                     + jsonArrayOf(partners);
         }
         co_return QStringLiteral("Aucun partenaire enregistré.");

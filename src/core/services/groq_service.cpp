@@ -28,8 +28,8 @@ namespace {
 
 QString fixedInstructions(const QString &developerName)
 {
-    const QString developer = developerName.trimmed().isEmpty() ? QStringLiteral("son développeur")
-                                                                : developerName.trimmed();
+    const QString developer =
+        developerName.trimmed().isEmpty() ? QStringLiteral("son développeur") : developerName.trimmed();
     return QStringLiteral(
                "Tu es Brivane AI, un assistant intelligent conçu par %1 pour aider les entrepreneurs à gérer "
                "leur entreprise sur la plateforme Brivane Vedureve.\n"
@@ -232,15 +232,9 @@ const QList<ChatTurn> &GroqService::conversationHistory() const { return m_state
 QString GroqService::authorizedData() const { return m_state->authorizedData; }
 void GroqService::setAuthorizedData(const QString &text) { m_state->authorizedData = text; }
 
-QString GroqService::systemMessage() const
-{
-    return systemText(m_state->settings, m_state->authorizedData);
-}
+QString GroqService::systemMessage() const { return systemText(m_state->settings, m_state->authorizedData); }
 
-QCoro::Task<QString> GroqService::sendMessage(QString text)
-{
-    return send(m_state, std::move(text));
-}
+QCoro::Task<QString> GroqService::sendMessage(QString text) { return send(m_state, std::move(text)); }
 
 QCoro::Task<QString> GroqService::send(std::shared_ptr<State> state, QString text)
 {
@@ -267,8 +261,7 @@ QCoro::Task<QString> GroqService::send(std::shared_ptr<State> state, QString tex
             HttpRequest http;
             http.method = "POST";
             http.url = url;
-            http.headers = {{"Authorization", "Bearer " + apiKey.toUtf8()},
-                            {"Content-Type", "application/json"}};
+            http.headers = {{"Authorization", "Bearer " + apiKey.toUtf8()}, {"Content-Type", "application/json"}};
             http.body = codec::toJson(body).toUtf8();
             http.timeoutMs = state->settings.chatTimeoutMs;
             const HttpResponse response = co_await client.send(std::move(http));
@@ -288,7 +281,8 @@ QCoro::Task<QString> GroqService::send(std::shared_ptr<State> state, QString tex
             if (choices.isEmpty() || !choices.first().isObject())
                 throw Failure(QStringLiteral("The response has no choices"));
             const QJsonObject choice = choices.first().toObject();
-            const QJsonValue content = choice.value(QLatin1String("message")).toObject().value(QLatin1String("content"));
+            const QJsonValue content =
+                choice.value(QLatin1String("message")).toObject().value(QLatin1String("content"));
             if (!content.isString())
                 throw Failure(QStringLiteral("The response's message content is missing or not text"));
             const QString part = content.toString();

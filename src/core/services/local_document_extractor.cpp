@@ -299,15 +299,13 @@ QString numberText(const QString &stored, NumberKind kind, bool date1904)
         const DateTime day = serialToUtc(std::floor(value), date1904);
         return day.toIso8601();
     }
-    case NumberKind::DateTime:
-        return serialToUtc(value, date1904).toIso8601();
+    case NumberKind::DateTime: return serialToUtc(value, date1904).toIso8601();
     case NumberKind::Time: {
         const double fraction = value - std::floor(value);
         qint64 seconds = std::llround(fraction * 86400.0) % 86400;
         return two(seconds / 3600) + u':' + two(seconds / 60 % 60) + u':' + two(seconds % 60);
     }
-    case NumberKind::Plain:
-        break;
+    case NumberKind::Plain: break;
     }
     // Stored without a point or an exponent: an integer.
     if (!stored.contains(u'.') && !stored.contains(u'e', Qt::CaseInsensitive)) {
@@ -359,7 +357,7 @@ QString sheetText(const QByteArray &bytes, const QString &part, const Workbook &
                 } else if (type == QLatin1String("b")) {
                     text = stored.isEmpty() ? QString()
                                             : (stored.trimmed() == QLatin1String("1") ? QStringLiteral("true")
-                                                                                     : QStringLiteral("false"));
+                                                                                      : QStringLiteral("false"));
                 } else if (!stored.isEmpty()) {
                     text = numberText(stored, book.styleKinds.value(style, NumberKind::Plain), book.date1904);
                 }
@@ -410,8 +408,8 @@ QString LocalDocumentExtractor::docxText(const QByteArray &bytes)
                 const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                 paragraphs[open.last()] += text;
             }
-        } else if (token == QXmlStreamReader::EndElement && isWordNamespace(xml.namespaceUri())
-                   && xml.name() == u"p" && !open.isEmpty()) {
+        } else if (token == QXmlStreamReader::EndElement && isWordNamespace(xml.namespaceUri()) && xml.name() == u"p"
+                   && !open.isEmpty()) {
             open.removeLast();
         }
     }

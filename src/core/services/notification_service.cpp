@@ -31,7 +31,8 @@ QList<NotificationMessage> messagesOf(const QList<DocumentSnapshot> &docs)
         try {
             out.append(NotificationMessage::fromFirestore(d));
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Malformed document %1/%2 left out: %3").arg(kMessages, d.id, errorText(e));
+            qWarning().noquote()
+                << QStringLiteral("Malformed document %1/%2 left out: %3").arg(kMessages, d.id, errorText(e));
         }
     }
     return out;

@@ -23,7 +23,8 @@ bool OperatorSetup::recordOperatorEnterprise(const QString &enterpriseId)
     InstallationSettings &settings = m_backends.settings;
     if (!m_backends.settingsFile.isEmpty() && settings.saveOperatorEnterpriseId(m_backends.settingsFile, enterpriseId))
         return true;
-    qWarning().noquote() << QStringLiteral("The operator enterprise could not be recorded in %1").arg(m_backends.settingsFile);
+    qWarning().noquote()
+        << QStringLiteral("The operator enterprise could not be recorded in %1").arg(m_backends.settingsFile);
     settings.operatorEnterpriseId = enterpriseId;
     return false;
 }

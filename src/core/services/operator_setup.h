@@ -4,7 +4,6 @@
 // cloud, creates a partner enterprise.
 #pragma once
 
-
 #include <QCoroTask>
 
 struct Backends;

@@ -36,8 +36,8 @@ struct SiteAvailabilityResult {
 };
 
 struct WorkerDeploymentResult {
-    QString siteId;       // the reply's, else the one sent
-    QString publicUrl;    // "publicUrl", else "url", else empty
+    QString siteId;    // the reply's, else the one sent
+    QString publicUrl; // "publicUrl", else "url", else empty
     bool alreadyPublished = false;
     QString customDomain; // the reply's, else the one sent
     std::optional<WebsiteDomainStatus> domainStatus;

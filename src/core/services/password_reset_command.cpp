@@ -60,7 +60,8 @@ std::variant<QString, int> localDataDir(const InstallationSettings &settings, co
     }
     if (!ownerCheck(dataDir)) {
         io.say(QStringLiteral("Cette commande doit être lancée par l'utilisateur du système propriétaire du dossier "
-                              "de données %1.").arg(QDir::toNativeSeparators(dataDir)));
+                              "de données %1.")
+                   .arg(QDir::toNativeSeparators(dataDir)));
         return 1;
     }
     if (AppServices::folderOpen(dataDir)) {
@@ -105,22 +106,24 @@ int runVerifyEmailCommand(const InstallationSettings &settings, const QString &e
             io.say(QStringLiteral("L'adresse n'a pas pu être vérifiée : %1").arg(outcome.message));
         return 1;
     }
-    io.say(QStringLiteral("L'adresse %1 est vérifiée : la personne peut se connecter de nouveau.").arg(email.trimmed()));
+    io.say(
+        QStringLiteral("L'adresse %1 est vérifiée : la personne peut se connecter de nouveau.").arg(email.trimmed()));
     return 0;
 }
 
 int runPasswordResetCommand(const InstallationSettings &settings, const QString &email, const PasswordResetTerminal &io,
                             const std::function<bool(const QString &dataDir)> &ownerCheck)
 {
-    const auto checked = localDataDir(
-        settings, email, io, ownerCheck,
-        QStringLiteral("Cette installation utilise le cloud : le mot de passe se réinitialise par le lien "
-                       "« Mot de passe oublié? » de la page de connexion."),
-        QStringLiteral("Usage : brivane-vedureve --reset-password <adresse e-mail>"));
+    const auto checked =
+        localDataDir(settings, email, io, ownerCheck,
+                     QStringLiteral("Cette installation utilise le cloud : le mot de passe se réinitialise par le lien "
+                                    "« Mot de passe oublié? » de la page de connexion."),
+                     QStringLiteral("Usage : brivane-vedureve --reset-password <adresse e-mail>"));
     if (const int *code = std::get_if<int>(&checked))
         return *code;
     const QString dataDir = std::get<QString>(checked);
-    const std::optional<QString> first = io.askSecret(QStringLiteral("Nouveau mot de passe pour %1 : ").arg(email.trimmed()));
+    const std::optional<QString> first =
+        io.askSecret(QStringLiteral("Nouveau mot de passe pour %1 : ").arg(email.trimmed()));
     if (!first) {
         io.say(QStringLiteral("Abandon : aucun mot de passe saisi."));
         return 1;

@@ -75,8 +75,8 @@ QCoro::Task<PictureBytes> PictureSource::fetch(QString address, QString localFol
     const QString file = fileInside(url, localFolder);
     if (file.isEmpty()) {
         // Inside the folder by its path, but gone (or a link leading out).
-        result.outcome = QFileInfo::exists(url.toLocalFile()) ? PictureBytes::Outcome::Refused
-                                                              : PictureBytes::Outcome::NotFound;
+        result.outcome =
+            QFileInfo::exists(url.toLocalFile()) ? PictureBytes::Outcome::Refused : PictureBytes::Outcome::NotFound;
         co_return result;
     }
     QFile in(file);

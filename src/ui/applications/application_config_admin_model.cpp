@@ -12,8 +12,8 @@ ApplicationConfigAdminModel::ApplicationConfigAdminModel(FirestoreService &fires
                                                          ApplicationConfigService &applications,
                                                          QString operatorEnterpriseId, const Clock &clock,
                                                          QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_service(applications),
-      m_operatorId(std::move(operatorEnterpriseId)), m_clock(clock)
+    : QObject(parent), m_firestore(firestore), m_service(applications), m_operatorId(std::move(operatorEnterpriseId)),
+      m_clock(clock)
 {
 }
 
@@ -177,9 +177,8 @@ void ApplicationConfigAdminModel::toggle(const QString &enterpriseId)
 
 bool ApplicationConfigAdminModel::hasActive(const QString &enterpriseId) const
 {
-    return std::any_of(m_applications.begin(), m_applications.end(), [&](const ApplicationConfig &a) {
-        return a.enterpriseId == enterpriseId && !a.isBlocked;
-    });
+    return std::any_of(m_applications.begin(), m_applications.end(),
+                       [&](const ApplicationConfig &a) { return a.enterpriseId == enterpriseId && !a.isBlocked; });
 }
 
 QString ApplicationConfigAdminModel::countLine(qsizetype count)

@@ -145,7 +145,8 @@ QWidget *surface(const QString &text, const QString &name)
     auto *w = new QWidget;
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }")
+                         .arg(name, theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(24, 24, 24, 24);
     auto *l = section::label(text, 14, QFont::Normal, theme::kMutedText);
@@ -156,10 +157,10 @@ QWidget *surface(const QString &text, const QString &name)
 
 } // namespace
 
-ApplicationConfigAdminPage::ApplicationConfigAdminPage(UiContext &ctx, OpenApplication onOpenApplication, QWidget *parent)
+ApplicationConfigAdminPage::ApplicationConfigAdminPage(UiContext &ctx, OpenApplication onOpenApplication,
+                                                       QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_onOpen(std::move(onOpenApplication)),
-      m_model(*ctx.firestore, *ctx.applicationConfig,
-              ctx.settings().operatorEnterpriseId, ctx.clock())
+      m_model(*ctx.firestore, *ctx.applicationConfig, ctx.settings().operatorEnterpriseId, ctx.clock())
 {
     setObjectName(QStringLiteral("section-configs"));
     setAttribute(Qt::WA_StyledBackground);
@@ -181,7 +182,8 @@ QWidget *ApplicationConfigAdminPage::buildContent()
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("applicationsContent"));
-    inner->setStyleSheet(QStringLiteral("QWidget#applicationsContent { background: %1; }").arg(theme::hex(theme::kBackground)));
+    inner->setStyleSheet(
+        QStringLiteral("QWidget#applicationsContent { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(28, 24, 28, 28);
     col->setSpacing(20);
@@ -204,7 +206,9 @@ QWidget *ApplicationConfigAdminPage::buildContent()
     m_banner->setObjectName(QStringLiteral("errorBanner"));
     m_banner->setWordWrap(true);
     m_banner->setStyleSheet(QStringLiteral("QLabel#errorBanner { color: %1; background: %2;"
-                                           " border: 1px solid %3; padding: 14px; }").arg(theme::hex(theme::kError700), theme::hex(theme::kError50), theme::hex(theme::kError300)));
+                                           " border: 1px solid %3; padding: 14px; }")
+                                .arg(theme::hex(theme::kError700), theme::hex(theme::kError50),
+                                     theme::hex(theme::kError300)));
     m_banner->hide();
     col->addWidget(m_banner);
 
@@ -213,7 +217,8 @@ QWidget *ApplicationConfigAdminPage::buildContent()
     m_search->setPlaceholderText(QStringLiteral("Rechercher une entreprise..."));
     m_search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; padding: 10px; }"
-                                           "QLineEdit:focus { border: 1px solid %2; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
+                                           "QLineEdit:focus { border: 1px solid %2; }")
+                                .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
     col->addWidget(m_search);
 
@@ -309,7 +314,8 @@ QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
     auto *name = elided(enterprise.name, 16, QFont::Bold, theme::kText);
     name->setObjectName(QStringLiteral("enterpriseName"));
     texts->addWidget(name);
-    auto *sector = elided(ApplicationConfigAdminModel::sectorText(enterprise.sector), 13, QFont::Normal, theme::kMutedText);
+    auto *sector =
+        elided(ApplicationConfigAdminModel::sectorText(enterprise.sector), 13, QFont::Normal, theme::kMutedText);
     sector->setObjectName(QStringLiteral("enterpriseSector"));
     texts->addWidget(sector);
     auto *count = elided(ApplicationConfigAdminModel::countLine(apps.size()), 12, QFont::DemiBold, status);
@@ -330,7 +336,8 @@ QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
         return card;
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("enterpriseBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#enterpriseBody { border-top: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
+    body->setStyleSheet(
+        QStringLiteral("QWidget#enterpriseBody { border-top: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     auto *b = new QVBoxLayout(body);
     b->setContentsMargins(20, 14, 20, 18);
     b->setSpacing(10);
@@ -345,7 +352,8 @@ QWidget *ApplicationConfigAdminPage::buildCard(const EnterpriseData &enterprise)
         auto *none = section::label(QStringLiteral("Aucune application configurée pour cette entreprise."), 13,
                                     QFont::Normal, theme::kMutedText);
         none->setObjectName(QStringLiteral("noApplication"));
-        none->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 14px; }").arg(theme::hex(theme::kBackground), theme::hex(theme::kMutedText)));
+        none->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 14px; }")
+                                .arg(theme::hex(theme::kBackground), theme::hex(theme::kMutedText)));
         b->addWidget(none);
     }
     for (const ApplicationConfig &a : apps)
@@ -362,7 +370,8 @@ QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &applicati
     box->setObjectName(QStringLiteral("applicationRow"));
     box->setProperty("applicationId", application.id);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#applicationRow { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
+    box->setStyleSheet(QStringLiteral("QWidget#applicationRow { background: white; border: 1px solid %1; }")
+                           .arg(theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(8);
@@ -410,7 +419,7 @@ QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &applicati
     description->setFont(theme::font(13, QFont::Normal));
     description->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::kMutedText.name()));
     description->setFullText(application.description.isEmpty() ? QStringLiteral("Aucune description")
-                                                                : application.description);
+                                                               : application.description);
     texts->addWidget(description);
     auto *url = elided(application.url, 12, QFont::Medium, theme::kAccent);
     url->setObjectName(QStringLiteral("applicationUrl"));
@@ -428,11 +437,10 @@ QWidget *ApplicationConfigAdminPage::buildRow(const ApplicationConfig &applicati
                                      QStringLiteral("editApplication"));
     connect(edit, &QPushButton::clicked, this, [this, application] { editApplication(application); });
     flow->addWidget(edit);
-    QPushButton *toggle = application.isBlocked
-                              ? actionButton(QStringLiteral("lock_open"), QStringLiteral("Débloquer"), theme::kAccent,
-                                             QStringLiteral("toggleBlocked"))
-                              : actionButton(QStringLiteral("block"), QStringLiteral("Bloquer"), kOrange,
-                                             QStringLiteral("toggleBlocked"));
+    QPushButton *toggle = application.isBlocked ? actionButton(QStringLiteral("lock_open"), QStringLiteral("Débloquer"),
+                                                               theme::kAccent, QStringLiteral("toggleBlocked"))
+                                                : actionButton(QStringLiteral("block"), QStringLiteral("Bloquer"),
+                                                               kOrange, QStringLiteral("toggleBlocked"));
     connect(toggle, &QPushButton::clicked, this, [this, application] { toggleBlocked(application); });
     flow->addWidget(toggle);
     QPushButton *remove = actionButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), kBlockedRed,

@@ -34,7 +34,9 @@ void addBanner(DialogSheet *sheet, ApplicationConfigAdminModel *model)
     banner->setObjectName(QStringLiteral("dialogBanner"));
     banner->setWordWrap(true);
     banner->setStyleSheet(QStringLiteral("QLabel#dialogBanner { color: %1; background: %2;"
-                                         " border: 1px solid %3; padding: 10px; }").arg(theme::hex(theme::kError700), theme::hex(theme::kError50), theme::hex(theme::kError300)));
+                                         " border: 1px solid %3; padding: 10px; }")
+                              .arg(theme::hex(theme::kError700), theme::hex(theme::kError50),
+                                   theme::hex(theme::kError300)));
     sheet->body()->addWidget(banner);
     const auto show = [banner, model] {
         const std::optional<QString> error = model->error();
@@ -75,7 +77,8 @@ QPushButton *iconTile(QPointer<QWidget> page, DialogSheet *sheet, std::shared_pt
     tile->setMinimumHeight(56);
     tile->setStyleSheet(QStringLiteral("QPushButton#iconTile { background: white; border: 1px solid %1;"
                                        " text-align: left; padding: 8px 12px; }"
-                                       "QPushButton#iconTile:hover { border-color: %2; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
+                                       "QPushButton#iconTile:hover { border-color: %2; }")
+                            .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 6, 10, 6);
     auto *square = new QWidget;
@@ -93,21 +96,22 @@ QPushButton *iconTile(QPointer<QWidget> page, DialogSheet *sheet, std::shared_pt
     row->addWidget(new theme::IconLabel(QStringLiteral("chevron_right"), 20, theme::kMutedText));
     sheet->body()->addWidget(tile);
     QPointer<DialogSheet> guard(sheet);
-    QObject::connect(tile, &QPushButton::clicked, sheet, [page, guard, chosen, glyph, name, trimChoice]() -> QCoro::Task<void> {
-        const QPointer<DialogSheet> dialog = guard;
-        const std::shared_ptr<QString> icon = chosen;
-        const QPointer<theme::IconLabel> shownGlyph(glyph);
-        const QPointer<QLabel> shownName(name);
-        const bool trim = trimChoice;
-        const QString current = *icon;
-        const QPointer<QWidget> parent = page;
-        const std::optional<QString> picked = co_await pickIcon(parent, current);
-        if (!dialog || !picked || !shownGlyph || !shownName)
-            co_return;
-        *icon = trim ? ApplicationConfig::normalizedIconName(*picked) : *picked;
-        shownGlyph->setIcon(ApplicationConfig::iconGlyph(*icon));
-        shownName->setText(ApplicationConfig::iconDisplayName(*icon));
-    });
+    QObject::connect(tile, &QPushButton::clicked, sheet,
+                     [page, guard, chosen, glyph, name, trimChoice]() -> QCoro::Task<void> {
+                         const QPointer<DialogSheet> dialog = guard;
+                         const std::shared_ptr<QString> icon = chosen;
+                         const QPointer<theme::IconLabel> shownGlyph(glyph);
+                         const QPointer<QLabel> shownName(name);
+                         const bool trim = trimChoice;
+                         const QString current = *icon;
+                         const QPointer<QWidget> parent = page;
+                         const std::optional<QString> picked = co_await pickIcon(parent, current);
+                         if (!dialog || !picked || !shownGlyph || !shownName)
+                             co_return;
+                         *icon = trim ? ApplicationConfig::normalizedIconName(*picked) : *picked;
+                         shownGlyph->setIcon(ApplicationConfig::iconGlyph(*icon));
+                         shownName->setText(ApplicationConfig::iconDisplayName(*icon));
+                     });
     return tile;
 }
 
@@ -126,30 +130,31 @@ void addButtons(QPointer<QWidget> page, DialogSheet *sheet, const Write &write, 
     save->setObjectName(QStringLiteral("saveApplication"));
     auto busy = std::make_shared<bool>(false);
     QPointer<DialogSheet> guard(sheet);
-    QObject::connect(save, &QPushButton::clicked, sheet, [guard, write, busy, notice, notify, page]() -> QCoro::Task<void> {
-        // The closure goes with the dialog: what the write needs after it
-        // is kept here.
-        const QPointer<DialogSheet> dialog = guard;
-        const Write run = write;
-        const std::shared_ptr<bool> running = busy;
-        const QString said = notice;
-        const Notify tell = notify;
-        const QPointer<QWidget> shown = page;
-        if (*running || !dialog)
-            co_return;
-        *running = true;
-        dialog->setDismissible(false);
-        const bool written = co_await run();
-        *running = false;
-        if (dialog)
-            dialog->setDismissible(true);
-        if (!written)
-            co_return;
-        if (dialog)
-            dialog->done(1);
-        if (shown && tell)
-            tell(said);
-    });
+    QObject::connect(save, &QPushButton::clicked, sheet,
+                     [guard, write, busy, notice, notify, page]() -> QCoro::Task<void> {
+                         // The closure goes with the dialog: what the write needs after it
+                         // is kept here.
+                         const QPointer<DialogSheet> dialog = guard;
+                         const Write run = write;
+                         const std::shared_ptr<bool> running = busy;
+                         const QString said = notice;
+                         const Notify tell = notify;
+                         const QPointer<QWidget> shown = page;
+                         if (*running || !dialog)
+                             co_return;
+                         *running = true;
+                         dialog->setDismissible(false);
+                         const bool written = co_await run();
+                         *running = false;
+                         if (dialog)
+                             dialog->setDismissible(true);
+                         if (!written)
+                             co_return;
+                         if (dialog)
+                             dialog->done(1);
+                         if (shown && tell)
+                             tell(said);
+                     });
 }
 
 // The picker's grid: as many columns as its width allows.
@@ -205,9 +210,11 @@ private:
             // little taller than wide (width to height 0.9).
             cell->setFixedSize(m_cellWidth, int(std::lround(m_cellWidth / 0.9)));
             cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2;"
-                                                    " color: %2; font-weight: 700; font-size: 11px; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent))
+                                                    " color: %2; font-weight: 700; font-size: 11px; }")
+                                         .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent))
                                    : QStringLiteral("QToolButton { background: white; border: 1px solid %1;"
-                                                    " color: %2; font-size: 11px; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kMutedText)));
+                                                    " color: %2; font-size: 11px; }")
+                                         .arg(theme::hex(theme::kBorder), theme::hex(theme::kMutedText)));
             QObject::connect(cell, &QToolButton::clicked, this, [this, name] {
                 if (onPick)
                     onPick(name);
@@ -270,7 +277,8 @@ QCoro::Task<std::optional<QString>> pickIcon(QPointer<QWidget> parent, QString c
     co_return *chosen;
 }
 
-QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *model, QString enterpriseId, Notify notify)
+QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *model, QString enterpriseId,
+                         Notify notify)
 {
     if (!page || !model)
         co_return;
@@ -299,7 +307,9 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
         scroll->setObjectName(QStringLiteral("enterpriseChoices"));
         scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(180);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea#enterpriseChoices { border: 1px solid %1; background: white; }").arg(theme::hex(theme::kBorder)));
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea#enterpriseChoices { border: 1px solid %1; background: white; }")
+                .arg(theme::hex(theme::kBorder)));
         sheet->body()->addWidget(scroll);
         auto rebuild = std::make_shared<std::function<void()>>();
         *rebuild = [scroll, search, choice, model, rebuild] {
@@ -323,13 +333,16 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
                 entry->setProperty("enterpriseId", e.id);
                 entry->setProperty("selected", on);
                 entry->setCursor(Qt::PointingHandCursor);
-                entry->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent))
-                                        : QStringLiteral("QPushButton { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
+                entry->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; }")
+                                              .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent))
+                                        : QStringLiteral("QPushButton { background: white; border: 1px solid %1; }")
+                                              .arg(theme::hex(theme::kBorder)));
                 auto *row = new QHBoxLayout(entry);
                 row->setContentsMargins(12, 8, 12, 8);
                 auto *dot = new QWidget;
                 dot->setFixedSize(8, 8);
-                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(on ? kGreen : theme::hex(theme::kSlate300)));
+                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
+                                       .arg(on ? kGreen : theme::hex(theme::kSlate300)));
                 row->addWidget(dot);
                 auto *texts = new QVBoxLayout;
                 texts->setSpacing(2);
@@ -388,7 +401,8 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
                 name = e.name;
         auto *fixed = new QWidget;
         fixed->setObjectName(QStringLiteral("fixedEnterprise"));
-        fixed->setStyleSheet(QStringLiteral("QWidget#fixedEnterprise { background: %1; border: 1px solid %2; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
+        fixed->setStyleSheet(QStringLiteral("QWidget#fixedEnterprise { background: %1; border: 1px solid %2; }")
+                                 .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
         fixed->setAttribute(Qt::WA_StyledBackground);
         auto *row = new QHBoxLayout(fixed);
         row->setContentsMargins(12, 10, 12, 10);
@@ -451,7 +465,8 @@ QCoro::Task<void> edit(QPointer<QWidget> page, ApplicationConfigAdminModel *mode
     QPointer<DialogSheet> sheet = new DialogSheet(page, QStringLiteral("Modifier l'application"), 520);
     sheet->setObjectName(QStringLiteral("editApplicationDialog"));
     addBanner(sheet, model);
-    QLineEdit *name = sheet->addField(QStringLiteral("Nom de l'application"), QStringLiteral("title"), application.name);
+    QLineEdit *name =
+        sheet->addField(QStringLiteral("Nom de l'application"), QStringLiteral("title"), application.name);
     name->setObjectName(QStringLiteral("applicationName"));
     QPlainTextEdit *description =
         sheet->addTextArea(QStringLiteral("Description"), QStringLiteral("notes"), 3, application.description);

@@ -21,7 +21,8 @@ using Notify = std::function<void(const QString &)>;
 
 // enterpriseId empty: the top bar's add button (the enterprise chosen in
 // the dialog); else that enterprise, fixed.
-QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *model, QString enterpriseId, Notify notify);
+QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *model, QString enterpriseId,
+                         Notify notify);
 QCoro::Task<void> edit(QPointer<QWidget> page, ApplicationConfigAdminModel *model, ApplicationConfig application,
                        Notify notify);
 // The chosen icon name, or none when the picker was cancelled.

@@ -39,8 +39,8 @@ ApplicationViewerModel::Route ApplicationViewerModel::navigationRoute(const webv
         return {true, false};
     // Kept out. A frame that the page loads by itself stays closed; what
     // the user asked for in a frame (a link, a form) goes to the browser.
-    const bool userStarted = request.type == webview::NavigationType::LinkClicked
-                             || request.type == webview::NavigationType::FormSubmitted;
+    const bool userStarted =
+        request.type == webview::NavigationType::LinkClicked || request.type == webview::NavigationType::FormSubmitted;
     return {false, request.mainFrame || userStarted};
 }
 
@@ -63,24 +63,23 @@ QString ApplicationViewerModel::blockedText(const QString &name)
 
 QString ApplicationViewerModel::pageScript()
 {
-    return QStringLiteral(
-        "(function() {\n"
-        "  // Keep the page's own window.open and replace it:\n"
-        "  const originalOpen = window.open;\n"
-        "  // every address it is given goes to the channel, and the page gets null.\n"
-        "  window.open = function(url, target, features) {\n"
-        "    if (url) {\n"
-        "      PrintHandler.postMessage(url);\n"
-        "    }\n"
-        "    return null;\n"
-        "  };\n"
-        "  // Keep the page's own window.print and replace it:\n"
-        "  const originalPrint = window.print;\n"
-        "  // the page's address goes to the channel, to be printed from the browser.\n"
-        "  window.print = function() {\n"
-        "    PrintHandler.postMessage(window.location.href);\n"
-        "  };\n"
-        "})();\n");
+    return QStringLiteral("(function() {\n"
+                          "  // Keep the page's own window.open and replace it:\n"
+                          "  const originalOpen = window.open;\n"
+                          "  // every address it is given goes to the channel, and the page gets null.\n"
+                          "  window.open = function(url, target, features) {\n"
+                          "    if (url) {\n"
+                          "      PrintHandler.postMessage(url);\n"
+                          "    }\n"
+                          "    return null;\n"
+                          "  };\n"
+                          "  // Keep the page's own window.print and replace it:\n"
+                          "  const originalPrint = window.print;\n"
+                          "  // the page's address goes to the channel, to be printed from the browser.\n"
+                          "  window.print = function() {\n"
+                          "    PrintHandler.postMessage(window.location.href);\n"
+                          "  };\n"
+                          "})();\n");
 }
 
 void ApplicationViewerModel::tell(bool loading)
@@ -184,7 +183,8 @@ const QString kNotUserStarted = QStringLiteral("not started by the user: ");
 void ApplicationViewerModel::onNewWindow(const QUrl &url, bool userStarted)
 {
     if (!userStarted) {
-        qDebug().noquote() << QStringLiteral("Error opening URL in external browser: ") + kNotUserStarted + url.toString();
+        qDebug().noquote() << QStringLiteral("Error opening URL in external browser: ") + kNotUserStarted
+                                  + url.toString();
         return;
     }
     openUrlInExternalBrowser(url.toString());

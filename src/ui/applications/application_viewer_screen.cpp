@@ -39,8 +39,8 @@ QWidget *notice(const QString &name, const QString &icon, const QColor &tint, co
     auto *box = new QWidget(page);
     box->setObjectName(name + QStringLiteral("Box"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#%1Box { background: white; border: 1px solid %2; }")
-                           .arg(name, theme::kBorder.name()));
+    box->setStyleSheet(
+        QStringLiteral("QWidget#%1Box { background: white; border: 1px solid %2; }").arg(name, theme::kBorder.name()));
     box->setFixedWidth(kNoticeWidth);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(kNoticeMargin, kNoticeMargin, kNoticeMargin, kNoticeMargin);
@@ -116,18 +116,18 @@ ApplicationViewerScreen::ApplicationViewerScreen(UiContext &ctx, const Applicati
         };
     };
     webview::Handlers handlers;
-    handlers.navigation = guarded([](ApplicationViewerModel &m, const webview::NavigationRequest &r) {
-        return m.onNavigation(r);
-    });
+    handlers.navigation =
+        guarded([](ApplicationViewerModel &m, const webview::NavigationRequest &r) { return m.onNavigation(r); });
     handlers.loadStarted = guarded([](ApplicationViewerModel &m) { m.onLoadStarted(); });
     handlers.loadProgress = guarded([](ApplicationViewerModel &m, int p) { m.onLoadProgress(p); });
-    handlers.loadFinished = guarded([](ApplicationViewerModel &m, const webview::LoadResult &r) { m.onLoadFinished(r); });
-    handlers.newWindow = guarded([](ApplicationViewerModel &m, const QUrl &url, bool user) { m.onNewWindow(url, user); });
+    handlers.loadFinished =
+        guarded([](ApplicationViewerModel &m, const webview::LoadResult &r) { m.onLoadFinished(r); });
+    handlers.newWindow =
+        guarded([](ApplicationViewerModel &m, const QUrl &url, bool user) { m.onNewWindow(url, user); });
     handlers.printRequested = guarded([](ApplicationViewerModel &m, const QUrl &url) { m.onPrintRequested(url); });
     handlers.download = guarded([](ApplicationViewerModel &m, const QUrl &url) { m.onDownload(url); });
-    handlers.channelMessage = guarded([](ApplicationViewerModel &m, const QString &t, bool user) {
-        m.onChannelMessage(t, user);
-    });
+    handlers.channelMessage =
+        guarded([](ApplicationViewerModel &m, const QString &t, bool user) { m.onChannelMessage(t, user); });
     m_webView = theme::makeWebView(webview::Options{storageFolder(ctx), ApplicationViewerModel::kChannel}, handlers);
 
     ApplicationViewerModel::Ports ports;
@@ -164,8 +164,8 @@ ApplicationViewerScreen::ApplicationViewerScreen(UiContext &ctx, const Applicati
     m_stack->addWidget(m_blocked);
     m_loadingText = section::label(QString(), 14, QFont::Normal, theme::kMutedText);
     m_loadingText->setObjectName(QStringLiteral("loadingText"));
-    m_loadingPanel = centred(QStringLiteral("loadingPanel"), new Spinner(nullptr, 36, theme::kAccent, 2),
-                             m_loadingText);
+    m_loadingPanel =
+        centred(QStringLiteral("loadingPanel"), new Spinner(nullptr, 36, theme::kAccent, 2), m_loadingText);
     m_stack->addWidget(m_loadingPanel);
     auto *retryLoad = section::primaryButton(QStringLiteral("refresh"), QStringLiteral("Réessayer"));
     m_loadError = notice(QStringLiteral("loadError"), QStringLiteral("error_outline"), theme::kError,
@@ -197,9 +197,7 @@ void ApplicationViewerScreen::refresh()
     using View = ApplicationViewerModel::View;
     const QString error = m_model->error().value_or(QString());
     switch (m_model->view()) {
-    case View::Spinner:
-        m_stack->setCurrentWidget(m_spinner);
-        break;
+    case View::Spinner: m_stack->setCurrentWidget(m_spinner); break;
     case View::ConfigurationError:
         noticeText(m_configErrorText, error);
         m_stack->setCurrentWidget(m_configError);
@@ -216,8 +214,6 @@ void ApplicationViewerScreen::refresh()
         noticeText(m_loadErrorText, error);
         m_stack->setCurrentWidget(m_loadError);
         break;
-    case View::WebView:
-        m_stack->setCurrentWidget(m_webView);
-        break;
+    case View::WebView: m_stack->setCurrentWidget(m_webView); break;
     }
 }

@@ -63,7 +63,8 @@ public:
         QStringList patterns;
         for (const QString &e : extensions)
             patterns << QStringLiteral("*.") + e;
-        const QStringList paths = chooser::openFiles(m_page, QStringLiteral("Ajouter un document"),
+        const QStringList paths =
+            chooser::openFiles(m_page, QStringLiteral("Ajouter un document"),
                                QStringLiteral("Documents (%1)").arg(patterns.join(QLatin1Char(' '))),
                                chooser::Kind::Documents);
         if (paths.isEmpty())
@@ -84,7 +85,8 @@ public:
         sheet->addText(QStringLiteral("Êtes-vous sûr de vouloir vous déconnecter ? Vous devrez vous reconnecter pour "
                                       "accéder à votre compte."));
         sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
-        auto *confirm = sheet->addButton(QStringLiteral("Se déconnecter"), DialogSheet::ButtonStyle::Danger, 1, QStringLiteral("logout"));
+        auto *confirm = sheet->addButton(QStringLiteral("Se déconnecter"), DialogSheet::ButtonStyle::Danger, 1,
+                                         QStringLiteral("logout"));
         confirm->setObjectName(QStringLiteral("confirmLogout"));
         const int result = co_await sheet->run();
         if (guard)
@@ -178,7 +180,8 @@ private:
         const QColor border = QColor::fromRgbF(from.redF() + (kGreen.redF() - from.redF()) * t,
                                                from.greenF() + (kGreen.greenF() - from.greenF()) * t,
                                                from.blueF() + (kGreen.blueF() - from.blueF()) * t);
-        setStyleSheet(QStringLiteral("QFrame#hoverFrame { background:white; border:2px solid %1; border-radius:16px; }").arg(border.name()));
+        setStyleSheet(QStringLiteral("QFrame#hoverFrame { background:white; border:2px solid %1; border-radius:16px; }")
+                          .arg(border.name()));
         QColor shadow = kGreen;
         shadow.setAlphaF(0.04 + 0.08 * t);
         m_shadow->setColor(shadow);
@@ -253,7 +256,8 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
     : QWidget(parent), m_ctx(ctx), m_ports(ports ? std::move(ports) : std::make_unique<DesktopPorts>(this))
 {
     setObjectName(QStringLiteral("aiChatPage"));
-    m_model = std::make_unique<AssistantChatModel>(*ctx.firestore, *ctx.auth, Clock::system(), ctx.settings(), *m_ports);
+    m_model =
+        std::make_unique<AssistantChatModel>(*ctx.firestore, *ctx.auth, Clock::system(), ctx.settings(), *m_ports);
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("QWidget#aiChatPage { background:%1; }").arg(theme::hex(theme::kStone50)));
 
@@ -306,10 +310,7 @@ AIChatPage::AIChatPage(UiContext &ctx, std::unique_ptr<AssistantChatPorts> ports
     refresh();
 }
 
-AIChatPage::~AIChatPage()
-{
-    m_model->close();
-}
+AIChatPage::~AIChatPage() { m_model->close(); }
 
 QWidget *AIChatPage::buildSidebar()
 {
@@ -344,7 +345,8 @@ QWidget *AIChatPage::buildSidebar()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background:black; } QScrollArea > QWidget > QWidget { background:black; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background:black; } QScrollArea > QWidget > QWidget { background:black; }"));
     auto *rows = new QWidget;
     auto *rowColumn = new QVBoxLayout(rows);
     rowColumn->setContentsMargins(12, 4, 12, 12);
@@ -422,9 +424,10 @@ QWidget *AIChatPage::buildSidebar()
     logout->setCursor(Qt::PointingHandCursor);
     logout->setIcon(theme::icon(QStringLiteral("logout"), 20, theme::kGray400));
     logout->setIconSize(QSize(20, 20));
-    logout->setStyleSheet(QStringLiteral("QToolButton { border:none; border-radius:8px; padding:6px; background:transparent; } "
-                                         "QToolButton:hover { background:%1; }")
-                              .arg(theme::hexAlpha(theme::kError, kHoverTintAlpha)));
+    logout->setStyleSheet(
+        QStringLiteral("QToolButton { border:none; border-radius:8px; padding:6px; background:transparent; } "
+                       "QToolButton:hover { background:%1; }")
+            .arg(theme::hexAlpha(theme::kError, kHoverTintAlpha)));
     connect(logout, &QToolButton::clicked, this, [this] { m_model->handleLogout(); });
     foot->addWidget(logout);
     column->addLayout(foot);
@@ -496,9 +499,10 @@ QWidget *AIChatPage::buildSelectionBar()
         button->setCursor(Qt::PointingHandCursor);
         button->setIcon(theme::icon(icon, 22, Qt::white));
         button->setIconSize(QSize(22, 22));
-        button->setStyleSheet(QStringLiteral("QToolButton { border:none; border-radius:8px; padding:8px; background:transparent; } "
-                                             "QToolButton:hover { background:%1; }")
-                                  .arg(theme::hexAlpha(theme::kWhite, kBarHoverAlpha)));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { border:none; border-radius:8px; padding:8px; background:transparent; } "
+                           "QToolButton:hover { background:%1; }")
+                .arg(theme::hexAlpha(theme::kWhite, kBarHoverAlpha)));
         connect(button, &QToolButton::clicked, this, action);
         line->addWidget(button);
     }
@@ -511,8 +515,9 @@ QWidget *AIChatPage::buildWelcome()
     scroll->setObjectName(QStringLiteral("welcome"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#welcome, QScrollArea#welcome > QWidget > QWidget#welcomeContent { background:%1; }")
-                              .arg(theme::hex(theme::kStone50)));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#welcome, QScrollArea#welcome > QWidget > QWidget#welcomeContent { background:%1; }")
+            .arg(theme::hex(theme::kStone50)));
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("welcomeContent"));
     auto *outer = new QHBoxLayout(content);
@@ -537,18 +542,21 @@ QWidget *AIChatPage::buildWelcome()
     cards->setFrameShape(QFrame::NoFrame);
     cards->setWidgetResizable(true);
     cards->setFixedHeight(300);
-    cards->setStyleSheet(QStringLiteral("QScrollArea { background:transparent; } QScrollArea > QWidget > QWidget { background:transparent; }"));
+    cards->setStyleSheet(QStringLiteral(
+        "QScrollArea { background:transparent; } QScrollArea > QWidget > QWidget { background:transparent; }"));
     auto *cardList = new QWidget;
     auto *cardColumn = new QVBoxLayout(cardList);
     cardColumn->setContentsMargins(4, 4, 4, 4);
     cardColumn->setSpacing(10);
-    static const QStringList icons = {"analytics", "assessment", "handshake", "account_balance_wallet", "trending_up", "people", "description"};
+    static const QStringList icons = {"analytics",   "assessment", "handshake",  "account_balance_wallet",
+                                      "trending_up", "people",     "description"};
     for (int i = 0; i < kSuggestions.size(); ++i) {
         auto *card = new Clickable(cardList);
         card->setObjectName(QStringLiteral("suggestionCard"));
         card->setCursor(Qt::PointingHandCursor);
-        card->setStyleSheet(QStringLiteral("QFrame#suggestionCard { background:white; border:1px solid %1; border-radius:12px; }")
-                                .arg(theme::hex(theme::kGray200)));
+        card->setStyleSheet(
+            QStringLiteral("QFrame#suggestionCard { background:white; border:1px solid %1; border-radius:12px; }")
+                .arg(theme::hex(theme::kGray200)));
         auto *line = new QHBoxLayout(card);
         line->setContentsMargins(16, 14, 16, 14);
         line->setSpacing(12);
@@ -567,7 +575,8 @@ QWidget *AIChatPage::buildWelcome()
         card->setGraphicsEffect(shadow);
         card->onHover = [label, arrow, shadow](bool over) {
             label->setFont(theme::font(15, over ? QFont::DemiBold : QFont::Normal));
-            label->setStyleSheet(QStringLiteral("color:%1; border:none;").arg(theme::hex(over ? theme::kAccent : theme::kInk)));
+            label->setStyleSheet(
+                QStringLiteral("color:%1; border:none;").arg(theme::hex(over ? theme::kAccent : theme::kInk)));
             arrow->setColor(over ? kGreen : theme::kGray400);
             shadow->setColor(over ? kCardShadow : Qt::transparent);
         };
@@ -641,8 +650,9 @@ QWidget *AIChatPage::buildInputArea()
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setFont(theme::font(15));
     m_field->setFixedHeight(44);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background:transparent; border:none; color:%1; padding-top:8px; }")
-                               .arg(theme::hex(theme::kInk)));
+    m_field->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background:transparent; border:none; color:%1; padding-top:8px; }")
+            .arg(theme::hex(theme::kInk)));
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_model->input() != m_field->toPlainText()) {
             m_model->setInput(m_field->toPlainText());
@@ -659,9 +669,10 @@ QWidget *AIChatPage::buildInputArea()
     send->setFixedSize(48, 48);
     send->setIcon(theme::icon(QStringLiteral("send"), 22, Qt::white));
     send->setIconSize(QSize(22, 22));
-    send->setStyleSheet(QStringLiteral(
-        "QPushButton { border:none; border-radius:14px; background:qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %1, stop:1 %2); } "
-        "QPushButton:hover { background:qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %2, stop:1 %3); }")
+    send->setStyleSheet(
+        QStringLiteral("QPushButton { border:none; border-radius:14px; background:qlineargradient(x1:0,y1:0,x2:1,y2:1, "
+                       "stop:0 %1, stop:1 %2); } "
+                       "QPushButton:hover { background:qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 %2, stop:1 %3); }")
             .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600), theme::hex(theme::kAccent700)));
     connect(send, &QPushButton::clicked, this, [this] {
         m_model->setInput(m_field->toPlainText());
@@ -720,13 +731,15 @@ void AIChatPage::refreshSidebar()
                                  : theme::hex(over ? kRowHover : theme::kInk)));
         auto *box = row->findChild<QLabel *>(QStringLiteral("accessBox"));
         box->setText(on ? theme::iconText(QStringLiteral("check")) : QString());
-        restyle(box, on ? QStringLiteral("background:%1; border-radius:4px; color:white;").arg(theme::hex(theme::kAccent))
-                        : QStringLiteral("background:transparent; border:2px solid %1; border-radius:4px;")
-                              .arg(theme::hex(kBoxFrame)));
+        restyle(box,
+                on ? QStringLiteral("background:%1; border-radius:4px; color:white;").arg(theme::hex(theme::kAccent))
+                   : QStringLiteral("background:transparent; border:2px solid %1; border-radius:4px;")
+                         .arg(theme::hex(kBoxFrame)));
         restyle(row->findChild<QLabel *>(QStringLiteral("accessTitle")),
                 QStringLiteral("color:%1;").arg(on ? theme::hex(theme::kAccent) : QStringLiteral("white")));
         restyle(row->findChild<QLabel *>(QStringLiteral("accessDescription")),
-                QStringLiteral("color:%1;").arg(on ? theme::hexAlpha(theme::kAccent, kChosenTextAlpha) : theme::hex(theme::kGray400)));
+                QStringLiteral("color:%1;")
+                    .arg(on ? theme::hexAlpha(theme::kAccent, kChosenTextAlpha) : theme::hex(theme::kGray400)));
     }
     const auto &enterprise = m_model->enterprise();
     m_enterpriseName->setText(enterprise ? enterprise->name : QStringLiteral("Entreprise"));
@@ -764,8 +777,9 @@ void AIChatPage::refreshInput()
         for (int i = 0; i < documents.size(); ++i) {
             auto *chip = new QFrame(flow);
             chip->setObjectName(QStringLiteral("documentChip"));
-            chip->setStyleSheet(QStringLiteral("QFrame#documentChip { background:%1; border:1px solid %2; border-radius:14px; }")
-                                    .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
+            chip->setStyleSheet(
+                QStringLiteral("QFrame#documentChip { background:%1; border:1px solid %2; border-radius:14px; }")
+                    .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
             auto *chipRow = new QHBoxLayout(chip);
             chipRow->setContentsMargins(10, 4, 6, 4);
             chipRow->setSpacing(6);

@@ -9,18 +9,22 @@
 const QString AssistantChatModel::kFailureText =
     QStringLiteral("Je suis désolé, j'ai rencontré une erreur. Veuillez réessayer.");
 const QString AssistantChatModel::kUnreadableFilesText = QStringLiteral("Certains fichiers n'ont pas pu être lus : ");
-const QStringList AssistantChatModel::kFileExtensions{
-    QStringLiteral("pdf"), QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("xls"),
-    QStringLiteral("xlsx"), QStringLiteral("csv"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-    QStringLiteral("png"), QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("heic"),
-    QStringLiteral("tiff"), QStringLiteral("txt")};
-const QStringList AssistantChatModel::kThinkingSteps{
-    QStringLiteral("Analyse de votre demande..."), QStringLiteral("Recherche d'informations pertinentes..."),
-    QStringLiteral("Traitement des données..."), QStringLiteral("Formulation de la réponse..."),
-    QStringLiteral("Finalisation...")};
-const QStringList AssistantChatModel::kRegenerationSteps{
-    QStringLiteral("Régénération de la réponse..."), QStringLiteral("Analyse alternative..."),
-    QStringLiteral("Nouvelle formulation..."), QStringLiteral("Finalisation...")};
+const QStringList AssistantChatModel::kFileExtensions{QStringLiteral("pdf"),  QStringLiteral("doc"),
+                                                      QStringLiteral("docx"), QStringLiteral("xls"),
+                                                      QStringLiteral("xlsx"), QStringLiteral("csv"),
+                                                      QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                                      QStringLiteral("png"),  QStringLiteral("webp"),
+                                                      QStringLiteral("bmp"),  QStringLiteral("heic"),
+                                                      QStringLiteral("tiff"), QStringLiteral("txt")};
+const QStringList AssistantChatModel::kThinkingSteps{QStringLiteral("Analyse de votre demande..."),
+                                                     QStringLiteral("Recherche d'informations pertinentes..."),
+                                                     QStringLiteral("Traitement des données..."),
+                                                     QStringLiteral("Formulation de la réponse..."),
+                                                     QStringLiteral("Finalisation...")};
+const QStringList AssistantChatModel::kRegenerationSteps{QStringLiteral("Régénération de la réponse..."),
+                                                         QStringLiteral("Analyse alternative..."),
+                                                         QStringLiteral("Nouvelle formulation..."),
+                                                         QStringLiteral("Finalisation...")};
 
 namespace {
 
@@ -48,8 +52,7 @@ QString withoutEndMarker(const QString &answer)
 } // namespace
 
 AssistantChatModel::AssistantChatModel(FirestoreService &firestore, AuthService &auth, const Clock &clock,
-                                       const InstallationSettings &settings, AssistantChatPorts &ports,
-                                       QObject *parent)
+                                       const InstallationSettings &settings, AssistantChatPorts &ports, QObject *parent)
     : QObject(parent), m_firestore(firestore), m_auth(auth), m_clock(clock), m_ports(ports),
       m_groq(std::make_unique<GroqService>(&firestore, settings))
 {
@@ -165,7 +168,8 @@ void AssistantChatModel::sendMessage()
             blocks << QStringLiteral("DOCUMENT: ") + d.name + u'\n' + d.text;
             names << d.name;
         }
-        promptParts << QStringLiteral("CONTENU EXTRAIT LOCALEMENT DES DOCUMENTS:\n") + blocks.join(QStringLiteral("\n\n"));
+        promptParts << QStringLiteral("CONTENU EXTRAIT LOCALEMENT DES DOCUMENTS:\n")
+                           + blocks.join(QStringLiteral("\n\n"));
         shownParts << QStringLiteral("Documents lus : ") + names.join(QStringLiteral(", "));
     }
     const QString prompt = promptParts.join(QStringLiteral("\n\n"));

@@ -39,9 +39,10 @@ const QColor kRule(0xE5, 0xE5, 0xE5);
 
 QString css(const QColor &c)
 {
-    return c.alpha() == 255 ? c.name() : QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+    return c.alpha() == 255
+               ? c.name()
+               : QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
-
 
 QString escaped(const QString &text)
 {
@@ -87,8 +88,8 @@ public:
 protected:
     void changeEvent(QEvent *event) override
     {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-            event->type() == QEvent::ContentsRectChange)
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ContentsRectChange)
             std::fill(std::begin(m_heights), std::end(m_heights), std::pair{-1, 0});
         QLabel::changeEvent(event);
     }
@@ -159,10 +160,7 @@ QLabel *richLabel(const QString &html, QWidget *parent)
 // Pictures set into a line's rich text (link buttons, the pictures of an
 // answer): drawn here, at the screen's pixel ratio, and named by a data
 // address, so that they sit on the line where they stand, centred on it.
-qreal pictureRatio()
-{
-    return qApp ? qBound(1.0, qApp->devicePixelRatio(), 2.0) : 1.0;
-}
+qreal pictureRatio() { return qApp ? qBound(1.0, qApp->devicePixelRatio(), 2.0) : 1.0; }
 
 QImage blankPicture(int width, int height)
 {
@@ -179,7 +177,8 @@ QString imageTag(const QImage &image, int width, int height)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\" style=\"vertical-align:middle;\">")
+    return QStringLiteral(
+               "<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\" style=\"vertical-align:middle;\">")
         .arg(QString::fromLatin1(bytes.toBase64()))
         .arg(width)
         .arg(height);
@@ -266,7 +265,8 @@ QString pictureTag(const PictureSlot &slot, int frame)
         const qreal lineHeight = metrics.lineSpacing();
         qreal y = text.center().y() - lines.size() * lineHeight / 2;
         for (const QString &line : lines) {
-            p.drawText(QRectF(text.left(), y, text.width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line.trimmed());
+            p.drawText(QRectF(text.left(), y, text.width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                       line.trimmed());
             y += lineHeight;
         }
     }
@@ -282,20 +282,25 @@ QString inlineHtml(const QList<Span> &spans, const InlineStyle &style, const QLi
     const QColor text = style.light ? QColor(Qt::white) : kDark;
     // The line height is the text's: a line that holds a picture or a link
     // button is as tall as it needs, not that height times the multiple.
-    const qreal natural = QFontMetricsF(theme::font(style.size, style.bold ? QFont::Bold : QFont::Normal)).lineSpacing();
-    QString html = QStringLiteral("<div style=\"line-height:%1px; -qt-line-height-type:minimum; font-size:%2px; color:%3; font-weight:%4;\">")
-                       .arg(qCeil(natural * style.height))
-                       .arg(style.size)
-                       .arg(text.name())
-                       .arg(style.bold ? 700 : 400);
+    const qreal natural =
+        QFontMetricsF(theme::font(style.size, style.bold ? QFont::Bold : QFont::Normal)).lineSpacing();
+    QString html =
+        QStringLiteral(
+            "<div style=\"line-height:%1px; -qt-line-height-type:minimum; font-size:%2px; color:%3; font-weight:%4;\">")
+            .arg(qCeil(natural * style.height))
+            .arg(style.size)
+            .arg(text.name())
+            .arg(style.bold ? 700 : 400);
     for (const Span &span : spans) {
         switch (span.kind) {
         case SpanKind::Plain: html += escaped(span.text); break;
         case SpanKind::Code:
-            html += QStringLiteral("<span style=\"font-family:monospace; font-size:%1px; color:%2; background-color:%3;\">&nbsp;%4&nbsp;</span>")
+            html += QStringLiteral("<span style=\"font-family:monospace; font-size:%1px; color:%2; "
+                                   "background-color:%3;\">&nbsp;%4&nbsp;</span>")
                         .arg(qRound(style.size * 0.85))
                         .arg(style.light ? theme::hex(theme::kWhite) : kGreen.name(),
-                             style.light ? css(theme::withAlpha(Qt::white, 0.2)) : theme::hex(theme::kGray100), escaped(span.text));
+                             style.light ? css(theme::withAlpha(Qt::white, 0.2)) : theme::hex(theme::kGray100),
+                             escaped(span.text));
             break;
         case SpanKind::BoldItalic: html += QStringLiteral("<b><i>%1</i></b>").arg(escaped(span.text)); break;
         case SpanKind::Bold: html += QStringLiteral("<b>%1</b>").arg(escaped(span.text)); break;
@@ -305,7 +310,9 @@ QString inlineHtml(const QList<Span> &spans, const InlineStyle &style, const QLi
         case SpanKind::Strikethrough:
             html += QStringLiteral("<s style=\"font-weight:400;\">%1</s>").arg(escaped(span.text));
             break;
-        case SpanKind::Icon: html += iconSpan(span.text, style.size + 3, style.light ? QColor(Qt::white) : kGreen); break;
+        case SpanKind::Icon:
+            html += iconSpan(span.text, style.size + 3, style.light ? QColor(Qt::white) : kGreen);
+            break;
         case SpanKind::Image:
             if (pictures && picture < pictures->size())
                 html += pictureTag(pictures->at(picture), frame);
@@ -324,12 +331,16 @@ QString inlineHtml(const QList<Span> &spans, const InlineStyle &style, const QLi
 QWidget *buildInlineMarkdown(const QString &text, const InlineStyle &style, QWidget *parent)
 {
     const QList<Span> spans = parseSpans(text);
-    const bool hasPicture = std::any_of(spans.begin(), spans.end(), [](const Span &s) { return s.kind == SpanKind::Image; });
+    const bool hasPicture =
+        std::any_of(spans.begin(), spans.end(), [](const Span &s) { return s.kind == SpanKind::Image; });
     // A line without marks (most table cells, list items) skips the rich
     // text engine: the font and the colour say all there is.
     // The bubbles' style sheets override a palette, so only dark text
     // (kInk against the style's own near-black) takes this way.
-    if (!style.light && (spans.isEmpty() || (spans.size() == 1 && spans.first().kind == SpanKind::Plain && !spans.first().text.contains(QLatin1Char('\n'))))) {
+    if (!style.light
+        && (spans.isEmpty()
+            || (spans.size() == 1 && spans.first().kind == SpanKind::Plain
+                && !spans.first().text.contains(QLatin1Char('\n'))))) {
         auto *label = new InlineLabel(parent);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
@@ -382,8 +393,9 @@ PictureLine::PictureLine(const QList<Span> &spans, const InlineStyle &style, QWi
 
 void PictureLine::render()
 {
-    const bool loading = std::any_of(m_slots.begin(), m_slots.end(),
-                                     [](const PictureSlot &slot) { return slot.state == RemotePicture::State::Loading; });
+    const bool loading = std::any_of(m_slots.begin(), m_slots.end(), [](const PictureSlot &slot) {
+        return slot.state == RemotePicture::State::Loading;
+    });
     if (loading && !m_spin.isActive())
         m_spin.start();
     else if (!loading)
@@ -454,8 +466,10 @@ void MarkdownTable::applyWidth(int width)
     QWidget *grid = m_scroll->widget();
     grid->setFixedWidth(m_cellWidth * layout.columns);
     grid->adjustSize();
-    m_scroll->setFixedHeight(grid->sizeHint().height() +
-                             (m_cellWidth * layout.columns > width ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0));
+    m_scroll->setFixedHeight(grid->sizeHint().height()
+                             + (m_cellWidth * layout.columns > width
+                                    ? m_scroll->horizontalScrollBar()->sizeHint().height()
+                                    : 0));
 }
 
 void MarkdownTable::resizeEvent(QResizeEvent *event)
@@ -477,11 +491,16 @@ struct Look {
 Look calloutLook(const QString &type)
 {
     const QString t = type.toLower();
-    if (t == QLatin1String("info")) return {"info", kInfo, {}};
-    if (t == QLatin1String("warning")) return {"warning", kWarning, {}};
-    if (t == QLatin1String("error")) return {"error", theme::kError, {}};
-    if (t == QLatin1String("success")) return {"check_circle", theme::kAccent, {}};
-    if (t == QLatin1String("tip")) return {"lightbulb", kQuestion, {}};
+    if (t == QLatin1String("info"))
+        return {"info", kInfo, {}};
+    if (t == QLatin1String("warning"))
+        return {"warning", kWarning, {}};
+    if (t == QLatin1String("error"))
+        return {"error", theme::kError, {}};
+    if (t == QLatin1String("success"))
+        return {"check_circle", theme::kAccent, {}};
+    if (t == QLatin1String("tip"))
+        return {"lightbulb", kQuestion, {}};
     return {"info", theme::kGray500, {}};
 }
 
@@ -784,7 +803,8 @@ QWidget *MarkdownView::build(const Block &block)
             QFont f = theme::font(11, QFont::DemiBold);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
             language->setFont(f);
-            language->setStyleSheet(QStringLiteral("color:%1;").arg(user ? css(theme::withAlpha(Qt::white, 0.7)) : theme::hex(kCodeLanguage)));
+            language->setStyleSheet(QStringLiteral("color:%1;")
+                                        .arg(user ? css(theme::withAlpha(Qt::white, 0.7)) : theme::hex(kCodeLanguage)));
             column->addWidget(language);
         }
         auto *code = new QLabel(content);
@@ -797,7 +817,8 @@ QWidget *MarkdownView::build(const Block &block)
         mono.setStyleHint(QFont::Monospace);
         mono.setPixelSize(13);
         code->setFont(mono);
-        code->setStyleSheet(QStringLiteral("color:%1;").arg(user ? theme::hex(theme::kWhite) : theme::hex(theme::kNeutral300)));
+        code->setStyleSheet(
+            QStringLiteral("color:%1;").arg(user ? theme::hex(theme::kWhite) : theme::hex(theme::kNeutral300)));
         column->addWidget(code);
         return boxed(QStringLiteral("codeBlock"),
                      user ? QStringLiteral("background:%1; border:1px solid %2; border-radius:8px;")
@@ -812,7 +833,8 @@ QWidget *MarkdownView::build(const Block &block)
         QWidget *row = markRow(icon, buildInlineMarkdown(block.text, plain), 12, QMargins());
         return boxed(QStringLiteral("callout"),
                      QStringLiteral("background:%1; border:1px solid %2; border-radius:8px;")
-                         .arg(css(theme::withAlpha(look.color, user ? 0.3 : 0.1)), user ? css(theme::withAlpha(Qt::white, 0.3)) : look.color.name()),
+                         .arg(css(theme::withAlpha(look.color, user ? 0.3 : 0.1)),
+                              user ? css(theme::withAlpha(Qt::white, 0.3)) : look.color.name()),
                      row, QMargins(12, 12, 12, 12), QMargins(0, 8, 0, 8));
     }
     case BlockKind::Task: {
@@ -824,7 +846,8 @@ QWidget *MarkdownView::build(const Block &block)
         box->setText(block.done ? theme::iconText(QStringLiteral("check")) : QString());
         const QColor fill = block.done ? (user ? QColor(Qt::white) : kGreen) : QColor(Qt::transparent);
         box->setStyleSheet(QStringLiteral("background:%1; border:2px solid %2; border-radius:4px; color:%3;")
-                               .arg(css(fill), user ? theme::hex(theme::kWhite) : kGreen.name(), user ? kGreen.name() : theme::hex(theme::kWhite)));
+                               .arg(css(fill), user ? theme::hex(theme::kWhite) : kGreen.name(),
+                                    user ? kGreen.name() : theme::hex(theme::kWhite)));
         box->setObjectName(block.done ? QStringLiteral("taskDone") : QStringLiteral("taskOpen"));
         return markRow(box, buildInlineMarkdown(block.text, plain), 10, QMargins(8, 0, 0, 6), 2);
     }
@@ -834,29 +857,32 @@ QWidget *MarkdownView::build(const Block &block)
         column->setContentsMargins(0, 16, 0, 16);
         auto *line = new QFrame(wrap);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background:%1;").arg(user ? css(theme::withAlpha(Qt::white, 0.3)) : theme::hex(kRule)));
+        line->setStyleSheet(
+            QStringLiteral("background:%1;").arg(user ? css(theme::withAlpha(Qt::white, 0.3)) : theme::hex(kRule)));
         column->addWidget(line);
         return wrap;
     }
     case BlockKind::Quote:
-        return boxed(QStringLiteral("quote"),
-                     QStringLiteral("background:%1; border-left:4px solid %2; border-top-left-radius:4px; border-bottom-left-radius:4px;")
-                         .arg(user ? css(theme::withAlpha(Qt::white, 0.05)) : theme::hex(theme::kGray50),
-                              user ? css(theme::withAlpha(Qt::white, 0.5)) : kGreen.name()),
-                     buildInlineMarkdown(block.text, plain), QMargins(16, 8, 8, 8), QMargins());
+        return boxed(
+            QStringLiteral("quote"),
+            QStringLiteral(
+                "background:%1; border-left:4px solid %2; border-top-left-radius:4px; border-bottom-left-radius:4px;")
+                .arg(user ? css(theme::withAlpha(Qt::white, 0.05)) : theme::hex(theme::kGray50),
+                     user ? css(theme::withAlpha(Qt::white, 0.5)) : kGreen.name()),
+            buildInlineMarkdown(block.text, plain), QMargins(16, 8, 8, 8), QMargins());
     case BlockKind::Bullet: {
         auto *dot = new PaintedBox(accent, QColor(), 4);
         dot->setFixedSize(8, 8);
         return markRow(dot, buildInlineMarkdown(block.text, plain), 12, QMargins(8, 0, 0, 8), 9);
     }
     case BlockKind::Numbered: {
-        auto *label = new QLabel(QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(accent.name(), block.label.toHtmlEscaped()));
+        auto *label = new QLabel(
+            QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(accent.name(), block.label.toHtmlEscaped()));
         label->setTextFormat(Qt::RichText);
         label->setFont(theme::font(15, QFont::DemiBold));
         return markRow(label, buildInlineMarkdown(block.text, plain), 0, QMargins(8, 0, 0, 8), 3);
     }
-    case BlockKind::Table:
-        return new MarkdownTable(block.rows, user, m_imagesFolder);
+    case BlockKind::Table: return new MarkdownTable(block.rows, user, m_imagesFolder);
     case BlockKind::Dropdown: {
         const Look look = dropdownLook(block.label);
         auto *wrap = new QWidget;
@@ -865,9 +891,10 @@ QWidget *MarkdownView::build(const Block &block)
         auto *frame = new QFrame(wrap);
         frame->setObjectName(QStringLiteral("dropdown"));
         frame->setProperty("dropdownType", block.label);
-        frame->setStyleSheet(QStringLiteral("QFrame#dropdown { background:%1; border:2px solid %2; border-radius:12px; }")
-                                 .arg(user ? css(theme::withAlpha(look.color, 0.1)) : look.tint.name(),
-                                      user ? css(theme::withAlpha(Qt::white, 0.3)) : look.color.name()));
+        frame->setStyleSheet(
+            QStringLiteral("QFrame#dropdown { background:%1; border:2px solid %2; border-radius:12px; }")
+                .arg(user ? css(theme::withAlpha(look.color, 0.1)) : look.tint.name(),
+                     user ? css(theme::withAlpha(Qt::white, 0.3)) : look.color.name()));
         if (!user) {
             auto *shadow = new QGraphicsDropShadowEffect(frame);
             shadow->setColor(theme::withAlpha(look.color, 0.1));
@@ -889,22 +916,26 @@ QWidget *MarkdownView::build(const Block &block)
         // The box's style replaces the icon's own, so it names the colour too.
         iconBox->setStyleSheet(QStringLiteral("color:%1; background:%2; border-radius:8px;")
                                    .arg(user ? theme::hex(theme::kWhite) : look.color.name(),
-                                        css(user ? theme::withAlpha(Qt::white, 0.2) : theme::withAlpha(look.color, 0.1))));
+                                        css(user ? theme::withAlpha(Qt::white, 0.2)
+                                                 : theme::withAlpha(look.color, 0.1))));
         iconBox->setObjectName(QStringLiteral("dropdownIcon"));
         auto *title = new QLabel(block.text, header);
         title->setObjectName(QStringLiteral("dropdownTitle"));
         title->setTextFormat(Qt::PlainText);
         title->setWordWrap(true);
         title->setFont(theme::font(15, QFont::DemiBold));
-        title->setStyleSheet(QStringLiteral("color:%1;").arg(user ? theme::hex(theme::kWhite) : theme::hex(theme::kInk)));
-        auto *arrow = new theme::IconLabel(QStringLiteral("expand_more"), 24, user ? QColor(Qt::white) : look.color, header);
+        title->setStyleSheet(
+            QStringLiteral("color:%1;").arg(user ? theme::hex(theme::kWhite) : theme::hex(theme::kInk)));
+        auto *arrow =
+            new theme::IconLabel(QStringLiteral("expand_more"), 24, user ? QColor(Qt::white) : look.color, header);
         headerRow->addWidget(iconBox);
         headerRow->addWidget(title, 1);
         headerRow->addWidget(arrow);
         column->addWidget(header);
         auto *body = new QFrame(frame);
         body->setObjectName(QStringLiteral("dropdownBody"));
-        body->setStyleSheet(QStringLiteral("QFrame#dropdownBody { background:%1; border-bottom-left-radius:10px; border-bottom-right-radius:10px; }")
+        body->setStyleSheet(QStringLiteral("QFrame#dropdownBody { background:%1; border-bottom-left-radius:10px; "
+                                           "border-bottom-right-radius:10px; }")
                                 .arg(user ? QStringLiteral("transparent") : QStringLiteral("white")));
         auto *bodyColumn = new QVBoxLayout(body);
         bodyColumn->setContentsMargins(16, 16, 16, 16);

@@ -160,8 +160,9 @@ void MessageBubble::makeThinking()
 {
     m_thinking = new QFrame(m_box);
     m_thinking->setObjectName(QStringLiteral("thinking"));
-    m_thinking->setStyleSheet(QStringLiteral("QFrame#thinking { background:%1; border:1px solid %2; border-radius:12px; }")
-                                  .arg(theme::hex(theme::kGray50), theme::hex(theme::kGray200)));
+    m_thinking->setStyleSheet(
+        QStringLiteral("QFrame#thinking { background:%1; border:1px solid %2; border-radius:12px; }")
+            .arg(theme::hex(theme::kGray50), theme::hex(theme::kGray200)));
     auto *thinkingRow = new QHBoxLayout(m_thinking);
     thinkingRow->setContentsMargins(14, 10, 14, 10);
     thinkingRow->setSpacing(10);
@@ -199,7 +200,8 @@ void MessageBubble::makeEditField()
 void MessageBubble::setState(const BubbleState &state, const QString &input)
 {
     const ChatMessage &m = state.message;
-    const bool boxChanged = m_first || state.selected != m_state.selected || state.selectionMode != m_state.selectionMode;
+    const bool boxChanged =
+        m_first || state.selected != m_state.selected || state.selectionMode != m_state.selectionMode;
     m_first = false;
     m_state = state;
     if (boxChanged) {
@@ -207,15 +209,17 @@ void MessageBubble::setState(const BubbleState &state, const QString &input)
         if (m_isUser)
             style = QStringLiteral("QFrame#bubbleBox { background:%1; border-radius:18px; %2 }")
                         .arg(state.selected ? theme::hex(theme::kAccent700) : theme::hex(theme::kAccent),
-                             state.selected ? QStringLiteral("border:2px solid %1;").arg(theme::hex(theme::kAccent)) : QString());
+                             state.selected ? QStringLiteral("border:2px solid %1;").arg(theme::hex(theme::kAccent))
+                                            : QString());
         else
-            style = state.selected ? QStringLiteral("QFrame#bubbleBox { background:%1; border:2px solid %2; border-radius:12px; }")
-                                         .arg(theme::hex(theme::kGray100), theme::hex(theme::kAccent))
-                                   : QStringLiteral("QFrame#bubbleBox { background:transparent; }");
+            style = state.selected
+                        ? QStringLiteral("QFrame#bubbleBox { background:%1; border:2px solid %2; border-radius:12px; }")
+                              .arg(theme::hex(theme::kGray100), theme::hex(theme::kAccent))
+                        : QStringLiteral("QFrame#bubbleBox { background:transparent; }");
         m_box->setStyleSheet(style);
         m_mark->setVisible(state.selectionMode);
         static_cast<theme::IconLabel *>(m_mark)->setIcon(state.selected ? QStringLiteral("check_circle")
-                                                                         : QStringLiteral("radio_button_unchecked"));
+                                                                        : QStringLiteral("radio_button_unchecked"));
         static_cast<theme::IconLabel *>(m_mark)->setColor(state.selected ? kGreen : theme::kGray400);
     }
     if (m.isThinking && !m_thinking)
@@ -313,9 +317,10 @@ void MessageBubble::rebuildActions()
         button->setIcon(theme::icon(look.icon, 16, look.text));
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(theme::font(13, QFont::Medium));
-        button->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:%2; border:none; border-radius:8px; padding:6px 12px; } "
-                                             "QPushButton:hover { background:%3; }")
-                                  .arg(theme::hex(look.background), theme::hex(look.text), theme::hex(look.hover)));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background:%1; color:%2; border:none; border-radius:8px; padding:6px 12px; } "
+                           "QPushButton:hover { background:%3; }")
+                .arg(theme::hex(look.background), theme::hex(look.text), theme::hex(look.hover)));
         button->setEnabled(!inert);
         connect(button, &QPushButton::clicked, this, [this, action] { Q_EMIT actionClicked(action); });
         m_actionRow->addWidget(button);
@@ -405,7 +410,8 @@ ChatList::ChatList(AssistantChatModel &model, QString imagesFolder, QWidget *par
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setObjectName(QStringLiteral("chatViewport"));
-    viewport()->setStyleSheet(QStringLiteral("QWidget#chatViewport { background:%1; }").arg(theme::hex(theme::kStone50)));
+    viewport()->setStyleSheet(
+        QStringLiteral("QWidget#chatViewport { background:%1; }").arg(theme::hex(theme::kStone50)));
     verticalScrollBar()->setSingleStep(40);
 }
 
@@ -459,9 +465,8 @@ QWidget *ChatList::buildItem(int index)
     const QString id = m.id;
     connect(bubble, &MessageBubble::longPressed, this, [this, id] { Q_EMIT bubbleLongPressed(id); });
     connect(bubble, &MessageBubble::tapped, this, [this, id] { Q_EMIT bubbleTapped(id); });
-    connect(bubble, &MessageBubble::actionClicked, this, [this, bubble](MessageAction action) {
-        Q_EMIT actionClicked(bubble->state().index, action);
-    });
+    connect(bubble, &MessageBubble::actionClicked, this,
+            [this, bubble](MessageAction action) { Q_EMIT actionClicked(bubble->state().index, action); });
     connect(bubble, &MessageBubble::linkActivated, this, &ChatList::linkActivated);
     connect(bubble, &MessageBubble::editChanged, this, [this](const QString &text) {
         m_model.setInput(text);

@@ -210,7 +210,10 @@ void styleAnswer(QTextDocument *doc)
         const int level = block.blockFormat().headingLevel();
         if (level > 0)
             setPixelSize(cursor, block.position(), block.position() + block.length() - 1,
-                         level == 1 ? kHeadingSizes[0] : level == 2 ? kHeadingSizes[1] : kHeadingSizes[2], true);
+                         level == 1   ? kHeadingSizes[0]
+                         : level == 2 ? kHeadingSizes[1]
+                                      : kHeadingSizes[2],
+                         true);
         // Code keeps its lines in the reader's document and takes the fixed
         // font's own size; in a panel that does not scroll sideways its
         // lines wrap instead of running out of it, at the body's size.
@@ -355,16 +358,15 @@ void CompactAnswerView::fitHeight()
 
 DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> enterprise, QList<Employee> employees,
                                  QList<Partner> partners, QList<Expense> expenses, QWidget *parent)
-    : QWidget(parent),
-      m_documentsDomain(ctx.settings().documentsDomain()), m_files(ctx.services->r2()),
-      m_model(*ctx.firestore, ctx.settings(),
-              [](const QString &text) { QApplication::clipboard()->setText(text); })
+    : QWidget(parent), m_documentsDomain(ctx.settings().documentsDomain()), m_files(ctx.services->r2()),
+      m_model(*ctx.firestore, ctx.settings(), [](const QString &text) { QApplication::clipboard()->setText(text); })
 {
     m_model.setRecords(std::move(enterprise), std::move(employees), std::move(partners), std::move(expenses));
     setObjectName(QStringLiteral("dashboardAiChat"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#dashboardAiChat { background: white; border: 1px solid %1;"
-                                 " border-radius: 14px; }").arg(theme::hex(theme::kBorder)));
+                                 " border-radius: 14px; }")
+                      .arg(theme::hex(theme::kBorder)));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(280);
@@ -384,7 +386,8 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     m_hint->setFont(theme::font(13));
-    m_hint->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 0 24px;").arg(theme::hex(theme::kMutedText)));
+    m_hint->setStyleSheet(
+        QStringLiteral("color: %1; border: none; padding: 0 24px;").arg(theme::hex(theme::kMutedText)));
     column->addWidget(m_hint, 1);
 
     m_scroll = new QScrollArea(this);
@@ -409,7 +412,7 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     m_progress->setFixedHeight(3);
     m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
                                              " QProgressBar::chunk { background: %2; }")
-                                                 .arg(theme::hex(theme::kAccent100), theme::hex(theme::kAccent)));
+                                  .arg(theme::hex(theme::kAccent100), theme::hex(theme::kAccent)));
     column->addWidget(m_progress);
 
     auto *inputRow = new QWidget(this);
@@ -425,7 +428,8 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2;"
                                           " border-radius: 10px; padding: 4px 6px; color: %3; }")
-                                              .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder), theme::hex(theme::kText)));
+                               .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder),
+                                    theme::hex(theme::kText)));
     m_sendButton = new QToolButton(inputRow);
     m_sendButton->setObjectName(QStringLiteral("compactSend"));
     m_sendButton->setIcon(theme::icon(QStringLiteral("arrow_upward"), 20, Qt::white));
@@ -434,7 +438,7 @@ DashboardAiChat::DashboardAiChat(UiContext &ctx, std::optional<EnterpriseData> e
     m_sendButton->setCursor(Qt::PointingHandCursor);
     m_sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 19px; }"
                                                " QToolButton:hover { background: %2; }")
-                                                   .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600)));
+                                    .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600)));
     row->addWidget(m_field, 1);
     row->addWidget(m_sendButton, 0, Qt::AlignBottom);
     column->addWidget(inputRow);
@@ -504,7 +508,8 @@ DashboardAiChat::Bubble DashboardAiChat::makeBubble(int index)
     card->setObjectName(QStringLiteral("compactAnswerCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#compactAnswerCard { background: white; border: 1px solid %1;"
-                                       " border-radius: 12px; }").arg(theme::hex(theme::kBorder)));
+                                       " border-radius: 12px; }")
+                            .arg(theme::hex(theme::kBorder)));
     card->setMaximumWidth(kBubbleMaxWidth);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(card);

@@ -61,7 +61,7 @@ public:
 private:
     struct Bubble {
         QWidget *row = nullptr;
-        QLabel *question = nullptr;         // a user message
+        QLabel *question = nullptr;          // a user message
         CompactAnswerView *answer = nullptr; // an answer
         QToolButton *copy = nullptr;
         QToolButton *regenerate = nullptr;

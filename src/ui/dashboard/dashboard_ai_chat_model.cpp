@@ -61,10 +61,8 @@ ValueList recordsValue(const RecordList &records)
 Value jsonSafe(const Value &value)
 {
     switch (value.kind()) {
-    case Value::Kind::Timestamp:
-        return timestampToDateTime(value.toTimestamp()).toIso8601();
-    case Value::Kind::Double:
-        return std::isfinite(value.toDouble()) ? value : Value();
+    case Value::Kind::Timestamp: return timestampToDateTime(value.toTimestamp()).toIso8601();
+    case Value::Kind::Double: return std::isfinite(value.toDouble()) ? value : Value();
     case Value::Kind::List: {
         ValueList list;
         list.reserve(value.toList().size());
@@ -79,8 +77,7 @@ Value jsonSafe(const Value &value)
             map.insert(e.first, jsonSafe(e.second));
         return map;
     }
-    default:
-        return value;
+    default: return value;
     }
 }
 
@@ -134,8 +131,7 @@ void DashboardAiChatModel::setRecords(std::optional<EnterpriseData> enterprise, 
 
 QString DashboardAiChatModel::contextText(const AccessPreferences &preferences) const
 {
-    return contextText(m_enterprise, m_employees, m_partners, m_expenses, m_settings.assistantFounders,
-                       preferences);
+    return contextText(m_enterprise, m_employees, m_partners, m_expenses, m_settings.assistantFounders, preferences);
 }
 
 QString DashboardAiChatModel::contextText(const std::optional<EnterpriseData> &enterprise,
@@ -252,8 +248,8 @@ QCoro::Task<void> DashboardAiChatModel::ask(QString question)
     const std::optional<QString> answer = co_await fetchAnswer(question, false);
     if (!*alive)
         co_return;
-    const QString shown = answer ? *answer
-                                 : (m_groq->isConfigured() ? kFailureText : GroqService::kNotConfiguredMessage);
+    const QString shown =
+        answer ? *answer : (m_groq->isConfigured() ? kFailureText : GroqService::kNotConfiguredMessage);
     m_messages.append({shown, false});
     m_busy = false;
     Q_EMIT changed();

@@ -196,8 +196,7 @@ void CashFlowChart::paintEvent(QPaintEvent *)
 
 // ------------------------------------------------------------------- pie
 
-OutflowPie::OutflowPie(dashboard::Outflow outflow, int touchedSlice, std::function<void(int)> onTouch,
-                       QWidget *parent)
+OutflowPie::OutflowPie(dashboard::Outflow outflow, int touchedSlice, std::function<void(int)> onTouch, QWidget *parent)
     : QWidget(parent), m_outflow(outflow), m_touched(touchedSlice), m_onTouch(std::move(onTouch))
 {
     setObjectName(QStringLiteral("outflowPie"));

@@ -6,10 +6,7 @@
 
 #include <QDate>
 
-DashboardModel::DashboardModel(HomeData &home, const Clock &clock) : m_home(home), m_clock(clock)
-{
-    compute(true);
-}
+DashboardModel::DashboardModel(HomeData &home, const Clock &clock) : m_home(home), m_clock(clock) { compute(true); }
 
 void DashboardModel::compute(bool withActivity)
 {
@@ -18,8 +15,8 @@ void DashboardModel::compute(bool withActivity)
     m_chart = {};
     m_outflow = {};
     try {
-        const dashboard::Figures figures(m_home.periodLabel(), m_home.employees(), m_home.partners(),
-                                         m_home.expenses(), m_clock);
+        const dashboard::Figures figures(m_home.periodLabel(), m_home.employees(), m_home.partners(), m_home.expenses(),
+                                         m_clock);
         m_rows = figures.kpis();
         m_chart = figures.chart();
         m_outflow = figures.outflow();

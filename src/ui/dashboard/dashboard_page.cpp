@@ -28,28 +28,27 @@ const QColor kFiguresFrame(0xEE, 0xF2, 0xF6);
 } // namespace
 
 DashboardPage::DashboardPage(UiContext &ctx, HomeData &home, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx),
-      m_model(home, ctx.clock())
+    : QWidget(parent), m_ctx(ctx), m_model(home, ctx.clock())
 {
     setObjectName(QStringLiteral("section-dashboard"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_flowPanel = new DashboardPanel(QStringLiteral("Flux de trésorerie"),
-                                     QStringLiteral("Encaissements partenaires, dépenses et salaires payés"),
-                                     makeFlow());
+    m_flowPanel =
+        new DashboardPanel(QStringLiteral("Flux de trésorerie"),
+                           QStringLiteral("Encaissements partenaires, dépenses et salaires payés"), makeFlow());
     m_outflowPanel = new DashboardPanel(QStringLiteral("Répartition des sorties"),
                                         QStringLiteral("Ce qui a réellement quitté la trésorerie"), makeOutflow());
     auto *assistant = new DashboardPanel(QString(), QString(),
-                                         new DashboardAiChat(ctx, home.enterprise(), home.employees(),
-                                                             home.partners(), home.expenses()),
+                                         new DashboardAiChat(ctx, home.enterprise(), home.employees(), home.partners(),
+                                                             home.expenses()),
                                          false);
     auto *activity = new DashboardPanel(QStringLiteral("Activité récente"),
                                         QStringLiteral("Derniers mouvements enregistrés"), makeActivity());
     m_shell = new DashboardShell(
         m_model.title(), m_model.greeting(), m_model.dateText(), m_model.periodLabel(),
-        [this](const QString &label) { choosePeriod(label); }, [this] { m_model.reload(); }, makeFigures(),
-        m_flowPanel, m_outflowPanel, assistant, activity, this);
+        [this](const QString &label) { choosePeriod(label); }, [this] { m_model.reload(); }, makeFigures(), m_flowPanel,
+        m_outflowPanel, assistant, activity, this);
     layout->addWidget(m_shell);
     if (!m_model.loadError().isEmpty())
         m_shell->setNotice(makeErrorNotice(m_model.loadError()));
@@ -73,7 +72,8 @@ QWidget *DashboardPage::makeErrorNotice(const QString &text)
     box->setObjectName(QStringLiteral("dashboardError"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#dashboardError { background: %1; border: 1px solid %2;"
-                                      " border-radius: 14px; }").arg(theme::hex(theme::kError50), theme::hex(theme::kError200)));
+                                      " border-radius: 14px; }")
+                           .arg(theme::hex(theme::kError50), theme::hex(theme::kError200)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(18, 14, 18, 14);
     auto *icon = new theme::IconLabel(QStringLiteral("error_outline"), 22, theme::kError, box);
@@ -88,7 +88,7 @@ QWidget *DashboardPage::makeErrorNotice(const QString &text)
     retry->setCursor(Qt::PointingHandCursor);
     retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                         " border-radius: 8px; padding: 8px 16px; font-weight: 600; }")
-                                            .arg(theme::hex(theme::kError)));
+                             .arg(theme::hex(theme::kError)));
     connect(retry, &QPushButton::clicked, this, [this] { m_model.reload(); });
     row->addWidget(icon);
     row->addWidget(label, 1);
@@ -104,7 +104,8 @@ QWidget *DashboardPage::makeFigures()
     box->setObjectName(QStringLiteral("dashboardFigures"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#dashboardFigures { background: white; border: 1px solid %1;"
-                                      " border-radius: 18px; }").arg(theme::hex(kFiguresFrame)));
+                                      " border-radius: 18px; }")
+                           .arg(theme::hex(kFiguresFrame)));
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(12);
@@ -139,7 +140,8 @@ QWidget *DashboardPage::makeFlow()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText, content));
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText,
+                                         content));
         return content;
     }
     column->addWidget(new CashFlowChart(m_model.chart(), content));
@@ -158,17 +160,20 @@ QWidget *DashboardPage::makeOutflow()
     column->setContentsMargins(0, 0, 0, 0);
     const dashboard::Outflow outflow = m_model.outflow();
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText, content), 0, Qt::AlignCenter);
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText,
+                                         content),
+                          0, Qt::AlignCenter);
         return content;
     }
     if (!(outflow.total() > 0)) {
-        auto *none = section::label(QStringLiteral("Aucune sortie sur la période"), 13, QFont::Normal, theme::kMutedText, content);
+        auto *none = section::label(QStringLiteral("Aucune sortie sur la période"), 13, QFont::Normal,
+                                    theme::kMutedText, content);
         none->setObjectName(QStringLiteral("noOutflow"));
         column->addWidget(none, 0, Qt::AlignCenter);
         return content;
     }
-    column->addWidget(new OutflowPie(outflow, m_model.pieTouchIndex(), [this](int slice) { m_model.touchPie(slice); },
-                                     content),
+    column->addWidget(new OutflowPie(
+                          outflow, m_model.pieTouchIndex(), [this](int slice) { m_model.touchPie(slice); }, content),
                       1);
     column->addWidget(makeLegend({{theme::kError, QStringLiteral("Dépenses")},
                                   {theme::kAccent, QStringLiteral("Paiements salaires")}},
@@ -183,11 +188,14 @@ QWidget *DashboardPage::makeActivity()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!m_model.figuresError().isEmpty()) {
-        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText, content), 0, Qt::AlignTop);
+        column->addWidget(section::label(QStringLiteral("Données indisponibles"), 13, QFont::Normal, theme::kMutedText,
+                                         content),
+                          0, Qt::AlignTop);
         return content;
     }
     if (m_model.activity().isEmpty()) {
-        auto *none = section::label(QStringLiteral("Aucune activité récente"), 13, QFont::Normal, theme::kMutedText, content);
+        auto *none =
+            section::label(QStringLiteral("Aucune activité récente"), 13, QFont::Normal, theme::kMutedText, content);
         none->setObjectName(QStringLiteral("noActivity"));
         column->addWidget(none, 0, Qt::AlignTop | Qt::AlignLeft);
         return content;

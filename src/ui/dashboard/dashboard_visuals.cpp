@@ -56,10 +56,13 @@ DashboardMetric::DashboardMetric(const QString &label, const QString &valueText,
         m_entrance = v;
         update();
     });
-    m_hoverAnimation = motion::animation(this, 220, [this](double v) {
-        m_hover = v;
-        update();
-    }, QEasingCurve::Linear);
+    m_hoverAnimation = motion::animation(
+        this, 220,
+        [this](double v) {
+            m_hover = v;
+            update();
+        },
+        QEasingCurve::Linear);
     m_entranceAnimation->start();
 }
 
@@ -177,7 +180,9 @@ DashboardMetric::ValueLayout DashboardMetric::valueLayout(int cardWidth) const
     fit = ValueLayout();
     fit.chipWidth = QFontMetrics(theme::font(10, QFont::Bold)).horizontalAdvance(m_comparison) + 12;
     const int inner = cardWidth - 28;
-    const auto widthAt = [this](int px) { return QFontMetrics(theme::font(px, QFont::Bold)).horizontalAdvance(m_value); };
+    const auto widthAt = [this](int px) {
+        return QFontMetrics(theme::font(px, QFont::Bold)).horizontalAdvance(m_value);
+    };
     const int beside = inner - fit.chipWidth - 8;
     for (int px = kValuePixelSize; px >= 14; --px) {
         if (widthAt(px) <= beside) {
@@ -210,7 +215,8 @@ int DashboardMetric::labelPixelSize(int room) const
 bool DashboardMetric::labelFits() const
 {
     const int room = width() - 12 - 28;
-    return QFontMetrics(theme::font(labelPixelSize(room), QFont::DemiBold)).horizontalAdvance(m_label.toUpper()) <= room;
+    return QFontMetrics(theme::font(labelPixelSize(room), QFont::DemiBold)).horizontalAdvance(m_label.toUpper())
+           <= room;
 }
 
 bool DashboardMetric::valueFits() const
@@ -328,8 +334,8 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     auto *header = new QWidget(m_body);
     header->setObjectName(QStringLiteral("dashboardHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#dashboardHeader { background: %1; border-radius: 18px; }")
-                              .arg(theme::hex(kHeaderBackground)));
+    header->setStyleSheet(
+        QStringLiteral("#dashboardHeader { background: %1; border-radius: 18px; }").arg(theme::hex(kHeaderBackground)));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 22, 24, 22);
     headerRow->setSpacing(16);
@@ -385,7 +391,7 @@ DashboardShell::DashboardShell(const QString &title, const QString &greeting, co
     refresh->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2;"
                                           " border-radius: 10px; padding: 8px; }"
                                           "QToolButton:hover { background: %2; }")
-                                              .arg(theme::hex(theme::kGray900), theme::hex(theme::kGray800)));
+                               .arg(theme::hex(theme::kGray900), theme::hex(theme::kGray800)));
     connect(refresh, &QToolButton::clicked, this, [onRefresh] {
         if (onRefresh)
             onRefresh();

@@ -117,9 +117,9 @@ class DashboardShell : public QWidget {
 public:
     // dateText is today's date as the header shows it.
     DashboardShell(const QString &title, const QString &greeting, const QString &dateText, const QString &periodLabel,
-                   std::function<void(const QString &)> onPeriod, std::function<void()> onRefresh,
-                   QWidget *figures, DashboardPanel *flow, DashboardPanel *outflow, DashboardPanel *assistant,
-                   DashboardPanel *activity, QWidget *parent = nullptr);
+                   std::function<void(const QString &)> onPeriod, std::function<void()> onRefresh, QWidget *figures,
+                   DashboardPanel *flow, DashboardPanel *outflow, DashboardPanel *assistant, DashboardPanel *activity,
+                   QWidget *parent = nullptr);
     ~DashboardShell() override;
 
     QString title() const;

@@ -155,8 +155,9 @@ PaymentCard::PaymentCard(const PaymentDistribution &payment, const Distributions
     auto *rest = new QWidget(this);
     rest->setObjectName(QStringLiteral("destinationFrame"));
     rest->setAttribute(Qt::WA_StyledBackground);
-    rest->setStyleSheet(QStringLiteral("QWidget#destinationFrame { border: 1px solid %1; background: %2; border-radius: 12px; }")
-                            .arg(theme::hex(theme::kAccent200), theme::hex(kDestinationFill)));
+    rest->setStyleSheet(
+        QStringLiteral("QWidget#destinationFrame { border: 1px solid %1; background: %2; border-radius: 12px; }")
+            .arg(theme::hex(theme::kAccent200), theme::hex(kDestinationFill)));
     auto *restColumn = new QVBoxLayout(rest);
     restColumn->setContentsMargins(12, 10, 12, 10);
     restColumn->addWidget(caption(QStringLiteral("DESTINATION DU RESTE"), rest));
@@ -231,7 +232,8 @@ protected:
         const QRectF chevron(width() - 18 - 22, (height() - 22) / 2.0, 22, 22);
         p.setPen(theme::kMutedText);
         p.setFont(theme::iconFont(22));
-        p.drawText(chevron, Qt::AlignCenter, theme::iconText(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more")));
+        p.drawText(chevron, Qt::AlignCenter,
+                   theme::iconText(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more")));
         const qreal left = badge.right() + 14;
         const int room = int(chevron.left() - 14 - left);
         p.setFont(theme::font(15, QFont::Bold));
@@ -268,7 +270,8 @@ QString PartnerCard::name() const { return m_partner.partner.name; }
 
 QString PartnerCard::subtitle() const
 {
-    return QString::number(m_partner.payments.size()) + QStringLiteral(" encaissement(s)  /  ") + distribution::money(m_partner.total());
+    return QString::number(m_partner.payments.size()) + QStringLiteral(" encaissement(s)  /  ")
+           + distribution::money(m_partner.total());
 }
 
 void PartnerCard::paintEvent(QPaintEvent *)

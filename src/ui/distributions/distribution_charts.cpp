@@ -222,7 +222,8 @@ PaymentGraphic::PaymentGraphic(const PaymentDistribution &payment, QWidget *pare
     whole->setTextFormat(Qt::PlainText);
     whole->setObjectName(QStringLiteral("graphicWhole"));
     whole->setFont(theme::font(11, QFont::DemiBold));
-    whole->setStyleSheet(QStringLiteral("color: %1;").arg(payment.valid ? theme::hex(theme::kAccent) : theme::hex(theme::kError600)));
+    whole->setStyleSheet(
+        QStringLiteral("color: %1;").arg(payment.valid ? theme::hex(theme::kAccent) : theme::hex(theme::kError600)));
     header->addWidget(caption);
     header->addStretch();
     header->addWidget(whole);
@@ -236,8 +237,8 @@ PaymentGraphic::PaymentGraphic(const PaymentDistribution &payment, QWidget *pare
     bar->setObjectName(QStringLiteral("paymentBar"));
     bar->setFixedHeight(30);
     bar->setMaximumWidth(620);
-    bar->setStyleSheet(QStringLiteral("QWidget#paymentBar { background: %1; border-radius: 6px; }")
-                           .arg(theme::hex(theme::kSlate100)));
+    bar->setStyleSheet(
+        QStringLiteral("QWidget#paymentBar { background: %1; border-radius: 6px; }").arg(theme::hex(theme::kSlate100)));
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *segments = new QHBoxLayout(bar);
     segments->setContentsMargins(0, 0, 0, 0);

@@ -29,8 +29,9 @@ QLabel *iconBadge(const QString &icon, int iconSize, const QColor &colour, int s
     badge->setTextFormat(Qt::PlainText);
     badge->setFixedSize(side, side);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px; border: none;").arg(theme::hexAlpha(colour, alpha)).arg(radius));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; border: none;")
+                             .arg(theme::hexAlpha(colour, alpha))
+                             .arg(radius));
     badge->setPixmap(theme::icon(icon, iconSize, colour).pixmap(iconSize, iconSize));
     return badge;
 }
@@ -53,16 +54,10 @@ protected:
         if (watched != m_widget)
             return false;
         switch (event->type()) {
-        case QEvent::Enter:
-            m_timer.start();
-            break;
-        case QEvent::Leave:
-            m_timer.stop();
-            break;
-        case QEvent::ToolTip:
-            return true; // the timer shows it
-        default:
-            break;
+        case QEvent::Enter: m_timer.start(); break;
+        case QEvent::Leave: m_timer.stop(); break;
+        case QEvent::ToolTip: return true; // the timer shows it
+        default: break;
         }
         return false;
     }
@@ -184,7 +179,8 @@ MetricTile::MetricTile(const QString &label, const QString &value, const QString
     setGraphicsEffect(m_shadow);
     applyHover(0);
     m_controller->setDuration(220);
-    connect(m_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { applyHover(v.toReal()); });
+    connect(m_controller, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { applyHover(v.toReal()); });
 }
 
 void MetricTile::applyHover(qreal t)

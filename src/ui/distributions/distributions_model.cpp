@@ -14,8 +14,8 @@ namespace distribution {
 
 const std::array<QColor, kPartCount> &partColours()
 {
-    static const std::array<QColor, kPartCount> colours{theme::kSlate800, theme::kLime,
-                                                        theme::kError600, theme::kAccent};
+    static const std::array<QColor, kPartCount> colours{theme::kSlate800, theme::kLime, theme::kError600,
+                                                        theme::kAccent};
     return colours;
 }
 
@@ -38,8 +38,7 @@ QString graphicLabel(int part)
 using namespace distribution;
 
 DistributionsModel::DistributionsModel(UiContext &ctx, QObject *parent)
-    : QObject(parent), m_ctx(ctx),
-      m_clock(ctx.clock())
+    : QObject(parent), m_ctx(ctx), m_clock(ctx.clock())
 {
 }
 
@@ -133,7 +132,8 @@ QList<const PartnerDistribution *> DistributionsModel::visiblePartners() const
 
 QString DistributionsModel::countText() const
 {
-    return QString::number(visiblePartners().size()) + QStringLiteral(" / ") + QString::number(m_calculation.partners.size());
+    return QString::number(visiblePartners().size()) + QStringLiteral(" / ")
+           + QString::number(m_calculation.partners.size());
 }
 
 qsizetype DistributionsModel::paymentCount() const
@@ -159,8 +159,8 @@ QList<CheckLine> DistributionsModel::checks() const
     return {
         {QStringLiteral("Parts fondateurs"), toFixed(m_calculation.shareTotal, 0) + QStringLiteral(" %"),
          sharesComplete(m_calculation.shareTotal)},
-        {QStringLiteral("Regle de distribution"), balanced(t) ? QStringLiteral("Equilibree") : QStringLiteral("A verifier"),
-         balanced(t)},
+        {QStringLiteral("Regle de distribution"),
+         balanced(t) ? QStringLiteral("Equilibree") : QStringLiteral("A verifier"), balanced(t)},
         {QStringLiteral("Part Brivane"), distribution::money(t.productShare), true},
     };
 }

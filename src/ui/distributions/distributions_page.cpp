@@ -69,8 +69,10 @@ QWidget *panel(const QString &name, bool dark = false)
     auto *w = new QWidget;
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(dark ? QStringLiteral("QWidget#%1 { background: %2; border-radius: 18px; }").arg(name, theme::hex(theme::kText))
-                          : QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; border-radius: 18px; }").arg(name, theme::hex(theme::kBorder)));
+    w->setStyleSheet(
+        dark ? QStringLiteral("QWidget#%1 { background: %2; border-radius: 18px; }").arg(name, theme::hex(theme::kText))
+             : QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; border-radius: 18px; }")
+                   .arg(name, theme::hex(theme::kBorder)));
     return w;
 }
 
@@ -249,7 +251,8 @@ void DistributionsPage::rebuild()
         auto *view = new QWidget(this);
         view->setObjectName(QStringLiteral("distributionsError"));
         view->setAttribute(Qt::WA_StyledBackground);
-        view->setStyleSheet(QStringLiteral("QWidget#distributionsError { background: %1; }").arg(theme::hex(theme::kBackground)));
+        view->setStyleSheet(
+            QStringLiteral("QWidget#distributionsError { background: %1; }").arg(theme::hex(theme::kBackground)));
         auto *column = new QVBoxLayout(view);
         column->addStretch();
         auto *message = section::label(m_model.error(), 15, QFont::Medium, theme::kText, view);
@@ -257,11 +260,14 @@ void DistributionsPage::rebuild()
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
         column->addWidget(message);
-        auto *retry = new QPushButton(theme::icon(QStringLiteral("refresh"), 18, Qt::white), QStringLiteral("Reessayer"), view);
+        auto *retry =
+            new QPushButton(theme::icon(QStringLiteral("refresh"), 18, Qt::white), QStringLiteral("Reessayer"), view);
         retry->setObjectName(QStringLiteral("retryButton"));
         retry->setCursor(Qt::PointingHandCursor);
-        retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 10px 20px; }")
-                                 .arg(theme::hex(theme::kAccent)));
+        retry->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 10px 20px; }")
+                .arg(theme::hex(theme::kAccent)));
         connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
         column->addSpacing(16);
         column->addWidget(retry, 0, Qt::AlignHCenter);
@@ -281,7 +287,8 @@ QWidget *DistributionsPage::buildLoaded()
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("distributionsColumn"));
-    content->setStyleSheet(QStringLiteral("QWidget#distributionsColumn { background: %1; }").arg(theme::hex(theme::kBackground)));
+    content->setStyleSheet(
+        QStringLiteral("QWidget#distributionsColumn { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(32, 28, 32, 40);
     column->setSpacing(24);
@@ -289,14 +296,16 @@ QWidget *DistributionsPage::buildLoaded()
     column->addWidget(buildHeader());
     if (m_model.showsShareBanner()) {
         auto *banner = panel(QStringLiteral("shareBanner"));
-        banner->setStyleSheet(QStringLiteral("QWidget#shareBanner { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                  .arg(theme::hex(theme::kError50), theme::hex(theme::kError200)));
+        banner->setStyleSheet(
+            QStringLiteral("QWidget#shareBanner { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                .arg(theme::hex(theme::kError50), theme::hex(theme::kError200)));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(18, 14, 18, 14);
         row->addWidget(new theme::IconLabel(QStringLiteral("error"), 22, theme::kError600, banner));
-        auto *message = section::label(QStringLiteral("Erreur de configuration: les parts des fondateurs doivent totaliser exactement 100 %. "
-                                            "La seconde repartition est suspendue."),
-                             13, QFont::DemiBold, theme::kError700, banner);
+        auto *message = section::label(
+            QStringLiteral("Erreur de configuration: les parts des fondateurs doivent totaliser exactement 100 %. "
+                           "La seconde repartition est suspendue."),
+            13, QFont::DemiBold, theme::kError700, banner);
         message->setObjectName(QStringLiteral("shareBannerText"));
         message->setWordWrap(true);
         row->addWidget(message, 1);
@@ -307,14 +316,18 @@ QWidget *DistributionsPage::buildLoaded()
     column->addWidget(captionText(QStringLiteral("POSITION GLOBALE")));
     const Totals &t = m_model.totals();
     auto *metrics = new AdaptiveRow(QStringLiteral("metricTiles"), kTilesInOneRowFrom, 2, 16);
-    metrics->add(new MetricTile(QStringLiteral("Paiements recus"), distribution::money(t.received), QStringLiteral("payments"),
-                                kReceivedTone), 1);
-    metrics->add(new MetricTile(QStringLiteral("Part des personnes"), distribution::money(t.people), QStringLiteral("group"),
-                                kPeopleTone), 1);
-    metrics->add(new MetricTile(QStringLiteral("Part Brivane"), distribution::money(t.productShare), QStringLiteral("business"),
-                                theme::kAccent), 1);
+    metrics->add(new MetricTile(QStringLiteral("Paiements recus"), distribution::money(t.received),
+                                QStringLiteral("payments"), kReceivedTone),
+                 1);
+    metrics->add(new MetricTile(QStringLiteral("Part des personnes"), distribution::money(t.people),
+                                QStringLiteral("group"), kPeopleTone),
+                 1);
+    metrics->add(new MetricTile(QStringLiteral("Part Brivane"), distribution::money(t.productShare),
+                                QStringLiteral("business"), theme::kAccent),
+                 1);
     metrics->add(new MetricTile(QStringLiteral("Fonds entreprise"), distribution::money(t.enterpriseFund),
-                                QStringLiteral("account_balance"), kFundTone), 1);
+                                QStringLiteral("account_balance"), kFundTone),
+                 1);
     column->addWidget(metrics);
 
     column->addWidget(buildOverview());
@@ -339,11 +352,13 @@ QWidget *DistributionsPage::buildHeader()
     row->setContentsMargins(28, 24, 28, 24);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(6);
-    QLabel *kicker = section::label(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, theme::kAccent);
+    QLabel *kicker =
+        section::label(QStringLiteral("DULMORA FINANCE  /  DISTRIBUTIONS"), 11, QFont::Bold, theme::kAccent);
     titles->addWidget(kicker);
     titles->addWidget(section::label(QStringLiteral("Calcul des parts"), 28, QFont::Bold, theme::kWhite));
-    QLabel *subtitle = section::label(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
-                            QFont::Normal, theme::kSlate400);
+    QLabel *subtitle =
+        section::label(QStringLiteral("Vue de controle des encaissements et des allocations economiques."), 13,
+                       QFont::Normal, theme::kSlate400);
     // Long lines wrap in a narrow window rather than widening the page.
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
@@ -356,9 +371,11 @@ QWidget *DistributionsPage::buildHeader()
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setCursor(Qt::PointingHandCursor);
     exportButton->setFont(theme::font(13, QFont::DemiBold));
-    exportButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 10px 18px; }"
-                                               "QPushButton:hover { background: %2; }")
-                                                   .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600)));
+    exportButton->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 10px 18px; }"
+            "QPushButton:hover { background: %2; }")
+            .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600)));
     connect(exportButton, &QPushButton::clicked, this, [this] { exportDistributionReport(); });
     actions->addWidget(exportButton);
     auto *icons = new QHBoxLayout;
@@ -370,9 +387,10 @@ QWidget *DistributionsPage::buildHeader()
         b->setIconSize(QSize(20, 20));
         b->setToolTip(tip);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; padding: 8px; }"
-                                        "QToolButton:hover { background: %2; }")
-                                            .arg(theme::hex(theme::kSlate800), theme::hex(theme::kSlate700)));
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: none; border-radius: 10px; padding: 8px; }"
+                           "QToolButton:hover { background: %2; }")
+                .arg(theme::hex(theme::kSlate800), theme::hex(theme::kSlate700)));
         return b;
     };
     QToolButton *refresh = iconButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"),
@@ -404,8 +422,9 @@ QWidget *DistributionsPage::buildOverview()
     QLabel *question = section::label(QStringLiteral("Ou va chaque franc ?"), 20, QFont::Bold, theme::kWhite);
     question->setWordWrap(true);
     mixTexts->addWidget(question);
-    QLabel *count = section::label(QString::number(m_model.paymentCount()) + QStringLiteral(" encaissement(s) analyses"), 12,
-                         QFont::Normal, theme::kSlate400);
+    QLabel *count =
+        section::label(QString::number(m_model.paymentCount()) + QStringLiteral(" encaissement(s) analyses"), 12,
+                       QFont::Normal, theme::kSlate400);
     count->setObjectName(QStringLiteral("paymentCount"));
     count->setWordWrap(true);
     mixTexts->addWidget(count);
@@ -477,8 +496,9 @@ QWidget *DistributionsPage::buildGrandSplit()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(sectionHead(QStringLiteral("GRANDE REPARTITION GLOBALE"),
-                                  QStringLiteral("Le solde Brivane, puis sa ventilation juridique et operationnelle.")));
+    column->addWidget(
+        sectionHead(QStringLiteral("GRANDE REPARTITION GLOBALE"),
+                    QStringLiteral("Le solde Brivane, puis sa ventilation juridique et operationnelle.")));
     auto *row = new AdaptiveRow(QStringLiteral("grandSplitPanels"), kPanelsSideBySideFrom, 1, 18);
 
     // The flow of the payments.
@@ -491,14 +511,16 @@ QWidget *DistributionsPage::buildGrandSplit()
     flowHead->addWidget(amountText(distribution::money(t.received), 15, theme::kText));
     flowColumn->addLayout(flowHead);
     const PartAmounts amounts = partAmounts(t);
-    static const QStringList captions{QStringLiteral("Enveloppe opérationnelle"), QStringLiteral("Parts directes des membres"),
+    static const QStringList captions{QStringLiteral("Enveloppe opérationnelle"),
+                                      QStringLiteral("Parts directes des membres"),
                                       QStringLiteral("Apporteur du partenaire"), QStringLiteral("Solde de l entité")};
     for (int i = 0; i < kPartCount; ++i) {
         const double ratio = t.received == 0 ? 0 : amounts[i] / t.received;
         const QString percent = toFixed(ratio * 100, 1) + QStringLiteral(" %");
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("flowRow"));
-        line->setToolTip(ringLabel(i) + QStringLiteral(" · ") + percent + QStringLiteral(" · ") + distribution::money(amounts[i]));
+        line->setToolTip(ringLabel(i) + QStringLiteral(" · ") + percent + QStringLiteral(" · ")
+                         + distribution::money(amounts[i]));
         auto *lineColumn = new QVBoxLayout(line);
         lineColumn->setContentsMargins(0, 2, 0, 2);
         lineColumn->setSpacing(6);
@@ -530,8 +552,8 @@ QWidget *DistributionsPage::buildGrandSplit()
     founderHead->addWidget(captionText(QStringLiteral("VENTILATION DU SOLDE BRIVANE")), 1);
     founderHead->addWidget(amountText(distribution::money(t.productShare), 15, theme::kAccent600));
     founderColumn->addLayout(founderHead);
-    founderColumn->addWidget(section::label(QStringLiteral("Répartition selon les parts des fondateurs"), 12, QFont::Normal,
-                                  theme::kMutedText));
+    founderColumn->addWidget(section::label(QStringLiteral("Répartition selon les parts des fondateurs"), 12,
+                                            QFont::Normal, theme::kMutedText));
     const auto founderRow = [](QWidget *picture, const QString &name, const QString &caption, double amount) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("founderRow"));
@@ -552,7 +574,8 @@ QWidget *DistributionsPage::buildGrandSplit()
     };
     for (const FounderShare &share : m_model.calculation().founders)
         founderColumn->addWidget(founderRow(avatar(share.founder, m_ctx.imagesFolder()), share.founder.fullName,
-                                            toFixed(share.percent, 0) + QStringLiteral(" % des parts"), share.productPart));
+                                            toFixed(share.percent, 0) + QStringLiteral(" % des parts"),
+                                            share.productPart));
     if (m_model.showsOperatingRows()) {
         founderColumn->addWidget(divider());
         QWidget *logo;
@@ -586,13 +609,14 @@ QWidget *DistributionsPage::buildGrandSplit()
         auto *fundLayout = new QVBoxLayout(fundBox);
         fundLayout->setContentsMargins(0, 0, 0, 0);
         fundLayout->addWidget(square(theme::kAccent, 10), 0, Qt::AlignCenter);
-        QWidget *fund = founderRow(fundBox, QStringLiteral("Fonds propre"), QStringLiteral("Solde destiné à l entreprise"),
-                                   t.enterpriseFund);
+        QWidget *fund = founderRow(fundBox, QStringLiteral("Fonds propre"),
+                                   QStringLiteral("Solde destiné à l entreprise"), t.enterpriseFund);
         fund->setObjectName(QStringLiteral("fundRow"));
         founderColumn->addWidget(fund);
     }
     founderColumn->addStretch();
-    row->add(new HoverFrame(founders, QStringLiteral("Explorer la ventilation des fondateurs"), QMargins(4, 4, 4, 4)), 1);
+    row->add(new HoverFrame(founders, QStringLiteral("Explorer la ventilation des fondateurs"), QMargins(4, 4, 4, 4)),
+             1);
     column->addWidget(row);
     return section;
 }
@@ -614,12 +638,14 @@ QWidget *DistributionsPage::buildPartnerSection()
     search->setPlaceholderText(QStringLiteral("Rechercher un partenaire ou une entreprise"));
     search->setFont(theme::font(13));
     search->setMinimumHeight(40);
-    search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 10px; padding: 0 8px; }"
-                                         "QLineEdit:focus { border-color: %2; }")
-                                             .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
+    search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 10px; padding: 0 8px; }"
+                       "QLineEdit:focus { border-color: %2; }")
+            .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
     search->setText(m_model.searchText());
-    auto *clear = search->addAction(theme::icon(QStringLiteral("close"), 18, theme::kMutedText), QLineEdit::TrailingPosition);
+    auto *clear =
+        search->addAction(theme::icon(QStringLiteral("close"), 18, theme::kMutedText), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearch"));
     clear->setToolTip(QStringLiteral("Effacer la recherche"));
     clear->setVisible(!m_model.searchText().isEmpty());
@@ -639,9 +665,12 @@ QWidget *DistributionsPage::buildPartnerSection()
     chip->setCursor(Qt::PointingHandCursor);
     chip->setToolTip(QStringLiteral("Afficher uniquement les distributions invalides"));
     chip->setMinimumHeight(40);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 20px; padding: 0 16px; color: %2; }"
-                                       "QPushButton:checked { background: %3; border-color: %4; color: %5; }")
-                                           .arg(theme::hex(theme::kBorder), theme::hex(theme::kSlate700), theme::hex(theme::kError50), theme::hex(theme::kError300), theme::hex(theme::kError700)));
+    chip->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: white; border: 1px solid %1; border-radius: 20px; padding: 0 16px; color: %2; }"
+            "QPushButton:checked { background: %3; border-color: %4; color: %5; }")
+            .arg(theme::hex(theme::kBorder), theme::hex(theme::kSlate700), theme::hex(theme::kError50),
+                 theme::hex(theme::kError300), theme::hex(theme::kError700)));
     connect(chip, &QPushButton::toggled, this, [this](bool on) { m_model.setAnomaliesOnly(on); });
     toolbar->addWidget(chip);
 
@@ -669,12 +698,13 @@ void DistributionsPage::buildPartnerList()
     auto *empty = new QWidget(owner);
     empty->setObjectName(QStringLiteral("emptyBox"));
     empty->setAttribute(Qt::WA_StyledBackground);
-    empty->setStyleSheet(QStringLiteral("QWidget#emptyBox { background: white; border: 1px dashed %1; border-radius: 16px; }")
-                             .arg(theme::hex(theme::kSlate300)));
+    empty->setStyleSheet(
+        QStringLiteral("QWidget#emptyBox { background: white; border: 1px dashed %1; border-radius: 16px; }")
+            .arg(theme::hex(theme::kSlate300)));
     auto *emptyLayout = new QVBoxLayout(empty);
     emptyLayout->setContentsMargins(24, 32, 24, 32);
     QLabel *message = section::label(QStringLiteral("Aucun partenaire ou paiement enregistre."), 14, QFont::Medium,
-                           theme::kMutedText, empty);
+                                     theme::kMutedText, empty);
     message->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(message);
     m_partnerList->addWidget(empty);
@@ -733,10 +763,12 @@ QCoro::Task<void> DistributionsPage::exportDistributionReport()
     auto *dialog = new DialogSheet(this, QStringLiteral("Rapport exporté"), 500);
     dialog->setObjectName(QStringLiteral("reportDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QLabel *where = dialog->addText(QStringLiteral("Le rapport complet a été enregistré ici :\n") + path, theme::kSlate700);
+    QLabel *where =
+        dialog->addText(QStringLiteral("Le rapport complet a été enregistré ici :\n") + path, theme::kSlate700);
     where->setObjectName(QStringLiteral("reportPath"));
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPushButton *close = dialog->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
+    QPushButton *close =
+        dialog->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
     close->setObjectName(QStringLiteral("closeReport"));
     // Opening leaves the dialog up, so the path stays readable.
     // A viewer that does not start is told over the dialog.
@@ -757,7 +789,8 @@ void DistributionsPage::showMethodDialog()
                     theme::kSlate700);
     const QList<QStringList> steps{
         {"01", "Base", "Chaque paiement effectivement recu"},
-        {"02", "Distribution", "20 % realisation, 30 % pour Brivane, 5 % par fondateur, introduction selon le premier paiement"},
+        {"02", "Distribution",
+         "20 % realisation, 30 % pour Brivane, 5 % par fondateur, introduction selon le premier paiement"},
         {"03", "Reste", "Tout le solde revient a Brivane"},
         {"04", "Ventilation", "La part Brivane est repartie selon les parts des fondateurs"},
     };
@@ -766,8 +799,9 @@ void DistributionsPage::showMethodDialog()
         line->setObjectName(QStringLiteral("methodStep"));
         line->setWordWrap(true);
         line->setTextFormat(Qt::RichText);
-        line->setText(QStringLiteral("<span style=\"color:%1;font-weight:700\">%2</span>&nbsp;&nbsp;<b>%3</b>&nbsp;&nbsp;%4")
-                          .arg(theme::hex(theme::kAccent), step[0], step[1].toHtmlEscaped(), step[2].toHtmlEscaped()));
+        line->setText(
+            QStringLiteral("<span style=\"color:%1;font-weight:700\">%2</span>&nbsp;&nbsp;<b>%3</b>&nbsp;&nbsp;%4")
+                .arg(theme::hex(theme::kAccent), step[0], step[1].toHtmlEscaped(), step[2].toHtmlEscaped()));
         line->setFont(theme::font(13));
         dialog->body()->addWidget(line);
     }

@@ -32,8 +32,10 @@ void showChoice(QPushButton *b, const QString &icon, const QString &text, bool h
     const QColor color = highlighted ? theme::kAccent : theme::kMutedText;
     b->setIcon(theme::icon(icon, 20, color));
     b->setText(text);
-    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; padding: 12px; color: %2; }")
-                         .arg(highlighted ? theme::kAccent.name() : theme::hex(theme::kBorder), color.name()));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { text-align: left; background: white; border: 1px solid %1; padding: 12px; color: %2; }")
+            .arg(highlighted ? theme::kAccent.name() : theme::hex(theme::kBorder), color.name()));
 }
 
 } // namespace
@@ -54,17 +56,21 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
 {
     const bool editing = employee.has_value();
     QPointer<DialogSheet> sheet =
-        new DialogSheet(parent, editing ? QStringLiteral("Modifier l'employé") : QStringLiteral("Ajouter un employé"), 400);
+        new DialogSheet(parent, editing ? QStringLiteral("Modifier l'employé") : QStringLiteral("Ajouter un employé"),
+                        400);
     sheet->setObjectName(QStringLiteral("employeeForm"));
-    QLineEdit *name = sheet->addField(QStringLiteral("Nom complet"), QStringLiteral("person"), editing ? employee->fullName : QString());
+    QLineEdit *name = sheet->addField(QStringLiteral("Nom complet"), QStringLiteral("person"),
+                                      editing ? employee->fullName : QString());
     name->setObjectName(QStringLiteral("formName"));
     QLineEdit *position = sheet->addField(QStringLiteral("Position"), QStringLiteral("work"),
                                           editing ? employee->position.value_or(QString()) : QString());
     position->setObjectName(QStringLiteral("formPosition"));
-    QLineEdit *contact = sheet->addField(QStringLiteral("Contact"), QStringLiteral("phone"), editing ? employee->contact : QString());
+    QLineEdit *contact =
+        sheet->addField(QStringLiteral("Contact"), QStringLiteral("phone"), editing ? employee->contact : QString());
     contact->setObjectName(QStringLiteral("formContact"));
-    QLineEdit *salaryEdit = sheet->addField(QStringLiteral("Salaire mensuel (optionnel)"), QStringLiteral("payments"),
-                                            editing && employee->monthlySalary ? salaryText(*employee->monthlySalary) : QString());
+    QLineEdit *salaryEdit =
+        sheet->addField(QStringLiteral("Salaire mensuel (optionnel)"), QStringLiteral("payments"),
+                        editing && employee->monthlySalary ? salaryText(*employee->monthlySalary) : QString());
     salaryEdit->setObjectName(QStringLiteral("formSalary"));
     salaryEdit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 
@@ -112,69 +118,71 @@ QCoro::Task<bool> runEmployeeForm(QWidget *parent, EmployeesModel &model, std::o
         refresh();
     });
     ImgBBService *images = &model.images();
-    QObject::connect(photoLine, &QPushButton::clicked, sheet, [sheet, picks, refresh, chooseImage, images]() -> QCoro::Task<void> {
-        QPointer<DialogSheet> guard(sheet);
-        const QString path = chooseImage ? chooseImage() : QString();
-        if (path.isEmpty())
-            co_return;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            theme::showSnackBar(guard, QStringLiteral("Erreur: impossible de lire l’image choisie."), theme::Notice::Error, 5000);
-            co_return;
-        }
-        const QByteArray bytes = f.readAll();
-        const auto address = co_await images->uploadImageFromBytes(bytes);
-        if (!guard || !address)
-            co_return;
-        picks->photo = *address;
-        refresh();
-    });
+    QObject::connect(photoLine, &QPushButton::clicked, sheet,
+                     [sheet, picks, refresh, chooseImage, images]() -> QCoro::Task<void> {
+                         QPointer<DialogSheet> guard(sheet);
+                         const QString path = chooseImage ? chooseImage() : QString();
+                         if (path.isEmpty())
+                             co_return;
+                         QFile f(path);
+                         if (!f.open(QIODevice::ReadOnly)) {
+                             theme::showSnackBar(guard, QStringLiteral("Erreur: impossible de lire l’image choisie."),
+                                                 theme::Notice::Error, 5000);
+                             co_return;
+                         }
+                         const QByteArray bytes = f.readAll();
+                         const auto address = co_await images->uploadImageFromBytes(bytes);
+                         if (!guard || !address)
+                             co_return;
+                         picks->photo = *address;
+                         refresh();
+                     });
 
     QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2);
     QPushButton *save = sheet->addButton(editing ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"),
                                          DialogSheet::ButtonStyle::Filled, -1);
     save->setObjectName(QStringLiteral("formSave"));
     QPointer<EmployeesModel> owner(&model);
-    QObject::connect(save, &QPushButton::clicked, sheet,
-                     [sheet, picks, name, position, contact, salaryEdit, employee, editing, owner, save,
-                      cancel]() -> QCoro::Task<void> {
-        QPointer<DialogSheet> guard(sheet);
-        if (!owner || picks->saving)
-            co_return;
-        const EmployeesModel::FormInput input{name->text(), position->text(), contact->text(), salaryEdit->text(), picks->start,
-                                              picks->photo};
-        switch (EmployeesModel::checkForm(input, editing)) {
-        case EmployeesModel::FormCheck::Incomplete:
-            co_return; // stays open with what was entered
-        case EmployeesModel::FormCheck::BadSalary:
-            theme::showSnackBar(guard, QStringLiteral("Salaire invalide : saisissez un nombre sans espace, avec un point décimal."),
-                                theme::Notice::Error, 5000);
-            co_return;
-        case EmployeesModel::FormCheck::Ok:
-            break;
-        }
-        // The buttons wait while the write runs.
-        const auto setBusy = [guard, picks, save, cancel](bool busy) {
-            picks->saving = busy;
-            if (!guard)
-                return;
-            guard->setDismissible(!busy);
-            save->setEnabled(!busy);
-            cancel->setEnabled(!busy);
-        };
-        setBusy(true);
-        try {
-            co_await owner->saveForm(employee, input);
-        } catch (const std::exception &e) {
-            if (guard) {
-                setBusy(false);
-                theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
+    QObject::connect(
+        save, &QPushButton::clicked, sheet,
+        [sheet, picks, name, position, contact, salaryEdit, employee, editing, owner, save,
+         cancel]() -> QCoro::Task<void> {
+            QPointer<DialogSheet> guard(sheet);
+            if (!owner || picks->saving)
+                co_return;
+            const EmployeesModel::FormInput input{name->text(),       position->text(), contact->text(),
+                                                  salaryEdit->text(), picks->start,     picks->photo};
+            switch (EmployeesModel::checkForm(input, editing)) {
+            case EmployeesModel::FormCheck::Incomplete: co_return; // stays open with what was entered
+            case EmployeesModel::FormCheck::BadSalary:
+                theme::showSnackBar(
+                    guard, QStringLiteral("Salaire invalide : saisissez un nombre sans espace, avec un point décimal."),
+                    theme::Notice::Error, 5000);
+                co_return;
+            case EmployeesModel::FormCheck::Ok: break;
             }
-            co_return;
-        }
-        if (guard)
-            guard->done(1);
-    });
+            // The buttons wait while the write runs.
+            const auto setBusy = [guard, picks, save, cancel](bool busy) {
+                picks->saving = busy;
+                if (!guard)
+                    return;
+                guard->setDismissible(!busy);
+                save->setEnabled(!busy);
+                cancel->setEnabled(!busy);
+            };
+            setBusy(true);
+            try {
+                co_await owner->saveForm(employee, input);
+            } catch (const std::exception &e) {
+                if (guard) {
+                    setBusy(false);
+                    theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, 5000);
+                }
+                co_return;
+            }
+            if (guard)
+                guard->done(1);
+        });
     const int result = co_await sheet->run();
     if (sheet)
         sheet->deleteLater();

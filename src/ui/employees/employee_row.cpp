@@ -28,7 +28,6 @@ namespace employee_row {
 
 namespace {
 
-
 QColor statusColor(const std::optional<PayCycle> &c) { return c && c->alert ? theme::kError : theme::kAccent; }
 QColor balanceColor(double b) { return b >= 0 ? theme::kAccent : theme::kError; }
 
@@ -42,11 +41,11 @@ QProgressBar *cycleBar(const PayCycle &c, int width)
         bar->setFixedWidth(width);
     bar->setRange(0, 1000);
     bar->setValue(int(c.progress * 1000));
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; } QProgressBar::chunk { background: %2; }")
-                           .arg(theme::hex(theme::kBorder), statusColor(c).name()));
+    bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border: none; } QProgressBar::chunk { background: %2; }")
+            .arg(theme::hex(theme::kBorder), statusColor(c).name()));
     return bar;
 }
-
 
 QWidget *paymentPreview(const Employee &e, const DateTime &now)
 {
@@ -56,9 +55,10 @@ QWidget *paymentPreview(const Employee &e, const DateTime &now)
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 2, 0, 0);
     col->setSpacing(3);
-    auto *line = section::label(QStringLiteral("<span style='color:%1; font-weight:400'>Solde </span><b style='color:%2'>%3</b>")
-                          .arg(theme::hex(theme::kMutedText), balanceColor(b).name(), balanceText(b).toHtmlEscaped()),
-                      12, QFont::Medium, theme::kText);
+    auto *line =
+        section::label(QStringLiteral("<span style='color:%1; font-weight:400'>Solde </span><b style='color:%2'>%3</b>")
+                           .arg(theme::hex(theme::kMutedText), balanceColor(b).name(), balanceText(b).toHtmlEscaped()),
+                       12, QFont::Medium, theme::kText);
     line->setTextFormat(Qt::RichText); // built here, the amount escaped
     line->setObjectName(QStringLiteral("balancePreview"));
     col->addWidget(line);
@@ -72,15 +72,16 @@ QWidget *paymentPreview(const Employee &e, const DateTime &now)
         col->addLayout(row);
     } else {
         row->addWidget(cycleBar(*cycle, 90));
-        auto *day = section::label(QString::number(cycle->day) + QStringLiteral("/30 j"), 11, QFont::DemiBold, statusColor(cycle));
+        auto *day = section::label(QString::number(cycle->day) + QStringLiteral("/30 j"), 11, QFont::DemiBold,
+                                   statusColor(cycle));
         day->setObjectName(QStringLiteral("cyclePreview"));
         row->addWidget(day);
         row->addStretch();
         col->addLayout(row);
         // A line of its own, at the right: the person's column stays narrow
         // enough for a small window.
-        auto *next = section::label(QStringLiteral("Prochain paiement : ") + formatDate(cycle->nextPayment), 11, QFont::Normal,
-                          theme::kMutedText);
+        auto *next = section::label(QStringLiteral("Prochain paiement : ") + formatDate(cycle->nextPayment), 11,
+                                    QFont::Normal, theme::kMutedText);
         next->setObjectName(QStringLiteral("nextPayment"));
         col->addWidget(next, 0, Qt::AlignRight);
     }
@@ -96,8 +97,9 @@ QPushButton *rowButton(const QString &icon, const QString &label, const QColor &
     b->setFixedSize(120, 26);
     QColor tint = color;
     tint.setAlphaF(0.10);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; text-align: left; padding-left: 10px; }")
-                         .arg(color.name(), tint.name(QColor::HexArgb)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: none; text-align: left; padding-left: 10px; }")
+            .arg(color.name(), tint.name(QColor::HexArgb)));
     QObject::connect(b, &QPushButton::clicked, b, std::move(action));
     return b;
 }
@@ -112,8 +114,10 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(person::avatar(a.imagesFolder, e.profilePhoto.value_or(QString()), section::initial(e.fullName), theme::kAccent600, false), e.fullName, QStringLiteral("employeeName"), e.contact, open,
-                                         paymentPreview(e, now));
+    QLayout *identity =
+        person::identity(person::avatar(a.imagesFolder, e.profilePhoto.value_or(QString()),
+                                        section::initial(e.fullName), theme::kAccent600, false),
+                         e.fullName, QStringLiteral("employeeName"), e.contact, open, paymentPreview(e, now));
     row->addColumnLayout(identity);
 
     auto *role = new QVBoxLayout;
@@ -122,8 +126,9 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
     auto *p = new ElidedLabel(position, 14, QFont::Medium, theme::kText);
     p->setObjectName(QStringLiteral("position"));
     role->addWidget(p);
-    auto *salaryTag = section::label(e.monthlySalary ? toFixed(*e.monthlySalary, 0) + QStringLiteral(" XOF / mois") : QStringLiteral("—"), 12,
-                           QFont::DemiBold, theme::kAccent);
+    auto *salaryTag = section::label(e.monthlySalary ? toFixed(*e.monthlySalary, 0) + QStringLiteral(" XOF / mois")
+                                                     : QStringLiteral("—"),
+                                     12, QFont::DemiBold, theme::kAccent);
     salaryTag->setObjectName(QStringLiteral("salaryTag"));
     salaryTag->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 3px 8px;")
                                  .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50)));
@@ -133,9 +138,12 @@ QWidget *header(const Employee &e, const DateTime &now, const EmployeeRowActions
 
     auto *actions = new QVBoxLayout;
     actions->setSpacing(4);
-    actions->addWidget(rowButton(QStringLiteral("payments"), QStringLiteral("Payer"), theme::kAccent, [a, e] { a.pay(e); }));
-    actions->addWidget(rowButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent, [a, e] { a.edit(e); }));
-    actions->addWidget(rowButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError, [a, e] { a.remove(e); }));
+    actions->addWidget(rowButton(QStringLiteral("payments"), QStringLiteral("Payer"), theme::kAccent,
+                                 [a, e] { a.pay(e); }));
+    actions->addWidget(rowButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent,
+                                 [a, e] { a.edit(e); }));
+    actions->addWidget(rowButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError,
+                                 [a, e] { a.remove(e); }));
     actions->addStretch();
     row->addColumnLayout(actions);
     return w;
@@ -145,8 +153,8 @@ QWidget *metric(const QString &label, const QString &value, const QColor &color,
 {
     auto *w = new QFrame;
     w->setObjectName(QStringLiteral("metric"));
-    w->setStyleSheet(QStringLiteral("QFrame#metric { background: white; border: 1px solid %1; }")
-                         .arg(theme::hex(theme::kBorder)));
+    w->setStyleSheet(
+        QStringLiteral("QFrame#metric { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(12, 10, 12, 10);
     col->setSpacing(4);
@@ -163,17 +171,20 @@ QWidget *historyItem(const ValueMap &payment)
     const QColor color = manual ? theme::kError : theme::kAccent;
     auto *w = new QFrame;
     w->setObjectName(QStringLiteral("historyItem"));
-    w->setStyleSheet(QStringLiteral("QFrame#historyItem { border-bottom: 1px solid %1; }").arg(theme::hex(theme::kSlate100)));
+    w->setStyleSheet(
+        QStringLiteral("QFrame#historyItem { border-bottom: 1px solid %1; }").arg(theme::hex(theme::kSlate100)));
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 6, 0, 6);
     col->setSpacing(2);
     auto *row = new QHBoxLayout;
     row->addWidget(new theme::IconLabel(manual ? QStringLiteral("payments") : QStringLiteral("autorenew"), 16, color));
     const auto date = dateOf(payment);
-    row->addWidget(section::label(date ? formatDate(*date) : QStringLiteral("Date inconnue"), 12, QFont::Medium, theme::kText));
+    row->addWidget(section::label(date ? formatDate(*date) : QStringLiteral("Date inconnue"), 12, QFont::Medium,
+                                  theme::kText));
     row->addStretch();
-    auto *amount = section::label((manual ? QStringLiteral("-") : QStringLiteral("+")) + toFixed(amountOf(payment), 0) + QStringLiteral(" XOF"), 13,
-                        QFont::Bold, color);
+    auto *amount = section::label((manual ? QStringLiteral("-") : QStringLiteral("+")) + toFixed(amountOf(payment), 0)
+                                      + QStringLiteral(" XOF"),
+                                  13, QFont::Bold, color);
     amount->setObjectName(QStringLiteral("historyAmount"));
     row->addWidget(amount);
     col->addLayout(row);
@@ -203,11 +214,13 @@ public:
         row->setContentsMargins(8, 4, 4, 4);
         row->setSpacing(6);
         const Value ext = doc.value(QStringLiteral("extension"));
-        auto *icon = new theme::IconLabel(section::documentIcon(ext.isText() ? ext.toText() : QString()), 18, theme::kAccent);
+        auto *icon =
+            new theme::IconLabel(section::documentIcon(ext.isText() ? ext.toText() : QString()), 18, theme::kAccent);
         icon->setObjectName(QStringLiteral("documentIcon"));
         row->addWidget(icon);
         const Value name = doc.value(QStringLiteral("name"));
-        auto *n = new ElidedLabel(name.isText() ? name.toText() : QStringLiteral("Document"), 12, QFont::DemiBold, theme::kText);
+        auto *n = new ElidedLabel(name.isText() ? name.toText() : QStringLiteral("Document"), 12, QFont::DemiBold,
+                                  theme::kText);
         n->setObjectName(QStringLiteral("documentName"));
         n->setMaximumWidth(140);
         row->addWidget(n);
@@ -248,18 +261,21 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
     col->setSpacing(14);
 
     if (QWidget *about = person::descriptionAndWebsite(e.description.value_or(QString()), e.website.value_or(QString()),
-                                                        [a](const QString &website) {
-                                                            if (a.openAddress)
-                                                                a.openAddress(website);
-                                                        }))
+                                                       [a](const QString &website) {
+                                                           if (a.openAddress)
+                                                               a.openAddress(website);
+                                                       }))
         col->addWidget(about);
 
     const QString count = QString::number(e.payments.size()) + QStringLiteral(" enregistré(s)");
     auto *facts = new QHBoxLayout;
     facts->setSpacing(16);
-    facts->addWidget(person::infoItem(QStringLiteral("receipt_long"), QStringLiteral("PAIEMENTS"), section::label(count, 13, QFont::DemiBold, theme::kText)), 1);
-    auto *start = section::label(e.employmentStartDate ? formatDateUnpadded(*e.employmentStartDate) : QStringLiteral("Non défini"), 13,
-                       QFont::DemiBold, theme::kText);
+    facts->addWidget(person::infoItem(QStringLiteral("receipt_long"), QStringLiteral("PAIEMENTS"),
+                                      section::label(count, 13, QFont::DemiBold, theme::kText)),
+                     1);
+    auto *start = section::label(e.employmentStartDate ? formatDateUnpadded(*e.employmentStartDate)
+                                                       : QStringLiteral("Non défini"),
+                                 13, QFont::DemiBold, theme::kText);
     start->setObjectName(QStringLiteral("startDate"));
     facts->addWidget(person::infoItem(QStringLiteral("event"), QStringLiteral("DÉBUT"), start), 1);
     col->addLayout(facts);
@@ -276,9 +292,12 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
-    actions->addWidget(person::toolButton(QStringLiteral("actionDétails"), QStringLiteral("edit"), QStringLiteral("Détails"), [a, e] { a.details(e); }));
-    actions->addWidget(person::toolButton(QStringLiteral("actionPhoto"), QStringLiteral("photo_camera"), QStringLiteral("Photo"), [a, e] { a.photo(e); }));
-    actions->addWidget(person::toolButton(QStringLiteral("actionDocuments"), QStringLiteral("folder_open"), QStringLiteral("Documents"), [a, e] { a.addDocument(e); }));
+    actions->addWidget(person::toolButton(QStringLiteral("actionDétails"), QStringLiteral("edit"),
+                                          QStringLiteral("Détails"), [a, e] { a.details(e); }));
+    actions->addWidget(person::toolButton(QStringLiteral("actionPhoto"), QStringLiteral("photo_camera"),
+                                          QStringLiteral("Photo"), [a, e] { a.photo(e); }));
+    actions->addWidget(person::toolButton(QStringLiteral("actionDocuments"), QStringLiteral("folder_open"),
+                                          QStringLiteral("Documents"), [a, e] { a.addDocument(e); }));
     actions->addStretch();
     col->addLayout(actions);
 
@@ -286,16 +305,20 @@ QWidget *details(const Employee &e, const DateTime &now, const EmployeeRowAction
     const auto cycle = payCycle(e, now);
     auto *metrics = new QHBoxLayout;
     metrics->setSpacing(12);
-    metrics->addWidget(metric(QStringLiteral("SOLDE"), balanceText(b), balanceColor(b), QStringLiteral("metricBalance")), 1);
+    metrics->addWidget(metric(QStringLiteral("SOLDE"), balanceText(b), balanceColor(b),
+                              QStringLiteral("metricBalance")),
+                       1);
     metrics->addWidget(metric(QStringLiteral("PAIEMENTS"), count, theme::kText, QStringLiteral("metricPayments")), 1);
-    metrics->addWidget(metric(QStringLiteral("PÉRIODE"), cycle ? statusText(cycle->status) : QStringLiteral("Date de début non définie"),
+    metrics->addWidget(metric(QStringLiteral("PÉRIODE"),
+                              cycle ? statusText(cycle->status) : QStringLiteral("Date de début non définie"),
                               statusColor(cycle), QStringLiteral("metricPeriod")),
                        1);
     col->addLayout(metrics);
     if (cycle) {
         auto *row = new QHBoxLayout;
         row->addWidget(cycleBar(*cycle, 0), 1);
-        row->addWidget(section::label(QString::number(cycle->day) + QStringLiteral("/30 jours"), 12, QFont::DemiBold, statusColor(cycle)));
+        row->addWidget(section::label(QString::number(cycle->day) + QStringLiteral("/30 jours"), 12, QFont::DemiBold,
+                                      statusColor(cycle)));
         col->addLayout(row);
     }
 
@@ -317,9 +340,12 @@ QList<ColumnLayout::Column> columns()
 {
     // The person's column needs the avatar and the widest of its fixed
     // lines; the role's, a salary tag of seven digits.
-    const int person = 40 + 12 + qMax(QFontMetrics(theme::font(11)).horizontalAdvance(QStringLiteral("Prochain paiement : 00/00/0000")),
-                                      90 + 8 + QFontMetrics(theme::font(11, QFont::DemiBold)).horizontalAdvance(QStringLiteral("30/30 j")));
-    const int role = 16 + QFontMetrics(theme::font(12, QFont::DemiBold)).horizontalAdvance(QStringLiteral("0000000 XOF / mois"));
+    const int person =
+        40 + 12
+        + qMax(QFontMetrics(theme::font(11)).horizontalAdvance(QStringLiteral("Prochain paiement : 00/00/0000")),
+               90 + 8 + QFontMetrics(theme::font(11, QFont::DemiBold)).horizontalAdvance(QStringLiteral("30/30 j")));
+    const int role =
+        16 + QFontMetrics(theme::font(12, QFont::DemiBold)).horizontalAdvance(QStringLiteral("0000000 XOF / mois"));
     return {{3, 0, 0, person}, {2, 0, kGap, role}, {0, 120, kGap, 0}};
 }
 

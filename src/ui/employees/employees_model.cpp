@@ -233,7 +233,8 @@ QCoro::Task<void> EmployeesModel::addDocument(QString employeeId, QString filePa
         throw Failure(QStringLiteral("l’envoi du document a échoué."));
 }
 
-QCoro::Task<void> EmployeesModel::editDocument(QString employeeId, QString documentId, QString name, QString description)
+QCoro::Task<void> EmployeesModel::editDocument(QString employeeId, QString documentId, QString name,
+                                               QString description)
 {
     const DateTime now = m_clock.now();
     const QString newName = trimText(name);

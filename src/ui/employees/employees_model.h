@@ -27,8 +27,8 @@ class EmployeesModel : public QObject {
 public:
     using State = section::LoadState::Phase;
 
-    EmployeesModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, AttachmentsService &attachments,
-                   QObject *parent = nullptr);
+    EmployeesModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images,
+                   AttachmentsService &attachments, QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     QString loadError() const { return m_load.error(); }

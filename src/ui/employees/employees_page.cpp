@@ -25,8 +25,8 @@
 using namespace salary;
 
 EmployeesPage::EmployeesPage(UiContext &ctx, QWidget *parent)
-    : ListSection({QStringLiteral("section-employees"), QStringLiteral("employeesList"), QStringLiteral("employeesLoading"),
-                   QStringLiteral("Photo de profil")},
+    : ListSection({QStringLiteral("section-employees"), QStringLiteral("employeesList"),
+                   QStringLiteral("employeesLoading"), QStringLiteral("Photo de profil")},
                   parent),
       m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb(), ctx.services->attachments())
 {
@@ -52,13 +52,17 @@ QWidget *EmployeesPage::buildHeader()
 
     const StaffFigures &f = m_model.figures();
     auto *stats = new StatBand;
-    stats->addCard(QStringLiteral("group"), QStringLiteral("Nombre d'employés"), compactAmount(f.count), theme::kAccent);
+    stats->addCard(QStringLiteral("group"), QStringLiteral("Nombre d'employés"), compactAmount(f.count),
+                   theme::kAccent);
     const QColor balance = f.totalBalance >= 0 ? theme::kAccent : theme::kError;
     stats->addCard(QStringLiteral("account_balance_wallet"), QStringLiteral("Solde total"), QString(), balance)
         ->setValue(compactBalanceText(f.totalBalance), f.totalBalance >= 0 ? theme::kText : theme::kError);
     stats->addCard(QStringLiteral("payments"), QStringLiteral("Dernier paiement"),
-                   f.lastManual ? compactAmount(f.lastManual->amount) + QStringLiteral(" XOF") : QStringLiteral("Aucun"), theme::kAccent,
-                   f.lastManual ? formatDate(f.lastManual->date) + QStringLiteral(" · ") + f.lastManual->employee : QString());
+                   f.lastManual ? compactAmount(f.lastManual->amount) + QStringLiteral(" XOF")
+                                : QStringLiteral("Aucun"),
+                   theme::kAccent,
+                   f.lastManual ? formatDate(f.lastManual->date) + QStringLiteral(" · ") + f.lastManual->employee
+                                : QString());
     col->addWidget(stats);
 
     // The list's bordered panel: the titles over the rows, or the empty
@@ -80,18 +84,21 @@ QWidget *EmployeesPage::buildHeader()
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kAccent50)));
         e->addWidget(icon, 0, Qt::AlignCenter);
-        e->addWidget(section::label(QStringLiteral("Aucun employé"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
-        e->addWidget(section::label(QStringLiteral("Ajoutez les employés de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,
+        e->addWidget(section::label(QStringLiteral("Aucun employé"), 18, QFont::Bold, theme::kText), 0,
                      Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Ajoutez les employés de votre entreprise"), 13, QFont::Normal,
+                                    theme::kMutedText),
+                     0, Qt::AlignCenter);
         auto *first = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter le premier employé"));
         first->setObjectName(QStringLiteral("addFirstEmployee"));
         connect(first, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
         e->addWidget(first, 0, Qt::AlignCenter);
         inside->addWidget(empty);
     } else {
-        inside->addWidget(section::columnHeads({QStringLiteral("INFORMATIONS"), QStringLiteral("RÔLE & SALAIRE"), QStringLiteral("ACTIONS")},
-                                               employee_row::columns(), employee_row::kSmallestGap, employee_row::kLineMargins,
-                                               employee_row::kHeaderHeight));
+        inside->addWidget(section::columnHeads({QStringLiteral("INFORMATIONS"), QStringLiteral("RÔLE & SALAIRE"),
+                                                QStringLiteral("ACTIONS")},
+                                               employee_row::columns(), employee_row::kSmallestGap,
+                                               employee_row::kLineMargins, employee_row::kHeaderHeight));
     }
     col->addWidget(surface);
     return header;
@@ -107,16 +114,46 @@ void EmployeesPage::rebuild()
     EmployeeRowActions actions;
     actions.imagesFolder = m_ctx.imagesFolder();
     QPointer<EmployeesPage> self(this);
-    actions.pay = [self](const Employee &e) { if (self) self->addPayment(e); };
-    actions.edit = [self](const Employee &e) { if (self) self->openForm(e); };
-    actions.remove = [self](const Employee &e) { if (self) self->deleteEmployee(e); };
-    actions.details = [self](const Employee &e) { if (self) self->editDetails(e); };
-    actions.photo = [self](const Employee &e) { if (self) self->changePhoto(e); };
-    actions.addDocument = [self](const Employee &e) { if (self) self->addDocument(e); };
-    actions.editDocument = [self](const Employee &e, const ValueMap &d) { if (self) self->editDocument(e, d); };
-    actions.deleteDocument = [self](const Employee &e, const ValueMap &d) { if (self) self->deleteDocument(e, d); };
-    actions.openDocument = [self](const Employee &, const ValueMap &d) { if (self) self->openDocument(d); };
-    actions.openAddress = [self](const QString &address) { if (self) self->openAddress(address); };
+    actions.pay = [self](const Employee &e) {
+        if (self)
+            self->addPayment(e);
+    };
+    actions.edit = [self](const Employee &e) {
+        if (self)
+            self->openForm(e);
+    };
+    actions.remove = [self](const Employee &e) {
+        if (self)
+            self->deleteEmployee(e);
+    };
+    actions.details = [self](const Employee &e) {
+        if (self)
+            self->editDetails(e);
+    };
+    actions.photo = [self](const Employee &e) {
+        if (self)
+            self->changePhoto(e);
+    };
+    actions.addDocument = [self](const Employee &e) {
+        if (self)
+            self->addDocument(e);
+    };
+    actions.editDocument = [self](const Employee &e, const ValueMap &d) {
+        if (self)
+            self->editDocument(e, d);
+    };
+    actions.deleteDocument = [self](const Employee &e, const ValueMap &d) {
+        if (self)
+            self->deleteDocument(e, d);
+    };
+    actions.openDocument = [self](const Employee &, const ValueMap &d) {
+        if (self)
+            self->openDocument(d);
+    };
+    actions.openAddress = [self](const QString &address) {
+        if (self)
+            self->openAddress(address);
+    };
 
     const DateTime now = m_model.clock().now();
     const QList<Employee> employees = m_model.employees();
@@ -127,12 +164,13 @@ void EmployeesPage::rebuild()
     // A row that would show the same stays as it is (open or closed); only
     // the others are built again.
     const std::function<QString(const Employee &)> keyOf = &EmployeesModel::rowKey;
-    m_list->setKeyedRows(m_rows.of(employees, keyOf, now), employee_row::kHeaderHeight + 1, [this, employees, now, actions](int i) -> QWidget * {
-        ExpandableRow *row = employee_row::make(employees[i], now, actions);
-        const QString key = EmployeesModel::rowKey(employees[i]);
-        m_open.follow(row, key, this);
-        return row;
-    });
+    m_list->setKeyedRows(m_rows.of(employees, keyOf, now), employee_row::kHeaderHeight + 1,
+                         [this, employees, now, actions](int i) -> QWidget * {
+                             ExpandableRow *row = employee_row::make(employees[i], now, actions);
+                             const QString key = EmployeesModel::rowKey(employees[i]);
+                             m_open.follow(row, key, this);
+                             return row;
+                         });
     if (m_states->showContent())
         m_list->playEntrance(section::kRowEntrance, section::kRowRise);
 }
@@ -156,13 +194,16 @@ QCoro::Task<void> EmployeesPage::addPayment(Employee employee)
     save->setObjectName(QStringLiteral("paymentSave"));
     QPointer<EmployeesPage> self(this);
     const QString id = employee.id;
-    section::saveOnPress(sheet, save, [self, amount, notes, id]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        const double paid = *paymentAmount(amount->text());
-        const QString note = notes->toPlainText();
-        co_await self->m_model.addPayment(id, paid, note);
-    }, [amount] { return paymentAmount(amount->text()).has_value(); });
+    section::saveOnPress(
+        sheet, save,
+        [self, amount, notes, id]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            const double paid = *paymentAmount(amount->text());
+            const QString note = notes->toPlainText();
+            co_await self->m_model.addPayment(id, paid, note);
+        },
+        [amount] { return paymentAmount(amount->text()).has_value(); });
     co_await sheet->run();
     if (sheet)
         sheet->deleteLater();
@@ -175,7 +216,8 @@ QCoro::Task<void> EmployeesPage::editDetails(Employee employee)
     QPlainTextEdit *description = sheet->addTextArea(QStringLiteral("Description"), QStringLiteral("description"), 3,
                                                      employee.description.value_or(QString()));
     description->setObjectName(QStringLiteral("detailsDescription"));
-    QLineEdit *website = sheet->addField(QStringLiteral("Site web"), QStringLiteral("language"), employee.website.value_or(QString()));
+    QLineEdit *website =
+        sheet->addField(QStringLiteral("Site web"), QStringLiteral("language"), employee.website.value_or(QString()));
     website->setObjectName(QStringLiteral("detailsWebsite"));
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
     QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, -1);
@@ -233,10 +275,10 @@ QCoro::Task<void> EmployeesPage::deleteEmployee(Employee employee)
 {
     QPointer<EmployeesPage> self(this);
     const QString title = QStringLiteral("Supprimer l'employé ?");
-    const QString question = QStringLiteral("Êtes-vous sûr de vouloir supprimer \"") + employee.fullName + QStringLiteral("\" ?");
+    const QString question =
+        QStringLiteral("Êtes-vous sûr de vouloir supprimer \"") + employee.fullName + QStringLiteral("\" ?");
     const QString dialogName = QStringLiteral("deleteEmployeeDialog");
-    if (!co_await section::confirmDeletion(this, title, question, dialogName, true)
-        || !self)
+    if (!co_await section::confirmDeletion(this, title, question, dialogName, true) || !self)
         co_return;
     QCoro::Task<void> work = m_model.deleteEmployee(employee.id);
     co_await attempt(std::move(work));
@@ -245,7 +287,8 @@ QCoro::Task<void> EmployeesPage::deleteEmployee(Employee employee)
 QCoro::Task<void> EmployeesPage::showReportDialog()
 {
     QPointer<EmployeesPage> self(this);
-    const std::function<QCoro::Task<QString>(QDate, QDate)> exportReport = [self](QDate start, QDate end) -> QCoro::Task<QString> {
+    const std::function<QCoro::Task<QString>(QDate, QDate)> exportReport = [self](QDate start,
+                                                                                  QDate end) -> QCoro::Task<QString> {
         if (!self)
             throw Failure(QStringLiteral("la page a été fermée."));
         co_return co_await self->m_model.exportReport(start, end);

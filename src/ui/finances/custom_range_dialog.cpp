@@ -36,7 +36,8 @@ public:
         setProperty("rangeDateField", true);
         setStyleSheet(QStringLiteral("QFrame[rangeDateField=\"true\"] { background: white; border: 1px solid %1; }"
                                      "QFrame[rangeDateField=\"true\"]:hover, QFrame[rangeDateField=\"true\"]:focus "
-                                     "{ border: 2px solid %2; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
+                                     "{ border: 2px solid %2; }")
+                          .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(10);
@@ -109,8 +110,8 @@ namespace {
 
 // One of the two pickers over the dialog; the dialog may be gone by the
 // answer.
-QCoro::Task<void> chooseDay(QPointer<DialogSheet> sheet, std::shared_ptr<RangeChoice> choice, const Clock *clock, bool isStart,
-                            std::function<void()> update)
+QCoro::Task<void> chooseDay(QPointer<DialogSheet> sheet, std::shared_ptr<RangeChoice> choice, const Clock *clock,
+                            bool isStart, std::function<void()> update)
 {
     const DatePickerOptions options = isStart ? choice->startOptions(clock->now()) : choice->endOptions(clock->now());
     const std::optional<QDate> day = co_await pickDate(sheet, options);
@@ -122,8 +123,8 @@ QCoro::Task<void> chooseDay(QPointer<DialogSheet> sheet, std::shared_ptr<RangeCh
 
 } // namespace
 
-QCoro::Task<std::optional<expenses::DayRange>> pickCustomRange(QWidget *parent, std::optional<expenses::DayRange> initial,
-                                                              const Clock &clock)
+QCoro::Task<std::optional<expenses::DayRange>>
+pickCustomRange(QWidget *parent, std::optional<expenses::DayRange> initial, const Clock &clock)
 {
     auto choice = std::make_shared<RangeChoice>(RangeChoice::initial(initial, clock.now()));
     QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Période personnalisée"), 430);
@@ -140,7 +141,8 @@ QCoro::Task<std::optional<expenses::DayRange>> pickCustomRange(QWidget *parent, 
     sheet->body()->addWidget(startField);
     sheet->body()->addWidget(endField);
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    QPushButton *apply = sheet->addButton(QStringLiteral("Appliquer"), DialogSheet::ButtonStyle::Filled, 1, QStringLiteral("check"));
+    QPushButton *apply =
+        sheet->addButton(QStringLiteral("Appliquer"), DialogSheet::ButtonStyle::Filled, 1, QStringLiteral("check"));
     apply->setObjectName(QStringLiteral("rangeApply"));
     const std::function<void()> update = [choice, startField, endField, apply] {
         startField->setDay(choice->start);

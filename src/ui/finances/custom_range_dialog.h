@@ -29,5 +29,5 @@ struct RangeChoice {
 };
 
 // Shows the dialog; the chosen range, or none when cancelled or dismissed.
-QCoro::Task<std::optional<expenses::DayRange>> pickCustomRange(QWidget *parent, std::optional<expenses::DayRange> initial,
-                                                              const Clock &clock);
+QCoro::Task<std::optional<expenses::DayRange>>
+pickCustomRange(QWidget *parent, std::optional<expenses::DayRange> initial, const Clock &clock);

@@ -50,8 +50,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         value->setTextFormat(Qt::PlainText);
         value->setObjectName(QStringLiteral("formDate"));
-        value->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; background: transparent;")
-                                 .arg(theme::hex(theme::kText)));
+        value->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(theme::hex(theme::kText)));
     }
 
 protected:
@@ -83,18 +83,22 @@ struct DocumentAnswer {
 };
 
 // The document dialog of the form: a new name and, optionally, a file.
-QCoro::Task<std::optional<DocumentAnswer>> askDocument(QWidget *parent, ValueMap document, std::function<QString()> chooseFile)
+QCoro::Task<std::optional<DocumentAnswer>> askDocument(QWidget *parent, ValueMap document,
+                                                       std::function<QString()> chooseFile)
 {
     QPointer<DialogSheet> sheet = expense_ui::expenseDialog(parent, QStringLiteral("Modifier le document"));
     sheet->setObjectName(QStringLiteral("formDocumentDialog"));
     auto *name = new QLineEdit(expense_ui::documentName(document));
     name->setObjectName(QStringLiteral("documentName"));
-    sheet->body()->addWidget(expense_ui::expenseInput(name, QStringLiteral("Nom du document"), QStringLiteral("description")));
-    auto *replace = new QPushButton(theme::icon(QStringLiteral("upload_file"), 18), QStringLiteral("Remplacer le fichier"));
+    sheet->body()->addWidget(expense_ui::expenseInput(name, QStringLiteral("Nom du document"),
+                                                      QStringLiteral("description")));
+    auto *replace =
+        new QPushButton(theme::icon(QStringLiteral("upload_file"), 18), QStringLiteral("Remplacer le fichier"));
     replace->setObjectName(QStringLiteral("replaceFile"));
     replace->setCursor(Qt::PointingHandCursor);
-    replace->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 8px 14px; }")
-                               .arg(theme::hex(theme::kAccent)));
+    replace->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 8px 14px; }")
+            .arg(theme::hex(theme::kAccent)));
     sheet->body()->addSpacing(2);
     sheet->body()->addWidget(replace, 0, Qt::AlignLeft);
     auto chosen = std::make_shared<QString>();
@@ -106,7 +110,8 @@ QCoro::Task<std::optional<DocumentAnswer>> askDocument(QWidget *parent, ValueMap
         replace->setText(file.section(u'/', -1));
     });
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1, QStringLiteral("save"));
+    QPushButton *save =
+        sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1, QStringLiteral("save"));
     save->setObjectName(QStringLiteral("documentSave"));
     const int result = co_await sheet->run();
     if (!sheet)
@@ -140,8 +145,9 @@ private:
         mark->setAlignment(Qt::AlignCenter);
         mark->setStyleSheet(QStringLiteral("background: %1;").arg(theme::hexAlpha(theme::kAccent, 25))); // 10 %
         heading->addWidget(mark);
-        heading->addWidget(section::label(m_model->editing() ? QStringLiteral("Modifier la dépense") : QStringLiteral("Nouvelle dépense"), 20,
-                                QFont::ExtraBold, Qt::black));
+        heading->addWidget(section::label(m_model->editing() ? QStringLiteral("Modifier la dépense")
+                                                             : QStringLiteral("Nouvelle dépense"),
+                                          20, QFont::ExtraBold, Qt::black));
         heading->addStretch();
         body->addLayout(heading);
 
@@ -149,8 +155,10 @@ private:
         auto *description = new QPlainTextEdit(m_model->description);
         description->setObjectName(QStringLiteral("formDescription"));
         description->setFixedHeight(3 * 20 + 12);
-        connect(description, &QPlainTextEdit::textChanged, this, [this, description] { m_model->description = description->toPlainText(); });
-        body->addWidget(expense_ui::expenseInput(description, QStringLiteral("Description de la dépense"), QStringLiteral("description")));
+        connect(description, &QPlainTextEdit::textChanged, this,
+                [this, description] { m_model->description = description->toPlainText(); });
+        body->addWidget(expense_ui::expenseInput(description, QStringLiteral("Description de la dépense"),
+                                                 QStringLiteral("description")));
 
         body->addSpacing(14);
         auto *line = new QHBoxLayout;
@@ -162,10 +170,13 @@ private:
             m_model->amount = t;
             refreshSplit();
         });
-        line->addWidget(expense_ui::expenseInput(amount, QStringLiteral("Montant total"), QStringLiteral("payments"), QStringLiteral("XOF")), 1);
+        line->addWidget(expense_ui::expenseInput(amount, QStringLiteral("Montant total"), QStringLiteral("payments"),
+                                                 QStringLiteral("XOF")),
+                        1);
         m_date = new DateBox;
         m_date->tap = [this] { pickDay(); };
-        auto *dateBox = new FieldBox(QStringLiteral("Date de la dépense"), QStringLiteral("calendar_today"), m_date->value);
+        auto *dateBox =
+            new FieldBox(QStringLiteral("Date de la dépense"), QStringLiteral("calendar_today"), m_date->value);
         auto *dateLayout = new QVBoxLayout(m_date);
         dateLayout->setContentsMargins(0, 0, 0, 0);
         dateLayout->addWidget(dateBox);
@@ -185,7 +196,8 @@ private:
         body->addLayout(spendersHead);
         body->addSpacing(8);
         if (m_model->founders().isEmpty()) {
-            auto *none = section::label(QStringLiteral("Aucun fondateur disponible."), 12, QFont::Normal, theme::kMutedText);
+            auto *none =
+                section::label(QStringLiteral("Aucun fondateur disponible."), 12, QFont::Normal, theme::kMutedText);
             none->setObjectName(QStringLiteral("noFounders"));
             body->addWidget(none);
         }
@@ -204,8 +216,9 @@ private:
         auto *attach = new QPushButton(theme::icon(QStringLiteral("attach_file"), 16), QStringLiteral("Joindre"));
         attach->setObjectName(QStringLiteral("attachDocument"));
         attach->setCursor(Qt::PointingHandCursor);
-        attach->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 6px 12px; }")
-                                  .arg(theme::hex(theme::kAccent)));
+        attach->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 6px 12px; }")
+                .arg(theme::hex(theme::kAccent)));
         connect(attach, &QPushButton::clicked, this, [this] { attachFile(); });
         docsHead->addWidget(attach);
         body->addLayout(docsHead);
@@ -220,8 +233,9 @@ private:
 
         m_cancel = m_sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
         m_cancel->setObjectName(QStringLiteral("formCancel"));
-        m_save = m_sheet->addButton(m_model->editing() ? QStringLiteral("Mettre à jour") : QStringLiteral("Enregistrer"),
-                                    DialogSheet::ButtonStyle::Filled, -1, QStringLiteral("save"));
+        m_save =
+            m_sheet->addButton(m_model->editing() ? QStringLiteral("Mettre à jour") : QStringLiteral("Enregistrer"),
+                               DialogSheet::ButtonStyle::Filled, -1, QStringLiteral("save"));
         m_save->setObjectName(QStringLiteral("formSave"));
         connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     }
@@ -243,7 +257,8 @@ private:
         const expenses::SplitLine line = m_model->splitLine();
         m_split->setVisible(!m_model->spenders.isEmpty());
         m_split->setText(line.text);
-        m_split->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(line.balanced ? theme::hex(theme::kAccent) : theme::hex(theme::kError)));
+        m_split->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                   .arg(line.balanced ? theme::hex(theme::kAccent) : theme::hex(theme::kError)));
     }
 
     void rebuildSpenders()
@@ -281,7 +296,8 @@ private:
                     m_model->spenders[i].amount = t;
                 refreshSplit();
             });
-            QWidget *amountBox = expense_ui::expenseInput(amount, QStringLiteral("Montant"), QString(), QStringLiteral("XOF"));
+            QWidget *amountBox =
+                expense_ui::expenseInput(amount, QStringLiteral("Montant"), QString(), QStringLiteral("XOF"));
             amountBox->setFixedWidth(160);
             row->addWidget(amountBox);
             auto *remove = new QToolButton;
@@ -359,7 +375,8 @@ private:
         const int index = indexOf(id);
         if (index < 0)
             co_return;
-        const std::optional<DocumentAnswer> answer = co_await askDocument(m_sheet, m_model->documents[index], m_ports.chooseFile);
+        const std::optional<DocumentAnswer> answer =
+            co_await askDocument(m_sheet, m_model->documents[index], m_ports.chooseFile);
         if (!self || !answer)
             co_return;
         QPointer<ExpenseFormModel> model(m_model);
@@ -416,19 +433,20 @@ private:
 
 } // namespace
 
-QCoro::Task<bool> runExpenseForm(QWidget *parent, ExpenseFormPorts ports, std::optional<Expense> expense, QString enterpriseId,
-                                 QList<Employee> founders)
+QCoro::Task<bool> runExpenseForm(QWidget *parent, ExpenseFormPorts ports, std::optional<Expense> expense,
+                                 QString enterpriseId, QList<Employee> founders)
 {
     const bool editing = expense.has_value();
-    QPointer<DialogSheet> sheet =
-        expense_ui::expenseDialog(parent, editing ? QStringLiteral("Modifier la dépense") : QStringLiteral("Ajouter une dépense"));
+    QPointer<DialogSheet> sheet = expense_ui::expenseDialog(parent, editing ? QStringLiteral("Modifier la dépense")
+                                                                            : QStringLiteral("Ajouter une dépense"));
     sheet->setObjectName(QStringLiteral("expenseForm"));
     sheet->setSheetHeight(660);
     // The form's own heading (icon and title) names it: the sheet's title
     // stays the window's, not shown a second time above it.
     if (auto *title = sheet->findChild<QLabel *>(QStringLiteral("dialogTitle")))
         title->hide();
-    auto *model = new ExpenseFormModel(*ports.firestore, *ports.clock, *ports.attachments, std::move(expense), enterpriseId, std::move(founders), sheet);
+    auto *model = new ExpenseFormModel(*ports.firestore, *ports.clock, *ports.attachments, std::move(expense),
+                                       enterpriseId, std::move(founders), sheet);
     model->setObjectName(QStringLiteral("expenseFormModel"));
     // A form that closes unsaved leaves nothing it uploaded: closed by a
     // button, Escape or a press outside, or gone with its window (the sheet

@@ -27,5 +27,5 @@ struct ExpenseFormPorts {
     std::function<bool(const QUrl &)> openExternal;
 };
 
-QCoro::Task<bool> runExpenseForm(QWidget *parent, ExpenseFormPorts ports, std::optional<Expense> expense, QString enterpriseId,
-                                 QList<Employee> founders);
+QCoro::Task<bool> runExpenseForm(QWidget *parent, ExpenseFormPorts ports, std::optional<Expense> expense,
+                                 QString enterpriseId, QList<Employee> founders);

@@ -31,8 +31,8 @@ QCoro::Task<void> removeFiles(AttachmentsService &attachments, QStringList urls)
 ExpenseFormModel::ExpenseFormModel(FirestoreService &firestore, const Clock &clock, AttachmentsService &attachments,
                                    std::optional<Expense> expense, QString enterpriseId, QList<Employee> founders,
                                    QObject *parent)
-    : QObject(parent), m_firestore(firestore), m_clock(clock), m_attachments(attachments), m_expense(std::move(expense)),
-      m_enterpriseId(std::move(enterpriseId)), m_founders(std::move(founders))
+    : QObject(parent), m_firestore(firestore), m_clock(clock), m_attachments(attachments),
+      m_expense(std::move(expense)), m_enterpriseId(std::move(enterpriseId)), m_founders(std::move(founders))
 {
     if (m_expense) {
         description = m_expense->description;
@@ -41,7 +41,8 @@ ExpenseFormModel::ExpenseFormModel(FirestoreService &firestore, const Clock &clo
         for (const ValueMap &s : std::as_const(m_expense->spenders)) {
             const Value id = s.value(QStringLiteral("founderId"));
             const Value value = s.value(QStringLiteral("amount"));
-            spenders.append(SpenderDraft{id.isText() ? id.toText() : QString(), value.isNumber() ? amountFieldText(value.toNumber()) : QString()});
+            spenders.append(SpenderDraft{id.isText() ? id.toText() : QString(),
+                                         value.isNumber() ? amountFieldText(value.toNumber()) : QString()});
         }
         documents = m_expense->documents;
     } else {
@@ -92,7 +93,8 @@ ExpenseFormModel::Check ExpenseFormModel::check() const
     if (!total || !std::isfinite(*total) || *total <= 0)
         return Check::BadAmount;
     for (const SpenderDraft &s : spenders) {
-        const bool known = std::any_of(m_founders.begin(), m_founders.end(), [&](const Employee &f) { return f.id == s.founderId; });
+        const bool known =
+            std::any_of(m_founders.begin(), m_founders.end(), [&](const Employee &f) { return f.id == s.founderId; });
         if (s.founderId.isEmpty() || !known)
             return Check::SpenderWithoutFounder;
         if (!parseDecimal(s.amount))

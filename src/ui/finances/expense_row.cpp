@@ -114,7 +114,8 @@ QWidget *header(const Expense &e, const ExpenseRowActions &a)
     auto *description = new ElidedLabel(e.description, 14, QFont::Bold, theme::kText);
     description->setObjectName(QStringLiteral("expenseDescription"));
     titles->addWidget(description);
-    titles->addWidget(text(documentsText(int(e.documents.size())), 12, QFont::Normal, theme::kMutedText, QStringLiteral("documentsCount")));
+    titles->addWidget(text(documentsText(int(e.documents.size())), 12, QFont::Normal, theme::kMutedText,
+                           QStringLiteral("documentsCount")));
     titles->addStretch();
     first->addLayout(titles, 1);
     row->addColumnLayout(first);
@@ -122,8 +123,10 @@ QWidget *header(const Expense &e, const ExpenseRowActions &a)
     auto *second = new QVBoxLayout;
     second->setSpacing(3);
     second->addStretch();
-    second->addWidget(text(formatDate(e.expenseDate), 13, QFont::DemiBold, theme::kText, QStringLiteral("expenseDate")));
-    second->addWidget(text(spendersText(int(e.spenders.size())), 12, QFont::Normal, theme::kMutedText, QStringLiteral("spendersCount")));
+    second->addWidget(text(formatDate(e.expenseDate), 13, QFont::DemiBold, theme::kText,
+                           QStringLiteral("expenseDate")));
+    second->addWidget(text(spendersText(int(e.spenders.size())), 12, QFont::Normal, theme::kMutedText,
+                           QStringLiteral("spendersCount")));
     second->addStretch();
     row->addColumnLayout(second);
 
@@ -132,8 +135,10 @@ QWidget *header(const Expense &e, const ExpenseRowActions &a)
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(6);
     buttons->addStretch();
-    buttons->addWidget(actionButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent, [a, e] { a.edit(e); }));
-    buttons->addWidget(actionButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError, [a, e] { a.remove(e); }));
+    buttons->addWidget(actionButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent,
+                                    [a, e] { a.edit(e); }));
+    buttons->addWidget(actionButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError,
+                                    [a, e] { a.remove(e); }));
     buttons->addStretch();
     row->addColumnLayout(buttons);
     // The expandable row draws its own arrow in the last 40 px.
@@ -154,11 +159,15 @@ QWidget *details(const Expense &e, const ExpenseRowActions &a)
     col->addWidget(text(QStringLiteral("DÉTAILS DE LA DÉPENSE"), 11, QFont::Bold, theme::kMutedText));
     auto *items = new QHBoxLayout;
     items->setSpacing(24);
-    items->addWidget(detailItem(QStringLiteral("description"), QStringLiteral("DESCRIPTION"), e.description, QStringLiteral("detailDescription")), 1);
-    items->addWidget(detailItem(QStringLiteral("calendar_today"), QStringLiteral("DATE DE LA DÉPENSE"), formatDate(e.expenseDate),
-                                QStringLiteral("detailDate")),
+    items->addWidget(detailItem(QStringLiteral("description"), QStringLiteral("DESCRIPTION"), e.description,
+                                QStringLiteral("detailDescription")),
                      1);
-    items->addWidget(detailItem(QStringLiteral("payments"), QStringLiteral("MONTANT"), amountText(e.amount), QStringLiteral("detailAmount")), 1);
+    items->addWidget(detailItem(QStringLiteral("calendar_today"), QStringLiteral("DATE DE LA DÉPENSE"),
+                                formatDate(e.expenseDate), QStringLiteral("detailDate")),
+                     1);
+    items->addWidget(detailItem(QStringLiteral("payments"), QStringLiteral("MONTANT"), amountText(e.amount),
+                                QStringLiteral("detailAmount")),
+                     1);
     col->addLayout(items);
 
     col->addSpacing(6);
@@ -172,7 +181,8 @@ QWidget *details(const Expense &e, const ExpenseRowActions &a)
 
     if (!e.documents.isEmpty()) {
         col->addSpacing(6);
-        col->addWidget(text(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText, QStringLiteral("documentsHeading")));
+        col->addWidget(text(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText,
+                            QStringLiteral("documentsHeading")));
         auto *chipsBox = new QWidget;
         auto *chips = new FlowLayout(8, chipsBox);
         for (const ValueMap &d : e.documents)
@@ -190,17 +200,21 @@ QList<ColumnLayout::Column> columns()
 {
     // The expense's column needs its icon and a count of documents; the
     // date's, the wider of a date and a count of spenders.
-    const int expense = 40 + 14 + QFontMetrics(theme::font(12)).horizontalAdvance(QStringLiteral("00 documents joints"));
-    const int date = qMax(QFontMetrics(theme::font(13, QFont::DemiBold)).horizontalAdvance(QStringLiteral("00/00/0000")),
-                          QFontMetrics(theme::font(12)).horizontalAdvance(QStringLiteral("00 dépenseurs")));
+    const int expense =
+        40 + 14 + QFontMetrics(theme::font(12)).horizontalAdvance(QStringLiteral("00 documents joints"));
+    const int date =
+        qMax(QFontMetrics(theme::font(13, QFont::DemiBold)).horizontalAdvance(QStringLiteral("00/00/0000")),
+             QFontMetrics(theme::font(12)).horizontalAdvance(QStringLiteral("00 dépenseurs")));
     // The amount's column narrows to a seven-digit amount at most.
-    const int amount = QFontMetrics(theme::font(14, QFont::ExtraBold)).horizontalAdvance(QStringLiteral("-0000000 XOF")) + 4;
+    const int amount =
+        QFontMetrics(theme::font(14, QFont::ExtraBold)).horizontalAdvance(QStringLiteral("-0000000 XOF")) + 4;
     return {{3, 0, 0, expense}, {2, 0, 80, date}, {0, 150, 80, qMin(150, amount)}, {0, 120, 16, 0}};
 }
 
 ExpandableRow *make(const Expense &expense, const ExpenseRowActions &actions)
 {
-    auto *row = new ExpandableRow(header(expense, actions), kHeaderHeight, [expense, actions] { return details(expense, actions); });
+    auto *row = new ExpandableRow(header(expense, actions), kHeaderHeight,
+                                  [expense, actions] { return details(expense, actions); });
     row->setObjectName(QStringLiteral("expenseRow"));
     row->setDuration(kDetailsMs);
     row->setHoverDuration(kHoverMs);

@@ -55,7 +55,8 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setFont(theme::font(12, QFont::DemiBold));
-        setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::hex(theme::kText)));
+        setStyleSheet(
+            QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::hex(theme::kText)));
         setText(fontMetrics().elidedText(text, Qt::ElideRight, maxWidth));
         setMaximumWidth(maxWidth);
         setCursor(Qt::PointingHandCursor);
@@ -107,19 +108,17 @@ DocumentChip::DocumentChip(const ValueMap &document, int maxNameWidth, bool with
     auto *name = new ChipName(expense_ui::documentName(document), maxNameWidth, open);
     name->setObjectName(QStringLiteral("chipName"));
     row->addWidget(name);
-    auto *editButton = chipButton(QStringLiteral("edit"), theme::kAccent, withTooltips ? QStringLiteral("Modifier") : QString(), edit);
+    auto *editButton =
+        chipButton(QStringLiteral("edit"), theme::kAccent, withTooltips ? QStringLiteral("Modifier") : QString(), edit);
     editButton->setObjectName(QStringLiteral("chipEdit"));
     row->addWidget(editButton);
-    auto *deleteButton =
-        chipButton(QStringLiteral("delete"), theme::kError, withTooltips ? QStringLiteral("Supprimer") : QString(), remove);
+    auto *deleteButton = chipButton(QStringLiteral("delete"), theme::kError,
+                                    withTooltips ? QStringLiteral("Supprimer") : QString(), remove);
     deleteButton->setObjectName(QStringLiteral("chipDelete"));
     row->addWidget(deleteButton);
 }
 
-void RowEntrance::play(QWidget *widget, int index)
-{
-    start(widget, new RowEntrance, durationFor(index));
-}
+void RowEntrance::play(QWidget *widget, int index) { start(widget, new RowEntrance, durationFor(index)); }
 
 void RowEntrance::slide(QWidget *widget, int ms, double heightShare)
 {

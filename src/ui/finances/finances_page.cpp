@@ -63,7 +63,8 @@ public:
         row->setContentsMargins(14, 12, 14, 12);
         m_icon = new theme::IconLabel(QStringLiteral("upload_file"), 20, theme::kAccent);
         row->addWidget(m_icon);
-        m_text = section::label(QStringLiteral("Remplacer le fichier (optionnel)"), 13, QFont::DemiBold, theme::kAccent);
+        m_text =
+            section::label(QStringLiteral("Remplacer le fichier (optionnel)"), 13, QFont::DemiBold, theme::kAccent);
         m_text->setObjectName(QStringLiteral("replaceText"));
         row->addWidget(m_text, 1);
     }
@@ -87,7 +88,8 @@ private:
 
 } // namespace
 
-FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->attachments(), ctx.imagesFolder())
+FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->attachments(), ctx.imagesFolder())
 {
     setObjectName(QStringLiteral("section-billing"));
     setAttribute(Qt::WA_StyledBackground);
@@ -109,7 +111,8 @@ FinancesPage::FinancesPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m
 
     chooseDocument = [this] {
         return chooser::openFile(this, QStringLiteral("Joindre un document"),
-                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"), chooser::Kind::Documents);
+                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"),
+                                 chooser::Kind::Documents);
     };
 
     // The page slides up into place from its creation (the content fades
@@ -160,7 +163,8 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
     auto *stats = new StatBand;
     stats->setObjectName(QStringLiteral("expensesStats"));
     stats->addCard(QStringLiteral("receipt"), QStringLiteral("Dépenses enregistrées"), countText(f), theme::kAccent);
-    stats->addCard(QStringLiteral("account_balance_wallet"), QStringLiteral("Montant total"), totalText(f), theme::kAccent);
+    stats->addCard(QStringLiteral("account_balance_wallet"), QStringLiteral("Montant total"), totalText(f),
+                   theme::kAccent);
     stats->addCard(QStringLiteral("trending_up"), QStringLiteral("Plus grosse dépense"), largestText(f), theme::kAccent,
                    f.largest ? f.largest->description : QString());
     col->addWidget(stats);
@@ -184,9 +188,10 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme::hex(theme::kAccent50)));
         e->addWidget(icon, 0, Qt::AlignCenter);
-        e->addWidget(section::label(QStringLiteral("Aucune dépense"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
-        e->addWidget(section::label(QStringLiteral("Ajoutez votre première dépense pour commencer le suivi"), 13, QFont::Normal,
-                               theme::kMutedText),
+        e->addWidget(section::label(QStringLiteral("Aucune dépense"), 18, QFont::Bold, theme::kText), 0,
+                     Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Ajoutez votre première dépense pour commencer le suivi"), 13,
+                                    QFont::Normal, theme::kMutedText),
                      0, Qt::AlignCenter);
         auto *first = section::primaryButton(QStringLiteral("add"), QStringLiteral("Ajouter la première dépense"));
         first->setObjectName(QStringLiteral("addFirstExpense"));
@@ -194,10 +199,10 @@ QWidget *FinancesPage::buildHeader(const QList<Expense> &shown)
         e->addWidget(first, 0, Qt::AlignCenter);
         inside->addWidget(empty);
     } else {
-        inside->addWidget(section::columnHeads({QStringLiteral("DÉPENSE"), QStringLiteral("DATE & DÉPENSEURS"), QStringLiteral("MONTANT"),
-                                                QStringLiteral("ACTIONS")},
-                                               expense_row::columns(), expense_row::kSmallestGap, expense_row::kLineMargins,
-                                               expense_row::kHeaderHeight));
+        inside->addWidget(section::columnHeads({QStringLiteral("DÉPENSE"), QStringLiteral("DATE & DÉPENSEURS"),
+                                                QStringLiteral("MONTANT"), QStringLiteral("ACTIONS")},
+                                               expense_row::columns(), expense_row::kSmallestGap,
+                                               expense_row::kLineMargins, expense_row::kHeaderHeight));
     }
     col->addWidget(surface);
     return header;
@@ -230,14 +235,26 @@ void FinancesPage::rebuild()
     m_list->setSurface(header->findChild<QWidget *>(QStringLiteral("expensesSurface")), 32);
     ExpenseRowActions actions;
     QPointer<FinancesPage> self(this);
-    actions.edit = [self](const Expense &e) { if (self) self->openForm(e); };
-    actions.remove = [self](const Expense &e) { if (self) self->confirmDelete(e); };
+    actions.edit = [self](const Expense &e) {
+        if (self)
+            self->openForm(e);
+    };
+    actions.remove = [self](const Expense &e) {
+        if (self)
+            self->confirmDelete(e);
+    };
     actions.openDocument = [self](const Expense &, const ValueMap &d) {
         if (self)
             self->openDocumentUrl(d.value(QStringLiteral("url")).textForm());
     };
-    actions.editDocument = [self](const Expense &e, const ValueMap &d) { if (self) self->editDocument(e, d); };
-    actions.deleteDocument = [self](const Expense &e, const ValueMap &d) { if (self) self->deleteDocument(e, d); };
+    actions.editDocument = [self](const Expense &e, const ValueMap &d) {
+        if (self)
+            self->editDocument(e, d);
+    };
+    actions.deleteDocument = [self](const Expense &e, const ValueMap &d) {
+        if (self)
+            self->deleteDocument(e, d);
+    };
 
     QSet<QString> keys;
     for (const Expense &e : shown)
@@ -316,8 +333,8 @@ QCoro::Task<void> FinancesPage::deleteDocument(Expense expense, ValueMap documen
 {
     QPointer<FinancesPage> self(this);
     const QString title = QStringLiteral("Supprimer le document ?");
-    const QString question = QStringLiteral("Voulez-vous supprimer « ") + expense_ui::documentName(document)
-                             + QStringLiteral(" » ?");
+    const QString question =
+        QStringLiteral("Voulez-vous supprimer « ") + expense_ui::documentName(document) + QStringLiteral(" » ?");
     const QString dialogName = QStringLiteral("deleteDocumentDialog");
     const bool yes = co_await confirmRemoval(this, title, question, dialogName);
     if (!yes || !self)
@@ -335,7 +352,8 @@ QCoro::Task<void> FinancesPage::editDocument(Expense expense, ValueMap document)
     sheet->setObjectName(QStringLiteral("documentDialog"));
     auto *name = new QLineEdit(expense_ui::documentName(document));
     name->setObjectName(QStringLiteral("documentName"));
-    sheet->body()->addWidget(expense_ui::expenseInput(name, QStringLiteral("Nom du document"), QStringLiteral("description")));
+    sheet->body()->addWidget(expense_ui::expenseInput(name, QStringLiteral("Nom du document"),
+                                                      QStringLiteral("description")));
     auto *replace = new ReplaceBox;
     sheet->body()->addWidget(replace);
     auto chosen = std::make_shared<QString>();
@@ -347,7 +365,8 @@ QCoro::Task<void> FinancesPage::editDocument(Expense expense, ValueMap document)
         replace->chosen(file);
     };
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1, QStringLiteral("save"));
+    QPushButton *save =
+        sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1, QStringLiteral("save"));
     save->setObjectName(QStringLiteral("documentSave"));
     const int result = co_await sheet->run();
     if (!sheet)

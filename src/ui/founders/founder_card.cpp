@@ -27,10 +27,8 @@ const QColor &kOrange = theme::kWarning;
 const QColor &kBlue = theme::kInfo;
 const QColor &kGrey = theme::kSlate400;
 
-
-
-QPushButton *actionButton(const QString &name, const QString &icon, const QString &label, const QColor &color, bool enabled,
-                          std::function<void()> action)
+QPushButton *actionButton(const QString &name, const QString &icon, const QString &label, const QColor &color,
+                          bool enabled, std::function<void()> action)
 {
     const QColor c = enabled ? color : kGrey;
     auto *b = new QPushButton(theme::icon(enabled ? icon : QStringLiteral("lock"), 15, Qt::white),
@@ -40,8 +38,10 @@ QPushButton *actionButton(const QString &name, const QString &icon, const QStrin
     b->setCursor(enabled ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
     b->setFont(theme::font(12, QFont::DemiBold));
     b->setFixedSize(120, 28);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; text-align: left; padding-left: 10px; }")
-                         .arg(c.name()));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: white; background: %1; border: none; text-align: left; padding-left: 10px; }")
+            .arg(c.name()));
     if (enabled)
         QObject::connect(b, &QPushButton::clicked, b, std::move(action));
     return b;
@@ -59,7 +59,9 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(person::avatar(in.imagesFolder, f.profilePhoto.value_or(QString()), in.initial, theme::kAccent700, true), f.fullName, QStringLiteral("founderName"), f.contact, open);
+    QLayout *identity = person::identity(person::avatar(in.imagesFolder, f.profilePhoto.value_or(QString()), in.initial,
+                                                        theme::kAccent700, true),
+                                         f.fullName, QStringLiteral("founderName"), f.contact, open);
     row->addLayout(identity, 3);
     row->addSpacing(120);
 
@@ -89,12 +91,12 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
     auto *actions = new QVBoxLayout;
     actions->setSpacing(8);
     if (in.paymentsApplicable)
-        actions->addWidget(actionButton(QStringLiteral("payButton"), QStringLiteral("payments"), QStringLiteral("Payer"),
-                                        theme::kAccent, in.canManage, a.pay));
-    actions->addWidget(actionButton(QStringLiteral("editButton"), QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent,
-                                    in.canManage, a.edit));
-    actions->addWidget(actionButton(QStringLiteral("deleteButton"), QStringLiteral("delete"), QStringLiteral("Supprimer"),
-                                    theme::kError, in.canManage, a.remove));
+        actions->addWidget(actionButton(QStringLiteral("payButton"), QStringLiteral("payments"),
+                                        QStringLiteral("Payer"), theme::kAccent, in.canManage, a.pay));
+    actions->addWidget(actionButton(QStringLiteral("editButton"), QStringLiteral("edit"), QStringLiteral("Modifier"),
+                                    theme::kAccent, in.canManage, a.edit));
+    actions->addWidget(actionButton(QStringLiteral("deleteButton"), QStringLiteral("delete"),
+                                    QStringLiteral("Supprimer"), theme::kError, in.canManage, a.remove));
     actions->addStretch();
     row->addLayout(actions);
     row->addSpacing(16);
@@ -139,7 +141,8 @@ std::pair<QString, QColor> kindOf(const ValueMap &doc)
     return {QStringLiteral("insert_drive_file"), theme::kAccent};
 }
 
-QPushButton *chipButton(const QString &name, const QColor &color, const QString &icon, const QString &label, std::function<void()> action)
+QPushButton *chipButton(const QString &name, const QColor &color, const QString &icon, const QString &label,
+                        std::function<void()> action)
 {
     auto *b = new QPushButton(theme::icon(icon, 14, color), label);
     b->setObjectName(name);
@@ -170,7 +173,8 @@ QWidget *documentChip(const ValueMap &doc, const FounderCardActions &a)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const Value name = doc.value(QStringLiteral("name"));
-    auto *n = new ElidedLabel(name.isText() ? name.toText() : QStringLiteral("Document"), 13, QFont::DemiBold, theme::kText);
+    auto *n =
+        new ElidedLabel(name.isText() ? name.toText() : QStringLiteral("Document"), 13, QFont::DemiBold, theme::kText);
     n->setObjectName(QStringLiteral("documentName"));
     texts->addWidget(n);
     const Value description = doc.value(QStringLiteral("description"));
@@ -180,12 +184,12 @@ QWidget *documentChip(const ValueMap &doc, const FounderCardActions &a)
         texts->addWidget(d);
     }
     row->addLayout(texts, 1);
-    row->addWidget(chipButton(QStringLiteral("documentView"), theme::kAccent, QStringLiteral("visibility"), QStringLiteral("Voir"),
-                              [a, doc] { a.viewDocument(doc); }));
-    row->addWidget(chipButton(QStringLiteral("documentEdit"), kOrange, QStringLiteral("edit"), QStringLiteral("Modifier"),
-                              [a, doc] { a.editDocument(doc); }));
-    row->addWidget(chipButton(QStringLiteral("documentDelete"), theme::kError, QStringLiteral("delete"), QStringLiteral("Supprimer"),
-                              [a, doc] { a.deleteDocument(doc); }));
+    row->addWidget(chipButton(QStringLiteral("documentView"), theme::kAccent, QStringLiteral("visibility"),
+                              QStringLiteral("Voir"), [a, doc] { a.viewDocument(doc); }));
+    row->addWidget(chipButton(QStringLiteral("documentEdit"), kOrange, QStringLiteral("edit"),
+                              QStringLiteral("Modifier"), [a, doc] { a.editDocument(doc); }));
+    row->addWidget(chipButton(QStringLiteral("documentDelete"), theme::kError, QStringLiteral("delete"),
+                              QStringLiteral("Supprimer"), [a, doc] { a.deleteDocument(doc); }));
     return chip;
 }
 
@@ -205,21 +209,26 @@ QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
         const double paid = founders::payoutsShown(f);
         const double balance = founders::available(in.dueBalance, paid);
         auto *summary = new QHBoxLayout;
-        summary->addWidget(summaryItem(QStringLiteral("Dû"), in.dueBalance, theme::kText, QStringLiteral("dueValue")), 1);
-        summary->addWidget(summaryItem(QStringLiteral("Déjà payé"), paid, theme::kText, QStringLiteral("paidValue")), 1);
-        summary->addWidget(summaryItem(QStringLiteral("Solde"), balance, theme::kAccent, QStringLiteral("balanceValue")), 1);
+        summary->addWidget(summaryItem(QStringLiteral("Dû"), in.dueBalance, theme::kText, QStringLiteral("dueValue")),
+                           1);
+        summary->addWidget(summaryItem(QStringLiteral("Déjà payé"), paid, theme::kText, QStringLiteral("paidValue")),
+                           1);
+        summary->addWidget(summaryItem(QStringLiteral("Solde"), balance, theme::kAccent,
+                                       QStringLiteral("balanceValue")),
+                           1);
         col->addLayout(summary);
     } else {
-        auto *none = section::label(QStringLiteral("Paiements non applicables à Brivane"), 13, QFont::Normal, theme::kMutedText);
+        auto *none =
+            section::label(QStringLiteral("Paiements non applicables à Brivane"), 13, QFont::Normal, theme::kMutedText);
         none->setObjectName(QStringLiteral("paymentsNotApplicable"));
         col->addWidget(none);
     }
 
     if (QWidget *about = person::descriptionAndWebsite(f.description.value_or(QString()), f.website.value_or(QString()),
-                                                        [a](const QString &website) {
-                                                            if (a.openAddress)
-                                                                a.openAddress(website);
-                                                        }))
+                                                       [a](const QString &website) {
+                                                           if (a.openAddress)
+                                                               a.openAddress(website);
+                                                       }))
         col->addWidget(about);
 
     if (!f.documents.isEmpty()) {
@@ -238,10 +247,12 @@ QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
 
     auto *tools = new QHBoxLayout;
     tools->setSpacing(8);
-    tools->addWidget(person::toolButton(QStringLiteral("toolDetails"), QStringLiteral("edit"), QStringLiteral("Modifier"), a.details));
-    tools->addWidget(person::toolButton(QStringLiteral("toolPhoto"), QStringLiteral("photo_camera"), QStringLiteral("Photo"), a.photo));
-    tools->addWidget(person::toolButton(QStringLiteral("toolDocuments"), QStringLiteral("folder_open"), QStringLiteral("Documents"),
-                                   a.addDocument));
+    tools->addWidget(person::toolButton(QStringLiteral("toolDetails"), QStringLiteral("edit"),
+                                        QStringLiteral("Modifier"), a.details));
+    tools->addWidget(person::toolButton(QStringLiteral("toolPhoto"), QStringLiteral("photo_camera"),
+                                        QStringLiteral("Photo"), a.photo));
+    tools->addWidget(person::toolButton(QStringLiteral("toolDocuments"), QStringLiteral("folder_open"),
+                                        QStringLiteral("Documents"), a.addDocument));
     tools->addStretch();
     col->addLayout(tools);
     return w;

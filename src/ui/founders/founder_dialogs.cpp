@@ -98,7 +98,8 @@ QCoro::Task<bool> runSheet(QPointer<DialogSheet> sheet)
     co_return result == 1;
 }
 
-QLineEdit *field(DialogSheet *sheet, const QString &name, const QString &label, const QString &icon, const QString &text = {})
+QLineEdit *field(DialogSheet *sheet, const QString &name, const QString &label, const QString &icon,
+                 const QString &text = {})
 {
     QLineEdit *edit = sheet->addField(label, icon, text);
     edit->setObjectName(name);
@@ -107,7 +108,8 @@ QLineEdit *field(DialogSheet *sheet, const QString &name, const QString &label, 
 
 QPushButton *primary(DialogSheet *sheet, const QString &text, const QString &name)
 {
-    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2)->setObjectName(QStringLiteral("cancelButton"));
+    sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2)
+        ->setObjectName(QStringLiteral("cancelButton"));
     QPushButton *b = sheet->addButton(text, DialogSheet::ButtonStyle::Filled, -1);
     b->setObjectName(name);
     return b;
@@ -121,19 +123,22 @@ QCoro::Task<bool> member(QWidget *parent, FoundersModel &model, std::optional<Em
         co_return false;
     QPointer<FoundersModel> m(&model);
     QPointer<DialogSheet> sheet =
-        new DialogSheet(parent, founder ? QStringLiteral("Modifier le fondateur") : QStringLiteral("Ajouter un fondateur"), 400);
+        new DialogSheet(parent,
+                        founder ? QStringLiteral("Modifier le fondateur") : QStringLiteral("Ajouter un fondateur"),
+                        400);
     sheet->setObjectName(QStringLiteral("memberDialog"));
-    QLineEdit *name = field(sheet, QStringLiteral("memberName"), QStringLiteral("Nom complet"), QStringLiteral("person"),
-                            founder ? founder->fullName : QString());
-    QLineEdit *position = field(sheet, QStringLiteral("memberPosition"), QStringLiteral("Position"), QStringLiteral("work"),
-                                founder ? founder->position.value_or(QString()) : QString());
-    QLineEdit *contact = field(sheet, QStringLiteral("memberContact"), QStringLiteral("Contact"), QStringLiteral("phone"),
-                               founder ? founder->contact : QString());
-    QLineEdit *email = field(sheet, QStringLiteral("memberEmail"), QStringLiteral("Email (optionnel)"), QStringLiteral("email"),
-                             founder ? founder->email.value_or(QString()) : QString());
+    QLineEdit *name = field(sheet, QStringLiteral("memberName"), QStringLiteral("Nom complet"),
+                            QStringLiteral("person"), founder ? founder->fullName : QString());
+    QLineEdit *position = field(sheet, QStringLiteral("memberPosition"), QStringLiteral("Position"),
+                                QStringLiteral("work"), founder ? founder->position.value_or(QString()) : QString());
+    QLineEdit *contact = field(sheet, QStringLiteral("memberContact"), QStringLiteral("Contact"),
+                               QStringLiteral("phone"), founder ? founder->contact : QString());
+    QLineEdit *email = field(sheet, QStringLiteral("memberEmail"), QStringLiteral("Email (optionnel)"),
+                             QStringLiteral("email"), founder ? founder->email.value_or(QString()) : QString());
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    QLineEdit *share = field(sheet, QStringLiteral("memberShare"), QStringLiteral("Pourcentage de parts (%)"),
-                             QStringLiteral("pie_chart"), founder ? founders::shareField(founder->sharePercentage) : QString());
+    QLineEdit *share =
+        field(sheet, QStringLiteral("memberShare"), QStringLiteral("Pourcentage de parts (%)"),
+              QStringLiteral("pie_chart"), founder ? founders::shareField(founder->sharePercentage) : QString());
     share->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     QPushButton *save = primary(sheet, founder ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"),
                                 QStringLiteral("memberSave"));
@@ -171,7 +176,8 @@ QCoro::Task<bool> removal(QWidget *parent, FoundersModel &model, Employee founde
                    theme::kMutedText);
     QLabel *warning = sheet->addText(QStringLiteral("Cette action est irréversible."), theme::kError);
     warning->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; padding: 10px;")
-                               .arg(theme::hex(theme::kError), theme::hex(theme::kError50), theme::hex(theme::kError200)));
+                               .arg(theme::hex(theme::kError), theme::hex(theme::kError50),
+                                    theme::hex(theme::kError200)));
     QPushButton *remove = primary(sheet, QStringLiteral("Supprimer"), QStringLiteral("confirmDelete"));
     onPress(sheet, remove, [m, founder]() -> QCoro::Task<Outcome> {
         if (!m)
@@ -199,9 +205,11 @@ QCoro::Task<bool> payout(QWidget *parent, FoundersModel &model, Employee founder
     QLabel *availableLabel = sheet->addText(founders::availableText(available), theme::kAccent);
     availableLabel->setObjectName(QStringLiteral("payoutAvailable"));
     availableLabel->setFont(theme::font(15, QFont::Bold));
-    QLineEdit *amount = field(sheet, QStringLiteral("payoutAmount"), QStringLiteral("Montant (F CFA)"), QStringLiteral("payments"));
+    QLineEdit *amount =
+        field(sheet, QStringLiteral("payoutAmount"), QStringLiteral("Montant (F CFA)"), QStringLiteral("payments"));
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    QLineEdit *notes = field(sheet, QStringLiteral("payoutNotes"), QStringLiteral("Notes (facultatif)"), QStringLiteral("notes"));
+    QLineEdit *notes =
+        field(sheet, QStringLiteral("payoutNotes"), QStringLiteral("Notes (facultatif)"), QStringLiteral("notes"));
 
     auto chosen = std::make_shared<DateTime>(model.clock().now());
     auto *dateLine = new QPushButton;
@@ -211,7 +219,8 @@ QCoro::Task<bool> payout(QWidget *parent, FoundersModel &model, Employee founder
     dateLine->setFont(theme::font(13, QFont::Medium));
     dateLine->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; background: %2; "
                                            "border: 1px solid %3; padding: 10px; }")
-                                               .arg(theme::hex(theme::kText), theme::hex(theme::kBackground), theme::hex(theme::kBorder)));
+                                .arg(theme::hex(theme::kText), theme::hex(theme::kBackground),
+                                     theme::hex(theme::kBorder)));
     const auto showDate = [dateLine, chosen] {
         dateLine->setText(QStringLiteral("  Date du paiement   ") + formatDate(*chosen));
     };
@@ -238,19 +247,22 @@ QCoro::Task<bool> payout(QWidget *parent, FoundersModel &model, Employee founder
     });
 
     QPushButton *save = primary(sheet, QStringLiteral("Enregistrer"), QStringLiteral("payoutSave"));
-    onPress(sheet, save, [m, sheet, founder, amount, notes, chosen, available]() -> QCoro::Task<Outcome> {
-        QPointer<DialogSheet> guard(sheet);
-        if (!m)
-            co_return std::nullopt;
-        const founders::PayoutCheck check = founders::checkPayout(amount->text(), available);
-        if (!check.amount) {
-            notify(guard, check.error, true);
-            co_return std::nullopt;
-        }
-        const QString note = notes->text();
-        co_await m->recordPayout(founder.id, *check.amount, note, *chosen);
-        co_return QStringLiteral("Paiement enregistré avec succès.");
-    }, QStringLiteral("Erreur : "));
+    onPress(
+        sheet, save,
+        [m, sheet, founder, amount, notes, chosen, available]() -> QCoro::Task<Outcome> {
+            QPointer<DialogSheet> guard(sheet);
+            if (!m)
+                co_return std::nullopt;
+            const founders::PayoutCheck check = founders::checkPayout(amount->text(), available);
+            if (!check.amount) {
+                notify(guard, check.error, true);
+                co_return std::nullopt;
+            }
+            const QString note = notes->text();
+            co_await m->recordPayout(founder.id, *check.amount, note, *chosen);
+            co_return QStringLiteral("Paiement enregistré avec succès.");
+        },
+        QStringLiteral("Erreur : "));
     co_return co_await runSheet(sheet);
 }
 
@@ -278,8 +290,8 @@ QCoro::Task<bool> details(QWidget *parent, FoundersModel &model, Employee founde
     };
     count();
     QObject::connect(description, &QPlainTextEdit::textChanged, sheet, count);
-    QLineEdit *website = field(sheet, QStringLiteral("detailsWebsite"), QStringLiteral("Site web"), QStringLiteral("language"),
-                               founder.website.value_or(QString()));
+    QLineEdit *website = field(sheet, QStringLiteral("detailsWebsite"), QStringLiteral("Site web"),
+                               QStringLiteral("language"), founder.website.value_or(QString()));
     QPushButton *save = primary(sheet, QStringLiteral("Enregistrer"), QStringLiteral("detailsSave"));
     const QString id = founder.id;
     onPress(sheet, save, [m, sheet, id, description, website]() -> QCoro::Task<Outcome> {
@@ -312,9 +324,10 @@ QCoro::Task<bool> photo(QWidget *parent, FoundersModel &model, Employee founder,
     });
     preview->setAddress(founder.profilePhoto.value_or(QString()));
     sheet->body()->addWidget(preview, 0, Qt::AlignHCenter);
-    QLineEdit *address = field(sheet, QStringLiteral("photoAddress"), QStringLiteral("URL de l'image"), QStringLiteral("link"),
-                               founder.profilePhoto.value_or(QString()));
-    QObject::connect(address, &QLineEdit::textChanged, preview, [preview](const QString &text) { preview->setAddress(text); });
+    QLineEdit *address = field(sheet, QStringLiteral("photoAddress"), QStringLiteral("URL de l'image"),
+                               QStringLiteral("link"), founder.profilePhoto.value_or(QString()));
+    QObject::connect(address, &QLineEdit::textChanged, preview,
+                     [preview](const QString &text) { preview->setAddress(text); });
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -324,11 +337,13 @@ QCoro::Task<bool> photo(QWidget *parent, FoundersModel &model, Employee founder,
     auto *store = new QPushButton(theme::icon(QStringLiteral("save"), 16, Qt::white), QStringLiteral("Sauvegarder"));
     store->setObjectName(QStringLiteral("photoSave"));
     styleButton(store, DialogSheet::ButtonStyle::Filled);
-    store->setStyleSheet(store->styleSheet() + QStringLiteral(" QPushButton { background: %1; }").arg(theme::hex(theme::kBlack)));
+    store->setStyleSheet(store->styleSheet()
+                         + QStringLiteral(" QPushButton { background: %1; }").arg(theme::hex(theme::kBlack)));
     buttons->addWidget(choose, 1);
     buttons->addWidget(store, 1);
     sheet->body()->addLayout(buttons);
-    sheet->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, 2)->setObjectName(QStringLiteral("photoClose"));
+    sheet->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, 2)
+        ->setObjectName(QStringLiteral("photoClose"));
 
     QObject::connect(choose, &QPushButton::clicked, sheet, [sheet, m, address, chooseImage]() -> QCoro::Task<void> {
         QPointer<DialogSheet> guard(sheet);
@@ -369,25 +384,28 @@ QCoro::Task<bool> document(QWidget *parent, FoundersModel &model, Employee found
 {
     QPointer<FoundersModel> m(&model);
     const bool editing = record.has_value();
-    QPointer<DialogSheet> sheet = new DialogSheet(
-        parent, editing ? QStringLiteral("Modifier le document") : QStringLiteral("Ajouter un document"), 400);
+    QPointer<DialogSheet> sheet =
+        new DialogSheet(parent,
+                        editing ? QStringLiteral("Modifier le document") : QStringLiteral("Ajouter un document"), 400);
     sheet->setObjectName(QStringLiteral("documentDialog"));
     const auto text = [&](const QString &key) {
         const Value v = record ? record->value(key) : Value();
         return v.isText() ? v.toText() : QString();
     };
-    QLineEdit *name = field(sheet, QStringLiteral("documentName"), QStringLiteral("Nom du document"), QStringLiteral("description"),
-                            text(QStringLiteral("name")));
+    QLineEdit *name = field(sheet, QStringLiteral("documentName"), QStringLiteral("Nom du document"),
+                            QStringLiteral("description"), text(QStringLiteral("name")));
     QLineEdit *description = field(sheet, QStringLiteral("documentDescription"), QStringLiteral("Description"),
                                    QStringLiteral("notes"), text(QStringLiteral("description")));
-    const QString idleTile = editing ? QStringLiteral("Remplacer le fichier (optionnel)") : QStringLiteral("Sélectionner un fichier");
+    const QString idleTile =
+        editing ? QStringLiteral("Remplacer le fichier (optionnel)") : QStringLiteral("Sélectionner un fichier");
     auto *tile = new QPushButton(theme::icon(QStringLiteral("upload_file"), 18), idleTile);
     tile->setObjectName(QStringLiteral("documentFile"));
     tile->setCursor(Qt::PointingHandCursor);
     tile->setFont(theme::font(13, QFont::Medium));
     tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; background: %2; "
                                        "border: 1px dashed %3; padding: 14px; }")
-                                           .arg(theme::hex(theme::kText), theme::hex(theme::kBackground), theme::hex(theme::kSlate300)));
+                            .arg(theme::hex(theme::kText), theme::hex(theme::kBackground),
+                                 theme::hex(theme::kSlate300)));
     sheet->body()->addWidget(tile);
     auto *busyRow = new QWidget;
     busyRow->setObjectName(QStringLiteral("documentBusy"));
@@ -417,47 +435,48 @@ QCoro::Task<bool> document(QWidget *parent, FoundersModel &model, Employee found
                                 QStringLiteral("documentSave"));
     QPushButton *cancel = sheet->findChild<QPushButton *>(QStringLiteral("cancelButton"));
     const QString id = founder.id;
-    onPress(sheet, save, [m, sheet, id, record, name, description, file, busyRow, cancel, tile]() -> QCoro::Task<Outcome> {
-        QPointer<DialogSheet> guard(sheet);
-        if (!m)
-            co_return std::nullopt;
-        if (name->text().isEmpty()) {
-            notify(guard, QStringLiteral("Veuillez entrer un nom"), true);
-            co_return std::nullopt;
-        }
-        if (!record && file->isEmpty()) {
-            notify(guard, QStringLiteral("Veuillez sélectionner un fichier"), true);
-            co_return std::nullopt;
-        }
-        // While it runs, neither button does anything.
-        busyRow->show();
-        cancel->setEnabled(false);
-        tile->setEnabled(false);
-        struct Idle {
-            QPointer<DialogSheet> sheet;
-            QWidget *busy;
-            QPushButton *cancel;
-            QPushButton *tile;
-            ~Idle()
-            {
-                if (sheet) {
-                    busy->hide();
-                    cancel->setEnabled(true);
-                    tile->setEnabled(true);
+    onPress(sheet, save,
+            [m, sheet, id, record, name, description, file, busyRow, cancel, tile]() -> QCoro::Task<Outcome> {
+                QPointer<DialogSheet> guard(sheet);
+                if (!m)
+                    co_return std::nullopt;
+                if (name->text().isEmpty()) {
+                    notify(guard, QStringLiteral("Veuillez entrer un nom"), true);
+                    co_return std::nullopt;
                 }
-            }
-        } idle{guard, busyRow, cancel, tile};
-        if (record) {
-            const QString title = name->text();
-            const QString about = description->text();
-            co_await m->editDocument(id, *record, title, about, *file);
-            co_return QStringLiteral("Document modifié avec succès");
-        }
-        const QString title = name->text();
-        const QString about = description->text();
-        co_await m->addDocument(id, title, about, *file);
-        co_return QStringLiteral("Document ajouté avec succès");
-    });
+                if (!record && file->isEmpty()) {
+                    notify(guard, QStringLiteral("Veuillez sélectionner un fichier"), true);
+                    co_return std::nullopt;
+                }
+                // While it runs, neither button does anything.
+                busyRow->show();
+                cancel->setEnabled(false);
+                tile->setEnabled(false);
+                struct Idle {
+                    QPointer<DialogSheet> sheet;
+                    QWidget *busy;
+                    QPushButton *cancel;
+                    QPushButton *tile;
+                    ~Idle()
+                    {
+                        if (sheet) {
+                            busy->hide();
+                            cancel->setEnabled(true);
+                            tile->setEnabled(true);
+                        }
+                    }
+                } idle{guard, busyRow, cancel, tile};
+                if (record) {
+                    const QString title = name->text();
+                    const QString about = description->text();
+                    co_await m->editDocument(id, *record, title, about, *file);
+                    co_return QStringLiteral("Document modifié avec succès");
+                }
+                const QString title = name->text();
+                const QString about = description->text();
+                co_await m->addDocument(id, title, about, *file);
+                co_return QStringLiteral("Document ajouté avec succès");
+            });
     co_return co_await runSheet(sheet);
 }
 

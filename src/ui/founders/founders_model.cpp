@@ -116,10 +116,7 @@ FoundersModel::Access FoundersModel::accessOf(const Employee &founder) const
     return *it == FounderAccess::Joined ? Access::Joined : Access::Waiting;
 }
 
-bool FoundersModel::complete(const MemberInput &input)
-{
-    return !input.name.isEmpty() && !input.contact.isEmpty();
-}
+bool FoundersModel::complete(const MemberInput &input) { return !input.name.isEmpty() && !input.contact.isEmpty(); }
 
 QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
 {
@@ -184,8 +181,9 @@ QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input
     c.updatedAt = m_clock.now();
     // A place named before codes existed never opens: saving the founder
     // names its address again, with a code.
-    const bool withoutCode = m_access && founder.email
-                             && m_access->value(trimText(*founder.email).toLower()) == FounderAccess::WaitingWithoutCode;
+    const bool withoutCode =
+        m_access && founder.email
+        && m_access->value(trimText(*founder.email).toLower()) == FounderAccess::WaitingWithoutCode;
     const bool newEmail = !email.isEmpty() && (std::optional<QString>(email) != founder.email || withoutCode);
     // The services outlive the page: once started, the change goes to its
     // end (the old address released) even when the page has gone.
@@ -345,7 +343,7 @@ QCoro::Task<void> FoundersModel::deleteDocument(QString founderId, ValueMap docu
 
 bool FoundersModel::openableExtension(const QString &extension)
 {
-    static const QStringList kinds{QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"),
+    static const QStringList kinds{QStringLiteral("pdf"), QStringLiteral("doc"),  QStringLiteral("docx"),
                                    QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
     QString e = extension.toLower();
     if (e.startsWith(u'.'))
@@ -408,5 +406,6 @@ QCoro::Task<QString> FoundersModel::exportReport(QDate start, QDate end)
     if (!from || !to)
         throw Failure(QStringLiteral("Période invalide."));
     const QString imagesFolder = m_images.localFolder();
-    co_return co_await reports::exportFounders(m_enterprise, m_employees, m_balances, *from, *to, m_clock, imagesFolder);
+    co_return co_await reports::exportFounders(m_enterprise, m_employees, m_balances, *from, *to, m_clock,
+                                               imagesFolder);
 }

@@ -31,21 +31,24 @@ namespace {
 
 // The top bar's and the empty state's button: locked for anyone but the
 // owner.
-QPushButton *barButton(const QString &name, const QString &icon, const QString &label, const QString &lockedLabel, bool allowed)
+QPushButton *barButton(const QString &name, const QString &icon, const QString &label, const QString &lockedLabel,
+                       bool allowed)
 {
     QPushButton *b = section::primaryButton(allowed ? icon : QStringLiteral("lock"), allowed ? label : lockedLabel);
     b->setObjectName(name);
     b->setEnabled(allowed);
     if (!allowed)
-        b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; padding: 10px 16px; }")
-                             .arg(theme::hex(theme::kSlate400)));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; background: %1; border: none; padding: 10px 16px; }")
+                .arg(theme::hex(theme::kSlate400)));
     return b;
 }
 
 } // namespace
 
 FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(*ctx.firestore, ctx.auth, ctx.clock(), ctx.services->imgbb(), ctx.services->attachments())
+    : QWidget(parent), m_ctx(ctx),
+      m_model(*ctx.firestore, ctx.auth, ctx.clock(), ctx.services->imgbb(), ctx.services->attachments())
 {
     setObjectName(QStringLiteral("section-founders"));
     setAttribute(Qt::WA_StyledBackground);
@@ -66,13 +69,17 @@ FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
 
     chooseDocument = [this] {
         return chooser::openFile(this, QStringLiteral("Sélectionner un fichier"),
-                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"), chooser::Kind::Documents);
+                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"),
+                                 chooser::Kind::Documents);
     };
     chooseImage = [this] {
         return chooser::openFile(this, QStringLiteral("Photo de profil"),
-                                 QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"), chooser::Kind::Pictures);
+                                 QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"),
+                                 chooser::Kind::Pictures);
     };
-    openFile = [this](const QString &path) { return m_ctx.openExternal && m_ctx.openExternal(QUrl::fromLocalFile(path)); };
+    openFile = [this](const QString &path) {
+        return m_ctx.openExternal && m_ctx.openExternal(QUrl::fromLocalFile(path));
+    };
 
     connect(&m_model, &FoundersModel::changed, this, &FoundersPage::rebuild);
     section::sayLaterFailures(m_model.loadState(), this);
@@ -81,7 +88,8 @@ FoundersPage::FoundersPage(UiContext &ctx, QWidget *parent)
 
 QWidget *FoundersPage::card(const QString &founderId) const
 {
-    return m_scroll->widget() ? m_scroll->widget()->findChild<QWidget *>(QStringLiteral("founderCard_") + founderId) : nullptr;
+    return m_scroll->widget() ? m_scroll->widget()->findChild<QWidget *>(QStringLiteral("founderCard_") + founderId)
+                              : nullptr;
 }
 
 void FoundersPage::rebuild()
@@ -113,8 +121,8 @@ QWidget *FoundersPage::buildTopBar()
     const bool allowed = m_model.canManage();
     QPushButton *report = barButton(QStringLiteral("reportButton"), QStringLiteral("picture_as_pdf"),
                                     QStringLiteral("Rapport fondateurs"), QStringLiteral("Rapport bloqué"), allowed);
-    QPushButton *add = barButton(QStringLiteral("addFounderButton"), QStringLiteral("add"), QStringLiteral("Ajouter un fondateur"),
-                                 QStringLiteral("Ajout bloqué"), allowed);
+    QPushButton *add = barButton(QStringLiteral("addFounderButton"), QStringLiteral("add"),
+                                 QStringLiteral("Ajouter un fondateur"), QStringLiteral("Ajout bloqué"), allowed);
     connect(report, &QPushButton::clicked, this, [this] { showReportDialog(); });
     connect(add, &QPushButton::clicked, this, [this] { addFounder(); });
     int members = 0;
@@ -139,12 +147,14 @@ QWidget *FoundersPage::buildProjectSummary()
     col->setContentsMargins(24, 20, 24, 20);
     col->setSpacing(8);
     col->addWidget(section::label(QStringLiteral("PROJET PARTENAIRE"), 11, QFont::Bold, theme::kMutedText));
-    auto *title = section::label(trimText(partner->company).isEmpty() ? partner->name : partner->company, 20, QFont::Bold, theme::kText);
+    auto *title = section::label(trimText(partner->company).isEmpty() ? partner->name : partner->company, 20,
+                                 QFont::Bold, theme::kText);
     title->setObjectName(QStringLiteral("projectTitle"));
     col->addWidget(title);
-    auto *description = section::label(trimText(partner->projectDescription).isEmpty() ? QStringLiteral("Aucune description du projet.")
-                                                                                  : partner->projectDescription,
-                                  13, QFont::Normal, theme::kMutedText);
+    auto *description =
+        section::label(trimText(partner->projectDescription).isEmpty() ? QStringLiteral("Aucune description du projet.")
+                                                                       : partner->projectDescription,
+                       13, QFont::Normal, theme::kMutedText);
     description->setWordWrap(true);
     col->addWidget(description);
     auto *items = new QHBoxLayout;
@@ -168,7 +178,8 @@ QWidget *FoundersPage::buildProjectSummary()
     item(QStringLiteral("projectTarget"), QStringLiteral("Fin de configuration"),
          partner->targetDate ? founders::longDate(*partner->targetDate) : QStringLiteral("À déterminer"));
     item(QStringLiteral("projectPlan"), QStringLiteral("Plan"), founders::planLabel(partner->plan));
-    item(QStringLiteral("projectRemaining"), QStringLiteral("Paiement restant"), founders::remainingPaymentText(*partner));
+    item(QStringLiteral("projectRemaining"), QStringLiteral("Paiement restant"),
+         founders::remainingPaymentText(*partner));
     items->addStretch();
     col->addLayout(items);
     return box;
@@ -194,14 +205,17 @@ QWidget *FoundersPage::buildFoundersSection()
         e->setSpacing(10);
         auto *icon = new theme::IconLabel(QStringLiteral("business_center"), 36, theme::kAccent);
         icon->setFixedSize(64, 64);
-        icon->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                                .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent)));
+        icon->setStyleSheet(
+            QStringLiteral("background: %1; color: %2;").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent)));
         e->addWidget(icon, 0, Qt::AlignCenter);
-        e->addWidget(section::label(QStringLiteral("Aucun fondateur"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
-        e->addWidget(section::label(QStringLiteral("Ajoutez les fondateurs de votre entreprise"), 13, QFont::Normal, theme::kMutedText), 0,
+        e->addWidget(section::label(QStringLiteral("Aucun fondateur"), 18, QFont::Bold, theme::kText), 0,
                      Qt::AlignCenter);
-        QPushButton *first = barButton(QStringLiteral("addFirstFounder"), QStringLiteral("add"),
-                                       QStringLiteral("Ajouter le premier fondateur"), QStringLiteral("Ajout bloqué"), allowed);
+        e->addWidget(section::label(QStringLiteral("Ajoutez les fondateurs de votre entreprise"), 13, QFont::Normal,
+                                    theme::kMutedText),
+                     0, Qt::AlignCenter);
+        QPushButton *first =
+            barButton(QStringLiteral("addFirstFounder"), QStringLiteral("add"),
+                      QStringLiteral("Ajouter le premier fondateur"), QStringLiteral("Ajout bloqué"), allowed);
         connect(first, &QPushButton::clicked, this, [this] { addFounder(); });
         e->addWidget(first, 0, Qt::AlignCenter);
         col->addWidget(empty);
@@ -254,15 +268,42 @@ QWidget *FoundersPage::buildFoundersSection()
         case FoundersModel::Access::Unknown: break;
         }
         FounderCardActions a;
-        a.pay = [self, f] { if (self) self->pay(f); };
-        a.edit = [self, f] { if (self) self->editFounder(f); };
-        a.remove = [self, f] { if (self) self->removeFounder(f); };
-        a.details = [self, f] { if (self) self->editDetails(f); };
-        a.photo = [self, f] { if (self) self->changePhoto(f); };
-        a.addDocument = [self, f] { if (self) self->addDocument(f); };
-        a.viewDocument = [self](const ValueMap &d) { if (self) self->viewDocument(d); };
-        a.editDocument = [self, f](const ValueMap &d) { if (self) self->editDocument(f, d); };
-        a.deleteDocument = [self, f](const ValueMap &d) { if (self) self->deleteDocument(f, d); };
+        a.pay = [self, f] {
+            if (self)
+                self->pay(f);
+        };
+        a.edit = [self, f] {
+            if (self)
+                self->editFounder(f);
+        };
+        a.remove = [self, f] {
+            if (self)
+                self->removeFounder(f);
+        };
+        a.details = [self, f] {
+            if (self)
+                self->editDetails(f);
+        };
+        a.photo = [self, f] {
+            if (self)
+                self->changePhoto(f);
+        };
+        a.addDocument = [self, f] {
+            if (self)
+                self->addDocument(f);
+        };
+        a.viewDocument = [self](const ValueMap &d) {
+            if (self)
+                self->viewDocument(d);
+        };
+        a.editDocument = [self, f](const ValueMap &d) {
+            if (self)
+                self->editDocument(f, d);
+        };
+        a.deleteDocument = [self, f](const ValueMap &d) {
+            if (self)
+                self->deleteDocument(f, d);
+        };
         a.openAddress = [self](const QString &address) {
             if (self)
                 section::openAddress(self, self->m_ctx.openExternal, address);
@@ -325,9 +366,15 @@ void FoundersPage::enter(QWidget *card, int position)
 
 QCoro::Task<void> FoundersPage::addFounder() { co_await founder_dialogs::member(this, m_model, std::nullopt); }
 
-QCoro::Task<void> FoundersPage::editFounder(Employee founder) { co_await founder_dialogs::member(this, m_model, founder); }
+QCoro::Task<void> FoundersPage::editFounder(Employee founder)
+{
+    co_await founder_dialogs::member(this, m_model, founder);
+}
 
-QCoro::Task<void> FoundersPage::removeFounder(Employee founder) { co_await founder_dialogs::removal(this, m_model, founder); }
+QCoro::Task<void> FoundersPage::removeFounder(Employee founder)
+{
+    co_await founder_dialogs::removal(this, m_model, founder);
+}
 
 QCoro::Task<void> FoundersPage::pay(Employee founder) { co_await founder_dialogs::payout(this, m_model, founder); }
 

@@ -66,8 +66,8 @@ void BusyDialog::paintEvent(QPaintEvent *)
     p.setPen(QPen(theme::kBorder, 1));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     p.setPen(QPen(theme::kAccent, 4, Qt::SolidLine, Qt::RoundCap));
-    const QRectF circle = m_message.isEmpty() ? QRectF(rect()).adjusted(28, 28, -28, -28)
-                                              : QRectF(width() / 2.0 - 20, 24, 40, 40);
+    const QRectF circle =
+        m_message.isEmpty() ? QRectF(rect()).adjusted(28, 28, -28, -28) : QRectF(width() / 2.0 - 20, 24, 40, 40);
     p.drawArc(circle, int(-m_angle * 16), 270 * 16);
     if (!m_message.isEmpty()) {
         p.setPen(theme::kText);

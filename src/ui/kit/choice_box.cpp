@@ -30,7 +30,8 @@ protected:
 private:
     void place(QWidget *box)
     {
-        m_arrow->setGeometry(box->width() - m_right - kArrowSize, (box->height() - kArrowSize) / 2, kArrowSize, kArrowSize);
+        m_arrow->setGeometry(box->width() - m_right - kArrowSize, (box->height() - kArrowSize) / 2, kArrowSize,
+                             kArrowSize);
         m_arrow->raise();
     }
 
@@ -47,25 +48,25 @@ void styleChoiceBox(QComboBox *box, const ChoiceBoxLook &look)
     const QMargins &p = look.padding;
     // The drop-down and its arrow take no room and draw nothing: the
     // platform's arrow and the frame of its button stay away.
-    QString sheet = QStringLiteral(
-                        "QComboBox { background: %1; color: %2; border: %3; border-radius: %4px; "
-                        "padding: %5px %6px %7px %8px; }"
-                        "QComboBox:disabled { color: %9; }"
-                        "QComboBox::drop-down { border: none; width: 0px; background: transparent; }"
-                        "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
-                        "QComboBox QAbstractItemView { background: white; color: %10; border: 1px solid %11; "
-                        "outline: 0; padding: 4px; }"
-                        "QComboBox QAbstractItemView::item { color: %10; background: white; padding: 8px 12px; }"
-                        "QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected "
-                        "{ color: %12; background: %13; }")
-                        .arg(rgba(look.background), rgba(look.text), border)
-                        .arg(look.radius)
-                        .arg(p.top())
-                        .arg(p.right() + kArrowSize + 6)
-                        .arg(p.bottom())
-                        .arg(p.left())
-                        .arg(theme::hex(theme::kSlate400), theme::hex(theme::kText), theme::hex(theme::kBorder),
-                             theme::hex(theme::kAccent700), theme::hex(theme::kAccent100));
+    QString sheet =
+        QStringLiteral("QComboBox { background: %1; color: %2; border: %3; border-radius: %4px; "
+                       "padding: %5px %6px %7px %8px; }"
+                       "QComboBox:disabled { color: %9; }"
+                       "QComboBox::drop-down { border: none; width: 0px; background: transparent; }"
+                       "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"
+                       "QComboBox QAbstractItemView { background: white; color: %10; border: 1px solid %11; "
+                       "outline: 0; padding: 4px; }"
+                       "QComboBox QAbstractItemView::item { color: %10; background: white; padding: 8px 12px; }"
+                       "QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected "
+                       "{ color: %12; background: %13; }")
+            .arg(rgba(look.background), rgba(look.text), border)
+            .arg(look.radius)
+            .arg(p.top())
+            .arg(p.right() + kArrowSize + 6)
+            .arg(p.bottom())
+            .arg(p.left())
+            .arg(theme::hex(theme::kSlate400), theme::hex(theme::kText), theme::hex(theme::kBorder),
+                 theme::hex(theme::kAccent700), theme::hex(theme::kAccent100));
     if (framed)
         sheet += QStringLiteral("QComboBox:focus, QComboBox:on { border: 1px solid %1; }").arg(rgba(look.focusBorder));
     box->setStyleSheet(sheet);

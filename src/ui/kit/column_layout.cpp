@@ -189,7 +189,8 @@ int ColumnLayout::heightForWidth(int width) const
     int height = 0;
     for (qsizetype i = 0; i < m_items.size() && i < spans.size(); ++i) {
         QLayoutItem *item = m_items[i];
-        height = qMax(height, item->hasHeightForWidth() ? item->heightForWidth(spans[i].second) : item->sizeHint().height());
+        height =
+            qMax(height, item->hasHeightForWidth() ? item->heightForWidth(spans[i].second) : item->sizeHint().height());
     }
     return height + m.top() + m.bottom();
 }

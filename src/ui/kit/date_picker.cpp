@@ -23,20 +23,22 @@ void styleCalendar(QCalendarWidget *calendar)
     calendar->setLocale(frenchLocale());
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setStyleSheet(QStringLiteral(
-        "QWidget#qt_calendar_navigationbar { background: %1; }"
-        "QWidget#qt_calendar_navigationbar QToolButton { color: white; background: transparent; border: none; "
-        "font-size: 14px; font-weight: 600; padding: 6px 10px; }"
-        "QWidget#qt_calendar_navigationbar QToolButton:hover { background: %2; }"
-        "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { width: 0px; image: none; }"
-        "QWidget#qt_calendar_navigationbar QSpinBox { color: %3; background: white; border: none; "
-        "font-size: 14px; selection-background-color: %1; selection-color: white; }"
-        "QMenu { background: white; color: %3; }"
-        "QMenu::item:selected { background: %4; color: %3; }"
-        "QAbstractItemView { color: %3; background: white; selection-background-color: %1; "
-        "selection-color: white; outline: none; }"
-        "QAbstractItemView:disabled { color: %5; }")
-            .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600), theme::hex(theme::kText), theme::hex(theme::kAccent50), theme::hex(theme::kSlate300)));
+    calendar->setStyleSheet(
+        QStringLiteral(
+            "QWidget#qt_calendar_navigationbar { background: %1; }"
+            "QWidget#qt_calendar_navigationbar QToolButton { color: white; background: transparent; border: none; "
+            "font-size: 14px; font-weight: 600; padding: 6px 10px; }"
+            "QWidget#qt_calendar_navigationbar QToolButton:hover { background: %2; }"
+            "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { width: 0px; image: none; }"
+            "QWidget#qt_calendar_navigationbar QSpinBox { color: %3; background: white; border: none; "
+            "font-size: 14px; selection-background-color: %1; selection-color: white; }"
+            "QMenu { background: white; color: %3; }"
+            "QMenu::item:selected { background: %4; color: %3; }"
+            "QAbstractItemView { color: %3; background: white; selection-background-color: %1; "
+            "selection-color: white; outline: none; }"
+            "QAbstractItemView:disabled { color: %5; }")
+            .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600), theme::hex(theme::kText),
+                 theme::hex(theme::kAccent50), theme::hex(theme::kSlate300)));
     if (auto *previous = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
         previous->setIcon(theme::icon(QStringLiteral("chevron_left"), 22, Qt::white));
     if (auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))

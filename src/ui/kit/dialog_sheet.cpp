@@ -23,7 +23,8 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("FieldBox { background: white; border: 1px solid %1; }"
                                  "QLineEdit, QPlainTextEdit, QComboBox { border: none; background: transparent; "
-                                 "color: %2; font-size: 14px; }").arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
+                                 "color: %2; font-size: 14px; }")
+                      .arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
@@ -67,52 +68,55 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
     // Every style shows its hover, pressed and disabled states; a disabled
     // button is grey whatever its colour, so it never reads as clickable.
     // Its %2 is the disabled button's background.
-    const QString disabled = QStringLiteral(" QPushButton:disabled { color: %1; background: %2; }")
-                                 .arg(theme::hex(theme::kSlate400));
+    const QString disabled =
+        QStringLiteral(" QPushButton:disabled { color: %1; background: %2; }").arg(theme::hex(theme::kSlate400));
     switch (style) {
     case DialogSheet::ButtonStyle::Text:
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                              "padding: 9px 16px; } QPushButton:hover { background: %2; }"
                                              " QPushButton:pressed { background: %3; }")
-                                                 .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50), theme::hex(theme::kAccent100))
+                                  .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50),
+                                       theme::hex(theme::kAccent100))
                               + disabled.arg(QStringLiteral("transparent")));
         break;
     case DialogSheet::ButtonStyle::Filled:
         button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
                                              "padding: 9px 18px; } QPushButton:hover { background: %2; }"
                                              " QPushButton:pressed { background: %3; }")
-                                                 .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600), theme::hex(theme::kAccent700))
+                                  .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600),
+                                       theme::hex(theme::kAccent700))
                               + disabled.arg(theme::hex(theme::kBorder)));
         break;
     case DialogSheet::ButtonStyle::Danger:
         button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
                                              "padding: 9px 18px; } QPushButton:hover { background: %2; }"
                                              " QPushButton:pressed { background: %3; }")
-                                                 .arg(theme::hex(theme::kError), theme::hex(theme::kError600), theme::hex(theme::kError700))
+                                  .arg(theme::hex(theme::kError), theme::hex(theme::kError600),
+                                       theme::hex(theme::kError700))
                               + disabled.arg(theme::hex(theme::kBorder)));
         break;
     case DialogSheet::ButtonStyle::Secondary:
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
                                              "padding: 9px 18px; } QPushButton:hover { background: %3; }"
                                              " QPushButton:pressed { background: %4; }")
-                                  .arg(theme::hex(theme::kText), theme::hex(kSecondaryFill), theme::hex(kSecondaryHover),
-                                       theme::hex(theme::kNeutral300))
+                                  .arg(theme::hex(theme::kText), theme::hex(kSecondaryFill),
+                                       theme::hex(kSecondaryHover), theme::hex(theme::kNeutral300))
                               + disabled.arg(theme::hex(theme::kSlate100)));
         break;
     case DialogSheet::ButtonStyle::Outlined:
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
                                              "padding: 8px 17px; } QPushButton:hover { background: %3; }"
                                              " QPushButton:pressed { background: %4; }")
-                                  .arg(theme::hex(theme::kText), theme::hex(theme::kBorder), theme::hex(theme::kSlate100),
-                                       theme::hex(theme::kSlate300))
+                                  .arg(theme::hex(theme::kText), theme::hex(theme::kBorder),
+                                       theme::hex(theme::kSlate100), theme::hex(theme::kSlate300))
                               + disabled.arg(QStringLiteral("transparent")));
         break;
     }
 }
 
 DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
-    : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog)
-    , m_window(parent ? parent->window() : nullptr)
+    : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog),
+      m_window(parent ? parent->window() : nullptr)
 {
     setObjectName(QStringLiteral("dialogSheet"));
     setWindowTitle(title);
@@ -163,7 +167,8 @@ void DialogSheet::setTitleIcon(const QString &icon, bool tinted)
     if (tinted) {
         mark->setFixedSize(36, 36);
         mark->setAlignment(Qt::AlignCenter);
-        mark->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(theme::kAccent.name(), theme::hex(theme::kAccent50)));
+        mark->setStyleSheet(
+            QStringLiteral("color: %1; background: %2;").arg(theme::kAccent.name(), theme::hex(theme::kAccent50)));
     }
     m_titleRow->insertWidget(0, mark, 0, Qt::AlignVCenter);
 }
@@ -177,7 +182,8 @@ QWidget *DialogSheet::addCloseIcon()
     close->setFixedSize(32, 32);
     close->setAutoDefault(false);
     close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
-                                        " QPushButton:hover { background: %1; }").arg(theme::hex(theme::kSlate100)));
+                                        " QPushButton:hover { background: %1; }")
+                             .arg(theme::hex(theme::kSlate100)));
     m_titleRow->addWidget(close, 0, Qt::AlignTop);
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
     return close;
@@ -225,10 +231,11 @@ QPushButton *DialogSheet::addButton(const QString &text, ButtonStyle style, int 
 {
     auto *button = new QPushButton(text, m_sheet);
     if (!icon.isEmpty())
-        button->setIcon(theme::icon(icon, 18, style == ButtonStyle::Text ? theme::kAccent
-                                              : style == ButtonStyle::Secondary || style == ButtonStyle::Outlined
-                                                  ? theme::kText
-                                                  : QColor(Qt::white)));
+        button->setIcon(theme::icon(icon, 18,
+                                    style == ButtonStyle::Text ? theme::kAccent
+                                    : style == ButtonStyle::Secondary || style == ButtonStyle::Outlined
+                                        ? theme::kText
+                                        : QColor(Qt::white)));
     styleButton(button, style);
     button->setAutoDefault(false);
     m_buttons->addWidget(button);
@@ -254,7 +261,8 @@ int DialogSheet::fittedHeight() const
     const auto heightOf = [width](QLayout *layout) {
         return layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
     };
-    const int content = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    const int content =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     return margins.top() + heightOf(m_titleRow) + column->spacing() + qMin(m_maxBody, content) + column->spacing()
            + heightOf(m_buttons) + margins.bottom();
 }
@@ -319,8 +327,7 @@ void DialogSheet::mousePressEvent(QMouseEvent *event)
     if (!m_sheet->geometry().contains(event->position().toPoint())) {
         if (m_outsidePressDismisses)
             reject();
-    }
-    else
+    } else
         QDialog::mousePressEvent(event);
 }
 

@@ -93,9 +93,9 @@ QString withBreaks(const QString &text, const std::function<bool(QStringView)> &
         if (!word.isEmpty() && tooLong(word)) {
             for (qsizetype k = 0; k < word.size(); ++k) {
                 // Never inside a surrogate pair or before a combining mark.
-                const bool joined = k + 1 < word.size()
-                                    && (word.at(k).isHighSurrogate() || word.at(k + 1).isMark()
-                                        || word.at(k + 1).isLowSurrogate());
+                const bool joined =
+                    k + 1 < word.size()
+                    && (word.at(k).isHighSurrogate() || word.at(k + 1).isMark() || word.at(k + 1).isLowSurrogate());
                 out.append(word.at(k));
                 if (k + 1 < word.size() && !joined)
                     out.append(kBreak);
@@ -144,7 +144,8 @@ QString elidedLines(const QString &text, const QFontMetrics &metrics, int width,
             }
             int end = start;
             int lastBreak = -1;
-            while (end < paragraph.size() && metrics.horizontalAdvance(paragraph.mid(start, end - start + 1)) <= width) {
+            while (end < paragraph.size()
+                   && metrics.horizontalAdvance(paragraph.mid(start, end - start + 1)) <= width) {
                 if (paragraph.at(end).isSpace())
                     lastBreak = end;
                 ++end;
@@ -177,10 +178,7 @@ void LinesLabel::setFullText(const QString &text)
     elide();
 }
 
-QSize LinesLabel::minimumSizeHint() const
-{
-    return QSize(20, QLabel::minimumSizeHint().height());
-}
+QSize LinesLabel::minimumSizeHint() const { return QSize(20, QLabel::minimumSizeHint().height()); }
 
 void LinesLabel::resizeEvent(QResizeEvent *e)
 {
@@ -197,11 +195,11 @@ void LinesLabel::changeEvent(QEvent *e)
 
 void LinesLabel::elide()
 {
-    const QString shown = elidedLines(m_full, fontMetrics(), contentsRect().width() > 1 ? contentsRect().width() : 400, m_lines);
+    const QString shown =
+        elidedLines(m_full, fontMetrics(), contentsRect().width() > 1 ? contentsRect().width() : 400, m_lines);
     if (shown != text())
         setText(shown);
     const QString tip = shown != m_full ? theme::plainTip(m_full) : QString();
     if (tip != toolTip())
         setToolTip(tip);
 }
-

@@ -80,4 +80,3 @@ private:
     int m_lines;
     QString m_full;
 };
-

@@ -44,10 +44,7 @@ void ExpandableRow::setDuration(int ms)
     m_chevronTurn->setDuration(ms);
 }
 
-void ExpandableRow::setHoverDuration(int ms)
-{
-    m_hover->setDuration(ms);
-}
+void ExpandableRow::setHoverDuration(int ms) { m_hover->setDuration(ms); }
 
 int ExpandableRow::bodyHeight() const
 {
@@ -57,10 +54,7 @@ int ExpandableRow::bodyHeight() const
     return m_body->hasHeightForWidth() ? m_body->heightForWidth(w) : m_body->sizeHint().height();
 }
 
-QSize ExpandableRow::sizeHint() const
-{
-    return QSize(600, m_headerHeight + 1 + int(bodyHeight() * m_openness + 0.5));
-}
+QSize ExpandableRow::sizeHint() const { return QSize(600, m_headerHeight + 1 + int(bodyHeight() * m_openness + 0.5)); }
 
 void ExpandableRow::setExpanded(bool expanded, bool animated)
 {
@@ -74,7 +68,8 @@ void ExpandableRow::setExpanded(bool expanded, bool animated)
     if (m_body && expanded)
         m_body->show();
     m_chevronTurn->stop();
-    m_chevronTurn->setStartValue(m_chevronTurn->currentValue().isValid() ? m_chevronTurn->currentValue() : QVariant(0.0));
+    m_chevronTurn->setStartValue(m_chevronTurn->currentValue().isValid() ? m_chevronTurn->currentValue()
+                                                                         : QVariant(0.0));
     m_chevronTurn->setEndValue(expanded ? 180.0 : 0.0);
     if (animated) {
         m_chevronTurn->start();
@@ -110,7 +105,8 @@ void ExpandableRow::place()
 {
     // At rest the line keeps the margin it gives back under the pointer.
     const QMargins inset = motion::restInset(QSize(width(), m_headerHeight), kHoverScale, m_hover->value());
-    m_header->setGeometry(inset.left(), inset.top(), width() - kChevronWidth - 2 * inset.left(), m_headerHeight - 2 * inset.top());
+    m_header->setGeometry(inset.left(), inset.top(), width() - kChevronWidth - 2 * inset.left(),
+                          m_headerHeight - 2 * inset.top());
     if (m_body) {
         const int h = bodyHeight();
         m_body->setGeometry(inset.left(), m_headerHeight, width() - 2 * inset.left(), h);
@@ -131,7 +127,8 @@ void ExpandableRow::mousePressEvent(QMouseEvent *event)
 
 void ExpandableRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->position().y() < m_headerHeight && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && event->position().y() < m_headerHeight
+        && rect().contains(event->position().toPoint()))
         toggle();
 }
 

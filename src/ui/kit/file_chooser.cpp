@@ -42,7 +42,6 @@ public:
                 return frenchLocale().formattedDataSize(files->size(source));
             if (index.column() == kTypeColumn && files->isDir(source))
                 return QStringLiteral("Dossier"); // Qt's French texts miss this one
-
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -61,10 +60,12 @@ void fitColumns(QFileDialog *dialog)
     const QFontMetrics titles(header->font());
     constexpr int kRoom = 24; // the cell's margins and the sort mark
     const QString widest[] = {QString(), frenchLocale().formattedDataSize(1023LL * 1024 * 1024 + 1000 * 1024),
-                              QStringLiteral("document PDF"), frenchLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(20, 58)), kDateFormat)};
+                              QStringLiteral("document PDF"),
+                              frenchLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(20, 58)), kDateFormat)};
     for (int column = kSizeColumn; column <= kModifiedColumn; ++column) {
         const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
-        header->resizeSection(column, qMax(titles.horizontalAdvance(title), entries.horizontalAdvance(widest[column])) + kRoom);
+        header->resizeSection(column,
+                              qMax(titles.horizontalAdvance(title), entries.horizontalAdvance(widest[column])) + kRoom);
     }
     header->resizeSection(0, qMax(header->sectionSize(0), entries.horizontalAdvance(QString(32, QLatin1Char('n')))));
     // The places beside the list wide enough for a folder's name.

@@ -48,14 +48,16 @@ QCoro::Task<void> showFirstPassword(QWidget *parent, QString email, QString pass
     QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Compte créé"), 460);
     sheet->setObjectName(QStringLiteral("firstPasswordDialog"));
     sheet->setDismissible(false);
-    QLabel *intro = sheet->addText(QStringLiteral("Le compte ") + email
-                                   + QStringLiteral(" a été créé. Son mot de passe provisoire n’est affiché qu’une fois :"));
+    QLabel *intro =
+        sheet->addText(QStringLiteral("Le compte ") + email
+                       + QStringLiteral(" a été créé. Son mot de passe provisoire n’est affiché qu’une fois :"));
     intro->setTextFormat(Qt::PlainText);
     addSecretRow(sheet, password, QStringLiteral("firstPassword"), QStringLiteral("copyPassword"),
                  QStringLiteral("Mot de passe copié"));
-    sheet->addText(QStringLiteral("Transmettez-le à la personne concernée et demandez-lui de le changer dès sa "
-                                  "première connexion (Profil, « Changer le mot de passe »)."),
-                   theme::kMutedText)
+    sheet
+        ->addText(QStringLiteral("Transmettez-le à la personne concernée et demandez-lui de le changer dès sa "
+                                 "première connexion (Profil, « Changer le mot de passe »)."),
+                  theme::kMutedText)
         ->setTextFormat(Qt::PlainText);
     sheet->addButton(QStringLiteral("J’ai noté le mot de passe"), DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("firstPasswordDone"));
@@ -69,33 +71,38 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, QString email, QString code
     QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Adresse déjà inscrite"), 480);
     sheet->setObjectName(QStringLiteral("existingLoginDialog"));
     if (!ownCompany.isEmpty()) {
-        sheet->addText(QStringLiteral("L’adresse ") + email
-                       + QStringLiteral(" a déjà un compte Brivane Vedureve, qui gère sa propre entreprise « ")
-                       + ownCompany + QStringLiteral(" »."))
+        sheet
+            ->addText(QStringLiteral("L’adresse ") + email
+                      + QStringLiteral(" a déjà un compte Brivane Vedureve, qui gère sa propre entreprise « ")
+                      + ownCompany + QStringLiteral(" »."))
             ->setTextFormat(Qt::PlainText);
-        sheet->addText(QStringLiteral("À chaque connexion, ce compte continuera d’ouvrir cette entreprise : il "
-                                      "n’aura pas accès à la vôtre. Le fondateur est enregistré avec ses parts ; "
-                                      "pour qu’il puisse se connecter à votre entreprise, donnez-lui une autre "
-                                      "adresse e-mail (Modifier)."),
-                       theme::kMutedText)
+        sheet
+            ->addText(QStringLiteral("À chaque connexion, ce compte continuera d’ouvrir cette entreprise : il "
+                                     "n’aura pas accès à la vôtre. Le fondateur est enregistré avec ses parts ; "
+                                     "pour qu’il puisse se connecter à votre entreprise, donnez-lui une autre "
+                                     "adresse e-mail (Modifier)."),
+                      theme::kMutedText)
             ->setTextFormat(Qt::PlainText);
     } else {
         sheet->setDismissible(false);
-        sheet->addText(QStringLiteral("L’adresse ") + email
-                       + QStringLiteral(" a déjà un compte Brivane Vedureve. Il n’entrera dans l’entreprise qu’avec "
-                                        "ce code, affiché une seule fois :"))
+        sheet
+            ->addText(QStringLiteral("L’adresse ") + email
+                      + QStringLiteral(" a déjà un compte Brivane Vedureve. Il n’entrera dans l’entreprise qu’avec "
+                                       "ce code, affiché une seule fois :"))
             ->setTextFormat(Qt::PlainText);
         addSecretRow(sheet, code, QStringLiteral("founderCode"), QStringLiteral("copyFounderCode"),
                      QStringLiteral("Code copié"));
-        sheet->addText(QStringLiteral("Remettez-le vous-même à la personne, pas par cette adresse : quelqu’un "
-                                      "d’autre a pu créer ce compte. Elle vérifiera son adresse, puis saisira le "
-                                      "code dans « Code de fondateur » en se connectant. D’ici là, le fondateur est "
-                                      "« En attente de connexion »."),
-                       theme::kMutedText)
+        sheet
+            ->addText(QStringLiteral("Remettez-le vous-même à la personne, pas par cette adresse : quelqu’un "
+                                     "d’autre a pu créer ce compte. Elle vérifiera son adresse, puis saisira le "
+                                     "code dans « Code de fondateur » en se connectant. D’ici là, le fondateur est "
+                                     "« En attente de connexion »."),
+                      theme::kMutedText)
             ->setTextFormat(Qt::PlainText);
     }
-    sheet->addButton(ownCompany.isEmpty() ? QStringLiteral("J’ai noté le code") : QStringLiteral("Compris"),
-                     DialogSheet::ButtonStyle::Filled, 1)
+    sheet
+        ->addButton(ownCompany.isEmpty() ? QStringLiteral("J’ai noté le code") : QStringLiteral("Compris"),
+                    DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("existingLoginDone"));
     co_await sheet->run();
     if (sheet)

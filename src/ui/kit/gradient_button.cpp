@@ -14,7 +14,6 @@ namespace {
 const QColor &kAccentDark = theme::kAccent600;
 const QColor &kAccentLight = theme::kAccent400;
 
-
 } // namespace
 
 void drawIcon(QPainter &p, const QString &name, const QRectF &box, const QColor &color)
@@ -142,7 +141,8 @@ void GradientButton::paintEvent(QPaintEvent *)
     p.drawText(QRectF(textLeft, box.top() + 6, box.right() - textLeft, 20), Qt::AlignLeft | Qt::AlignVCenter, m_title);
     p.setFont(theme::font(11, QFont::Medium));
     p.setPen(theme::withAlpha(Qt::white, 0.85));
-    p.drawText(QRectF(textLeft, box.top() + 25, box.right() - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter, m_subtitle);
+    p.drawText(QRectF(textLeft, box.top() + 25, box.right() - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               m_subtitle);
 
     // The trailing icon; the assistant's sparkle tilts with the highlight.
     const QRectF trailing(box.right() - 14 - 20, box.top() + (box.height() - 20) / 2, 20, 20);

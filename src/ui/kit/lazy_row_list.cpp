@@ -106,9 +106,8 @@ void LazyRowList::setRows(int count, int rowHeight, RowFactory factory, const Ke
 void LazyRowList::setKeyedRows(const QStringList &keys, int rowHeight, RowFactory factory)
 {
     const QStringList old = m_keys;
-    setRows(int(keys.size()), rowHeight, std::move(factory), [&](int index) {
-        return index < old.size() ? int(keys.indexOf(old.at(index))) : -1;
-    });
+    setRows(int(keys.size()), rowHeight, std::move(factory),
+            [&](int index) { return index < old.size() ? int(keys.indexOf(old.at(index))) : -1; });
     m_keys = keys;
 }
 

@@ -47,8 +47,9 @@ LinkOpener::Target LinkOpener::classify(const QString &href, const QString &docu
     const QString scheme = target.url.scheme().toLower();
     const QString host = target.url.host().toLower();
     const QString domain = documentsDomain.trimmed().toLower();
-    if (scheme == kEmbeddedScheme || (!domain.isEmpty() && !host.isEmpty() && host.contains(domain)
-                                      && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))) {
+    if (scheme == kEmbeddedScheme
+        || (!domain.isEmpty() && !host.isEmpty() && host.contains(domain)
+            && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))) {
         target.kind = Kind::StoredDocument;
     } else if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !host.isEmpty()) {
         target.kind = Kind::Web;
@@ -62,16 +63,13 @@ QCoro::Task<QString> LinkOpener::open(R2Service &files, QString href, QString do
 {
     const Target target = classify(href, documentsDomain);
     switch (target.kind) {
-    case Kind::Ignored:
-        co_return QString();
-    case Kind::Refused:
-        co_return texts.cannotOpen;
+    case Kind::Ignored: co_return QString();
+    case Kind::Refused: co_return texts.cannotOpen;
     case Kind::Web: {
         const bool opened = browserOverride() ? browserOverride()(target.url) : QDesktopServices::openUrl(target.url);
         co_return opened ? QString() : texts.cannotOpen;
     }
-    case Kind::StoredDocument:
-        break;
+    case Kind::StoredDocument: break;
     }
     try {
         const QString key = R2Service::getObjectKeyFromUrl(target.address);

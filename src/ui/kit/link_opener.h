@@ -41,8 +41,8 @@ public:
     // all went well or the link is ignored.
     static QCoro::Task<QString> open(R2Service &files, QString href, QString documentsDomain, Texts texts);
     // As open, then shows the notice over anchor when it is still there.
-    static QCoro::Task<void> openFrom(QPointer<QWidget> anchor, R2Service &files, QString href,
-                                      QString documentsDomain, Texts texts);
+    static QCoro::Task<void> openFrom(QPointer<QWidget> anchor, R2Service &files, QString href, QString documentsDomain,
+                                      Texts texts);
 
     // Tests: the browser and the folder of the opened copies to use instead
     // of the desktop's and the user's private viewing folder (the file opener is PdfExportService's). Nothing restores.

@@ -64,7 +64,7 @@ protected:
     {
         QPointer<ListSection> self(this);
         const section::DocumentWrite save = [self, &model, ownerId](QString documentId, QString name,
-                                                                     QString description) -> QCoro::Task<void> {
+                                                                    QString description) -> QCoro::Task<void> {
             if (self)
                 co_await model.editDocument(ownerId, documentId, name, description);
         };
@@ -74,7 +74,8 @@ protected:
     QCoro::Task<void> deleteHeldDocument(Model &model, QString ownerId, ValueMap document)
     {
         QPointer<ListSection> self(this);
-        const std::function<QCoro::Task<bool>(ValueMap)> remove = [self, &model, ownerId](ValueMap d) -> QCoro::Task<bool> {
+        const std::function<QCoro::Task<bool>(ValueMap)> remove = [self, &model,
+                                                                   ownerId](ValueMap d) -> QCoro::Task<bool> {
             if (!self)
                 co_return true;
             co_return co_await model.deleteDocument(ownerId, d);

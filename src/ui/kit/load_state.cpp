@@ -59,14 +59,9 @@ bool LoadState::fail(const QString &reason)
 bool LoadState::showOn(States &states, const QString &failedTitle) const
 {
     switch (m_phase) {
-    case Phase::Loading:
-        states.showLoading();
-        return false;
-    case Phase::Failed:
-        states.showFailed(failedTitle + u'\n' + m_lastError);
-        return false;
-    case Phase::Ready:
-        break;
+    case Phase::Loading: states.showLoading(); return false;
+    case Phase::Failed: states.showFailed(failedTitle + u'\n' + m_lastError); return false;
+    case Phase::Ready: break;
     }
     return true;
 }

@@ -48,10 +48,7 @@ Hover::Hover(QWidget *target, int ms, std::function<void(double)> apply) : QObje
     target->installEventFilter(this);
 }
 
-void Hover::setDuration(int ms)
-{
-    m_controller->setDuration(ms);
-}
+void Hover::setDuration(int ms) { m_controller->setDuration(ms); }
 
 bool Hover::eventFilter(QObject *, QEvent *event)
 {
@@ -137,14 +134,17 @@ void enter(QWidget *widget, int fadeMs, int moveMs, QPoint offset)
     }
     const int longest = std::max(fadeMs, moveMs);
     QPointer<QWidget> guard(widget);
-    QVariantAnimation *a = animation(widget, longest, [effect, fadeMs, moveMs, longest, offset](double t) {
-        if (!effect)
-            return;
-        const double ms = t * longest;
-        const double left = 1 - easeOutCubic(moveMs > 0 ? ms / moveMs : 1);
-        effect->set(easeOutCubic(fadeMs > 0 ? ms / fadeMs : 1),
-                    QPoint(int(std::lround(offset.x() * left)), int(std::lround(offset.y() * left))));
-    }, QEasingCurve::Linear);
+    QVariantAnimation *a = animation(
+        widget, longest,
+        [effect, fadeMs, moveMs, longest, offset](double t) {
+            if (!effect)
+                return;
+            const double ms = t * longest;
+            const double left = 1 - easeOutCubic(moveMs > 0 ? ms / moveMs : 1);
+            effect->set(easeOutCubic(fadeMs > 0 ? ms / fadeMs : 1),
+                        QPoint(int(std::lround(offset.x() * left)), int(std::lround(offset.y() * left))));
+        },
+        QEasingCurve::Linear);
     QObject::connect(a, &QVariantAnimation::finished, widget, [guard, effect, filled] {
         for (const QPointer<QWidget> &child : filled)
             if (child)
@@ -182,7 +182,8 @@ void SeenWatch::check()
     const QWidget *top = m_widget->window();
     if (m_window)
         cover::follow(m_window);
-    const bool seen = m_shown && !top->isMinimized() && m_window && m_window->isExposed() && !cover::isCovered(m_window);
+    const bool seen =
+        m_shown && !top->isMinimized() && m_window && m_window->isExposed() && !cover::isCovered(m_window);
     if (seen == m_seen)
         return;
     m_seen = seen;

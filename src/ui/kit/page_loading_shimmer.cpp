@@ -117,11 +117,8 @@ PageLoadingShimmer::PageLoadingShimmer(int cards, int rows, QWidget *parent)
     auto *header = new ShimmerBone(this, true, [](const QSizeF &s) {
         const qreal h = s.height();
         const qreal top = (h - 74) / 2;
-        return QList<QRectF>{QRectF(24, (h - 72) / 2, 4, 72),
-                             QRectF(48, top, 170, 12),
-                             QRectF(48, top + 24, 300, 24),
-                             QRectF(48, top + 60, 250, 14),
-                             QRectF(s.width() - 24 - 92, (h - 38) / 2, 92, 38)};
+        return QList<QRectF>{QRectF(24, (h - 72) / 2, 4, 72), QRectF(48, top, 170, 12), QRectF(48, top + 24, 300, 24),
+                             QRectF(48, top + 60, 250, 14), QRectF(s.width() - 24 - 92, (h - 38) / 2, 92, 38)};
     });
     header->setObjectName(QStringLiteral("_header"));
     bones.append(header);

@@ -34,8 +34,10 @@ QPushButton *linkButton(const QString &value, const QString &name, std::function
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
     b->setFont(theme::font(13, QFont::Medium));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; background: transparent; "
-                                    "text-align: left; padding: 0; }").arg(theme::hex(theme::kAccent)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; background: transparent; "
+                       "text-align: left; padding: 0; }")
+            .arg(theme::hex(theme::kAccent)));
     QObject::connect(b, &QPushButton::clicked, b, std::move(action));
     return b;
 }
@@ -56,7 +58,8 @@ QWidget *infoItem(const QString &icon, const QString &label, QWidget *value)
     return w;
 }
 
-QWidget *descriptionAndWebsite(const QString &description, const QString &website, std::function<void(const QString &)> open)
+QWidget *descriptionAndWebsite(const QString &description, const QString &website,
+                               std::function<void(const QString &)> open)
 {
     if (description.isEmpty() && website.isEmpty())
         return nullptr;
@@ -73,10 +76,11 @@ QWidget *descriptionAndWebsite(const QString &description, const QString &websit
     }
     if (!website.isEmpty())
         row->addWidget(infoItem(QStringLiteral("language"), QStringLiteral("Site web"),
-                                linkButton(website, QStringLiteral("websiteLink"), [open, website] {
-                                    if (open)
-                                        open(website);
-                                })),
+                                linkButton(website, QStringLiteral("websiteLink"),
+                                           [open, website] {
+                                               if (open)
+                                                   open(website);
+                                           })),
                        1);
     return w;
 }
@@ -113,8 +117,9 @@ QToolButton *toolButton(const QString &name, const QString &icon, const QString 
     b->setToolTip(tip);
     b->setFixedSize(36, 36);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; } QToolButton:hover { background: %2; }")
-                         .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent50)));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { background: white; border: 1px solid %1; } QToolButton:hover { background: %2; }")
+            .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent50)));
     QObject::connect(b, &QToolButton::clicked, b, std::move(action));
     return b;
 }

@@ -37,8 +37,8 @@ QStringList tipLines(const QString &text, qreal width)
 QString plainTip(const QString &text)
 {
     // Most tips are a name or a figure: one short line, measured only.
-    const bool oneShortLine = !text.contains(QLatin1Char('\n'))
-                              && QFontMetricsF(QToolTip::font()).horizontalAdvance(text) <= kTipWidth;
+    const bool oneShortLine =
+        !text.contains(QLatin1Char('\n')) && QFontMetricsF(QToolTip::font()).horizontalAdvance(text) <= kTipWidth;
     if (oneShortLine && !Qt::mightBeRichText(text))
         return text;
     const QStringList lines = oneShortLine ? QStringList{text} : tipLines(text, kTipWidth);

@@ -11,4 +11,4 @@
 namespace theme {
 inline constexpr int kTipWidth = 420;
 QString plainTip(const QString &text);
-}
+} // namespace theme

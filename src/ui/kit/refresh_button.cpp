@@ -8,9 +8,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-
 namespace {
-
 
 // Ease in and out on each turn, the standard cubic curve (0.42, 0, 0.58, 1).
 QEasingCurve easeInOut()
@@ -24,7 +22,8 @@ QEasingCurve easeInOut()
 
 RefreshButton::RefreshButton(QWidget *parent) : QAbstractButton(parent) { init(); }
 
-RefreshButton::RefreshButton(std::function<void()> action, bool busy, const QString &tooltip, qreal size, QWidget *parent)
+RefreshButton::RefreshButton(std::function<void()> action, bool busy, const QString &tooltip, qreal size,
+                             QWidget *parent)
     : QAbstractButton(parent), m_action(std::move(action)), m_busy(busy), m_size(size)
 {
     setToolTip(tooltip);

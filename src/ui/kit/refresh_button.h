@@ -15,7 +15,8 @@ public:
     explicit RefreshButton(QWidget *parent = nullptr);
     // A button created busy shows the busy look but does not turn until its
     // busy flag has gone off and on again.
-    RefreshButton(std::function<void()> action, bool busy, const QString &tooltip, qreal size, QWidget *parent = nullptr);
+    RefreshButton(std::function<void()> action, bool busy, const QString &tooltip, qreal size,
+                  QWidget *parent = nullptr);
     ~RefreshButton() override;
 
     void setAction(std::function<void()> action) { m_action = std::move(action); }

@@ -138,8 +138,9 @@ void RemotePicture::paintEvent(QPaintEvent *)
 
     switch (m_state) {
     case State::Loaded: {
-        const QSizeF size = QSizeF(m_image.size()).scaled(box.size(), m_fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding
-                                                                                  : Qt::KeepAspectRatio);
+        const QSizeF size =
+            QSizeF(m_image.size())
+                .scaled(box.size(), m_fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
         QRectF target(QPointF(), size);
         target.moveCenter(box.center());
         p.drawImage(target, m_image);
@@ -168,7 +169,8 @@ void RemotePicture::paintEvent(QPaintEvent *)
         p.setFont(theme::iconFont(int(qMin<qreal>(qMin(box.width(), box.height()) * 0.45, 32))));
         p.setPen(theme::kMutedText);
         p.drawText(box, Qt::AlignCenter,
-                   theme::iconText(m_state == State::Failed ? QStringLiteral("broken_image") : QStringLiteral("image")));
+                   theme::iconText(m_state == State::Failed ? QStringLiteral("broken_image")
+                                                            : QStringLiteral("image")));
         return;
     }
 }

@@ -24,7 +24,8 @@ QWidget *whitePanel(const QString &name)
     auto *w = new QWidget;
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kBorder)));
+    w->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; }")
+                         .arg(name, theme::hex(theme::kBorder)));
     return w;
 }
 
@@ -72,9 +73,10 @@ QPushButton *actionButton(const QString &icon, const QString &label, const QColo
                              .arg(theme::hex(text), theme::hex(color), box,
                                   theme::hex(accent ? theme::kAccent50 : color.lighter(190))));
     else
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; %2 font-weight: 700; }"
-                                        "QPushButton:hover { background: %3; }")
-                             .arg(theme::hex(color), box, theme::hex(accent ? theme::kAccent600 : color.darker(110))));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; %2 font-weight: 700; }"
+                           "QPushButton:hover { background: %3; }")
+                .arg(theme::hex(color), box, theme::hex(accent ? theme::kAccent600 : color.darker(110))));
     return b;
 }
 
@@ -101,8 +103,8 @@ protected:
     {
         QWidget::resizeEvent(event);
         const QMargins m = m_grid->contentsMargins();
-        const int needed = m.left() + m.right() + m_mark->width() + m_titles->sizeHint().width() + m_controls->sizeHint().width()
-                           + 2 * m_grid->horizontalSpacing();
+        const int needed = m.left() + m.right() + m_mark->width() + m_titles->sizeHint().width()
+                           + m_controls->sizeHint().width() + 2 * m_grid->horizontalSpacing();
         place(width() >= needed);
     }
 
@@ -130,8 +132,8 @@ private:
 
 } // namespace
 
-QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QWidget *> &controls,
-                const QColor &captionColor, const QString &subtitle)
+QWidget *topBar(const QString &objectName, const QString &caption, const QString &title,
+                const QList<QWidget *> &controls, const QColor &captionColor, const QString &subtitle)
 {
     auto *mark = new QWidget;
     mark->setFixedSize(4, 44);

@@ -42,8 +42,9 @@ QPushButton *actionButton(const QString &icon, const QString &label, const QColo
 // under the titles when the bar is too narrow for both on one line. A
 // subtitle, when given, is a third line (a label named objectName +
 // "Subtitle").
-QWidget *topBar(const QString &objectName, const QString &caption, const QString &title, const QList<QWidget *> &controls,
-                const QColor &captionColor = theme::kSlate400, const QString &subtitle = {});
+QWidget *topBar(const QString &objectName, const QString &caption, const QString &title,
+                const QList<QWidget *> &controls, const QColor &captionColor = theme::kSlate400,
+                const QString &subtitle = {});
 
 // A line of plain text of the theme's font over no background and without
 // the border a container's style sheet would give it.

@@ -72,8 +72,10 @@ namespace {
 // Titles laid out as the rows' lines are at rest.
 class RowHeads : public QWidget {
 public:
-    RowHeads(const QList<ColumnLayout::Column> &columns, int smallestGap, const QMargins &lineMargins, int rowHeaderHeight)
-        : m_layout(new ColumnLayout(columns, smallestGap, this)), m_lineMargins(lineMargins), m_rowHeaderHeight(rowHeaderHeight)
+    RowHeads(const QList<ColumnLayout::Column> &columns, int smallestGap, const QMargins &lineMargins,
+             int rowHeaderHeight)
+        : m_layout(new ColumnLayout(columns, smallestGap, this)), m_lineMargins(lineMargins),
+          m_rowHeaderHeight(rowHeaderHeight)
     {
         place();
     }
@@ -147,15 +149,16 @@ std::function<QString()> documentChooser(QWidget *page)
 {
     return [page] {
         return chooser::openFile(page, QStringLiteral("Ajouter un document"),
-                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"), chooser::Kind::Documents);
+                                 QStringLiteral("Documents (*.pdf *.doc *.docx *.jpg *.jpeg *.png)"),
+                                 chooser::Kind::Documents);
     };
 }
 
 std::function<QString()> imageChooser(QWidget *page, const QString &title)
 {
     return [page, title] {
-        return chooser::openFile(page, title,
-                                 QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"), chooser::Kind::Pictures);
+        return chooser::openFile(page, title, QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"),
+                                 chooser::Kind::Pictures);
     };
 }
 
@@ -176,25 +179,27 @@ void saveOnPress(DialogSheet *sheet, QPushButton *save, std::function<QCoro::Tas
                  std::function<bool()> acceptable, int errorMs)
 {
     auto busy = std::make_shared<bool>(false);
-    QObject::connect(save, &QPushButton::clicked, sheet, [sheet, write, acceptable, busy, errorMs]() -> QCoro::Task<void> {
-        QPointer<DialogSheet> guard(sheet);
-        if (*busy || (acceptable && !acceptable()))
-            co_return;
-        *busy = true;
-        guard->setDismissible(false);
-        try {
-            co_await write();
-        } catch (const std::exception &e) {
-            if (guard) {
-                *busy = false;
-                guard->setDismissible(true);
-                theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e), theme::Notice::Error, errorMs);
-            }
-            co_return;
-        }
-        if (guard)
-            guard->done(1);
-    });
+    QObject::connect(save, &QPushButton::clicked, sheet,
+                     [sheet, write, acceptable, busy, errorMs]() -> QCoro::Task<void> {
+                         QPointer<DialogSheet> guard(sheet);
+                         if (*busy || (acceptable && !acceptable()))
+                             co_return;
+                         *busy = true;
+                         guard->setDismissible(false);
+                         try {
+                             co_await write();
+                         } catch (const std::exception &e) {
+                             if (guard) {
+                                 *busy = false;
+                                 guard->setDismissible(true);
+                                 theme::showSnackBar(guard, QStringLiteral("Erreur: ") + errorText(e),
+                                                     theme::Notice::Error, errorMs);
+                             }
+                             co_return;
+                         }
+                         if (guard)
+                             guard->done(1);
+                     });
 }
 
 QCoro::Task<void> editDocument(QWidget *page, ValueMap document, int width, DocumentWrite save)
@@ -229,8 +234,7 @@ QCoro::Task<void> deleteDocument(QPointer<QWidget> page, ValueMap document,
     const QString title = QStringLiteral("Supprimer le document");
     const QString question = QStringLiteral("Voulez-vous vraiment supprimer \"") + name + QStringLiteral("\" ?");
     const QString dialogName = QStringLiteral("deleteDocumentDialog");
-    if (!co_await confirmDeletion(page, title, question, dialogName)
-        || !page)
+    if (!co_await confirmDeletion(page, title, question, dialogName) || !page)
         co_return;
     try {
         const bool fileRemoved = co_await remove(document);

@@ -38,7 +38,8 @@ LazyRowList *rowList(const QString &objectName);
 template <typename Record>
 class RowIdentities {
 public:
-    QStringList of(const QList<Record> &records, const std::function<QString(const Record &)> &keyOf, const DateTime &now)
+    QStringList of(const QList<Record> &records, const std::function<QString(const Record &)> &keyOf,
+                   const DateTime &now)
     {
         const DateTime::Fields f = now.toLocal().fields();
         const QDate day(f.year, f.month, f.day);

@@ -61,9 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
-        case QEvent::Timer:
-            ++m_timers;
-            break;
+        case QEvent::Timer: ++m_timers; break;
         case QEvent::UpdateRequest: // the previous frame's paints are done
             if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
                 closeFrame();
@@ -74,8 +72,7 @@ protected:
                 m_frame += static_cast<QPaintEvent *>(event)->region().translated(w->mapTo(w->window(), QPoint()));
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -130,7 +127,8 @@ public:
     {
         if (!enabled() || !window->windowHandle())
             return;
-        auto *probe = static_cast<StartupProbe *>(window->findChild<QObject *>(QString(kName), Qt::FindDirectChildrenOnly));
+        auto *probe =
+            static_cast<StartupProbe *>(window->findChild<QObject *>(QString(kName), Qt::FindDirectChildrenOnly));
         if (probe && !probe->m_done) {
             probe->m_ready = true;
             return;

@@ -154,7 +154,8 @@ StatBand::StatBand(QWidget *parent, const StatHover &hover) : QWidget(parent), m
     setObjectName(QStringLiteral("statBand"));
     setAttribute(Qt::WA_StyledBackground);
     // Styled by its class, so a caller that names the band keeps its border.
-    setStyleSheet(QStringLiteral("StatBand { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
+    setStyleSheet(
+        QStringLiteral("StatBand { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(1, 1, 1, 1);
     m_row->setSpacing(0);

@@ -72,8 +72,8 @@ class StatBand : public QWidget {
 public:
     explicit StatBand(QWidget *parent = nullptr, const StatHover &hover = {});
     // Appends a figure; the glow is its colour unless one is given.
-    StatCard *addCard(const QString &icon, const QString &label, const QString &value,
-                      const QColor &color, const QString &subtitle = {}, const QColor &glow = {});
+    StatCard *addCard(const QString &icon, const QString &label, const QString &value, const QColor &color,
+                      const QString &subtitle = {}, const QColor &glow = {});
 
 private:
     QHBoxLayout *m_row;

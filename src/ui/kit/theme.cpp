@@ -63,10 +63,7 @@ void loadFonts()
     registerIconFont();
 }
 
-QString hex(const QColor &color)
-{
-    return color.name().toUpper();
-}
+QString hex(const QColor &color) { return color.name().toUpper(); }
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -85,10 +82,9 @@ bool install()
 {
     bool ok = true;
     if (!QFontDatabase::families().contains(kTextFamily)) {
-        for (const char *path : {"/usr/share/fonts/opentype/inter/Inter-Regular.otf",
-                                 "/usr/share/fonts/opentype/inter/Inter-Medium.otf",
-                                 "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
-                                 "/usr/share/fonts/opentype/inter/Inter-Bold.otf"}) {
+        for (const char *path :
+             {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", "/usr/share/fonts/opentype/inter/Inter-Medium.otf",
+              "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf", "/usr/share/fonts/opentype/inter/Inter-Bold.otf"}) {
             if (QFontDatabase::addApplicationFont(QLatin1String(path)) < 0)
                 ok = false;
         }
@@ -307,10 +303,10 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setWordWrap(true);
     bar->setFont(font(14, QFont::Medium));
-    const QString background = notice.kind == Notice::Success ? kAccent.name()
+    const QString background = notice.kind == Notice::Success                                 ? kAccent.name()
                                : notice.kind == Notice::Error || notice.kind == Notice::Alert ? kError.name()
-                               : notice.kind == Notice::Check ? kBlack.name()
-                                                              : kSlate800.name();
+                               : notice.kind == Notice::Check                                 ? kBlack.name()
+                                                                                              : kSlate800.name();
     const bool sticky = !notice.action.label.isEmpty();
     const bool withIcon = notice.kind == Notice::Check || notice.kind == Notice::Alert;
     const int buttonsWidth = sticky ? 150 : 0;
@@ -324,8 +320,9 @@ void SnackQueue::show(QWidget *window, PendingNotice notice)
     bar->adjustSize();
     bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
     if (withIcon) {
-        auto *mark = new IconLabel(notice.kind == Notice::Check ? QStringLiteral("check_circle") : QStringLiteral("error"), 20,
-                                   notice.kind == Notice::Check ? kAccent : theme::kError200, bar);
+        auto *mark =
+            new IconLabel(notice.kind == Notice::Check ? QStringLiteral("check_circle") : QStringLiteral("error"), 20,
+                          notice.kind == Notice::Check ? kAccent : theme::kError200, bar);
         mark->setObjectName(QStringLiteral("snackIcon"));
         mark->move(18, (bar->height() - mark->height()) / 2);
     }

@@ -55,11 +55,9 @@ struct UiContext {
 
 // The support buttons' notice when the installation names no support
 // number (the chat address would lead to nobody).
-inline bool supportPhoneConfigured(const UiContext &ctx)
-{
-    return !ctx.settings().supportPhone.trimmed().isEmpty();
-}
+inline bool supportPhoneConfigured(const UiContext &ctx) { return !ctx.settings().supportPhone.trimmed().isEmpty(); }
 inline QString supportPhoneMissingText()
 {
-    return QStringLiteral("Aucun numéro d'assistance n'est configuré sur cette installation : contactez votre administrateur.");
+    return QStringLiteral(
+        "Aucun numéro d'assistance n'est configuré sur cette installation : contactez votre administrateur.");
 }

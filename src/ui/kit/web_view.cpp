@@ -49,7 +49,8 @@ Module &module()
         prepareSharedGraphics();
         // The build's own module, then one beside the program.
         const QStringList candidates{QStringLiteral(BV_WEBVIEW_MODULE),
-                                     QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bv_webview")),
+                                     QDir(QCoreApplication::applicationDirPath())
+                                         .filePath(QStringLiteral("bv_webview")),
                                      QDir(QCoreApplication::applicationDirPath())
                                          .filePath(QStringLiteral("../lib/brivane-vedureve/bv_webview"))};
         QStringList errors;

@@ -69,12 +69,12 @@ QCheckBox *checkRow(QVBoxLayout *into, const QString &label, bool checked, const
 
 } // namespace
 
-NotificationsPage::NotificationsPage(UiContext &ctx, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_model(ctx)
+NotificationsPage::NotificationsPage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx), m_model(ctx)
 {
     setObjectName(QStringLiteral("section-notifications"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#section-notifications { background: %1; }").arg(theme::hex(theme::kBackground)));
+    setStyleSheet(
+        QStringLiteral("QWidget#section-notifications { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_states = new section::States(buildContent(), QStringLiteral("messagesLoading"));
@@ -94,7 +94,8 @@ QWidget *NotificationsPage::buildContent()
     scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("messagesContent"));
-    inner->setStyleSheet(QStringLiteral("QWidget#messagesContent { background: %1; }").arg(theme::hex(theme::kBackground)));
+    inner->setStyleSheet(
+        QStringLiteral("QWidget#messagesContent { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(28, 24, 28, 28);
     col->setSpacing(32);
@@ -108,7 +109,8 @@ QWidget *NotificationsPage::buildContent()
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setFixedSize(40, 40);
     refresh->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; }"
-                                          "QPushButton:hover { background: %2; }").arg(theme::hex(theme::kSlate700), theme::hex(theme::kSlate800)));
+                                          "QPushButton:hover { background: %2; }")
+                               .arg(theme::hex(theme::kSlate700), theme::hex(theme::kSlate800)));
     connect(refresh, &QPushButton::clicked, this, [this] { m_model.load(); });
     col->addWidget(section::topBar(QStringLiteral("pageTitleBar"), QStringLiteral("BRIVANE DULMORA  /  NOTIFICATIONS"),
                                    QStringLiteral("Notifications"), {m_newMessage, refresh}));
@@ -123,14 +125,9 @@ QWidget *NotificationsPage::buildContent()
 void NotificationsPage::rebuild()
 {
     switch (m_model.state()) {
-    case NotificationsModel::State::Loading:
-        m_states->showLoading();
-        return;
-    case NotificationsModel::State::Failed:
-        m_states->showFailed(m_model.error());
-        return;
-    case NotificationsModel::State::Ready:
-        break;
+    case NotificationsModel::State::Loading: m_states->showLoading(); return;
+    case NotificationsModel::State::Failed: m_states->showFailed(m_model.error()); return;
+    case NotificationsModel::State::Ready: break;
     }
     // Only what can succeed is offered.
     m_newMessage->setVisible(m_model.writes());
@@ -237,7 +234,8 @@ QWidget *NotificationsPage::buildCard(const NotificationMessage &message)
             chip->setObjectName(QStringLiteral("attachmentChip"));
             chip->setTextFormat(Qt::PlainText);
             chip->setText(NotificationsModel::attachmentLabel(entry));
-            chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 4px 10px; }").arg(theme::hex(theme::kSlate100), theme::hex(theme::kSlate700)));
+            chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 4px 10px; }")
+                                    .arg(theme::hex(theme::kSlate100), theme::hex(theme::kSlate700)));
             auto *box = new QWidget;
             auto *row = new QHBoxLayout(box);
             row->setContentsMargins(0, 0, 0, 0);
@@ -271,7 +269,8 @@ QCoro::Task<void> NotificationsPage::showMessageDialog(std::optional<Notificatio
     QPlainTextEdit *description =
         sheet->addTextArea(QStringLiteral("Description"), QStringLiteral("description"), 4, draft->description);
     description->setObjectName(QStringLiteral("messageDescriptionField"));
-    QLineEdit *image = sheet->addField(QStringLiteral("URL de l'image (optionnel)"), QStringLiteral("image"), draft->imageUrl);
+    QLineEdit *image =
+        sheet->addField(QStringLiteral("URL de l'image (optionnel)"), QStringLiteral("image"), draft->imageUrl);
     image->setObjectName(QStringLiteral("messageImageField"));
     image->setPlaceholderText(QStringLiteral("https://exemple.com/image.jpg"));
     sheet->body()->addWidget(section::label(QStringLiteral("Destinataires"), 14, QFont::Bold, theme::kText));
@@ -316,9 +315,8 @@ QCoro::Task<void> NotificationsPage::showMessageDialog(std::optional<Notificatio
         sheet->body()->addWidget(list);
     }
     connect(title, &QLineEdit::textChanged, sheet, [draft](const QString &t) { draft->title = t; });
-    connect(description, &QPlainTextEdit::textChanged, sheet, [draft, description] {
-        draft->description = description->toPlainText();
-    });
+    connect(description, &QPlainTextEdit::textChanged, sheet,
+            [draft, description] { draft->description = description->toPlainText(); });
     connect(image, &QLineEdit::textChanged, sheet, [draft](const QString &t) { draft->imageUrl = t; });
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Outlined, DialogSheet::kDismissed)
         ->setObjectName(QStringLiteral("cancelMessage"));

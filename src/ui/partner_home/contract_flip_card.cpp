@@ -66,10 +66,7 @@ QTransform ContractFlipCard::faceTransform(QSizeF size, double angle)
     return QTransform::fromTranslate(-cx, -cy) * turn * QTransform::fromTranslate(cx, cy);
 }
 
-QSize ContractFlipCard::sizeHint() const
-{
-    return m_front->sizeHint().expandedTo(m_back->sizeHint());
-}
+QSize ContractFlipCard::sizeHint() const { return m_front->sizeHint().expandedTo(m_back->sizeHint()); }
 
 QSize ContractFlipCard::minimumSizeHint() const
 {
@@ -161,5 +158,6 @@ void ContractFlipCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const double angle = back ? (t - 1) * kPi : t * kPi;
     p.setTransform(faceTransform(size(), angle));
-    p.drawPixmap(QRectF(QPointF(0, 0), QSizeF(size())), picture, QRectF(QPointF(0, 0), picture.deviceIndependentSize()));
+    p.drawPixmap(QRectF(QPointF(0, 0), QSizeF(size())), picture,
+                 QRectF(QPointF(0, 0), picture.deviceIndependentSize()));
 }

@@ -26,9 +26,9 @@ using namespace partnerhome;
 
 namespace {
 
-const QString kCardStyle = QStringLiteral(
-    "QFrame#%1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3);"
-    " border: 1px solid %4; }");
+const QString kCardStyle =
+    QStringLiteral("QFrame#%1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3);"
+                   " border: 1px solid %4; }");
 
 using homepieces::label;
 
@@ -36,7 +36,8 @@ QFrame *card(const QString &name, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(kCardStyle.arg(name, theme::hex(theme::kWhite), theme::hex(theme::kAccent50), theme::hex(theme::kAccent100)));
+    frame->setStyleSheet(kCardStyle.arg(name, theme::hex(theme::kWhite), theme::hex(theme::kAccent50),
+                                        theme::hex(theme::kAccent100)));
     return frame;
 }
 
@@ -64,12 +65,10 @@ struct Tint {
 Tint tintOf(Message::Tone tone)
 {
     switch (tone) {
-    case Message::Tone::Amber:
-        return {theme::hex(kAmberPale), theme::hex(kAmberFrame), theme::hex(theme::kWarning700)};
+    case Message::Tone::Amber: return {theme::hex(kAmberPale), theme::hex(kAmberFrame), theme::hex(theme::kWarning700)};
     case Message::Tone::Red:
         return {theme::hex(theme::kError50), theme::hex(theme::kError200), theme::hex(theme::kError600)};
-    case Message::Tone::Green:
-        break;
+    case Message::Tone::Green: break;
     }
     return {theme::hex(theme::kAccent50), theme::hex(theme::kAccent200), theme::hex(theme::kAccent700)};
 }
@@ -81,8 +80,8 @@ QFrame *messageBox(const QString &name, const Message &m, QWidget *parent)
     auto *box = new QFrame(parent);
     box->setObjectName(name);
     box->setProperty("tone", int(m.tone));
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; }")
-                           .arg(name, tint.background, tint.border));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; }").arg(name, tint.background, tint.border));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
@@ -99,7 +98,8 @@ QFrame *badge(const QString &name, const QString &icon, const QString &text, con
 {
     auto *b = new QFrame(parent);
     b->setObjectName(name);
-    b->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; }").arg(name, background, color));
+    b->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; }").arg(name, background, color));
     auto *row = new QHBoxLayout(b);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
@@ -117,7 +117,8 @@ QFrame *metricTile(const QString &name, const QString &icon, const QString &capt
     auto *tile = new QFrame(parent);
     tile->setObjectName(name);
     tile->setMinimumHeight(78);
-    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; }").arg(name, theme::hex(theme::kAccent100)));
+    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; }")
+                            .arg(name, theme::hex(theme::kAccent100)));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -138,12 +139,9 @@ QFrame *metricTile(const QString &name, const QString &icon, const QString &capt
 QString contractButtonIcon(ContractButton kind)
 {
     switch (kind) {
-    case ContractButton::View:
-        return QStringLiteral("picture_as_pdf");
-    case ContractButton::Sign:
-        return QStringLiteral("draw");
-    default:
-        break;
+    case ContractButton::View: return QStringLiteral("picture_as_pdf");
+    case ContractButton::Sign: return QStringLiteral("draw");
+    default: break;
     }
     return QStringLiteral("warning");
 }
@@ -171,12 +169,9 @@ ContractBadgeView::ContractBadgeView(partnerhome::ContractBadge kind, QWidget *p
 QColor ContractBadgeView::color() const
 {
     switch (m_kind) {
-    case partnerhome::ContractBadge::Verified:
-        return theme::kAccent;
-    case partnerhome::ContractBadge::Information:
-        return theme::kWarning;
-    case partnerhome::ContractBadge::Warning:
-        break;
+    case partnerhome::ContractBadge::Verified: return theme::kAccent;
+    case partnerhome::ContractBadge::Information: return theme::kWarning;
+    case partnerhome::ContractBadge::Warning: break;
     }
     return theme::kError600;
 }
@@ -204,7 +199,7 @@ void ContractBadgeView::paintEvent(QPaintEvent *)
     p.drawRect(square);
     const QString icon = m_kind == partnerhome::ContractBadge::Verified      ? QStringLiteral("verified_user")
                          : m_kind == partnerhome::ContractBadge::Information ? QStringLiteral("info")
-                                                                               : QStringLiteral("warning");
+                                                                             : QStringLiteral("warning");
     p.setFont(theme::iconFont(24));
     p.setPen(c);
     p.drawText(square, Qt::AlignCenter, theme::iconText(icon));
@@ -363,7 +358,8 @@ QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
     const bool found = m_figures.contractFound;
     header->addWidget(badge(QStringLiteral("configurationStatus"),
                             found ? QStringLiteral("timelapse") : QStringLiteral("warning"),
-                            configurationStatusText(m_figures), found ? theme::hex(theme::kAccent700) : theme::hex(theme::kMutedText),
+                            configurationStatusText(m_figures),
+                            found ? theme::hex(theme::kAccent700) : theme::hex(theme::kMutedText),
                             found ? theme::hex(theme::kAccent50) : theme::hex(theme::kSlate100), frame),
                       0, Qt::AlignTop);
     column->addLayout(header);
@@ -381,9 +377,10 @@ QWidget *PartnerDashboard::buildConfigurationCard(double ringFrom)
     auto *dateBox = new QFrame(frame);
     dateBox->setObjectName(QStringLiteral("dateBox"));
     const QString tone = m_figures.contractFound ? theme::hex(theme::kAccent700) : theme::hex(theme::kMutedText);
-    dateBox->setStyleSheet(QStringLiteral("QFrame#dateBox { background: %1; border: 1px solid %2; }")
-                               .arg(m_figures.contractFound ? theme::hex(theme::kAccent50) : theme::hex(theme::kBackground),
-                                    m_figures.contractFound ? theme::hex(theme::kAccent200) : theme::hex(theme::kBorder)));
+    dateBox->setStyleSheet(
+        QStringLiteral("QFrame#dateBox { background: %1; border: 1px solid %2; }")
+            .arg(m_figures.contractFound ? theme::hex(theme::kAccent50) : theme::hex(theme::kBackground),
+                 m_figures.contractFound ? theme::hex(theme::kAccent200) : theme::hex(theme::kBorder)));
     auto *dateRow = new QHBoxLayout(dateBox);
     dateRow->setContentsMargins(14, 12, 14, 12);
     dateRow->setSpacing(10);
@@ -453,9 +450,10 @@ QWidget *PartnerDashboard::buildJourney()
         if (i < 2) {
             auto *holder = new QVBoxLayout;
             holder->setContentsMargins(0, progressdraw::StepGlow::kRoom + 20, 0, 0);
-            auto *connector = strip(2, connectorDone(i, m_figures.progress) ? theme::hex(theme::kAccent)
-                                                                            : theme::hex(theme::kSlate300),
-                                    journey);
+            auto *connector =
+                strip(2,
+                      connectorDone(i, m_figures.progress) ? theme::hex(theme::kAccent) : theme::hex(theme::kSlate300),
+                      journey);
             connector->setObjectName(QStringLiteral("connector%1").arg(i));
             connector->setProperty("done", connectorDone(i, m_figures.progress));
             holder->addWidget(connector);
@@ -487,7 +485,8 @@ QWidget *PartnerDashboard::buildPaymentFace()
     titles->addWidget(label(QStringLiteral("État du règlement et durée contractuelle."), 13, QFont::Normal,
                             theme::hex(theme::kMutedText), face));
     header->addLayout(titles, 1);
-    auto *ratio = label(percentText(m_figures.paidRatio), 22, QFont::ExtraBold, theme::hex(theme::kAccent700), face, false);
+    auto *ratio =
+        label(percentText(m_figures.paidRatio), 22, QFont::ExtraBold, theme::hex(theme::kAccent700), face, false);
     ratio->setObjectName(QStringLiteral("paidPercent"));
     header->addWidget(ratio, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -515,8 +514,8 @@ QWidget *PartnerDashboard::buildPaymentFace()
     const Message message = contractMessage(m_figures);
     QFrame *box = messageBox(QStringLiteral("contractMessage"), message, face);
     if (message.tone == Message::Tone::Red) {
-        QPushButton *contact = section::actionButton(QStringLiteral("chat"), QStringLiteral("Contacter nous"),
-                                                     theme::kAccent, 18);
+        QPushButton *contact =
+            section::actionButton(QStringLiteral("chat"), QStringLiteral("Contacter nous"), theme::kAccent, 18);
         contact->setParent(box);
         contact->setObjectName(QStringLiteral("contactUsButton"));
         PartnerHomeModel *model = &m_model;
@@ -562,7 +561,8 @@ QWidget *PartnerDashboard::buildDurationFace()
     if (m_figures.daysToContractEnd) {
         auto *days = new QFrame(face);
         days->setObjectName(QStringLiteral("contractDaysBox"));
-        days->setStyleSheet(QStringLiteral("QFrame#contractDaysBox { background: %1; border: 1px solid %2; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
+        days->setStyleSheet(QStringLiteral("QFrame#contractDaysBox { background: %1; border: 1px solid %2; }")
+                                .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
         auto *daysRow = new QHBoxLayout(days);
         daysRow->setContentsMargins(12, 10, 12, 10);
         daysRow->addWidget(new theme::IconLabel(QStringLiteral("hourglass_bottom"), 18, theme::kAccent, days));
@@ -572,11 +572,9 @@ QWidget *PartnerDashboard::buildDurationFace()
         daysRow->addWidget(text, 1);
         right->addWidget(days);
     }
-    right->addWidget(metricTile(QStringLiteral("startDate"), QStringLiteral("play_circle"),
-                                QStringLiteral("Début du contrat"),
-                                m_figures.contractStart ? dateText(*m_figures.contractStart)
-                                                        : QStringLiteral("À déterminer"),
-                                face));
+    right->addWidget(metricTile(
+        QStringLiteral("startDate"), QStringLiteral("play_circle"), QStringLiteral("Début du contrat"),
+        m_figures.contractStart ? dateText(*m_figures.contractStart) : QStringLiteral("À déterminer"), face));
     right->addWidget(metricTile(QStringLiteral("endDate"), QStringLiteral("flag"), QStringLiteral("Fin du contrat"),
                                 endValue(m_figures), face));
     right->addStretch();
@@ -604,12 +602,9 @@ JourneySquare::JourneySquare(const QString &icon, StepState state, std::optional
 JourneySquare::Look JourneySquare::lookOf(StepState state) const
 {
     switch (state) {
-    case StepState::Done:
-        return {theme::kAccent, theme::kAccent, theme::kWhite, QStringLiteral("check")};
-    case StepState::Active:
-        return {theme::kAccent50, theme::kAccent50, theme::kAccent, m_icon};
-    case StepState::Pending:
-        break;
+    case StepState::Done: return {theme::kAccent, theme::kAccent, theme::kWhite, QStringLiteral("check")};
+    case StepState::Active: return {theme::kAccent50, theme::kAccent50, theme::kAccent, m_icon};
+    case StepState::Pending: break;
     }
     return {theme::kWhite, theme::kSlate300, theme::kSlate300, m_icon};
 }
@@ -617,7 +612,8 @@ JourneySquare::Look JourneySquare::lookOf(StepState state) const
 namespace {
 QColor mix(const QColor &a, const QColor &b, double t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 } // namespace
@@ -683,7 +679,7 @@ void JourneyView::paintEvent(QPaintEvent *)
     QPainter p(this);
     for (JourneySquare *square : findChildren<JourneySquare *>()) {
         if (square->isVisible())
-            progressdraw::StepGlow{square->glow()}.paint(
-                p, QRectF(QRect(square->mapTo(this, QPoint(0, 0)), square->size())));
+            progressdraw::StepGlow{square->glow()}.paint(p, QRectF(QRect(square->mapTo(this, QPoint(0, 0)),
+                                                                         square->size())));
     }
 }

@@ -48,7 +48,7 @@ private:
     // The model goes with the main page's model, which a main page being
     // destroyed releases before its widgets: the release checks it is there.
     QPointer<PartnerHomeModel> m_holder;
-    bool m_holding = false; // holds the rings' clock
+    bool m_holding = false;    // holds the rings' clock
     QObject *m_seen = nullptr; // holds it while the dashboard can be seen
     partnerhome::Figures m_figures;
     QPushButton *m_contractButton = nullptr;

@@ -140,14 +140,10 @@ ContractButton contractButton(const Figures &f, bool opening)
 QString contractButtonLabel(ContractButton button)
 {
     switch (button) {
-    case ContractButton::Opening:
-        return QStringLiteral("Génération...");
-    case ContractButton::View:
-        return QStringLiteral("Voir le contrat");
-    case ContractButton::Sign:
-        return QStringLiteral("Signer le contrat");
-    case ContractButton::None:
-        break;
+    case ContractButton::Opening: return QStringLiteral("Génération...");
+    case ContractButton::View: return QStringLiteral("Voir le contrat");
+    case ContractButton::Sign: return QStringLiteral("Signer le contrat");
+    case ContractButton::None: break;
     }
     return QStringLiteral("Aucun contrat");
 }
@@ -278,12 +274,9 @@ PaymentBadge paymentBadge(const Figures &f)
 QString paymentBadgeText(PaymentBadge badge)
 {
     switch (badge) {
-    case PaymentBadge::Complete:
-        return QStringLiteral("Paiement complet");
-    case PaymentBadge::Partial:
-        return QStringLiteral("Paiement partiel");
-    case PaymentBadge::None:
-        break;
+    case PaymentBadge::Complete: return QStringLiteral("Paiement complet");
+    case PaymentBadge::Partial: return QStringLiteral("Paiement partiel");
+    case PaymentBadge::None: break;
     }
     return QStringLiteral("Aucun paiement");
 }

@@ -39,8 +39,8 @@ struct Figures {
     bool contractFound = false;
     DateTime setupStart;
     std::optional<DateTime> targetDate;
-    double progress = 0;                   // the set-up, 0 without a contract
-    std::optional<int> daysToGoLive;       // none without a go-live date
+    double progress = 0;             // the set-up, 0 without a contract
+    std::optional<int> daysToGoLive; // none without a go-live date
     std::optional<DateTime> subscriptionEnd;
     double amount = 0;
     double paid = 0;

@@ -36,8 +36,7 @@ PartnerHomeModel &PartnerHomeModel::of(UiContext &ctx, HomeData &main)
     return *new PartnerHomeModel(ctx, main);
 }
 
-PartnerHomeModel::PartnerHomeModel(UiContext &ctx, HomeData &main)
-    : QObject(main.keeper()), m_ctx(ctx), m_main(main)
+PartnerHomeModel::PartnerHomeModel(UiContext &ctx, HomeData &main) : QObject(main.keeper()), m_ctx(ctx), m_main(main)
 {
     m_entrance = new QVariantAnimation(this);
     m_entrance->setStartValue(0.0);

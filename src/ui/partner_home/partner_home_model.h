@@ -88,12 +88,18 @@ public:
     QCoro::Task<void> openPartnerContract();
     QCoro::Task<void> refreshPartnerData();
 
-    static QString shortRequestText() { return QStringLiteral("Décrivez votre activité et vos besoins en quelques phrases."); }
+    static QString shortRequestText()
+    {
+        return QStringLiteral("Décrivez votre activité et vos besoins en quelques phrases.");
+    }
     static QString whatsAppFailedText() { return QStringLiteral("WhatsApp n’a pas pu être ouvert."); }
     static QString phoneFailedText() { return QStringLiteral("Impossible d’ouvrir l’application téléphone."); }
     static QString contractFailedPrefix() { return QStringLiteral("Impossible de télécharger le contrat : "); }
     static QString contractRefusedText() { return QStringLiteral("Le contrat archivé ne peut pas être téléchargé."); }
-    static QString noDownloadsText() { return QStringLiteral("Le dossier Downloads est introuvable sur cet appareil."); }
+    static QString noDownloadsText()
+    {
+        return QStringLiteral("Le dossier Downloads est introuvable sur cet appareil.");
+    }
     static QString noContractUrlText()
     {
         return QStringLiteral("Aucun contrat archivé n’est disponible dans les documents du partenaire.");

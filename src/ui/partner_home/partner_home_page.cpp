@@ -107,9 +107,7 @@ void PartnerHomePage::show(PartnerHomeModel::View view)
     int maxWidth = 920;
     QString background = QStringLiteral("white");
     switch (view) {
-    case PartnerHomeModel::View::Loading:
-        content = m_skeleton = new PartnerSkeleton(holder);
-        break;
+    case PartnerHomeModel::View::Loading: content = m_skeleton = new PartnerSkeleton(holder); break;
     case PartnerHomeModel::View::Pending:
         content = m_pending = new PartnerPendingView(m_model, holder);
         maxWidth = 760;

@@ -70,20 +70,22 @@ PartnerPendingView::PartnerPendingView(PartnerHomeModel &model, QWidget *parent)
     QFrame *band = homepieces::darkBand(QStringLiteral("pendingBand"), this, &bandRow);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(label(QStringLiteral("CONFIGURATION DE VOTRE ESPACE"), 11, QFont::Bold, theme::hex(theme::kAccent300), band));
-    texts->addWidget(label(QStringLiteral("Préparons votre espace de gestion"), 24, QFont::ExtraBold, theme::hex(theme::kWhite), band));
+    texts->addWidget(label(QStringLiteral("CONFIGURATION DE VOTRE ESPACE"), 11, QFont::Bold,
+                           theme::hex(theme::kAccent300), band));
+    texts->addWidget(label(QStringLiteral("Préparons votre espace de gestion"), 24, QFont::ExtraBold,
+                           theme::hex(theme::kWhite), band));
     texts->addWidget(label(QStringLiteral("Décrivez votre activité et vos besoins. Notre équipe vous répondra "
                                           "directement sur WhatsApp."),
                            14, QFont::Normal, theme::hex(theme::kAccent100), band));
     bandRow->addLayout(texts, 1);
-    bandRow->addWidget(new theme::IconLabel(QStringLiteral("support_agent"), 48, theme::kAccent300, band),
-                       0, Qt::AlignVCenter);
+    bandRow->addWidget(new theme::IconLabel(QStringLiteral("support_agent"), 48, theme::kAccent300, band), 0,
+                       Qt::AlignVCenter);
     column->addWidget(band);
 
     auto *confirmation = new QFrame(this);
     confirmation->setObjectName(QStringLiteral("requestConfirmation"));
-    confirmation->setStyleSheet(
-        QStringLiteral("QFrame#requestConfirmation { background: %1; border: 1px solid %2; }").arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
+    confirmation->setStyleSheet(QStringLiteral("QFrame#requestConfirmation { background: %1; border: 1px solid %2; }")
+                                    .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent200)));
     auto *confirmRow = new QHBoxLayout(confirmation);
     confirmRow->setContentsMargins(18, 16, 18, 16);
     confirmRow->setSpacing(12);
@@ -114,13 +116,15 @@ void PartnerPendingView::buildForm()
 
     auto *contact = new QFrame(m_form);
     contact->setObjectName(QStringLiteral("contactCard"));
-    contact->setStyleSheet(QStringLiteral("QFrame#contactCard { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
+    contact->setStyleSheet(QStringLiteral("QFrame#contactCard { background: white; border: 1px solid %1; }")
+                               .arg(theme::hex(theme::kBorder)));
     auto *contactColumn = new QVBoxLayout(contact);
     contactColumn->setContentsMargins(20, 18, 20, 18);
     contactColumn->setSpacing(8);
-    contactColumn->addWidget(label(QStringLiteral("ÉCHANGE DIRECT AVEC NOTRE ÉQUIPE"), 11, QFont::Bold, theme::hex(theme::kAccent), contact));
-    contactColumn->addWidget(
-        label(QStringLiteral("Un besoin urgent ou un rendez-vous à organiser ?"), 16, QFont::Bold, theme::hex(theme::kText), contact));
+    contactColumn->addWidget(label(QStringLiteral("ÉCHANGE DIRECT AVEC NOTRE ÉQUIPE"), 11, QFont::Bold,
+                                   theme::hex(theme::kAccent), contact));
+    contactColumn->addWidget(label(QStringLiteral("Un besoin urgent ou un rendez-vous à organiser ?"), 16, QFont::Bold,
+                                   theme::hex(theme::kText), contact));
     contactColumn->addWidget(label(QStringLiteral("Appelez-nous directement ou écrivez-nous sur WhatsApp. Nous "
                                                   "pouvons échanger par appel, en face à face ou convenir d’un "
                                                   "rendez-vous."),
@@ -146,11 +150,12 @@ void PartnerPendingView::buildForm()
     contactColumn->addLayout(phoneRow);
     column->addWidget(contact);
 
-    column->addWidget(label(QStringLiteral("DÉCRIVEZ VOTRE DEMANDE"), 11, QFont::Bold, theme::hex(theme::kMutedText), m_form));
+    column->addWidget(label(QStringLiteral("DÉCRIVEZ VOTRE DEMANDE"), 11, QFont::Bold, theme::hex(theme::kMutedText),
+                            m_form));
     m_field = new RequestField(m_form);
     m_field->setObjectName(QStringLiteral("requestField"));
-    m_field->setPlaceholderText(QStringLiteral(
-        "Présentez votre activité, ce que vous souhaitez gérer, vos difficultés et vos priorités..."));
+    m_field->setPlaceholderText(
+        QStringLiteral("Présentez votre activité, ce que vous souhaitez gérer, vos difficultés et vos priorités..."));
     m_field->setPlainText(m_model.requestText());
     m_field->setFont(theme::font(14));
     const int line = m_field->fontMetrics().lineSpacing();
@@ -158,7 +163,9 @@ void PartnerPendingView::buildForm()
     m_field->setMaximumHeight(line * 12 + 20);
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#requestField { background: white; border: 1px solid "
                                           "%1; padding: 8px; color: %2; }"
-                                          "QPlainTextEdit#requestField:focus { border: 2px solid %3; }").arg(theme::hex(theme::kSlate300), theme::hex(theme::kText), theme::hex(theme::kAccent)));
+                                          "QPlainTextEdit#requestField:focus { border: 2px solid %3; }")
+                               .arg(theme::hex(theme::kSlate300), theme::hex(theme::kText),
+                                    theme::hex(theme::kAccent)));
     QPointer<PartnerHomeModel> holder(&m_model);
     QPlainTextEdit *field = m_field;
     connect(m_field, &QPlainTextEdit::textChanged, m_field, [holder, field] {

@@ -126,11 +126,14 @@ void strokeArc(QPainter &p, QPointF centre, double radius, double start, double 
 QRect glowBounds(QPointF centre, double radius, double start, double sweep, double width, double sigma)
 {
     const double margin = width / 2 + 3 * sigma + 1;
-    return arcPath(centre, radius, start, sweep).controlPointRect().adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    return arcPath(centre, radius, start, sweep)
+        .controlPointRect()
+        .adjusted(-margin, -margin, margin, margin)
+        .toAlignedRect();
 }
 
-void glowArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color,
-             double width, double sigma)
+void glowArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color, double width,
+             double sigma)
 {
     const QRect whole = glowBounds(centre, radius, start, sweep, width, sigma);
     // A wide blur has no detail to lose: it is drawn at no more than one
@@ -148,8 +151,8 @@ void glowArc(QPainter &p, QPointF centre, double radius, double start, double sw
         QImage image;
     };
     static std::vector<Made> made;
-    const std::array<double, 7> key{centre.x() - whole.left(), centre.y() - whole.top(), radius, start, sweep,
-                                    width, sigma * ratio};
+    const std::array<double, 7>
+        key{centre.x() - whole.left(), centre.y() - whole.top(), radius, start, sweep, width, sigma * ratio};
     const QRgb rgb = color.rgb();
     auto found = std::find_if(made.begin(), made.end(), [&](const Made &m) { return m.key == key && m.rgb == rgb; });
     if (found == made.end()) {
@@ -179,10 +182,7 @@ void glowArc(QPainter &p, QPointF centre, double radius, double start, double sw
     p.restore();
 }
 
-double ConfigurationRing::glowLength() const
-{
-    return std::min(std::clamp(progress, 0.0, 1.0) * 2 * kPi, kGlowCap);
-}
+double ConfigurationRing::glowLength() const { return std::min(std::clamp(progress, 0.0, 1.0) * 2 * kPi, kGlowCap); }
 
 void ConfigurationRing::paint(QPainter &p, QSizeF size) const
 {
@@ -196,8 +196,7 @@ void ConfigurationRing::paint(QPainter &p, QSizeF size) const
             const double swing = pulse(phase, 0.12);
             const double glow = glowLength();
             glowArc(p, r.centre, r.radius, r.end - glow, glow, withOpacity(kGreen, 0.28 + swing), 18, 9);
-            glowArc(p, r.centre, r.radius, r.end - glow, glow, withOpacity(theme::kAccent300, 0.68 + swing), 8,
-                    2);
+            glowArc(p, r.centre, r.radius, r.end - glow, glow, withOpacity(theme::kAccent300, 0.68 + swing), 8, 2);
             strokeArc(p, r.centre, r.radius, r.end - 0.035, 0.07, withOpacity(Qt::white, 0.72 + swing), 3);
         }
     }

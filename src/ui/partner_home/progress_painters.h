@@ -30,8 +30,8 @@ void strokeArc(QPainter &p, QPointF centre, double radius, double start, double 
                double width);
 // The same arc, blurred by sigma. The blurred arc is kept for the next
 // drawing of the same arc, which may differ in opacity only.
-void glowArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color,
-             double width, double sigma);
+void glowArc(QPainter &p, QPointF centre, double radius, double start, double sweep, const QColor &color, double width,
+             double sigma);
 // Where that glow draws.
 QRect glowBounds(QPointF centre, double radius, double start, double sweep, double width, double sigma);
 

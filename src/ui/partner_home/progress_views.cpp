@@ -61,7 +61,10 @@ RingView::RingView(int side, QVariantAnimation *clock, QWidget *parent)
     connect(m_slot, &QObject::destroyed, this, &QObject::deleteLater);
 }
 
-QRect RingView::ringArea() const { return m_slot->rect().translated(progressdraw::kRingGlowRoom, progressdraw::kRingGlowRoom); }
+QRect RingView::ringArea() const
+{
+    return m_slot->rect().translated(progressdraw::kRingGlowRoom, progressdraw::kRingGlowRoom);
+}
 
 bool RingView::eventFilter(QObject *watched, QEvent *event)
 {
@@ -71,11 +74,8 @@ bool RingView::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
-        case QEvent::ParentChange:
-            follow();
-            break;
-        default:
-            break;
+        case QEvent::ParentChange: follow(); break;
+        default: break;
         }
     }
     return false;
@@ -92,8 +92,8 @@ void RingView::follow()
     setVisible(!m_slot->isHidden());
 }
 
-ConfigurationRingView::ConfigurationRingView(double progress, bool contractFound, QVariantAnimation *clock,
-                                             double from, QWidget *parent)
+ConfigurationRingView::ConfigurationRingView(double progress, bool contractFound, QVariantAnimation *clock, double from,
+                                             QWidget *parent)
     : RingView(142, clock, parent), m_drawn(from), m_contractFound(contractFound)
 {
     setObjectName(QStringLiteral("configurationRing"));
@@ -121,7 +121,8 @@ void ConfigurationRingView::clockStep()
     if (next.samePicture(m_last))
         return;
     const QRect area = ringArea();
-    update(next.movingArea(area.size()).translated(area.topLeft()) | m_last.movingArea(area.size()).translated(area.topLeft()));
+    update(next.movingArea(area.size()).translated(area.topLeft())
+           | m_last.movingArea(area.size()).translated(area.topLeft()));
 }
 
 void ConfigurationRingView::paintEvent(QPaintEvent *)
@@ -137,7 +138,8 @@ DurationRingView::DurationRingView(double progress, QVariantAnimation *clock, QW
     : RingView(174, clock, parent), m_progress(progress)
 {
     setObjectName(QStringLiteral("durationRing"));
-    centreLabels(this, QStringLiteral("elapsedPercent"), 30, QStringLiteral("ÉCOULÉ"))->setText(partnerhome::percentText(progress));
+    centreLabels(this, QStringLiteral("elapsedPercent"), 30, QStringLiteral("ÉCOULÉ"))
+        ->setText(partnerhome::percentText(progress));
 }
 
 void DurationRingView::clockStep()

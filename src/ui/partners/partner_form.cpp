@@ -26,9 +26,10 @@ QDate dayOf(const DateTime &t) { return QDate(t.year(), t.month(), t.day()); }
 } // namespace
 
 PartnerForm::PartnerForm(QWidget *parent, AuthService &auth, FirestoreService &firestore, const Clock &clock,
-                         ImgBBService &images, std::optional<Partner> partner, QString enterpriseId, QList<Employee> founders,
-                         bool existingEnterprise)
-    : m_images(images), m_model(auth, firestore, clock, std::move(partner), std::move(enterpriseId), std::move(founders), existingEnterprise)
+                         ImgBBService &images, std::optional<Partner> partner, QString enterpriseId,
+                         QList<Employee> founders, bool existingEnterprise)
+    : m_images(images), m_model(auth, firestore, clock, std::move(partner), std::move(enterpriseId),
+                                std::move(founders), existingEnterprise)
 {
     m_sheet = new DialogSheet(parent, QStringLiteral("Partenaire"), 620);
     m_sheet->setObjectName(QStringLiteral("partnerForm"));
@@ -39,7 +40,8 @@ PartnerForm::PartnerForm(QWidget *parent, AuthService &auth, FirestoreService &f
 void PartnerForm::build()
 {
     DialogSheet *sheet = m_sheet;
-    const auto field = [&](PartnerFormModel::Text t, const QString &label, const QString &icon, int lines = 1) -> QWidget * {
+    const auto field = [&](PartnerFormModel::Text t, const QString &label, const QString &icon,
+                           int lines = 1) -> QWidget * {
         QWidget *editor;
         if (lines > 1) {
             auto *e = new QPlainTextEdit(m_model.texts[t]);
@@ -59,7 +61,7 @@ void PartnerForm::build()
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; "
                                         "padding: 12px; color: %2; font-size: 14px; }")
-                                            .arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
+                             .arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
         const auto show = [b, label, value] {
             b->setText(*value ? label + QStringLiteral(" : ") + formatDateUnpadded(**value) : label);
         };
@@ -109,35 +111,41 @@ void PartnerForm::build()
         c->addWidget(field(PartnerFormModel::Contact, QStringLiteral("Contact"), QStringLiteral("phone")));
         c->addWidget(field(PartnerFormModel::Company, QStringLiteral("Entreprise"), QStringLiteral("business")));
         auto *logoRow = new QHBoxLayout;
-        logoRow->addWidget(field(PartnerFormModel::Logo, QStringLiteral("URL du logo (facultatif)"), QStringLiteral("image")), 1);
+        logoRow->addWidget(field(PartnerFormModel::Logo, QStringLiteral("URL du logo (facultatif)"),
+                                 QStringLiteral("image")),
+                           1);
         auto *choose = new QPushButton(theme::icon(QStringLiteral("upload"), 18, Qt::white), QStringLiteral("Choisir"));
         choose->setObjectName(QStringLiteral("formChooseLogo"));
         styleButton(choose, DialogSheet::ButtonStyle::Filled);
         logoRow->addWidget(choose);
         c->addLayout(logoRow);
-        QObject::connect(choose, &QPushButton::clicked, sheet, [this, sheet, images = &m_images]() -> QCoro::Task<void> {
-            QPointer<DialogSheet> guard(sheet);
-            const QString file = chooseImage ? chooseImage() : QString();
-            if (file.isEmpty())
-                co_return;
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly))
-                co_return;
-            const QByteArray bytes = f.readAll();
-            const auto address = co_await images->uploadImageFromBytes(bytes);
-            if (guard && address)
-                static_cast<QLineEdit *>(m_editors[PartnerFormModel::Logo])->setText(*address);
-        });
-        c->addWidget(dateField(QStringLiteral("Date de création de l’entreprise"), &m_model.companyCreatedAt, QStringLiteral("formCompanyDate")));
+        QObject::connect(choose, &QPushButton::clicked, sheet,
+                         [this, sheet, images = &m_images]() -> QCoro::Task<void> {
+                             QPointer<DialogSheet> guard(sheet);
+                             const QString file = chooseImage ? chooseImage() : QString();
+                             if (file.isEmpty())
+                                 co_return;
+                             QFile f(file);
+                             if (!f.open(QIODevice::ReadOnly))
+                                 co_return;
+                             const QByteArray bytes = f.readAll();
+                             const auto address = co_await images->uploadImageFromBytes(bytes);
+                             if (guard && address)
+                                 static_cast<QLineEdit *>(m_editors[PartnerFormModel::Logo])->setText(*address);
+                         });
+        c->addWidget(dateField(QStringLiteral("Date de création de l’entreprise"), &m_model.companyCreatedAt,
+                               QStringLiteral("formCompanyDate")));
         m_contents << w;
     }
     // Projet
     {
         auto [w, c] = column();
-        c->addWidget(field(PartnerFormModel::Description, QStringLiteral("Description complète du projet"), QStringLiteral("notes"), 7));
+        c->addWidget(field(PartnerFormModel::Description, QStringLiteral("Description complète du projet"),
+                           QStringLiteral("notes"), 7));
         c->addWidget(field(PartnerFormModel::Role, QStringLiteral("Rôle dans l’entreprise"), QStringLiteral("badge")));
         c->addWidget(field(PartnerFormModel::Sector, QStringLiteral("Secteur d’activité"), QStringLiteral("category")));
-        c->addWidget(dateField(QStringLiteral("Date limite de finalisation"), &m_model.targetDate, QStringLiteral("formTargetDate")));
+        c->addWidget(dateField(QStringLiteral("Date limite de finalisation"), &m_model.targetDate,
+                               QStringLiteral("formTargetDate")));
         m_contents << w;
     }
     // Responsables
@@ -149,16 +157,20 @@ void PartnerForm::build()
         toggle->setObjectName(QStringLiteral("formReferrerIsFounder"));
         toggle->setChecked(m_model.referrerIsFounder);
         c->addWidget(toggle);
-        auto *founderBox = new FieldBox(QStringLiteral("Fondateur apporteur"), QStringLiteral("handshake"),
-                                        founderChoice(QStringLiteral("formReferrerFounder"), &m_model.referrerFounderId));
+        auto *founderBox =
+            new FieldBox(QStringLiteral("Fondateur apporteur"), QStringLiteral("handshake"),
+                         founderChoice(QStringLiteral("formReferrerFounder"), &m_model.referrerFounderId));
         c->addWidget(founderBox);
         auto *outside = new QWidget;
         auto *o = new QVBoxLayout(outside);
         o->setContentsMargins(0, 0, 0, 0);
         o->setSpacing(10);
-        o->addWidget(field(PartnerFormModel::ReferrerName, QStringLiteral("Nom de l’apporteur"), QStringLiteral("person_add")));
-        o->addWidget(field(PartnerFormModel::ReferrerContact, QStringLiteral("Contact de l’apporteur"), QStringLiteral("phone")));
-        o->addWidget(field(PartnerFormModel::ReferrerDescription, QStringLiteral("Description de l’apporteur"), QStringLiteral("notes"), 3));
+        o->addWidget(field(PartnerFormModel::ReferrerName, QStringLiteral("Nom de l’apporteur"),
+                           QStringLiteral("person_add")));
+        o->addWidget(field(PartnerFormModel::ReferrerContact, QStringLiteral("Contact de l’apporteur"),
+                           QStringLiteral("phone")));
+        o->addWidget(field(PartnerFormModel::ReferrerDescription, QStringLiteral("Description de l’apporteur"),
+                           QStringLiteral("notes"), 3));
         c->addWidget(outside);
         const auto sync = [this, founderBox, outside, toggle] {
             m_model.referrerIsFounder = toggle->isChecked();
@@ -265,8 +277,8 @@ void PartnerForm::showStep()
     const int step = m_model.step();
     for (int i = 0; i < m_contents.size(); ++i) {
         m_contents[i]->setVisible(i == step);
-        m_markers[i]->setStyleSheet(i <= step ? QStringLiteral("color: %1;")
-                                                    .arg(theme::hex(theme::kAccent)) : QStringLiteral("color: %1;").arg(theme::hex(theme::kSlate400)));
+        m_markers[i]->setStyleSheet(i <= step ? QStringLiteral("color: %1;").arg(theme::hex(theme::kAccent))
+                                              : QStringLiteral("color: %1;").arg(theme::hex(theme::kSlate400)));
     }
     m_back->setVisible(step > 0);
     m_next->setText(step == PartnerFormModel::kSteps - 1 ? QStringLiteral("Enregistrer") : QStringLiteral("Continuer"));

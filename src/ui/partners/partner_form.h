@@ -17,8 +17,9 @@ class QWidget;
 
 class PartnerForm {
 public:
-    PartnerForm(QWidget *parent, AuthService &auth, FirestoreService &firestore, const Clock &clock, ImgBBService &images,
-                std::optional<Partner> partner, QString enterpriseId, QList<Employee> founders, bool existingEnterprise);
+    PartnerForm(QWidget *parent, AuthService &auth, FirestoreService &firestore, const Clock &clock,
+                ImgBBService &images, std::optional<Partner> partner, QString enterpriseId, QList<Employee> founders,
+                bool existingEnterprise);
 
     // The image chooser of "Choisir" (the page's, so that tests set it).
     std::function<QString()> chooseImage;

@@ -77,8 +77,8 @@ QWidget *paymentPreview(const Partner &p)
                                       "QProgressBar::chunk { background: %2; }")
                            .arg(theme::hex(theme::kBorder), color.name()));
     row->addWidget(bar);
-    row->addWidget(section::label(left != 0 ? compactAmount(left) + QStringLiteral(" restant") : QStringLiteral("Payé"), 11,
-                        QFont::DemiBold, color));
+    row->addWidget(section::label(left != 0 ? compactAmount(left) + QStringLiteral(" restant") : QStringLiteral("Payé"),
+                                  11, QFont::DemiBold, color));
     row->addStretch();
     col->addLayout(row);
     return w;
@@ -123,8 +123,8 @@ QWidget *header(const PartnerRowData &d, const PartnerRowActions &a)
     auto *project = new QVBoxLayout;
     project->setSpacing(3);
     project->addWidget(section::label(p.company, 14, QFont::DemiBold, theme::kText));
-    project->addWidget(section::label(p.sector.isEmpty() ? QStringLiteral("Secteur non renseigné") : p.sector, 12, QFont::Normal,
-                            theme::kMutedText));
+    project->addWidget(section::label(p.sector.isEmpty() ? QStringLiteral("Secteur non renseigné") : p.sector, 12,
+                                      QFont::Normal, theme::kMutedText));
     const QString endLine = p.plan == QLatin1String("lifetime") ? QStringLiteral("À vie")
                             : !d.end                            ? QStringLiteral("Fin : non démarré")
                                                                 : QStringLiteral("Fin : ") + dateText(d.end);
@@ -143,10 +143,14 @@ QWidget *header(const PartnerRowData &d, const PartnerRowActions &a)
 
     auto *actions = new QVBoxLayout;
     actions->setSpacing(4);
-    actions->addWidget(rowButton(QStringLiteral("payments"), QStringLiteral("Payer"), theme::kAccent, [a, p] { a.pay(p); }));
-    actions->addWidget(rowButton(QStringLiteral("description"), QStringLiteral("Contrat"), theme::kAccent, [a, p] { a.contract(p); }));
-    actions->addWidget(rowButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent, [a, p] { a.edit(p); }));
-    actions->addWidget(rowButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError, [a, p] { a.remove(p); }));
+    actions->addWidget(rowButton(QStringLiteral("payments"), QStringLiteral("Payer"), theme::kAccent,
+                                 [a, p] { a.pay(p); }));
+    actions->addWidget(rowButton(QStringLiteral("description"), QStringLiteral("Contrat"), theme::kAccent,
+                                 [a, p] { a.contract(p); }));
+    actions->addWidget(rowButton(QStringLiteral("edit"), QStringLiteral("Modifier"), theme::kAccent,
+                                 [a, p] { a.edit(p); }));
+    actions->addWidget(rowButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError,
+                                 [a, p] { a.remove(p); }));
     row->addLayout(actions);
     return w;
 }
@@ -203,7 +207,8 @@ QWidget *paymentHistory(const RecordList &payments)
     col->setSpacing(6);
     col->addWidget(section::label(QStringLiteral("HISTORIQUE DES PAIEMENTS"), 11, QFont::Bold, theme::kMutedText));
     if (payments.isEmpty())
-        col->addWidget(section::label(QStringLiteral("Aucun paiement enregistré"), 12, QFont::Normal, theme::kMutedText));
+        col->addWidget(section::label(QStringLiteral("Aucun paiement enregistré"), 12, QFont::Normal,
+                                      theme::kMutedText));
     for (qsizetype i = payments.size() - 1; i >= 0; --i) {
         const ValueMap &pay = payments[i];
         auto *line = new QHBoxLayout;
@@ -212,13 +217,15 @@ QWidget *paymentHistory(const RecordList &payments)
         texts->setSpacing(0);
         const Value description = pay.value(QStringLiteral("description"));
         texts->addWidget(section::label(description.isNull() ? QStringLiteral("Paiement") : description.textForm(), 13,
-                              QFont::DemiBold, theme::kText));
+                                        QFont::DemiBold, theme::kText));
         const Value receiver = pay.value(QStringLiteral("receiverFounderName"));
-        texts->addWidget(section::label(paymentDateText(pay.value(QStringLiteral("paymentDate"))) + QStringLiteral(" · ")
-                                  + (receiver.isNull() ? QStringLiteral("Fondateur non renseigné") : receiver.textForm()),
-                              11, QFont::Normal, theme::kMutedText));
+        texts->addWidget(
+            section::label(paymentDateText(pay.value(QStringLiteral("paymentDate"))) + QStringLiteral(" · ")
+                               + (receiver.isNull() ? QStringLiteral("Fondateur non renseigné") : receiver.textForm()),
+                           11, QFont::Normal, theme::kMutedText));
         line->addLayout(texts, 1);
-        line->addWidget(section::label(compactAmount(paymentAmount(pay)) + QStringLiteral(" FCFA"), 13, QFont::Bold, theme::kAccent));
+        line->addWidget(section::label(compactAmount(paymentAmount(pay)) + QStringLiteral(" FCFA"), 13, QFont::Bold,
+                                       theme::kAccent));
         col->addLayout(line);
     }
     return w;
@@ -227,7 +234,8 @@ QWidget *paymentHistory(const RecordList &payments)
 // A document: its icon, name and description; pressing it opens it.
 class DocumentChip : public QFrame {
 public:
-    DocumentChip(const Partner &p, const ValueMap &doc, const PartnerRowActions &a) : m_open([a, p, doc] { a.openDocument(p, doc); })
+    DocumentChip(const Partner &p, const ValueMap &doc, const PartnerRowActions &a)
+        : m_open([a, p, doc] { a.openDocument(p, doc); })
     {
         setObjectName(QStringLiteral("documentChip"));
         setCursor(Qt::PointingHandCursor);
@@ -237,16 +245,18 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 6, 8);
         const Value ext = doc.value(QStringLiteral("extension"));
-        row->addWidget(new theme::IconLabel(section::documentIcon(ext.isText() ? ext.toText() : QString()), 22, theme::kAccent));
+        row->addWidget(new theme::IconLabel(section::documentIcon(ext.isText() ? ext.toText() : QString()), 22,
+                                            theme::kAccent));
         auto *col = new QVBoxLayout;
         col->setSpacing(1);
         const Value name = doc.value(QStringLiteral("name"));
-        auto *n = section::label(name.isNull() ? QStringLiteral("Document") : name.textForm(), 13, QFont::DemiBold, theme::kText);
+        auto *n = section::label(name.isNull() ? QStringLiteral("Document") : name.textForm(), 13, QFont::DemiBold,
+                                 theme::kText);
         n->setMaximumWidth(220);
         col->addWidget(n);
         const QString description = doc.value(QStringLiteral("description")).textForm().trimmed();
-        auto *d = section::label(description.isEmpty() ? QStringLiteral("Aucune description") : description, 11, QFont::Normal,
-                       theme::kMutedText);
+        auto *d = section::label(description.isEmpty() ? QStringLiteral("Aucune description") : description, 11,
+                                 QFont::Normal, theme::kMutedText);
         d->setWordWrap(true);
         d->setMaximumWidth(220);
         d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -303,12 +313,14 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
     col->setContentsMargins(76, 8, 24, 20);
     col->setSpacing(22);
 
-    const QString referrer = p.referrerIsFounder ? QStringLiteral("Fondateur")
-                                                 : (p.referrerName && !p.referrerName->isEmpty() ? *p.referrerName : none);
+    const QString referrer = p.referrerIsFounder
+                                 ? QStringLiteral("Fondateur")
+                                 : (p.referrerName && !p.referrerName->isEmpty() ? *p.referrerName : none);
     col->addWidget(section(QStringLiteral("IDENTITÉ DU PARTENAIRE"),
                            {infoItem(QStringLiteral("person"), QStringLiteral("Nom complet"), p.name),
                             infoItem(QStringLiteral("phone"), QStringLiteral("Contact"), p.contact),
-                            infoItem(QStringLiteral("badge"), QStringLiteral("Rôle du partenaire"), p.role.isEmpty() ? none : p.role),
+                            infoItem(QStringLiteral("badge"), QStringLiteral("Rôle du partenaire"),
+                                     p.role.isEmpty() ? none : p.role),
                             infoItem(QStringLiteral("handshake"), QStringLiteral("Apporteur"), referrer)}));
 
     QString nextEnd;
@@ -327,14 +339,18 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
          infoItem(QStringLiteral("workspace_premium"), QStringLiteral("Plan actuel"),
                   p.plan + QStringLiteral(" · ") + compactAmount(p.amount) + QStringLiteral(" FCFA")),
          infoItem(QStringLiteral("notes"), QStringLiteral("Description du projet"),
-                  p.projectDescription.isEmpty() ? QStringLiteral("Description non renseignée") : p.projectDescription, 520)}));
+                  p.projectDescription.isEmpty() ? QStringLiteral("Description non renseignée") : p.projectDescription,
+                  520)}));
 
-    QList<QWidget *> payments{
-        infoItem(QStringLiteral("payments"), QStringLiteral("Montant payé"), compactAmount(paidTotal(p)) + QStringLiteral(" FCFA")),
-        infoItem(QStringLiteral("pending"), QStringLiteral("Restant à payer"), compactAmount(remaining(p)) + QStringLiteral(" FCFA")),
-        infoItem(QStringLiteral("sell"), QStringLiteral("Montant du plan"), compactAmount(p.amount) + QStringLiteral(" FCFA"))};
+    QList<QWidget *> payments{infoItem(QStringLiteral("payments"), QStringLiteral("Montant payé"),
+                                       compactAmount(paidTotal(p)) + QStringLiteral(" FCFA")),
+                              infoItem(QStringLiteral("pending"), QStringLiteral("Restant à payer"),
+                                       compactAmount(remaining(p)) + QStringLiteral(" FCFA")),
+                              infoItem(QStringLiteral("sell"), QStringLiteral("Montant du plan"),
+                                       compactAmount(p.amount) + QStringLiteral(" FCFA"))};
     if (credit(p) > 0)
-        payments << infoItem(QStringLiteral("savings"), QStringLiteral("Crédit partenaire"), compactAmount(credit(p)) + QStringLiteral(" FCFA"));
+        payments << infoItem(QStringLiteral("savings"), QStringLiteral("Crédit partenaire"),
+                             compactAmount(credit(p)) + QStringLiteral(" FCFA"));
     payments << paymentHistory(p.payments);
     col->addWidget(section(QStringLiteral("PAIEMENTS"), payments));
 
@@ -344,7 +360,8 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
     docsCol->setSpacing(10);
     docsCol->addWidget(section::label(QStringLiteral("DOCUMENTS"), 11, QFont::Bold, theme::kMutedText));
     if (p.documents.isEmpty()) {
-        docsCol->addWidget(section::label(QStringLiteral("Aucun document enregistré"), 12, QFont::Normal, theme::kMutedText));
+        docsCol->addWidget(section::label(QStringLiteral("Aucun document enregistré"), 12, QFont::Normal,
+                                          theme::kMutedText));
     } else {
         auto *grid = new QGridLayout;
         grid->setSpacing(10);
@@ -354,9 +371,12 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
     }
     auto *tools = new QHBoxLayout;
     tools->setSpacing(8);
-    tools->addWidget(compactAction(QStringLiteral("actionLogo"), QStringLiteral("photo_camera"), QStringLiteral("Logo de l’entreprise"), [a, p] { a.changeLogo(p); }));
-    tools->addWidget(compactAction(QStringLiteral("actionDocument"), QStringLiteral("folder"), QStringLiteral("Ajouter un document"), [a, p] { a.addDocument(p); }));
-    tools->addWidget(compactAction(QStringLiteral("actionStatus"), QStringLiteral("tune"), QStringLiteral("Gérer le statut"), [a, p] { a.changeStatus(p); }));
+    tools->addWidget(compactAction(QStringLiteral("actionLogo"), QStringLiteral("photo_camera"),
+                                   QStringLiteral("Logo de l’entreprise"), [a, p] { a.changeLogo(p); }));
+    tools->addWidget(compactAction(QStringLiteral("actionDocument"), QStringLiteral("folder"),
+                                   QStringLiteral("Ajouter un document"), [a, p] { a.addDocument(p); }));
+    tools->addWidget(compactAction(QStringLiteral("actionStatus"), QStringLiteral("tune"),
+                                   QStringLiteral("Gérer le statut"), [a, p] { a.changeStatus(p); }));
     tools->addStretch();
     docsCol->addLayout(tools);
     col->addWidget(docs);
@@ -367,7 +387,8 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
 
 ExpandableRow *make(const PartnerRowData &data, const PartnerRowActions &actions)
 {
-    auto *row = new ExpandableRow(header(data, actions), kHeaderHeight, [data, actions] { return details(data, actions); });
+    auto *row =
+        new ExpandableRow(header(data, actions), kHeaderHeight, [data, actions] { return details(data, actions); });
     row->setObjectName(QStringLiteral("partnerRow"));
     return row;
 }

@@ -25,8 +25,8 @@ class PartnersModel : public QObject {
 public:
     using State = section::LoadState::Phase;
 
-    PartnersModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images, AttachmentsService &attachments,
-                  QObject *parent = nullptr);
+    PartnersModel(FirestoreService &firestore, const Clock &clock, ImgBBService &images,
+                  AttachmentsService &attachments, QObject *parent = nullptr);
 
     State state() const { return m_load.phase(); }
     // The error of a first load that failed.

@@ -50,8 +50,8 @@ int sameAt(const QList<Partner> &partners, const Partner &shown, qsizetype place
 } // namespace
 
 PartnersPage::PartnersPage(UiContext &ctx, QWidget *parent)
-    : ListSection({QStringLiteral("section-partners"), QStringLiteral("partnersList"), QStringLiteral("partnersLoading"),
-                   QStringLiteral("Logo de l’entreprise")},
+    : ListSection({QStringLiteral("section-partners"), QStringLiteral("partnersList"),
+                   QStringLiteral("partnersLoading"), QStringLiteral("Logo de l’entreprise")},
                   parent),
       m_ctx(ctx), m_model(*ctx.firestore, ctx.clock(), ctx.services->imgbb(), ctx.services->attachments())
 {
@@ -84,7 +84,9 @@ QWidget *PartnersPage::buildHeader()
                  {"all_inclusive", "Abonnement à vie", "lifetime"}};
     for (const auto &c : cards)
         stats->addCard(QString::fromLatin1(c.icon), QString::fromUtf8(c.label),
-                       compactAmount(planTotal(m_model.partners(), QString::fromLatin1(c.plan))) + QStringLiteral(" FCFA"), theme::kAccent);
+                       compactAmount(planTotal(m_model.partners(), QString::fromLatin1(c.plan)))
+                           + QStringLiteral(" FCFA"),
+                       theme::kAccent);
     col->addWidget(stats);
 
     if (m_model.partners().isEmpty()) {
@@ -93,11 +95,16 @@ QWidget *PartnersPage::buildHeader()
         auto *e = new QVBoxLayout(empty);
         e->setContentsMargins(0, 48, 0, 48);
         e->addWidget(new theme::IconLabel(QStringLiteral("handshake"), 48, theme::kMutedText), 0, Qt::AlignCenter);
-        e->addWidget(section::label(QStringLiteral("Aucun partenaire"), 18, QFont::Bold, theme::kText), 0, Qt::AlignCenter);
-        e->addWidget(section::label(QStringLiteral("Ajoutez votre premier partenaire pour commencer."), 13, QFont::Normal, theme::kMutedText), 0, Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Aucun partenaire"), 18, QFont::Bold, theme::kText), 0,
+                     Qt::AlignCenter);
+        e->addWidget(section::label(QStringLiteral("Ajoutez votre premier partenaire pour commencer."), 13,
+                                    QFont::Normal, theme::kMutedText),
+                     0, Qt::AlignCenter);
         col->addWidget(empty);
     } else {
-        col->addWidget(section::columnHeads({{QStringLiteral("INFORMATIONS"), 3}, {QStringLiteral("PROJET"), 2}, {QStringLiteral("ACTIONS"), 0, 118}}, 16));
+        col->addWidget(section::columnHeads(
+            {{QStringLiteral("INFORMATIONS"), 3}, {QStringLiteral("PROJET"), 2}, {QStringLiteral("ACTIONS"), 0, 118}},
+            16));
     }
     return header;
 }
@@ -109,16 +116,46 @@ void PartnersPage::rebuild()
     m_list->setHeader(buildHeader());
     PartnerRowActions actions;
     QPointer<PartnersPage> self(this);
-    actions.pay = [self](const Partner &p) { if (self) self->addPayment(p); };
-    actions.contract = [self](const Partner &p) { if (self) self->downloadContract(p); };
-    actions.edit = [self](const Partner &p) { if (self) self->openForm(p); };
-    actions.remove = [self](const Partner &p) { if (self) self->deletePartner(p); };
-    actions.changeStatus = [self](const Partner &p) { if (self) self->changeStatus(p); };
-    actions.changeLogo = [self](const Partner &p) { if (self) self->changeLogo(p); };
-    actions.addDocument = [self](const Partner &p) { if (self) self->addDocument(p); };
-    actions.editDocument = [self](const Partner &p, const ValueMap &d) { if (self) self->editDocument(p, d); };
-    actions.deleteDocument = [self](const Partner &p, const ValueMap &d) { if (self) self->deleteDocument(p, d); };
-    actions.openDocument = [self](const Partner &, const ValueMap &d) { if (self) self->openDocument(d); };
+    actions.pay = [self](const Partner &p) {
+        if (self)
+            self->addPayment(p);
+    };
+    actions.contract = [self](const Partner &p) {
+        if (self)
+            self->downloadContract(p);
+    };
+    actions.edit = [self](const Partner &p) {
+        if (self)
+            self->openForm(p);
+    };
+    actions.remove = [self](const Partner &p) {
+        if (self)
+            self->deletePartner(p);
+    };
+    actions.changeStatus = [self](const Partner &p) {
+        if (self)
+            self->changeStatus(p);
+    };
+    actions.changeLogo = [self](const Partner &p) {
+        if (self)
+            self->changeLogo(p);
+    };
+    actions.addDocument = [self](const Partner &p) {
+        if (self)
+            self->addDocument(p);
+    };
+    actions.editDocument = [self](const Partner &p, const ValueMap &d) {
+        if (self)
+            self->editDocument(p, d);
+    };
+    actions.deleteDocument = [self](const Partner &p, const ValueMap &d) {
+        if (self)
+            self->deleteDocument(p, d);
+    };
+    actions.openDocument = [self](const Partner &, const ValueMap &d) {
+        if (self)
+            self->openDocument(d);
+    };
 
     // The rows share the model's list; a row's status and end are worked
     // out when it is built, all against the same moment of this load.
@@ -137,14 +174,16 @@ void PartnersPage::rebuild()
         return sameDay && old < shown.size() ? sameAt(partners, shown.at(old), old) : -1;
     };
     const QString imagesFolder = m_ctx.imagesFolder();
-    m_list->setRows(int(partners.size()), partner_row::kHeaderHeight + 1,
-                    [this, partners, now, actions, imagesFolder](int i) -> QWidget * {
-        const Partner &p = partners.at(i);
-        ExpandableRow *row =
-            partner_row::make(PartnerRowData{p, autoStatus(p, now), nextEnd(p), now, imagesFolder}, actions);
-        m_open.follow(row, rowKey(p), this);
-        return row;
-    }, keptAt);
+    m_list->setRows(
+        int(partners.size()), partner_row::kHeaderHeight + 1,
+        [this, partners, now, actions, imagesFolder](int i) -> QWidget * {
+            const Partner &p = partners.at(i);
+            ExpandableRow *row =
+                partner_row::make(PartnerRowData{p, autoStatus(p, now), nextEnd(p), now, imagesFolder}, actions);
+            m_open.follow(row, rowKey(p), this);
+            return row;
+        },
+        keptAt);
     if (m_states->showContent())
         m_list->playEntrance(section::kRowEntrance, section::kRowRise);
 }
@@ -171,8 +210,10 @@ QCoro::Task<void> PartnersPage::addPayment(Partner partner)
     auto *dateButton = new QPushButton;
     dateButton->setObjectName(QStringLiteral("paymentDate"));
     dateButton->setCursor(Qt::PointingHandCursor);
-    dateButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; padding: 10px 12px; color: %2; }")
-                                  .arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
+    dateButton->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { text-align: left; background: white; border: 1px solid %1; padding: 10px 12px; color: %2; }")
+            .arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
     dateButton->setIcon(theme::icon(QStringLiteral("calendar_today"), 18));
     const auto showDate = [dateButton, date] {
         dateButton->setText(formatDate(*date) + QStringLiteral("\nDate du paiement"));
@@ -199,16 +240,20 @@ QCoro::Task<void> PartnersPage::addPayment(Partner partner)
     QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, -1);
     save->setObjectName(QStringLiteral("paymentSave"));
     const auto input = [amount, description, founder, date] {
-        return PartnersModel::PaymentInput{amount->text(), description->toPlainText(), founder->currentData().toString(), *date};
+        return PartnersModel::PaymentInput{amount->text(), description->toPlainText(),
+                                           founder->currentData().toString(), *date};
     };
     const QString id = partner.id;
     // An unacceptable entry leaves the dialog open with what was entered.
-    section::saveOnPress(sheet, save, [self, input, id]() -> QCoro::Task<void> {
-        if (self) {
-            const auto payment = input();
-            co_await self->m_model.addPayment(id, payment);
-        }
-    }, [self, input] { return self && self->m_model.paymentAcceptable(input()); });
+    section::saveOnPress(
+        sheet, save,
+        [self, input, id]() -> QCoro::Task<void> {
+            if (self) {
+                const auto payment = input();
+                co_await self->m_model.addPayment(id, payment);
+            }
+        },
+        [self, input] { return self && self->m_model.paymentAcceptable(input()); });
     co_await sheet->run();
     if (sheet)
         sheet->deleteLater();
@@ -226,7 +271,8 @@ QCoro::Task<void> PartnersPage::changeStatus(Partner partner)
     choice->setObjectName(QStringLiteral("statusChoice"));
     choice->setCurrentIndex(int(statusKeys().indexOf(m_model.status(partner))));
     sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
-    sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1)->setObjectName(QStringLiteral("statusSave"));
+    sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1)
+        ->setObjectName(QStringLiteral("statusSave"));
     const int result = co_await sheet->run();
     if (!sheet || !self)
         co_return;
@@ -280,8 +326,7 @@ QCoro::Task<void> PartnersPage::deletePartner(Partner partner)
     const QString question = QStringLiteral("Cette action supprimera définitivement ") + partner.name
                              + QStringLiteral(" et ses documents, paiements et informations associées.");
     const QString dialogName = QStringLiteral("deletePartnerDialog");
-    if (!co_await section::confirmDeletion(this, title, question, dialogName)
-        || !self)
+    if (!co_await section::confirmDeletion(this, title, question, dialogName) || !self)
         co_return;
     QCoro::Task<void> work = m_model.deletePartner(partner.id);
     co_await attempt(std::move(work));
@@ -291,8 +336,8 @@ QCoro::Task<void> PartnersPage::openForm(std::optional<Partner> partner, bool ex
 {
     QPointer<PartnersPage> self(this);
     const bool creating = !partner && !existingEnterprise;
-    auto form = std::make_unique<PartnerForm>(this, *m_ctx.auth, *m_ctx.firestore, m_model.clock(), m_model.images(), partner,
-                                        m_model.enterpriseId(), m_model.founders(), existingEnterprise);
+    auto form = std::make_unique<PartnerForm>(this, *m_ctx.auth, *m_ctx.firestore, m_model.clock(), m_model.images(),
+                                              partner, m_model.enterpriseId(), m_model.founders(), existingEnterprise);
     form->chooseImage = chooseImage;
     const std::optional<QString> saved = co_await form->run();
     if (!self || !saved)
@@ -306,9 +351,12 @@ QCoro::Task<void> PartnersPage::openForm(std::optional<Partner> partner, bool ex
         co_return;
     QPointer<DialogSheet> sheet = new DialogSheet(this, QStringLiteral("Partenaire créé"), 460);
     sheet->setObjectName(QStringLiteral("createdDialog"));
-    sheet->addText(QStringLiteral("Le partenaire et son contrat sont prêts. Vous pouvez télécharger le contrat maintenant."));
+    sheet->addText(
+        QStringLiteral("Le partenaire et son contrat sont prêts. Vous pouvez télécharger le contrat maintenant."));
     sheet->addButton(QStringLiteral("Plus tard"), DialogSheet::ButtonStyle::Text, 2);
-    sheet->addButton(QStringLiteral("Télécharger le contrat"), DialogSheet::ButtonStyle::Filled, 1, QStringLiteral("download"))
+    sheet
+        ->addButton(QStringLiteral("Télécharger le contrat"), DialogSheet::ButtonStyle::Filled, 1,
+                    QStringLiteral("download"))
         ->setObjectName(QStringLiteral("downloadContract"));
     const int result = co_await sheet->run();
     if (sheet)
@@ -322,9 +370,12 @@ QCoro::Task<void> PartnersPage::choosePartnerCreationMode()
     QPointer<PartnersPage> self(this);
     QPointer<DialogSheet> sheet = new DialogSheet(this, QStringLiteral("Ajouter un partenaire"), 480);
     sheet->setObjectName(QStringLiteral("creationModeDialog"));
-    sheet->addText(QStringLiteral("Choisissez si le partenaire possède déjà un compte et une entreprise dans Brivane Vedureve."));
-    sheet->addButton(QStringLiteral("Entreprise existante"), DialogSheet::ButtonStyle::Text, 2)->setObjectName(QStringLiteral("modeExisting"));
-    sheet->addButton(QStringLiteral("Nouveau compte"), DialogSheet::ButtonStyle::Filled, 1)->setObjectName(QStringLiteral("modeNew"));
+    sheet->addText(
+        QStringLiteral("Choisissez si le partenaire possède déjà un compte et une entreprise dans Brivane Vedureve."));
+    sheet->addButton(QStringLiteral("Entreprise existante"), DialogSheet::ButtonStyle::Text, 2)
+        ->setObjectName(QStringLiteral("modeExisting"));
+    sheet->addButton(QStringLiteral("Nouveau compte"), DialogSheet::ButtonStyle::Filled, 1)
+        ->setObjectName(QStringLiteral("modeNew"));
     const int result = co_await sheet->run();
     if (sheet)
         sheet->deleteLater();
@@ -345,7 +396,8 @@ QCoro::Task<void> PartnersPage::openExistingPartner()
     if (!self)
         co_return;
     if (companies.isEmpty()) {
-        theme::showSnackBar(this, QStringLiteral("Aucune entreprise existante disponible comme partenaire."), theme::Notice::Info, 4000);
+        theme::showSnackBar(this, QStringLiteral("Aucune entreprise existante disponible comme partenaire."),
+                            theme::Notice::Info, 4000);
         co_return;
     }
     QPointer<DialogSheet> sheet = new DialogSheet(this, QStringLiteral("Sélectionner une entreprise existante"), 560);
@@ -360,7 +412,8 @@ QCoro::Task<void> PartnersPage::openExistingPartner()
         line->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: none; "
                                            "border-bottom: 1px solid %1; padding: 10px; color: %2; } "
                                            "QPushButton:hover { background: %3; }")
-                                               .arg(theme::hex(theme::kBorder), theme::hex(theme::kText), theme::hex(theme::kAccent50)));
+                                .arg(theme::hex(theme::kBorder), theme::hex(theme::kText),
+                                     theme::hex(theme::kAccent50)));
         connect(line, &QPushButton::clicked, sheet, [sheet, i] { sheet->done(10 + i); });
         sheet->body()->addWidget(line);
     }
@@ -384,12 +437,14 @@ QCoro::Task<void> PartnersPage::downloadContract(Partner partner)
         path = co_await m_model.downloadContract(partner);
     } catch (const std::exception &e) {
         if (self)
-            theme::showSnackBar(self, QStringLiteral("Impossible de générer le contrat : ") + errorText(e), theme::Notice::Error, 5000);
+            theme::showSnackBar(self, QStringLiteral("Impossible de générer le contrat : ") + errorText(e),
+                                theme::Notice::Error, 5000);
         co_return;
     }
     if (!self)
         co_return;
-    theme::showSnackBar(this, QFileInfo(path).fileName() + QStringLiteral(" téléchargé dans Downloads."), theme::Notice::Success);
+    theme::showSnackBar(this, QFileInfo(path).fileName() + QStringLiteral(" téléchargé dans Downloads."),
+                        theme::Notice::Success);
     const QPointer<QWidget> page(this);
     co_await section::openSavedFile(page, path);
 }
@@ -397,7 +452,8 @@ QCoro::Task<void> PartnersPage::downloadContract(Partner partner)
 QCoro::Task<void> PartnersPage::showReportDialog()
 {
     QPointer<PartnersPage> self(this);
-    const std::function<QCoro::Task<QString>(QDate, QDate)> exportReport = [self](QDate start, QDate end) -> QCoro::Task<QString> {
+    const std::function<QCoro::Task<QString>(QDate, QDate)> exportReport = [self](QDate start,
+                                                                                  QDate end) -> QCoro::Task<QString> {
         if (!self)
             throw Failure(QStringLiteral("la page a été fermée."));
         co_return co_await self->m_model.exportReport(start, end);

@@ -50,7 +50,8 @@ ledger::LedgerDialog *changePasswordDialog(ProfilePageModel &m, QWidget *parent)
     confirmation->setObjectName(QStringLiteral("confirmPassword"));
     dialog->content()->addWidget(ledger::dialogPasswordField(current, QStringLiteral("Mot de passe actuel"), dialog));
     dialog->content()->addWidget(ledger::dialogPasswordField(next, QStringLiteral("Nouveau mot de passe"), dialog));
-    dialog->content()->addWidget(ledger::dialogPasswordField(confirmation, QStringLiteral("Confirmer le mot de passe"), dialog));
+    dialog->content()->addWidget(ledger::dialogPasswordField(confirmation, QStringLiteral("Confirmer le mot de passe"),
+                                                             dialog));
     auto *save = ledger::dialogFilledButton(QStringLiteral("ENREGISTRER"), theme::kAccent, dialog);
     save->setObjectName(QStringLiteral("savePassword"));
     dialog->content()->addWidget(save);
@@ -58,24 +59,26 @@ ledger::LedgerDialog *changePasswordDialog(ProfilePageModel &m, QWidget *parent)
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addAction(cancel);
     QPointer<ProfilePageModel> model(&m);
-    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, current, next, confirmation, save, model]() -> QCoro::Task<void> {
-        QPointer<QDialog> guard(dialog);
-        save->setEnabled(false);
-        const QString currentPassword = current->text();
-        const QString newPassword = next->text();
-        const QString confirmed = confirmation->text();
-        co_await model->changePassword(currentPassword, newPassword, confirmed);
-        if (guard)
-            guard->accept();
-    });
+    QObject::connect(save, &QPushButton::clicked, dialog,
+                     [dialog, current, next, confirmation, save, model]() -> QCoro::Task<void> {
+                         QPointer<QDialog> guard(dialog);
+                         save->setEnabled(false);
+                         const QString currentPassword = current->text();
+                         const QString newPassword = next->text();
+                         const QString confirmed = confirmation->text();
+                         co_await model->changePassword(currentPassword, newPassword, confirmed);
+                         if (guard)
+                             guard->accept();
+                     });
     return dialog;
 }
 
 ledger::LedgerDialog *deleteAccountDialog(ProfilePageModel &m, QWidget *parent)
 {
     auto *dialog = new ledger::LedgerDialog(QStringLiteral("Supprimer le compte"), parent);
-    auto *text = new QLabel(QStringLiteral("Êtes-vous sûr de vouloir supprimer votre compte ? Cette action est irréversible."),
-                            dialog);
+    auto *text =
+        new QLabel(QStringLiteral("Êtes-vous sûr de vouloir supprimer votre compte ? Cette action est irréversible."),
+                   dialog);
     text->setFont(theme::font(14));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

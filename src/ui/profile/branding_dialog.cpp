@@ -38,13 +38,15 @@ qreal luminance(const QColor &c)
 class ColorSquare : public QAbstractButton {
 public:
     enum class Kind { Chip, Swatch, Add };
-    ColorSquare(Kind kind, const QString &hex, int side, QWidget *parent) : QAbstractButton(parent), m_kind(kind), m_hex(hex)
+    ColorSquare(Kind kind, const QString &hex, int side, QWidget *parent)
+        : QAbstractButton(parent), m_kind(kind), m_hex(hex)
     {
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
         setText(hex);
-        setObjectName(kind == Kind::Add ? QStringLiteral("addColor")
-                                        : kind == Kind::Chip ? QStringLiteral("colorChip") : QStringLiteral("swatch"));
+        setObjectName(kind == Kind::Add    ? QStringLiteral("addColor")
+                      : kind == Kind::Chip ? QStringLiteral("colorChip")
+                                           : QStringLiteral("swatch"));
         setToolTip(theme::plainTip(hex));
     }
     void setChecked(bool checked)
@@ -90,10 +92,7 @@ private:
     bool m_checked = false;
 };
 
-DateTime fromDate(const QDate &d)
-{
-    return DateTime::local(d.year(), d.month(), d.day()).value_or(DateTime::epoch());
-}
+DateTime fromDate(const QDate &d) { return DateTime::local(d.year(), d.month(), d.day()).value_or(DateTime::epoch()); }
 
 QDate toDate(const DateTime &t) { return QDate(t.year(), t.month(), t.day()); }
 
@@ -108,7 +107,8 @@ std::function<QString(QWidget *)> ProfileChoosers::image = [](QWidget *parent) {
 
 std::function<QString(QWidget *)> ProfileChoosers::document = [](QWidget *parent) {
     return chooser::openFile(parent, QStringLiteral("Choisir un fichier"),
-                             QStringLiteral("Documents (*.pdf *.doc *.docx *.xls *.xlsx *.jpg *.jpeg *.png)"), chooser::Kind::Documents);
+                             QStringLiteral("Documents (*.pdf *.doc *.docx *.xls *.xlsx *.jpg *.jpeg *.png)"),
+                             chooser::Kind::Documents);
 };
 
 std::function<QCoro::Task<std::optional<QDate>>(QWidget *, QDate, QDate, QDate)> ProfileChoosers::date =
@@ -124,7 +124,8 @@ std::function<QCoro::Task<std::optional<QDate>>(QWidget *, QDate, QDate, QDate)>
 
 // --------------------------------------------------------- colour picker
 
-ColorPickerDialog::ColorPickerDialog(QWidget *parent) : ledger::LedgerDialog(QStringLiteral("Ajouter une couleur"), parent)
+ColorPickerDialog::ColorPickerDialog(QWidget *parent)
+    : ledger::LedgerDialog(QStringLiteral("Ajouter une couleur"), parent)
 {
     setObjectName(QStringLiteral("colorPicker"));
     content()->addWidget(ledger::smallCaps(QStringLiteral("CODE HEXADÉCIMAL"), theme::kGray500, this));
@@ -134,7 +135,8 @@ ColorPickerDialog::ColorPickerDialog(QWidget *parent) : ledger::LedgerDialog(QSt
     m_code->addAction(theme::icon(QStringLiteral("tag"), 18, theme::kGray500), QLineEdit::LeadingPosition);
     m_code->setFont(theme::font(15));
     m_code->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; padding: 8px; }"
-                                         "QLineEdit:focus { border: 1px solid black; }").arg(theme::hex(theme::kGray300)));
+                                         "QLineEdit:focus { border: 1px solid black; }")
+                              .arg(theme::hex(theme::kGray300)));
     content()->addWidget(m_code);
     content()->addWidget(ledger::smallCaps(QStringLiteral("COULEURS PROPOSÉES"), theme::kGray500, this));
     auto *box = new QWidget(this);
@@ -190,7 +192,8 @@ void ColorPickerDialog::add()
 // -------------------------------------------------------- branding dialog
 
 BrandingDialog::BrandingDialog(ProfilePageModel &model, QWidget *parent)
-    : ledger::LedgerDialog(QStringLiteral("Modifier l'entreprise"), parent, 520), m_model(model), m_draft(model.brandingDraft())
+    : ledger::LedgerDialog(QStringLiteral("Modifier l'entreprise"), parent, 520), m_model(model),
+      m_draft(model.brandingDraft())
 {
     setObjectName(QStringLiteral("brandingDialog"));
     m_name = new QLineEdit(m_draft.name);
@@ -280,12 +283,15 @@ void BrandingDialog::refreshDate()
 {
     if (m_draft.createdAt) {
         m_dateTile->setText(QStringLiteral("Date de création: ") + formatDateUnpadded(*m_draft.createdAt));
-        m_dateTile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: 1px solid %1; color: black; background: white; }")
+        m_dateTile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: 1px solid %1; "
+                                                 "color: black; background: white; }")
                                       .arg(theme::hex(theme::kGray200)));
     } else {
         m_dateTile->setText(QStringLiteral("Date de création de l'entreprise"));
-        m_dateTile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; border: 1px solid %1; color: %2; background: white; }")
-                                      .arg(theme::hex(theme::kGray200), theme::hex(theme::kGray400)));
+        m_dateTile->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { text-align: left; padding: 10px; border: 1px solid %1; color: %2; background: white; }")
+                .arg(theme::hex(theme::kGray200), theme::hex(theme::kGray400)));
     }
 }
 

@@ -22,7 +22,8 @@ struct ProfileChoosers {
     // One document of the accepted kinds; empty when none was chosen.
     static std::function<QString(QWidget *parent)> document;
     // A date between first and last; none when dismissed.
-    static std::function<QCoro::Task<std::optional<QDate>>(QWidget *parent, QDate initial, QDate first, QDate last)> date;
+    static std::function<QCoro::Task<std::optional<QDate>>(QWidget *parent, QDate initial, QDate first, QDate last)>
+        date;
 };
 
 // "Ajouter une couleur": a hexadecimal code or a proposed colour; announces

@@ -41,9 +41,10 @@ DocumentDialog::DocumentDialog(ProfilePageModel &model, std::optional<ValueMap> 
 
     auto *cancel = new ledger::LedgerButton([this] { reject(); }, QStringLiteral("close"), QStringLiteral("Annuler"),
                                             ledger::ButtonVariant::Outline);
-    auto *go = new ledger::LedgerButton([this] { confirm(); }, m_record ? QStringLiteral("refresh") : QStringLiteral("add"),
-                                        m_record ? QStringLiteral("Mettre à jour") : QStringLiteral("Ajouter"),
-                                        ledger::ButtonVariant::Ink);
+    auto *go =
+        new ledger::LedgerButton([this] { confirm(); }, m_record ? QStringLiteral("refresh") : QStringLiteral("add"),
+                                 m_record ? QStringLiteral("Mettre à jour") : QStringLiteral("Ajouter"),
+                                 ledger::ButtonVariant::Ink);
     go->setObjectName(QStringLiteral("confirmDocument"));
     addAction(cancel);
     addAction(go);
@@ -55,15 +56,19 @@ void DocumentDialog::refreshTile()
 {
     if (m_file.isEmpty()) {
         m_tile->setIcon(theme::icon(QStringLiteral("cloud_upload"), 20, theme::kGray400));
-        m_tile->setText(m_record ? QStringLiteral("Changer le fichier (optionnel)") : QStringLiteral("Choisir un fichier"));
-        m_tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 1px solid %1; color: %2; background: white; }")
-                                  .arg(theme::hex(theme::kGray300), theme::hex(theme::kGray500)));
+        m_tile->setText(m_record ? QStringLiteral("Changer le fichier (optionnel)")
+                                 : QStringLiteral("Choisir un fichier"));
+        m_tile->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { text-align: left; padding: 12px; border: 1px solid %1; color: %2; background: white; }")
+                .arg(theme::hex(theme::kGray300), theme::hex(theme::kGray500)));
     } else {
         m_tile->setIcon(theme::icon(QStringLiteral("check_circle"), 20, theme::kAccent));
         const QString name = profile_rules::fileNameOf(m_file);
         m_tile->setText(QFontMetrics(m_tile->font()).elidedText(name, Qt::ElideRight, 300));
         m_tile->setToolTip(theme::plainTip(name));
-        m_tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 1px solid %1; color: black; background: white; }")
+        m_tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border: 1px solid %1; "
+                                             "color: black; background: white; }")
                                   .arg(theme::hex(theme::kGray300)));
     }
 }
@@ -106,8 +111,8 @@ DeleteDocumentDialog::DeleteDocumentDialog(ProfilePageModel &model, ValueMap rec
     : ledger::LedgerDialog(QStringLiteral("Supprimer le document"), parent), m_model(model), m_record(std::move(record))
 {
     setObjectName(QStringLiteral("deleteDocumentDialog"));
-    auto *text = new QLabel(QStringLiteral("Êtes-vous sûr de vouloir supprimer \"") + textAt(m_record, QStringLiteral("name"))
-                                + QStringLiteral("\" ?"),
+    auto *text = new QLabel(QStringLiteral("Êtes-vous sûr de vouloir supprimer \"")
+                                + textAt(m_record, QStringLiteral("name")) + QStringLiteral("\" ?"),
                             this);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

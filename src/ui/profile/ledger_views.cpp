@@ -104,8 +104,7 @@ LedgerButton::Colors LedgerButton::colors() const
     if (!m_action)
         return {withAlpha(theme::kGray200, 0.5), theme::kGray300, kGreyText};
     switch (m_variant) {
-    case ButtonVariant::Ink:
-        return {kInk, QColor(), Qt::white};
+    case ButtonVariant::Ink: return {kInk, QColor(), Qt::white};
     case ButtonVariant::Outline:
         return m_hover > 0.5 ? Colors{kInk, kInk, Qt::white} : Colors{Qt::transparent, kInk, kInk};
     case ButtonVariant::Rust:
@@ -143,11 +142,14 @@ void LedgerButton::paintEvent(QPaintEvent *)
     const qreal room = box.width() - 16 - iconSide - 8;
     int pixelSize = m_compact ? 11 : 12;
     QFont font = capsFont(pixelSize);
-    const auto widthOf = [this](const QFont &f) { return QFontMetrics(f).horizontalAdvance(m_label) + m_label.size() * 1.2; };
+    const auto widthOf = [this](const QFont &f) {
+        return QFontMetrics(f).horizontalAdvance(m_label) + m_label.size() * 1.2;
+    };
     while (widthOf(font) > room && pixelSize > 9)
         font = capsFont(--pixelSize);
     const QFontMetrics fm(font);
-    const QString label = widthOf(font) > room ? fm.elidedText(m_label, Qt::ElideRight, int(std::max<qreal>(0, room))) : m_label;
+    const QString label =
+        widthOf(font) > room ? fm.elidedText(m_label, Qt::ElideRight, int(std::max<qreal>(0, room))) : m_label;
     const qreal textWidth = std::min<qreal>(widthOf(font), std::max<qreal>(0, room));
     const qreal total = iconSide + 8 + textWidth;
     qreal x = box.center().x() - total / 2;
@@ -174,8 +176,8 @@ void LedgerButton::leaveEvent(QEvent *)
 
 // --------------------------------------------------- HoverableActionButton
 
-HoverableActionButton::HoverableActionButton(std::function<void()> action, const QString &icon,
-                                             const QString &label, const QColor &color, QWidget *parent)
+HoverableActionButton::HoverableActionButton(std::function<void()> action, const QString &icon, const QString &label,
+                                             const QColor &color, QWidget *parent)
     : QAbstractButton(parent), m_icon(icon), m_label(label), m_color(color)
 {
     setText(label);
@@ -317,10 +319,7 @@ LedgerDialog::LedgerDialog(const QString &title, QWidget *parent, int width)
     setObjectName(QStringLiteral("ledgerDialog"));
 }
 
-void LedgerDialog::addAction(QWidget *button)
-{
-    buttonRow()->addWidget(button);
-}
+void LedgerDialog::addAction(QWidget *button) { buttonRow()->addWidget(button); }
 
 QPushButton *dialogTextButton(const QString &label, QWidget *parent)
 {
@@ -328,9 +327,10 @@ QPushButton *dialogTextButton(const QString &label, QWidget *parent)
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
     b->setFont(capsFont(12));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 10px 14px; background: transparent; }"
-                                    "QPushButton:hover { color: %2; }")
-                                        .arg(theme::hex(theme::kGray500), theme::hex(theme::kGray900)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 10px 14px; background: transparent; }"
+                       "QPushButton:hover { color: %2; }")
+            .arg(theme::hex(theme::kGray500), theme::hex(theme::kGray900)));
     return b;
 }
 
@@ -359,7 +359,8 @@ QWidget *fieldFrame(QLineEdit *editor, const QString &label, QWidget *parent, QW
     editor->setFrame(false);
     editor->setFont(theme::font(15));
     editor->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 6px 0; background: transparent; }"
-                                         "QLineEdit:read-only { color: %1; }").arg(theme::hex(theme::kGray500)));
+                                         "QLineEdit:read-only { color: %1; }")
+                              .arg(theme::hex(theme::kGray500)));
     editor->setAccessibleName(label);
     editor->setCursorPosition(0); // a long text shows its beginning
     line->addWidget(editor, 1);
@@ -413,7 +414,8 @@ public:
             auto *marker = new QWidget(this);
             marker->setFixedSize(4, 20);
             marker->setStyleSheet(QStringLiteral("background: %1;")
-                                      .arg(style == NoticeStyle::Success ? theme::kAccent.name() : theme::kError.name()));
+                                      .arg(style == NoticeStyle::Success ? theme::kAccent.name()
+                                                                         : theme::kError.name()));
             line->addWidget(marker);
         }
         if (style == NoticeStyle::Progress) {
@@ -462,7 +464,8 @@ NoticeBar *currentBar(QWidget *anchor)
     if (!anchor)
         return nullptr;
     // Only notice bars carry this name.
-    const auto bars = anchor->window()->findChildren<QWidget *>(QStringLiteral("profileNotice"), Qt::FindDirectChildrenOnly);
+    const auto bars =
+        anchor->window()->findChildren<QWidget *>(QStringLiteral("profileNotice"), Qt::FindDirectChildrenOnly);
     for (QWidget *bar : bars) {
         if (!bar->property("closing").toBool())
             return static_cast<NoticeBar *>(bar);

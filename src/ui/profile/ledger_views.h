@@ -65,8 +65,8 @@ private:
 class HoverableActionButton : public QAbstractButton {
     Q_OBJECT
 public:
-    HoverableActionButton(std::function<void()> action, const QString &icon, const QString &label,
-                          const QColor &color, QWidget *parent = nullptr);
+    HoverableActionButton(std::function<void()> action, const QString &icon, const QString &label, const QColor &color,
+                          QWidget *parent = nullptr);
     QString label() const { return m_label; }
     QColor color() const { return m_color; }
     QSize sizeHint() const override;

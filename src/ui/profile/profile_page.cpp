@@ -111,7 +111,8 @@ public:
         RemotePicture *picture = makeAvatar(imagesFolder, logo, letter, look, this);
         picture->setObjectName(QStringLiteral("enterpriseLogo"));
         picture->move(0, 0);
-        auto *badge = new QLabel(theme::iconText(editable ? QStringLiteral("photo_camera") : QStringLiteral("lock")), this);
+        auto *badge =
+            new QLabel(theme::iconText(editable ? QStringLiteral("photo_camera") : QStringLiteral("lock")), this);
         badge->setTextFormat(Qt::PlainText);
         badge->setObjectName(QStringLiteral("avatarBadge"));
         badge->setFont(theme::iconFont(15));
@@ -287,7 +288,8 @@ ProfilePage::ProfilePage(UiContext &ctx, QWidget *parent) : QWidget(parent), m_c
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("profileInner"));
-    inner->setStyleSheet(QStringLiteral("QWidget#profileInner { background: %1; }").arg(theme::hex(theme::kBackground)));
+    inner->setStyleSheet(
+        QStringLiteral("QWidget#profileInner { background: %1; }").arg(theme::hex(theme::kBackground)));
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(28, 24, 28, 28);
     column->setSpacing(22);
@@ -407,7 +409,8 @@ QWidget *ProfilePage::buildLoadFailure()
     column->addStretch();
     auto *icon = new theme::IconLabel(QStringLiteral("cloud_off"), 48, theme::kError, box);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = section::label(QStringLiteral("Impossible de charger le profil"), 20, QFont::Bold, theme::kGray900, box);
+    auto *title =
+        section::label(QStringLiteral("Impossible de charger le profil"), 20, QFont::Bold, theme::kGray900, box);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto *error = section::label(QString(), 14, QFont::Normal, theme::kGray500, box);
@@ -438,13 +441,17 @@ QWidget *ProfilePage::buildTopBar()
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 22, 0, 22);
     texts->setSpacing(6);
-    texts->addWidget(ledger::smallCaps(QStringLiteral("BRIVANE VODARADO  /  PROFIL D'ENTREPRISE"), theme::kAccent, bar));
+    texts->addWidget(ledger::smallCaps(QStringLiteral("BRIVANE VODARADO  /  PROFIL D'ENTREPRISE"), theme::kAccent,
+                                       bar));
     texts->addWidget(section::label(QStringLiteral("Profil d'entreprise"), 30, QFont::Bold, Qt::white, bar));
-    texts->addWidget(section::label(QStringLiteral("Gérez l'identité, les documents et la sécurité de votre entreprise."), 14, QFont::Normal, theme::kGray400, bar));
+    texts->addWidget(
+        section::label(QStringLiteral("Gérez l'identité, les documents et la sécurité de votre entreprise."), 14,
+                       QFont::Normal, theme::kGray400, bar));
     row->addLayout(texts, 1);
     m_topActions = new QHBoxLayout;
     m_topActions->setSpacing(10);
-    m_refresh = new RefreshButton([this] { m_model.refresh(); }, false, QStringLiteral("Actualiser les données"), 44, bar);
+    m_refresh =
+        new RefreshButton([this] { m_model.refresh(); }, false, QStringLiteral("Actualiser les données"), 44, bar);
     m_refresh->setObjectName(QStringLiteral("profileRefresh"));
     m_topActions->addWidget(m_refresh);
     row->addLayout(m_topActions);
@@ -461,13 +468,14 @@ QWidget *ProfilePage::buildEnterpriseCard()
     row->setSpacing(22);
     const QString name = enterprise ? enterprise->name : QString();
     const QString letter = name.isEmpty() ? QStringLiteral("E") : name.left(1).toUpper();
-    auto *avatar = new Avatar(m_model.imagesFolder(), enterprise ? enterprise->logoUrl.value_or(QString()) : QString(),
-                              letter, editable,
-                              editable ? std::function<void()>([this] { showBrandingDialog(); }) : nullptr, card);
+    auto *avatar =
+        new Avatar(m_model.imagesFolder(), enterprise ? enterprise->logoUrl.value_or(QString()) : QString(), letter,
+                   editable, editable ? std::function<void()>([this] { showBrandingDialog(); }) : nullptr, card);
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto *title = section::label(enterprise ? enterprise->name : QStringLiteral("Entreprise"), 26, QFont::Bold, Qt::black, card);
+    auto *title =
+        section::label(enterprise ? enterprise->name : QStringLiteral("Entreprise"), 26, QFont::Bold, Qt::black, card);
     title->setObjectName(QStringLiteral("enterpriseTitle"));
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -486,7 +494,8 @@ QWidget *ProfilePage::buildEnterpriseCard()
         auto *dateRow = new QHBoxLayout;
         dateRow->setSpacing(6);
         dateRow->addWidget(new theme::IconLabel(QStringLiteral("calendar_today"), 16, kGrey, card));
-        auto *created = section::label(QStringLiteral("Créée le ") + formatDateUnpadded(enterprise->createdAt), 13, QFont::Medium, theme::kGray500, card);
+        auto *created = section::label(QStringLiteral("Créée le ") + formatDateUnpadded(enterprise->createdAt), 13,
+                                       QFont::Medium, theme::kGray500, card);
         created->setObjectName(QStringLiteral("enterpriseCreated"));
         dateRow->addWidget(created);
         dateRow->addStretch();
@@ -509,7 +518,8 @@ QWidget *ProfilePage::buildBrandingSection()
     const QString dash = QStringLiteral("—");
     column->addWidget(ledger::infoRow(QStringLiteral("Nom"), enterprise ? enterprise->name : dash, content));
     column->addWidget(ledger::infoRow(QStringLiteral("Description"),
-                                      enterprise && enterprise->description ? *enterprise->description : dash, content));
+                                      enterprise && enterprise->description ? *enterprise->description : dash,
+                                      content));
     const QStringList colors = m_model.brandingColors();
     if (!colors.isEmpty()) {
         column->addSpacing(6);
@@ -523,7 +533,8 @@ QWidget *ProfilePage::buildBrandingSection()
             square->setFixedSize(28, 28);
             const auto argb = profile_rules::storedColor(hex);
             square->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; }")
-                                      .arg(argb ? QColor::fromRgba(*argb).name() : QStringLiteral("transparent"), theme::hex(theme::kGray300)));
+                                      .arg(argb ? QColor::fromRgba(*argb).name() : QStringLiteral("transparent"),
+                                           theme::hex(theme::kGray300)));
             row->addWidget(square);
         }
         row->addStretch();
@@ -560,7 +571,8 @@ QWidget *ProfilePage::buildDocumentsSection()
         auto *title = section::label(QStringLiteral("Aucun document"), 15, QFont::DemiBold, theme::kGray700, empty);
         title->setAlignment(Qt::AlignCenter);
         box->addWidget(title);
-        auto *hint = section::label(QStringLiteral("Ajoutez vos documents officiels ici"), 13, QFont::Normal, theme::kGray400, empty);
+        auto *hint = section::label(QStringLiteral("Ajoutez vos documents officiels ici"), 13, QFont::Normal,
+                                    theme::kGray400, empty);
         hint->setAlignment(Qt::AlignCenter);
         box->addWidget(hint);
         column->addWidget(empty);
@@ -569,27 +581,31 @@ QWidget *ProfilePage::buildDocumentsSection()
         const QString name = hasText(record, QStringLiteral("name")) ? textAt(record, QStringLiteral("name"))
                                                                      : QStringLiteral("Sans nom");
         const QString description = hasText(record, QStringLiteral("description"))
-            ? textAt(record, QStringLiteral("description"))
-            : QStringLiteral("Pas de description");
+                                        ? textAt(record, QStringLiteral("description"))
+                                        : QStringLiteral("Pas de description");
         auto *row = new DocumentRow(profile_rules::fileIconName(textAt(record, QStringLiteral("extension"))), name,
                                     description, content);
         const QString url = textAt(record, QStringLiteral("url"));
         row->addAction(QStringLiteral("visibility"), QStringLiteral("Voir"), [this, url] { viewDocument(url); });
         if (editable) {
-            row->addAction(QStringLiteral("refresh"), QStringLiteral("Mettre à jour"), [this, record] { updateDocument(record); });
-            row->addAction(QStringLiteral("delete"), QStringLiteral("Supprimer"), [this, record] { deleteDocument(record); }, true);
+            row->addAction(QStringLiteral("refresh"), QStringLiteral("Mettre à jour"),
+                           [this, record] { updateDocument(record); });
+            row->addAction(
+                QStringLiteral("delete"), QStringLiteral("Supprimer"), [this, record] { deleteDocument(record); },
+                true);
         } else {
             row->addAction(QStringLiteral("lock"), QStringLiteral("Bloqué"), nullptr);
             row->addAction(QStringLiteral("lock"), QStringLiteral("Bloqué"), nullptr);
         }
         column->addWidget(row);
     }
-    auto *button = new LedgerButton(editable ? std::function<void()>([this] { showDocumentsDialog(); }) : nullptr,
-                                    editable ? QStringLiteral("add") : QStringLiteral("lock"),
-                                    editable ? QStringLiteral("AJOUTER") : QStringLiteral("BLOQUÉ"),
-                                    ButtonVariant::Outline);
+    auto *button =
+        new LedgerButton(editable ? std::function<void()>([this] { showDocumentsDialog(); }) : nullptr,
+                         editable ? QStringLiteral("add") : QStringLiteral("lock"),
+                         editable ? QStringLiteral("AJOUTER") : QStringLiteral("BLOQUÉ"), ButtonVariant::Outline);
     button->setObjectName(QStringLiteral("documentsButton"));
-    auto *section = new ledger::LedgerSection(QStringLiteral("DOCUMENTS"), QStringLiteral("Documents officiels"), content, button);
+    auto *section =
+        new ledger::LedgerSection(QStringLiteral("DOCUMENTS"), QStringLiteral("Documents officiels"), content, button);
     section->setObjectName(QStringLiteral("documentsSection"));
     return section;
 }
@@ -602,14 +618,16 @@ QWidget *ProfilePage::buildPersonalInfoSection()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(ledger::infoRow(QStringLiteral("Nom"), user && user->displayName ? *user->displayName : dash, content));
+    column->addWidget(ledger::infoRow(QStringLiteral("Nom"), user && user->displayName ? *user->displayName : dash,
+                                      content));
     column->addWidget(ledger::infoRow(QStringLiteral("Email"), user && user->email ? *user->email : dash, content));
     column->addSpacing(8);
-    auto *button = new LedgerButton([this] { showPersonalInfoDialog(); }, QStringLiteral("edit"), QStringLiteral("MODIFIER"),
-                                    ButtonVariant::Outline, true, false, content);
+    auto *button = new LedgerButton([this] { showPersonalInfoDialog(); }, QStringLiteral("edit"),
+                                    QStringLiteral("MODIFIER"), ButtonVariant::Outline, true, false, content);
     button->setObjectName(QStringLiteral("personalInfoButton"));
     column->addWidget(button);
-    auto *section = new ledger::LedgerSection(QStringLiteral("COMPTE"), QStringLiteral("Informations personnelles"), content, nullptr);
+    auto *section = new ledger::LedgerSection(QStringLiteral("COMPTE"), QStringLiteral("Informations personnelles"),
+                                              content, nullptr);
     section->setObjectName(QStringLiteral("personalInfoSection"));
     return section;
 }
@@ -623,11 +641,13 @@ QWidget *ProfilePage::buildSecuritySection()
     column->addWidget(ledger::infoRow(QStringLiteral("Statut"), QStringLiteral("Compte actif"), content));
     column->addWidget(ledger::infoRow(QStringLiteral("Dernière connexion"), QStringLiteral("Aujourd'hui"), content));
     column->addSpacing(8);
-    auto *button = new LedgerButton([this] { showChangePasswordDialog(); }, QStringLiteral("lock"),
-                                    QStringLiteral("CHANGER LE MOT DE PASSE"), ButtonVariant::Outline, true, false, content);
+    auto *button =
+        new LedgerButton([this] { showChangePasswordDialog(); }, QStringLiteral("lock"),
+                         QStringLiteral("CHANGER LE MOT DE PASSE"), ButtonVariant::Outline, true, false, content);
     button->setObjectName(QStringLiteral("passwordButton"));
     column->addWidget(button);
-    auto *section = new ledger::LedgerSection(QStringLiteral("SÉCURITÉ"), QStringLiteral("Accès au compte"), content, nullptr);
+    auto *section =
+        new ledger::LedgerSection(QStringLiteral("SÉCURITÉ"), QStringLiteral("Accès au compte"), content, nullptr);
     section->setObjectName(QStringLiteral("securitySection"));
     return section;
 }
@@ -647,13 +667,16 @@ QWidget *ProfilePage::buildDangerZone()
     card->column()->addLayout(inner);
     inner->addWidget(ledger::smallCaps(QStringLiteral("IRRÉVERSIBLE"), theme::kError, card));
     inner->addWidget(section::label(QStringLiteral("Zone de danger"), 20, QFont::Bold, Qt::black, card));
-    auto *text = section::label(QStringLiteral("Une fois que vous supprimez votre compte, il n'y a pas de retour en arrière. Soyez certain."), 14, QFont::Normal, theme::kGray500, card);
+    auto *text = section::label(
+        QStringLiteral("Une fois que vous supprimez votre compte, il n'y a pas de retour en arrière. Soyez certain."),
+        14, QFont::Normal, theme::kGray500, card);
     text->setWordWrap(true);
     inner->addWidget(text);
-    auto *button = new LedgerButton(editable ? std::function<void()>([this] { showDeleteAccountDialog(); }) : nullptr,
-                                    editable ? QStringLiteral("delete_forever") : QStringLiteral("lock"),
-                                    editable ? QStringLiteral("SUPPRIMER MON COMPTE") : QStringLiteral("SUPPRESSION BLOQUÉE"),
-                                    ButtonVariant::Rust, true, false, card);
+    auto *button =
+        new LedgerButton(editable ? std::function<void()>([this] { showDeleteAccountDialog(); }) : nullptr,
+                         editable ? QStringLiteral("delete_forever") : QStringLiteral("lock"),
+                         editable ? QStringLiteral("SUPPRIMER MON COMPTE") : QStringLiteral("SUPPRESSION BLOQUÉE"),
+                         ButtonVariant::Rust, true, false, card);
     button->setObjectName(QStringLiteral("deleteAccountButton"));
     inner->addWidget(button);
     return card;

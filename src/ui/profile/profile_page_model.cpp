@@ -280,7 +280,7 @@ QCoro::Task<std::optional<QString>> ProfilePageModel::uploadLogo(QString imagePa
         Q_EMIT hideNotice();
         const QString text = errorText(e);
         say(text.contains(QLatin1String("network")) ? QStringLiteral("Erreur de connexion. Vérifiez votre internet.")
-                                                     : QString(QStringLiteral("Erreur: ") + text),
+                                                    : QString(QStringLiteral("Erreur: ") + text),
             NoticeForm::LedgerFailure);
     }
     co_return std::nullopt;
@@ -351,7 +351,8 @@ QCoro::Task<bool> ProfilePageModel::updateDocument(ValueMap record, QString name
             {QStringLiteral("name"), name},
             {QStringLiteral("description"), description},
             {kUrl, url},
-            {QStringLiteral("extension"), url == oldUrl ? textAt(record, QStringLiteral("extension")) : dotted(newExtension)},
+            {QStringLiteral("extension"),
+             url == oldUrl ? textAt(record, QStringLiteral("extension")) : dotted(newExtension)},
         };
         if (const Value *created = record.find(QStringLiteral("createdAt")))
             updated.insert(QStringLiteral("createdAt"), *created);

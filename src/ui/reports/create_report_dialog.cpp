@@ -23,10 +23,7 @@ std::tuple<int, int, int> dayOf(const DateTime &d)
 
 } // namespace
 
-bool CreateReportForm::acceptable() const
-{
-    return !name.isEmpty() && start && end && dayOf(*end) >= dayOf(*start);
-}
+bool CreateReportForm::acceptable() const { return !name.isEmpty() && start && end && dayOf(*end) >= dayOf(*start); }
 
 Report CreateReportForm::makeReport(const QString &enterpriseId, const ValueMap &data, const Clock &clock) const
 {
@@ -42,8 +39,8 @@ Report CreateReportForm::makeReport(const QString &enterpriseId, const ValueMap 
     return r;
 }
 
-QCoro::Task<Report> CreateReportForm::create(FirestoreService &firestore, QString enterpriseId,
-                                             ReportDataBuilder build, const Clock &clock) const
+QCoro::Task<Report> CreateReportForm::create(FirestoreService &firestore, QString enterpriseId, ReportDataBuilder build,
+                                             const Clock &clock) const
 {
     const ValueMap data = build(*start, *end);
     Report report = makeReport(enterpriseId, data, clock);
@@ -72,7 +69,8 @@ CreateReportDialog::CreateReportDialog(QWidget *parent, FirestoreService &firest
     m_name->setFont(theme::font(14));
     m_name->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 10px 12px; }"
                                          "QLineEdit:focus { border: 1px solid %3; }")
-                                             .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
+                              .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder),
+                                   theme::hex(theme::kAccent)));
     body()->addWidget(m_name);
     auto *dates = new QHBoxLayout;
     dates->setSpacing(12);

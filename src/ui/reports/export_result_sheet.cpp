@@ -90,13 +90,13 @@ DialogSheet *exportSuccessSheet(QWidget *parent, const QString &path)
                                            "et toutes les opérations liées à ce produit."),
                             12, QFont::Normal, theme::kMutedText, warning));
 
-    QPushButton *open = sheet->addButton(QStringLiteral("Ouvrir"), DialogSheet::ButtonStyle::Filled, -1,
-                                         QStringLiteral("open_in_new"));
+    QPushButton *open =
+        sheet->addButton(QStringLiteral("Ouvrir"), DialogSheet::ButtonStyle::Filled, -1, QStringLiteral("open_in_new"));
     open->setObjectName(QStringLiteral("openExport"));
     QPushButton *close = sheet->addButton(QStringLiteral("Fermer"), DialogSheet::ButtonStyle::Text, 2);
     close->setObjectName(QStringLiteral("closeExport"));
-    close->setStyleSheet(close->styleSheet() + QStringLiteral(" QPushButton { border: 1px solid %1; }")
-                                                   .arg(theme::hex(theme::kAccent)));
+    close->setStyleSheet(close->styleSheet()
+                         + QStringLiteral(" QPushButton { border: 1px solid %1; }").arg(theme::hex(theme::kAccent)));
     sheet->buttonRow()->setStretchFactor(open, 1);
     sheet->buttonRow()->setStretchFactor(close, 1);
     QPointer<DialogSheet> guard(sheet);

@@ -109,8 +109,8 @@ ReportDatePicker::ReportDatePicker(QWidget *parent, std::optional<DateTime> init
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("dayGrid"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#dayGrid { border: 1px solid %1; background: white; }")
-                           .arg(theme::hex(theme::kBorder)));
+    box->setStyleSheet(
+        QStringLiteral("QWidget#dayGrid { border: 1px solid %1; background: white; }").arg(theme::hex(theme::kBorder)));
     m_grid = new QGridLayout(box);
     m_grid->setContentsMargins(12, 12, 12, 12);
     m_grid->setSpacing(8);
@@ -164,12 +164,13 @@ void ReportDatePicker::styleCells()
             break;
         case Look::Today:
             style = QStringLiteral("QPushButton { background: %2; color: %1; border: 1px solid %3; }")
-                        .arg(theme::hex(theme::kAccent), theme::hexAlpha(theme::kAccent, 26), theme::hexAlpha(theme::kAccent, 77));
+                        .arg(theme::hex(theme::kAccent), theme::hexAlpha(theme::kAccent, 26),
+                             theme::hexAlpha(theme::kAccent, 77));
             break;
         case Look::Plain:
             style = QStringLiteral("QPushButton { background: white; color: black; border: 1px solid %1; }"
                                    "QPushButton:hover { border-color: %2; }")
-                                       .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent));
+                        .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent));
             break;
         }
         m_cells[i]->setStyleSheet(style);
@@ -228,8 +229,9 @@ void DateField::setDate(std::optional<DateTime> date)
     m_date = date;
     static_cast<theme::IconLabel *>(m_icon)->setColor(date ? theme::kAccent : theme::kMutedText);
     m_text->setText(shownText());
-    m_text->setStyleSheet(date ? QStringLiteral("color: black; background: transparent;")
-                              : QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kMutedText)));
+    m_text->setStyleSheet(
+        date ? QStringLiteral("color: black; background: transparent;")
+             : QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kMutedText)));
 }
 
 QString DateField::shownText() const

@@ -48,8 +48,8 @@ public:
     QPushButton *confirmButton() const { return m_confirm; }
 
     // Opens the picker; the chosen day on "Confirmer", none otherwise.
-    static QCoro::Task<std::optional<DateTime>> pick(QWidget *parent, std::optional<DateTime> initial,
-                                                     DateTime first, DateTime last, const Clock &clock);
+    static QCoro::Task<std::optional<DateTime>> pick(QWidget *parent, std::optional<DateTime> initial, DateTime first,
+                                                     DateTime last, const Clock &clock);
 
 private:
     void showMonth();

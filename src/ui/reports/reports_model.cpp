@@ -135,6 +135,6 @@ QCoro::Task<void> ReportsModel::deleteReport(Report report)
 
 QCoro::Task<QString> ReportsModel::exportReport(Report report)
 {
-    co_return co_await storedreport::exportReport(m_enterprise, m_employees, m_partners, m_expenses,
-                                                  std::move(report), m_clock, m_imagesFolder);
+    co_return co_await storedreport::exportReport(m_enterprise, m_employees, m_partners, m_expenses, std::move(report),
+                                                  m_clock, m_imagesFolder);
 }

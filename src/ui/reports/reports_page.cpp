@@ -103,7 +103,8 @@ ReportsPage::ReportsPage(UiContext &ctx, QWidget *parent)
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade, &QVariantAnimation::valueChanged, effect, [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
     connect(fade, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     m_model.load();
@@ -119,18 +120,21 @@ void ReportsPage::rebuild()
     }
     m_states->showContent();
     const ReportsModel::Stats s = m_model.stats();
-    const QStringList values{QString::number(s.total), QString::number(s.thisMonth), QString::number(s.thisYear), s.last};
+    const QStringList values{QString::number(s.total), QString::number(s.thisMonth), QString::number(s.thisYear),
+                             s.last};
     for (int i = 0; i < m_stats.size(); ++i)
         m_stats[i]->setValue(values[i], theme::kText);
     const int selected = int(m_model.filter());
     for (int i = 0; i < m_chips.size(); ++i) {
         const bool on = i == selected;
         m_chips[i]->setProperty("selected", on);
-        m_chips[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1;"
-                                                      " padding: 8px 16px; font-weight: 600; }").arg(theme::hex(theme::kAccent))
-                                     : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
-                                                      " padding: 8px 16px; font-weight: 600; }")
-                                                          .arg(theme::hex(theme::kMutedText), theme::hex(theme::kBorder)));
+        m_chips[i]->setStyleSheet(
+            on ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1;"
+                                " padding: 8px 16px; font-weight: 600; }")
+                     .arg(theme::hex(theme::kAccent))
+               : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
+                                " padding: 8px 16px; font-weight: 600; }")
+                     .arg(theme::hex(theme::kMutedText), theme::hex(theme::kBorder)));
     }
     rebuildList();
 }
@@ -148,13 +152,16 @@ QWidget *ReportsPage::buildContent()
     col->setContentsMargins(28, 24, 28, 28);
     col->setSpacing(24);
 
-    auto *create = filledButton(QStringLiteral("add"), QStringLiteral("Nouveau rapport"), DialogSheet::ButtonStyle::Filled);
+    auto *create =
+        filledButton(QStringLiteral("add"), QStringLiteral("Nouveau rapport"), DialogSheet::ButtonStyle::Filled);
     create->setObjectName(QStringLiteral("newReport"));
     connect(create, &QPushButton::clicked, this, [this] { showCreateReportDialog(); });
-    col->addWidget(section::topBar(QStringLiteral("pageTitleBar"), QStringLiteral("BRIVANE DULMORA  /  RAPPORTS"), QStringLiteral("Rapports"), {create}));
+    col->addWidget(section::topBar(QStringLiteral("pageTitleBar"), QStringLiteral("BRIVANE DULMORA  /  RAPPORTS"),
+                                   QStringLiteral("Rapports"), {create}));
 
     auto *band = new StatBand;
-    m_stats = {band->addCard(QStringLiteral("description"), QStringLiteral("Total rapports"), QString(), theme::kAccent),
+    m_stats = {band->addCard(QStringLiteral("description"), QStringLiteral("Total rapports"), QString(),
+                             theme::kAccent),
                band->addCard(QStringLiteral("calendar_month"), QStringLiteral("Ce mois"), QString(), theme::kAccent),
                band->addCard(QStringLiteral("event"), QStringLiteral("Cette année"), QString(), theme::kAccent),
                band->addCard(QStringLiteral("schedule"), QStringLiteral("Dernier rapport"), QString(), theme::kAccent)};
@@ -170,7 +177,8 @@ QWidget *ReportsPage::buildContent()
     m_search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 9px 10px; }"
                                            "QLineEdit:focus { border: 1px solid %3; }")
-                                               .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
+                                .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder),
+                                     theme::hex(theme::kAccent)));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
     f->addWidget(m_search, 1);
     const QStringList chipLabels{QStringLiteral("Tous"), QStringLiteral("Ce mois"), QStringLiteral("Cette année")};
@@ -198,9 +206,8 @@ QWidget *ReportsPage::buildContent()
     slide->setStartValue(0.14);
     slide->setEndValue(0.0);
     slide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(slide, &QVariantAnimation::valueChanged, inner, [col](const QVariant &v) {
-        col->setContentsMargins(28, 24 + qRound(v.toDouble() * 200), 28, 28);
-    });
+    connect(slide, &QVariantAnimation::valueChanged, inner,
+            [col](const QVariant &v) { col->setContentsMargins(28, 24 + qRound(v.toDouble() * 200), 28, 28); });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     return scroll;
 }
@@ -221,8 +228,8 @@ void ReportsPage::rebuildList()
         e->setSpacing(12);
         e->addWidget(new theme::IconLabel(QStringLiteral("description"), 56, theme::kSlate300), 0, Qt::AlignCenter);
         auto *text = section::label(m_model.reports().isEmpty() ? QStringLiteral("Aucun rapport créé")
-                                                           : QStringLiteral("Aucun résultat trouvé"),
-                               16, QFont::DemiBold, theme::kMutedText);
+                                                                : QStringLiteral("Aucun résultat trouvé"),
+                                    16, QFont::DemiBold, theme::kMutedText);
         text->setObjectName(QStringLiteral("emptyText"));
         e->addWidget(text, 0, Qt::AlignCenter);
         m_listBox->addWidget(empty);
@@ -269,23 +276,26 @@ QWidget *ReportsPage::buildRow(const Report &report, int position)
     name->setToolTip(theme::plainTip(report.name));
     name->setText(name->fontMetrics().elidedText(report.name, Qt::ElideRight, 320));
     texts->addWidget(name);
-    auto *count = section::label(QString::number(reportdata::catalogue().size()) + QStringLiteral(" métriques incluses"), 12,
-                            QFont::Normal, theme::kMutedText);
+    auto *count =
+        section::label(QString::number(reportdata::catalogue().size()) + QStringLiteral(" métriques incluses"), 12,
+                       QFont::Normal, theme::kMutedText);
     count->setObjectName(QStringLiteral("reportMetrics"));
     texts->addWidget(count);
     info->addLayout(texts, 1);
     r->addLayout(info, 3);
     auto *period = section::label(formatDateUnpadded(report.startDate.toLocal()) + QStringLiteral(" - ")
-                                 + formatDateUnpadded(report.endDate.toLocal()),
-                             13, QFont::Medium, theme::kText);
+                                      + formatDateUnpadded(report.endDate.toLocal()),
+                                  13, QFont::Medium, theme::kText);
     period->setObjectName(QStringLiteral("reportPeriod"));
     r->addWidget(period, 2);
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(6);
-    auto *exportButton = filledButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Exporter"), DialogSheet::ButtonStyle::Filled);
+    auto *exportButton =
+        filledButton(QStringLiteral("picture_as_pdf"), QStringLiteral("Exporter"), DialogSheet::ButtonStyle::Filled);
     exportButton->setObjectName(QStringLiteral("exportReport"));
     exportButton->setFixedWidth(120);
-    auto *deleteButton = filledButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger);
+    auto *deleteButton =
+        filledButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), DialogSheet::ButtonStyle::Danger);
     deleteButton->setObjectName(QStringLiteral("deleteReport"));
     deleteButton->setFixedWidth(120);
     // Both labels fit the 120-pixel column.
@@ -325,14 +335,13 @@ void ReportsPage::showCreateReportDialog()
             throw Failure(QStringLiteral("La page des rapports a été fermée."));
         return self->m_model.buildReportData(start, end);
     };
-    auto *dialog = new CreateReportDialog(
-        this, *m_ctx.firestore, m_model.enterpriseId(), build,
-        m_model.clock(), [self](const Report &report) {
-            if (!self)
-                return;
-            self->m_model.loadReports();
-            self->exportReportPdf(report);
-        });
+    auto *dialog = new CreateReportDialog(this, *m_ctx.firestore, m_model.enterpriseId(), build, m_model.clock(),
+                                          [self](const Report &report) {
+                                              if (!self)
+                                                  return;
+                                              self->m_model.loadReports();
+                                              self->exportReportPdf(report);
+                                          });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

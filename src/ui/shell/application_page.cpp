@@ -65,7 +65,8 @@ QPushButton *squareButton(const QString &icon, QWidget *parent)
     b->setFixedSize(48, 48);
     b->setIcon(theme::icon(icon, 22, theme::kMutedText));
     b->setIconSize(QSize(22, 22));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
     return b;
 }
 
@@ -100,9 +101,9 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     row->addWidget(m_leftBlock);
 
     if (partnerMode) {
-        auto *support = new theme::GradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
-                                                  QStringLiteral("Un humain vous répondra"),
-                                                  QStringLiteral("open_in_new"), bar);
+        auto *support =
+            new theme::GradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
+                                      QStringLiteral("Un humain vous répondra"), QStringLiteral("open_in_new"), bar);
         support->setObjectName(QStringLiteral("supportButton"));
         connect(support, &QAbstractButton::clicked, this, [this] {
             if (!supportPhoneConfigured(m_ctx))
@@ -113,9 +114,9 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
         m_support = support;
         row->addWidget(support);
     } else {
-        auto *assistant = new theme::GradientButton(QString(), QStringLiteral("Brivane AI"),
-                                                    QStringLiteral("Assistant Intelligent"),
-                                                    QStringLiteral("auto_awesome"), bar);
+        auto *assistant =
+            new theme::GradientButton(QString(), QStringLiteral("Brivane AI"), QStringLiteral("Assistant Intelligent"),
+                                      QStringLiteral("auto_awesome"), bar);
         assistant->setObjectName(QStringLiteral("assistantButton"));
         assistant->followHighlight(m_shimmer);
         connect(assistant, &QAbstractButton::clicked, this, [this] {
@@ -128,7 +129,8 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
     row->addStretch(1);
 
     auto *close = squareButton(QStringLiteral("close"), bar);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }").arg(theme::hex(theme::kSlate100)));
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; }").arg(theme::hex(theme::kSlate100)));
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, this, [this] {
         if (m_ctx.popPage)
@@ -158,8 +160,9 @@ ApplicationFullscreenPage::ApplicationFullscreenPage(UiContext &ctx, Application
         if (self)
             self->m_model.setViewerLoading(loading);
     };
-    QWidget *viewer = m_ctx.makeApplicationViewer ? m_ctx.makeApplicationViewer(m_model.application(), onLoading)
-                                                   : new ApplicationViewerScreen(m_ctx, m_model.application(), onLoading);
+    QWidget *viewer = m_ctx.makeApplicationViewer
+                          ? m_ctx.makeApplicationViewer(m_model.application(), onLoading)
+                          : new ApplicationViewerScreen(m_ctx, m_model.application(), onLoading);
     viewer->setParent(this);
     column->addWidget(viewer, 1);
 

@@ -182,14 +182,17 @@ DemoModeScreen::DemoModeScreen(UiContext *ctx, QWidget *parent) : QWidget(parent
     auto *subtitle = new QLabel(QStringLiteral("Firebase not configured"), this);
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kMutedText)));
-    auto *hint = new QLabel(QStringLiteral("Configure Firebase following FIREBASE_SETUP.md to enable authentication"), this);
+    auto *hint =
+        new QLabel(QStringLiteral("Configure Firebase following FIREBASE_SETUP.md to enable authentication"), this);
     hint->setTextFormat(Qt::PlainText);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kMutedText)));
     hint->setAlignment(Qt::AlignCenter);
     auto *button = new QPushButton(QStringLiteral("Continue to Login UI"), this);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 10px 22px; font-weight: 600; }")
-                              .arg(theme::hex(theme::kAccent)));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; padding: 10px 22px; font-weight: 600; }")
+            .arg(theme::hex(theme::kAccent)));
     for (QWidget *w : {static_cast<QWidget *>(warning), static_cast<QWidget *>(title), static_cast<QWidget *>(subtitle),
                        static_cast<QWidget *>(hint), static_cast<QWidget *>(button)})
         column->addWidget(w, 0, Qt::AlignHCenter);

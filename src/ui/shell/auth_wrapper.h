@@ -38,7 +38,10 @@ public:
     // Runs the checks again; only the newest run changes the screen.
     QCoro::Task<void> decide();
 
-    static QString refusedMessage() { return QStringLiteral("Impossible de vérifier votre entreprise. Connexion refusée."); }
+    static QString refusedMessage()
+    {
+        return QStringLiteral("Impossible de vérifier votre entreprise. Connexion refusée.");
+    }
     static QString noEnterpriseMessage()
     {
         return QStringLiteral("Vous ne travaillez dans aucune entreprise utilisant Brivane Vedureve.");

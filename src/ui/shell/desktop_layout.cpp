@@ -143,14 +143,14 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
         // The page fills the rest of the window under the top bar.
         page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         column->addWidget(page, 1);
-    }
-    else
+    } else
         column->addStretch(1);
     row->addLayout(column, 1);
 
     // The highlight's phase lives in the frame; each widget that draws it
     // follows the animation for as long as that widget lives.
-    connect(m_shimmer, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { m_shimmerPhase = v.toReal(); });
+    connect(m_shimmer, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_shimmerPhase = v.toReal(); });
 
     // Entrance: the frame fades in while the sidebar slides in from a tenth
     // of its width to the left.
@@ -169,7 +169,6 @@ DesktopLayout::DesktopLayout(QWidget *page, DesktopLayoutArgs args, UiContext &c
         host->setOffset(0);
         m_veil->hide();
     });
-
 }
 
 DesktopLayout::~DesktopLayout()
@@ -219,8 +218,9 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     header->addWidget(logo);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("<span style=\"color:%1\">Brivane</span><span style=\"color:%2\"> Vedureve</span>")
-                                 .arg(theme::kAccent.name(), theme::hex(theme::kWhite)));
+    auto *title =
+        new QLabel(QStringLiteral("<span style=\"color:%1\">Brivane</span><span style=\"color:%2\"> Vedureve</span>")
+                       .arg(theme::kAccent.name(), theme::hex(theme::kWhite)));
     title->setObjectName(QStringLiteral("sidebarTitle"));
     title->setTextFormat(Qt::RichText);
     title->setFont(theme::font(19, QFont::Bold));
@@ -268,11 +268,14 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral(
-            "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-            "QScrollBar:vertical { background: transparent; width: 6px; } QScrollBar::handle:vertical { background: %1; "
-            "border-radius: 3px; min-height: 24px; } QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        scroll->setStyleSheet(
+            QStringLiteral(
+                "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
+                "QScrollBar:vertical { background: transparent; width: 6px; } QScrollBar::handle:vertical { "
+                "background: %1; "
+                "border-radius: 3px; min-height: 24px; } QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical "
+                "{ height: 0; }"
+                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
                 .arg(theme::hex(theme::kGray700)));
         scroll->setWidget(entries);
         m_sidebarScroll = scroll;
@@ -303,7 +306,8 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     look.letterWhileLoading = true;
     // The logo through the picture source: web addresses and the embedded
     // image folder only, never another local file named by stored data.
-    m_avatar = makeAvatar(m_ctx.imagesFolder(), m_model.logoAddress().value_or(QString()), m_model.avatarLetter(), look);
+    m_avatar =
+        makeAvatar(m_ctx.imagesFolder(), m_model.logoAddress().value_or(QString()), m_model.avatarLetter(), look);
     m_avatar->setObjectName(QStringLiteral("userAvatar"));
     user->addWidget(m_avatar);
     // Cut to the room left between the logo and the logout button.
@@ -318,7 +322,8 @@ QWidget *DesktopLayout::buildSidebar(bool entrance)
     logout->setCursor(Qt::PointingHandCursor);
     logout->setToolTip(QStringLiteral("Se déconnecter"));
     logout->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; background: transparent; }"
-                                         "QToolButton:hover { background: %1; }").arg(theme::hex(theme::kGray800)));
+                                         "QToolButton:hover { background: %1; }")
+                              .arg(theme::hex(theme::kGray800)));
     connect(logout, &QToolButton::clicked, this, [this] {
         const auto logoutCallback = onLogout;
         if (logoutCallback)
@@ -339,15 +344,17 @@ QWidget *DesktopLayout::buildTopBar()
     layout->setSpacing(12);
 
     if (m_model.partnerMode()) {
-        auto *support = new theme::GradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
-                                                  QStringLiteral("Un humain vous répondra"), QStringLiteral("open_in_new"));
+        auto *support =
+            new theme::GradientButton(QStringLiteral("support_agent"), QStringLiteral("Assistance"),
+                                      QStringLiteral("Un humain vous répondra"), QStringLiteral("open_in_new"));
         support->setObjectName(QStringLiteral("supportButton"));
         connect(support, &QAbstractButton::clicked, this, [this] { openSupportChat(); });
         m_supportButton = support;
         layout->addWidget(support);
     } else {
-        auto *assistant = new theme::GradientButton(QString(), QStringLiteral("Brivane AI"),
-                                                    QStringLiteral("Assistant Intelligent"), QStringLiteral("auto_awesome"));
+        auto *assistant =
+            new theme::GradientButton(QString(), QStringLiteral("Brivane AI"), QStringLiteral("Assistant Intelligent"),
+                                      QStringLiteral("auto_awesome"));
         assistant->followHighlight(m_shimmer);
         assistant->setObjectName(QStringLiteral("assistantButton"));
         connect(assistant, &QAbstractButton::clicked, this, [this] { openAssistant(); });
@@ -485,8 +492,7 @@ void DesktopLayout::followShimmer()
 
 bool DesktopLayout::isAnimating() const
 {
-    return m_entrance->state() == QAbstractAnimation::Running
-           || m_shimmerClock->state() == QAbstractAnimation::Running;
+    return m_entrance->state() == QAbstractAnimation::Running || m_shimmerClock->state() == QAbstractAnimation::Running;
 }
 
 bool DesktopLayout::isAnimatingEntrance() const

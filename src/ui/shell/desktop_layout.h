@@ -135,7 +135,7 @@ private:
     motion::SeenWatch *m_seenWatch = nullptr;
     bool m_seen = false;
     FadeVeil *m_veil = nullptr; // the entrance's fading cover
-    qreal m_slide = 0;         // 0: in place; 1: a tenth of the width to the left
-    qreal m_shimmerPhase = -1; // -1 to 1
+    qreal m_slide = 0;          // 0: in place; 1: a tenth of the width to the left
+    qreal m_shimmerPhase = -1;  // -1 to 1
     bool m_entrancePlayed = false;
 };

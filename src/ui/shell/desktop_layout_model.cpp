@@ -34,7 +34,8 @@ QList<NavigationItem> DesktopLayoutModel::navigationItems() const
     return items;
 }
 
-QList<NavigationItem> DesktopLayoutModel::orderApplications(const QList<NavigationItem> &items, const QStringList &order)
+QList<NavigationItem> DesktopLayoutModel::orderApplications(const QList<NavigationItem> &items,
+                                                            const QStringList &order)
 {
     if (order.isEmpty())
         return items;

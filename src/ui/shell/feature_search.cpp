@@ -72,7 +72,8 @@ QList<SearchResult> search(const QString &text, const DesktopLayoutModel &model)
 // ---------------------------------------------------------------- rows
 
 SearchResultItem::SearchResultItem(SearchResult result, std::function<void(QString)> onTap, QWidget *parent)
-    : QWidget(parent), m_result(std::move(result)), m_onTap(std::move(onTap)), m_hoverAnimation(new QVariantAnimation(this))
+    : QWidget(parent), m_result(std::move(result)), m_onTap(std::move(onTap)),
+      m_hoverAnimation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("searchResultItem"));
     setCursor(Qt::PointingHandCursor);
@@ -182,8 +183,7 @@ namespace {
 // into a dismissal that reaches nothing below.
 class SearchOverlay : public QWidget {
 public:
-    SearchOverlay(QWidget *window, std::function<void()> onDismiss)
-        : QWidget(window), m_onDismiss(std::move(onDismiss))
+    SearchOverlay(QWidget *window, std::function<void()> onDismiss) : QWidget(window), m_onDismiss(std::move(onDismiss))
     {
         setObjectName(QStringLiteral("searchOverlay"));
         setFocusPolicy(Qt::NoFocus);
@@ -378,7 +378,8 @@ FeatureSearchField::FeatureSearchField(QWidget *parent)
     m_edit->setPlaceholderText(QStringLiteral("Rechercher..."));
     m_edit->setFrame(false);
     m_edit->setFont(theme::font(14));
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }").arg(theme::kText.name()));
+    m_edit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }").arg(theme::kText.name()));
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::PlaceholderText, theme::kSlate400);
     m_edit->setPalette(pal);

@@ -21,7 +21,6 @@ const QColor &kAccentDark = theme::kAccent600;
 const QColor kPlaceholderRow(0x17, 0x17, 0x1C);
 const QColor kPlaceholderBar(0x33, 0x37, 0x40);
 
-
 QColor alpha(QColor c, qreal a)
 {
     c.setAlphaF(qBound(0.0, a, 1.0));
@@ -73,8 +72,8 @@ void restWhenBlocked(QEvent *event, QVariantAnimation *hoverAnimation, qreal &ho
 
 } // namespace
 
-NavEntry::NavEntry(const NavigationItem &item, bool selected, int position, bool entrance, std::function<void(QString)> onTap,
-         QWidget *parent)
+NavEntry::NavEntry(const NavigationItem &item, bool selected, int position, bool entrance,
+                   std::function<void(QString)> onTap, QWidget *parent)
     : QWidget(parent), m_item(item), m_selected(selected), m_onTap(std::move(onTap)), m_entrancePlayed(!entrance)
 {
     setObjectName(QStringLiteral("navEntry"));
@@ -259,7 +258,8 @@ void SetupPlaceholders::paintEvent(QPaintEvent *)
     }
 }
 
-ActionButton::ActionButton(const QString &icon, bool badge, QWidget *parent) : QAbstractButton(parent), m_icon(icon), m_badge(badge)
+ActionButton::ActionButton(const QString &icon, bool badge, QWidget *parent)
+    : QAbstractButton(parent), m_icon(icon), m_badge(badge)
 {
     setFixedSize(52, 52); // 48 and room to grow under the pointer
     setCursor(Qt::PointingHandCursor);

@@ -14,7 +14,6 @@
 
 #include <functional>
 
-
 namespace frame {
 
 inline const QColor kSidebarBlack(0x0A, 0x0A, 0x0A);
@@ -111,7 +110,6 @@ private:
 class SidebarHost : public QWidget {
 public:
     explicit SidebarHost(QWidget *parent = nullptr) : QWidget(parent) { setFixedWidth(kSidebarWidth); }
-
 
     void setSidebar(QWidget *sidebar);
     void setOffset(qreal offset);

@@ -33,8 +33,7 @@ const QString kLockedSuffix = QStringLiteral("-locked");
 HomePage::~HomePage() = default;
 
 HomePage::HomePage(UiContext &ctx, bool partnerMode, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx),
-      m_model(ctx, partnerMode, ctx.clock())
+    : QWidget(parent), m_ctx(ctx), m_model(ctx, partnerMode, ctx.clock())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -11,7 +11,8 @@ HomePageModel::HomePageModel(UiContext &ctx, bool partnerMode, const Clock &cloc
       m_sectionId(sections::home(partnerMode).id), m_self(this)
 {
     if (m_ctx.applicationConfig)
-        connect(m_ctx.applicationConfig, &ApplicationConfigService::changed, this, &HomePageModel::onApplicationsChanged);
+        connect(m_ctx.applicationConfig, &ApplicationConfigService::changed, this,
+                &HomePageModel::onApplicationsChanged);
     m_setupTimer.setSingleShot(true);
     connect(&m_setupTimer, &QTimer::timeout, this, [this] {
         // Not there yet (a long wait goes in steps): arm the next step.

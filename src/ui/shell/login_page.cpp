@@ -46,10 +46,7 @@ void LoginPage::prepare()
     fittedLogo(kWideLogoSize, 1.0);
 }
 
-QWidget *LoginPage::makeCover(QWidget *parent)
-{
-    return new LoginCover(parent);
-}
+QWidget *LoginPage::makeCover(QWidget *parent) { return new LoginCover(parent); }
 
 LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget *parent)
     : QWidget(parent), m_model(new LoginPageModel(context, std::move(message), this))
@@ -101,10 +98,9 @@ LoginPage::LoginPage(UiContext &context, std::optional<QString> message, QWidget
     connect(m_model, &LoginPageModel::changed, this, &LoginPage::refresh);
     connect(m_model, &LoginPageModel::errorNotice, this, [this](const QString &text) { showNotice(text, true); });
     connect(m_model, &LoginPageModel::successNotice, this, [this](const QString &text) { showNotice(text, false); });
-    connect(&m_model->typing(), &TypingCycle::shownTextChanged, this,
-            [this](const QString &text) {
-                m_brand->setTypedText(TypingCycle::sentences().at(m_model->typing().textIndex()), text);
-            });
+    connect(&m_model->typing(), &TypingCycle::shownTextChanged, this, [this](const QString &text) {
+        m_brand->setTypedText(TypingCycle::sentences().at(m_model->typing().textIndex()), text);
+    });
 
     applyLayout(wide);
     buildForm();
@@ -131,23 +127,23 @@ QWidget *LoginPage::buildCard(QWidget *host)
 {
     auto *card = new QFrame(host);
     card->setObjectName(QStringLiteral("loginCard"));
-    card->setStyleSheet(QStringLiteral(
-        "#loginCard { background: white; border: 1px solid %1; border-radius: 24px; }"
-        "#loginCard QLabel { background: transparent; }"
-        "#fieldBox { background: white; border: 1px solid %1; border-radius: 12px; }"
-        "#fieldBox[focused=\"true\"] { border: 1px solid %2; }"
-        "#fieldBox[invalid=\"true\"] { border: 1px solid %3; }"
-        "#fieldBox QLineEdit { border: none; background: transparent; color: %4; padding: 0; }"
-        "#fieldBox QPushButton { border: none; background: transparent; }"
-        "QPushButton#link { border: none; background: transparent; color: %2; padding: 2px 0; }"
-        "QPushButton#link:hover { color: %5; text-decoration: underline; }"
-        "QPushButton#link:disabled { color: %6; }"
-        "QPushButton#submitButton { background: %2; color: white; border: none; border-radius: 12px; }"
-        "QPushButton#submitButton:hover { background: %5; }"
-        "QPushButton#submitButton:pressed { background: %7; }"
-        "QPushButton#submitButton:disabled { background: %2; }")
-                            .arg(theme::kBorder.name(), theme::kAccent.name(), theme::kError.name(),
-                                 theme::kText.name(), kHoverGreen.name(), theme::hex(theme::kSlate400), theme::hex(theme::kAccent700)));
+    card->setStyleSheet(
+        QStringLiteral("#loginCard { background: white; border: 1px solid %1; border-radius: 24px; }"
+                       "#loginCard QLabel { background: transparent; }"
+                       "#fieldBox { background: white; border: 1px solid %1; border-radius: 12px; }"
+                       "#fieldBox[focused=\"true\"] { border: 1px solid %2; }"
+                       "#fieldBox[invalid=\"true\"] { border: 1px solid %3; }"
+                       "#fieldBox QLineEdit { border: none; background: transparent; color: %4; padding: 0; }"
+                       "#fieldBox QPushButton { border: none; background: transparent; }"
+                       "QPushButton#link { border: none; background: transparent; color: %2; padding: 2px 0; }"
+                       "QPushButton#link:hover { color: %5; text-decoration: underline; }"
+                       "QPushButton#link:disabled { color: %6; }"
+                       "QPushButton#submitButton { background: %2; color: white; border: none; border-radius: 12px; }"
+                       "QPushButton#submitButton:hover { background: %5; }"
+                       "QPushButton#submitButton:pressed { background: %7; }"
+                       "QPushButton#submitButton:disabled { background: %2; }")
+            .arg(theme::kBorder.name(), theme::kAccent.name(), theme::kError.name(), theme::kText.name(),
+                 kHoverGreen.name(), theme::hex(theme::kSlate400), theme::hex(theme::kAccent700)));
 
     auto *layout = new QVBoxLayout(card);
     m_cardLayout = layout;
@@ -163,9 +159,9 @@ QWidget *LoginPage::buildCard(QWidget *host)
     m_emailField.edit->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_passwordField = buildTextField(card, QStringLiteral("Mot de passe"), QStringLiteral("Entrez votre mot de passe"),
                                      QStringLiteral("lock_outline"), true);
-    m_confirmationField = buildTextField(card, QStringLiteral("Confirmer le mot de passe"),
-                                         QStringLiteral("Répétez votre mot de passe"), QStringLiteral("lock_reset"),
-                                         true);
+    m_confirmationField =
+        buildTextField(card, QStringLiteral("Confirmer le mot de passe"), QStringLiteral("Répétez votre mot de passe"),
+                       QStringLiteral("lock_reset"), true);
     // Shown once the account is told that a founder's place waits for the
     // code the owner hands over.
     m_founderCodeField = buildTextField(card, QStringLiteral("Code de fondateur"),
@@ -243,14 +239,15 @@ QWidget *LoginPage::buildHeader(QWidget *card)
     m_signUpKind->setFont(theme::font(13, QFont::Medium));
     m_signUpKind->setStyleSheet(QStringLiteral("color: %1; background: %2; border-left: 3px solid %3;"
                                                " padding: 8px 10px;")
-                                                   .arg(theme::hex(theme::kAccent700), theme::hex(theme::kAccent50), theme::hex(theme::kAccent)));
+                                    .arg(theme::hex(theme::kAccent700), theme::hex(theme::kAccent50),
+                                         theme::hex(theme::kAccent)));
     addGap(column, 10, 8);
     column->addWidget(m_signUpKind);
     return header;
 }
 
-LoginPage::Field LoginPage::buildTextField(QWidget *card, const QString &label, const QString &hint, const QString &icon,
-                                           bool secret)
+LoginPage::Field LoginPage::buildTextField(QWidget *card, const QString &label, const QString &hint,
+                                           const QString &icon, bool secret)
 {
     Field f;
     f.root = new QWidget(card);
@@ -443,8 +440,8 @@ bool LoginPage::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, &LoginPage::startEntrance);
     }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        for (Field *f : {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField,
-                         &m_founderCodeField}) {
+        for (Field *f :
+             {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField, &m_founderCodeField}) {
             if (f->edit == watched) {
                 f->box->setProperty("focused", event->type() == QEvent::FocusIn);
                 f->box->style()->unpolish(f->box);

@@ -36,8 +36,7 @@ public:
     // stands whole in a window of 1280 x 720).
     static constexpr int kRoomyMinHeight = 860;
 
-    explicit LoginPage(UiContext &context, std::optional<QString> message = std::nullopt,
-                       QWidget *parent = nullptr);
+    explicit LoginPage(UiContext &context, std::optional<QString> message = std::nullopt, QWidget *parent = nullptr);
     ~LoginPage() override;
 
     // Work of the first sign-in page that may run on any thread, before the

@@ -185,18 +185,21 @@ QString LoginPageModel::founderVerificationMessage(AuthService::FounderVerificat
     switch (outcome) {
     case AuthService::FounderVerification::None: return kNoEnterpriseMessage;
     case AuthService::FounderVerification::CodeWanted:
-        return kPlaceWaits + QStringLiteral(" : saisissez le code de fondateur que le gérant vous a remis, puis "
-                                            "connectez-vous.");
+        return kPlaceWaits
+               + QStringLiteral(" : saisissez le code de fondateur que le gérant vous a remis, puis "
+                                "connectez-vous.");
     case AuthService::FounderVerification::NotSent:
         return unverified + QStringLiteral("Le message de vérification n'a pas pu être envoyé : réessayez plus tard.");
     case AuthService::FounderVerification::Sent: break;
     }
     if (!outboxDir.isEmpty())
-        return unverified + QStringLiteral("Cette installation n'envoie pas de courriels : le message de vérification "
-                                           "est dans le dossier %1 et indique comment la confirmer. ")
-                                .arg(QDir::toNativeSeparators(outboxDir))
+        return unverified
+               + QStringLiteral("Cette installation n'envoie pas de courriels : le message de vérification "
+                                "est dans le dossier %1 et indique comment la confirmer. ")
+                     .arg(QDir::toNativeSeparators(outboxDir))
                + then;
-    return unverified + QStringLiteral("Un message de vérification vient de vous être envoyé : suivez son lien. ") + then;
+    return unverified + QStringLiteral("Un message de vérification vient de vous être envoyé : suivez son lien. ")
+           + then;
 }
 
 bool LoginPageModel::asksFounderCode(const QString &message) { return message.startsWith(kPlaceWaits); }
@@ -290,7 +293,7 @@ bool LoginPageModel::validate()
 
     Q_EMIT changed();
     return m_enterpriseNameError.isEmpty() && m_emailError.isEmpty() && m_passwordError.isEmpty()
-        && m_confirmationError.isEmpty();
+           && m_confirmationError.isEmpty();
 }
 
 FirestoreService *LoginPageModel::firestore() const

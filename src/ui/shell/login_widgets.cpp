@@ -45,7 +45,8 @@ const QColor &kLightGreen = theme::kAccent200;
 // The opacity of the surname's white under the name (82 %), and the two
 // outlines' whites.
 constexpr int kSurnameAlpha = 209;
-const QColor kOutlineWhites[2] = {theme::withAlpha(theme::kWhite, 38 / 255.0), theme::withAlpha(theme::kWhite, 30 / 255.0)};
+const QColor kOutlineWhites[2] = {theme::withAlpha(theme::kWhite, 38 / 255.0),
+                                  theme::withAlpha(theme::kWhite, 30 / 255.0)};
 constexpr int kGradientBand = 64;
 
 // The branded panel's diagonal gradient over area, painted where it meets
@@ -59,7 +60,7 @@ void paintBrandBackground(QPainter &p, const QRect &area, const QRegion &dirty)
     // In bands: a gradient fill taller than about a hundred rows is shared
     // out to the painter's helper threads, and the first such fill starts
     // them, one by one.
-    for (const QRect &part : dirty & area) {
+    for (const QRect &part : dirty &area) {
         for (int y = part.top(); y <= part.bottom(); y += kGradientBand)
             p.fillRect(QRect(part.left(), y, part.width(), qMin(kGradientBand, part.bottom() + 1 - y)), gradient);
     }
@@ -72,10 +73,7 @@ QRectF logoOuter(int size)
     const qreal border = logoBorder(size);
     return {border / 2, border / 2, size - border, size - border};
 }
-QRectF logoInner(int size)
-{
-    return logoOuter(size).adjusted(size * 0.14, size * 0.14, -size * 0.14, -size * 0.14);
-}
+QRectF logoInner(int size) { return logoOuter(size).adjusted(size * 0.14, size * 0.14, -size * 0.14, -size * 0.14); }
 
 // The logo in its white square: the packaged image when the build carries
 // one, else the brand's initial.
@@ -304,7 +302,8 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     for (QLabel *label : {m_name, m_surname})
         label->setAlignment(Qt::AlignCenter);
     m_name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    m_surname->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::hexAlpha(theme::kWhite, kSurnameAlpha)));
+    m_surname->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(theme::hexAlpha(theme::kWhite, kSurnameAlpha)));
 
     m_layout = new QVBoxLayout(this);
     m_layout->addStretch(1);
@@ -400,8 +399,8 @@ QRegion LoginBrandPanel::outlinesRegion(const std::array<Outline, 2> &before, co
                     bottom = qMax(bottom, point.y());
                 }
             }
-            const QRect cell = QRectF(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow)).toAlignedRect()
-                               & rect();
+            const QRect cell =
+                QRectF(QPointF(left - grow, top - grow), QPointF(right + grow, bottom + grow)).toAlignedRect() & rect();
             if (!cell.isEmpty())
                 cells.append(QRegion(cell));
         }
@@ -514,7 +513,7 @@ void LoginBrandPanel::strokeOutlines(QPainter &p, const QRect &dirty) const
     // its circle that meets what is repainted.
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    const QColor (&tones)[2] = kOutlineWhites;
+    const QColor(&tones)[2] = kOutlineWhites;
     for (int c = 0; c < 2; ++c) {
         const Outline &o = m_outlines[c];
         p.setPen(QPen(tones[c], 1.5));

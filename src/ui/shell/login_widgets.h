@@ -48,7 +48,6 @@ protected:
     void paintEvent(QPaintEvent *) override;
 };
 
-
 // The typed sentence with its caret. The whole sentence is laid out once,
 // centred line by line, and its first characters are shown: a typed
 // character, a deleted one or the caret's blink repaints only its own

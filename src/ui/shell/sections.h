@@ -43,9 +43,9 @@ struct Section {
     QString icon;
     SectionEntry enterprise;
     SectionEntry partner;
-    bool ownerOnly = false;   // others see its entry locked, under lockedLabel, and cannot open it
-    QString lockedLabel;      // "Rapports • Bloqués"
-    bool needsWebsite = false; // its entry shows only with the show-website flag
+    bool ownerOnly = false;      // others see its entry locked, under lockedLabel, and cannot open it
+    QString lockedLabel;         // "Rapports • Bloqués"
+    bool needsWebsite = false;   // its entry shows only with the show-website flag
     unsigned routedIn = kNoMode; // the modes whose router shows its page
     unsigned homeOf = kNoMode;   // the modes that start on it and route unknown ids to it
     bool pushed = false;         // a search result pushes its page above the main page

@@ -6,24 +6,20 @@
 
 namespace {
 
-QString describe(const std::exception &e)
-{
-    return errorText(e);
-}
+QString describe(const std::exception &e) { return errorText(e); }
 
 // Trimmed text, empty when absent; another kind raises.
-QString trimmedText(const ValueMap &map, const QString &key)
-{
-    return fields::textOr(map, key, QString()).trimmed();
-}
+QString trimmedText(const ValueMap &map, const QString &key) { return fields::textOr(map, key, QString()).trimmed(); }
 
 } // namespace
 
-const QStringList WebsiteProfileFields::kKeys{
-    QStringLiteral("phone"),     QStringLiteral("whatsapp"),  QStringLiteral("email"),        QStringLiteral("address"),
-    QStringLiteral("city"),      QStringLiteral("country"),   QStringLiteral("openingHours"), QStringLiteral("latitude"),
-    QStringLiteral("longitude"), QStringLiteral("instagram"), QStringLiteral("facebook"),     QStringLiteral("tiktok"),
-    QStringLiteral("snapchat")};
+const QStringList WebsiteProfileFields::kKeys{QStringLiteral("phone"),        QStringLiteral("whatsapp"),
+                                              QStringLiteral("email"),        QStringLiteral("address"),
+                                              QStringLiteral("city"),         QStringLiteral("country"),
+                                              QStringLiteral("openingHours"), QStringLiteral("latitude"),
+                                              QStringLiteral("longitude"),    QStringLiteral("instagram"),
+                                              QStringLiteral("facebook"),     QStringLiteral("tiktok"),
+                                              QStringLiteral("snapchat")};
 
 const QString WebsitePageModel::kPublishedSiteText = QStringLiteral("Cette entreprise a déjà un site Web publié.");
 const QString WebsitePageModel::kUnreadPrefix = QStringLiteral("Site enregistré non lu : ");
@@ -51,10 +47,7 @@ WebsitePageModel::WebsitePageModel(UiContext &ctx, QString enterpriseId, QString
     setLocalSiteAddress([services](const QString &siteId) { return services->localSiteAddress(siteId); });
 }
 
-WebsitePageModel::~WebsitePageModel()
-{
-    *m_alive = false;
-}
+WebsitePageModel::~WebsitePageModel() { *m_alive = false; }
 
 void WebsitePageModel::start()
 {
@@ -70,10 +63,7 @@ void WebsitePageModel::close()
     m_availabilityTimer.stop();
 }
 
-QString WebsitePageModel::siteId() const
-{
-    return siteaddress::siteId(m_siteSlug, m_savedSiteId);
-}
+QString WebsitePageModel::siteId() const { return siteaddress::siteId(m_siteSlug, m_savedSiteId); }
 
 QString WebsitePageModel::publicDomain() const
 {
@@ -171,9 +161,9 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
         try {
             const ValueMap &data = *document;
             const std::optional<QString> siteIdText = fields::optionalText(data, QStringLiteral("websiteSiteId"));
-            const std::optional<QString> savedSiteId =
-                siteIdText && !siteIdText->trimmed().isEmpty() ? std::optional<QString>(siteIdText->trimmed())
-                                                               : std::nullopt;
+            const std::optional<QString> savedSiteId = siteIdText && !siteIdText->trimmed().isEmpty()
+                                                           ? std::optional<QString>(siteIdText->trimmed())
+                                                           : std::nullopt;
             const QString siteUrl = trimmedText(data, QStringLiteral("websiteUrl"));
             const QString customDomain = trimmedText(data, QStringLiteral("websiteCustomDomain"));
             const QString requestedDomain = trimmedText(data, QStringLiteral("websiteDomainRequested"));
@@ -207,7 +197,8 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
             m_isCurrentSite = hasSite;
             m_savedSiteId = savedSiteId;
             m_domainCreated = !customDomain.isEmpty();
-            m_savedPublicDomain = siteaddress::savedPublicDomain(customDomain, requestedDomain, savedSiteId, publishing);
+            m_savedPublicDomain =
+                siteaddress::savedPublicDomain(customDomain, requestedDomain, savedSiteId, publishing);
             if (m_savedPublicDomain) {
                 m_siteSlug = siteaddress::slugOfPublicDomain(*m_savedPublicDomain, publishing);
                 m_slugFieldText = m_siteSlug;
@@ -304,9 +295,8 @@ QCoro::Task<void> WebsitePageModel::checkAvailability(int generation)
         m_siteAvailable = false;
         // An installation without a publishing service is said in one
         // sentence, not as a failed check.
-        m_availabilityMessage = m_workerSettings.isUsable()
-                                    ? QStringLiteral("Vérification impossible : ") + describe(e)
-                                    : PartnerWebsiteWorkerService::kNotConfiguredText;
+        m_availabilityMessage = m_workerSettings.isUsable() ? QStringLiteral("Vérification impossible : ") + describe(e)
+                                                            : PartnerWebsiteWorkerService::kNotConfiguredText;
         m_isCheckingAvailability = false;
         update();
     }
@@ -400,7 +390,8 @@ QCoro::Task<void> WebsitePageModel::runDebugTest()
                 if (recorded)
                     addLog(QStringLiteral("[OK] Site associé à l\u2019entreprise dans Firestore."));
                 else
-                    addLog(QStringLiteral("[AVERTISSEMENT] Site publié, association Firestore échouée : ") + writeFailure);
+                    addLog(QStringLiteral("[AVERTISSEMENT] Site publié, association Firestore échouée : ")
+                           + writeFailure);
             }
         }
         if (*alive && result.alreadyPublished) {

@@ -11,14 +11,12 @@ namespace {
 const QString kGalleryFull = QStringLiteral("La galerie est limitée à 6 images.");
 const QString kTooLarge = QStringLiteral("Choisis une image de 5 Mo maximum.");
 const QString kUploadFailed = QStringLiteral("Le téléversement de l’image a échoué.");
-const QString kNoSiteId = QStringLiteral("Profil enregistré, mais aucun site Firebase n’est associé à cette entreprise.");
+const QString kNoSiteId =
+    QStringLiteral("Profil enregistré, mais aucun site Firebase n’est associé à cette entreprise.");
 const QString kSaveFailed = QStringLiteral("Enregistrement impossible : ");
 const QString kUpdateFailed = QStringLiteral("Profil enregistré, mais la mise à jour du site a échoué : ");
 
-Value optionalValue(const std::optional<QString> &text)
-{
-    return text ? Value(*text) : Value();
-}
+Value optionalValue(const std::optional<QString> &text) { return text ? Value(*text) : Value(); }
 
 } // namespace
 

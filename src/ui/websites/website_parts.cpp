@@ -48,10 +48,7 @@ ProgressShape::ProgressShape(Kind kind, int ms, QWidget *parent)
     }
 }
 
-QSize ProgressShape::sizeHint() const
-{
-    return m_kind == Kind::Ring ? QSize(58, 58) : QSize(100, height());
-}
+QSize ProgressShape::sizeHint() const { return m_kind == Kind::Ring ? QSize(58, 58) : QSize(100, height()); }
 
 void ProgressShape::setTarget(double target)
 {
@@ -170,8 +167,8 @@ void StatusChip::set(const QString &value, bool active)
         fg = theme::kBorder;
         tint = websiteview::color(Tone::Slate);
     }
-    m_icon->setPixmap(theme::icon(active || m_onLight ? QStringLiteral("verified") : QStringLiteral("bolt"), 14, fg)
-                          .pixmap(14, 14));
+    m_icon->setPixmap(
+        theme::icon(active || m_onLight ? QStringLiteral("verified") : QStringLiteral("bolt"), 14, fg).pixmap(14, 14));
     m_text->setText(value);
     m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name()));
     QColor fill = tint;
@@ -182,17 +179,11 @@ void StatusChip::set(const QString &value, bool active)
                       .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
 }
 
-QString StatusChip::text() const
-{
-    return m_text->text();
-}
+QString StatusChip::text() const { return m_text->text(); }
 
 // ---- FadingLabel
 
-FadingLabel::FadingLabel(int ms, QWidget *parent) : QLabel(parent), m_ms(ms)
-{
-    setTextFormat(Qt::PlainText);
-}
+FadingLabel::FadingLabel(int ms, QWidget *parent) : QLabel(parent), m_ms(ms) { setTextFormat(Qt::PlainText); }
 
 void FadingLabel::setTextFaded(const QString &value)
 {
@@ -233,7 +224,8 @@ CompactProgressCard::CompactProgressCard(QWidget *parent) : QWidget(parent)
     square->setFixedSize(30, 30);
     square->setObjectName(QStringLiteral("compactSquare"));
     square->setAttribute(Qt::WA_StyledBackground);
-    square->setStyleSheet(QStringLiteral("QWidget#compactSquare { background: %1; }").arg(theme::hexAlpha(theme::kAccent, 28)));
+    square->setStyleSheet(
+        QStringLiteral("QWidget#compactSquare { background: %1; }").arg(theme::hexAlpha(theme::kAccent, 28)));
     auto *squareRow = new QHBoxLayout(square);
     squareRow->setContentsMargins(7, 7, 7, 7);
     squareRow->addWidget(new Spinner(square, 16, theme::kAccent, 2));

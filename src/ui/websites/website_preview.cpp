@@ -73,8 +73,9 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     m_reload->setObjectName(QStringLiteral("previewReload"));
     m_reload->setFlat(true);
     m_reload->setCursor(Qt::PointingHandCursor);
-    m_reload->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; font-weight: 600; }")
-                                .arg(theme::kAccent.name()));
+    m_reload->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; font-weight: 600; }")
+            .arg(theme::kAccent.name()));
     connect(m_reload, &QPushButton::clicked, this, [this] { reloadWebsitePreview(); });
     header->addWidget(m_reload);
     auto *close = new QToolButton;
@@ -147,8 +148,10 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     errorColumn->setContentsMargins(24, 24, 24, 24);
     errorColumn->setSpacing(10);
     errorColumn->addStretch(1);
-    errorColumn->addWidget(new theme::IconLabel(QStringLiteral("error_outline"), 36, theme::kError), 0, Qt::AlignHCenter);
-    auto *errorTitle = section::label(QStringLiteral("Aperçu momentanément indisponible."), 15, QFont::Bold, theme::kText);
+    errorColumn->addWidget(new theme::IconLabel(QStringLiteral("error_outline"), 36, theme::kError), 0,
+                           Qt::AlignHCenter);
+    auto *errorTitle =
+        section::label(QStringLiteral("Aperçu momentanément indisponible."), 15, QFont::Bold, theme::kText);
     errorTitle->setAlignment(Qt::AlignCenter);
     errorColumn->addWidget(errorTitle);
     // At most two lines of the failure's text, ended with "…" when it goes on.
@@ -161,8 +164,9 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     m_retry = new QPushButton(theme::icon(QStringLiteral("refresh"), 18, theme::kAccent), QStringLiteral("Réessayer"));
     m_retry->setObjectName(QStringLiteral("previewRetry"));
     m_retry->setCursor(Qt::PointingHandCursor);
-    m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 8px 16px; }")
-                               .arg(theme::kAccent.name()));
+    m_retry->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 8px 16px; }")
+            .arg(theme::kAccent.name()));
     connect(m_retry, &QPushButton::clicked, this, [this] { reloadWebsitePreview(); });
     errorColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
     errorColumn->addStretch(1);
@@ -264,13 +268,13 @@ QWidget *WebsitePreview::deviceControls(bool compact, QWidget *parent)
         auto apply = [toggle, idle](double v) {
             QColor fill = theme::kAccent;
             fill.setAlphaF(v);
-            const QColor ink = QColor::fromRgbF(idle.redF() + (1 - idle.redF()) * v,
-                                                idle.greenF() + (1 - idle.greenF()) * v,
-                                                idle.blueF() + (1 - idle.blueF()) * v);
-            toggle->setIcon(theme::icon(WebsitePreviewModel::info(WebsitePreviewDevice(toggle->property("device").toInt())).icon,
-                                        17, ink));
-            toggle->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }")
-                                      .arg(fill.name(QColor::HexArgb)));
+            const QColor ink =
+                QColor::fromRgbF(idle.redF() + (1 - idle.redF()) * v, idle.greenF() + (1 - idle.greenF()) * v,
+                                 idle.blueF() + (1 - idle.blueF()) * v);
+            toggle->setIcon(theme::icon(
+                WebsitePreviewModel::info(WebsitePreviewDevice(toggle->property("device").toInt())).icon, 17, ink));
+            toggle->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; border: none; }").arg(fill.name(QColor::HexArgb)));
             toggle->setProperty("lit", v);
         };
         toggle->setProperty("device", int(device));

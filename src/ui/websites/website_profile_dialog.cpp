@@ -50,8 +50,8 @@ void placeholderIcon(RemotePicture *picture)
 {
     picture->setBackground(theme::kSlate100);
     picture->setPlaceholder([](QPainter &p, const QRectF &r, RemotePicture::State state) {
-        const QString name = state == RemotePicture::State::Failed ? QStringLiteral("broken_image")
-                                                                   : QStringLiteral("image");
+        const QString name =
+            state == RemotePicture::State::Failed ? QStringLiteral("broken_image") : QStringLiteral("image");
         const int px = int(std::min(r.width(), r.height()) * 0.55);
         p.drawPixmap(QRectF(r.center().x() - px / 2.0, r.center().y() - px / 2.0, px, px).toRect(),
                      theme::icon(name, px, theme::kSlate400).pixmap(px, px));
@@ -110,8 +110,8 @@ WebsiteProfileDialog::WebsiteProfileDialog(WebsitePageModel &model, QWidget *pag
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: %1; font-weight: 600; "
                                          "border: none; border-bottom: 2px solid %2; }"
                                          "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %4; }")
-                              .arg(theme::hex(theme::kMutedText), theme::hex(theme::kBorder), theme::hex(theme::kAccent700),
-                                   theme::hex(theme::kAccent)));
+                              .arg(theme::hex(theme::kMutedText), theme::hex(theme::kBorder),
+                                   theme::hex(theme::kAccent700), theme::hex(theme::kAccent)));
     for (const char *name : {"Identité", "Contact", "Réseaux", "Images"})
         m_tabs->addTab(QString::fromUtf8(name));
     body()->addWidget(m_tabs);
@@ -254,8 +254,8 @@ QWidget *WebsiteProfileDialog::mediaTile(const QString &subtitle, const QString 
     auto *tile = new QWidget;
     tile->setObjectName(QStringLiteral("mediaTile"));
     tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(
-        QStringLiteral("QWidget#mediaTile { background: white; border: 1px solid %1; }").arg(theme::hex(theme::kBorder)));
+    tile->setStyleSheet(QStringLiteral("QWidget#mediaTile { background: white; border: 1px solid %1; }")
+                            .arg(theme::hex(theme::kBorder)));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
@@ -347,7 +347,8 @@ void WebsiteProfileDialog::refreshGallery()
         remove->setFixedSize(16, 16);
         remove->move(44 - 17, 1);
         remove->setCursor(Qt::PointingHandCursor);
-        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }").arg(theme::hexAlpha(theme::kText, 170)));
+        remove->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: none; }").arg(theme::hexAlpha(theme::kText, 170)));
         connect(remove, &QPushButton::clicked, this, [this, i] {
             if (m_model)
                 m_model->removeGalleryImage(i);
@@ -396,7 +397,8 @@ void WebsiteProfileDialog::refresh()
     m_message->setFullText(message.value_or(QString()));
     m_progress->setVisible(saving);
     if (saving) {
-        const websiteview::SaveProgress progress = websiteview::saveProgress(m.profileSaveStep(), m.saveIncludesPreview());
+        const websiteview::SaveProgress progress =
+            websiteview::saveProgress(m.profileSaveStep(), m.saveIncludesPreview());
         m_progress->set(progress.line, progress.title, progress.stepLabel, progress.value);
     }
     m_uploadBar->setVisible(uploading);

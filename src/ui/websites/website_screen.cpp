@@ -49,11 +49,7 @@ const QColor kLogBackground(0x0B, 0x12, 0x10);
 // The empty part of a bar or ring on the dark launch card.
 const QColor kTrackOnDark = translucent(theme::kWhite, 36);
 
-QString hex(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
-
+QString hex(const QColor &c) { return c.name(QColor::HexArgb); }
 
 QLabel *iconLabel(const QString &name, int px, const QColor &c)
 {
@@ -71,10 +67,11 @@ void setIcon(QLabel *label, const QString &name, int px, const QColor &c)
 
 void styleOutlined(QPushButton *b, const QColor &textColor)
 {
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; padding: 8px 14px;"
-                                    " font-weight: 700; }"
-                                    "QPushButton:disabled { color: %1; border-color: %3; }")
-                         .arg(hex(textColor), hex(theme::withAlpha(textColor, 0.45)), theme::hex(theme::kBorder)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; padding: 8px 14px;"
+                       " font-weight: 700; }"
+                       "QPushButton:disabled { color: %1; border-color: %3; }")
+            .arg(hex(textColor), hex(theme::withAlpha(textColor, 0.45)), theme::hex(theme::kBorder)));
 }
 
 // A card's header: its icon, a small caption over the title.
@@ -114,10 +111,7 @@ protected:
 // shifted from 2.4 widths left to 2.8 widths right each turn.
 class Sheen : public QWidget {
 public:
-    explicit Sheen(QWidget *button) : QWidget(button)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit Sheen(QWidget *button) : QWidget(button) { setAttribute(Qt::WA_TransparentForMouseEvents); }
     void setTurn(double t)
     {
         m_turn = t;
@@ -164,15 +158,16 @@ PartnerWebsiteScreen::PartnerWebsiteScreen(WebsitePageModel *model, Ports ports,
     m_model->setParent(this);
     setObjectName(QStringLiteral("partnerWebsiteScreen"));
     m_choosePath = section::imageChooser(this, QStringLiteral("Choisir une image"));
-    m_model->setProfilePorts(WebsitePageModel::ProfilePorts{
-        [this] { return chooseImage(); },
-        m_ports.uploadImage,
-        [this] { return m_preview && m_preview->isPreviewVisible() && m_preview->hasWebView(); },
-        [this]() -> QCoro::Task<void> {
-            QPointer<WebsitePreview> preview = m_preview;
-            if (preview)
-                co_await preview->reloadWebsitePreview();
-        }});
+    m_model->setProfilePorts(WebsitePageModel::ProfilePorts{[this] { return chooseImage(); }, m_ports.uploadImage,
+                                                            [this] {
+                                                                return m_preview && m_preview->isPreviewVisible()
+                                                                       && m_preview->hasWebView();
+                                                            },
+                                                            [this]() -> QCoro::Task<void> {
+                                                                QPointer<WebsitePreview> preview = m_preview;
+                                                                if (preview)
+                                                                    co_await preview->reloadWebsitePreview();
+                                                            }});
     build();
     connect(m_model, &WebsitePageModel::changed, this, &PartnerWebsiteScreen::refresh);
     refresh();
@@ -249,10 +244,7 @@ QCoro::Task<std::optional<QByteArray>> PartnerWebsiteScreen::chooseImage()
     co_return bytes;
 }
 
-WebsiteProfileDialog *PartnerWebsiteScreen::profileDialog() const
-{
-    return m_dialog;
-}
+WebsiteProfileDialog *PartnerWebsiteScreen::profileDialog() const { return m_dialog; }
 
 QCoro::Task<void> PartnerWebsiteScreen::showWebsiteProfileDialog()
 {
@@ -332,15 +324,18 @@ void PartnerWebsiteScreen::build()
     column->addStretch();
 
     // Entrance: 720 ms, fading in while it comes up from 3.5 % of its height.
-    m_intro = motion::animation(this, websiteview::kIntroMs, [this](double t) {
-        auto *effect = qobject_cast<motion::EntranceEffect *>(m_content->graphicsEffect());
-        if (!effect)
-            return;
-        const double e = motion::easeOutCubic(t);
-        effect->set(e, QPoint(0, int(std::lround(m_content->height() * 0.035 * (1 - e)))));
-        if (t >= 1)
-            m_content->setGraphicsEffect(nullptr);
-    }, QEasingCurve::Linear);
+    m_intro = motion::animation(
+        this, websiteview::kIntroMs,
+        [this](double t) {
+            auto *effect = qobject_cast<motion::EntranceEffect *>(m_content->graphicsEffect());
+            if (!effect)
+                return;
+            const double e = motion::easeOutCubic(t);
+            effect->set(e, QPoint(0, int(std::lround(m_content->height() * 0.035 * (1 - e)))));
+            if (t >= 1)
+                m_content->setGraphicsEffect(nullptr);
+        },
+        QEasingCurve::Linear);
     auto *effect = new motion::EntranceEffect(m_content);
     effect->set(0, QPoint(0, 24));
     m_content->setGraphicsEffect(effect);
@@ -480,8 +475,9 @@ void PartnerWebsiteScreen::refreshLaunchHero()
     const bool connected = websiteview::isConnected(m.domainStatus());
     m_heroTitle->setText(site ? QStringLiteral("Votre site prend vie.")
                               : QStringLiteral("Votre entreprise,\nbientôt en ligne."));
-    m_heroSubtitle->setText(site ? QStringLiteral("Suivez chaque étape jusqu’à l’activation de votre adresse sécurisée.")
-                                 : QStringLiteral("Une adresse à votre nom. Un site publié. Une présence qui vous appartient."));
+    m_heroSubtitle->setText(
+        site ? QStringLiteral("Suivez chaque étape jusqu’à l’activation de votre adresse sécurisée.")
+             : QStringLiteral("Une adresse à votre nom. Un site publié. Une présence qui vous appartient."));
     m_ring->setColors(connected ? color(Tone::LightGreen) : color(Tone::Green), kTrackOnDark);
     m_ring->setTarget(websiteview::domainProgress(site, m.domainStatus(), m.domainCreated()));
     const auto steps = websiteview::launchSteps(site, m.domainStatus());
@@ -521,13 +517,14 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     m_updateButton->setIcon(theme::icon(QStringLiteral("edit"), 16, Qt::white));
     m_updateButton->setFixedSize(122, 32);
     m_updateButton->setCursor(Qt::PointingHandCursor);
-    m_updateButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; color: white; border: none; font-weight: 700; }"
-        "QPushButton:disabled { background: %2; }").arg(theme::hex(theme::kAccent600), theme::hex(theme::kSlate400)));
+    m_updateButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: 700; }"
+                       "QPushButton:disabled { background: %2; }")
+            .arg(theme::hex(theme::kAccent600), theme::hex(theme::kSlate400)));
     auto *sheen = new Sheen(m_updateButton);
     sheen->resize(m_updateButton->size());
-    m_shimmer = motion::animation(m_updateButton, websiteview::kShimmerMs, [sheen](double t) { sheen->setTurn(t); },
-                                  QEasingCurve::Linear);
+    m_shimmer = motion::animation(
+        m_updateButton, websiteview::kShimmerMs, [sheen](double t) { sheen->setTurn(t); }, QEasingCurve::Linear);
     m_shimmer->setLoopCount(-1);
     connect(m_updateButton, &QPushButton::clicked, this, [this] { showWebsiteProfileDialog(); });
     actions->addWidget(m_updateButton);
@@ -569,7 +566,8 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     // whole: nothing invites typing that would go nowhere.
     fieldBox->setStyleSheet(QStringLiteral("QWidget#slugFieldBox { background: white; border: 1px solid %1; }"
                                            "QWidget#slugFieldBox:disabled { background: %2; border-color: %3; }")
-                                .arg(theme::hex(theme::kSlate300), theme::hex(theme::kSlate100), theme::hex(theme::kBorder)));
+                                .arg(theme::hex(theme::kSlate300), theme::hex(theme::kSlate100),
+                                     theme::hex(theme::kBorder)));
     m_slugFieldBox = fieldBox;
     auto *fieldColumn = new QVBoxLayout(fieldBox);
     fieldColumn->setContentsMargins(12, 8, 12, 8);
@@ -622,8 +620,8 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     auto *pair = new WidthSwitch(websiteview::kFieldRowWideFrom, [=](QWidget *box, bool wide) {
         fieldBox->setParent(box);
         addressBox->setParent(box);
-        QBoxLayout *l = wide ? static_cast<QBoxLayout *>(new QHBoxLayout(box))
-                             : static_cast<QBoxLayout *>(new QVBoxLayout(box));
+        QBoxLayout *l =
+            wide ? static_cast<QBoxLayout *>(new QHBoxLayout(box)) : static_cast<QBoxLayout *>(new QVBoxLayout(box));
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(wide ? 14 : 10);
         l->addWidget(fieldBox, wide ? 5 : 0);
@@ -678,7 +676,8 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     m_publishButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                                   "font-weight: 700; font-size: 14px; }"
                                                   "QPushButton:disabled { background: %2; color: %3; }")
-                                       .arg(theme::hex(theme::kAccent), theme::hex(theme::kSlate300), theme::hex(theme::kBackground)));
+                                       .arg(theme::hex(theme::kAccent), theme::hex(theme::kSlate300),
+                                            theme::hex(theme::kBackground)));
     connect(m_publishButton, &QPushButton::clicked, this, [this] {
         if (m_model->canPublish())
             m_model->runDebugTest();
@@ -801,8 +800,8 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     column->setSpacing(12);
 
     m_domainIcon = iconLabel(QStringLiteral("public"), 22, color(Tone::Slate));
-    QWidget *titleBox = cardTitle(m_domainIcon, QStringLiteral("DOMAINE & SÉCURITÉ"),
-                                  QStringLiteral("Configuration du site"));
+    QWidget *titleBox =
+        cardTitle(m_domainIcon, QStringLiteral("DOMAINE & SÉCURITÉ"), QStringLiteral("Configuration du site"));
     m_domainChip = new FadingLabel(websiteview::kChipFadeMs);
     m_domainChip->setObjectName(QStringLiteral("domainChip"));
     m_domainChip->setFont(theme::font(11, QFont::Bold));
@@ -810,8 +809,8 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     auto *header = new WidthSwitch(websiteview::kDomainHeaderWideFrom, [=, this](QWidget *box, bool wide) {
         titleBox->setParent(box);
         m_domainChip->setParent(box);
-        QBoxLayout *l = wide ? static_cast<QBoxLayout *>(new QHBoxLayout(box))
-                             : static_cast<QBoxLayout *>(new QVBoxLayout(box));
+        QBoxLayout *l =
+            wide ? static_cast<QBoxLayout *>(new QHBoxLayout(box)) : static_cast<QBoxLayout *>(new QVBoxLayout(box));
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(10);
         l->addWidget(titleBox, wide ? 1 : 0);
@@ -869,7 +868,8 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     m_openButton->setObjectName(QStringLiteral("openSiteButton"));
     m_openButton->setIcon(theme::icon(QStringLiteral("open_in_new"), 16, Qt::white));
     m_openButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                               "padding: 9px 16px; font-weight: 700; }").arg(theme::hex(theme::kAccent)));
+                                               "padding: 9px 16px; font-weight: 700; }")
+                                    .arg(theme::hex(theme::kAccent)));
     connect(m_openButton, &QPushButton::clicked, m_model, &WebsitePageModel::openWebsite);
     flow->addWidget(m_openButton);
 
@@ -913,7 +913,8 @@ void PartnerWebsiteScreen::refreshDomainStatus()
 
     m_domainCard->setProperty("accent", int(accent));
     m_domainCard->setStyleSheet(QStringLiteral("QWidget#domainCard { background: white; border: 1px solid %1; }")
-                                    .arg(connected ? hex(theme::withAlpha(color(Tone::Green), 0.55)) : theme::hex(theme::kBorder)));
+                                    .arg(connected ? hex(theme::withAlpha(color(Tone::Green), 0.55))
+                                                   : theme::hex(theme::kBorder)));
     setIcon(m_domainIcon, connected ? QStringLiteral("verified") : QStringLiteral("public"), 22, a);
     m_domainChip->setTextFaded(websiteview::domainChipText(site, status));
     m_domainChip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
@@ -967,7 +968,8 @@ QWidget *PartnerWebsiteScreen::buildTechnicalDetails()
     m_detailsHeader->setCheckable(true);
     m_detailsHeader->setAutoRaise(true);
     m_detailsHeader->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"
-                                                  "QToolButton:hover { background: %1; }").arg(theme::hex(theme::kBackground)));
+                                                  "QToolButton:hover { background: %1; }")
+                                       .arg(theme::hex(theme::kBackground)));
     m_detailsHeader->setCursor(Qt::PointingHandCursor);
     m_detailsHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *headerRow = new QHBoxLayout(m_detailsHeader);
@@ -991,7 +993,8 @@ QWidget *PartnerWebsiteScreen::buildTechnicalDetails()
     m_detailsPanel = new QWidget;
     m_detailsPanel->setObjectName(QStringLiteral("logPanel"));
     m_detailsPanel->setAttribute(Qt::WA_StyledBackground);
-    m_detailsPanel->setStyleSheet(QStringLiteral("QWidget#logPanel { background: %1; }").arg(theme::hex(kLogBackground)));
+    m_detailsPanel->setStyleSheet(
+        QStringLiteral("QWidget#logPanel { background: %1; }").arg(theme::hex(kLogBackground)));
     auto *logBox = new QVBoxLayout(m_detailsPanel);
     logBox->setContentsMargins(14, 12, 14, 12);
     m_logText = new QLabel;

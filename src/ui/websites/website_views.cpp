@@ -35,10 +35,7 @@ QColor color(Tone tone)
     return {};
 }
 
-bool isConnected(const std::optional<WebsiteDomainStatus> &status)
-{
-    return status && status->connected;
-}
+bool isConnected(const std::optional<WebsiteDomainStatus> &status) { return status && status->connected; }
 
 bool isVerified(const std::optional<WebsiteDomainStatus> &status)
 {
@@ -132,10 +129,7 @@ std::array<LaunchStep, 3> launchSteps(bool hasPublishedSite, const std::optional
             LaunchStep{QStringLiteral("SSL actif"), isConnected(status), kStepBarBaseMs + 2 * kStepBarStepMs}};
 }
 
-QString percentText(double value)
-{
-    return QString::number(qRound(value * 100)) + u'%';
-}
+QString percentText(double value) { return QString::number(qRound(value * 100)) + u'%'; }
 
 Tone domainAccent(const std::optional<WebsiteDomainStatus> &status)
 {
@@ -229,8 +223,8 @@ AvailabilityLine availabilityLine(const WebsitePageModel &page)
     if (page.siteAvailable() == true) {
         if (page.isCurrentSite())
             return {Icon::Check, QStringLiteral("Ce site est déjà associé à votre entreprise."), Tone::Green};
-        return {Icon::Check,
-                QStringLiteral("Nom disponible · %1/30 caractères.").arg(page.siteId().size()), Tone::Green};
+        return {Icon::Check, QStringLiteral("Nom disponible · %1/30 caractères.").arg(page.siteId().size()),
+                Tone::Green};
     }
     return {Icon::Error, page.availabilityMessage().value_or(QStringLiteral("Nom de site indisponible.")), Tone::Red};
 }
@@ -245,10 +239,7 @@ QString hostingLine(const WebsitePageModel &page)
     return QStringLiteral("Hébergement sécurisé · ") + page.hostingAddressShown();
 }
 
-int slugMaxLength(const WebsitePageModel &page)
-{
-    return siteaddress::slugLimit(page.savedSiteId().has_value());
-}
+int slugMaxLength(const WebsitePageModel &page) { return siteaddress::slugLimit(page.savedSiteId().has_value()); }
 
 bool slugFieldEnabled(const WebsitePageModel &page)
 {
@@ -286,8 +277,8 @@ SaveProgress saveProgress(int step, bool withPreview)
         steps << QStringLiteral("Actualisation de l’aperçu");
     const int n = int(steps.size());
     const int i = std::clamp(step, 0, n - 1);
-    return {QStringLiteral("Mise à jour de votre vitrine"), steps.at(i),
-            QStringLiteral("%1 / %2").arg(i + 1).arg(n), (i + 0.5) / n};
+    return {QStringLiteral("Mise à jour de votre vitrine"), steps.at(i), QStringLiteral("%1 / %2").arg(i + 1).arg(n),
+            (i + 0.5) / n};
 }
 
 QString galleryCount(const WebsiteProfileFields &fields)

@@ -41,20 +41,13 @@ void call(const F &handler, A &&...args)
 webview::NavigationType navigationType(QWebEnginePage::NavigationType type)
 {
     switch (type) {
-    case QWebEnginePage::NavigationTypeLinkClicked:
-        return webview::NavigationType::LinkClicked;
-    case QWebEnginePage::NavigationTypeTyped:
-        return webview::NavigationType::Typed;
-    case QWebEnginePage::NavigationTypeFormSubmitted:
-        return webview::NavigationType::FormSubmitted;
-    case QWebEnginePage::NavigationTypeBackForward:
-        return webview::NavigationType::BackForward;
-    case QWebEnginePage::NavigationTypeReload:
-        return webview::NavigationType::Reload;
-    case QWebEnginePage::NavigationTypeRedirect:
-        return webview::NavigationType::Redirect;
-    default:
-        return webview::NavigationType::Other;
+    case QWebEnginePage::NavigationTypeLinkClicked: return webview::NavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeTyped: return webview::NavigationType::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted: return webview::NavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward: return webview::NavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload: return webview::NavigationType::Reload;
+    case QWebEnginePage::NavigationTypeRedirect: return webview::NavigationType::Redirect;
+    default: return webview::NavigationType::Other;
     }
 }
 
@@ -160,8 +153,8 @@ QWebEngineProfile *profileFor(const QString &folder)
     if (folder.isEmpty()) {
         profile = QWebEngineProfile::defaultProfile();
     } else {
-        const QString name = QString::fromLatin1(
-            QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        const QString name =
+            QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
         profile = new QWebEngineProfile(QStringLiteral("bv-") + name, QCoreApplication::instance());
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(folder + QStringLiteral("/cache"));
@@ -227,7 +220,8 @@ View::View(const webview::Options &options, const webview::Handlers &handlers)
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, &View::onLoading);
     connect(m_page, &QWebEnginePage::urlChanged, this, &View::onUrlChanged);
-    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) { call(m_handlers.loadProgress, percent); });
+    connect(m_page, &QWebEnginePage::loadProgress, this,
+            [this](int percent) { call(m_handlers.loadProgress, percent); });
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         // Not opened: the window is never made and a script gets null.
         call(m_handlers.newWindow, request.requestedUrl(), request.isUserInitiated());
@@ -255,7 +249,7 @@ bool View::eventFilter(QObject *watched, QEvent *event)
     } else if (watched != m_view && event->type() == QEvent::Wheel) {
         const auto *turn = static_cast<QWheelEvent *>(event);
         m_lastTurn = Turn{turn->globalPosition(), turn->pixelDelta(), turn->angleDelta(), turn->buttons(),
-                          turn->modifiers(), turn->phase(), turn->inverted(), turn->source()};
+                          turn->modifiers(),      turn->phase(),      turn->inverted(),   turn->source()};
     }
     return webview::Controller::eventFilter(watched, event);
 }
@@ -290,41 +284,47 @@ void View::installScript()
     // (the document included) can scroll by, and that the page did not take
     // for itself, is reported to the view. Zoom turns (Ctrl) stay the
     // engine's.
-    QString source = QStringLiteral(
-        "(function () {\n"
-        "  const report = console.debug.bind(console);\n"
-        "  const scrolls = function (el, dx, dy) {\n"
-        "    const root = el === document.scrollingElement;\n"
-        "    const style = getComputedStyle(el);\n"
-        "    const open = function (o) { return o === 'auto' || o === 'scroll' || o === 'overlay' || (root && o !== 'hidden' && o !== 'clip'); };\n"
-        "    if (dy !== 0 && open(style.overflowY) && el.scrollHeight > el.clientHeight)\n"
-        "      if (dy > 0 ? el.scrollTop + el.clientHeight < el.scrollHeight - 1 : el.scrollTop > 0) return true;\n"
-        "    if (dx !== 0 && open(style.overflowX) && el.scrollWidth > el.clientWidth)\n"
-        "      if (dx > 0 ? el.scrollLeft + el.clientWidth < el.scrollWidth - 1 : el.scrollLeft > 0) return true;\n"
-        "    return false;\n"
-        "  };\n"
-        "  window.addEventListener('wheel', function (e) {\n"
-        "    if (e.defaultPrevented || e.ctrlKey) return;\n"
-        "    const path = e.composedPath();\n"
-        "    if (document.scrollingElement) path.push(document.scrollingElement);\n"
-        "    for (const el of path)\n"
-        "      if (el instanceof Element && scrolls(el, e.deltaX, e.deltaY)) return;\n"
-        "    report('%1');\n"
-        "  }, { passive: true });\n"
-        "})();\n")
-                         .arg(m_wheelMarker);
+    QString source =
+        QStringLiteral(
+            "(function () {\n"
+            "  const report = console.debug.bind(console);\n"
+            "  const scrolls = function (el, dx, dy) {\n"
+            "    const root = el === document.scrollingElement;\n"
+            "    const style = getComputedStyle(el);\n"
+            "    const open = function (o) { return o === 'auto' || o === 'scroll' || o === 'overlay' || (root && o "
+            "!== 'hidden' && o !== 'clip'); };\n"
+            "    if (dy !== 0 && open(style.overflowY) && el.scrollHeight > el.clientHeight)\n"
+            "      if (dy > 0 ? el.scrollTop + el.clientHeight < el.scrollHeight - 1 : el.scrollTop > 0) return true;\n"
+            "    if (dx !== 0 && open(style.overflowX) && el.scrollWidth > el.clientWidth)\n"
+            "      if (dx > 0 ? el.scrollLeft + el.clientWidth < el.scrollWidth - 1 : el.scrollLeft > 0) return true;\n"
+            "    return false;\n"
+            "  };\n"
+            "  window.addEventListener('wheel', function (e) {\n"
+            "    if (e.defaultPrevented || e.ctrlKey) return;\n"
+            "    const path = e.composedPath();\n"
+            "    if (document.scrollingElement) path.push(document.scrollingElement);\n"
+            "    for (const el of path)\n"
+            "      if (el instanceof Element && scrolls(el, e.deltaX, e.deltaY)) return;\n"
+            "    report('%1');\n"
+            "  }, { passive: true });\n"
+            "})();\n")
+            .arg(m_wheelMarker);
     if (!m_channelName.isEmpty()) {
         // The channel carries each post as a console line that begins with
         // this view's marker: it exists before the page's first script runs
         // and needs no connection, so a post made at once is never lost. The
         // console's function is kept before the page can replace it.
-        source += QStringLiteral("(function () {\n"
-                                 "  const post = console.debug.bind(console);\n"
-                                 "  const active = function () { const a = navigator.userActivation; return a && a.isActive ? '1' : '0'; };\n"
-                                 "  const channel = Object.freeze({ postMessage: function (message) { post('%1' + active() + String(message)); } });\n"
-                                 "  Object.defineProperty(window, '%2', { value: channel, writable: false, configurable: false });\n"
-                                 "})();\n")
-                      .arg(m_marker, m_channelName);
+        source +=
+            QStringLiteral(
+                "(function () {\n"
+                "  const post = console.debug.bind(console);\n"
+                "  const active = function () { const a = navigator.userActivation; return a && a.isActive ? '1' : "
+                "'0'; };\n"
+                "  const channel = Object.freeze({ postMessage: function (message) { post('%1' + active() + "
+                "String(message)); } });\n"
+                "  Object.defineProperty(window, '%2', { value: channel, writable: false, configurable: false });\n"
+                "})();\n")
+                .arg(m_marker, m_channelName);
     }
     source += m_documentScript;
     QWebEngineScript script;
@@ -358,9 +358,7 @@ void View::onUrlChanged(const QUrl &url)
 void View::onLoading(const QWebEngineLoadingInfo &info)
 {
     switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        call(m_handlers.loadStarted);
-        return;
+    case QWebEngineLoadingInfo::LoadStartedStatus: call(m_handlers.loadStarted); return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         call(m_handlers.loadFinished, webview::LoadResult{webview::LoadResult::Status::Loaded, info.url(), {}, 0});
         return;

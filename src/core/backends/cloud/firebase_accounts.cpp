@@ -45,7 +45,8 @@ Failure weakPassword(const QString &detail = QString())
 }
 Failure wrongPassword()
 {
-    return authFailure("wrong-password", QStringLiteral("The password is invalid or the user does not have a password."));
+    return authFailure("wrong-password",
+                       QStringLiteral("The password is invalid or the user does not have a password."));
 }
 
 // The service's error message ("WEAK_PASSWORD : Password should be at least
@@ -67,7 +68,8 @@ Failure mapServiceError(const QString &serviceMessage, bool emptyPasswordIsWeak)
     if (reason == QLatin1String("MISSING_PASSWORD"))
         return emptyPasswordIsWeak ? weakPassword(QStringLiteral("Missing Password")) : wrongPassword();
     if (reason == QLatin1String("EMAIL_EXISTS"))
-        return authFailure("email-already-in-use", QStringLiteral("The email address is already in use by another account."));
+        return authFailure("email-already-in-use",
+                           QStringLiteral("The email address is already in use by another account."));
     // An empty address is reported as MISSING_EMAIL; the page shows it as an
     // address that is not valid, as the embedded accounts do.
     if (reason == QLatin1String("INVALID_EMAIL") || reason == QLatin1String("MISSING_EMAIL")
@@ -77,7 +79,8 @@ Failure mapServiceError(const QString &serviceMessage, bool emptyPasswordIsWeak)
         return weakPassword(detail);
     if (reason == QLatin1String("USER_DISABLED"))
         return authFailure("user-disabled", QStringLiteral("The user account has been disabled by an administrator."));
-    if (reason == QLatin1String("TOO_MANY_ATTEMPTS_TRY_LATER") || reason == QLatin1String("RESET_PASSWORD_EXCEED_LIMIT"))
+    if (reason == QLatin1String("TOO_MANY_ATTEMPTS_TRY_LATER")
+        || reason == QLatin1String("RESET_PASSWORD_EXCEED_LIMIT"))
         return authFailure("too-many-requests", QStringLiteral("We have blocked all requests from this device due to "
                                                                "unusual activity. Try again later."));
     if (reason == QLatin1String("OPERATION_NOT_ALLOWED") || reason == QLatin1String("PASSWORD_LOGIN_DISABLED"))
@@ -161,8 +164,9 @@ bool emailVerifiedIn(const QString &idToken)
     const QStringList parts = idToken.split(QLatin1Char('.'));
     if (parts.size() != 3)
         return false;
-    const auto payload = QByteArray::fromBase64Encoding(parts.at(1).toLatin1(),
-                                                        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto payload =
+        QByteArray::fromBase64Encoding(parts.at(1).toLatin1(),
+                                       QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!payload)
         return false;
     return QJsonDocument::fromJson(*payload).object().value(QLatin1String("email_verified")).toBool(false);
@@ -174,8 +178,7 @@ FirebaseAccounts::FirebaseAccounts(const InstallationSettings &settings, TokenSt
                                    QObject *parent)
     : AccountsBackend(parent), m_authBase(baseUrl(settings.authBaseUrl, kDefaultAuthBase)),
       m_tokenBase(baseUrl(settings.secureTokenBaseUrl, kDefaultTokenBase)), m_apiKey(settings.apiKey),
-      m_timeoutMs(settings.requestTimeoutMs > 0 ? settings.requestTimeoutMs : 30000), m_tokens(tokens),
-      m_clock(clock)
+      m_timeoutMs(settings.requestTimeoutMs > 0 ? settings.requestTimeoutMs : 30000), m_tokens(tokens), m_clock(clock)
 {
     QTimer::singleShot(0, this, [this] {
         // Runs on by itself; it never raises.
@@ -236,11 +239,11 @@ QCoro::Task<FirebaseAccounts::Answer> FirebaseAccounts::exchange(QUrl url, QByte
         const QString code = answer.failure->code();
         const QString where = redactedUrl(url);
         if (code == QLatin1String("network-request-failed"))
-            qWarning().noquote() << QStringLiteral("Accounts: no answer from %1: %2").arg(where, answer.failure->message());
+            qWarning().noquote()
+                << QStringLiteral("Accounts: no answer from %1: %2").arg(where, answer.failure->message());
         else if (code == QLatin1String("internal-error"))
             qWarning().noquote() << QStringLiteral("Accounts: %1 answered %2 (%3): %4")
-                                        .arg(where, QString::number(response.status), code,
-                                             answer.failure->message());
+                                        .arg(where, QString::number(response.status), code, answer.failure->message());
         else
             qInfo().noquote() << QStringLiteral("Accounts: %1 refused the request (%2)").arg(where, code);
     }
@@ -392,8 +395,8 @@ QCoro::Task<void> FirebaseAccounts::restore()
         if (!failure && text(user, "localId").isEmpty())
             failure = unreadable();
         if (!failure) {
-            session->user = AuthUser{text(user, "localId"), optionalText(user, "email"), optionalText(user, "displayName"),
-                                     emailVerifiedIn(session->tokens.idToken)};
+            session->user = AuthUser{text(user, "localId"), optionalText(user, "email"),
+                                     optionalText(user, "displayName"), emailVerifiedIn(session->tokens.idToken)};
         }
     }
     if (!self)
@@ -411,8 +414,8 @@ QCoro::Task<void> FirebaseAccounts::restore()
                                                    "it is kept for the next run")
                                         .arg(failure->message());
         } else {
-            qInfo().noquote() << QStringLiteral("Accounts: the remembered session is no longer valid (%1)")
-                                     .arg(failure->code());
+            qInfo().noquote()
+                << QStringLiteral("Accounts: the remembered session is no longer valid (%1)").arg(failure->code());
             co_await m_tokens.clear();
         }
     }
@@ -422,7 +425,8 @@ QCoro::Task<void> FirebaseAccounts::restore()
     Q_EMIT authStateChanged();
 }
 
-QCoro::Task<void> FirebaseAccounts::startPasswordSession(QString method, QString email, QString password, PasswordUse use)
+QCoro::Task<void> FirebaseAccounts::startPasswordSession(QString method, QString email, QString password,
+                                                         PasswordUse use)
 {
     QJsonObject body;
     body.insert(QStringLiteral("email"), email);
@@ -473,10 +477,7 @@ QCoro::Task<void> FirebaseAccounts::sendEmailVerification()
     co_await sessionCall(method, body, PasswordUse::Existing, generation);
 }
 
-QCoro::Task<void> FirebaseAccounts::signOut()
-{
-    co_await endSession();
-}
+QCoro::Task<void> FirebaseAccounts::signOut() { co_await endSession(); }
 
 QCoro::Task<void> FirebaseAccounts::reauthenticate(QString email, QString password)
 {

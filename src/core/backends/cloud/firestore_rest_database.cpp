@@ -24,8 +24,8 @@ QString timestampText(const Timestamp &t)
 
 std::optional<Timestamp> parseTimestamp(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{1,9}))?(Z|[+-]\d\d:\d\d)$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{1,9}))?(Z|[+-]\d\d:\d\d)$)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -89,7 +89,8 @@ QJsonObject encodeFields(const ValueMap &map)
 namespace {
 [[noreturn]] void unreadable(const QString &what)
 {
-    throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read (%1).").arg(what));
+    throw Failure::database(QStringLiteral("internal"),
+                            QStringLiteral("The database's answer could not be read (%1).").arg(what));
 }
 } // namespace
 
@@ -211,7 +212,8 @@ DocumentSnapshot snapshotOf(const QJsonObject &doc)
 {
     const QString name = doc.value(QStringLiteral("name")).toString();
     if (name.isEmpty())
-        throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read (a document has no name)."));
+        throw Failure::database(QStringLiteral("internal"),
+                                QStringLiteral("The database's answer could not be read (a document has no name)."));
     return DocumentSnapshot{name.section(u'/', -1), true, decodeFields(doc.value(QStringLiteral("fields")).toObject())};
 }
 
@@ -219,8 +221,8 @@ QJsonObject fieldFilter(const QueryFilter &f)
 {
     return {{QStringLiteral("fieldFilter"),
              QJsonObject{{QStringLiteral("field"), QJsonObject{{QStringLiteral("fieldPath"), f.field}}},
-                         {QStringLiteral("op"), f.op == QueryFilter::Op::Equal ? QStringLiteral("EQUAL")
-                                                                               : QStringLiteral("ARRAY_CONTAINS")},
+                         {QStringLiteral("op"),
+                          f.op == QueryFilter::Op::Equal ? QStringLiteral("EQUAL") : QStringLiteral("ARRAY_CONTAINS")},
                          {QStringLiteral("value"), encodeValue(f.value)}}}};
 }
 
@@ -248,7 +250,8 @@ QUrlQuery maskQuery(const ValueMap &fields)
 {
     QUrlQuery query;
     for (const auto &e : fields)
-        query.addQueryItem(QStringLiteral("updateMask.fieldPaths"), QString::fromLatin1(QUrl::toPercentEncoding(fieldPath(e.first))));
+        query.addQueryItem(QStringLiteral("updateMask.fieldPaths"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(fieldPath(e.first))));
     return query;
 }
 
@@ -287,7 +290,8 @@ QUrl FirestoreRestDatabase::urlFor(const QString &path) const
     return QUrl(m_root + u'/' + parts.join(u'/'), QUrl::StrictMode);
 }
 
-QCoro::Task<QJsonDocument> FirestoreRestDatabase::call(QByteArray method, QUrl url, QJsonDocument body, bool allowMissing)
+QCoro::Task<QJsonDocument> FirestoreRestDatabase::call(QByteArray method, QUrl url, QJsonDocument body,
+                                                       bool allowMissing)
 {
     HttpRequest request;
     request.method = method;
@@ -369,7 +373,8 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::batchGet(QString col
     for (const QString &id : std::as_const(ids)) {
         const auto it = byName.constFind(documentName(collection, id));
         if (it == byName.cend())
-            throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read."));
+            throw Failure::database(QStringLiteral("internal"),
+                                    QStringLiteral("The database's answer could not be read."));
         DocumentSnapshot s = it->exists ? *it : DocumentSnapshot{id, false, {}};
         s.id = id;
         out.append(s);
@@ -431,7 +436,8 @@ QCoro::Task<QList<DocumentSnapshot>> FirestoreRestDatabase::query(Query q)
     }
     if (!q.orderByDescending.isEmpty())
         structured.insert(QStringLiteral("orderBy"),
-                          QJsonArray{QJsonObject{{QStringLiteral("field"), QJsonObject{{QStringLiteral("fieldPath"), q.orderByDescending}}},
+                          QJsonArray{QJsonObject{{QStringLiteral("field"),
+                                                  QJsonObject{{QStringLiteral("fieldPath"), q.orderByDescending}}},
                                                  {QStringLiteral("direction"), QStringLiteral("DESCENDING")}}});
     if (q.limit > 0)
         structured.insert(QStringLiteral("limit"), q.limit);
@@ -467,9 +473,9 @@ public:
 
     void set(const QString &collection, const QString &id, const ValueMap &data) override
     {
-        m_writes.append(QJsonObject{{QStringLiteral("update"),
-                                     QJsonObject{{QStringLiteral("name"), m_db.documentName(collection, id)},
-                                                 {QStringLiteral("fields"), encodeFields(data)}}}});
+        m_writes.append(QJsonObject{
+            {QStringLiteral("update"), QJsonObject{{QStringLiteral("name"), m_db.documentName(collection, id)},
+                                                   {QStringLiteral("fields"), encodeFields(data)}}}});
     }
 
     void update(const QString &collection, const QString &id, const ValueMap &fields) override
@@ -478,7 +484,8 @@ public:
                                      QJsonObject{{QStringLiteral("name"), m_db.documentName(collection, id)},
                                                  {QStringLiteral("fields"), encodeFields(fields)}}},
                                     {QStringLiteral("updateMask"), mask(fields)},
-                                    {QStringLiteral("currentDocument"), QJsonObject{{QStringLiteral("exists"), true}}}});
+                                    {QStringLiteral("currentDocument"),
+                                     QJsonObject{{QStringLiteral("exists"), true}}}});
     }
 
     QJsonObject commitRequest() const
@@ -500,7 +507,8 @@ QCoro::Task<void> FirestoreRestDatabase::runTransaction(std::function<QCoro::Tas
         const QJsonDocument begun = co_await call("POST", beginUrl, beginBody);
         const QString id = begun.object().value(QStringLiteral("transaction")).toString();
         if (id.isEmpty())
-            throw Failure::database(QStringLiteral("internal"), QStringLiteral("The database's answer could not be read."));
+            throw Failure::database(QStringLiteral("internal"),
+                                    QStringLiteral("The database's answer could not be read."));
         RestTransaction transaction(*this, id);
         std::exception_ptr failure;
         bool retry = false;
@@ -533,5 +541,6 @@ QCoro::Task<void> FirestoreRestDatabase::runTransaction(std::function<QCoro::Tas
             co_await QCoro::sleepFor(pause);
         }
     }
-    throw Failure::database(QStringLiteral("aborted"), QStringLiteral("Too much contention on these documents. Please try again."));
+    throw Failure::database(QStringLiteral("aborted"),
+                            QStringLiteral("Too much contention on these documents. Please try again."));
 }

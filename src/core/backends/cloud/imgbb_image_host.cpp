@@ -5,8 +5,8 @@
 #include <QUrl>
 
 ImgBBImageHost::ImgBBImageHost(const InstallationSettings &settings, QNetworkAccessManager *manager)
-    : m_baseUrl(settings.imageHostBaseUrl), m_apiKey(settings.imageHostApiKey),
-      m_timeoutMs(settings.requestTimeoutMs), m_http(manager)
+    : m_baseUrl(settings.imageHostBaseUrl), m_apiKey(settings.imageHostApiKey), m_timeoutMs(settings.requestTimeoutMs),
+      m_http(manager)
 {
     while (m_baseUrl.endsWith(u'/'))
         m_baseUrl.chop(1);
@@ -23,8 +23,8 @@ QCoro::Task<std::optional<QString>> ImgBBImageHost::uploadImage(QByteArray bytes
 
     HttpRequest request;
     request.method = "POST";
-    request.url = QUrl(m_baseUrl + QStringLiteral("/1/upload?key=")
-                       + QString::fromLatin1(QUrl::toPercentEncoding(m_apiKey)));
+    request.url =
+        QUrl(m_baseUrl + QStringLiteral("/1/upload?key=") + QString::fromLatin1(QUrl::toPercentEncoding(m_apiKey)));
     request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/x-www-form-urlencoded"));
     request.body = form;
     request.timeoutMs = m_timeoutMs;

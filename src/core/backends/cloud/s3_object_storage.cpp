@@ -59,18 +59,14 @@ XmlAnswer readXml(const QByteArray &body)
                     answer.first.insert(name, text);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     answer.ok = !reader.hasError() && !answer.root.isEmpty();
     return answer;
 }
 
-QString unreadableAnswer()
-{
-    return QStringLiteral("The object store's answer could not be read.");
-}
+QString unreadableAnswer() { return QStringLiteral("The object store's answer could not be read."); }
 
 // No answer came, or it broke off: a refused or closed connection, a
 // time-out, a body cut short. Statuses of 400 and more also set an error on
@@ -232,8 +228,8 @@ HttpRequest S3ObjectStorage::signedRequest(const Call &call) const
     request.path = objectPath(call.bucket.isEmpty() ? m_settings.documentsBucket : call.bucket, call.key);
     request.query = call.query;
     request.payloadHash = !call.payloadHash.isEmpty() ? call.payloadHash
-                          : call.body.isEmpty()      ? QByteArray(sigv4::kEmptyPayloadHash)
-                                                     : sigv4::sha256Hex(call.body);
+                          : call.body.isEmpty()       ? QByteArray(sigv4::kEmptyPayloadHash)
+                                                      : sigv4::sha256Hex(call.body);
     const QByteArray host = hostHeader().toUtf8();
     const QByteArray date = sigv4::amzDate(now);
     request.headers.append({"host", host});
@@ -277,8 +273,8 @@ QCoro::Task<HttpResponse> S3ObjectStorage::send(Call call)
     // stored and read nothing.
     if (response.status < 200 || response.status >= 300) {
         const XmlAnswer xml = readXml(response.body);
-        QString message = xml.ok && xml.root == QLatin1String("Error") ? xml.first.value(QStringLiteral("Message"))
-                                                                      : QString();
+        QString message =
+            xml.ok && xml.root == QLatin1String("Error") ? xml.first.value(QStringLiteral("Message")) : QString();
         if (message.isEmpty())
             message = QStringLiteral("The object store answered with status %1.").arg(response.status);
         qDebug().noquote() << QStringLiteral("Object store request %1 failed with status %2: %3")
@@ -552,13 +548,10 @@ QCoro::Task<QString> S3ObjectStorage::downloadAddress(QString key)
     request.payloadHash = sigv4::kUnsignedPayload;
     const sigv4::Credentials credentials{m_settings.storageAccessKeyId, m_settings.storageSecretAccessKey};
     const sigv4::Scope scope{region, kService};
-    const QByteArray query = sigv4::presignedQuery(request, sigv4::PathRule::S3, credentials, scope, now,
-                                                   kPresignedLifetimeSeconds);
+    const QByteArray query =
+        sigv4::presignedQuery(request, sigv4::PathRule::S3, credentials, scope, now, kPresignedLifetimeSeconds);
     const QByteArray address = baseAddress() + sigv4::canonicalUri(request.path, sigv4::PathRule::S3) + '?' + query;
     co_return QString::fromLatin1(address);
 }
 
-QCoro::Task<QString> S3ObjectStorage::openableAddress(QString key)
-{
-    co_return co_await downloadAddress(key);
-}
+QCoro::Task<QString> S3ObjectStorage::openableAddress(QString key) { co_return co_await downloadAddress(key); }

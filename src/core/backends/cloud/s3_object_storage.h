@@ -95,7 +95,7 @@ private:
         QByteArray body;
         QByteArray payloadHash; // of body; computed when empty
         QString region;
-        sigv4::Pairs headers; // signed with the others
+        sigv4::Pairs headers;      // signed with the others
         QIODevice *sink = nullptr; // receives the body of a successful answer
     };
 

@@ -39,7 +39,8 @@ QString normalisedPath(const QString &path)
         kept.append(part);
     }
     QString out = u'/' + kept.join(u'/');
-    const bool trailingSlash = path.endsWith(u'/') || path.endsWith(QLatin1String("/.")) || path.endsWith(QLatin1String("/.."));
+    const bool trailingSlash =
+        path.endsWith(u'/') || path.endsWith(QLatin1String("/.")) || path.endsWith(QLatin1String("/.."));
     if (trailingSlash && !kept.isEmpty())
         out += u'/';
     return out;

@@ -87,14 +87,14 @@ QByteArray sha256Hex(const QByteArray &data);
 
 // The Authorization header value of the request, whose headers must
 // already hold the host and the x-amz-date of the time.
-QByteArray authorization(const Request &request, PathRule rule, const Credentials &credentials,
-                         const Scope &scope, const QDateTime &time);
+QByteArray authorization(const Request &request, PathRule rule, const Credentials &credentials, const Scope &scope,
+                         const QDateTime &time);
 
 // The encoded query of a presigned address: the request's own parameters
 // with X-Amz-Algorithm, X-Amz-Credential, X-Amz-Date, X-Amz-Expires and
 // X-Amz-SignedHeaders, in canonical order, then X-Amz-Signature last.
 // The request's headers (at least the host) are the signed headers.
-QByteArray presignedQuery(const Request &request, PathRule rule, const Credentials &credentials,
-                          const Scope &scope, const QDateTime &time, qint64 expiresSeconds);
+QByteArray presignedQuery(const Request &request, PathRule rule, const Credentials &credentials, const Scope &scope,
+                          const QDateTime &time, qint64 expiresSeconds);
 
 } // namespace sigv4

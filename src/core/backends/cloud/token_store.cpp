@@ -94,15 +94,9 @@ void FileTokenStore::remove()
                              << "cannot be removed.";
 }
 
-QCoro::Task<QString> FileTokenStore::load()
-{
-    co_return read();
-}
+QCoro::Task<QString> FileTokenStore::load() { co_return read(); }
 
-QCoro::Task<bool> FileTokenStore::save(QString refreshToken)
-{
-    co_return write(refreshToken);
-}
+QCoro::Task<bool> FileTokenStore::save(QString refreshToken) { co_return write(refreshToken); }
 
 QCoro::Task<void> FileTokenStore::clear()
 {
@@ -128,7 +122,8 @@ QCoro::Task<QString> KeychainTokenStore::load()
     if (outcome.ok() && !outcome.text.isEmpty())
         co_return outcome.text;
     if (!outcome.ok() && !(outcome.finished && outcome.error == QKeychain::EntryNotFound))
-        qWarning().noquote() << QStringLiteral("Accounts: the keychain cannot be read (%1); looking for the session in %2")
+        qWarning().noquote() << QStringLiteral(
+                                    "Accounts: the keychain cannot be read (%1); looking for the session in %2")
                                     .arg(outcome.errorString, QDir::toNativeSeparators(m_fallback.path()));
     co_return m_fallback.read();
 }
@@ -144,7 +139,8 @@ QCoro::Task<bool> KeychainTokenStore::save(QString refreshToken)
         m_fallback.remove();
         co_return true;
     }
-    qWarning().noquote() << QStringLiteral("Accounts: the keychain cannot be used (%1); the session is kept in %2 instead")
+    qWarning().noquote() << QStringLiteral(
+                                "Accounts: the keychain cannot be used (%1); the session is kept in %2 instead")
                                 .arg(outcome.errorString, QDir::toNativeSeparators(m_fallback.path()));
     co_return m_fallback.write(refreshToken);
 }
@@ -155,6 +151,7 @@ QCoro::Task<void> KeychainTokenStore::clear()
     job->setKey(m_key);
     const KeychainOutcome outcome = co_await run(job, m_timeoutMs);
     if (!outcome.ok() && !(outcome.finished && outcome.error == QKeychain::EntryNotFound))
-        qWarning().noquote() << QStringLiteral("Accounts: the keychain entry cannot be removed (%1)").arg(outcome.errorString);
+        qWarning().noquote()
+            << QStringLiteral("Accounts: the keychain entry cannot be removed (%1)").arg(outcome.errorString);
     m_fallback.remove();
 }

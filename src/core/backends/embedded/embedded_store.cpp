@@ -14,10 +14,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw Failure::database(QStringLiteral("unavailable"), message);
-}
+[[noreturn]] void fail(const QString &message) { throw Failure::database(QStringLiteral("unavailable"), message); }
 
 // What the opening of the data file tells its user, in French; the path on
 // a line of its own. The database's own words go to the log.
@@ -52,7 +49,8 @@ bool diskFull(const QString &path)
 {
     fail(onItsOwnLine(QStringLiteral("Le disque qui contient les données de l'application est plein : elles ne "
                                      "peuvent pas être ouvertes."),
-                      path, QStringLiteral("Libérez de la place sur ce disque, puis relancez l'application. ") + kUntouched));
+                      path,
+                      QStringLiteral("Libérez de la place sur ce disque, puis relancez l'application. ") + kUntouched));
 }
 
 // The refusal of a file the database could not open or check, by the
@@ -70,9 +68,9 @@ bool diskFull(const QString &path)
                                 .arg(path, error.text(), error.nativeErrorCode());
     if ((known && primary == kFull) || diskFull(path))
         fullDisk(path);
-    fail(onItsOwnLine(QStringLiteral("Le fichier de données de l'application ne peut pas être lu ou écrit sur ce disque :"),
-                      path, QStringLiteral("Vérifiez le disque et les droits sur ce dossier, puis relancez l'application. ")
-                                + kUntouched));
+    fail(onItsOwnLine(
+        QStringLiteral("Le fichier de données de l'application ne peut pas être lu ou écrit sur ce disque :"), path,
+        QStringLiteral("Vérifiez le disque et les droits sur ce dossier, puis relancez l'application. ") + kUntouched));
 }
 
 bool looksLikeSqlite(const QString &path)
@@ -338,8 +336,9 @@ void EmbeddedStore::migrate()
                                 " version INTEGER NOT NULL, PRIMARY KEY (collection, id)) WITHOUT ROWID"));
             // Top-level scalar fields and array elements, for the equality
             // and array-contains filters of queries.
-            exec(QStringLiteral("CREATE TABLE document_fields ("
-                                " collection TEXT NOT NULL, id TEXT NOT NULL, field TEXT NOT NULL, value TEXT NOT NULL)"));
+            exec(QStringLiteral(
+                "CREATE TABLE document_fields ("
+                " collection TEXT NOT NULL, id TEXT NOT NULL, field TEXT NOT NULL, value TEXT NOT NULL)"));
             exec(QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value)"));
             exec(QStringLiteral("CREATE INDEX document_fields_owner ON document_fields (collection, id)"));
             exec(QStringLiteral("CREATE TABLE accounts ("
@@ -358,8 +357,8 @@ void EmbeddedStore::migrate()
             QSqlQuery read = prepare(QStringLiteral("SELECT collection, id, data, version FROM documents"));
             read.setForwardOnly(true);
             exec(read);
-            QSqlQuery put = prepare(
-                QStringLiteral("INSERT INTO documents_v2 (collection, id, data, version) VALUES (?, ?, ?, ?)"));
+            QSqlQuery put =
+                prepare(QStringLiteral("INSERT INTO documents_v2 (collection, id, data, version) VALUES (?, ?, ?, ?)"));
             while (read.next()) {
                 QByteArray data = read.value(2).toByteArray();
                 try {
@@ -380,7 +379,8 @@ void EmbeddedStore::migrate()
             // The lookup of a filter carries the id: the index alone answers
             // which documents match.
             exec(QStringLiteral("DROP INDEX IF EXISTS document_fields_lookup"));
-            exec(QStringLiteral("CREATE INDEX document_fields_lookup ON document_fields (collection, field, value, id)"));
+            exec(QStringLiteral(
+                "CREATE INDEX document_fields_lookup ON document_fields (collection, field, value, id)"));
         }
         if (version < 3) {
             // Whether the account's e-mail was proved; earlier accounts

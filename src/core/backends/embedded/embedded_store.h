@@ -82,7 +82,7 @@ public:
     void exec(QSqlQuery &query);
     void exec(const QString &sql);
 
-    void begin();   // BEGIN IMMEDIATE
+    void begin(); // BEGIN IMMEDIATE
     void commit();
     void rollback();
 
@@ -101,7 +101,7 @@ private:
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;
-    bool m_opening = false; // on the store's thread, while open() runs
+    bool m_opening = false;         // on the store's thread, while open() runs
     std::exception_ptr m_openError; // written on the store's thread, read after waiting for it
     // A held opening waits on m_go; m_released says it was let go.
     std::atomic<bool> m_released{true};

@@ -24,10 +24,7 @@
 
 namespace {
 
-QCoro::Task<void> nextTurn()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
+QCoro::Task<void> nextTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 [[noreturn]] void fail(const char *code, const QString &message)
 {
@@ -76,8 +73,9 @@ const QString kUploadPrefix = QStringLiteral(".upload-");
 // so that placing it is a link on the same file system.
 QString uploadFileBeside(const QString &folder)
 {
-    return QDir(folder).filePath(
-        kUploadPrefix + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+    return QDir(folder).filePath(kUploadPrefix
+                                 + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16,
+                                                            QLatin1Char('0')));
 }
 
 // Gives the written file the object's name unless another writer took it
@@ -190,7 +188,8 @@ void checkKey(const QString &key)
 
 } // namespace
 
-FolderStorage::FolderStorage(QString rootDir, QString bucket) : m_rootDir(std::move(rootDir)), m_bucket(std::move(bucket))
+FolderStorage::FolderStorage(QString rootDir, QString bucket)
+    : m_rootDir(std::move(rootDir)), m_bucket(std::move(bucket))
 {
     m_worker.queue([folder = bucketDir(), now = QDateTime::currentDateTime()] { removeLeftUploads(folder, now); });
 }
@@ -272,7 +271,7 @@ QCoro::Task<QString> FolderStorage::downloadAddress(QString key)
     for (const QString &part : key.split(u'/'))
         parts.append(QString::fromLatin1(QUrl::toPercentEncoding(part)));
     const QString address = QStringLiteral("bvstore://local/") + QString::fromLatin1(QUrl::toPercentEncoding(m_bucket))
-        + u'/' + parts.join(u'/');
+                            + u'/' + parts.join(u'/');
     co_return address;
 }
 

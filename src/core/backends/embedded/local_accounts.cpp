@@ -35,10 +35,7 @@ const QChar kLockMark = u'!';
 
 // Each operation completes on a later turn of the event loop, as the cloud
 // backend would, so callers never depend on an immediate answer.
-QCoro::Task<void> nextTurn()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
+QCoro::Task<void> nextTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 [[noreturn]] void fail(const char *code, const QString &message)
 {
@@ -46,7 +43,10 @@ QCoro::Task<void> nextTurn()
 }
 
 [[noreturn]] void failInvalidEmail() { fail("invalid-email", QStringLiteral("The email address is badly formatted.")); }
-[[noreturn]] void failWeakPassword() { fail("weak-password", QStringLiteral("Password should be at least 6 characters")); }
+[[noreturn]] void failWeakPassword()
+{
+    fail("weak-password", QStringLiteral("Password should be at least 6 characters"));
+}
 [[noreturn]] void failWrongPassword()
 {
     fail("wrong-password", QStringLiteral("The password is invalid or the user does not have a password."));
@@ -66,7 +66,7 @@ QCoro::Task<void> nextTurn()
 // Runs a piece of database work; a failure of the database becomes the
 // accounts' "internal-error". The database's messages never hold the bound
 // values, so no secret can leak through them.
-template<typename F>
+template <typename F>
 auto guarded(F &&work) -> decltype(work())
 {
     try {
@@ -127,7 +127,7 @@ LocalAccounts::~LocalAccounts()
     m_store.runAndWait<void>([] {});
 }
 
-template<typename R>
+template <typename R>
 QCoro::Task<R> LocalAccounts::onStore(std::function<R()> work)
 {
     const std::function<R()> guardedWork = [work] { return guarded(work); };
@@ -140,8 +140,8 @@ QCoro::Task<void> LocalAccounts::disableUserApart(QString uid)
     if (m_current && m_current->uid == uid)
         co_return;
     const std::function<bool()> lock = [this, uid] {
-        QSqlQuery q = m_store.prepare(QStringLiteral(
-            "UPDATE accounts SET password_hash = ? || password_hash WHERE uid = ? AND substr(password_hash, 1, 1) <> ?"));
+        QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? || password_hash WHERE uid "
+                                                     "= ? AND substr(password_hash, 1, 1) <> ?"));
         q.addBindValue(QString(kLockMark));
         q.addBindValue(uid);
         q.addBindValue(QString(kLockMark));
@@ -189,8 +189,8 @@ AuthUser LocalAccounts::userOf(const Account &account)
 
 std::optional<LocalAccounts::Account> LocalAccounts::accountByUid(const QString &uid)
 {
-    QSqlQuery q = m_store.prepare(QStringLiteral(
-        "SELECT uid, email, password_hash, display_name, email_verified FROM accounts WHERE uid = ?"));
+    QSqlQuery q = m_store.prepare(
+        QStringLiteral("SELECT uid, email, password_hash, display_name, email_verified FROM accounts WHERE uid = ?"));
     q.addBindValue(uid);
     m_store.exec(q);
     if (!q.next())
@@ -327,7 +327,8 @@ QCoro::Task<void> LocalAccounts::signIn(QString email, QString password)
     const bool matches = co_await verifyPassword(hash, password);
     if (!account || !matches) {
         m_throttle.failed(normalized);
-        fail("invalid-credential", QStringLiteral("The supplied auth credential is incorrect, malformed or has expired."));
+        fail("invalid-credential",
+             QStringLiteral("The supplied auth credential is incorrect, malformed or has expired."));
     }
     if (locked)
         fail("user-disabled", QStringLiteral("The user account has been disabled by an administrator."));
@@ -379,7 +380,7 @@ QString LocalAccounts::outboxPath(const QString &kind, const Account &account, c
 }
 
 QString LocalAccounts::keepMessage(const QString &kind, const Account &account, const QString &subject,
-                                  const QString &body, const QString &what)
+                                   const QString &body, const QString &what)
 {
     const DateTime now = m_clock.now();
     const QString path = outboxPath(kind, account, now);

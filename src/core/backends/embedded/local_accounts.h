@@ -73,7 +73,6 @@ public:
     // verification message. Fails with user-not-found for an unknown e-mail.
     QCoro::Task<void> markEmailVerified(QString email);
 
-
 private:
     struct Account {
         QString uid;
@@ -88,7 +87,7 @@ private:
     std::optional<Account> accountByEmail(const QString &email);
     // Runs work on the store's thread; a database failure becomes an
     // "internal-error" of the accounts.
-    template<typename R>
+    template <typename R>
     QCoro::Task<R> onStore(std::function<R()> work);
     // Validates, hashes and inserts; returns the new account.
     QCoro::Task<Account> createAccount(QString email, QString password);

@@ -25,9 +25,8 @@ std::optional<QString> addressOf(const ValueMap &map, const QString &key)
 
 const QStringList &profileKeys()
 {
-    static const QStringList keys{"phone",     "whatsapp", "email",     "address",   "city",
-                                  "country",   "openingHours", "latitude", "longitude", "instagram",
-                                  "facebook",  "tiktok",   "snapchat"};
+    static const QStringList keys{"phone",    "whatsapp",  "email",     "address",  "city",   "country", "openingHours",
+                                  "latitude", "longitude", "instagram", "facebook", "tiktok", "snapchat"};
     return keys;
 }
 
@@ -156,7 +155,8 @@ QByteArray pageHtml(const Content &content, const Pictures &pictures)
                            "<meta name=\"referrer\" content=\"no-referrer\">\n");
     html += QStringLiteral("<title>%1</title>\n").arg(escape(name));
     if (!content.description.isEmpty())
-        html += QStringLiteral("<meta name=\"description\" content=\"%1\">\n").arg(escape(content.description.left(300)));
+        html +=
+            QStringLiteral("<meta name=\"description\" content=\"%1\">\n").arg(escape(content.description.left(300)));
     html += QStringLiteral("<style>%1</style>\n</head>\n<body>\n<header>\n").arg(QString::fromLatin1(kStyle));
     if (!pictures.logo.isEmpty())
         html += QStringLiteral("<img class=\"logo\" src=\"images/%1\" alt=\"Logo\">\n").arg(escape(pictures.logo));
@@ -181,11 +181,13 @@ QByteArray pageHtml(const Content &content, const Pictures &pictures)
 
     const auto p = [&](const char *key) { return content.profile.value(QString::fromLatin1(key)); };
     QString contact;
-    const std::pair<const char *, QString> plain[] = {
-        {"phone", QStringLiteral("Téléphone")}, {"whatsapp", QStringLiteral("WhatsApp")},
-        {"email", QStringLiteral("E-mail")},    {"address", QStringLiteral("Adresse")},
-        {"city", QStringLiteral("Ville")},      {"country", QStringLiteral("Pays")},
-        {"openingHours", QStringLiteral("Horaires")}};
+    const std::pair<const char *, QString> plain[] = {{"phone", QStringLiteral("Téléphone")},
+                                                      {"whatsapp", QStringLiteral("WhatsApp")},
+                                                      {"email", QStringLiteral("E-mail")},
+                                                      {"address", QStringLiteral("Adresse")},
+                                                      {"city", QStringLiteral("Ville")},
+                                                      {"country", QStringLiteral("Pays")},
+                                                      {"openingHours", QStringLiteral("Horaires")}};
     for (const auto &[key, label] : plain) {
         if (!p(key).isEmpty())
             contact += line(label, p(key));
@@ -212,7 +214,8 @@ QByteArray pageHtml(const Content &content, const Pictures &pictures)
         if (value.isEmpty() || hasOtherScheme(value))
             continue; // another scheme ("javascript:") is neither a link nor shown
         if (const auto link = webLink(value))
-            networks += QStringLiteral("<li><span class=\"k\">%1</span> <a href=\"%2\" rel=\"noopener noreferrer\">%3</a></li>\n")
+            networks += QStringLiteral(
+                            "<li><span class=\"k\">%1</span> <a href=\"%2\" rel=\"noopener noreferrer\">%3</a></li>\n")
                             .arg(escape(label), escape(*link), escape(value));
         else
             networks += line(label, value);

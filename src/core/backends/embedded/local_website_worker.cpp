@@ -219,7 +219,8 @@ ValueMap domainStatus(const QString &domain)
                     {"connected", false},
                     {"reconciling", false},
                     {"issues", ValueList{}},
-                    {"hostinger", ValueMap{{"configured", false}, {"reason", LocalWebsiteWorker::kNoPublicDomainReason}}}};
+                    {"hostinger",
+                     ValueMap{{"configured", false}, {"reason", LocalWebsiteWorker::kNoPublicDomainReason}}}};
 }
 
 } // namespace
@@ -275,7 +276,7 @@ struct LocalWebsiteWorker::ServedFiles {
 
 struct LocalWebsiteWorker::Request {
     QByteArray method;
-    QString path; // without the query
+    QString path;                          // without the query
     QHash<QByteArray, QByteArray> headers; // lower-cased names
     QByteArray body;
 };
@@ -380,10 +381,12 @@ bool LocalWebsiteWorker::start()
         m_server.reset(net->makeServer());
         // Out of open files, the server stops accepting: it tries again a
         // little later.
-        m_server->setHandlers(this, [this] { accept(); }, [this] {
-            m_paused = true;
-            m_retry.start(kAcceptRetryMs);
-        });
+        m_server->setHandlers(
+            this, [this] { accept(); },
+            [this] {
+                m_paused = true;
+                m_retry.start(kAcceptRetryMs);
+            });
     }
     m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
     // Room in the listen queue for those arriving while the held ones are
@@ -419,8 +422,8 @@ void LocalWebsiteWorker::loadRegistry()
     }
     for (const QJsonValue &v : doc.object().value(QStringLiteral("sites")).toArray()) {
         const QJsonObject o = v.toObject();
-        Site s{o.value("siteId").toString(),    o.value("enterpriseId").toString(), o.value("customDomain").toString(),
-               o.value("name").toString(),      o.value("createdAt").toString(),    o.value("updatedAt").toString()};
+        Site s{o.value("siteId").toString(), o.value("enterpriseId").toString(), o.value("customDomain").toString(),
+               o.value("name").toString(),   o.value("createdAt").toString(),    o.value("updatedAt").toString()};
         if (siteaddress::isDomainLabel(s.siteId) && !s.enterpriseId.isEmpty())
             m_sites.insert(s.siteId, s);
     }
@@ -464,7 +467,7 @@ std::optional<LocalWebsiteWorker::Site> LocalWebsiteWorker::siteOf(const QString
 
 struct LocalWebsiteWorker::Connection {
     enum class Stage { Asking, Answering, Replying };
-    quint64 order = 0;      // the order it was accepted in
+    quint64 order = 0;     // the order it was accepted in
     qint64 acceptedAt = 0; // on the worker's clock
     Stage stage = Stage::Asking;
     QTimer *deadline = nullptr; // the socket's child
@@ -543,7 +546,8 @@ bool LocalWebsiteWorker::evictOne()
     quint64 order = 0;
     for (const auto &[socket, connection] : m_connections) {
         if (connection->stage != Connection::Stage::Answering
-            && m_clock.elapsed() - connection->acceptedAt >= m_limits.graceMs && (!oldest || connection->order < order)) {
+            && m_clock.elapsed() - connection->acceptedAt >= m_limits.graceMs
+            && (!oldest || connection->order < order)) {
             oldest = socket;
             order = connection->order;
         }
@@ -578,9 +582,9 @@ void LocalWebsiteWorker::resume()
 void LocalWebsiteWorker::refuse(QIODevice *socket, int status, const QString &text)
 {
     const Reply reply = Reply::plain(status, text);
-    const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-                            + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
-                            + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    const QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\nContent-Type: " + reply.contentType
+        + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
     startReply(socket, head, reply.body);
 }
 
@@ -732,7 +736,7 @@ QCoro::Task<void> LocalWebsiteWorker::respond(Request request, QPointer<QIODevic
     if (reply.site) {
         // The page needs no script, frame or outside resource: none runs.
         head += "Content-Security-Policy: default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; "
-                 "base-uri 'none'; form-action 'none'\r\nReferrer-Policy: no-referrer\r\n";
+                "base-uri 'none'; form-action 'none'\r\nReferrer-Policy: no-referrer\r\n";
     }
     if (reply.status == 405)
         head += "Allow: " + QByteArray(reply.site ? "GET, HEAD" : "GET, POST") + "\r\n";
@@ -888,7 +892,8 @@ QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::protocol(Request requ
     // current one gets nothing else looked at.
     QPointer<LocalWebsiteWorker> self(this);
     const QByteArray authorization = request.headers.value("authorization");
-    const QByteArray bearer = authorization.left(7).toLower() == "bearer " ? authorization.mid(7).trimmed() : QByteArray();
+    const QByteArray bearer =
+        authorization.left(7).toLower() == "bearer " ? authorization.mid(7).trimmed() : QByteArray();
     const std::optional<AuthUser> user = m_accounts.currentUser();
     QString token;
     if (user && !bearer.isEmpty()) {
@@ -924,13 +929,14 @@ QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::protocol(Request requ
     const acl::Identity who = co_await m_database.identity();
     if (!self)
         co_return Reply::error(500, QStringLiteral("Serveur de publication local arrêté."));
-    const acl::Request write = acl::Request::update(kEnterprises, enterpriseId, ValueMap{},
-                                                    ValueMap{{"websiteSiteId", QStringLiteral("?")}},
-                                                    QStringList{QStringLiteral("websiteSiteId")});
+    const acl::Request write =
+        acl::Request::update(kEnterprises, enterpriseId, ValueMap{}, ValueMap{{"websiteSiteId", QStringLiteral("?")}},
+                             QStringList{QStringLiteral("websiteSiteId")});
     if (m_accounts.currentUser() != user || who.uid != user->uid || !acl::AccessPolicy::allows(who, write))
         co_return Reply::error(403, QStringLiteral("Ce compte ne peut pas gérer le site de cette entreprise."));
     if (!m_registryProblem.isEmpty())
-        co_return Reply::error(500, QStringLiteral("Le registre des sites locaux est illisible : ") + m_registryProblem);
+        co_return Reply::error(500,
+                               QStringLiteral("Le registre des sites locaux est illisible : ") + m_registryProblem);
 
     if (path == QLatin1String("/configure-domain") || path == QLatin1String("/domain-status")) {
         const QString domain = field("domain", false);
@@ -942,7 +948,8 @@ QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::protocol(Request requ
     if (path == QLatin1String("/update-site")) {
         const std::optional<Site> site = siteOf(enterpriseId);
         if (!site)
-            co_return Reply::error(404, QStringLiteral("Aucun site publié pour cette entreprise sur ce serveur local."));
+            co_return Reply::error(404,
+                                   QStringLiteral("Aucun site publié pour cette entreprise sur ce serveur local."));
         co_await buildSite(site->siteId, enterpriseId, site->name);
         if (!self)
             co_return Reply::error(500, QStringLiteral("Serveur de publication local arrêté."));
@@ -960,7 +967,8 @@ QCoro::Task<LocalWebsiteWorker::Reply> LocalWebsiteWorker::protocol(Request requ
         co_return Reply::error(400, QStringLiteral("Champ « %1 » manquant ou invalide.").arg(badField));
     if (!siteaddress::isNewSiteId(siteId))
         co_return Reply::error(400, QStringLiteral("Identifiant de site invalide."));
-    const std::optional<Site> taken = m_sites.contains(siteId) ? std::optional<Site>(m_sites.value(siteId)) : std::nullopt;
+    const std::optional<Site> taken =
+        m_sites.contains(siteId) ? std::optional<Site>(m_sites.value(siteId)) : std::nullopt;
 
     if (path == QLatin1String("/check-site")) {
         if (taken && taken->enterpriseId == enterpriseId)

@@ -62,10 +62,10 @@ public:
             const DocumentSnapshot before = co_await m_inner.get(w.collection, w.id);
             // An update of a missing document fails at the commit, for
             // whoever may be told that it is not there.
-            const acl::Request request = !before.exists && w.isUpdate
-                                             ? acl::Request::get(w.collection, w.id, std::nullopt)
-                                             : PolicedDatabase::writeRequest(w.collection, w.id, before, w.data,
-                                                                             w.isUpdate, false);
+            const acl::Request request =
+                !before.exists && w.isUpdate
+                    ? acl::Request::get(w.collection, w.id, std::nullopt)
+                    : PolicedDatabase::writeRequest(w.collection, w.id, before, w.data, w.isUpdate, false);
             co_await m_db.check(m_who, request);
         }
         for (const Write &w : std::as_const(m_writes)) {
@@ -95,7 +95,8 @@ PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accou
 {
 }
 
-PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, OperatorSource operatorEnterpriseId)
+PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts,
+                                 OperatorSource operatorEnterpriseId)
     : m_inner(inner), m_accounts(accounts), m_operatorEnterpriseId(std::move(operatorEnterpriseId))
 {
     QObject::connect(&m_accounts, &AccountsBackend::authStateChanged, &m_context, [this] { forget(); });
@@ -112,7 +113,8 @@ PolicedDatabase::~PolicedDatabase() = default;
 
 Failure PolicedDatabase::refusal()
 {
-    return Failure::database(QStringLiteral("permission-denied"), QStringLiteral("Missing or insufficient permissions."));
+    return Failure::database(QStringLiteral("permission-denied"),
+                             QStringLiteral("Missing or insufficient permissions."));
 }
 
 void PolicedDatabase::forget()
@@ -151,8 +153,8 @@ acl::Identity PolicedDatabase::withOperator(acl::Identity who) const
 {
     const QString operatorId = m_operatorEnterpriseId ? m_operatorEnterpriseId().trimmed() : QString();
     who.firstRun = operatorId.isEmpty();
-    who.operatorMember = !who.partnerMode && !who.enterpriseId.isEmpty() && !operatorId.isEmpty()
-                         && who.enterpriseId == operatorId;
+    who.operatorMember =
+        !who.partnerMode && !who.enterpriseId.isEmpty() && !operatorId.isEmpty() && who.enterpriseId == operatorId;
     return who;
 }
 
@@ -238,9 +240,8 @@ QCoro::Task<void> PolicedDatabase::check(acl::Identity who, acl::Request request
         throw refusal();
 }
 
-acl::Request PolicedDatabase::writeRequest(const QString &collection, const QString &id,
-                                              const DocumentSnapshot &stored, const ValueMap &data, bool isUpdate,
-                                              bool merge)
+acl::Request PolicedDatabase::writeRequest(const QString &collection, const QString &id, const DocumentSnapshot &stored,
+                                           const ValueMap &data, bool isUpdate, bool merge)
 {
     if (!stored.exists)
         return acl::Request::create(collection, id, data);
@@ -331,7 +332,8 @@ QCoro::Task<QList<DocumentSnapshot>> PolicedDatabase::query(Query query)
 QCoro::Task<void> PolicedDatabase::runTransaction(std::function<QCoro::Task<void>(Transaction &)> body)
 {
     const acl::Identity who = co_await identity();
-    const std::function<QCoro::Task<void>(Transaction &)> policed = [this, body, who](Transaction &tx) -> QCoro::Task<void> {
+    const std::function<QCoro::Task<void>(Transaction &)> policed = [this, body,
+                                                                     who](Transaction &tx) -> QCoro::Task<void> {
         PolicedTransaction checked(*this, tx, who);
         co_await body(checked);
         co_await checked.checkAndApply();

@@ -27,7 +27,8 @@ public:
 
     PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, QString operatorEnterpriseId);
     PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, OperatorSource operatorEnterpriseId);
-    PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, AccountsBackend &accounts, OperatorSource operatorEnterpriseId);
+    PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, AccountsBackend &accounts,
+                    OperatorSource operatorEnterpriseId);
     ~PolicedDatabase() override;
 
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
@@ -55,7 +56,7 @@ private:
     QCoro::Task<void> check(acl::Identity who, acl::Request request);
     // The request of a write of data to a document stored as stored.
     static acl::Request writeRequest(const QString &collection, const QString &id, const DocumentSnapshot &stored,
-                                        const ValueMap &data, bool isUpdate, bool merge);
+                                     const ValueMap &data, bool isUpdate, bool merge);
     void forget();
     void wrote(const QString &collection);
 

@@ -34,7 +34,8 @@ PolicedStorage::PolicedStorage(std::unique_ptr<ObjectStorage> inner, PolicedData
 
 Failure PolicedStorage::refusal()
 {
-    return Failure::storage(QStringLiteral("permission-denied"), QStringLiteral("Missing or insufficient permissions."));
+    return Failure::storage(QStringLiteral("permission-denied"),
+                            QStringLiteral("Missing or insufficient permissions."));
 }
 
 QCoro::Task<void> PolicedStorage::check(QString key, acl::FileRequest::Op op)
@@ -82,10 +83,7 @@ QCoro::Task<void> PolicedStorage::remove(QString key)
     co_await m_inner->remove(key);
 }
 
-QCoro::Task<QString> PolicedStorage::downloadAddress(QString key)
-{
-    co_return co_await m_inner->downloadAddress(key);
-}
+QCoro::Task<QString> PolicedStorage::downloadAddress(QString key) { co_return co_await m_inner->downloadAddress(key); }
 
 QCoro::Task<QString> PolicedStorage::openableAddress(QString key)
 {

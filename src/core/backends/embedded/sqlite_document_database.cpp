@@ -212,8 +212,9 @@ SqliteDocumentDatabase::~SqliteDocumentDatabase()
 SqliteDocumentDatabase::Stored SqliteDocumentDatabase::load(const QString &collection, const QString &id, bool withData)
 {
     checkDocumentId(id); // every read and write of one document passes here
-    QSqlQuery q = m_store.prepare(withData ? QStringLiteral("SELECT version, data FROM documents WHERE collection = ? AND id = ?")
-                                           : QStringLiteral("SELECT version FROM documents WHERE collection = ? AND id = ?"));
+    QSqlQuery q =
+        m_store.prepare(withData ? QStringLiteral("SELECT version, data FROM documents WHERE collection = ? AND id = ?")
+                                 : QStringLiteral("SELECT version FROM documents WHERE collection = ? AND id = ?"));
     q.addBindValue(collection);
     q.addBindValue(id);
     m_store.exec(q);
@@ -445,7 +446,8 @@ QList<DocumentSnapshot> SqliteDocumentDatabase::candidates(const Query &query)
         try {
             s.data = decoder.decode(bytes);
         } catch (const Failure &e) {
-            qWarning().noquote() << QStringLiteral("Damaged document %1/%2 left out: %3").arg(query.collection, id, e.message());
+            qWarning().noquote()
+                << QStringLiteral("Damaged document %1/%2 left out: %3").arg(query.collection, id, e.message());
             continue;
         }
         bool ok = true;

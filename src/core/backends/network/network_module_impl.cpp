@@ -62,16 +62,17 @@ QCoro::Task<HttpResponse> sendRequest(QNetworkAccessManager *manager, HttpReques
     int refusedStatus = 0;
     if (credential) {
         const QUrl origin = request.url;
-        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin, &response, &refusedStatus](const QUrl &to) {
-            if (sameOrigin(origin, origin.resolved(to))) {
-                Q_EMIT reply->redirectAllowed();
-                return;
-            }
-            response.redirectRefused = true;
-            refusedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            // Not from inside the reply's own signal.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
+        QObject::connect(reply, &QNetworkReply::redirected, reply,
+                         [reply, origin, &response, &refusedStatus](const QUrl &to) {
+                             if (sameOrigin(origin, origin.resolved(to))) {
+                                 Q_EMIT reply->redirectAllowed();
+                                 return;
+                             }
+                             response.redirectRefused = true;
+                             refusedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                             // Not from inside the reply's own signal.
+                             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                         });
     }
 
     bool overrun = false;
@@ -113,8 +114,8 @@ QCoro::Task<HttpResponse> sendRequest(QNetworkAccessManager *manager, HttpReques
     }
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.error = reply->error();
-    response.timedOut = reply->error() == QNetworkReply::OperationCanceledError
-                        || reply->error() == QNetworkReply::TimeoutError;
+    response.timedOut =
+        reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
     const QByteArray rest = reply->readAll();
     if (request.sink && response.status > 0 && response.status < 300) {
         if (!response.sinkFailed && request.sink->write(rest) != rest.size())
@@ -127,7 +128,6 @@ QCoro::Task<HttpResponse> sendRequest(QNetworkAccessManager *manager, HttpReques
     reply->deleteLater();
     co_return response;
 }
-
 
 bool isLoopbackAddress(const QString &host)
 {
