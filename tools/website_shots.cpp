@@ -55,12 +55,14 @@ void shootPage(PartnerWebsiteScreen &page, const QString &name, int width)
 struct Settled {
     static void wait(WebsitePageModel &m)
     {
-        QTest::qWaitFor(
+        const bool settled = QTest::qWaitFor(
             [&] {
                 return m.loaded() && !m.isCheckingAvailability() && !m.isRefreshingDomain() && !m.isPublishing()
                        && !m.isConfiguringDomain() && !m.isSavingProfile();
             },
             30000);
+        if (!settled)
+            qWarning("website_shots: the page still works after 30 s; the picture shows it as it is");
     }
 };
 
@@ -207,7 +209,10 @@ int main(int argc, char **argv)
     page.resize(1280, 800);
     QTest::qWait(300);
     page.showWebsiteProfileDialog();
-    QTest::qWaitFor([&] { return page.profileDialog() && page.profileDialog()->isVisible(); });
+    if (!QTest::qWaitFor([&] { return page.profileDialog() && page.profileDialog()->isVisible(); })) {
+        qCritical("website_shots: the profile dialog did not open");
+        return 1;
+    }
     WebsiteProfileDialog *dialog = page.profileDialog();
     const QStringList tabs{"identite", "contact", "reseaux", "images"};
     for (int i = 0; i < 4; ++i) {
@@ -220,8 +225,11 @@ int main(int argc, char **argv)
 
     page.resize(1280, 800);
     page.preview()->model().selectDevice(WebsitePreviewDevice::Desktop);
-    QTest::qWaitFor([&] { return page.preview()->model().hasWebView() && !page.preview()->model().isLoading(); },
-                    30000);
+    if (!QTest::qWaitFor([&] { return page.preview()->model().hasWebView() && !page.preview()->model().isLoading(); },
+                         30000)) {
+        qCritical("website_shots: the preview did not load");
+        return 1;
+    }
     QTest::qWait(1500);
     page.findChild<QScrollArea *>(QStringLiteral("websiteScroll"))->verticalScrollBar()->setValue(0);
     QTest::qWait(300);

@@ -169,7 +169,7 @@ private Q_SLOTS:
             f->signOut();
         }
         for (const QString &path :
-             {"/check-site", "/deploy-test", "/update-site", "/domain-status", "/configure-domain"}) {
+             QStringList{"/check-site", "/deploy-test", "/update-site", "/domain-status", "/configure-domain"}) {
             const HttpResponse r = post(path, ValueMap{{"enterpriseId", awa}, {"siteId", "brivane-awa"}}, token);
             QCOMPARE(r.status, 401);
             QVERIFY(!objectOf(r).value("error").toString().isEmpty());
@@ -273,7 +273,7 @@ private Q_SLOTS:
     void noPublicDomain()
     {
         QCOMPARE(deploy(awa, "brivane-awa").status, 200);
-        for (const QString &path : {"/configure-domain", "/domain-status"}) {
+        for (const QString &path : QStringList{"/configure-domain", "/domain-status"}) {
             const HttpResponse r = post(path, ValueMap{{"enterpriseId", awa}, {"domain", "awa.localhost"}});
             QCOMPARE(r.status, 200);
             const QJsonObject o = objectOf(r);

@@ -297,7 +297,8 @@ private Q_SLOTS:
         const auto wentThere = [&] { return f.told.size() > loads || view->url().scheme() == QLatin1String("about"); };
         for (int i = 0; i < 5 && !wentThere(); ++i) {
             clickOn(view, QStringLiteral("void"));
-            QTest::qWaitFor(wentThere, 4000);
+            if (QTest::qWaitFor(wentThere, 4000))
+                break;
         }
         QTRY_VERIFY_WITH_TIMEOUT(wentThere(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!m.loading(), 20000);

@@ -779,7 +779,11 @@ struct LocalPage {
     WebsiteProfileDialog *dialog()
     {
         page->screen->showWebsiteProfileDialog();
-        QTest::qWaitFor([&] { return page->screen->profileDialog() && page->screen->profileDialog()->isVisible(); });
+        // Null when it did not open: the caller checks what it gets.
+        if (!QTest::qWaitFor([&] {
+                return page->screen->profileDialog() && page->screen->profileDialog()->isVisible();
+            }))
+            return nullptr;
         return page->screen->profileDialog();
     }
 };
@@ -791,6 +795,7 @@ void WebsiteScreenTest::imageSizeLimit()
     LocalPage l;
     l.open();
     WebsiteProfileDialog *d = l.dialog();
+    QVERIFY(d);
     QCOMPARE(d->tabs()->currentIndex(), 0);
     l.chosen = pictureFile(l.files, QStringLiteral("logo.png"), 5'242'880);
     d->logoButton()->click();
@@ -857,6 +862,7 @@ void WebsiteScreenTest::galleryLimitAndCancel()
                       {QStringLiteral("websiteProfile"), ValueMap{{QStringLiteral("galleryImageUrls"), gallery}}}});
     l.open();
     WebsiteProfileDialog *d = l.dialog();
+    QVERIFY(d);
     d->tabs()->setCurrentIndex(3);
     QCOMPARE(d->galleryCount()->text(), QStringLiteral("6/6"));
     QVERIFY(!d->addGalleryButton()->isVisibleTo(d));
@@ -889,6 +895,7 @@ void WebsiteScreenTest::blankProfileSavesThirteenKeys()
     LocalPage l({{QStringLiteral("websiteSiteId"), QStringLiteral("brivane-awa")}});
     l.open();
     WebsiteProfileDialog *d = l.dialog();
+    QVERIFY(d);
     QCOMPARE(d->profileFields().size(), 13);
     d->profileFields().at(0)->setFocus();
     QTest::keyClicks(d->profileFields().at(0), QStringLiteral("   "));

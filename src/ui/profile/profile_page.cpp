@@ -135,15 +135,6 @@ private:
     std::function<void()> m_onClick;
 };
 
-QLabel *label(const QString &text, const QFont &font, const QString &style, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setFont(font);
-    l->setStyleSheet(style);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 // A label cut to a number of lines, ending with an ellipsis.
 QLabel *clampedLabel(const QString &text, int lines, int width, QWidget *parent)
 {

@@ -425,7 +425,7 @@ QWidget *PartnerWebsiteScreen::buildLaunchHero()
     wideControls->setObjectName(QStringLiteral("heroDevicesWide"));
     compactControls->setObjectName(QStringLiteral("heroDevicesCompact"));
 
-    auto *switcher = new WidthSwitch(websiteview::kLaunchWideFrom, [=](QWidget *box, bool wide) {
+    auto *switcher = new WidthSwitch(websiteview::kLaunchWideFrom, [=, this](QWidget *box, bool wide) {
         for (QWidget *w : {texts, steps, static_cast<QWidget *>(m_ring), static_cast<QWidget *>(m_heroChip),
                            wideControls, compactControls})
             w->setParent(box);
@@ -533,7 +533,7 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     badge->set(QStringLiteral("SITE PUBLIÉ"), true);
     actions->addWidget(badge);
 
-    auto *header = new WidthSwitch(websiteview::kPanelHeaderWideFrom, [=](QWidget *box, bool wide) {
+    auto *header = new WidthSwitch(websiteview::kPanelHeaderWideFrom, [=, this](QWidget *box, bool wide) {
         titleBox->setParent(box);
         m_profileActions->setParent(box);
         if (wide) {
