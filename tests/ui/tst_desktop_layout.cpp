@@ -36,6 +36,9 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
+// The refresh hold the tests give the frame in place of its 800 ms.
+constexpr int kShortHoldMs = 120;
+
 NavigationItem app(const QString &id, const QString &name, bool blocked = false)
 {
     NavigationItem item;
@@ -576,6 +579,8 @@ private Q_SLOTS:
     void refreshHoldsForItsDelayAndIgnoresPresses()
     {
         Frame frame(enterpriseArgs());
+        QCOMPARE(frame.layout->refreshHoldMs, 800);
+        frame.layout->refreshHoldMs = kShortHoldMs;
         ManualReload reload;
         frame.layout->onRefresh = [&reload] { return reload.run(); };
         RefreshButton *button = frame.layout->refreshButton();
@@ -606,12 +611,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("finishAfterMs");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("fast success") << 50 << QString() << QStringLiteral("Interface actualisée avec succès");
-        QTest::newRow("slow success") << 1300 << QString() << QStringLiteral("Interface actualisée avec succès");
+        // A fast reload ends within the hold, a slow one after it.
+        const int fast = kShortHoldMs / 8, slow = kShortHoldMs * 2;
+        QTest::newRow("fast success") << fast << QString() << QStringLiteral("Interface actualisée avec succès");
+        QTest::newRow("slow success") << slow << QString() << QStringLiteral("Interface actualisée avec succès");
         QTest::newRow("fast failure")
-            << 50 << QStringLiteral("Failed to read enterprise: offline")
+            << fast << QStringLiteral("Failed to read enterprise: offline")
             << QStringLiteral("Échec de l'actualisation : Failed to read enterprise: offline");
-        QTest::newRow("slow failure") << 1300 << QStringLiteral("timeout")
+        QTest::newRow("slow failure") << slow << QStringLiteral("timeout")
                                       << QStringLiteral("Échec de l'actualisation : timeout");
     }
 
@@ -621,6 +628,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         QFETCH(QString, expected);
         Frame frame(enterpriseArgs());
+        frame.layout->refreshHoldMs = kShortHoldMs;
         ManualReload reload;
         frame.layout->onRefresh = [&reload] { return reload.run(); };
         QElapsedTimer clock;
@@ -634,7 +642,7 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(!snackTexts(frame.layout.get()).isEmpty(), 3000);
         // Never before the hold has ended, nor before the reload has.
-        QVERIFY(clock.elapsed() >= qMax(DesktopLayout::kRefreshHoldMs, finishAfterMs));
+        QVERIFY(clock.elapsed() >= qMax(kShortHoldMs, finishAfterMs));
         QCOMPARE(snackTexts(frame.layout.get()), QStringList{expected});
         QVERIFY(!frame.layout->isRefreshing());
     }

@@ -133,6 +133,7 @@ void TestHomePage::refreshTellsTheOutcome()
     f.db.refusalFor = [](const QString &) {
         return std::optional<Failure>(Failure::database("permission-denied", "Missing or insufficient permissions."));
     };
+    page->frame()->refreshHoldMs = 100; // in place of its 800 ms
     page->frame()->handleRefresh();
     QTRY_VERIFY_WITH_TIMEOUT(!snackTexts(&window).isEmpty(), 3000);
     const QStringList failed = snackTexts(&window);
@@ -147,6 +148,7 @@ void TestHomePage::refreshTellsTheOutcome()
     f.t.put("Utilisateurs", "owner", ValueMap{});
     f.t.put("Entreprises", "ent1", ValueMap{{"userId", "autre"}, {"name", "Brivane"}});
     QTRY_VERIFY(!page->frame()->isRefreshing());
+    page->frame()->refreshHoldMs = 100;
     page->frame()->handleRefresh();
     QTRY_VERIFY_WITH_TIMEOUT(!snackTexts(&window).isEmpty(), 3000);
     QCOMPARE(snackTexts(&window).first(), DesktopLayout::refreshFailedPrefix() + HomePageModel::noEnterpriseText());

@@ -516,7 +516,7 @@ void DesktopLayout::handleRefresh()
     auto run = std::make_shared<RefreshRun>();
     run->window = window();
     QPointer<DesktopLayout> self(this);
-    QTimer::singleShot(kRefreshHoldMs, run->window.data(), [self, run] {
+    QTimer::singleShot(refreshHoldMs, run->window.data(), [self, run] {
         run->held = true;
         if (self)
             self->endRefreshHold();

@@ -55,9 +55,11 @@ public:
     QWidget *page() const { return m_page; }
 
     // The refreshing flag: set from a press of the refresh button for
-    // kRefreshHoldMs, during which further presses are ignored.
+    // refreshHoldMs (kRefreshHoldMs unless a test gives a shorter hold),
+    // during which further presses are ignored.
     bool isRefreshing() const { return m_refreshing; }
     static constexpr int kRefreshHoldMs = 800;
+    int refreshHoldMs = kRefreshHoldMs;
     static QString refreshSucceededText() { return QStringLiteral("Interface actualisée avec succès"); }
     static QString refreshFailedPrefix() { return QStringLiteral("Échec de l'actualisation : "); }
 
