@@ -1,5 +1,7 @@
 #include "rules/assistant_markdown.h"
 
+#include "base/text.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -17,32 +19,10 @@ namespace {
 #define BV_WORD "[A-Za-z0-9_]"
 #define BV_ANY "[^\\n\\r\\x{2028}\\x{2029}]"
 
-bool isBlank(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF: return true;
-    default: return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
-    }
-}
-
 QString trimRight(const QString &text)
 {
     qsizetype end = text.size();
-    while (end > 0 && isBlank(text.at(end - 1)))
+    while (end > 0 && isTrimmedSpace(text.at(end - 1)))
         --end;
     return text.left(end);
 }
@@ -50,7 +30,7 @@ QString trimRight(const QString &text)
 QString trim(const QString &text)
 {
     qsizetype start = 0;
-    while (start < text.size() && isBlank(text.at(start)))
+    while (start < text.size() && isTrimmedSpace(text.at(start)))
         ++start;
     return trimRight(text.mid(start));
 }
@@ -117,7 +97,7 @@ std::optional<Block> lineBlock(const QString &line)
 
     // Cheap looks at the first characters spare most lines the patterns.
     qsizetype first = 0;
-    while (first < line.size() && isBlank(line.at(first)))
+    while (first < line.size() && isTrimmedSpace(line.at(first)))
         ++first;
     const QChar lead = first < line.size() ? line.at(first) : QChar();
     if (line.startsWith(QLatin1String("![")))
