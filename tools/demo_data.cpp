@@ -189,7 +189,7 @@ QCoro::Task<QString> Generator::makeCloudOperator(const QString &uid)
     Backends &backends = m_services.backends();
     firestore_emulator::AdministratorAccounts administrator;
     FirestoreRestDatabase console(backends.settings, administrator);
-    const QString users = QStringLiteral("Utilisateurs");
+    const QString &users = kUsers;
     const DocumentSnapshot profile = co_await console.get(users, uid);
     const QString enterpriseId = profile.data.value(QStringLiteral("entrepriseId")).textForm();
     if (!profile.exists || enterpriseId.isEmpty())
@@ -906,7 +906,7 @@ QCoro::Task<void> Generator::applicationsAndMessages(QString enterpriseId, QList
 QCoro::Task<void> Generator::setLandingPage(QString enterpriseId, QString page)
 {
     const ValueMap fields{{QStringLiteral("partnerLandingPage"), page}};
-    const QString collection = QStringLiteral("Entreprises");
+    const QString &collection = kEnterprises;
     Backends &backends = m_services.backends();
     if (!m_cloudRules.isEmpty()) {
         firestore_emulator::AdministratorAccounts administrator;

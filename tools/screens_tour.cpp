@@ -8,6 +8,7 @@
 #include "backends/backends.h"
 #include "backends/embedded/embedded_store.h"
 #include "backends/embedded/sqlite_document_database.h"
+#include "records/collections.h"
 #include "services/app_services.h"
 #include "shell/connect_services.h"
 #include "shell/application_page.h"
@@ -117,8 +118,8 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
     // A reload that fails: the account's enterprise is gone meanwhile.
     const auto enterprise = co_await ctx.firestore->getEnterpriseData();
     const QString uid = ctx.auth->currentUser()->uid;
-    const QString enterprises = QStringLiteral("Entreprises");
-    const QString users = QStringLiteral("Utilisateurs");
+    const QString &enterprises = kEnterprises;
+    const QString &users = kUsers;
     ValueMap stored = (co_await db.get(enterprises, enterprise->id)).data;
     ValueMap moved = stored;
     moved.insert(QStringLiteral("userId"), QStringLiteral("someone-else"));
@@ -161,7 +162,7 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
         {QStringLiteral("createdAt"), Clock::system().now().toIso8601()},
         {QStringLiteral("targetDate"), Clock::system().now().addMilliseconds(9000).toIso8601()},
     };
-    const QString partners = QStringLiteral("Partenaires");
+    const QString &partners = kPartners;
     const QString partnerId = QStringLiteral("awa");
     co_await db.set(partners, partnerId, partnerRecord);
     const ValueMap application{{QStringLiteral("enterpriseId"), partner.enterpriseId},
