@@ -433,7 +433,7 @@ QWidget *DistributionsPage::buildOverview()
     for (int i = 0; i < kPartCount; ++i) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("mixLegend"));
-        line->setToolTip(graphicLabel(i) + QStringLiteral(" · ") + distribution::money(amounts[i]));
+        line->setToolTip(theme::plainTip(graphicLabel(i) + QStringLiteral(" · ") + distribution::money(amounts[i])));
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 3, 0, 3);
         lineRow->addWidget(square(partColours()[i]));
@@ -519,8 +519,8 @@ QWidget *DistributionsPage::buildGrandSplit()
         const QString percent = toFixed(ratio * 100, 1) + QStringLiteral(" %");
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("flowRow"));
-        line->setToolTip(ringLabel(i) + QStringLiteral(" · ") + percent + QStringLiteral(" · ")
-                         + distribution::money(amounts[i]));
+        line->setToolTip(theme::plainTip(ringLabel(i) + QStringLiteral(" · ") + percent + QStringLiteral(" · ")
+                                         + distribution::money(amounts[i])));
         auto *lineColumn = new QVBoxLayout(line);
         lineColumn->setContentsMargins(0, 2, 0, 2);
         lineColumn->setSpacing(6);
