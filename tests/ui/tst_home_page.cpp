@@ -165,22 +165,27 @@ void TestHomePage::goLiveWithTheMainPageOpen()
     QPointer<DesktopLayout> frame = page.frame();
     QTRY_VERIFY(frame->setupPlaceholders() && frame->setupPlaceholders()->isVisible());
     QVERIFY(!frame->entryWidget("app_a1"));
+    // The frame's own animations running when the instant comes (its
+    // entrance, unless a slow machine has already seen it end).
+    QList<QPointer<QVariantAnimation>> running;
+    for (QVariantAnimation *a : frame->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly))
+        if (a->state() == QAbstractAnimation::Running)
+            running << a;
     f.t.clock.advanceMilliseconds(400);
     // The set-up timer fires at the instant: the application entry appears
-    // in the same frame, the placeholders go, and the highlight keeps running.
+    // in the same frame and the placeholders go.
     QTRY_VERIFY_WITH_TIMEOUT(frame && frame->entryWidget("app_a1"), 3000);
     QCOMPARE(page.frame(), frame.data());
     QVERIFY(!frame->setupPlaceholders());
-    // The highlight runs on over the new sidebar: its longest running
-    // animation goes a further 300 ms.
-    QVariantAnimation *highlight = nullptr;
-    for (QVariantAnimation *a : frame->findChildren<QVariantAnimation *>())
-        if (a->state() == QAbstractAnimation::Running && (!highlight || a->duration() > highlight->duration()))
-            highlight = a;
-    QVERIFY(highlight);
-    const int from = highlight->currentTime();
-    QTRY_VERIFY(highlight->currentTime() >= from + 300 || highlight->state() != QAbstractAnimation::Running);
-    QVERIFY(frame->isAnimating());
+    // What ran goes on over the new sidebar to its end, never cut short.
+    for (const QPointer<QVariantAnimation> &a : running) {
+        QVERIFY(a);
+        QTRY_VERIFY_WITH_TIMEOUT(a->state() != QAbstractAnimation::Running, 3000);
+        QCOMPARE(a->currentTime(), a->duration());
+    }
+    // The partner's frame has no assistant button: with the placeholders
+    // gone nothing follows the highlight, and it stands still.
+    QVERIFY(!frame->isAnimating());
 }
 
 void TestHomePage::openPageOutlivesNewFrameValues()
@@ -283,10 +288,22 @@ void TestHomePage::firstDataFillTheSkeletonsFrame()
     QVERIFY(page.model().loading());
     QPointer<DesktopLayout> frame = page.frame();
     QVERIFY(qobject_cast<PageLoadingShimmer *>(frame->page()));
+    QVERIFY(frame->isAnimatingEntrance());
+    // The frame's entrance, started when it showed: it must not start again.
+    QVariantAnimation *entrance = nullptr;
+    for (QVariantAnimation *a : frame->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly))
+        if (a->state() == QAbstractAnimation::Running)
+            entrance = a;
+    QVERIFY(entrance);
+    QSignalSpy restarts(entrance, &QAbstractAnimation::stateChanged);
     QTRY_VERIFY(!page.model().loading());
     QCOMPARE(page.frame(), frame.data());
     QVERIFY(qobject_cast<DashboardPage *>(frame->page()));
-    QVERIFY(frame->isAnimatingEntrance());
+    // Still entering, or (on a slow machine) ended where it goes: never
+    // stopped and started over.
+    QTRY_VERIFY_WITH_TIMEOUT(entrance->state() != QAbstractAnimation::Running, 3000);
+    QCOMPARE(entrance->currentTime(), entrance->duration());
+    QCOMPARE(restarts.size(), 1);
 }
 
 void TestHomePage::enterpriseRules_data()
