@@ -12,6 +12,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
+#include "kit/plain_tip.h"
 #include "services/r2_service.h"
 #include "support/page_fixture.h"
 #include "support/pdf_tools.h"
@@ -216,6 +217,26 @@ private Q_SLOTS:
                 || p.page->findChild<QLabel *>("statSubtitle")->text().isEmpty());
         QVERIFY(p.page->findChild<QWidget *>("expensesEmpty"));
         QCOMPARE(p.page->list()->count(), 0);
+    }
+
+    // A description longer than its room: one line cut in the row, two in
+    // the details, each with an ellipsis and the whole text in its tooltip.
+    void longDescriptionIsCut()
+    {
+        World w;
+        const QString text = QStringLiteral("Achat groupé de fournitures ").repeated(20).trimmed();
+        w.putExpense("a", 5000, *DateTime::local(2024, 2, 10), text);
+        Page p(w);
+        ExpandableRow *row = p.row(0);
+        row->setExpanded(true, false);
+        QTRY_VERIFY(child<QLabel>(row, "detailDescription")->isVisible());
+        for (const auto &[name, lines] : {std::pair{"expenseDescription", 1}, std::pair{"detailDescription", 2}}) {
+            QLabel *label = child<QLabel>(row, name);
+            QVERIFY2(label->text().endsWith(QChar(0x2026)), name);
+            QCOMPARE(label->text().split(u'\n').size(), lines);
+            QVERIFY(label->text().size() < text.size());
+            QCOMPARE(label->toolTip(), theme::plainTip(text));
+        }
     }
 
     void customRangeDialog()

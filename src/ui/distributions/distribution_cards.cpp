@@ -3,6 +3,7 @@
 #include "base/formatting.h"
 #include "distributions/distribution_charts.h"
 #include "distributions/distribution_hover.h"
+#include "kit/elided_label.h"
 #include "kit/plain_tip.h"
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
@@ -30,29 +31,6 @@ QLabel *caption(const QString &text, QWidget *parent)
     return section::label(text, 10, QFont::Bold, theme::kMutedText, parent);
 }
 
-// A label whose text is cut with an ellipsis when the space is short.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setToolTip(theme::plainTip(text));
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel::setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString m_full;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------- allocation line
@@ -76,10 +54,10 @@ AllocationLine::AllocationLine(const AllocationItem &item, QWidget *parent) : QW
     label->setObjectName(QStringLiteral("allocationLabel"));
     label->setFont(theme::font(13, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kText)));
-    auto *detail = new ElidedLabel(item.detail, this);
+    auto *detail = new ElidedLabel(item.detail, 11, QFont::Normal, theme::kMutedText, this);
     detail->setObjectName(QStringLiteral("allocationDetail"));
-    detail->setFont(theme::font(11));
-    detail->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kMutedText)));
+    detail->setMinimumWidth(40);
+    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(label);
     texts->addWidget(detail);
     row->addLayout(texts, 1);

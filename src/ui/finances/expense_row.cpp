@@ -2,6 +2,7 @@
 
 #include "base/formatting.h"
 #include "finances/expense_widgets.h"
+#include "kit/elided_label.h"
 #include "kit/expandable_row.h"
 #include "kit/plain_tip.h"
 #include "kit/section_chrome.h"
@@ -28,34 +29,6 @@ QLabel *text(const QString &value, int px, QFont::Weight weight, const QColor &c
         l->setObjectName(name);
     return l;
 }
-// A one-line text cut with an ellipsis to the width it is given.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color, int lines = 1) : m_full(full)
-    {
-        setFont(theme::font(px, weight));
-        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(20);
-        setToolTip(theme::plainTip(full));
-        setWordWrap(lines > 1);
-        setText(full);
-        if (lines > 1)
-            setMaximumHeight(fontMetrics().lineSpacing() * lines + 2);
-    }
-    QString full() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        if (!wordWrap())
-            setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
 
 QPushButton *actionButton(const QString &icon, const QString &label, const QColor &color, std::function<void()> action)
 {
@@ -81,7 +54,10 @@ QWidget *detailItem(const QString &icon, const QString &caption, const QString &
     head->addWidget(text(caption, 10, QFont::Bold, theme::kMutedText));
     head->addStretch();
     col->addLayout(head);
-    auto *v = new ElidedLabel(value, 13, QFont::DemiBold, theme::kText, 2);
+    auto *v = new LinesLabel(2);
+    v->setFont(theme::font(13, QFont::DemiBold));
+    v->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kText)));
+    v->setFullText(value);
     v->setObjectName(name);
     col->addWidget(v);
     return w;

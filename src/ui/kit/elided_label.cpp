@@ -13,10 +13,22 @@ ElidedLabel::ElidedLabel(const QString &full, int px, QFont::Weight weight, cons
 {
     setTextFormat(Qt::PlainText);
     setFont(theme::font(px, weight));
-    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    setColor(color);
     setMinimumWidth(20);
     setToolTip(theme::plainTip(full));
     setText(full);
+}
+
+void ElidedLabel::setFullText(const QString &full)
+{
+    m_full = full;
+    setToolTip(theme::plainTip(full));
+    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width())));
+}
+
+void ElidedLabel::setColor(const QColor &color)
+{
+    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *e)

@@ -10,6 +10,9 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color, QWidget *parent = nullptr);
     QString full() const { return m_full; }
+    // Another whole text, cut again to the current width.
+    void setFullText(const QString &full);
+    void setColor(const QColor &color);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

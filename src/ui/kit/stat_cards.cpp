@@ -1,7 +1,7 @@
 #include "kit/stat_cards.h"
 
+#include "kit/elided_label.h"
 #include "kit/motion.h"
-#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -11,42 +11,16 @@
 
 namespace {
 
-// One line with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, int px, QFont::Weight weight, const QColor &color)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(theme::font(px, weight));
-        setColor(color);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFullText(text);
-    }
-    void setColor(const QColor &color)
-    {
-        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    }
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(theme::plainTip(text));
-        elide();
-    }
-    QString fullText() const { return m_full; }
-    QSize sizeHint() const override { return {0, fontMetrics().height() + 2}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width()))); }
-    QString m_full;
-};
+// One line of the card: as high as its text (and two pixels), never asking
+// for a width, cut with an ellipsis in whatever width the card has.
+ElidedLabel *line(const QString &text, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *label = new ElidedLabel(text, px, weight, color);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setMinimumWidth(0);
+    label->setFixedHeight(label->fontMetrics().height() + 2);
+    return label;
+}
 
 } // namespace
 
@@ -75,14 +49,14 @@ StatCard::StatCard(const QString &icon, const QString &label, const QString &val
     sq->addWidget(new theme::IconLabel(icon, 20, color), 0, Qt::AlignCenter);
     col->addWidget(square);
     // Accented capitals too (CETTE ANNÉE): QString::toUpper follows Unicode.
-    auto *title = new ElidedLabel(label.toUpper(), 11, QFont::Bold, theme::kMutedText);
+    auto *title = line(label.toUpper(), 11, QFont::Bold, theme::kMutedText);
     title->setObjectName(QStringLiteral("statLabel"));
     col->addWidget(title);
-    auto *v = new ElidedLabel(value, 24, QFont::Black, theme::kText);
+    auto *v = line(value, 24, QFont::Black, theme::kText);
     v->setObjectName(QStringLiteral("statValue"));
     m_value = v;
     col->addWidget(v);
-    auto *sub = new ElidedLabel(subtitle, 12, QFont::Normal, theme::kMutedText);
+    auto *sub = line(subtitle, 12, QFont::Normal, theme::kMutedText);
     sub->setObjectName(QStringLiteral("statSubtitle"));
     sub->setVisible(!subtitle.isEmpty());
     m_subtitle = sub;
@@ -104,7 +78,7 @@ void StatCard::setSubtitle(const QString &subtitle)
     m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
-QString StatCard::value() const { return static_cast<ElidedLabel *>(m_value)->fullText(); }
+QString StatCard::value() const { return static_cast<ElidedLabel *>(m_value)->full(); }
 
 AnimatedStatCard::AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent, const StatHover &hover)
     : QWidget(parent), m_card(card), m_glow(glow), m_style(hover)
