@@ -8,7 +8,7 @@
 #include "backends/cloud/firebase_accounts.h"
 #include "support/local_http_server.h"
 #include "backends/embedded/local_accounts.h"
-#include "support/accounts_failures.h"
+#include "support/failure_code.h"
 #include "support/test_backends.h"
 #include "backends/cloud/token_store.h"
 
@@ -184,7 +184,7 @@ private Q_SLOTS:
         const QString email = uniqueEmail(QStringLiteral("alice"));
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
 
-        QCOMPARE(codeOf(m_accounts->signUp(email, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(email, kPassword)), QString());
         QCOMPARE(changes.count(), 1);
         const auto user = m_accounts->currentUser();
         QVERIFY(user && !user->uid.isEmpty());
@@ -194,13 +194,13 @@ private Q_SLOTS:
         QCOMPARE(await(m_accounts->idToken()).count(QLatin1Char('.')), 2); // a JWT
         QCOMPARE(m_accounts->idTokenExpiry(), std::optional(m_clock.now().addMilliseconds(3600 * 1000)));
 
-        QCOMPARE(codeOf(m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
         QCOMPARE(changes.count(), 2);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
         QCOMPARE(m_store->read(), QString());
-        QCOMPARE(codeOf(m_accounts->idToken()), QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->idToken()), QStringLiteral("no-current-user"));
 
-        QCOMPARE(codeOf(m_accounts->signIn(email, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(email, kPassword)), QString());
         QCOMPARE(changes.count(), 3);
         QCOMPARE(m_accounts->currentUser(), user);
         QVERIFY(!m_store->read().isEmpty());
@@ -287,13 +287,13 @@ private Q_SLOTS:
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
         QString actual;
         if (operation == QLatin1String("signIn"))
-            actual = codeOf(m_accounts->signIn(email, password));
+            actual = codeOf(Failure::Domain::Auth, m_accounts->signIn(email, password));
         else if (operation == QLatin1String("signUp"))
-            actual = codeOf(m_accounts->signUp(email, password));
+            actual = codeOf(Failure::Domain::Auth, m_accounts->signUp(email, password));
         else if (operation == QLatin1String("createUserApart"))
-            actual = codeOf(m_accounts->createUserApart(email, password));
+            actual = codeOf(Failure::Domain::Auth, m_accounts->createUserApart(email, password));
         else
-            actual = codeOf(m_accounts->sendPasswordResetEmail(email));
+            actual = codeOf(Failure::Domain::Auth, m_accounts->sendPasswordResetEmail(email));
         QCOMPARE(actual, code);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
         QCOMPARE(changes.count(), 0);
@@ -305,7 +305,7 @@ private Q_SLOTS:
         REQUIRE_EMULATOR();
         const QString email = uniqueEmail(QStringLiteral("forgetful"));
         QVERIFY(!await(m_accounts->createUserApart(email, kPassword)).isEmpty());
-        QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(email)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->sendPasswordResetEmail(email)), QString());
     }
 
     void passwordChangeAfterReauthentication()
@@ -313,25 +313,30 @@ private Q_SLOTS:
         REQUIRE_EMULATOR();
         const QString alice = uniqueEmail(QStringLiteral("alice"));
         const QString bob = uniqueEmail(QStringLiteral("bob"));
-        QCOMPARE(codeOf(m_accounts->reauthenticate(alice, kPassword)), QStringLiteral("no-current-user"));
-        QCOMPARE(codeOf(m_accounts->updatePassword(QStringLiteral("whatever1"))), QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->reauthenticate(alice, kPassword)),
+                 QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QStringLiteral("whatever1"))),
+                 QStringLiteral("no-current-user"));
 
         QVERIFY(!await(m_accounts->createUserApart(bob, QStringLiteral("bob-secret"))).isEmpty());
-        QCOMPARE(codeOf(m_accounts->signUp(alice, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(alice, kPassword)), QString());
         const auto user = m_accounts->currentUser();
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
-        QCOMPARE(codeOf(m_accounts->reauthenticate(alice, QStringLiteral("not-the-one"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->reauthenticate(alice, QStringLiteral("not-the-one"))),
                  QStringLiteral("wrong-password"));
-        QCOMPARE(codeOf(m_accounts->reauthenticate(bob, QStringLiteral("bob-secret"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->reauthenticate(bob, QStringLiteral("bob-secret"))),
                  QStringLiteral("user-mismatch"));
-        QCOMPARE(codeOf(m_accounts->reauthenticate(uniqueEmail(QStringLiteral("nobody")), kPassword)),
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->reauthenticate(uniqueEmail(QStringLiteral("nobody")), kPassword)),
                  QStringLiteral("user-mismatch"));
         QCOMPARE(m_accounts->currentUser(), user);
-        QCOMPARE(codeOf(m_accounts->reauthenticate(alice, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->reauthenticate(alice, kPassword)), QString());
 
-        QCOMPARE(codeOf(m_accounts->updatePassword(QStringLiteral("short"))), QStringLiteral("weak-password"));
-        QCOMPARE(codeOf(m_accounts->updatePassword(QString())), QStringLiteral("weak-password"));
-        QCOMPARE(codeOf(m_accounts->updatePassword(QStringLiteral("new-alice-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QStringLiteral("short"))),
+                 QStringLiteral("weak-password"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QString())), QStringLiteral("weak-password"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QStringLiteral("new-alice-secret"))),
+                 QString());
         QCOMPARE(m_accounts->currentUser(), user);
         QCOMPARE(changes.count(), 0);
         // The tokens that came with the new password serve on.
@@ -340,25 +345,28 @@ private Q_SLOTS:
         QCOMPARE(m_accounts->currentUser(), user);
         QCOMPARE(m_store->read(), stored);
 
-        QCOMPARE(codeOf(m_accounts->signOut()), QString());
-        QCOMPARE(codeOf(m_accounts->signIn(alice, kPassword)), QStringLiteral("wrong-password"));
-        QCOMPARE(codeOf(m_accounts->signIn(alice, QStringLiteral("new-alice-secret"))), QString());
-        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(alice, kPassword)), QStringLiteral("wrong-password"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(alice, QStringLiteral("new-alice-secret"))),
+                 QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QString());
     }
 
     void displayNameFollowsTheAccount()
     {
         REQUIRE_EMULATOR();
-        QCOMPARE(codeOf(m_accounts->updateDisplayName(QStringLiteral("Alice"))), QStringLiteral("no-current-user"));
-        QCOMPARE(codeOf(m_accounts->signUp(uniqueEmail(QStringLiteral("alice")), kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QStringLiteral("Alice"))),
+                 QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(uniqueEmail(QStringLiteral("alice")), kPassword)),
+                 QString());
         const QString name = QStringLiteral("Alice Éloïse Martin");
-        QCOMPARE(codeOf(m_accounts->updateDisplayName(name)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(name)), QString());
         QCOMPARE(m_accounts->currentUser()->displayName, std::optional(name));
 
         reopen();
         QCOMPARE(m_accounts->currentUser()->displayName, std::optional(name));
 
-        QCOMPARE(codeOf(m_accounts->updateDisplayName(QString())), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QString())), QString());
         QCOMPARE(m_accounts->currentUser()->displayName, std::nullopt);
         reopen();
         QVERIFY(m_accounts->currentUser());
@@ -368,16 +376,16 @@ private Q_SLOTS:
     void deletingTheCurrentUser()
     {
         REQUIRE_EMULATOR();
-        QCOMPARE(codeOf(m_accounts->deleteCurrentUser()), QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteCurrentUser()), QStringLiteral("no-current-user"));
         const QString email = uniqueEmail(QStringLiteral("alice"));
-        QCOMPARE(codeOf(m_accounts->signUp(email, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(email, kPassword)), QString());
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
 
-        QCOMPARE(codeOf(m_accounts->deleteCurrentUser()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteCurrentUser()), QString());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
         QCOMPARE(m_store->read(), QString());
-        QCOMPARE(codeOf(m_accounts->signIn(email, kPassword)), QStringLiteral("user-not-found"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(email, kPassword)), QStringLiteral("user-not-found"));
     }
 
     void accountsCreatedApartLeaveTheSessionAlone()
@@ -385,7 +393,7 @@ private Q_SLOTS:
         REQUIRE_EMULATOR();
         const QString alice = uniqueEmail(QStringLiteral("alice"));
         const QString bob = uniqueEmail(QStringLiteral("bob"));
-        QCOMPARE(codeOf(m_accounts->signUp(alice, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(alice, kPassword)), QString());
         const auto user = m_accounts->currentUser();
         const QString token = await(m_accounts->idToken());
         const QString stored = m_store->read();
@@ -399,19 +407,21 @@ private Q_SLOTS:
         QCOMPARE(await(m_accounts->idToken()), token);
         QCOMPARE(m_store->read(), stored);
 
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, bob, QStringLiteral("wrong-one"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteUserApart(bobUid, bob, QStringLiteral("wrong-one"))),
                  QStringLiteral("wrong-password"));
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, alice, kPassword)), QStringLiteral("user-mismatch"));
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, bob, QStringLiteral("bob-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteUserApart(bobUid, alice, kPassword)),
+                 QStringLiteral("user-mismatch"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteUserApart(bobUid, bob, QStringLiteral("bob-secret"))),
+                 QString());
         QCOMPARE(changes.count(), 0);
         QCOMPARE(m_accounts->currentUser(), user);
         QCOMPARE(await(m_accounts->idToken()), token);
         QCOMPARE(m_store->read(), stored);
-        QCOMPARE(codeOf(m_accounts->createUserApart(bob, QStringLiteral("bob-again"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->createUserApart(bob, QStringLiteral("bob-again"))),
                  QString()); // the address is free
 
         // Deleting the signed-in account this way ends its session.
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(user->uid, alice, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteUserApart(user->uid, alice, kPassword)), QString());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
         QCOMPARE(m_store->read(), QString());
@@ -421,7 +431,7 @@ private Q_SLOTS:
     {
         REQUIRE_EMULATOR();
         const QString email = uniqueEmail(QStringLiteral("alice"));
-        QCOMPARE(codeOf(m_accounts->signUp(email, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(email, kPassword)), QString());
         const auto user = m_accounts->currentUser();
         const QString stored = m_store->read();
 
@@ -436,7 +446,7 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(m_accounts->currentUser(), user);
         QVERIFY(!await(m_accounts->idToken()).isEmpty());
-        QCOMPARE(codeOf(m_accounts->updateDisplayName(QStringLiteral("Alice"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QStringLiteral("Alice"))), QString());
 
         // Without an answer the token is kept for the next run.
         m_accounts.reset();
@@ -458,13 +468,13 @@ private Q_SLOTS:
         REQUIRE_EMULATOR();
         const QString alice = uniqueEmail(QStringLiteral("alice"));
         const QString bob = uniqueEmail(QStringLiteral("bob"));
-        QCOMPARE(codeOf(m_accounts->signUp(alice, kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(alice, kPassword)), QString());
         QVERIFY(!await(m_accounts->createUserApart(bob, QStringLiteral("bob-secret"))).isEmpty());
 
         m_accounts.reset();
         m_accounts = std::make_unique<FirebaseAccounts>(emulatorSettings(), *m_store, m_clock);
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
-        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QString());
         // The sign-in's signal and the restore's, which ends before or after.
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 15000);
         QCOMPARE(m_accounts->currentUser()->email, std::optional(bob));
@@ -475,7 +485,8 @@ private Q_SLOTS:
     void idTokenIsRenewedBeforeItExpires()
     {
         REQUIRE_EMULATOR();
-        QCOMPARE(codeOf(m_accounts->signUp(uniqueEmail(QStringLiteral("alice")), kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(uniqueEmail(QStringLiteral("alice")), kPassword)),
+                 QString());
         const DateTime first = *m_accounts->idTokenExpiry();
         QCOMPARE(first, m_clock.now().addMilliseconds(3600 * 1000));
 
@@ -490,7 +501,7 @@ private Q_SLOTS:
         QCOMPARE(renewed.count(QLatin1Char('.')), 2);
         QCOMPARE(changes.count(), 0);
         // The renewed token is accepted.
-        QCOMPARE(codeOf(m_accounts->updateDisplayName(QStringLiteral("Renewed"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QStringLiteral("Renewed"))), QString());
         QVERIFY(!m_store->read().isEmpty());
     }
 
@@ -501,16 +512,16 @@ private Q_SLOTS:
         auto other = open(emulatorSettings(), *otherStore);
         for (const QString &renewal : {QStringLiteral("renewal"), QStringLiteral("update")}) {
             const QString email = uniqueEmail(QStringLiteral("alice"));
-            QCOMPARE(codeOf(m_accounts->signUp(email, kPassword)), QString());
+            QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(email, kPassword)), QString());
             // The account goes away behind this session's back.
-            QCOMPARE(codeOf(other->deleteUserApart(signedInUid(), email, kPassword)), QString());
+            QCOMPARE(codeOf(Failure::Domain::Auth, other->deleteUserApart(signedInUid(), email, kPassword)), QString());
             QVERIFY(m_accounts->currentUser());
             QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
             if (renewal == QLatin1String("renewal")) {
                 m_clock.advanceMilliseconds(3600 * 1000);
-                QCOMPARE(codeOf(m_accounts->idToken()), QStringLiteral("user-token-expired"));
+                QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->idToken()), QStringLiteral("user-token-expired"));
             } else {
-                QCOMPARE(codeOf(m_accounts->updateDisplayName(QStringLiteral("Ghost"))),
+                QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QStringLiteral("Ghost"))),
                          QStringLiteral("user-not-found"));
             }
             QCOMPARE(changes.count(), 1);
@@ -690,7 +701,8 @@ private Q_SLOTS:
         auto store = newStore();
         auto accounts = open(settingsFor(server.base()), *store);
         if (needsSession)
-            QCOMPARE(codeOf(accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword)), QString());
+            QCOMPARE(codeOf(Failure::Domain::Auth, accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword)),
+                     QString());
         const auto before = accounts->currentUser();
         QSignalSpy changes(accounts.get(), &AccountsBackend::authStateChanged);
 
@@ -701,7 +713,7 @@ private Q_SLOTS:
             : operation == QLatin1String("updatePassword")    ? accounts->updatePassword(QStringLiteral("new-secret"))
                                                               : accounts->deleteCurrentUser();
         QString message;
-        QCOMPARE(codeOf(std::move(task), &message), code);
+        QCOMPARE(codeOf(Failure::Domain::Auth, std::move(task), &message), code);
         QCOMPARE(AuthService::errorMessage(Failure::auth(code, message)), sentence);
         if (endsSession) {
             QCOMPARE(changes.count(), 1);
@@ -724,10 +736,11 @@ private Q_SLOTS:
                                     "\"refreshToken\":\"fake-refresh-token-after\",\"expiresIn\":\"3600\"}")};
         auto store = newStore();
         auto accounts = open(settingsFor(server.base()), *store);
-        QCOMPARE(codeOf(accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword)),
+                 QString());
         QCOMPARE(store->read(), QString::fromLatin1(kFakeRefreshToken));
 
-        QCOMPARE(codeOf(accounts->updatePassword(QStringLiteral("new-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, accounts->updatePassword(QStringLiteral("new-secret"))), QString());
         QCOMPARE(await(accounts->idToken()), QStringLiteral("fake-id-token-after"));
         QCOMPARE(store->read(), QStringLiteral("fake-refresh-token-after"));
         QCOMPARE(server.requests.size(), 2);
@@ -782,7 +795,8 @@ private Q_SLOTS:
         auto store = newStore();
         auto accounts = open(settingsFor(server.base(), 800), *store);
         if (signedIn)
-            QCOMPARE(codeOf(accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword)), QString());
+            QCOMPARE(codeOf(Failure::Domain::Auth, accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword)),
+                     QString());
         else
             server.replies.removeFirst();
         const auto before = accounts->currentUser();
@@ -800,9 +814,11 @@ private Q_SLOTS:
         clock.start();
         QString message;
         if (signedIn && kind != QLatin1String("closed"))
-            QCOMPARE(codeOf(accounts->updateDisplayName(QStringLiteral("X")), &message), code);
+            QCOMPARE(codeOf(Failure::Domain::Auth, accounts->updateDisplayName(QStringLiteral("X")), &message), code);
         else
-            QCOMPARE(codeOf(accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword), &message), code);
+            QCOMPARE(codeOf(Failure::Domain::Auth, accounts->signIn(QStringLiteral("fake@brivane.test"), kPassword),
+                            &message),
+                     code);
         QVERIFY2(clock.elapsed() < 5000, "no hang");
         if (code == QLatin1String("internal-error"))
             QCOMPARE(message, QStringLiteral("The server's answer could not be read."));
@@ -822,7 +838,7 @@ private Q_SLOTS:
         QStringList messages;
         const auto attempt = [&](auto &&task) {
             QString message;
-            codeOf(std::move(task), &message);
+            codeOf(Failure::Domain::Auth, std::move(task), &message);
             messages.append(message);
         };
         LogCapture log;

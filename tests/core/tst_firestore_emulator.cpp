@@ -4,6 +4,7 @@
 // pass on. What the emulator cannot show (time-outs, cut or malformed
 // answers, server errors) is tested on a loopback server in
 // tst_firestore_rest.
+#include "support/failure_code.h"
 #include "support/emulator_fixture.h"
 
 #include "backends/http_client.h"
@@ -19,19 +20,6 @@
 namespace {
 
 const QString kOperator = QStringLiteral("operatorEnterprise01");
-
-template <typename T>
-QString codeOf(QCoro::Task<T> &&task, QString *text = nullptr)
-{
-    try {
-        await(std::move(task));
-    } catch (const Failure &f) {
-        if (text)
-            *text = f.text();
-        return f.code().isEmpty() ? QStringLiteral("(no code)") : f.code();
-    }
-    return QString();
-}
 
 // The value with its maps' keys in order, at every depth (the database
 // answers with its own key order).

@@ -3,6 +3,7 @@
 // the requests each operation sends, error codes, bad answers, transactions.
 #include "backends/cloud/firestore_rest_database.h"
 #include "services/firestore_service.h"
+#include "support/failure_code.h"
 #include "support/local_http_server.h"
 #include "support/test_backends.h"
 
@@ -43,16 +44,6 @@ struct Fixture {
         db = std::make_unique<FirestoreRestDatabase>(settings, accounts);
     }
 };
-
-QString codeOf(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const Failure &f) {
-        return f.code();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "backends/embedded/folder_image_host.h"
 #include "backends/embedded/folder_storage.h"
 
+#include "support/failure_code.h"
 #include "support/test_backends.h"
 
 #include <QCoroTask>
@@ -20,20 +21,6 @@
 #include <exception>
 
 namespace {
-
-// The code of the storage failure a task ends with; empty when it succeeds.
-template <typename T>
-QString codeOf(QCoro::Task<T> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const Failure &f) {
-        if (f.domain() != Failure::Domain::Storage)
-            return QStringLiteral("not a storage failure: ") + f.code();
-        return f.code();
-    }
-    return QString();
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -65,28 +52,29 @@ private Q_SLOTS:
     {
         FolderStorage storage(root(), kBucket);
         const QByteArray pdf = QByteArray("%PDF-1.7\n\0\xff binary", 19);
-        QCOMPARE(codeOf(storage.put(kKey, pdf)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.put(kKey, pdf)), QString());
         const QString stored = root() + u'/' + kBucket + u'/' + kKey;
         QCOMPARE(readFile(stored), pdf);
 
         // The copy goes into folders that do not exist yet.
         const QString copy = m_dir->filePath(QStringLiteral("export/sub/copy.pdf"));
-        QCOMPARE(codeOf(storage.download(kKey, copy)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.download(kKey, copy)), QString());
         QCOMPARE(readFile(copy), pdf);
 
         // A second put never replaces the object; a download replaces the
         // copy.
-        QCOMPARE(codeOf(storage.put(kKey, "%PDF-1.7 second version")), QStringLiteral("already-exists"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.put(kKey, "%PDF-1.7 second version")),
+                 QStringLiteral("already-exists"));
         QCOMPARE(readFile(stored), pdf);
         QFile::resize(copy, 3);
-        QCOMPARE(codeOf(storage.download(kKey, copy)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.download(kKey, copy)), QString());
         QCOMPARE(readFile(copy), pdf);
         QCOMPARE(QDir(QFileInfo(stored).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QFileInfo(stored).fileName()}); // no file of the refused write is left
 
-        QCOMPARE(codeOf(storage.remove(kKey)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.remove(kKey)), QString());
         QVERIFY(!QFile::exists(stored));
-        QCOMPARE(codeOf(storage.download(kKey, copy)), QStringLiteral("not-found"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.download(kKey, copy)), QStringLiteral("not-found"));
         QCOMPARE(readFile(copy), pdf); // a failed download leaves the file alone
     }
 
@@ -103,13 +91,15 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
         file.close();
 
-        QCOMPARE(codeOf(storage.putFile(kKey, source)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.putFile(kKey, source)), QString());
         const QString stored = root() + u'/' + kBucket + u'/' + kKey;
         QCOMPARE(readFile(stored), pdf);
-        QCOMPARE(codeOf(storage.putFile(kKey, source)), QStringLiteral("already-exists"));
-        QCOMPARE(codeOf(storage.putFile(QStringLiteral("DocumentsOfficiels/P1/2.pdf"), m_dir->filePath("none"))),
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.putFile(kKey, source)), QStringLiteral("already-exists"));
+        QCOMPARE(codeOf(Failure::Domain::Storage,
+                        storage.putFile(QStringLiteral("DocumentsOfficiels/P1/2.pdf"), m_dir->filePath("none"))),
                  QStringLiteral("unknown"));
-        QCOMPARE(codeOf(storage.putFile(QStringLiteral("../out.pdf"), source)), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.putFile(QStringLiteral("../out.pdf"), source)),
+                 QStringLiteral("invalid-argument"));
         QCOMPARE(readFile(stored), pdf);
         QCOMPARE(QDir(QFileInfo(stored).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QFileInfo(stored).fileName()});
@@ -159,7 +149,7 @@ private Q_SLOTS:
             left << path;
         }
         FolderStorage storage(root(), kBucket);
-        QCOMPARE(codeOf(storage.put(kKey, "x")), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.put(kKey, "x")), QString());
         QCOMPARE(readFile(bucket + u'/' + kKey), QByteArray("x"));
         qsizetype remaining = 0;
         for (const QString &path : left)
@@ -170,14 +160,16 @@ private Q_SLOTS:
     void missingObjects()
     {
         FolderStorage storage(root(), kBucket);
-        QCOMPARE(codeOf(storage.remove(QStringLiteral("Nothing/here.pdf"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.remove(QStringLiteral("Nothing/here.pdf"))), QString());
         const QString target = m_dir->filePath(QStringLiteral("never.pdf"));
-        QCOMPARE(codeOf(storage.download(QStringLiteral("Nothing/here.pdf"), target)), QStringLiteral("not-found"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.download(QStringLiteral("Nothing/here.pdf"), target)),
+                 QStringLiteral("not-found"));
         QVERIFY(!QFile::exists(target));
-        QCOMPARE(codeOf(storage.openableAddress(QStringLiteral("Nothing/here.pdf"))), QStringLiteral("not-found"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.openableAddress(QStringLiteral("Nothing/here.pdf"))),
+                 QStringLiteral("not-found"));
         // A folder is not an object.
-        QCOMPARE(codeOf(storage.put(kKey, "x")), QString());
-        QCOMPARE(codeOf(storage.download(QStringLiteral("DocumentsOfficiels/P1"), target)),
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.put(kKey, "x")), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.download(QStringLiteral("DocumentsOfficiels/P1"), target)),
                  QStringLiteral("not-found"));
     }
 
@@ -204,11 +196,11 @@ private Q_SLOTS:
         // the temporary folder, where a stray file would show.
         FolderStorage storage(root() + QStringLiteral("/inner"), kBucket);
         const QString target = m_dir->filePath(QStringLiteral("target.pdf"));
-        QCOMPARE(codeOf(storage.put(key, "escaped")), QStringLiteral("invalid-argument"));
-        QCOMPARE(codeOf(storage.download(key, target)), QStringLiteral("invalid-argument"));
-        QCOMPARE(codeOf(storage.remove(key)), QStringLiteral("invalid-argument"));
-        QCOMPARE(codeOf(storage.downloadAddress(key)), QStringLiteral("invalid-argument"));
-        QCOMPARE(codeOf(storage.openableAddress(key)), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.put(key, "escaped")), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.download(key, target)), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.remove(key)), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.downloadAddress(key)), QStringLiteral("invalid-argument"));
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.openableAddress(key)), QStringLiteral("invalid-argument"));
 
         QDirIterator files(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
         QVERIFY2(!files.hasNext(), qPrintable(files.hasNext() ? files.next() : QString()));
@@ -243,7 +235,7 @@ private Q_SLOTS:
     {
         FolderStorage storage(root(), kBucket);
         const QString key = QStringLiteral("Devis/Été 2024.pdf");
-        QCOMPARE(codeOf(storage.put(key, "devis")), QString());
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.put(key, "devis")), QString());
         const QUrl url(await(storage.openableAddress(key)));
         QVERIFY(url.isLocalFile());
         QCOMPARE(readFile(url.toLocalFile()), QByteArray("devis"));

@@ -4,7 +4,7 @@
 #include "base/failure.h"
 #include "backends/embedded/local_accounts.h"
 #include "services/auth_service.h"
-#include "support/accounts_failures.h"
+#include "support/failure_code.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
 
@@ -119,7 +119,9 @@ private Q_SLOTS:
     void signUpThenSignInCaseInsensitively()
     {
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
-        QCOMPARE(codeOf(m_accounts->signUp(QStringLiteral("  Alice@Example.COM "), kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->signUp(QStringLiteral("  Alice@Example.COM "), kAlicePassword)),
+                 QString());
         QCOMPARE(changes.count(), 1);
         const auto user = m_accounts->currentUser();
         QVERIFY(user);
@@ -128,11 +130,12 @@ private Q_SLOTS:
         QCOMPARE(user->displayName, std::nullopt);
         QVERIFY(storedHash(user->uid).startsWith(QLatin1String("$argon2id$")));
 
-        QCOMPARE(codeOf(m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
         QCOMPARE(changes.count(), 2);
 
-        QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral("ALICE@example.com"), kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(QStringLiteral("ALICE@example.com"), kAlicePassword)),
+                 QString());
         QCOMPARE(m_accounts->currentUser(), user);
         QCOMPARE(changes.count(), 3);
     }
@@ -143,7 +146,7 @@ private Q_SLOTS:
         // only once the event loop has turned.
         auto task = m_accounts->signUp(kAlice, kAlicePassword);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
-        QCOMPARE(codeOf(std::move(task)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, std::move(task)), QString());
         QVERIFY(m_accounts->currentUser());
     }
 
@@ -225,17 +228,17 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, code);
 
-        QCOMPARE(codeOf(m_accounts->createUserApart(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->createUserApart(kAlice, kAlicePassword)), QString());
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
         QString actual;
         if (operation == QLatin1String("signIn"))
-            actual = codeOf(m_accounts->signIn(email, password));
+            actual = codeOf(Failure::Domain::Auth, m_accounts->signIn(email, password));
         else if (operation == QLatin1String("signUp"))
-            actual = codeOf(m_accounts->signUp(email, password));
+            actual = codeOf(Failure::Domain::Auth, m_accounts->signUp(email, password));
         else if (operation == QLatin1String("createUserApart"))
-            actual = codeOf(m_accounts->createUserApart(email, password));
+            actual = codeOf(Failure::Domain::Auth, m_accounts->createUserApart(email, password));
         else
-            actual = codeOf(m_accounts->sendPasswordResetEmail(email));
+            actual = codeOf(Failure::Domain::Auth, m_accounts->sendPasswordResetEmail(email));
         QCOMPARE(actual, code);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
         QCOMPARE(changes.count(), 0);
@@ -251,7 +254,7 @@ private Q_SLOTS:
 
     void sessionIsRememberedBetweenRuns()
     {
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, kAlicePassword)), QString());
         const auto alice = m_accounts->currentUser();
 
         // The restored user is known at once; the startup signal comes on
@@ -269,12 +272,12 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QVERIFY(!await(m_accounts->idToken()).isEmpty());
 
-        QCOMPARE(codeOf(m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
         reopen(true);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
 
         // A remembered account that has since disappeared is not restored.
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, kAlicePassword)), QString());
         execSql(QStringLiteral("DELETE FROM accounts"));
         reopen(true);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
@@ -282,67 +285,81 @@ private Q_SLOTS:
 
     void passwordChangeAfterReauthentication()
     {
-        QCOMPARE(codeOf(m_accounts->reauthenticate(kAlice, kAlicePassword)), QStringLiteral("no-current-user"));
-        QCOMPARE(codeOf(m_accounts->updatePassword(QStringLiteral("whatever1"))), QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->reauthenticate(kAlice, kAlicePassword)),
+                 QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QStringLiteral("whatever1"))),
+                 QStringLiteral("no-current-user"));
 
-        QCOMPARE(codeOf(m_accounts->createUserApart(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->createUserApart(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
                  QString());
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
-        QCOMPARE(codeOf(m_accounts->reauthenticate(kAlice, QStringLiteral("not-the-one"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->reauthenticate(kAlice, QStringLiteral("not-the-one"))),
                  QStringLiteral("wrong-password"));
-        QCOMPARE(codeOf(m_accounts->reauthenticate(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->reauthenticate(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
                  QStringLiteral("user-mismatch"));
-        QCOMPARE(codeOf(m_accounts->reauthenticate(QStringLiteral(" Alice@EXAMPLE.com"), kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->reauthenticate(QStringLiteral(" Alice@EXAMPLE.com"), kAlicePassword)),
+                 QString());
 
-        QCOMPARE(codeOf(m_accounts->updatePassword(QStringLiteral("short"))), QStringLiteral("weak-password"));
-        QCOMPARE(codeOf(m_accounts->updatePassword(QStringLiteral("new-alice-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QStringLiteral("short"))),
+                 QStringLiteral("weak-password"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QStringLiteral("new-alice-secret"))),
+                 QString());
         QVERIFY(m_accounts->currentUser());
 
-        QCOMPARE(codeOf(m_accounts->signOut()), QString());
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("invalid-credential"));
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("new-alice-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, kAlicePassword)),
+                 QStringLiteral("invalid-credential"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, QStringLiteral("new-alice-secret"))),
+                 QString());
         // The other account kept its own password.
-        QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->signIn(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
                  QString());
     }
 
     void displayNameIsKeptWithTheAccount()
     {
-        QCOMPARE(codeOf(m_accounts->updateDisplayName(QStringLiteral("Alice"))), QStringLiteral("no-current-user"));
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
-        QCOMPARE(codeOf(m_accounts->updateDisplayName(QStringLiteral("Alice Éloïse Martin"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QStringLiteral("Alice"))),
+                 QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QStringLiteral("Alice Éloïse Martin"))),
+                 QString());
         QCOMPARE(m_accounts->currentUser()->displayName, std::optional<QString>(QStringLiteral("Alice Éloïse Martin")));
 
         reopen(true);
         QCOMPARE(m_accounts->currentUser()->displayName, std::optional<QString>(QStringLiteral("Alice Éloïse Martin")));
 
-        QCOMPARE(codeOf(m_accounts->updateDisplayName(QString())), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QString())), QString());
         reopen();
         QCOMPARE(m_accounts->currentUser()->displayName, std::nullopt);
     }
 
     void deletingTheCurrentUser()
     {
-        QCOMPARE(codeOf(m_accounts->deleteCurrentUser()), QStringLiteral("no-current-user"));
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteCurrentUser()), QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, kAlicePassword)), QString());
         const QString oldUid = signedInUid();
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
 
-        QCOMPARE(codeOf(m_accounts->deleteCurrentUser()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteCurrentUser()), QString());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("invalid-credential"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, kAlicePassword)),
+                 QStringLiteral("invalid-credential"));
         reopen();
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
 
         // The address is free again, for a new account.
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, QStringLiteral("second-life"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, QStringLiteral("second-life"))), QString());
         QVERIFY(signedInUid() != oldUid);
     }
 
     void accountsCreatedApartLeaveTheSessionAlone()
     {
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, kAlicePassword)), QString());
         const auto alice = m_accounts->currentUser();
         const QString token = await(m_accounts->idToken());
         QSignalSpy changes(m_accounts.get(), &AccountsBackend::authStateChanged);
@@ -358,19 +375,22 @@ private Q_SLOTS:
         reopen();
         QCOMPARE(m_accounts->currentUser(), alice);
 
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, QStringLiteral("bob@example.com"),
-                                                    QStringLiteral("wrong-one"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteUserApart(bobUid, QStringLiteral("bob@example.com"),
+                                                                           QStringLiteral("wrong-one"))),
                  QStringLiteral("wrong-password"));
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, kAlice, kAlicePassword)), QStringLiteral("user-mismatch"));
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(QStringLiteral("nobody"), kAlice, kAlicePassword)),
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteUserApart(bobUid, kAlice, kAlicePassword)),
+                 QStringLiteral("user-mismatch"));
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->deleteUserApart(QStringLiteral("nobody"), kAlice, kAlicePassword)),
                  QStringLiteral("user-not-found"));
         QSignalSpy later(m_accounts.get(), &AccountsBackend::authStateChanged);
-        QCOMPARE(codeOf(m_accounts->deleteUserApart(bobUid, QStringLiteral("BOB@example.com"),
-                                                    QStringLiteral("bob-secret"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->deleteUserApart(bobUid, QStringLiteral("BOB@example.com"),
+                                                                           QStringLiteral("bob-secret"))),
                  QString());
         QCOMPARE(later.count(), 0);
         QCOMPARE(m_accounts->currentUser(), alice);
-        QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->signIn(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret"))),
                  QStringLiteral("invalid-credential"));
     }
 
@@ -382,16 +402,18 @@ private Q_SLOTS:
     {
         const QString bob = QStringLiteral("bob@example.com");
         const QString bobUid = await(m_accounts->createUserApart(bob, QStringLiteral("bob-secret")));
-        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QString());
-        QCOMPARE(codeOf(m_accounts->disableUserApart(bobUid)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->disableUserApart(bobUid)), QString());
         QVERIFY(!storedHash(bobUid).startsWith(u'!')); // the signed-in account itself
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
-        QCOMPARE(codeOf(m_accounts->disableUserApart(bobUid)), QString());
-        QCOMPARE(codeOf(m_accounts->disableUserApart(bobUid)), QString()); // twice is once
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->disableUserApart(bobUid)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->disableUserApart(bobUid)), QString()); // twice is once
         QVERIFY(storedHash(bobUid).startsWith(u'!') && !storedHash(bobUid).startsWith(QStringLiteral("!!")));
-        QCOMPARE(codeOf(m_accounts->signOut()), QString());
-        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("wrong"))), QStringLiteral("invalid-credential"));
-        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("bob-secret"))), QStringLiteral("user-disabled"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(bob, QStringLiteral("wrong"))),
+                 QStringLiteral("invalid-credential"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(bob, QStringLiteral("bob-secret"))),
+                 QStringLiteral("user-disabled"));
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
 
         // A session of bob remembered from before is not restored.
@@ -400,27 +422,30 @@ private Q_SLOTS:
         reopen(true);
         QVERIFY(signedInUid() != bobUid);
 
-        QCOMPARE(codeOf(m_accounts->setPassword(bob, QStringLiteral("new-bob-secret"))), QString());
-        QCOMPARE(codeOf(m_accounts->signIn(bob, QStringLiteral("new-bob-secret"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->setPassword(bob, QStringLiteral("new-bob-secret"))),
+                 QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(bob, QStringLiteral("new-bob-secret"))), QString());
     }
 
     void idTokenIsFreshAtEachSignIn()
     {
-        QCOMPARE(codeOf(m_accounts->idToken()), QStringLiteral("no-current-user"));
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->idToken()), QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, kAlicePassword)), QString());
         const QString first = await(m_accounts->idToken());
         QVERIFY(first.size() >= 32);
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, kAlicePassword)), QString());
         QVERIFY(await(m_accounts->idToken()) != first);
-        QCOMPARE(codeOf(m_accounts->signOut()), QString());
-        QCOMPARE(codeOf(m_accounts->idToken()), QStringLiteral("no-current-user"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->idToken()), QStringLiteral("no-current-user"));
     }
 
     void resetRequestLeavesAMessageInTheOutbox()
     {
         const QString uid = await(m_accounts->createUserApart(kAlice, kAlicePassword));
-        QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(QStringLiteral(" Alice@Example.com "))), QString());
-        QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(kAlice)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->sendPasswordResetEmail(QStringLiteral(" Alice@Example.com "))),
+                 QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->sendPasswordResetEmail(kAlice)), QString());
 
         // Written just after the answer.
         QTRY_COMPARE(QDir(outbox()).entryList(QDir::Files).size(), 2);
@@ -450,9 +475,11 @@ private Q_SLOTS:
     void resetAnswersAlikeForKnownAndUnknown()
     {
         await(m_accounts->createUserApart(kAlice, kAlicePassword));
-        QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(kAlice)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->sendPasswordResetEmail(kAlice)), QString());
         QVERIFY(!QDir(outbox()).exists() || QDir(outbox()).isEmpty()); // the answer came first
-        QCOMPARE(codeOf(m_accounts->sendPasswordResetEmail(QStringLiteral("nobody@example.com"))), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->sendPasswordResetEmail(QStringLiteral("nobody@example.com"))),
+                 QString());
         QTRY_COMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
         drainEvents();
         QCOMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
@@ -469,25 +496,28 @@ private Q_SLOTS:
 
         // Failures further apart than fifteen minutes do not add up.
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))),
+            QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))),
                      QStringLiteral("invalid-credential"));
         clock.advanceMilliseconds(15 * 60 * 1000);
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))), QStringLiteral("invalid-credential"));
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QString());
-        QCOMPARE(codeOf(m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, QStringLiteral("wrong-one"))),
+                 QStringLiteral("invalid-credential"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
 
         // Five failures within fifteen minutes: the sixth attempt is refused,
         // even with the right password; an unknown address alike.
         for (const QString &address : {kAlice, unknown}) {
             for (int i = 0; i < 5; ++i) {
                 clock.advanceMilliseconds(60 * 1000);
-                QCOMPARE(codeOf(m_accounts->signIn(address, QStringLiteral("wrong-one"))),
+                QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(address, QStringLiteral("wrong-one"))),
                          QStringLiteral("invalid-credential"));
             }
         }
-        QCOMPARE(codeOf(m_accounts->signIn(QStringLiteral(" ALICE@example.com"), kAlicePassword)),
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->signIn(QStringLiteral(" ALICE@example.com"), kAlicePassword)),
                  QStringLiteral("too-many-requests"));
-        QCOMPARE(codeOf(m_accounts->signIn(unknown, kAlicePassword)), QStringLiteral("too-many-requests"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(unknown, kAlicePassword)),
+                 QStringLiteral("too-many-requests"));
         QCOMPARE(m_accounts->currentUser(), std::nullopt);
         QCOMPARE(AuthService::errorMessage(Failure::auth("too-many-requests", QString())),
                  QStringLiteral("Too many attempts. Try again later."));
@@ -495,19 +525,22 @@ private Q_SLOTS:
         // Alice's last failure was five minutes before the unknown address's
         // five: fifteen minutes after it, she signs in again.
         clock.advanceMilliseconds(10 * 60 * 1000 - 1);
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QStringLiteral("too-many-requests"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, kAlicePassword)),
+                 QStringLiteral("too-many-requests"));
         clock.advanceMilliseconds(1);
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, kAlicePassword)), QString());
     }
 
     void databaseErrorsBecomeInternalErrors()
     {
-        QCOMPARE(codeOf(m_accounts->signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(kAlice, kAlicePassword)), QString());
         execSql(QStringLiteral("DROP TABLE accounts"));
         QString message;
-        QCOMPARE(codeOf(m_accounts->signIn(kAlice, kAlicePassword), &message), QStringLiteral("internal-error"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(kAlice, kAlicePassword), &message),
+                 QStringLiteral("internal-error"));
         QVERIFY(!message.contains(kAlicePassword));
-        QCOMPARE(codeOf(m_accounts->createUserApart(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret")),
+        QCOMPARE(codeOf(Failure::Domain::Auth,
+                        m_accounts->createUserApart(QStringLiteral("bob@example.com"), QStringLiteral("bob-secret")),
                         &message),
                  QStringLiteral("internal-error"));
         QVERIFY(!message.contains(QLatin1String("bob-secret")));
@@ -521,7 +554,7 @@ private Q_SLOTS:
         QStringList messages;
         const auto attempt = [&](auto &&task) {
             QString message;
-            codeOf(std::move(task), &message);
+            codeOf(Failure::Domain::Auth, std::move(task), &message);
             messages.append(message);
         };
         const qsizetype logStart = loggedLines().size();
@@ -560,10 +593,10 @@ private Q_SLOTS:
     {
         LocalAccounts accounts(*m_store, outbox());
         QCOMPARE(accounts.hashCost(), LocalAccounts::HashCost::Interactive);
-        QCOMPARE(codeOf(accounts.signUp(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, accounts.signUp(kAlice, kAlicePassword)), QString());
         QVERIFY2(storedHash(accounts.currentUser()->uid).startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")),
                  "interactive Argon2id parameters");
-        QCOMPARE(codeOf(accounts.signIn(QStringLiteral("nobody@example.com"), kAlicePassword)),
+        QCOMPARE(codeOf(Failure::Domain::Auth, accounts.signIn(QStringLiteral("nobody@example.com"), kAlicePassword)),
                  QStringLiteral("invalid-credential"));
 
         // The hash runs off the calling thread: its event loop keeps turning
@@ -579,7 +612,7 @@ private Q_SLOTS:
         });
         clock.start();
         ticker.start();
-        QCOMPARE(codeOf(accounts.signIn(kAlice, kAlicePassword)), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, accounts.signIn(kAlice, kAlicePassword)), QString());
         ticker.stop();
         const qint64 total = clock.elapsed();
         QVERIFY2(longest * 2 < total,

@@ -16,6 +16,7 @@
 #include "services/password_reset_command.h"
 #include "shell/auth_wrapper.h"
 #include "shell/login_page_model.h"
+#include "support/failure_code.h"
 #include "support/emulator_fixture.h"
 #include "support/local_http_server.h"
 #include "support/policed_world.h"
@@ -31,17 +32,6 @@
 using Screen = AuthWrapperModel::Screen;
 
 namespace {
-
-template <typename T>
-QString codeOf(QCoro::Task<T> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const Failure &f) {
-        return f.code();
-    }
-    return QString();
-}
 
 FoundersModel::MemberInput founderInput(const QString &email)
 {
