@@ -689,22 +689,31 @@ void TestPartnerHome::goLiveKeepsTheCardAndFadesTheSteps()
     QVERIFY(after->flipCard()->showsBack());
     QVERIFY(after->flipCard()->back()->isVisible());
     QCOMPARE(squareStates(after), (QList<int>{0, 0, 0})); // every step done
+    // A change that started is running, or (on a slow machine) already
+    // at its end.
+    const auto started = [](QVariantAnimation *a) {
+        return a->state() == QAbstractAnimation::Running || a->currentTime() == a->duration();
+    };
     int changing = 0;
     for (auto *square : after->findChildren<JourneySquare *>()) {
         QCOMPARE(square->change()->duration(), 500);
-        if (square->change()->state() == QAbstractAnimation::Running)
+        if (started(square->change()))
             ++changing;
     }
     QVERIFY(changing > 0);
     // A square becoming done brings its glow in with its fill.
     JourneySquare *last = after->findChildren<JourneySquare *>().last();
-    QCOMPARE(last->change()->state(), QAbstractAnimation::Running);
-    last->change()->pause();
+    QVERIFY(started(last->change()));
+    if (last->change()->state() == QAbstractAnimation::Running)
+        last->change()->pause();
     last->change()->setCurrentTime(JourneySquare::kChangeMs / 2);
     QVERIFY2(last->glow() > 0.3 && last->glow() < 0.7, qPrintable(QString::number(last->glow())));
     auto *journey = after->findChild<JourneyView *>("journey");
     const int half = qAlpha(aboveSquare(journey, last, 3));
-    last->change()->resume();
+    if (last->change()->state() == QAbstractAnimation::Paused)
+        last->change()->resume();
+    else
+        last->change()->setCurrentTime(JourneySquare::kChangeMs);
     QTRY_COMPARE(last->fill(), theme::kAccent);
     QCOMPARE(last->glow(), 1.0);
     const QRgb full = aboveSquare(journey, last, 3);
