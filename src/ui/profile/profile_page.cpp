@@ -1,6 +1,7 @@
 #include "profile/profile_page.h"
 
 #include "base/formatting.h"
+#include "kit/elided_label.h"
 #include "kit/busy_dialog.h"
 #include "kit/refresh_button.h"
 #include "kit/remote_picture.h"
@@ -140,23 +141,7 @@ QLabel *clampedLabel(const QString &text, int lines, int width, QWidget *parent)
 {
     auto *l = section::label(QString(), 14, QFont::Normal, theme::kGray500, parent);
     l->setWordWrap(true);
-    const QFontMetrics fm(l->font());
-    QString shown;
-    QString rest = text;
-    for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
-        if (i == lines - 1) {
-            shown += fm.elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        int cut = rest.size();
-        while (cut > 0 && fm.horizontalAdvance(rest.left(cut)) > width) {
-            const qsizetype space = rest.lastIndexOf(u' ', cut - 1);
-            cut = space > 0 ? int(space) : cut - 1;
-        }
-        shown += rest.left(cut) + u'\n';
-        rest = rest.mid(cut).trimmed();
-    }
-    l->setText(shown.trimmed());
+    l->setText(elidedLines(text, QFontMetrics(l->font()), width, lines));
     l->setToolTip(theme::plainTip(text));
     return l;
 }
