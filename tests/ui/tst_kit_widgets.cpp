@@ -95,6 +95,8 @@ private Q_SLOTS:
     void chosenPicturesDecode();
     void longTipsWrap_data();
     void longTipsWrap();
+    void tipsKeepTheirBox_data();
+    void tipsKeepTheirBox();
     void noticeLetsClicksThrough();
     void longNoticeStaysUntilRead_data();
     void longNoticeStaysUntilRead();
@@ -1087,6 +1089,58 @@ void TestKitWidgets::longTipsWrap()
     QVERIFY(tip->height() >= 2 * tip->fontMetrics().height());
     QCOMPARE(shownToolTip(&window), text);
     QToolTip::hideText();
+}
+
+void TestKitWidgets::tipsKeepTheirBox_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("onChild");
+    QTest::newRow("label on a card") << QStringLiteral("color: #0F172A; background: transparent;") << false;
+    QTest::newRow("white label") << QStringLiteral("color: white; background: transparent; border: none;") << false;
+    QTest::newRow("dark bar") << QStringLiteral("background: #0F172A; color: white; border-radius: 12px;") << true;
+}
+
+// Whatever style sheet the widget or its parents carry, its tooltip is the
+// tooltips' box: white, framed, with dark text.
+void TestKitWidgets::tipsKeepTheirBox()
+{
+    QFETCH(QString, sheet);
+    QFETCH(bool, onChild);
+    theme::install();
+    QWidget window;
+    window.resize(600, 300);
+    auto *styled = new QLabel(QStringLiteral("Hébergement et noms…"), &window);
+    styled->setStyleSheet(sheet);
+    styled->setGeometry(20, 20, 300, 60);
+    QWidget *target = styled;
+    if (onChild) {
+        target = new QLabel(QStringLiteral("Nom"), styled);
+        target->setGeometry(10, 10, 100, 30);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString text = QStringLiteral("Hébergement et noms de domaine pour le site vitrine, la messagerie de toute "
+                                        "l'équipe et la sauvegarde mensuelle des données");
+    for (const QString &shown : {QStringLiteral("Court"), theme::plainTip(text)}) {
+        QToolTip::showText(target->mapToGlobal(QPoint(5, 5)), shown, target);
+        QLabel *tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                    return qobject_cast<QLabel *>(w);
+            return static_cast<QLabel *>(nullptr);
+        }()));
+        const QImage box = tip->grab().toImage();
+        QCOMPARE(QColor(box.pixel(box.width() / 2, 2)), QColor(Qt::white));
+        QCOMPARE(QColor(box.pixel(0, box.height() / 2)), theme::kBorder);
+        int darkest = 255;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x)
+                darkest = qMin(darkest, qGray(box.pixel(x, y)));
+        QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
+        QToolTip::hideText();
+        QTRY_VERIFY(!tip->isVisible());
+    }
 }
 
 // A notice over a button lets the button's click through; a notice's own

@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QImageReader>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QHBoxLayout>
@@ -78,6 +79,45 @@ QString hexAlpha(const QColor &color, int alpha)
     return seen.name(QColor::HexArgb).toUpper();
 }
 
+namespace {
+
+// The tooltips' box: dark text on white, framed.
+QString tipDeclarations()
+{
+    return QStringLiteral("color: %1; background: white; border: 1px solid %2; border-radius: 0px; padding: 4px 6px;")
+        .arg(hex(kText), hex(kBorder));
+}
+
+// Qt makes a tooltip a child window of the widget it is for, so the
+// widget's style sheet and its parents' reach the tooltip too, before the
+// application's: a "background: transparent" meant for a label would make
+// its tooltips see-through (black where no compositor draws them), and its
+// colour would colour them. Set on the application, this gives every
+// tooltip the tooltips' rules as its own, which win over any it inherits
+// (without a selector: Qt matches a tooltip as QToolTip, not as the label
+// it is).
+class TipStyle : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Qt sets the tooltip a style sheet of its own (an empty one) each
+        // time it places it, then measures it: the rules go back in its
+        // place before that.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+            auto *label = qobject_cast<QLabel *>(watched);
+            if (label && label->windowType() == Qt::ToolTip) {
+                static const QString rules = tipDeclarations();
+                if (label->styleSheet() != rules)
+                    label->setStyleSheet(rules);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 bool install()
 {
     bool ok = true;
@@ -93,8 +133,10 @@ bool install()
     useFrenchLocale();
     loadQtFrench();
     static const bool styled = [] {
-        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
             app->setStyleSheet(applicationStyleSheet());
+            app->installEventFilter(new TipStyle(app));
+        }
         return true;
     }();
     Q_UNUSED(styled);
@@ -125,8 +167,8 @@ QString applicationStyleSheet()
                "QCheckBox::indicator:checked { background: %3; border-color: %3; image: url(:/kit/check.svg); }"
                "QCheckBox::indicator:disabled { background: %4; border-color: %5; }"
                "QCheckBox::indicator:checked:disabled { background: %2; border-color: %2; }"
-               "QToolTip { color: %6; background: white; border: 1px solid %5; padding: 4px 6px; }")
-        .arg(hex(kSlate300), hex(kSlate400), hex(kAccent), hex(kSlate100), hex(kBorder), hex(kText));
+               "QToolTip { %6 }")
+        .arg(hex(kSlate300), hex(kSlate400), hex(kAccent), hex(kSlate100), hex(kBorder), tipDeclarations());
 }
 
 bool loadQtFrench()
