@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 
 using namespace distribution;
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void unreadableAmountFails();
     void readsGiveUpAfterTheirLimit();
     void ringUnderThePointer();
+    void namesLeaveTheTipToTheirLine();
     void paymentBar();
     void exportWritesAndOpens();
     void exportFailureIsTold();
@@ -427,6 +429,35 @@ void TestDistributionsPage::ringUnderThePointer()
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(ring, &leave);
     QCOMPARE(ring->hoveredPart(), std::nullopt);
+}
+
+// Hovering a name in the legend, the flow, the checks or the founders'
+// split shows its line's tooltip, which gives the figures with the name.
+void TestDistributionsPage::namesLeaveTheTipToTheirLine()
+{
+    Fixture f;
+    f.enterprise(team());
+    f.add(partnerOf("p1", "Kora", "Kora SARL", 1, {partnerPayment(100000.0, "2025-01-10")}));
+    DistributionsPage page(f.ctx);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY(loaded(page));
+    for (const char *name : {"mixLegend", "flowRow", "checkLine0", "founderRow"}) {
+        QWidget *line = page.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(line && line->toolTip().contains(QStringLiteral(" · ")), name);
+        QLabel *label = nullptr; // the name: the longest text that begins the tooltip
+        for (QLabel *l : line->findChildren<QLabel *>())
+            if (line->toolTip().startsWith(l->text()) && (!label || l->text().size() > label->text().size()))
+                label = l;
+        QVERIFY2(label && label->text().size() > 1, name);
+        const QPoint at = label->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &help);
+        QTRY_COMPARE(QToolTip::text(), line->toolTip());
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
 }
 
 void TestDistributionsPage::paymentBar()

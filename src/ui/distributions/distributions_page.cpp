@@ -54,6 +54,15 @@ QLabel *nameText(const QString &value, int size, QFont::Weight weight, const QCo
     return new ElidedLabel(value, size, weight, colour);
 }
 
+// The name that begins its line's tooltip: it leaves the tooltip to the
+// line, which gives the figures too.
+QLabel *lineName(const QString &value, int size, QFont::Weight weight, const QColor &colour)
+{
+    QLabel *label = nameText(value, size, weight, colour);
+    label->setToolTip(QString());
+    return label;
+}
+
 QLabel *captionText(const QString &value, QWidget *parent = nullptr)
 {
     QLabel *label = section::label(value, 11, QFont::Bold, theme::kMutedText, parent);
@@ -437,7 +446,7 @@ QWidget *DistributionsPage::buildOverview()
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 3, 0, 3);
         lineRow->addWidget(square(partColours()[i]));
-        lineRow->addWidget(nameText(graphicLabel(i), 13, QFont::Medium, theme::kSlate300), 1);
+        lineRow->addWidget(lineName(graphicLabel(i), 13, QFont::Medium, theme::kSlate300), 1);
         lineRow->addWidget(amountText(distribution::money(amounts[i]), 13, theme::kWhite));
         mixTexts->addWidget(line);
     }
@@ -465,7 +474,7 @@ QWidget *DistributionsPage::buildOverview()
         line->setToolTip(theme::plainTip(check.label + QStringLiteral(" · ") + check.value));
         auto *lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 2, 0, 2);
-        lineRow->addWidget(nameText(check.label, 13, QFont::Medium, theme::kSlate700), 1);
+        lineRow->addWidget(lineName(check.label, 13, QFont::Medium, theme::kSlate700), 1);
         const QColor colour = check.passes ? theme::kAccent : theme::kError600;
         QLabel *value = amountText(check.value, 13, colour);
         value->setObjectName(QStringLiteral("checkValue"));
@@ -530,7 +539,7 @@ QWidget *DistributionsPage::buildGrandSplit()
         auto *labels = new QVBoxLayout;
         labels->setSpacing(0);
         const QColor strong = i == ProductShare ? theme::kAccent600 : theme::kText;
-        labels->addWidget(nameText(ringLabel(i), 13, QFont::DemiBold, strong));
+        labels->addWidget(lineName(ringLabel(i), 13, QFont::DemiBold, strong));
         labels->addWidget(nameText(captions[i], 11, QFont::Normal, theme::kMutedText));
         top->addLayout(labels, 1);
         top->addWidget(section::label(percent, 12, QFont::Medium, theme::kMutedText));
@@ -564,7 +573,7 @@ QWidget *DistributionsPage::buildGrandSplit()
         lineRow->addWidget(picture);
         auto *labels = new QVBoxLayout;
         labels->setSpacing(0);
-        labels->addWidget(nameText(name, 13, QFont::DemiBold, theme::kText));
+        labels->addWidget(lineName(name, 13, QFont::DemiBold, theme::kText));
         labels->addWidget(nameText(caption, 11, QFont::Normal, theme::kMutedText));
         lineRow->addLayout(labels, 1);
         QLabel *value = amountText(distribution::money(amount), 13, theme::kText);
