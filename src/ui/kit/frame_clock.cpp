@@ -22,6 +22,8 @@ void FrameClock::setTimeSource(std::function<qint64()> now)
     m_now = std::move(now);
     m_base = at;
     m_runningAt = this->now();
+    if (m_now)
+        m_timer->stop();
 }
 
 qint64 FrameClock::elapsed() const
@@ -64,7 +66,8 @@ void FrameClock::stepNow()
 {
     if (m_state != QAbstractAnimation::Running)
         return;
-    m_timer->start();
+    if (!m_now)
+        m_timer->start();
     step();
 }
 

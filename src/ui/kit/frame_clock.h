@@ -42,7 +42,8 @@ public:
     // widget.
     QObject *runWhileSeen(QWidget *widget);
 
-    // The clock's time in ms; a test gives one that it moves by hand.
+    // The clock's time in ms; a test gives one that it moves by hand, and
+    // the clock then steps only when told (stepNow), never on its own.
     qint64 now() const;
     void setTimeSource(std::function<qint64()> now);
 
