@@ -1054,6 +1054,20 @@ void TestKitWidgets::chosenPicturesDecode()
     QCOMPARE(image.size(), QSize(3, 2));
 }
 
+namespace {
+
+// The tooltip's label on screen, if one shows (Qt makes it a child window
+// of the widget it is for).
+QLabel *shownTipLabel()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+            return qobject_cast<QLabel *>(w);
+    return nullptr;
+}
+
+} // namespace
+
 void TestKitWidgets::longTipsWrap_data()
 {
     QTest::addColumn<QString>("text");
@@ -1079,12 +1093,7 @@ void TestKitWidgets::longTipsWrap()
     window.setToolTip(theme::plainTip(text));
     QToolTip::showText(window.mapToGlobal(QPoint(20, 20)), window.toolTip(), &window);
     QLabel *tip = nullptr;
-    QTRY_VERIFY((tip = [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
-                return qobject_cast<QLabel *>(w);
-        return static_cast<QLabel *>(nullptr);
-    }()));
+    QTRY_VERIFY((tip = shownTipLabel()));
     QVERIFY2(tip->width() <= theme::kTipWidth + 40, qPrintable(QString::number(tip->width())));
     QVERIFY(tip->height() >= 2 * tip->fontMetrics().height());
     QCOMPARE(shownToolTip(&window), text);
@@ -1124,12 +1133,7 @@ void TestKitWidgets::tipsKeepTheirBox()
     for (const QString &shown : {QStringLiteral("Court"), theme::plainTip(text)}) {
         QToolTip::showText(target->mapToGlobal(QPoint(5, 5)), shown, target);
         QLabel *tip = nullptr;
-        QTRY_VERIFY((tip = [] {
-            for (QWidget *w : QApplication::allWidgets())
-                if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
-                    return qobject_cast<QLabel *>(w);
-            return static_cast<QLabel *>(nullptr);
-        }()));
+        QTRY_VERIFY((tip = shownTipLabel()));
         const QImage box = tip->grab().toImage();
         QCOMPARE(QColor(box.pixel(box.width() / 2, 2)), QColor(Qt::white));
         QCOMPARE(QColor(box.pixel(0, box.height() / 2)), theme::kBorder);
@@ -1215,7 +1219,7 @@ void TestKitWidgets::longNoticeStaysUntilRead()
 
 // A frame clock steps its animation from a time of its own, which stops
 // while it is paused and wraps at the end of each loop; Qt's animation
-// timer never drives the animation.
+// timer never drives the animation, nor its own frames a time moved by hand.
 void TestKitWidgets::frameClockStepsOnItsOwnTime()
 {
     QObject owner;
@@ -1233,6 +1237,8 @@ void TestKitWidgets::frameClockStepsOnItsOwnTime()
     clock.start();
     QCOMPARE(steps, 1); // a first step at once
     QCOMPARE(loop->currentValue().toDouble(), 0.0);
+    QTest::qWait(4 * clock.frameMs()); // moved by hand: no step on its own
+    QCOMPARE(steps, 1);
     now += 250;
     clock.stepNow();
     QCOMPARE(loop->currentValue().toDouble(), 0.25);
