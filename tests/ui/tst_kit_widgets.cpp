@@ -1142,8 +1142,8 @@ void TestKitWidgets::tipsKeepTheirBox()
             for (int x = 0; x < box.width(); ++x)
                 darkest = qMin(darkest, qGray(box.pixel(x, y)));
         QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
-        QToolTip::hideText();
-        QTRY_VERIFY(!tip->isVisible());
+        QToolTip::hideText(); // the tooltip's label goes too
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 }
 
