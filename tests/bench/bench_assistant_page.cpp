@@ -13,6 +13,7 @@
 #include "support/local_http_server.h"
 #include "support/page_fixture.h"
 #include "support/timing.h"
+#include "support/markdown_samples.h"
 #include "bench_answers.h"
 
 #include <QApplication>
@@ -330,16 +331,7 @@ int checks()
             qWarning("FAIL: %s", qPrintable(what));
         }
     };
-    QStringList lines;
-    for (int i = 0; i < 250; ++i)
-        lines << "## Section"
-              << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)"
-              << "| A | B | C |"
-              << "|---|---|---|"
-              << "| 1 | **2** | [[icon:folder]] |"
-              << "- point"
-              << "1. item"
-              << "";
+    const QStringList lines = mixedMarkdownLines();
     const QString answer = lines.join('\n');
     QElapsedTimer timer;
     timer.start();

@@ -3,6 +3,7 @@
 // Run: build/tests/bench_markdown
 #include "rules/assistant_markdown.h"
 #include "support/timing.h"
+#include "support/markdown_samples.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -20,16 +21,7 @@ private Q_SLOTS:
 
 void BenchMarkdown::parsesALongAnswer()
 {
-    QStringList lines;
-    for (int i = 0; i < 250; ++i)
-        lines << "## Section"
-              << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)"
-              << "| A | B | C |"
-              << "|---|---|---|"
-              << "| 1 | **2** | [[icon:folder]] |"
-              << "- point"
-              << "1. item"
-              << "";
+    const QStringList lines = mixedMarkdownLines();
     const QString text = lines.join('\n');
     parseBlocks(text); // the patterns are compiled on first use
     // The best of five parses: one run can lose its core to another process

@@ -1,4 +1,5 @@
 #include "rules/assistant_markdown.h"
+#include "support/markdown_samples.h"
 
 #include <QTest>
 
@@ -251,16 +252,7 @@ void TestAssistantMarkdown::tableWidths()
 
 void TestAssistantMarkdown::largeAnswers()
 {
-    QStringList lines;
-    for (int i = 0; i < 250; ++i)
-        lines << "## Section"
-              << "Texte **gras** et *italique* avec `code` et [lien](https://a.b)"
-              << "| A | B | C |"
-              << "|---|---|---|"
-              << "| 1 | **2** | [[icon:folder]] |"
-              << "- point"
-              << "1. item"
-              << "";
+    const QStringList lines = mixedMarkdownLines();
     const QString text = lines.join('\n');
     QCOMPARE(lines.size(), 2000);
     // Its time is bench_markdown's.
