@@ -12,6 +12,7 @@
 #include "shell/login_page.h"
 #include "shell/login_widgets.h"
 #include "shell/main_window.h"
+#include "support/full_disk.h"
 #include "support/test_backends.h"
 #include "kit/frame_clock.h"
 #include "kit/theme.h"
@@ -149,13 +150,19 @@ QStringList noticeTexts(QWidget *window)
 class TestLoginPage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { theme::install(); }
+    void initTestCase()
+    {
+        theme::install();
+        FullDisk::install();
+    }
 
     void fieldRules_data();
     void fieldRules();
     void accountErrorsShowTheirTextAlone_data();
     void accountErrorsShowTheirTextAlone();
     void signInReportsAccountKind();
+    void signInOnAFullDisk_data();
+    void signInOnAFullDisk();
     void signUpCreatesEnterpriseBeforeGateDecides();
     void firstSignUpCreatesTheOperatorEnterprise();
     void firstRunOnTheInstalledServices();
@@ -304,6 +311,42 @@ void TestLoginPage::signInReportsAccountKind()
     QCOMPARE(successes.at(0).at(0).toString(), QStringLiteral("Signed in successfully!"));
     QCOMPARE(signedIn.size(), 1);
     QCOMPARE(signedIn.at(0).at(0).toBool(), true); // a self-registered enterprise is a partner account
+    QVERIFY(!m.isBusy());
+}
+
+// The disk filled up after the start: the session cannot be remembered,
+// but a right password still opens it, as a plain success; a wrong one is
+// still refused.
+void TestLoginPage::signInOnAFullDisk_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("right password") << kPassword << QString();
+    QTest::newRow("wrong password") << "wrong99" << kRejectedCredential;
+}
+
+void TestLoginPage::signInOnAFullDisk()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, error);
+    Fixture f;
+    f.addAccount(kKnown, true);
+    LoginPageModel m(f.ctx);
+    f.fill(m, false, QString(), kKnown, password, QString());
+    QSignalSpy errors(&m, &LoginPageModel::errorNotice);
+    QSignalSpy successes(&m, &LoginPageModel::successNotice);
+    QSignalSpy signedIn(&m, &LoginPageModel::signedIn);
+
+    FullDisk full;
+    await(m.submit());
+
+    QCOMPARE(m.lastError(), error);
+    QCOMPARE(errors.size(), error.isEmpty() ? 0 : 1);
+    QCOMPARE(f.auth->isSignedIn(), error.isEmpty());
+    QCOMPARE(signedIn.size(), error.isEmpty() ? 1 : 0);
+    QCOMPARE(successes.size(), error.isEmpty() ? 1 : 0);
+    if (error.isEmpty())
+        QCOMPARE(successes.at(0).at(0).toString(), QStringLiteral("Signed in successfully!"));
     QVERIFY(!m.isBusy());
 }
 

@@ -45,11 +45,30 @@ bool diskFull(const QString &path)
     return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kFullBelowBytes;
 }
 
+// The database's primary result code (SQLite's, without its extended part),
+// or -1 when the error carries none.
+int primaryCode(const QSqlError &error)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    return known ? code & 0xff : -1;
+}
+
+constexpr int kSqliteIoError = 10, kSqliteCorrupt = 11, kSqliteFull = 13, kSqliteNotADatabase = 26;
+
+// A write refused for want of room: the database says so, or the disk
+// could not be written and has (almost) no room left.
+bool fullDiskError(const QString &path, const QSqlError &error)
+{
+    const int primary = primaryCode(error);
+    return primary == kSqliteFull || (primary == kSqliteIoError && diskFull(path));
+}
+
+const QString kDiskIsFull = QStringLiteral("Le disque qui contient les données de l'application est plein");
+
 [[noreturn]] void fullDisk(const QString &path)
 {
-    fail(onItsOwnLine(QStringLiteral("Le disque qui contient les données de l'application est plein : elles ne "
-                                     "peuvent pas être ouvertes."),
-                      path,
+    fail(onItsOwnLine(kDiskIsFull + QStringLiteral(" : elles ne peuvent pas être ouvertes."), path,
                       QStringLiteral("Libérez de la place sur ce disque, puis relancez l'application. ") + kUntouched));
 }
 
@@ -58,15 +77,12 @@ bool diskFull(const QString &path)
 // keep it from being read or written.
 [[noreturn]] void refuseOpening(const QString &path, const QSqlError &error)
 {
-    bool known = false;
-    const int code = error.nativeErrorCode().toInt(&known);
-    const int primary = code & 0xff;
-    constexpr int kCorrupt = 11, kFull = 13, kNotADatabase = 26;
-    if (known && (primary == kCorrupt || primary == kNotADatabase))
+    const int primary = primaryCode(error);
+    if (primary == kSqliteCorrupt || primary == kSqliteNotADatabase)
         damaged(path, error.text());
     qWarning().noquote() << QStringLiteral("Data file %1 cannot be opened: %2 (code %3)")
                                 .arg(path, error.text(), error.nativeErrorCode());
-    if ((known && primary == kFull) || diskFull(path))
+    if (primary == kSqliteFull || diskFull(path))
         fullDisk(path);
     fail(onItsOwnLine(
         QStringLiteral("Le fichier de données de l'application ne peut pas être lu ou écrit sur ce disque :"), path,
@@ -304,7 +320,21 @@ void EmbeddedStore::failed(const QSqlError &error)
 {
     if (m_opening)
         refuseOpening(m_path, error);
-    fail(QStringLiteral("Database error: %1").arg(error.text()));
+    throw failureOf(error);
+}
+
+Failure EmbeddedStore::failureOf(const QSqlError &error) const
+{
+    // The database's own words go to the log; the driver's (which Qt
+    // translates) are left out of the text, which a page shows after its
+    // own phrase and the operation's.
+    qWarning().noquote()
+        << QStringLiteral("Data file %1: %2 (code %3)").arg(m_path, error.databaseText(), error.nativeErrorCode());
+    if (fullDiskError(m_path, error))
+        return Failure::database(QStringLiteral("unavailable"),
+                                 kDiskIsFull + QStringLiteral(". Libérez de la place sur ce disque, puis réessayez."));
+    const QString cause = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    return Failure::database(QStringLiteral("unavailable"), QStringLiteral("Database error: ") + cause);
 }
 
 void EmbeddedStore::begin() { exec(QStringLiteral("BEGIN IMMEDIATE")); }

@@ -9,6 +9,7 @@
 // below (prepare, exec, begin, ...) are for use inside such work only.
 #pragma once
 
+#include "base/failure.h"
 #include "base/worker_thread.h"
 
 #include <QSqlDatabase>
@@ -81,6 +82,10 @@ public:
     // database's message when it fails.
     void exec(QSqlQuery &query);
     void exec(const QString &sql);
+    // The failure raised for a query that failed, its text clean of the
+    // driver's words: a French sentence when the disk is full, else
+    // "Database error: " and the database's message.
+    Failure failureOf(const QSqlError &error) const;
 
     void begin(); // BEGIN IMMEDIATE
     void commit();

@@ -271,7 +271,7 @@ QCoro::Task<LocalAccounts::Account> LocalAccounts::createAccount(QString email, 
             return true;
         if (accountByEmail(normalized))
             return false;
-        fail("internal-error", QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        fail("internal-error", m_store.failureOf(q.lastError()).message());
     };
     const bool inserted = co_await onStore(insert);
     if (!inserted)
@@ -288,7 +288,13 @@ QCoro::Task<void> LocalAccounts::startSession(Account account)
         q.addBindValue(uid);
         m_store.exec(q);
     };
-    co_await onStore(remember);
+    // The password is proved: the session opens even when it cannot be
+    // remembered (a full disk), and then lasts for this run only.
+    try {
+        co_await onStore(remember);
+    } catch (const Failure &e) {
+        qWarning().noquote() << "Accounts: the session cannot be remembered for the next start:" << e.message();
+    }
     m_current = userOf(account);
     m_token = newToken();
 }
