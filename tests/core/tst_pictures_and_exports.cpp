@@ -1,5 +1,6 @@
 // Where pictures may come from, and where exported documents go.
 #include "backends/backends.h"
+#include "backends/embedded/folder_image_host.h"
 #include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
 #include "services/picture_source.h"
@@ -21,6 +22,8 @@ class PicturesAndExportsTest : public QObject {
 private Q_SLOTS:
     void pictureAddresses_data();
     void pictureAddresses();
+    void picturesInAnyDataFolder_data();
+    void picturesInAnyDataFolder();
     void pictureOverHttp();
     void cleanFileName_data();
     void cleanFileName();
@@ -81,6 +84,80 @@ void PicturesAndExportsTest::pictureAddresses()
         QCOMPARE(picture.bytes, QByteArray("png bytes"));
     else
         QVERIFY(picture.bytes.isEmpty());
+}
+
+// A picture stored by the image host, or by earlier runs (blanks and
+// accents as they are, "#" and "%" escaped), loads from a data folder whatever
+// its name, as the default one ("Brivane Vedureve") has a blank; a file
+// outside the image folder stays refused however its address is spelled.
+void PicturesAndExportsTest::picturesInAnyDataFolder_data()
+{
+    QTest::addColumn<QString>("folder"); // the data folder's name
+    QTest::addColumn<QString>("spelling");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<int>("outcome");
+    const int loaded = int(PictureBytes::Outcome::Loaded);
+    const int refused = int(PictureBytes::Outcome::Refused);
+    const QStringList folders{QStringLiteral("Brivane Vedureve"), QStringLiteral("Thiès"), QStringLiteral("dossier#1"),
+                              QStringLiteral("100%"), QStringLiteral("Épargne #2 à 100 %")};
+    const QList<std::tuple<const char *, bool, int>> spellings{
+        {"uploaded", true, loaded},
+        {"stored by earlier runs", true, loaded},
+        {"beside the image folder", false, refused},
+        {"beside the image folder, escaped", false, refused},
+        {"dot-dot out", false, refused},
+        {"escaped dot-dot out", false, refused},
+        {"escaped slash out", false, refused},
+        {"link leading out", true, refused},
+    };
+    for (const QString &folder : folders) {
+        for (const auto &[spelling, usable, outcome] : spellings)
+            QTest::addRow("%s: %s", qPrintable(folder), spelling)
+                << folder << QString::fromLatin1(spelling) << usable << outcome;
+    }
+}
+
+void PicturesAndExportsTest::picturesInAnyDataFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, spelling);
+    QFETCH(bool, usable);
+    QFETCH(int, outcome);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(folder);
+    FolderImageHost host(root);
+    const std::optional<QString> uploaded = await(host.uploadImage("GIF89a picture"));
+    QVERIFY(uploaded);
+    const QString images = host.localFolder();
+    writeFile(QDir(images).filePath(QStringLiteral("logo.png")), "GIF89a picture");
+    writeFile(QDir(root).filePath(QStringLiteral("secret.txt")), "secret");
+    QVERIFY(QFile::link(QDir(root).filePath(QStringLiteral("secret.txt")), QDir(images).filePath("link.png")));
+
+    // The forms QUrl gives: as earlier runs stored them, and fully escaped.
+    const auto stored = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
+    const auto escaped = [](const QString &path) { return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()); };
+    const QMap<QString, QString> addresses{
+        {QStringLiteral("uploaded"), *uploaded},
+        {QStringLiteral("stored by earlier runs"), stored(QDir(images).filePath(QStringLiteral("logo.png")))},
+        {QStringLiteral("beside the image folder"), stored(QDir(root).filePath(QStringLiteral("secret.txt")))},
+        {QStringLiteral("beside the image folder, escaped"),
+         escaped(QDir(root).filePath(QStringLiteral("secret.txt")))},
+        {QStringLiteral("dot-dot out"), stored(images) + QStringLiteral("/../secret.txt")},
+        {QStringLiteral("escaped dot-dot out"), escaped(images) + QStringLiteral("/%2E%2E/secret.txt")},
+        {QStringLiteral("escaped slash out"), escaped(images) + QStringLiteral("%2F..%2Fsecret.txt")},
+        {QStringLiteral("link leading out"), stored(QDir(images).filePath(QStringLiteral("link.png")))},
+    };
+    const QString address = addresses.value(spelling);
+    QVERIFY(!address.isEmpty());
+
+    QCOMPARE(PictureSource::isUsable(address, images), usable);
+    const PictureBytes picture = await(PictureSource::fetch(address, images, 2000));
+    QCOMPARE(int(picture.outcome), outcome);
+    QCOMPARE(picture.bytes,
+             outcome == int(PictureBytes::Outcome::Loaded) ? QByteArray("GIF89a picture") : QByteArray());
+    // A new upload's address is read as it is by a strict reader as well.
+    if (spelling == QLatin1String("uploaded"))
+        QVERIFY2(QUrl(address, QUrl::StrictMode).isValid(), qPrintable(address));
 }
 
 void PicturesAndExportsTest::pictureOverHttp()

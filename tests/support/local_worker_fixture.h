@@ -7,6 +7,7 @@
 
 #include "backends/embedded/local_website_worker.h"
 #include "services/app_services.h"
+#include "support/test_backends.h"
 
 #include <QTemporaryDir>
 
@@ -45,7 +46,7 @@ public:
 private:
     void open();
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{dataFolderTemplate()};
     InstallationSettings m_settings;
     std::unique_ptr<AppServices> m_services;
     int m_logins = 0;

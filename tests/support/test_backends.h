@@ -10,6 +10,7 @@
 #include "backends/embedded/sqlite_document_database.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -94,8 +95,13 @@ public:
     }
 };
 
+// The template of a test's data folder: beside the blank of the tests'
+// temporary folder (as in the default "Brivane Vedureve"), an accent, "#"
+// and "%", which file addresses must carry.
+inline QString dataFolderTemplate() { return QDir::tempPath() + QStringLiteral("/Données #1 à 100 %-XXXXXX"); }
+
 struct TestBackends {
-    QTemporaryDir dir;
+    QTemporaryDir dir{dataFolderTemplate()};
     std::unique_ptr<EmbeddedStore> store;
     std::unique_ptr<SqliteDocumentDatabase> database;
     StubAccounts accounts;

@@ -2,31 +2,45 @@
 
 #include "backends/http_client.h"
 #include "base/failure.h"
+#include "base/file_address.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
 
-bool isWeb(const QUrl &url)
+// A web address that fetch would try; nothing for any other.
+std::optional<QUrl> webAddress(const QString &address)
 {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return std::nullopt;
+    return url;
 }
 
-// The file of a file address when it lies inside folder, after resolving
-// "..", links and the like; empty otherwise.
-QString fileInside(const QUrl &url, const QString &folder)
+// The path of a file address when it lies inside folder by its path; the
+// file need not exist. Empty otherwise.
+QString pathInside(const QString &address, const QString &folder)
 {
-    if (!url.isLocalFile() || folder.isEmpty() || !url.host().isEmpty())
+    const std::optional<QString> path = fileaddress::localPath(address);
+    if (!path || folder.isEmpty())
         return {};
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return path->startsWith(root + QLatin1Char('/')) ? *path : QString();
+}
+
+// The file when it really lies inside folder, links and the like resolved;
+// empty otherwise.
+QString fileInside(const QString &path, const QString &folder)
+{
     const QString root = QFileInfo(folder).canonicalFilePath();
-    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
-    if (root.isEmpty() || file.isEmpty())
-        return {};
-    if (!file.startsWith(root + QLatin1Char('/')))
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + QLatin1Char('/')))
         return {};
     return file;
 }
@@ -35,29 +49,16 @@ QString fileInside(const QUrl &url, const QString &folder)
 
 bool PictureSource::isUsable(const QString &address, const QString &localFolder)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    if (isWeb(url))
-        return true;
-    if (!url.isLocalFile() || localFolder.isEmpty())
-        return false;
     // A file that does not exist yet still counts when its path is inside.
-    const QString root = QDir::cleanPath(QFileInfo(localFolder).absoluteFilePath());
-    const QString path = QDir::cleanPath(url.toLocalFile());
-    return path.startsWith(root + QLatin1Char('/'));
+    return webAddress(address).has_value() || !pathInside(address, localFolder).isEmpty();
 }
 
 QCoro::Task<PictureBytes> PictureSource::fetch(QString address, QString localFolder, int timeoutMs)
 {
     PictureBytes result;
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || !isUsable(address, localFolder))
-        co_return result; // Refused
-
-    if (isWeb(url)) {
+    if (const std::optional<QUrl> url = webAddress(address)) {
         HttpRequest request;
-        request.url = url;
+        request.url = *url;
         request.timeoutMs = timeoutMs;
         HttpClient client;
         const HttpResponse response = co_await client.send(request);
@@ -72,11 +73,13 @@ QCoro::Task<PictureBytes> PictureSource::fetch(QString address, QString localFol
         co_return result;
     }
 
-    const QString file = fileInside(url, localFolder);
+    const QString path = pathInside(address, localFolder);
+    if (path.isEmpty())
+        co_return result; // Refused
+    const QString file = fileInside(path, localFolder);
     if (file.isEmpty()) {
         // Inside the folder by its path, but gone (or a link leading out).
-        result.outcome =
-            QFileInfo::exists(url.toLocalFile()) ? PictureBytes::Outcome::Refused : PictureBytes::Outcome::NotFound;
+        result.outcome = QFileInfo::exists(path) ? PictureBytes::Outcome::Refused : PictureBytes::Outcome::NotFound;
         co_return result;
     }
     QFile in(file);

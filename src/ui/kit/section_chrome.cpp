@@ -1,6 +1,7 @@
 #include "kit/section_chrome.h"
 
 #include "base/failure.h"
+#include "base/file_address.h"
 #include "kit/dialog_sheet.h"
 #include "kit/motion.h"
 #include "kit/spinner.h"
@@ -321,7 +322,11 @@ QCoro::Task<void> openDocument(QPointer<QWidget> page, R2Service &files, std::fu
         showError(page, QStringLiteral("ce document ne peut pas être ouvert."));
         co_return;
     }
-    if (!openExternal || !openExternal(QUrl::fromUserInput(*address)))
+    // The embedded store opens its files by their path, which may hold
+    // blanks, accents, "#" or "%".
+    const std::optional<QString> file = fileaddress::localPath(*address);
+    const QUrl target = file ? QUrl::fromLocalFile(*file) : QUrl::fromUserInput(*address);
+    if (!openExternal || !openExternal(target))
         showError(page, QStringLiteral("impossible d’ouvrir le document."));
 }
 

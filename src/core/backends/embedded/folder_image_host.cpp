@@ -1,10 +1,11 @@
 #include "backends/embedded/folder_image_host.h"
 
+#include "base/file_address.h"
+
 #include <QCoroTimer>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QUrl>
 
 #include <chrono>
 
@@ -42,5 +43,5 @@ QCoro::Task<std::optional<QString>> FolderImageHost::uploadImage(QByteArray byte
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         co_return std::nullopt;
-    co_return QUrl::fromLocalFile(path).toString();
+    co_return fileaddress::of(path);
 }

@@ -13,7 +13,8 @@ public:
 
     // Stores the bytes as images/<milliseconds>-<random>.<ext>, the
     // extension guessed from the first bytes (png, jpg, gif, webp, else img),
-    // and returns the file's address; nothing on any failure.
+    // and returns the file's address (base/file_address); nothing on any
+    // failure.
     QCoro::Task<std::optional<QString>> uploadImage(QByteArray bytes) override;
 
     QString imagesDir() const;

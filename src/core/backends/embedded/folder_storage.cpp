@@ -1,6 +1,7 @@
 #include "backends/embedded/folder_storage.h"
 
 #include "base/failure.h"
+#include "base/file_address.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -281,5 +282,5 @@ QCoro::Task<QString> FolderStorage::openableAddress(QString key)
     const QString path = filePath(key);
     if (!QFileInfo(path).isFile())
         failNotFound(key);
-    co_return QUrl::fromLocalFile(path).toString();
+    co_return fileaddress::of(path);
 }
