@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -105,6 +106,32 @@ private Q_SLOTS:
         QVERIFY(services->backends().publishingDomain().isEmpty());
         QCOMPARE(services->backends().siteAddress("https://brivane-awa.web.app"),
                  QStringLiteral("https://brivane-awa.web.app"));
+    }
+
+    // An address the page showed still answers after a restart: the port
+    // is kept in the data folder. Taken by another socket, another one is
+    // opened, and kept from then on.
+    void portKeptAcrossStarts()
+    {
+        QCOMPARE(deploy(awa, "brivane-awa").status, 200);
+        const quint16 first = port();
+        const auto restart = [this] {
+            f->reopen();
+            f->backends().websiteWorkerBaseUrl();
+            return port();
+        };
+        QCOMPARE(restart(), first);
+        QCOMPARE(raw(first, get("brivane-awa", first)).status, 200);
+
+        QTcpServer other;
+        f->reopen();
+        QVERIFY(other.listen(QHostAddress::LocalHost, first));
+        f->backends().websiteWorkerBaseUrl();
+        const quint16 second = port();
+        QVERIFY(second != 0 && second != first);
+        QCOMPARE(raw(second, get("brivane-awa", second)).status, 200);
+        other.close();
+        QCOMPARE(restart(), second);
     }
 
     // Only this computer reaches the worker: at its port, the computer's

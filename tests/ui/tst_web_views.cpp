@@ -61,6 +61,16 @@ const QByteArray kOpenAtLoad =
     "<button id=\"guide\" onclick=\"window.open('https://docs.example/guide')\">Guide</button>\n"
     "</body></html>";
 
+// A page that counts its loads in the tab's session storage, with the
+// user's typing in its field: a page loaded again shows both.
+const QByteArray kStatefulPage =
+    "<!doctype html><html><head><title>Caisse</title></head><body>\n"
+    "<script>sessionStorage.loads = String(Number(sessionStorage.loads || 0) + 1);</script>\n"
+    "<input id=\"amount\">\n"
+    "<a id=\"void\" href=\"about:blank\">Vide</a>\n"
+    "<a id=\"voidWindow\" href=\"about:blank\" target=\"_blank\">Vide ailleurs</a>\n"
+    "</body></html>";
+
 CannedAnswer html(const QByteArray &body, int status = 200)
 {
     CannedAnswer a{status, "text/html; charset=UTF-8", body};
@@ -94,6 +104,8 @@ struct ViewerFixture {
                 return html(kSecondPage);
             if (path == "/open-at-load")
                 return html(kOpenAtLoad);
+            if (path == "/stateful")
+                return html(kStatefulPage);
             if (path == "/devis.pdf") {
                 CannedAnswer file{200, "application/pdf", "%PDF-1.4\n%%EOF\n"};
                 file.headers.append(std::make_pair(QByteArrayLiteral("Content-Disposition"),
@@ -280,31 +292,46 @@ private Q_SLOTS:
         QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://docs.example/guide"))});
     }
 
-    void blankPageIsKeptOut()
+    void blankLinksLeaveThePageAsItWas()
     {
-        // The engine shows "about:blank" without asking: the rule still
-        // keeps it out, and the application stays.
+        // The engine does not ask about "about:blank": a link there is
+        // stopped before it leaves the page, which is not loaded again; what
+        // the user typed and what its scripts hold stay. A new window there
+        // is not made either.
         ViewerFixture f;
-        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/"));
+        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/stateful"));
         ApplicationViewerModel &m = viewer->model();
         QTRY_VERIFY_WITH_TIMEOUT(f.told.contains(false) && m.view() == ApplicationViewerModel::View::WebView, 20000);
         webview::Controller *view = viewer->webView();
+        // The engine drops a click that comes before the page's first frame:
+        // two animation frames are awaited.
+        run(view, QStringLiteral("window.drawn = false;"
+                                 " requestAnimationFrame(() => requestAnimationFrame(() => { window.drawn = true; }));"
+                                 " true"));
+        QTRY_VERIFY_WITH_TIMEOUT(run(view, QStringLiteral("window.drawn")).toBool(), 20000);
+        run(view, QStringLiteral("window.state = 'saisi'; document.getElementById('amount').value = '25000'; true"));
         const qsizetype loads = f.told.size();
-        // The engine went there (the view then starts going back). A page
-        // just loaded may not have reached its compositor, and the engine
-        // drops a click that comes before it: a few clicks are given, each
-        // waited for.
-        const auto wentThere = [&] { return f.told.size() > loads || view->url().scheme() == QLatin1String("about"); };
-        for (int i = 0; i < 5 && !wentThere(); ++i) {
-            clickOn(view, QStringLiteral("void"));
-            if (QTest::qWaitFor(wentThere, 4000))
-                break;
+
+        LogCapture log;
+        const auto keptOut = [&] {
+            return log.lines()
+                .filter(QStringLiteral("Error opening URL in external browser: not a web, mail or telephone address: "
+                                       "about:blank"))
+                .size();
+        };
+        const QString state = QStringLiteral("[window.state, document.getElementById('amount').value,"
+                                             " sessionStorage.loads, location.pathname].join(' ')");
+        const QString asItWas = QStringLiteral("saisi 25000 1 /stateful");
+        for (const QString &link : {QStringLiteral("void"), QStringLiteral("voidWindow")}) {
+            const qsizetype before = keptOut();
+            clickOn(view, link);
+            QTRY_VERIFY_WITH_TIMEOUT(keptOut() > before, 20000);
+            QCOMPARE(run(view, state).toString(), asItWas);
+            QCOMPARE(view->url().path(), QStringLiteral("/stateful"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(wentThere(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m.loading(), 20000);
-        QTRY_COMPARE(view->url().path(), QStringLiteral("/"));
-        QCOMPARE(view->url().scheme(), QStringLiteral("http"));
-        QTRY_COMPARE(run(view, QStringLiteral("document.title")).toString(), QStringLiteral("CRM"));
+        QCOMPARE(f.told.size(), loads);
+        QCOMPARE(f.requestsFor(QStringLiteral("/stateful")), 1);
+        QCOMPARE(m.view(), ApplicationViewerModel::View::WebView);
         QVERIFY(f.opened.isEmpty());
     }
 

@@ -7,6 +7,7 @@
 // that worker answers otherwise by design (its health stage, its domains,
 // a domain never created), the row says what it expects.
 #include "websites/website_page_model.h"
+#include "websites/website_views.h"
 
 #include "backends/embedded/local_website_worker.h"
 #include "backends/http_client.h"
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void statusAfterClosingIsNotStored();
     void openWebsite();
     void publishedSiteIsServedOnTheRunsOwnWorker();
+    void hostingLine_data();
+    void hostingLine();
 };
 
 void WebsitePageModelTest::loadFillsTheState_data()
@@ -772,6 +775,45 @@ void WebsitePageModelTest::publishedSiteIsServedOnTheRunsOwnWorker()
     QVERIFY(html.contains(QStringLiteral("Boutique Awa Mode")));
     QVERIFY(html.contains(QStringLiteral("&lt;b&gt;La mode&lt;/b&gt;")));
     QVERIFY(!html.contains(QStringLiteral("<b>La mode")));
+}
+
+void WebsitePageModelTest::hostingLine_data()
+{
+    QTest::addColumn<QString>("worker");
+    QTest::addColumn<QString>("siteId"); // recorded before the page opens; empty: none
+    QTest::addColumn<QString>("line");   // "%1": the port of the program's own worker
+    QTest::newRow("worker of the installation")
+        << kScripted << "" << QStringLiteral("Hébergement sécurisé · https://brivane-cafe-du-marche.web.app");
+    QTest::newRow("worker of the installation, published")
+        << kScripted << "brivane-abc" << QStringLiteral("Hébergement sécurisé · https://brivane-abc.web.app");
+    // Plain http on this computer: nothing there is called secure.
+    QTest::newRow("program's own worker")
+        << kLocal << "" << QStringLiteral("Hébergement local · http://brivane-cafe-du-marche.localhost:%1/");
+    QTest::newRow("program's own worker, published")
+        << kLocal << "brivane-abc" << QStringLiteral("Hébergement local · http://brivane-abc.localhost:%1/");
+}
+
+void WebsitePageModelTest::hostingLine()
+{
+    QFETCH(QString, worker);
+    QFETCH(QString, siteId);
+    QFETCH(QString, line);
+    Fixture f(worker);
+    if (!siteId.isEmpty())
+        f.put(ValueMap{{"websiteSiteId", siteId}});
+    auto *local = dynamic_cast<LocalWebsiteWorkerPeer *>(f.owned.get());
+    if (!local) {
+        QCOMPARE(websiteview::hostingLine(f.openSettled()), line);
+        return;
+    }
+    // On the embedded default the page is made as the program makes it.
+    PageServices pages(local->fixture().backends());
+    UiContext ctx;
+    ctx.services = &pages;
+    WebsitePageModel page(ctx, f.enterpriseId(), kName);
+    page.start();
+    QTRY_VERIFY(page.loaded());
+    QCOMPARE(websiteview::hostingLine(page), line.arg(local->fixture().worker().port()));
 }
 
 QTEST_GUILESS_MAIN(WebsitePageModelTest)

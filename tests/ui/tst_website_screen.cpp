@@ -718,7 +718,7 @@ void WebsiteScreenTest::everyAddressShownOpensOnTheLocalWorker()
     p.open(id, QStringLiteral("Sourire Dentaire"));
     const QString served = QStringLiteral("http://brivane-sourire-dentaire.localhost:%1/").arg(f.worker().port());
     QCOMPARE(p.label(QStringLiteral("addressText")), served);
-    QCOMPARE(p.label(QStringLiteral("hostingLine")), QStringLiteral("Hébergement sécurisé · ") + served);
+    QCOMPARE(p.label(QStringLiteral("hostingLine")), QStringLiteral("Hébergement local · ") + served);
     p.button(QStringLiteral("publishButton"))->click();
     p.settle();
     QVERIFY2(p.screen->model().publishedNow(), qPrintable(p.screen->model().logs().join(u'\n')));

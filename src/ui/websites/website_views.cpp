@@ -236,7 +236,11 @@ QString publishButtonText(bool publishing)
 
 QString hostingLine(const WebsitePageModel &page)
 {
-    return QStringLiteral("Hébergement sécurisé · ") + page.hostingAddressShown();
+    // Where the program's own worker serves the site, the address is plain
+    // http on this computer: nothing there is secured.
+    const QString address = page.hostingAddressShown();
+    const bool secure = address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return (secure ? QStringLiteral("Hébergement sécurisé · ") : QStringLiteral("Hébergement local · ")) + address;
 }
 
 int slugMaxLength(const WebsitePageModel &page) { return siteaddress::slugLimit(page.savedSiteId().has_value()); }

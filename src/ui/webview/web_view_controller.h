@@ -37,10 +37,12 @@ struct LoadResult {
 };
 
 struct Handlers {
-    // Called for every navigation of the view; true lets it proceed. An
-    // address the engine shows in the main frame without having asked (it
-    // does not ask for "about:blank") is put to it too once shown; refused,
-    // the view goes back to the page before.
+    // Called for every navigation of the view; true lets it proceed. The
+    // engine does not ask for an "about:" address of the main frame: the
+    // page's own navigation there is stopped before the page is left and
+    // put to it (let through, the view loads the address); one the page
+    // cannot stop is put to it once shown and, refused, the view goes back
+    // to the page before.
     std::function<bool(const NavigationRequest &)> navigation;
     std::function<void()> loadStarted;
     std::function<void(int percent)> loadProgress;

@@ -109,6 +109,10 @@ public:
     // use for a wheel turn.
     const QString &wheelMarker() const { return m_wheelMarker; }
     void passOnLastTurn();
+    // What the view's own script writes before the address of a navigation
+    // it stopped for the host to decide on.
+    const QString &navigationMarker() const { return m_navigationMarker; }
+    void stopped(const QUrl &url, bool userInitiated);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -122,6 +126,7 @@ private:
     QString m_channelName;
     QString m_marker;
     QString m_wheelMarker;
+    QString m_navigationMarker;
     // The last wheel turn over the page, until the page says whether it used
     // it.
     struct Turn {
@@ -191,6 +196,12 @@ void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const Q
         m_view->passOnLastTurn();
         return;
     }
+    if (message.startsWith(m_view->navigationMarker())) {
+        // The marker, "1" or "0" for the user's activation, the address.
+        const QString rest = message.mid(m_view->navigationMarker().size());
+        m_view->stopped(QUrl(rest.mid(1)), rest.startsWith(u'1'));
+        return;
+    }
     if (!m_view->marker().isEmpty() && message.startsWith(m_view->marker())) {
         // The marker, "1" or "0" for the page's transient activation, the text.
         const QString rest = message.mid(m_view->marker().size());
@@ -208,6 +219,8 @@ View::View(const webview::Options &options, const webview::Handlers &handlers)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_wheelMarker = QStringLiteral("bv-wheel-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+    m_navigationMarker =
+        QStringLiteral("bv-navigation-%1:").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
     m_view = new QWebEngineView(this);
     // The engine draws the page in a child of the view that it makes (and
     // may make again): each one's wheel turns are watched.
@@ -309,6 +322,24 @@ void View::installScript()
             "  }, { passive: true });\n"
             "})();\n")
             .arg(m_wheelMarker);
+    if (m_handlers.navigation) {
+        // The engine never asks the host about an "about:" address of the
+        // main frame (a link to "about:blank"): it would replace the page,
+        // its state and its scripts' state lost. The page's own navigation
+        // is stopped before it starts and its address put to the host, which
+        // may still let it through.
+        source += QStringLiteral("(function () {\n"
+                                 "  const report = console.debug.bind(console);\n"
+                                 "  if (!window.navigation) return;\n"
+                                 "  window.navigation.addEventListener('navigate', function (e) {\n"
+                                 "    const url = e.destination.url;\n"
+                                 "    if (!e.cancelable || !url.startsWith('about:')) return;\n"
+                                 "    e.preventDefault();\n"
+                                 "    report('%1' + (e.userInitiated ? '1' : '0') + url);\n"
+                                 "  });\n"
+                                 "})();\n")
+                      .arg(m_navigationMarker);
+    }
     if (!m_channelName.isEmpty()) {
         // The channel carries each post as a console line that begins with
         // this view's marker: it exists before the page's first script runs
@@ -336,11 +367,23 @@ void View::installScript()
     scripts.insert(script);
 }
 
+void View::stopped(const QUrl &url, bool userInitiated)
+{
+    const auto &decide = m_handlers.navigation;
+    const webview::NavigationType type =
+        userInitiated ? webview::NavigationType::LinkClicked : webview::NavigationType::Other;
+    if (decide && decide(webview::NavigationRequest{url, true, type})) {
+        m_accepted = url;
+        m_page->load(url);
+    }
+}
+
 void View::onUrlChanged(const QUrl &url)
 {
-    // The engine shows some addresses without asking (a link to
-    // "about:blank"): the host's rule is put to them once they are shown,
-    // and a refusal takes the view back to the page it left.
+    // What the page's script could not stop (a navigation it may not cancel,
+    // one another frame started) is shown without the host being asked:
+    // its rule is put to it once shown, and a refusal takes the view back to
+    // the page it left, which loads again.
     const auto &decide = m_handlers.navigation;
     if (!decide || url.isEmpty() || url == m_accepted)
         return;

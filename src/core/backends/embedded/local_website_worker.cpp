@@ -389,14 +389,53 @@ bool LocalWebsiteWorker::start()
             });
     }
     m_descriptorCeiling = descriptorCeiling(m_limits.reservedFiles);
-    // Room in the listen queue for those arriving while the held ones are
-    // being answered or closed.
-    if (!m_server->listenOnLoopback(512, 1)) {
+    // The port of the last start, so that the addresses shown before still
+    // answer; another one only when it is taken. Room in the listen queue
+    // for those arriving while the held ones are being answered or closed.
+    const quint16 kept = keptPort();
+    const bool listening =
+        (kept != 0 && m_server->listenOnLoopback(kept, 512, 1)) || m_server->listenOnLoopback(0, 512, 1);
+    if (!listening) {
         qWarning().noquote() << "Local website worker: no port can be opened:" << m_server->errorString();
         return false;
     }
+    if (port() != kept) {
+        if (kept != 0)
+            qInfo().noquote() << QStringLiteral("Local website worker: port %1 is taken").arg(kept);
+        keepPort(port());
+    }
     qInfo().noquote() << QStringLiteral("Local website worker on 127.0.0.1:%1").arg(port());
     return true;
+}
+
+QString LocalWebsiteWorker::portFile() const
+{
+    return QDir(m_options.dataDir).filePath(QStringLiteral("website-port"));
+}
+
+quint16 LocalWebsiteWorker::keptPort() const
+{
+    // A few bytes, read once per start.
+    QFile file(portFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const uint port = file.read(16).trimmed().toUInt(&ok);
+    return ok && port > 0 && port <= std::numeric_limits<quint16>::max() ? quint16(port) : 0;
+}
+
+void LocalWebsiteWorker::keepPort(quint16 port)
+{
+    const QString path = portFile();
+    const QByteArray bytes = QByteArray::number(port) + '\n';
+    m_files.queue([path, bytes] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            qWarning().noquote() << "Local website worker: the port cannot be kept:" << file.errorString();
+            return;
+        }
+        privatefiles::narrowIfExists(path);
+    });
 }
 
 // ------------------------------------------------------------- registry

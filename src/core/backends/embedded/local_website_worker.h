@@ -1,8 +1,10 @@
 // The program's own website worker, for the embedded default when the
-// installation names no worker: an HTTP server on 127.0.0.1 (a free port,
-// opened on first use) that answers the website worker protocol the client
-// speaks, and serves each published site as a static page at
-// http://<site id>.localhost:<port>/.
+// installation names no worker: an HTTP server on 127.0.0.1 (opened on
+// first use) that answers the website worker protocol the client speaks,
+// and serves each published site as a static page at
+// http://<site id>.localhost:<port>/. The port stays the same from one start
+// to the next on a data folder (kept in it), so that an address shown
+// before still answers; another is taken only when that one is taken.
 //
 // Every protocol request but "/health" carries the signed-in local
 // account's identity token (401 otherwise, before anything is read), must
@@ -93,6 +95,8 @@ public:
     int heldConnections() const { return int(m_connections.size()); }
     QString sitesDirectory() const;
     QString registryFile() const;
+    // Where the listening port is kept from one start to the next.
+    QString portFile() const;
 
 private:
     struct Site {
@@ -108,6 +112,10 @@ private:
     struct Connection;
 
     bool start();
+    // The port of the last start on this data folder; 0 when none is kept.
+    quint16 keptPort() const;
+    // Keeps port for the next start, off the window's thread.
+    void keepPort(quint16 port);
     void accept();
     // Closes the oldest connection that is neither being answered nor new;
     // false when there is none.

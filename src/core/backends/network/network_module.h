@@ -25,9 +25,9 @@ class SocketServer {
 public:
     virtual ~SocketServer() = default;
 
-    // Listens at a port the system chooses, with room for backlog waiting
-    // connections and maxPending accepted ones not yet taken.
-    virtual bool listenOnLoopback(int backlog, int maxPending) = 0;
+    // Listens at port (0: one the system chooses), with room for backlog
+    // waiting connections and maxPending accepted ones not yet taken.
+    virtual bool listenOnLoopback(quint16 port, int backlog, int maxPending) = 0;
     virtual bool isListening() const = 0;
     virtual quint16 port() const = 0;
     virtual QString errorString() const = 0;

@@ -145,11 +145,11 @@ QAbstractSocket *socketOf(QIODevice *connection) { return static_cast<QAbstractS
 
 class TcpSocketServer final : public network::SocketServer {
 public:
-    bool listenOnLoopback(int backlog, int maxPending) override
+    bool listenOnLoopback(quint16 port, int backlog, int maxPending) override
     {
         m_server.setListenBacklogSize(backlog);
         m_server.setMaxPendingConnections(maxPending);
-        return m_server.listen(QHostAddress::LocalHost, 0);
+        return m_server.listen(QHostAddress::LocalHost, port);
     }
     bool isListening() const override { return m_server.isListening(); }
     quint16 port() const override { return m_server.serverPort(); }
