@@ -1,10 +1,13 @@
 // The waits of page tests: for a dialog sheet to show, for a condition to
-// hold, for a widget to close. Each gives up after its limit and says what
-// it found, so a failing test ends instead of hanging.
+// hold, for a widget to close, for a web page to draw. Each gives up after
+// its limit and says what it found, so a failing test ends instead of
+// hanging.
 #pragma once
 
 #include "kit/dialog_sheet.h"
+#include "webview/web_view_controller.h"
 
+#include <QDebug>
 #include <QList>
 #include <QPointer>
 #include <QTest>
@@ -54,4 +57,53 @@ template <typename T>
 bool closes(const QPointer<T> &widget, int ms = 3000)
 {
     return settle([widget] { return !widget || !widget->isVisible(); }, ms);
+}
+
+// The result of source run in view's current page, waited for up to 10 s.
+inline QVariant runInPage(webview::Controller *view, const QString &source)
+{
+    QVariant result;
+    bool done = false;
+    view->runScript(source, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning() << "script timed out:" << source;
+    return result;
+}
+
+// The widget the engine draws view's page on, which takes its input.
+inline QWidget *inputSurface(webview::Controller *view)
+{
+    QWidget *engineView = view->focusProxy();
+    return engineView && engineView->focusProxy() ? engineView->focusProxy() : view;
+}
+
+// Waits up to ms until view's page has drawn a frame since the call: two
+// animation frames go round in the page (the second one's callback runs
+// once the first frame was painted). The engine drops a click, a key or a
+// wheel turn that comes before a page just loaded has drawn its first
+// frame, so a test waits here before it sends input to a page. A page that
+// is hidden or not yet shown draws nothing: false after ms. A document
+// that replaces the page meanwhile is asked again.
+inline bool waitDrawn(webview::Controller *view, int ms = 20000)
+{
+    static int calls = 0;
+    const int call = ++calls;
+    const QString askAndRead =
+        QStringLiteral("(function () {\n"
+                       "  if (window.bvFrameCall !== %1) {\n"
+                       "    window.bvFrameCall = %1;\n"
+                       "    requestAnimationFrame(function () {\n"
+                       "      requestAnimationFrame(function () { window.bvFrameDrawn = %1; });\n"
+                       "    });\n"
+                       "  }\n"
+                       "  return window.bvFrameDrawn === %1;\n"
+                       "})()")
+            .arg(call);
+    if (QTest::qWaitFor([&] { return runInPage(view, askAndRead).toBool(); }, ms))
+        return true;
+    qWarning() << "the page at" << view->url() << "drew no frame in" << ms << "ms";
+    return false;
 }

@@ -10,6 +10,7 @@
 #include "support/local_worker_fixture.h"
 #include "support/event_drain.h"
 #include "support/local_http_server.h"
+#include "support/page_waits.h"
 #include "support/test_backends.h"
 
 #include <QAbstractButton>
@@ -135,31 +136,20 @@ struct ViewerFixture {
     }
 };
 
-QVariant run(webview::Controller *view, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    view->runScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning() << "script timed out:" << script;
-    return result;
-}
+QVariant run(webview::Controller *view, const QString &script) { return runInPage(view, script); }
 
 // A real click of the pointer on an element of the page (a script's click
-// does not count as the user's).
+// does not count as the user's), once the page has drawn.
 void clickOn(webview::Controller *view, const QString &id)
 {
+    QVERIFY(waitDrawn(view));
     const QVariantList box =
         run(view, QStringLiteral("(function(){ const r = document.getElementById('%1').getBoundingClientRect();"
                                  " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
                       .arg(id))
             .toList();
-    QWidget *target = view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
     const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(inputSurface(view), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 QString textOf(QWidget *root, const QString &name)
@@ -303,12 +293,6 @@ private Q_SLOTS:
         ApplicationViewerModel &m = viewer->model();
         QTRY_VERIFY_WITH_TIMEOUT(f.told.contains(false) && m.view() == ApplicationViewerModel::View::WebView, 20000);
         webview::Controller *view = viewer->webView();
-        // The engine drops a click that comes before the page's first frame:
-        // two animation frames are awaited.
-        run(view, QStringLiteral("window.drawn = false;"
-                                 " requestAnimationFrame(() => requestAnimationFrame(() => { window.drawn = true; }));"
-                                 " true"));
-        QTRY_VERIFY_WITH_TIMEOUT(run(view, QStringLiteral("window.drawn")).toBool(), 20000);
         run(view, QStringLiteral("window.state = 'saisi'; document.getElementById('amount').value = '25000'; true"));
         const qsizetype loads = f.told.size();
 
@@ -595,11 +579,11 @@ private Q_SLOTS:
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(preview->hasWebView() && !preview->model().isLoading(), 20000);
         webview::Controller *view = preview->webView();
-        QWidget *surface =
-            view->focusProxy() && view->focusProxy()->focusProxy() ? view->focusProxy()->focusProxy() : view;
+        QWidget *surface = inputSurface(view);
         QTRY_VERIFY(surface->isVisible() && surface->height() > 100);
 
         const auto turn = [&] {
+            QVERIFY(waitDrawn(view));
             const QPointF at(surface->width() / 2.0, surface->height() / 2.0);
             QWheelEvent down(at, surface->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                              Qt::NoScrollPhase, false);
@@ -618,16 +602,10 @@ private Q_SLOTS:
         }
         // At its end (or with nothing to scroll) the site hands the turn on.
         // The page tells it on its console, which the engine delivers from
-        // a running event loop (not between a poll's sleeps). A page just
-        // loaded on a busy machine may not have reached the compositor yet,
-        // and the engine drops a turn that comes before it: a few turns are
-        // given, each waited for.
+        // a running event loop (not between a poll's sleeps).
         QSignalSpy scrolled(bar, &QScrollBar::valueChanged);
-        for (int i = 0; i < 5 && scrolled.isEmpty(); ++i) {
-            turn();
-            scrolled.wait(4000);
-        }
-        QVERIFY(!scrolled.isEmpty());
+        turn();
+        QVERIFY(scrolled.wait(10000));
         QVERIFY(bar->value() > 0);
     }
 
@@ -669,12 +647,11 @@ private Q_SLOTS:
         QWindow *window = page.window()->windowHandle();
         QVERIFY(window);
         const QPoint centre = view->mapTo(page.window(), view->rect().center());
-        const auto turn = [&] {
-            QWheelEvent down(centre, view->mapToGlobal(view->rect().center()), QPoint(), QPoint(0, -120), Qt::NoButton,
-                             Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(window, &down);
-        };
-        QTRY_VERIFY_WITH_TIMEOUT((turn(), run(view, QStringLiteral("window.scrollY")).toDouble() > 0), 10000);
+        QVERIFY(waitDrawn(view));
+        QWheelEvent down(centre, view->mapToGlobal(view->rect().center()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &down);
+        QTRY_VERIFY_WITH_TIMEOUT(run(view, QStringLiteral("window.scrollY")).toDouble() > 0, 10000);
     }
 
     void previewLoadFailure()
