@@ -451,7 +451,7 @@ void TestAccessPolicy::files()
 
 // The login holding a proved e-mail takes the founder's place waiting
 // under it only with the code whose hash the place keeps, writing its own
-// uid and the code and nothing else, once.
+// uid, the code and when its session began, nothing else, once.
 void TestAccessPolicy::founderPlaceClaims_data()
 {
     QTest::addColumn<bool>("verified");
@@ -463,7 +463,11 @@ void TestAccessPolicy::founderPlaceClaims_data()
     const QString code = QStringLiteral("ABCDEFGHJKMNPQRS");
     const ValueMap place{{"email", "Nouvel@Op.test"}, {"entrepriseId", "op"},      {"role", "founder"},
                          {"pendingUid", true},        {"createdAt", "2025-03-01"}, {"codeHash", founderCodeHash(code)}};
-    const ValueMap claim{{"claimedUid", "u-n"}, {"claimCode", code}};
+    const ValueMap claim{{"claimedUid", "u-n"}, {"claimCode", code}, {"claimedAuthTime", 1000}};
+    ValueMap otherSession = claim;
+    otherSession.insert("claimedAuthTime", 999);
+    ValueMap noSession = claim;
+    noSession.remove("claimedAuthTime");
     ValueMap taken = place;
     taken.insert("claimedUid", "u-other");
     ValueMap withoutCode = place;
@@ -482,6 +486,9 @@ void TestAccessPolicy::founderPlaceClaims_data()
     QTest::newRow("the stored hash as the code") << true << false << "nouvel@op.test" << place << theHash << false;
     QTest::newRow("for another login") << true << false << "nouvel@op.test" << place << forOther << false;
     QTest::newRow("with another enterprise") << true << false << "nouvel@op.test" << place << moved << false;
+    QTest::newRow("naming another session's start")
+        << true << false << "nouvel@op.test" << place << otherSession << false;
+    QTest::newRow("naming no session") << true << false << "nouvel@op.test" << place << noSession << false;
     QTest::newRow("a place already taken") << true << false << "nouvel@op.test" << taken << claim << false;
     QTest::newRow("a place named without a code") << true << false << "nouvel@op.test" << withoutCode << claim << false;
 }
@@ -497,6 +504,7 @@ void TestAccessPolicy::founderPlaceClaims()
     Identity who{"u-n", "nouvel@op.test", "", false, false, false, {}};
     who.emailVerified = verified;
     who.profileNamesEnterprise = profileNamesEnterprise;
+    who.signedInAt = 1000;
     QCOMPARE(AccessPolicy::allows(who, update(QStringLiteral("Utilisateurs"), id, before, fields)), allowed);
     QCOMPARE(founderCodeHash(QStringLiteral("abcd-efgh jkmn-pqrs")),
              founderCodeHash(QStringLiteral("ABCDEFGHJKMNPQRS")));

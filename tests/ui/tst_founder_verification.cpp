@@ -78,6 +78,48 @@ int followLink(const InstallationSettings &settings, const QString &endpoint, co
     return await(http.send(apply)).status;
 }
 
+// The status of a raw request to the Firestore emulator with an identity
+// token kept apart from the program: a document read (GET of path) or a
+// document made (POST of path, a collection, with fields).
+int withToken(const InstallationSettings &settings, const QString &token, const QString &path,
+              const QJsonObject &fields = {})
+{
+    HttpClient http;
+    HttpRequest request;
+    request.method = fields.isEmpty() ? "GET" : "POST";
+    request.url = QUrl(settings.firestoreBaseUrl + QStringLiteral("/v1/projects/") + settings.projectId
+                       + QStringLiteral("/databases/(default)/documents/") + path);
+    request.headers.append({QByteArrayLiteral("Authorization"), QByteArray("Bearer " + token.toLatin1())});
+    if (!fields.isEmpty()) {
+        request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        request.body = QJsonDocument(QJsonObject{{"fields", fields}}).toJson(QJsonDocument::Compact);
+    }
+    return await(http.send(request)).status;
+}
+
+// What an identity token opens of the operator's enterprise: the
+// enterprise, a partner record, a new expense; each status.
+QList<int> operatorDataWith(const InstallationSettings &settings, const QString &token, const QString &op)
+{
+    const QJsonObject expense{{"enterpriseId", QJsonObject{{"stringValue", op}}},
+                              {"amount", QJsonObject{{"integerValue", "5000"}}}};
+    return {withToken(settings, token, QStringLiteral("Entreprises/") + op),
+            withToken(settings, token, QStringLiteral("Partenaires/p1")),
+            withToken(settings, token, QStringLiteral("Depenses"), expense)};
+}
+
+// A claim written around the program, with the right code: the login's
+// uid, the code, when its session began, and whatever else is given.
+ValueMap rawClaim(const AuthUser &user, const QString &code, const ValueMap &more = {})
+{
+    ValueMap claim{{QStringLiteral("claimedUid"), user.uid},
+                   {QStringLiteral("claimCode"), acl::normalizedFounderCode(code)},
+                   {QStringLiteral("claimedAuthTime"), user.signedInAt}};
+    for (const auto &e : more)
+        claim.insert(e.first, e.second);
+    return claim;
+}
+
 // The takeover's attempts on the place waiting under email, each refused
 // where access is decided: the enterprise, its partners, the claim with a
 // wrong code, with the stored hash, and without a code.
@@ -107,6 +149,29 @@ void takeoverRefused(DocumentDatabase &db, const QString &enterpriseId, const QS
 // A partner company without a profile (an enterprise of its own, as a
 // sign-up through the accounts service and a write allow) names someone
 // else's address as a founder of its enterprise: refused.
+void partnerCompanyNamesNobody(DocumentDatabase &db, const QString &ownEnterprise, const QString &victim);
+
+// A company, or a founder, provisions a "partner" whose login would be
+// someone else's address, to hold the key of that address's place: the
+// enterprise is refused, and so is the profile over such an enterprise
+// stored before (seed writes it around the rules).
+using Seed = std::function<void(const QString &id, const ValueMap &doc)>;
+void provisionedKeyRefused(DocumentDatabase &db, const Seed &seed, const QString &callerUid,
+                           const QString &ownEnterprise, const QString &victim)
+{
+    const QString id = QStringLiteral("prise-") + callerUid.left(6);
+    const ValueMap company{{"userId", victim.toLower()},
+                           {"provisionedByUid", callerUid},
+                           {"provisionedByEnterpriseId", ownEnterprise},
+                           {"name", "Prise"},
+                           {"employees", ValueList{}}};
+    QCOMPARE(codeOf(db.set(QStringLiteral("Entreprises"), id, company)), QStringLiteral("permission-denied"));
+    seed(id, company);
+    const ValueMap profile{{"email", victim.toLower()}, {"entrepriseId", id}, {"role", "partner"}};
+    QCOMPARE(codeOf(db.set(QStringLiteral("Utilisateurs"), victim.toLower(), profile)),
+             QStringLiteral("permission-denied"));
+}
+
 void partnerCompanyNamesNobody(DocumentDatabase &db, const QString &ownEnterprise, const QString &victim)
 {
     const ValueMap place{{"email", victim},
@@ -123,6 +188,36 @@ void partnerCompanyNamesNobody(DocumentDatabase &db, const QString &ownEnterpris
     QCOMPARE(codeOf(db.set(QStringLiteral("Utilisateurs"), QStringLiteral("someone-else"), login)),
              QStringLiteral("permission-denied"));
 }
+
+// The operator's owner names email on the founders page; what it is told
+// of the address's login.
+std::optional<FoundersModel::ExistingLogin> namedByTheOwner(PolicedWorld &w, const QString &email)
+{
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
+    await(owner.load());
+    if (!await(owner.addFounder(founderInput(email))))
+        return std::nullopt;
+    return owner.takeExistingLogin();
+}
+
+// The folder's owner's commands on the world's data folder, answering
+// every password prompt with "mon-nouveau-secret"; what they say is kept.
+struct FolderCommands {
+    InstallationSettings settings;
+    QStringList said;
+    PasswordResetTerminal io;
+    explicit FolderCommands(const QString &dataDir)
+    {
+        settings.embeddedDataDir = dataDir;
+        io.say = [this](const QString &line) { said << line; };
+        io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("mon-nouveau-secret")); };
+    }
+    static bool owned(const QString &) { return true; }
+    int reset(const QString &email) { return runPasswordResetCommand(settings, email, io, owned); }
+    int verify(const QString &email) { return runVerifyEmailCommand(settings, email, io, owned); }
+};
 
 // The program's sign-in form, as the founder uses it: e-mail, password and,
 // once the form offers it, the code. Gives the error shown, empty when the
@@ -176,6 +271,10 @@ private Q_SLOTS:
     void embeddedRemovedFounderNamedAgain();
     void embeddedPlaceWithoutCodeNamedAgain();
     void cloudOwnCompanyAndNewLogins();
+    void embeddedEarlierSessionLosesThePlace();
+    void cloudEarlierSessionLosesThePlace();
+    void accentedCapitalsNamedOnBoth();
+    void resetEndsTheRememberedSession();
     void foldersCommandsWaitForTheProgram();
     void gateWaitsForARememberedCloudSession();
     void unreachableSessionOffersTheSignIn();
@@ -325,7 +424,8 @@ void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
 void TestFounderVerification::embeddedPartnerCompanyNamesNoFounder()
 {
     PolicedWorld w;
-    const QString victim = QStringLiteral("awa.ndiaye@op.test");
+    const QString victim = QStringLiteral("Awa.Ndiaye@op.test");
+    w.login(victim);
     // A company of its own, without a profile, and one made by the
     // program's sign-up (role "partner").
     const QString stranger = w.login(QStringLiteral("etranger@ailleurs.test"));
@@ -333,17 +433,21 @@ void TestFounderVerification::embeddedPartnerCompanyNamesNoFounder()
             ValueMap{{"userId", stranger}, {"name", "Etrange"}, {"employees", ValueList{}}});
     w.signIn(QStringLiteral("etranger@ailleurs.test"));
     partnerCompanyNamesNobody(*w.t.backends.database, QStringLiteral("strange"), victim);
+    const Seed seed = [&w](const QString &id, const ValueMap &doc) { w.t.put(QStringLiteral("Entreprises"), id, doc); };
+    provisionedKeyRefused(*w.t.backends.database, seed, stranger, QStringLiteral("strange"), victim);
     QCOMPARE(failureOf(w.auth->createFounderAccount(victim, QStringLiteral("strange"))),
              QStringLiteral("Missing or insufficient permissions."));
     const QString partner = w.enterprise(QStringLiteral("kora"), QStringLiteral("Kora"), QString(), QString(), true);
     w.signIn(partner);
     partnerCompanyNamesNobody(*w.t.backends.database, QStringLiteral("kora"), victim);
 
-    // The owner's naming afterwards goes through, and the person named
-    // gets a login of its own.
+    // The owner's naming afterwards goes through: the address's place
+    // waits with its code.
     w.signInOperator();
     const FounderNaming named = await(w.auth->createFounderAccount(victim, PolicedWorld::kOperator));
-    QVERIFY(named.login.has_value());
+    QVERIFY(!named.code.isEmpty());
+    QCOMPARE(w.t.read(QStringLiteral("Utilisateurs"), victim.toLower()).value(QStringLiteral("role")),
+             Value(QStringLiteral("founder")));
 }
 
 void TestFounderVerification::cloudPartnerCompanyNamesNoFounder()
@@ -351,21 +455,25 @@ void TestFounderVerification::cloudPartnerCompanyNamesNoFounder()
     REQUIRE_EMULATORS();
     CloudOperator cloud;
     const QString op = CloudOperator::kOp;
+    const QString victim = cloud.project.signUp(QStringLiteral("Awa.Ndiaye")).email;
     CloudAccount &stranger = cloud.project.signUp(QStringLiteral("etranger"));
     // Its own enterprise, written as the rules allow anyone.
     const QString own =
         await(stranger.database->add(QStringLiteral("Entreprises"), ValueMap{{"userId", stranger.uid},
                                                                              {"name", "Etrange"},
                                                                              {"employees", ValueList{}}}));
-    const QString victim = QStringLiteral("awa.ndiaye-%1@brivane.test").arg(own.left(6).toLower());
     partnerCompanyNamesNobody(*stranger.database, own, victim);
+    const Seed seed = [&cloud](const QString &id, const ValueMap &doc) {
+        await(cloud.project.admin().set(QStringLiteral("Entreprises"), id, doc));
+    };
+    provisionedKeyRefused(*stranger.database, seed, stranger.uid, own, victim);
     // With a partner profile too, as the program's sign-up leaves it.
     await(stranger.firestore->createEnterpriseForUser(stranger.uid, stranger.email, QStringLiteral("Etrange SARL")));
     const auto second = await(stranger.firestore->getEnterpriseData());
     partnerCompanyNamesNobody(*stranger.database, second->id, victim);
 
     const FounderNaming named = await(cloud.boss.auth->createFounderAccount(victim, op));
-    QVERIFY(named.login.has_value());
+    QVERIFY(!named.code.isEmpty());
 }
 
 // A login made by the program's own sign-up runs a partner company: named
@@ -497,6 +605,212 @@ void TestFounderVerification::cloudOwnCompanyAndNewLogins()
     QVERIFY(!await(omar.auth->isPartnerAccount()));
 }
 
+// Whoever signed up first with the founder's address keeps a session begun
+// before the real founder's claim (here a second program over the same
+// data, as a session left open): once the founder has set a new password
+// and taken the place with the code, that session opens nothing of the
+// operator's. The claim is refused without a proved e-mail, the place keeps
+// only the code's hash, and the founder provisions no login under an
+// address's key.
+void TestFounderVerification::embeddedEarlierSessionLosesThePlace()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("nouvel.associe@op.test");
+    const QString password = QStringLiteral("secret-") + email;
+    w.login(email);
+    const auto named = namedByTheOwner(w, email);
+    QVERIFY(named && !named->code.isEmpty());
+    await(w.auth->signOut());
+
+    // Unproved, the login cannot take the place even with the code.
+    w.signIn(email);
+    QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), email,
+                                                  rawClaim(*w.accounts->currentUser(), named->code))),
+             QStringLiteral("permission-denied"));
+    await(w.auth->signOut());
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.verify(email), 0);
+
+    // The first registrant signs in again and keeps that session.
+    LocalAccounts kept(*w.t.store, w.t.dir.filePath(QStringLiteral("outbox")), w.t.clock);
+    kept.setHashCost(LocalAccounts::HashCost::Fast);
+    await(kept.signIn(email, password));
+    QVERIFY(kept.currentUser()->emailVerified);
+    PolicedDatabase keptDb(*w.t.database, kept, PolicedWorld::kOperator);
+
+    w.t.clock.advanceMilliseconds(90 * 1000);
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), named->code), QString());
+    QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, PolicedWorld::kOperator);
+    const ValueMap place = w.t.read(QStringLiteral("Utilisateurs"), email);
+    QVERIFY(!place.contains(QStringLiteral("claimCode")));
+    QCOMPARE(place.value(QStringLiteral("codeHash")), Value(acl::founderCodeHash(named->code)));
+
+    QCOMPARE(codeOf(keptDb.get(QStringLiteral("Entreprises"), PolicedWorld::kOperator)),
+             QStringLiteral("permission-denied"));
+    QCOMPARE(codeOf(keptDb.query(
+                 Query(QStringLiteral("Partenaires")).where(QStringLiteral("enterpriseId"), PolicedWorld::kOperator))),
+             QStringLiteral("permission-denied"));
+    QCOMPARE(codeOf(keptDb.add(QStringLiteral("Depenses"),
+                               ValueMap{{"enterpriseId", PolicedWorld::kOperator}, {"amount", 5000}})),
+             QStringLiteral("permission-denied"));
+    // The founder's own session writes the same expense.
+    QCOMPARE(codeOf(w.t.backends.database->add(QStringLiteral("Depenses"),
+                                               ValueMap{{"enterpriseId", PolicedWorld::kOperator}, {"amount", 5000}})),
+             QString());
+
+    const Seed seed = [&w](const QString &id, const ValueMap &doc) { w.t.put(QStringLiteral("Entreprises"), id, doc); };
+    const QString victim = QStringLiteral("binta@ailleurs.test");
+    w.login(victim);
+    provisionedKeyRefused(*w.t.backends.database, seed, w.accounts->currentUser()->uid, PolicedWorld::kOperator,
+                          victim);
+}
+
+// The same on the emulators, with the identity token the first registrant
+// kept: it is refused on the operator's enterprise, a partner record and a
+// new expense once the real founder has taken the place. Each clause of the claim shows: a proved e-mail, nothing
+// written but the uid, the code and the session's start, once.
+void TestFounderVerification::cloudEarlierSessionLosesThePlace()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    const QString op = CloudOperator::kOp;
+    const InstallationSettings &settings = cloud.project.settings();
+    await(cloud.project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
+                                    ValueMap{{"enterpriseId", op}, {"name", "Sahel"}, {"amount", 100}}));
+    CloudAccount &first = cloud.project.signUp(QStringLiteral("nouvel.associe"));
+    QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
+    const auto existing = cloud.owner.takeExistingLogin();
+    QVERIFY(existing && !existing->code.isEmpty());
+    const QString code = existing->code;
+    const QString pendingId = first.email.toLower();
+
+    // Unproved, the login cannot take the place even with the code.
+    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                           rawClaim(*first.accounts->currentUser(), code))),
+             QStringLiteral("permission-denied"));
+
+    // The mailbox owner follows the verification link; the first
+    // registrant signs in again and keeps its tokens.
+    QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::Sent);
+    QCOMPARE(followLink(settings, QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(first.accounts->signIn(first.email, first.password));
+    QVERIFY(first.accounts->currentUser()->emailVerified);
+    const qint64 keptSince = first.accounts->currentUser()->signedInAt;
+    QVERIFY(keptSince > 0);
+    const QString keptId = await(first.accounts->idToken());
+    // A claim that writes more than the uid, the code and the session's
+    // start is refused, even with the code.
+    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                           rawClaim(*first.accounts->currentUser(), code,
+                                                    ValueMap{{"entrepriseId", "ailleurs"}}))),
+             QStringLiteral("permission-denied"));
+    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                           rawClaim(*first.accounts->currentUser(), code,
+                                                    ValueMap{{"createdAt", "2020-01-01T00:00:00.000"}}))),
+             QStringLiteral("permission-denied"));
+
+    // The mailbox owner sets its own password through the reset link and
+    // signs in, in a later second than the kept session's start, then
+    // takes the place with the code.
+    await(first.auth->resetPassword(first.email));
+    QCOMPARE(followLink(settings, QStringLiteral("resetPassword"),
+                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
+                                    {"newPassword", "Choisi-par-la-personne"}}),
+             200);
+    QTemporaryDir dir;
+    FileTokenStore founderTokens(dir.filePath(QStringLiteral("founder.token")));
+    FirebaseAccounts founder(settings, founderTokens);
+    QSignalSpy started(&founder, &AccountsBackend::authStateChanged);
+    QVERIFY(started.wait(5000)); // no remembered session
+    QTRY_VERIFY_WITH_TIMEOUT((await(founder.signIn(first.email, QStringLiteral("Choisi-par-la-personne"))),
+                              founder.currentUser()->signedInAt > keptSince),
+                             10000);
+    FirestoreRestDatabase founderDb(settings, founder);
+    Backends backends;
+    backends.settings = settings;
+    backends.accounts = &founder;
+    backends.database = &founderDb;
+    AuthService founderAuth(backends);
+    await(founderAuth.claimFounderPlace(code));
+    QCOMPARE(await(founderAuth.firestore().getEnterpriseData())->id, op);
+    QCOMPARE(operatorDataWith(settings, await(founder.idToken()), op), (QList<int>{200, 200, 200}));
+    const ValueMap place = await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), pendingId)).data;
+    QVERIFY(!place.contains(QStringLiteral("claimCode")));
+    QCOMPARE(place.value(QStringLiteral("claimedAuthTime")), Value(founder.currentUser()->signedInAt));
+
+    // The kept identity token opens nothing of the operator's. (A token
+    // refreshed from the kept refresh token is not checked here: the
+    // accounts emulator gives it the latest sign-in's "auth_time" and
+    // revokes nothing at a reset, where the hosted service keeps the first
+    // sign-in's and revokes the refresh tokens.)
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{403, 403, 403}));
+
+    // The place is taken once: not again, even by its holder with the code.
+    QCOMPARE(codeOf(founderDb.update(QStringLiteral("Utilisateurs"), pendingId,
+                                     rawClaim(*founder.currentUser(), code))),
+             QStringLiteral("permission-denied"));
+    // A founder provisions no login under an address's key.
+    const Seed seed = [&cloud](const QString &id, const ValueMap &doc) {
+        await(cloud.project.admin().set(QStringLiteral("Entreprises"), id, doc));
+    };
+    provisionedKeyRefused(founderDb, seed, first.uid, op,
+                          QStringLiteral("binta-%1@brivane.test").arg(first.uid.left(6).toLower()));
+}
+
+// An address with accented capitals is named alike on both backends: its
+// place is keyed by the address lowered, which the cloud's rules find too,
+// and the person takes it with the code.
+void TestFounderVerification::accentedCapitalsNamedOnBoth()
+{
+    {
+        PolicedWorld w;
+        const QString email = QStringLiteral("séne.cloud@op.test");
+        w.login(email);
+        w.signInOperator();
+        const FounderNaming named =
+            await(w.auth->createFounderAccount(QStringLiteral("SÉNE.cloud@op.test"), PolicedWorld::kOperator));
+        QVERIFY(!named.code.isEmpty());
+        QCOMPARE(w.t.read(QStringLiteral("Utilisateurs"), email).value(QStringLiteral("email")),
+                 Value(QStringLiteral("SéNE.cloud@op.test")));
+    }
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    CloudAccount &sene = cloud.project.signUp(QStringLiteral("SÉNE.cloud"));
+    QVERIFY(await(cloud.owner.addFounder(founderInput(sene.email))));
+    const auto existing = cloud.owner.takeExistingLogin();
+    QVERIFY(existing && !existing->code.isEmpty());
+    QCOMPARE(await(sene.auth->founderVerification()), AuthService::FounderVerification::Sent);
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(sene.email.toLower(), QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(sene.accounts->signIn(sene.email, sene.password));
+    await(sene.auth->claimFounderPlace(existing->code));
+    QCOMPARE(await(sene.firestore->getEnterpriseData())->id, CloudOperator::kOp);
+}
+
+// The folder's owner resets a login's password: the session the data
+// folder remembers for that login ends (another login's stays).
+void TestFounderVerification::resetEndsTheRememberedSession()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("awa@op.test");
+    w.login(email);
+    FolderCommands commands(w.t.dir.path());
+    const auto nextStart = [&w] {
+        LocalAccounts restarted(*w.t.store, w.t.dir.filePath(QStringLiteral("outbox")), w.t.clock);
+        const auto user = restarted.currentUser();
+        return user ? user->email.value_or(QString()) : QString();
+    };
+    w.signIn(email);
+    QCOMPARE(commands.reset(QStringLiteral("boss@op.test")), 0);
+    QCOMPARE(nextStart(), email);
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(nextStart(), QString());
+}
+
 // The folder commands take the data folder's lock as the program does, and
 // say in French to close the program while it holds the folder.
 void TestFounderVerification::foldersCommandsWaitForTheProgram()
@@ -504,26 +818,21 @@ void TestFounderVerification::foldersCommandsWaitForTheProgram()
     PolicedWorld w;
     const QString email = QStringLiteral("nouvel.associe@op.test");
     w.login(email);
-    InstallationSettings settings;
-    settings.embeddedDataDir = w.t.dir.path();
-    QStringList said;
-    PasswordResetTerminal io;
-    io.say = [&said](const QString &line) { said << line; };
-    io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("mon-nouveau-secret")); };
-    const auto owned = [](const QString &) { return true; };
+    FolderCommands commands(w.t.dir.path());
+    const QStringList &said = commands.said;
     {
         FolderLock program(w.t.dir.path());
         QCOMPARE(program.outcome(), FolderLock::Outcome::Locked);
-        QCOMPARE(runVerifyEmailCommand(settings, email, io, owned), 1);
+        QCOMPARE(commands.verify(email), 1);
         QVERIFY2(said.last().contains(QStringLiteral("fermez le programme")), qPrintable(said.last()));
-        QCOMPARE(runPasswordResetCommand(settings, email, io, owned), 1);
+        QCOMPARE(commands.reset(email), 1);
         QVERIFY2(said.last().contains(QStringLiteral("fermez le programme")), qPrintable(said.last()));
     }
     w.signIn(email);
     QVERIFY(!w.accounts->currentUser()->emailVerified);
     await(w.auth->signOut());
-    QCOMPARE(runVerifyEmailCommand(settings, email.toUpper(), io, owned), 0);
-    QCOMPARE(runPasswordResetCommand(settings, email, io, owned), 0);
+    QCOMPARE(commands.verify(email.toUpper()), 0);
+    QCOMPARE(commands.reset(email), 0);
     QCOMPARE(failureOf(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret"))), QString());
     QVERIFY(w.accounts->currentUser()->emailVerified);
 }

@@ -65,6 +65,10 @@ QSet<QString> changedKeys(const Request &r)
 
 QString normalizedEmail(const QString &email) { return email.trimmed().toLower(); }
 
+// Keys that are e-mail addresses belong to founders' places: no login's id
+// holds an "@".
+bool isEmailKey(const QString &id) { return id.contains(u'@'); }
+
 Lookup byId(const QString &collection, const QString &id) { return Lookup{collection, id, QString(), Value()}; }
 Lookup firstWhere(const QString &collection, const QString &field, const QString &value)
 {
@@ -130,7 +134,8 @@ bool provisionedShape(const ValueMap &doc)
 bool provisionedByCaller(const Identity &who, const ValueMap &doc, const Found &found, bool checkFreshLogin)
 {
     const QString login = text(doc, QStringLiteral("userId"));
-    if (!who.member() || login.isEmpty() || login == who.uid || text(doc, QStringLiteral("provisionedByUid")) != who.uid
+    if (!who.member() || login.isEmpty() || isEmailKey(login) || login == who.uid
+        || text(doc, QStringLiteral("provisionedByUid")) != who.uid
         || text(doc, QStringLiteral("provisionedByEnterpriseId")) != who.enterpriseId)
         return false;
     if (foundDoc(found, byId(kUsers, login)))
@@ -224,13 +229,31 @@ bool claimsFounderPlace(const Identity &who, const Request &r)
         || hash.isEmpty())
         return false;
     for (const QString &k : r.before.keys() + r.after.keys()) {
-        if (r.before.value(k) != r.after.value(k) && k != QLatin1String("claimedUid")
-            && k != QLatin1String("claimCode"))
+        if (r.before.value(k) != r.after.value(k) && k != QLatin1String("claimedUid") && k != QLatin1String("claimCode")
+            && k != QLatin1String("claimedAuthTime"))
             return false;
     }
+    // The claim records when the claiming session began: the place opens
+    // to no session begun before it.
     const Value code = r.after.value(QStringLiteral("claimCode"));
     return text(r.after, QStringLiteral("claimedUid")) == who.uid && code.isText()
+           && r.after.value(QStringLiteral("claimedAuthTime")) == Value(who.signedInAt)
            && QCryptographicHash::hash(code.toText().toUtf8(), QCryptographicHash::Sha256).toHex() == hash.toLatin1();
+}
+
+// Once the place is taken, its holder drops the code it handed in: the
+// place keeps only the code's hash.
+bool dropsClaimCode(const Identity &who, const Request &r)
+{
+    if (r.op != Op::Update || !r.exists || r.id != normalizedEmail(who.email) || who.email.isEmpty()
+        || r.before.value(QStringLiteral("claimedUid")) != Value(who.uid)
+        || r.after.contains(QStringLiteral("claimCode")))
+        return false;
+    for (const QString &k : r.before.keys() + r.after.keys()) {
+        if (r.before.value(k) != r.after.value(k) && k != QLatin1String("claimCode"))
+            return false;
+    }
+    return true;
 }
 
 bool users(const Identity &who, const Request &r, const Found &found)
@@ -264,7 +287,7 @@ bool users(const Identity &who, const Request &r, const Found &found)
         return r.filters.isEmpty() && who.operatorMember;
     case Op::Create:
     case Op::Update: {
-        if (r.op == Op::Update && (unlinksFounder(who, r) || claimsFounderPlace(who, r)))
+        if (r.op == Op::Update && (unlinksFounder(who, r) || claimsFounderPlace(who, r) || dropsClaimCode(who, r)))
             return true;
         const QString role = text(r.after, QStringLiteral("role"));
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
@@ -291,10 +314,10 @@ bool users(const Identity &who, const Request &r, const Found &found)
             if (!who.owner || !who.operatorMember)
                 return false;
             if (r.after.value(QStringLiteral("pendingUid")) == Value(true))
-                return r.id == normalizedEmail(text(r.after, QStringLiteral("email")));
-            return !r.exists;
+                return r.id == rulesLower(text(r.after, QStringLiteral("email")));
+            return !r.exists && !isEmailKey(r.id);
         }
-        if (role == QLatin1String("partner") && !r.exists) {
+        if (role == QLatin1String("partner") && !r.exists && !isEmailKey(r.id)) {
             const auto named = foundDoc(found, byId(kEnterprises, enterprise));
             return named && text(*named, QStringLiteral("userId")) == r.id
                    && text(*named, QStringLiteral("provisionedByUid")) == who.uid
@@ -545,6 +568,24 @@ QString founderCodeHash(const QString &code)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash(normalizedFounderCode(code).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool holdsPlace(const Identity &who, const ValueMap &place)
+{
+    const Value since = place.value(QStringLiteral("claimedAuthTime"));
+    return place.value(QStringLiteral("pendingUid")) == Value(true)
+           && place.value(QStringLiteral("claimedUid")) == Value(who.uid)
+           && (!place.contains(QStringLiteral("claimedAuthTime"))
+               || (since.isInt() && who.signedInAt >= since.toInt()));
+}
+
+QString rulesLower(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return out;
 }
 
 bool listsFounder(const ValueMap &enterprise, const QString &email)

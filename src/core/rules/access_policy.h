@@ -44,6 +44,9 @@ struct Identity {
     // "Utilisateurs"/<uid> names an enterprise that exists (a removed
     // founder's profile, taken off its enterprise, names none).
     bool profileNamesEnterprise = false;
+    // When the account's session began, in seconds since the epoch (0:
+    // unknown, older than any claim).
+    qint64 signedInAt = 0;
 
     bool signedIn() const { return !uid.isEmpty(); }
     bool member() const { return signedIn() && !enterpriseId.isEmpty() && !partnerMode; }
@@ -91,6 +94,17 @@ using Found = QHash<QString, std::optional<ValueMap>>; // by Lookup::key()
 // "isMember" true) with that e-mail, trimmed and compared without case. A
 // founder's profile gives access to its enterprise only while this holds.
 bool listsFounder(const ValueMap &enterprise, const QString &email);
+
+// The founder's place waiting under the account's e-mail is the account's:
+// it took the place with its code, in this session or in one begun later
+// (a session begun before the claim, such as one kept by whoever signed up
+// with the address first, gets nothing).
+bool holdsPlace(const Identity &who, const ValueMap &place);
+
+// The lower case the cloud's rules give a text: A to Z only. A founder's
+// place is keyed by its e-mail lowered so (the program lowers its other
+// letters before it stores the address).
+QString rulesLower(const QString &text);
 
 // The form of a founder's one-time code that is hashed and written: its
 // letters and digits, upper-cased (spaces and dashes dropped).

@@ -289,6 +289,15 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
     }
     if (alreadyInUse) {
         const QString pendingId = trimmed.toLower();
+        // The place is keyed by the address lowered; the cloud's rules lower
+        // only A to Z, so the address the place keeps has its other letters
+        // lowered already, for both backends to find the same key.
+        QString kept;
+        for (const QChar c : trimmed)
+            kept += (c >= u'A' && c <= u'Z') ? QString(c) : QString(c).toLower();
+        if (acl::rulesLower(kept) != pendingId)
+            throw Failure(QStringLiteral("Cette adresse e-mail ne peut pas être nommée telle quelle : "
+                                         "saisissez-la en minuscules."));
         // A login that runs its own company opens that company at every
         // sign-in (the owner lookup comes first): no place would ever open.
         const QString company = co_await m_firestore->ownCompanyOf(pendingId);
@@ -299,7 +308,7 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         // hash is kept by the place.
         const QString code = randomFounderCode();
         const ValueMap pending{
-            {QStringLiteral("email"), trimmed},
+            {QStringLiteral("email"), kept},
             {QStringLiteral("entrepriseId"), enterpriseId},
             {QStringLiteral("role"), QStringLiteral("founder")},
             {QStringLiteral("pendingUid"), true},

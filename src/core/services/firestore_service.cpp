@@ -230,11 +230,25 @@ QCoro::Task<void> FirestoreService::claimFounderPlace(QString code)
     if (!user || !user->email || trimText(*user->email).isEmpty())
         throw Failure(QStringLiteral("User not authenticated"));
     const QString pendingId = trimText(*user->email).toLower();
+    // The claim names the session that makes it: the place opens to no
+    // session begun earlier.
     const ValueMap claim{
         {QStringLiteral("claimedUid"), user->uid},
         {QStringLiteral("claimCode"), acl::normalizedFounderCode(code)},
+        {QStringLiteral("claimedAuthTime"), user->signedInAt},
     };
     co_await m_db.update(kUsers, pendingId, claim);
+    // The code served; the place keeps only its hash. Failing that, the
+    // claim stands all the same.
+    try {
+        const DocumentSnapshot taken = co_await m_db.get(kUsers, pendingId);
+        ValueMap kept = taken.data;
+        if (taken.exists && kept.remove(QStringLiteral("claimCode")))
+            co_await m_db.set(kUsers, pendingId, kept);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("The founder code could not be dropped from the place taken: ")
+                                    + textOf(e);
+    }
 }
 
 QCoro::Task<QString> FirestoreService::ownCompanyOf(QString email)

@@ -156,20 +156,26 @@ std::optional<QString> optionalText(const QJsonObject &json, const char *key)
 
 [[noreturn]] void raise(const Failure &failure) { throw failure; }
 
-// The "email_verified" claim of an identity token, the one the database's
-// rules read. The token's payload is read, not checked: the rules check the
-// token itself, and this only lets the program see what they will see.
-bool emailVerifiedIn(const QString &idToken)
+// The claims of an identity token that the database's rules read: whether
+// the e-mail was proved ("email_verified") and when the session began
+// ("auth_time", which a refreshed token keeps). The token's payload is read,
+// not checked: the rules check the token itself, and this only lets the
+// program see what they will see.
+void readClaims(AuthUser &user, const QString &idToken)
 {
+    user.emailVerified = false;
+    user.signedInAt = 0;
     const QStringList parts = idToken.split(QLatin1Char('.'));
     if (parts.size() != 3)
-        return false;
+        return;
     const auto payload =
         QByteArray::fromBase64Encoding(parts.at(1).toLatin1(),
                                        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!payload)
-        return false;
-    return QJsonDocument::fromJson(*payload).object().value(QLatin1String("email_verified")).toBool(false);
+        return;
+    const QJsonObject claims = QJsonDocument::fromJson(*payload).object();
+    user.emailVerified = claims.value(QLatin1String("email_verified")).toBool(false);
+    user.signedInAt = qint64(claims.value(QLatin1String("auth_time")).toDouble(0));
 }
 
 } // namespace
@@ -328,7 +334,7 @@ FirebaseAccounts::Session FirebaseAccounts::sessionFrom(const QJsonObject &answe
     session.user.email = optionalText(answer, "email");
     session.user.displayName = optionalText(answer, "displayName");
     session.tokens = tokensFrom(answer, false);
-    session.user.emailVerified = emailVerifiedIn(session.tokens.idToken);
+    readClaims(session.user, session.tokens.idToken);
     return session;
 }
 
@@ -355,7 +361,7 @@ QCoro::Task<void> FirebaseAccounts::keepTokens(Tokens tokens, quint64 generation
         co_return;
     const bool rotated = tokens.refreshToken != m_session->tokens.refreshToken;
     m_session->tokens = tokens;
-    m_session->user.emailVerified = emailVerifiedIn(tokens.idToken);
+    readClaims(m_session->user, tokens.idToken);
     if (rotated)
         co_await m_tokens.save(tokens.refreshToken);
 }
@@ -395,8 +401,9 @@ QCoro::Task<void> FirebaseAccounts::restore()
         if (!failure && text(user, "localId").isEmpty())
             failure = unreadable();
         if (!failure) {
-            session->user = AuthUser{text(user, "localId"), optionalText(user, "email"),
-                                     optionalText(user, "displayName"), emailVerifiedIn(session->tokens.idToken)};
+            session->user =
+                AuthUser{text(user, "localId"), optionalText(user, "email"), optionalText(user, "displayName")};
+            readClaims(session->user, session->tokens.idToken);
         }
     }
     if (!self)

@@ -20,6 +20,8 @@
 namespace {
 
 const QString kSessionKey = QStringLiteral("session.uid");
+// When the remembered session began, in seconds since the epoch.
+const QString kSessionSinceKey = QStringLiteral("session.since");
 
 // Hashes of a random password nobody knows, one per cost. Checking a
 // password against them when the e-mail is unknown makes that failure take
@@ -153,7 +155,8 @@ QCoro::Task<void> LocalAccounts::disableUserApart(QString uid)
 
 void LocalAccounts::restoreSession()
 {
-    const std::function<std::optional<Account>()> remembered = [this]() -> std::optional<Account> {
+    using Remembered = std::pair<Account, qint64>;
+    const std::function<std::optional<Remembered>()> remembered = [this]() -> std::optional<Remembered> {
         QSqlQuery q = m_store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
         q.addBindValue(kSessionKey);
         m_store.exec(q);
@@ -163,16 +166,21 @@ void LocalAccounts::restoreSession()
         q.finish();
         const auto account = accountByUid(uid);
         if (!account || account->passwordHash.startsWith(kLockMark)) {
-            QSqlQuery forget = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
-            forget.addBindValue(kSessionKey);
-            m_store.exec(forget);
+            forgetSession();
+            return std::nullopt;
         }
-        return account && !account->passwordHash.startsWith(kLockMark) ? account : std::nullopt;
+        // A session remembered before its start was kept began at no known
+        // time: it counts as older than any founder's claim.
+        QSqlQuery since = m_store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+        since.addBindValue(kSessionSinceKey);
+        m_store.exec(since);
+        return Remembered{*account, since.next() ? since.value(0).toLongLong() : 0};
     };
     try {
         // At start-up, before the window shows: waiting here is harmless.
-        if (const auto account = m_store.runAndWait(remembered)) {
-            m_current = userOf(*account);
+        if (const auto session = m_store.runAndWait(remembered)) {
+            m_current = userOf(session->first);
+            m_current->signedInAt = session->second;
             m_token = newToken();
         }
     } catch (const Failure &e) {
@@ -282,11 +290,23 @@ QCoro::Task<LocalAccounts::Account> LocalAccounts::createAccount(QString email, 
 QCoro::Task<void> LocalAccounts::startSession(Account account)
 {
     const QString uid = account.uid;
-    const std::function<void()> remember = [this, uid] {
-        QSqlQuery q = m_store.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
-        q.addBindValue(kSessionKey);
-        q.addBindValue(uid);
-        m_store.exec(q);
+    const qint64 since = m_clock.now().millisecondsSinceEpoch() / 1000;
+    const std::function<void()> remember = [this, uid, since] {
+        m_store.begin();
+        try {
+            for (const auto &[key, value] : {std::pair(kSessionKey, QVariant(uid)),
+                                             std::pair(kSessionSinceKey, QVariant(QString::number(since)))}) {
+                QSqlQuery q =
+                    m_store.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
+                q.addBindValue(key);
+                q.addBindValue(value);
+                m_store.exec(q);
+            }
+            m_store.commit();
+        } catch (...) {
+            m_store.rollback();
+            throw;
+        }
     };
     // The password is proved: the session opens even when it cannot be
     // remembered (a full disk), and then lasts for this run only.
@@ -296,16 +316,31 @@ QCoro::Task<void> LocalAccounts::startSession(Account account)
         qWarning().noquote() << "Accounts: the session cannot be remembered for the next start:" << e.message();
     }
     m_current = userOf(account);
+    m_current->signedInAt = since;
     m_token = newToken();
+}
+
+void LocalAccounts::forgetSession(const QString &uid)
+{
+    if (!uid.isEmpty()) {
+        QSqlQuery q = m_store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+        q.addBindValue(kSessionKey);
+        m_store.exec(q);
+        const bool theirs = q.next() && q.value(0).toString() == uid;
+        q.finish();
+        if (!theirs)
+            return;
+    }
+    for (const QString &key : {kSessionKey, kSessionSinceKey}) {
+        QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
+        q.addBindValue(key);
+        m_store.exec(q);
+    }
 }
 
 QCoro::Task<void> LocalAccounts::endSession()
 {
-    const std::function<void()> forget = [this] {
-        QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
-        q.addBindValue(kSessionKey);
-        m_store.exec(q);
-    };
+    const std::function<void()> forget = [this] { forgetSession(); };
     co_await onStore(forget);
     m_current.reset();
     m_token.clear();
@@ -556,9 +591,7 @@ QCoro::Task<void> LocalAccounts::deleteCurrentUser()
             QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM accounts WHERE uid = ?"));
             q.addBindValue(uid);
             m_store.exec(q);
-            QSqlQuery forget = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
-            forget.addBindValue(kSessionKey);
-            m_store.exec(forget);
+            forgetSession();
             m_store.commit();
         } catch (...) {
             m_store.rollback();
@@ -615,12 +648,23 @@ QCoro::Task<void> LocalAccounts::setPassword(QString email, QString newPassword)
     if (!account)
         failUserNotFound();
     const QString hash = co_await hashPassword(newPassword);
+    // A reset ends the login's remembered session, as the cloud's revokes
+    // its tokens: whoever knew the old password signs in no more.
     const std::function<int()> store = [this, hash, uid = account->uid] {
-        QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE uid = ?"));
-        q.addBindValue(hash);
-        q.addBindValue(uid);
-        m_store.exec(q);
-        return q.numRowsAffected();
+        m_store.begin();
+        try {
+            QSqlQuery q = m_store.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE uid = ?"));
+            q.addBindValue(hash);
+            q.addBindValue(uid);
+            m_store.exec(q);
+            const int changed = q.numRowsAffected();
+            forgetSession(uid);
+            m_store.commit();
+            return changed;
+        } catch (...) {
+            m_store.rollback();
+            throw;
+        }
     };
     if (co_await onStore(store) == 0)
         failUserNotFound();

@@ -66,7 +66,8 @@ public:
     // Sets the password of the account with this e-mail, without the old
     // one: the administrator's reset from the command line, run by the
     // owner of the data folder. Fails as a sign-up would on a weak
-    // password, and with user-not-found for an unknown e-mail.
+    // password, and with user-not-found for an unknown e-mail. Ends the
+    // login's remembered session.
     QCoro::Task<void> setPassword(QString email, QString newPassword);
     // Marks the account with this e-mail as having a proved address: the
     // administrator's confirmation from the command line, after the
@@ -96,6 +97,9 @@ private:
     QCoro::Task<void> startSession(Account account);
     QCoro::Task<void> endSession();
     void restoreSession();
+    // Forgets the remembered session (on the store's thread): any, or only
+    // when it is uid's.
+    void forgetSession(const QString &uid = QString());
     // Keeps a message to account in the outbox (this installation sends no
     // e-mail); gives its path. what names it in a failure.
     QString keepMessage(const QString &kind, const Account &account, const QString &subject, const QString &body,

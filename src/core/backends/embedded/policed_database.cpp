@@ -169,6 +169,7 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
     who.uid = user.uid;
     who.email = user.email.value_or(QString());
     who.emailVerified = user.emailVerified;
+    who.signedInAt = user.signedInAt;
 
     Query ownerQuery(kEnterprises);
     ownerQuery.where(QStringLiteral("userId"), who.uid).limitTo(1);
@@ -202,12 +203,12 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
         co_await follow(profile.data);
     // A login made with somebody else's address takes nothing, nor does one
     // whose password was chosen before the owner named the address: only
-    // the code the owner handed over opens the place.
+    // the code the owner handed over opens the place, and only to sessions
+    // begun at or after the claim.
     const QString pendingId = who.email.trimmed().toLower();
     if (!who.profileNamesEnterprise && !pendingId.isEmpty() && user.emailVerified) {
         const DocumentSnapshot pending = co_await m_inner.get(kUsers, pendingId);
-        if (pending.exists && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
-            && pending.data.value(QStringLiteral("claimedUid")) == Value(who.uid))
+        if (pending.exists && acl::holdsPlace(who, pending.data))
             co_await follow(pending.data);
     }
 
