@@ -400,7 +400,7 @@ private Q_SLOTS:
         QTest::newRow("the owner's own address")
             << ""
             << "Owner@Taldrin.test" << false << "vous entrez déjà dans l’entreprise comme propriétaire"
-            << "code" << int(FoundersModel::Access::Joined);
+            << "qu’avec ce code" << int(FoundersModel::Access::Joined);
         QTest::newRow("a login of its own")
             << "login"
             << "deja@ailleurs.test" << true << "Elle vérifiera son adresse, puis saisira le code"
