@@ -9,8 +9,18 @@
 // list; then, once the address is verified
 // (brivane-vedureve --verify-email <address>),
 //   founder_code_shots ... join <address> <its password> <partner>
-// signs the person in as the form asks: the request for the code, then the
-// home it opens.
+// signs the person in as the form asks: the request for the code (the
+// address and password still typed), then the home it opens.
+//   founder_code_shots ... lookalike <address> <its password> <partner>
+// stages a login of its own for the address with a company "Sahel
+// Numérique" made under it without the program's profile, then names the
+// address (the owner's sheet with its code); after the folder commands
+// (--reset-password, --verify-email), `join` shows that person's sign-in.
+//   founder_code_shots ... truths <address> <its password> <partner>
+// photographs the owner's list with her own row, names her own address,
+// then names <address> (a new login), removes that founder and names it
+// again (its locked login).
+#include "backends/backends.h"
 #include "founders/founders_page.h"
 #include "kit/dialog_sheet.h"
 #include "shell/home_page.h"
@@ -68,23 +78,16 @@ QCoro::Task<bool> addFounder(FoundersPage *page, QString name, QString address)
     co_return co_await std::move(naming);
 }
 
-QCoro::Task<void> nameFounder()
+// Signs the owner in again and opens the founders page.
+QCoro::Task<FoundersPage *> ownersFoundersPage()
 {
-    const QString address = argument(1);
-    // The address's own login, made as anyone could (no company).
-    co_await shots::demoContext()->auth->signOut();
-    const QString password = argument(2);
-    QCoro::Task<void> signUp = shots::demoContext()->auth->signUpWithEmailAndPassword(address, password);
-    co_await std::move(signUp);
     LoginPage *login = co_await signedOut();
-    if (!login) {
-        qApp->exit(1);
-        co_return;
-    }
+    if (!login)
+        co_return nullptr;
     const QStringList args = QApplication::arguments();
     QCoro::Task<bool> signing = shots::signIn(g_window, args.at(2), args.at(3));
     if (!(co_await std::move(signing)))
-        co_return;
+        co_return nullptr;
     shots::screen<HomePage>(g_window)->model().navigate(QStringLiteral("founder"));
     const std::function<bool()> shown = [] {
         HomePage *home = shots::screen<HomePage>(g_window);
@@ -94,7 +97,97 @@ QCoro::Task<void> nameFounder()
     QCoro::Task<bool> loading = shots::waitFor(shown, 15000);
     co_await std::move(loading);
     co_await pause(1500);
-    FoundersPage *page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
+    co_return shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
+}
+
+void closeSheet(const QString &name, const QString &button)
+{
+    for (DialogSheet *s : g_window->findChildren<DialogSheet *>(name))
+        if (s->isVisible())
+            s->findChild<QPushButton *>(button)->click();
+}
+
+QCoro::Task<void> lookAlike()
+{
+    const QString address = argument(1);
+    co_await shots::demoContext()->auth->signOut();
+    QCoro::Task<void> signUp = shots::demoContext()->auth->signUpWithEmailAndPassword(address, argument(2));
+    co_await std::move(signUp);
+    const ValueMap company{{QStringLiteral("userId"), shots::demoContext()->auth->currentUser()->uid},
+                           {QStringLiteral("name"), QStringLiteral("Sahel Numérique")},
+                           {QStringLiteral("employees"), ValueList{}}};
+    QCoro::Task<QString> made = shots::demoBackends()->database->add(QStringLiteral("Entreprises"), company);
+    co_await std::move(made);
+    FoundersPage *page = co_await ownersFoundersPage();
+    if (!page) {
+        qApp->exit(1);
+        co_return;
+    }
+    QCoro::Task<bool> adding = addFounder(page, QStringLiteral("Awa Ndiaye"), address);
+    co_await std::move(adding);
+    co_await pause(800);
+    shoot(QStringLiteral("06-owner-sheet-look-alike-code"));
+    DialogSheet *sheet = g_window->findChild<DialogSheet *>(QStringLiteral("existingLoginDialog"));
+    QFile code(QDir(g_out).filePath(QStringLiteral("code.txt")));
+    if (code.open(QIODevice::WriteOnly))
+        code.write(sheet->findChild<QLineEdit *>(QStringLiteral("founderCode"))->text().toUtf8());
+    code.close();
+    closeSheet(QStringLiteral("existingLoginDialog"), QStringLiteral("existingLoginDone"));
+    co_await pause(2000);
+    qApp->quit();
+}
+
+QCoro::Task<void> truths()
+{
+    FoundersPage *page = co_await ownersFoundersPage();
+    if (!page) {
+        qApp->exit(1);
+        co_return;
+    }
+    shots::restPointer(g_window);
+    shoot(QStringLiteral("07-owner-list-own-row"));
+    const QStringList args = QApplication::arguments();
+    QCoro::Task<bool> own = addFounder(page, QStringLiteral("Mariam Traoré (bis)"), args.at(2));
+    co_await std::move(own);
+    co_await pause(800);
+    shoot(QStringLiteral("08-owner-sheet-own-address"));
+    closeSheet(QStringLiteral("existingLoginDialog"), QStringLiteral("existingLoginDone"));
+    co_await pause(2000);
+
+    // A founder with a login of its own, removed, then named again.
+    page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
+    FoundersModel &model = page->model();
+    QCoro::Task<bool> fresh = model.addFounder({QStringLiteral("Ousmane Ba"), QStringLiteral("Associé"),
+                                                QStringLiteral("+221 77 000 00 01"), argument(1), QStringLiteral("2")});
+    co_await std::move(fresh);
+    model.takeNewLogin();
+    const Employee added = model.founders().last();
+    QCoro::Task<void> removing = model.removeFounder(added);
+    co_await std::move(removing);
+    co_await pause(1000);
+    page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
+    QCoro::Task<bool> again = addFounder(page, QStringLiteral("Ousmane Ba"), argument(1));
+    co_await std::move(again);
+    co_await pause(800);
+    shoot(QStringLiteral("09-owner-sheet-locked-login"));
+    closeSheet(QStringLiteral("existingLoginDialog"), QStringLiteral("existingLoginDone"));
+    co_await pause(2000);
+    qApp->quit();
+}
+
+QCoro::Task<void> nameFounder()
+{
+    const QString address = argument(1);
+    // The address's own login, made as anyone could (no company).
+    co_await shots::demoContext()->auth->signOut();
+    const QString password = argument(2);
+    QCoro::Task<void> signUp = shots::demoContext()->auth->signUpWithEmailAndPassword(address, password);
+    co_await std::move(signUp);
+    FoundersPage *page = co_await ownersFoundersPage();
+    if (!page) {
+        qApp->exit(1);
+        co_return;
+    }
     QCoro::Task<bool> adding = addFounder(page, QStringLiteral("Aïssatou Diallo"), address);
     co_await std::move(adding);
     co_await pause(800);
@@ -143,10 +236,9 @@ QCoro::Task<void> join()
     co_await form->submit();
     co_await pause(1200);
     shoot(QStringLiteral("03-founder-asked-for-code"));
+    // The form keeps what was typed: only the code is added.
     login = shots::screen<LoginPage>(g_window);
     form = login->model();
-    form->setEmail(argument(1));
-    form->setPassword(argument(2));
     form->setFounderCode(code);
     co_await pause(300);
     shoot(QStringLiteral("04-founder-code-typed"));
@@ -168,6 +260,10 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     g_out = out;
     if (argument(0) == QLatin1String("join"))
         co_await join();
+    else if (argument(0) == QLatin1String("lookalike"))
+        co_await lookAlike();
+    else if (argument(0) == QLatin1String("truths"))
+        co_await truths();
     else
         co_await nameFounder();
 }
@@ -180,6 +276,6 @@ int main(int argc, char *argv[])
                               {"founder_code_shots",
                                tour,
                                {},
-                               {QStringLiteral("name|join"), QStringLiteral("address"), QStringLiteral("its password"),
-                                QStringLiteral("a partner login's address")}});
+                               {QStringLiteral("name|join|lookalike|truths"), QStringLiteral("address"),
+                                QStringLiteral("its password"), QStringLiteral("a partner login's address")}});
 }

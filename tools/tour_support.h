@@ -135,6 +135,14 @@ inline UiContext *&demoContext()
     return context;
 }
 
+// The backends under them, for tours that stage what someone does around
+// the program.
+inline Backends *&demoBackends()
+{
+    static Backends *backends = nullptr;
+    return backends;
+}
+
 inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
 {
     QApplication app(argc, argv);
@@ -163,6 +171,7 @@ inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
     connectServices(ctx, *services);
     ctx.openExternal = [](const QUrl &) { return true; };
     demoContext() = &ctx;
+    demoBackends() = &services->backends();
 
     MainWindow window(&ctx, true);
     // BV_SHOT_SIZE=<width>x<height> photographs another window size.

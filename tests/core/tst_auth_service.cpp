@@ -226,19 +226,26 @@ void TestAuthService::founderAccounts()
     QCOMPARE(profile.value("role"), Value("founder"));
     QCOMPARE(profile.value("email"), Value("moussa@brivane.test"));
 
-    // An e-mail that already has a login gets a pending profile under the
-    // lower-cased e-mail, its case kept inside, and a one-time code of which
-    // the profile keeps only the hash.
-    const FounderNaming existing = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent1"));
+    // Named again, that login already enters: no place, no code.
+    const FounderNaming again = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent1"));
+    QVERIFY(again.entersAlready && again.code.isEmpty() && !again.login);
+    QVERIFY(f.t.read("Utilisateurs", "moussa@brivane.test").isEmpty());
+
+    // An e-mail that already has a login of its own gets a pending profile
+    // under the lower-cased e-mail, its case kept inside, and a one-time
+    // code of which the profile keeps only the hash.
+    QVERIFY(!await(f.t.backends.accounts->createUserApart("awa@brivane.test", "secret-awa")).isEmpty());
+    const FounderNaming existing = await(f.auth->createFounderAccount("Awa@Brivane.test", "ent1"));
+    QVERIFY(!existing.entersAlready);
     QVERIFY(!existing.login.has_value());
     QVERIFY(existing.ownCompany.isEmpty());
     QVERIFY2(QRegularExpression(QStringLiteral("^([A-HJKMNP-Z2-9]{4}-){3}[A-HJKMNP-Z2-9]{4}$"))
                  .match(existing.code)
                  .hasMatch(),
              qPrintable(existing.code));
-    const ValueMap pending = f.t.read("Utilisateurs", "moussa@brivane.test");
+    const ValueMap pending = f.t.read("Utilisateurs", "awa@brivane.test");
     QCOMPARE(pending.keys(), (QStringList{"email", "entrepriseId", "role", "pendingUid", "createdAt", "codeHash"}));
-    QCOMPARE(pending.value("email"), Value("Moussa@Brivane.test"));
+    QCOMPARE(pending.value("email"), Value("Awa@Brivane.test"));
     QCOMPARE(pending.value("pendingUid"), Value(true));
     QCOMPARE(pending.value("entrepriseId"), Value("ent1"));
     QCOMPARE(pending.value("codeHash"),

@@ -167,6 +167,8 @@ private Q_SLOTS:
     void refusalEndsTheLookup();
     void enterpriseConfigured_data();
     void enterpriseConfigured();
+    void ownedCompanyWhileAPlaceWaits_data();
+    void ownedCompanyWhileAPlaceWaits();
     void currentUserPartner_data();
     void currentUserPartner();
     void createEnterpriseForUser();
@@ -289,6 +291,27 @@ void TestFirestoreService::enterpriseLookup_data()
     QTest::newRow("signed out") << Docs{{kEnterprises, "own", enterprise("", "Sans")}} << ""
                                 << ""
                                 << "";
+    // A company made under the founder's address before the naming: once
+    // the place is taken with the code, the place's enterprise opens.
+    const Doc lookAlike{kEnterprises, "own", enterprise("u1", "Sahel Numérique")};
+    QTest::newRow("owned company gives way to the place taken") << Docs{lookAlike, shop, pendingLower} << "u1"
+                                                                << "awa@example.com"
+                                                                << "ent";
+    QTest::newRow("owned company, place not taken")
+        << Docs{lookAlike,
+                shop,
+                {kUsers, "awa@example.com", ValueMap{{"email", "awa@example.com"}, {"entrepriseId", "ent"}}}}
+        << "u1"
+        << "awa@example.com"
+        << "own";
+    QTest::newRow("owned company, place taken by another login")
+        << Docs{lookAlike,
+                shop,
+                {kUsers, "awa@example.com",
+                 ValueMap{{"email", "awa@example.com"}, {"entrepriseId", "ent"}, {"claimedUid", "u2"}}}}
+        << "u1"
+        << "awa@example.com"
+        << "own";
 }
 
 void TestFirestoreService::enterpriseLookup()
@@ -368,6 +391,48 @@ void TestFirestoreService::enterpriseConfigured()
     if (!name.isNull())
         t.put(kEnterprises, "ent", enterprise("u1", name));
     t.accounts.signInAs("u1");
+    FirestoreService service(t.backends);
+    QCOMPARE(await(service.hasEnterpriseConfigured()), configured);
+}
+
+void TestFirestoreService::ownedCompanyWhileAPlaceWaits_data()
+{
+    QTest::addColumn<Docs>("docs");
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<bool>("configured");
+    // u1 owns "own", made under awa@example.com; the operator's "op" names
+    // that address as a founder's place.
+    const Doc own{kEnterprises, "own", enterprise("u1", "Sahel Numérique")};
+    const Doc op{kEnterprises, "op", enterprise("boss", "Brivane")};
+    const auto place = [](const QString &enterpriseId, bool taken) {
+        ValueMap p{{"email", "Awa@Example.com"},
+                   {"entrepriseId", enterpriseId},
+                   {"role", "founder"},
+                   {"pendingUid", true},
+                   {"codeHash", QString(64, u'a')}};
+        if (taken)
+            p.insert("claimedUid", "u1");
+        return Doc{kUsers, "awa@example.com", p};
+    };
+    QTest::newRow("no place") << Docs{own, op} << true << true;
+    QTest::newRow("a place waits for the code") << Docs{own, op, place("op", false)} << true << false;
+    QTest::newRow("a place waits for the proof") << Docs{own, op, place("op", false)} << false << false;
+    QTest::newRow("the place is taken") << Docs{own, op, place("op", true)} << true << true;
+    QTest::newRow("a place in the company it owns") << Docs{own, op, place("own", false)} << true << true;
+    QTest::newRow("its own profile names its company")
+        << Docs{own, op, place("op", false), {kUsers, "u1", ValueMap{{"entrepriseId", "own"}, {"role", "partner"}}}}
+        << true << true;
+}
+
+void TestFirestoreService::ownedCompanyWhileAPlaceWaits()
+{
+    QFETCH(Docs, docs);
+    QFETCH(bool, verified);
+    QFETCH(bool, configured);
+    TestBackends t;
+    for (const Doc &d : docs)
+        t.put(d.collection, d.id, d.data);
+    t.accounts.signInAs("u1", "awa@example.com", verified);
     FirestoreService service(t.backends);
     QCOMPARE(await(service.hasEnterpriseConfigured()), configured);
 }

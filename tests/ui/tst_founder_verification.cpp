@@ -271,6 +271,9 @@ private Q_SLOTS:
     void embeddedRemovedFounderNamedAgain();
     void embeddedPlaceWithoutCodeNamedAgain();
     void cloudOwnCompanyAndNewLogins();
+    void embeddedLookAlikeCompanyAsksForTheCode();
+    void cloudLookAlikeCompanyAsksForTheCode();
+    void cloudLoginThatEntersAlreadyGetsNoPlace();
     void embeddedEarlierSessionLosesThePlace();
     void cloudEarlierSessionLosesThePlace();
     void accentedCapitalsNamedOnBoth();
@@ -603,6 +606,114 @@ void TestFounderVerification::cloudOwnCompanyAndNewLogins()
     await(omar.auth->signInWithEmailAndPassword(fresh, login->password));
     QCOMPARE(await(omar.firestore->getEnterpriseData())->id, op);
     QVERIFY(!await(omar.auth->isPartnerAccount()));
+}
+
+// Someone signs up with the founder's address and makes a company under
+// it, without a profile, before the owner names the address; the owner is
+// shown a code. The person named, having set a new password and proved the
+// address, is asked for the code at the sign-in instead of landing in that
+// company, and with the code enters the operator's enterprise.
+void TestFounderVerification::embeddedLookAlikeCompanyAsksForTheCode()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("awa.ndiaye@op.test");
+    const QString first = w.login(email);
+    w.t.put(QStringLiteral("Entreprises"), QStringLiteral("lookalike"),
+            ValueMap{{"userId", first}, {"name", "Sahel Numérique"}, {"employees", ValueList{}}});
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
+    await(owner.load());
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    const auto existing = owner.takeExistingLogin();
+    QVERIFY(existing && existing->ownCompany.isEmpty() && !existing->code.isEmpty());
+    await(w.auth->signOut());
+
+    InstallationSettings settings;
+    settings.embeddedDataDir = w.t.dir.path();
+    PasswordResetTerminal io;
+    io.say = [](const QString &) {};
+    io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("choisi-par-awa")); };
+    QCOMPARE(runPasswordResetCommand(settings, email, io, [](const QString &) { return true; }), 0);
+    QCOMPARE(runVerifyEmailCommand(settings, email, io, [](const QString &) { return true; }), 0);
+
+    // Without the code: asked for it, and signed out.
+    const QString asked = signInThroughForm(w.ctx, email, QStringLiteral("choisi-par-awa"), QString());
+    QVERIFY2(LoginPageModel::asksFounderCode(asked), qPrintable(asked));
+    QVERIFY(!w.auth->isSignedIn());
+    await(w.auth->signInWithEmailAndPassword(email, QStringLiteral("choisi-par-awa")));
+    AuthWrapperModel gate(&w.ctx, true);
+    QCOMPARE(decided(gate), Screen::Login);
+    QVERIFY(LoginPageModel::asksFounderCode(gate.loginMessage()));
+    await(w.auth->signOut());
+
+    // With it: the operator's enterprise, also for the pages' lookups.
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("choisi-par-awa"), existing->code), QString());
+    QCOMPARE(await(w.ctx.firestore->getEnterpriseData())->id, PolicedWorld::kOperator);
+    QCOMPARE(decided(gate), Screen::Home);
+    Query partners(QStringLiteral("Partenaires"));
+    partners.where(QStringLiteral("enterpriseId"), PolicedWorld::kOperator);
+    QCOMPARE(codeOf(w.t.backends.database->query(partners)), QString());
+}
+
+void TestFounderVerification::cloudLookAlikeCompanyAsksForTheCode()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    const QString op = CloudOperator::kOp;
+    CloudAccount &first = cloud.project.signUp(QStringLiteral("awa.sosie"));
+    const ValueMap lookAlike{{"userId", first.uid}, {"name", "Sahel Numérique"}, {"employees", ValueList{}}};
+    const QString made = await(first.database->add(QStringLiteral("Entreprises"), lookAlike));
+    QCOMPARE(await(first.firestore->getEnterpriseData())->id, made);
+
+    QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
+    const auto existing = cloud.owner.takeExistingLogin();
+    QVERIFY(existing && existing->ownCompany.isEmpty() && !existing->code.isEmpty());
+
+    // The address is proved and the password set by the mailbox owner.
+    QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::Sent);
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(first.auth->resetPassword(first.email));
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("resetPassword"),
+                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
+                                    {"newPassword", "Choisi-par-Awa"}}),
+             200);
+    await(first.auth->signOut());
+
+    PageServices pages(first.backends);
+    UiContext ctx;
+    ctx.services = &pages;
+    ctx.auth = first.auth.get();
+    ctx.firestore = first.firestore.get();
+    const QString asked = signInThroughForm(ctx, first.email, QStringLiteral("Choisi-par-Awa"), QString());
+    QVERIFY2(LoginPageModel::asksFounderCode(asked), qPrintable(asked));
+    QVERIFY(!first.auth->isSignedIn());
+    QCOMPARE(signInThroughForm(ctx, first.email, QStringLiteral("Choisi-par-Awa"), existing->code), QString());
+    QCOMPARE(await(first.firestore->getEnterpriseData())->id, op);
+    AuthWrapperModel gate(&ctx, true);
+    QCOMPARE(decided(gate), Screen::Home);
+}
+
+// Naming the owner's own address, or the address of a founder that already
+// enters, writes no place and shows no code: those logins enter as before.
+void TestFounderVerification::cloudLoginThatEntersAlreadyGetsNoPlace()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    const QString fresh = QStringLiteral("binta-%1@brivane.test").arg(cloud.boss.uid.left(6).toLower());
+    QVERIFY(await(cloud.owner.addFounder(founderInput(fresh))));
+    QVERIFY(cloud.owner.takeNewLogin());
+    for (const QString &address : {cloud.boss.email.toUpper(), fresh}) {
+        QVERIFY(await(cloud.owner.addFounder(founderInput(address))));
+        const auto existing = cloud.owner.takeExistingLogin();
+        QVERIFY(existing && existing->entersAlready && existing->code.isEmpty());
+        QCOMPARE(existing->ownAddress, address != fresh);
+        QVERIFY(!await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), address.toLower())).exists);
+        QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Joined);
+    }
+    QCOMPARE(await(cloud.boss.firestore->getEnterpriseData())->id, CloudOperator::kOp);
 }
 
 // Whoever signed up first with the founder's address keeps a session begun

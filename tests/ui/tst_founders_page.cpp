@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -363,6 +364,96 @@ private Q_SLOTS:
         mine.page->addFounder();
         drainEvents();
         QVERIFY(mine.page->window()->findChildren<DialogSheet *>().isEmpty());
+    }
+
+    // The owner, also a founder under her own sign-in address, enters as
+    // owner: her row carries no mark; a founder whose address has no login
+    // is marked without access.
+    void ownRowIsMarkedAsEntering()
+    {
+        World w;
+        Employee mariam = founder("m", "Mariam", 60);
+        mariam.email = QStringLiteral("Owner@Taldrin.test");
+        Employee kofi = founder("k", "Kofi", 40);
+        kofi.email = QStringLiteral("kofi@taldrin.test");
+        w.store({mariam, kofi});
+        Page page(w);
+        QCOMPARE(page.page->model().accessOf(mariam), FoundersModel::Access::Joined);
+        QVERIFY(!page.card("m")->findChild<QLabel *>("accessMark"));
+        QCOMPARE(page.text(page.card("k"), "accessMark"), QStringLiteral("Sans accès à l’entreprise"));
+    }
+
+    // What the owner is told when the address named already has a login,
+    // with the place and the mark that follow: her own address enters as
+    // before (no place, no code); a login of its own waits for its proof
+    // and the code; a removed founder's login is locked until the data
+    // folder's owner sets a new password, which the sheet says. No line of
+    // the sheet begins with a lone colon or closing quote.
+    void namingAnAddressWithALogin_data()
+    {
+        QTest::addColumn<QString>("before"); // "removed": named, then removed; "login": a login of its own
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("code");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("notSaid");
+        QTest::addColumn<int>("access");
+        QTest::newRow("the owner's own address")
+            << ""
+            << "Owner@Taldrin.test" << false << "vous entrez déjà dans l’entreprise comme propriétaire"
+            << "qu’avec ce code" << int(FoundersModel::Access::Joined);
+        QTest::newRow("a login of its own")
+            << "login"
+            << "deja@ailleurs.test" << true << "Elle vérifiera son adresse, puis saisira le code"
+            << "--reset-password" << int(FoundersModel::Access::Waiting);
+        QTest::newRow("a removed founder's locked login")
+            << "removed"
+            << "ex@taldrin.test" << true
+            << "il ne se connectera qu’après que le propriétaire du dossier de données, programme fermé, lui aura "
+               "choisi un nouveau mot de passe (brivane-vedureve --reset-password ex@taldrin.test)"
+            << "Elle vérifiera son adresse" << int(FoundersModel::Access::Waiting);
+    }
+
+    void namingAnAddressWithALogin()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, email);
+        QFETCH(bool, code);
+        QFETCH(QString, said);
+        QFETCH(QString, notSaid);
+        QFETCH(int, access);
+        World w;
+        w.store({founder("a", "Awa", 100)});
+        if (before == QLatin1String("login"))
+            QVERIFY(!await(w.accounts->createUserApart(email, "secret-other")).isEmpty());
+        Page page(w);
+        FoundersModel &model = page.page->model();
+        if (before == QLatin1String("removed")) {
+            QVERIFY(await(model.addFounder({"Ex", "", "77", email, "10"})));
+            QVERIFY(model.takeNewLogin());
+            await(model.removeFounder(model.founders().last()));
+        }
+        click(page.page.get(), "addFounderButton");
+        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
+        QVERIFY(s);
+        child<QLineEdit>(s, "memberName")->setText("Nommée");
+        child<QLineEdit>(s, "memberContact")->setText("77");
+        child<QLineEdit>(s, "memberEmail")->setText(email);
+        click(s, "memberSave");
+        DialogSheet *sheet = waitSheet(page.page.get(), "existingLoginDialog");
+        QVERIFY(sheet);
+        QString text;
+        static const QRegularExpression looseSpace(QStringLiteral(" [:;»]|« "));
+        for (QLabel *l : sheet->findChildren<QLabel *>()) {
+            QVERIFY2(!l->text().contains(looseSpace), qPrintable(l->text()));
+            text += l->text() + u'\n';
+        }
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY2(!text.contains(notSaid), qPrintable(text));
+        QCOMPARE(sheet->findChild<QLineEdit *>("founderCode") != nullptr, code);
+        QCOMPARE(w.t.read("Utilisateurs", email.toLower()).isEmpty(), !code);
+        click(sheet, "existingLoginDone");
+        QVERIFY(page.reloaded([&] { return model.founders().size() == 2; }));
+        QCOMPARE(int(model.accessOf(model.founders().last())), access);
     }
 
     // Editing: the share shows in its shortest form; an unchanged e-mail

@@ -22,6 +22,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -173,6 +174,8 @@ private Q_SLOTS:
     void resetNotices();
     void messageSignsOutAfterFirstFrame_data();
     void messageSignsOutAfterFirstFrame();
+    void refusalKeepsTheTypedSignIn_data();
+    void refusalKeepsTheTypedSignIn();
     void formLaidOutBeforeFirstFrame();
     void windowGoesFromCoverToWholeForm();
     void coverShowsThePageBackground_data();
@@ -617,6 +620,53 @@ void TestLoginPage::messageSignsOutAfterFirstFrame_data()
     QTest::newRow("long message") << std::optional<QString>(
         QStringLiteral("Votre compte attend encore sa vérification. ").repeated(7)
         + QStringLiteral("Merci de patienter un peu."));
+}
+
+// The gate checks the account while its loading skeleton shows; when it
+// sends the account back, the sign-in page it signed in from comes back with
+// the address and password as typed (and, for a founder's place, the code
+// field to fill in).
+void TestLoginPage::refusalKeepsTheTypedSignIn_data()
+{
+    QTest::addColumn<bool>("place");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a founder's place asks for its code")
+        << true << LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::CodeWanted, QString());
+    QTest::newRow("no enterprise") << false << LoginPageModel::kNoEnterpriseMessage;
+}
+
+void TestLoginPage::refusalKeepsTheTypedSignIn()
+{
+    QFETCH(bool, place);
+    QFETCH(QString, message);
+    Fixture f;
+    f.addAccount(kKnown, false);
+    if (place) {
+        await(f.accounts->markEmailVerified(kKnown));
+        f.t.put("Entreprises", "operator", ValueMap{{"userId", "boss"}, {"name", "Brivane"}});
+        f.t.put("Utilisateurs", kKnown,
+                ValueMap{{"email", kKnown},
+                         {"entrepriseId", "operator"},
+                         {"role", "founder"},
+                         {"pendingUid", true},
+                         {"codeHash", QString(64, u'a')}});
+    }
+    AuthWrapper gate(&f.ctx, true);
+    gate.resize(1280, 800);
+    gate.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&gate));
+    QPointer<LoginPage> page = qobject_cast<LoginPage *>(gate.currentScreen());
+    QVERIFY(page);
+    page->model()->setEmail(kKnown);
+    page->model()->setPassword(kPassword);
+    await(page->model()->submit());
+    QTRY_VERIFY(!f.auth->isSignedIn() && gate.model().screen() == AuthWrapperModel::Screen::Login);
+    QVERIFY2(page && gate.currentScreen() == page.data(), "the sign-in page was made anew");
+    QVERIFY(page->isVisible());
+    QCOMPARE(page->model()->email(), kKnown);
+    QCOMPARE(page->model()->password(), kPassword);
+    QCOMPARE(page->model()->founderCodeShown(), place);
+    QTRY_COMPARE(noticeTexts(&gate), QStringList{message});
 }
 
 void TestLoginPage::messageSignsOutAfterFirstFrame()

@@ -44,6 +44,14 @@ public:
         Q_UNUSED(uid);
         co_return;
     }
+    // Whether the login with that e-mail is locked that way: it signs in
+    // again only once an administrator sets it a new password. The cloud
+    // accounts lock nothing.
+    virtual QCoro::Task<bool> isDisabledApart(QString email)
+    {
+        Q_UNUSED(email);
+        co_return false;
+    }
     // The current user's identity token for the cloud services.
     virtual QCoro::Task<QString> idToken() = 0;
     // Sends the current user a message that proves its e-mail when it is

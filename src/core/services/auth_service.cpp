@@ -289,6 +289,19 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
     }
     if (alreadyInUse) {
         const QString pendingId = trimmed.toLower();
+        // The owner's own address, or a founder's that already has its way
+        // in: that login enters as it did, with no place and no code.
+        if (user->email && trimText(*user->email).toLower() == pendingId)
+            co_return FounderNaming{std::nullopt, QString(), QString(), true};
+        bool joined = false;
+        try {
+            const QHash<QString, FounderAccess> access = co_await m_firestore->founderAccess(enterpriseId);
+            joined = access.value(pendingId, FounderAccess::Waiting) == FounderAccess::Joined;
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("Founders' access lookup skipped: ") + errorText(e);
+        }
+        if (joined)
+            co_return FounderNaming{std::nullopt, QString(), QString(), true};
         // The place is keyed by the address lowered; the cloud's rules lower
         // only A to Z, so the address the place keeps has its other letters
         // lowered already, for both backends to find the same key.
@@ -316,7 +329,8 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
             {QStringLiteral("codeHash"), acl::founderCodeHash(code)},
         };
         co_await m_backends.database->set(kUsers, pendingId, pending);
-        co_return FounderNaming{std::nullopt, code, QString()};
+        const bool locked = co_await m_accounts.isDisabledApart(trimmed);
+        co_return FounderNaming{std::nullopt, code, QString(), false, locked};
     }
     // A login created before the failing step is removed again, so that a
     // new attempt does not find the e-mail taken.

@@ -32,11 +32,18 @@ struct FounderLogin {
 // and its first password; or, when the address already had a login, the
 // one-time code that opens the place waiting for that login, for the owner
 // to hand over; or, when that login runs a company of its own (which the
-// sign-in keeps opening first), that company's name, and no place.
+// sign-in keeps opening first), that company's name, and no place; or,
+// when that login already enters the enterprise (the owner's own, or a
+// founder's that has its way in), nothing at all.
 struct FounderNaming {
     std::optional<FounderLogin> login;
     QString code;
     QString ownCompany;
+    bool entersAlready = false;
+    // The login was locked when its founder was removed (embedded default):
+    // it signs in again only once the data folder's owner sets it a new
+    // password.
+    bool lockedLogin = false;
 };
 
 // What the person who made a login is shown once: its e-mail and first
@@ -85,7 +92,8 @@ public:
     // enterprise mode only. When the e-mail already has a login, a pending
     // profile is written under the lower-cased e-mail instead, keeping the
     // hash of a new one-time code; when that login runs a company of its
-    // own, nothing is written and the naming says so.
+    // own, or already enters the enterprise, nothing is written and the
+    // naming says so.
     QCoro::Task<FounderNaming> createFounderAccount(QString email, QString enterpriseId);
     // A one-time code: sixteen letters and digits without look-alikes, in
     // four groups (about 79 bits).

@@ -133,11 +133,28 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
         skip(e, QStringLiteral("Owner enterprise lookup skipped: "));
     }
     if (owned && !owned->isEmpty()) {
+        std::optional<EnterpriseData> own;
         try {
-            co_return EnterpriseData::fromMap(owned->first().data, owned->first().id);
+            own = EnterpriseData::fromMap(owned->first().data, owned->first().id);
         } catch (const std::exception &) {
             co_return std::nullopt;
         }
+        // A company made under the account's address before the owner named
+        // it a founder gives way to the place the account took with the
+        // owner's code: the person holding the code came for that one.
+        if (user->email && !user->email->isEmpty() && user->emailVerified) {
+            try {
+                const QString pendingId = trimText(*user->email).toLower();
+                const DocumentSnapshot place = co_await m_db.get(kUsers, pendingId);
+                if (place.exists && place.data.value(QStringLiteral("claimedUid")) == Value(uid)) {
+                    if (auto taken = co_await enterpriseOfProfile(place.data))
+                        co_return taken;
+                }
+            } catch (const std::exception &e) {
+                skip(e, QStringLiteral("Founder enterprise lookup skipped: "));
+            }
+        }
+        co_return own;
     }
 
     // 2. The enterprise named by the user's profile.
@@ -215,11 +232,17 @@ QCoro::Task<FirestoreService::WaitingPlace> FirestoreService::waitingFounderPlac
             co_return WaitingPlace::None;
     }
     const DocumentSnapshot pending = co_await m_db.get(kUsers, pendingId);
-    const bool waits = pending.exists && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
+    const auto placeOf = pending.exists ? nonEmptyText(pending.data, QStringLiteral("entrepriseId")) : std::nullopt;
+    const bool waits = placeOf && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
                        && pending.data.value(QStringLiteral("role")) == Value(QStringLiteral("founder"))
-                       && nonEmptyText(pending.data, QStringLiteral("entrepriseId")).has_value()
                        && !pending.data.contains(QStringLiteral("claimedUid"));
     if (!waits)
+        co_return WaitingPlace::None;
+    // A place in the company the account owns leads nowhere new (an owner
+    // named among its own founders).
+    const Query ownerQuery = Query(kEnterprises).where(QStringLiteral("userId"), user->uid).limitTo(1);
+    const auto owned = co_await m_db.query(ownerQuery);
+    if (!owned.isEmpty() && owned.first().id == *placeOf)
         co_return WaitingPlace::None;
     co_return user->emailVerified ? WaitingPlace::AwaitsCode : WaitingPlace::AwaitsVerification;
 }
@@ -300,7 +323,18 @@ QCoro::Task<QHash<QString, FounderAccess>> FirestoreService::founderAccess(QStri
 QCoro::Task<bool> FirestoreService::hasEnterpriseConfigured()
 {
     const auto enterprise = co_await getEnterpriseData();
-    co_return enterprise && !enterprise->name.isEmpty();
+    if (!enterprise || enterprise->name.isEmpty())
+        co_return false;
+    // A company the account owns does not open while a founder's place waits
+    // for the account elsewhere: whoever signs in with the owner's code came
+    // for that place, and a look-alike made under the address beforehand
+    // must not take them in unawares. The sign-in asks for the address's
+    // proof and the code, as for an account without a company.
+    const auto user = currentUser();
+    if (!user || enterprise->userId != user->uid)
+        co_return true;
+    const WaitingPlace place = co_await waitingFounderPlace();
+    co_return place == WaitingPlace::None;
 }
 
 QCoro::Task<bool> FirestoreService::isCurrentUserPartner()

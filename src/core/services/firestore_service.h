@@ -54,7 +54,8 @@ public:
     // A founder's place waiting under the signed-in account's e-mail (a
     // pending profile naming an enterprise, not yet taken), for an account
     // whose own profile names no enterprise: it opens once the address is proved and
-    // the account has handed in the owner's one-time code.
+    // the account has handed in the owner's one-time code. A place in the
+    // company the account owns does not count.
     enum class WaitingPlace { None, AwaitsVerification, AwaitsCode };
     QCoro::Task<WaitingPlace> waitingFounderPlace();
     // Takes that place with the code; the database refuses a wrong code
@@ -68,6 +69,9 @@ public:
     // (trimmed, lower-cased): the founder profiles naming the enterprise
     // (the owner's query). An address absent from the result has no way in.
     QCoro::Task<QHash<QString, FounderAccess>> founderAccess(QString enterpriseId);
+    // The account belongs to an enterprise with a name; a company of its
+    // own does not count while a founder's place waits for the account
+    // (its holder is asked for the code first).
     QCoro::Task<bool> hasEnterpriseConfigured();
     // Raises when a read fails, so that no home of the wrong mode opens.
     QCoro::Task<bool> isCurrentUserPartner();

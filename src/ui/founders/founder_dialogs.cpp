@@ -159,7 +159,9 @@ QCoro::Task<bool> member(QWidget *parent, FoundersModel &model, std::optional<Em
             co_await kit::showFirstPassword(where, login->email, login->password);
         } else if (const auto existing = m->takeExistingLogin()) {
             QWidget *where = owner;
-            co_await kit::showExistingLogin(where, existing->email, existing->code, existing->ownCompany);
+            const kit::ExistingLoginNotice notice{existing->email,         existing->code,       existing->ownCompany,
+                                                  existing->entersAlready, existing->ownAddress, existing->locked};
+            co_await kit::showExistingLogin(where, notice);
         }
     }
     co_return done;

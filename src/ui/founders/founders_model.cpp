@@ -110,6 +110,9 @@ FoundersModel::Access FoundersModel::accessOf(const Employee &founder) const
     const QString email = founder.email ? trimText(*founder.email).toLower() : QString();
     if (email.isEmpty() || !m_access)
         return Access::Unknown;
+    // The owner enters as owner, whatever the founders' profiles say.
+    if (email == signedInAddress())
+        return Access::Joined;
     const auto it = m_access->constFind(email);
     if (it == m_access->constEnd())
         return Access::None;
@@ -160,7 +163,18 @@ void FoundersModel::noteNaming(const QString &email, const FounderNaming &naming
     if (naming.login)
         m_newLogin = NewLogin{email, naming.login->firstPassword};
     else
-        m_existingLogin = ExistingLogin{email, naming.code, naming.ownCompany};
+        m_existingLogin = ExistingLogin{email,
+                                        naming.code,
+                                        naming.ownCompany,
+                                        naming.entersAlready,
+                                        trimText(email).toLower() == signedInAddress(),
+                                        naming.lockedLogin};
+}
+
+QString FoundersModel::signedInAddress() const
+{
+    const auto user = m_firestore.currentUser();
+    return user && user->email ? trimText(*user->email).toLower() : QString();
 }
 
 QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input)

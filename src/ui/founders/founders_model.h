@@ -91,19 +91,24 @@ public:
     // later step failed); none afterwards.
     std::optional<NewLogin> takeNewLogin() { return std::exchange(m_newLogin, std::nullopt); }
     // The last add or edit named an address that already had a login: the
-    // one-time code that opens the founder's place for that login, or the
-    // company the login runs (it keeps opening that one; no place waits).
+    // one-time code that opens the founder's place for that login (locked
+    // when its founder was removed), the company the login runs (it keeps
+    // opening that one; no place waits), or that the login already enters
+    // the enterprise (the owner's own address among them).
     // To be shown once; none afterwards.
     struct ExistingLogin {
         QString email;
         QString code;
         QString ownCompany;
+        bool entersAlready = false;
+        bool ownAddress = false;
+        bool locked = false;
     };
     std::optional<ExistingLogin> takeExistingLogin() { return std::exchange(m_existingLogin, std::nullopt); }
 
     // How a founder reaches the enterprise, as the owner sees it: Unknown
-    // without an e-mail or for anyone but the owner; Joined with a login of
-    // its own or a place taken; Waiting while its place waits for the
+    // without an e-mail or for anyone but the owner; Joined with the
+    // owner's own address, a login of its own or a place taken; Waiting while its place waits for the
     // login's proved e-mail and code; None when nothing lets that address in
     // (its login runs a company of its own).
     enum class Access { Unknown, Joined, Waiting, None };
@@ -157,6 +162,8 @@ private:
     std::optional<Partner> m_ownPartner;
     // What the naming of email gave.
     void noteNaming(const QString &email, const FounderNaming &naming);
+    // The signed-in account's e-mail, trimmed and lower-cased.
+    QString signedInAddress() const;
     std::optional<NewLogin> m_newLogin;
     std::optional<ExistingLogin> m_existingLogin;
     // By e-mail, trimmed and lower-cased; none when not read (not the

@@ -50,13 +50,13 @@ QCoro::Task<void> showFirstPassword(QWidget *parent, QString email, QString pass
     sheet->setDismissible(false);
     QLabel *intro =
         sheet->addText(QStringLiteral("Le compte ") + email
-                       + QStringLiteral(" a été créé. Son mot de passe provisoire n’est affiché qu’une fois :"));
+                       + QStringLiteral(" a été créé. Son mot de passe provisoire n’est affiché qu’une fois\u00A0:"));
     intro->setTextFormat(Qt::PlainText);
     addSecretRow(sheet, password, QStringLiteral("firstPassword"), QStringLiteral("copyPassword"),
                  QStringLiteral("Mot de passe copié"));
     sheet
         ->addText(QStringLiteral("Transmettez-le à la personne concernée et demandez-lui de le changer dès sa "
-                                 "première connexion (Profil, « Changer le mot de passe »)."),
+                                 "première connexion (Profil, «\u00A0Changer le mot de passe\u00A0»)."),
                   theme::kMutedText)
         ->setTextFormat(Qt::PlainText);
     sheet->addButton(QStringLiteral("J’ai noté le mot de passe"), DialogSheet::ButtonStyle::Filled, 1)
@@ -66,19 +66,35 @@ QCoro::Task<void> showFirstPassword(QWidget *parent, QString email, QString pass
         sheet->deleteLater();
 }
 
-QCoro::Task<void> showExistingLogin(QWidget *parent, QString email, QString code, QString ownCompany)
+QCoro::Task<void> showExistingLogin(QWidget *parent, ExistingLoginNotice notice)
 {
     QPointer<DialogSheet> sheet = new DialogSheet(parent, QStringLiteral("Adresse déjà inscrite"), 480);
     sheet->setObjectName(QStringLiteral("existingLoginDialog"));
-    if (!ownCompany.isEmpty()) {
+    const QString address = QStringLiteral("L’adresse ") + notice.email;
+    const bool withCode = !notice.entersAlready && notice.ownCompany.isEmpty();
+    if (notice.entersAlready) {
         sheet
-            ->addText(QStringLiteral("L’adresse ") + email
-                      + QStringLiteral(" a déjà un compte Brivane Vedureve, qui gère sa propre entreprise « ")
-                      + ownCompany + QStringLiteral(" »."))
+            ->addText(address
+                      + (notice.ownAddress
+                             ? QStringLiteral(" est celle avec laquelle vous vous connectez\u00A0: vous entrez déjà "
+                                              "dans l’entreprise comme propriétaire.")
+                             : QStringLiteral(" est celle d’un compte qui entre déjà dans l’entreprise.")))
             ->setTextFormat(Qt::PlainText);
         sheet
-            ->addText(QStringLiteral("À chaque connexion, ce compte continuera d’ouvrir cette entreprise : il "
-                                     "n’aura pas accès à la vôtre. Le fondateur est enregistré avec ses parts ; "
+            ->addText(QStringLiteral("Le fondateur est enregistré avec ses parts. Aucun code n’est nécessaire\u00A0: ")
+                          + (notice.ownAddress ? QStringLiteral("vous vous connectez comme avant.")
+                                               : QStringLiteral("ce compte se connecte comme avant.")),
+                      theme::kMutedText)
+            ->setTextFormat(Qt::PlainText);
+    } else if (!notice.ownCompany.isEmpty()) {
+        sheet
+            ->addText(address
+                      + QStringLiteral(" a déjà un compte Brivane Vedureve, qui gère sa propre entreprise «\u00A0")
+                      + notice.ownCompany + QStringLiteral("\u00A0»."))
+            ->setTextFormat(Qt::PlainText);
+        sheet
+            ->addText(QStringLiteral("À chaque connexion, ce compte continuera d’ouvrir cette entreprise\u00A0: il "
+                                     "n’aura pas accès à la vôtre. Le fondateur est enregistré avec ses parts\u00A0; "
                                      "pour qu’il puisse se connecter à votre entreprise, donnez-lui une autre "
                                      "adresse e-mail (Modifier)."),
                       theme::kMutedText)
@@ -86,22 +102,33 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, QString email, QString code
     } else {
         sheet->setDismissible(false);
         sheet
-            ->addText(QStringLiteral("L’adresse ") + email
+            ->addText(address
                       + QStringLiteral(" a déjà un compte Brivane Vedureve. Il n’entrera dans l’entreprise qu’avec "
-                                       "ce code, affiché une seule fois :"))
+                                       "ce code, affiché une seule fois\u00A0:"))
             ->setTextFormat(Qt::PlainText);
-        addSecretRow(sheet, code, QStringLiteral("founderCode"), QStringLiteral("copyFounderCode"),
+        addSecretRow(sheet, notice.code, QStringLiteral("founderCode"), QStringLiteral("copyFounderCode"),
                      QStringLiteral("Code copié"));
+        // A removed founder's local login is locked: only the data folder's
+        // owner opens it again, by setting a new password.
+        const QString next =
+            notice.locked
+                ? QStringLiteral("Ce compte a été verrouillé quand ce fondateur a été retiré\u00A0: il ne se "
+                                 "connectera qu’après que le propriétaire du dossier de données, programme fermé, "
+                                 "lui aura choisi un nouveau mot de passe (brivane-vedureve --reset-password ")
+                      + notice.email
+                      + QStringLiteral("). La personne vérifiera ensuite son adresse, puis saisira le code dans "
+                                       "«\u00A0Code de fondateur\u00A0» en se connectant.")
+                : QStringLiteral("Elle vérifiera son adresse, puis saisira le code dans «\u00A0Code de "
+                                 "fondateur\u00A0» en se connectant.");
         sheet
-            ->addText(QStringLiteral("Remettez-le vous-même à la personne, pas par cette adresse : quelqu’un "
-                                     "d’autre a pu créer ce compte. Elle vérifiera son adresse, puis saisira le "
-                                     "code dans « Code de fondateur » en se connectant. D’ici là, le fondateur est "
-                                     "« En attente de connexion »."),
+            ->addText(QStringLiteral("Remettez-le vous-même à la personne, pas par cette adresse\u00A0: quelqu’un "
+                                     "d’autre a pu créer ce compte. ")
+                          + next + QStringLiteral(" D’ici là, le fondateur est «\u00A0En attente de connexion\u00A0»."),
                       theme::kMutedText)
             ->setTextFormat(Qt::PlainText);
     }
     sheet
-        ->addButton(ownCompany.isEmpty() ? QStringLiteral("J’ai noté le code") : QStringLiteral("Compris"),
+        ->addButton(withCode ? QStringLiteral("J’ai noté le code") : QStringLiteral("Compris"),
                     DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("existingLoginDone"));
     co_await sheet->run();

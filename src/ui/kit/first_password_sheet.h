@@ -16,8 +16,18 @@ namespace kit {
 QCoro::Task<void> showFirstPassword(QWidget *parent, QString email, QString password);
 // The address given already has a login: the place waits for that login's
 // proved e-mail and for the code, which the sheet shows with what the owner
-// and the person do; or (ownCompany not empty) that login runs its own
-// company, keeps opening it, and no place waits.
-QCoro::Task<void> showExistingLogin(QWidget *parent, QString email, QString code, QString ownCompany);
+// and the person do (first a new password, when the login is locked); or
+// (ownCompany not empty) that login runs its own company, keeps opening it,
+// and no place waits; or that login already enters the enterprise (the
+// owner's own address among them), and nothing changes for it.
+struct ExistingLoginNotice {
+    QString email;
+    QString code;
+    QString ownCompany;
+    bool entersAlready = false;
+    bool ownAddress = false;
+    bool locked = false;
+};
+QCoro::Task<void> showExistingLogin(QWidget *parent, ExistingLoginNotice notice);
 
 } // namespace kit

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 AuthWrapperModel::AuthWrapperModel(UiContext *ctx, bool connected, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_connected(connected && ctx && ctx->auth)
 {
@@ -139,6 +141,19 @@ void AuthWrapper::rebuild()
         }
         return;
     }
+    // The sign-in page the account signed in from comes back as it was
+    // left, its typed address and password included, when the check sends
+    // the account back to it (a founder's place asking for its code).
+    if (screen == AuthWrapperModel::Screen::Login && m_parkedLogin) {
+        auto *login = static_cast<LoginPage *>(std::exchange(m_parkedLogin, nullptr).data());
+        login->setParked(false);
+        putInPlace(login, screen);
+        if (!m_model.loginMessage().isEmpty())
+            login->model()->showRefusal(m_model.loginMessage());
+        else if (!m_model.loginNotice().isEmpty())
+            login->model()->showNotice(m_model.loginNotice());
+        return;
+    }
     QWidget *next = nullptr;
     switch (screen) {
     case AuthWrapperModel::Screen::Demo: next = new DemoModeScreen(m_ctx, this); break;
@@ -156,6 +171,11 @@ void AuthWrapper::rebuild()
     case AuthWrapperModel::Screen::Home: next = new HomePage(*m_ctx, false, this); break;
     case AuthWrapperModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
     }
+    putInPlace(next, screen);
+}
+
+void AuthWrapper::putInPlace(QWidget *next, AuthWrapperModel::Screen screen)
+{
     // The next screen is shown in the same pass as the old one is hidden (a
     // layout would show it only on the next pass, after a paint of the
     // empty gate), and the next screen never fades in over the old one.
@@ -164,8 +184,16 @@ void AuthWrapper::rebuild()
     if (m_current) {
         layout()->removeWidget(m_current);
         m_current->hide();
-        m_current->deleteLater();
+        auto *login = qobject_cast<LoginPage *>(m_current.data());
+        if (login && screen == AuthWrapperModel::Screen::Loading) {
+            login->setParked(true);
+            m_parkedLogin = login;
+        } else {
+            m_current->deleteLater();
+        }
     }
+    if (m_parkedLogin && screen != AuthWrapperModel::Screen::Loading && screen != AuthWrapperModel::Screen::Login)
+        std::exchange(m_parkedLogin, nullptr)->deleteLater();
     m_current = next;
     m_shown = screen;
 }

@@ -73,11 +73,16 @@ public:
 
 private:
     void rebuild();
+    // Puts next in place of the screen shown.
+    void putInPlace(QWidget *next, AuthWrapperModel::Screen screen);
 
     UiContext *m_ctx;
     AuthWrapperModel m_model;
     QPointer<QWidget> m_current;
     std::optional<AuthWrapperModel::Screen> m_shown;
+    // The sign-in page behind the loading skeleton while the gate checks
+    // the account that signed in from it.
+    QPointer<QWidget> m_parkedLogin;
 };
 
 // The only screen of a run whose cloud project could not be connected.

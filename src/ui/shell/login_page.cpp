@@ -557,6 +557,8 @@ void LoginPage::refresh()
 
 void LoginPage::showNotice(const QString &text, bool error)
 {
+    if (m_parked)
+        return;
     // A floating notice at the bottom of the window, above whatever page
     // comes next; a new one takes the place of the last.
     QWidget *window = this->window();

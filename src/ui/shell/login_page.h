@@ -51,6 +51,9 @@ public:
 
     LoginPageModel *model() const { return m_model; }
     bool isWideLayout() const { return m_wide; }
+    // Kept out of sight while the gate checks the account that signed in
+    // from it: it shows no notice until it is brought back.
+    void setParked(bool parked) { m_parked = parked; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -94,6 +97,7 @@ private:
     QList<Gap> m_gaps;
     QBoxLayout *m_cardLayout = nullptr;
     bool m_shownOnce = false;
+    bool m_parked = false;
 
     QScrollArea *m_scroll = nullptr;
     QScrollArea *m_formScroll = nullptr;

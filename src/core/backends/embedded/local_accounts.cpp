@@ -153,6 +153,16 @@ QCoro::Task<void> LocalAccounts::disableUserApart(QString uid)
     co_await onStore(lock);
 }
 
+QCoro::Task<bool> LocalAccounts::isDisabledApart(QString email)
+{
+    const QString normalized = normalizedEmail(email);
+    const std::function<bool()> locked = [this, normalized] {
+        const auto account = accountByEmail(normalized);
+        return account && account->passwordHash.startsWith(kLockMark);
+    };
+    co_return co_await onStore(locked);
+}
+
 void LocalAccounts::restoreSession()
 {
     using Remembered = std::pair<Account, qint64>;

@@ -56,6 +56,7 @@ public:
     // session is not restored. An administrator's password reset opens it
     // again. The signed-in account itself is never locked this way.
     QCoro::Task<void> disableUserApart(QString uid) override;
+    QCoro::Task<bool> isDisabledApart(QString email) override;
     // A random token made at each sign-in and kept in memory only.
     QCoro::Task<QString> idToken() override;
     // Writes the verification message for the signed-in account into the

@@ -162,7 +162,7 @@ acl::Identity PolicedDatabase::withOperator(acl::Identity who) const
 // one its profile names, else, for an account whose profile names none that proved
 // its e-mail, the one named by the founder's place waiting under that e-mail
 // (keyed by the lower-cased e-mail) once the account has taken it with its
-// code; then its mode.
+// code, which also wins over a company the account owns; then its mode.
 QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
 {
     acl::Identity who;
@@ -208,8 +208,20 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
     const QString pendingId = who.email.trimmed().toLower();
     if (!who.profileNamesEnterprise && !pendingId.isEmpty() && user.emailVerified) {
         const DocumentSnapshot pending = co_await m_inner.get(kUsers, pendingId);
-        if (pending.exists && acl::holdsPlace(who, pending.data))
+        if (pending.exists && acl::holdsPlace(who, pending.data)) {
+            // The place taken with the owner's code wins over a company
+            // made under the address before: the gate opens the place's.
+            const QString owned = who.owner ? who.enterpriseId : QString();
+            if (who.owner) {
+                who.enterpriseId.clear();
+                who.owner = false;
+            }
             co_await follow(pending.data);
+            if (who.enterpriseId.isEmpty()) {
+                who.enterpriseId = owned;
+                who.owner = !owned.isEmpty();
+            }
+        }
     }
 
     if (profile.exists && profile.data.contains(QStringLiteral("role"))) {
