@@ -11,8 +11,8 @@
 // when the program did not say).
 //
 // With --click the left button is pressed and released at x, y of the
-// program's window once the mark is seen (to open another page, as a
-// person would); the rest counts from there.
+// program's window 3 s after the mark and again 1.5 s later (to open
+// another page, as a person would); the rest counts from there.
 //
 // With --minimise the program's window is minimised as a window manager
 // does it (the display's test server has none): the ICCCM state "iconic"
@@ -243,14 +243,17 @@ int main(int argc, char **argv)
         }
         seen += program.readAllStandardOutput();
     }
-    // The first screen's entrance has ended before the click.
-    if (clickAt)
-        QThread::msleep(1500);
-    if (clickAt && !click(program.processId(), clickAt->x(), clickAt->y())) {
-        std::fprintf(stderr, "the program's window was not found\n");
-        program.kill();
-        program.waitForFinished();
-        return 1;
+    // The first screen's entrance has ended before the click; on a busy
+    // machine the first may come before the screen takes clicks, so a
+    // second follows (a page chosen again stays as it is).
+    for (int i = 0; clickAt && i < 2; ++i) {
+        QThread::msleep(i == 0 ? 3000 : 1500);
+        if (!click(program.processId(), clickAt->x(), clickAt->y())) {
+            std::fprintf(stderr, "the program's window was not found\n");
+            program.kill();
+            program.waitForFinished();
+            return 1;
+        }
     }
     if (minimised) {
         // Until none of its windows shows (a window mapped late is
