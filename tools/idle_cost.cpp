@@ -3,12 +3,16 @@
 // on running past it), lets it rest, then reads the processor time that it and the
 // display server used over a span, from /proc/<pid>/stat.
 //   idle_cost [--mark <name>] [--rest <ms>] [--span <ms>] [--server <pid>]
-//             [--minimise | --cover] -- <program> <arguments>...
+//             [--click <x>,<y>] [--minimise | --cover] -- <program> <arguments>...
 // Prints "idle <program %> <server %> <counts>", in percent of one core,
 // then what the program counted over the same span (BV_IDLE_COUNT, see
 // kit/startup_probe.h) per second: frames drawn, pixels and rectangles
 // repainted, timer events and wake-ups of its window thread ("- - - - -"
 // when the program did not say).
+//
+// With --click the left button is pressed and released at x, y of the
+// program's window 3 s after the mark and again 1.5 s later (to open
+// another page, as a person would); the rest counts from there.
 //
 // With --minimise the program's window is minimised as a window manager
 // does it (the display's test server has none): the ICCCM state "iconic"
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPoint>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -108,6 +113,48 @@ bool minimise(qint64 pid)
     return !windows.isEmpty();
 }
 
+// A left click at x, y of pid's window, as the display server would send
+// it (the display's test server has no input device to move).
+bool click(qint64 pid, int x, int y)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QList<xcb_window_t> windows = windowsOf(c, root, pid);
+    if (windows.isEmpty()) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t w = windows.first();
+    xcb_translate_coordinates_reply_t *onRoot =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, int16_t(x), int16_t(y)), nullptr);
+    const int16_t rootX = onRoot ? onRoot->dst_x : int16_t(x);
+    const int16_t rootY = onRoot ? onRoot->dst_y : int16_t(y);
+    std::free(onRoot);
+    for (const uint8_t type : {uint8_t(XCB_MOTION_NOTIFY), uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+        // Press, release and motion events share one layout.
+        xcb_button_press_event_t e{};
+        e.response_type = type;
+        e.detail = type == XCB_MOTION_NOTIFY ? 0 : 1;
+        e.root = root;
+        e.event = w;
+        e.child = XCB_WINDOW_NONE;
+        e.root_x = rootX;
+        e.root_y = rootY;
+        e.event_x = int16_t(x);
+        e.event_y = int16_t(y);
+        e.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+        e.same_screen = 1;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&e));
+    }
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return true;
+}
+
 // A plain window over the whole screen, above the others; it lasts as long
 // as the connection returned (none when the display cannot be reached).
 xcb_connection_t *coverScreen()
@@ -144,6 +191,7 @@ int main(int argc, char **argv)
     qint64 server = 0;
     bool minimised = false;
     bool covered = false;
+    std::optional<QPoint> clickAt;
     while (!args.isEmpty() && args.first() != QLatin1String("--")) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--minimise"))
@@ -156,7 +204,10 @@ int main(int argc, char **argv)
             restMs = args.takeFirst().toInt();
         else if (!args.isEmpty() && option == QLatin1String("--span"))
             spanMs = args.takeFirst().toInt();
-        else if (!args.isEmpty() && option == QLatin1String("--server"))
+        else if (!args.isEmpty() && option == QLatin1String("--click")) {
+            const QStringList xy = args.takeFirst().split(u',');
+            clickAt = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+        } else if (!args.isEmpty() && option == QLatin1String("--server"))
             server = args.takeFirst().toLongLong();
         else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(option));
@@ -191,6 +242,18 @@ int main(int argc, char **argv)
             return 1;
         }
         seen += program.readAllStandardOutput();
+    }
+    // The first screen's entrance has ended before the click; on a busy
+    // machine the first may come before the screen takes clicks, so a
+    // second follows (a page chosen again stays as it is).
+    for (int i = 0; clickAt && i < 2; ++i) {
+        QThread::msleep(i == 0 ? 3000 : 1500);
+        if (!click(program.processId(), clickAt->x(), clickAt->y())) {
+            std::fprintf(stderr, "the program's window was not found\n");
+            program.kill();
+            program.waitForFinished();
+            return 1;
+        }
     }
     if (minimised) {
         // Until none of its windows shows (a window mapped late is

@@ -525,6 +525,21 @@ void TestApplicationsPage::editDialogAndPicker()
              5);
     for (QToolButton *cell : picker->findChildren<QToolButton *>("iconCell"))
         QVERIFY(!cell->property("current").toBool()); // outside the catalogue
+    // Every display name whole under its glyph, on at most two lines,
+    // within its cell: "account balance" is not cut to "accoun…alance".
+    for (QToolButton *cell : cells) {
+        const QString name = ApplicationConfig::iconDisplayName(cell->property("iconName").toString());
+        auto *label = cell->findChild<QLabel *>("iconCellName");
+        QVERIFY2(label, qPrintable(name));
+        QCOMPARE(label->text().split(u'\n').join(u' '), name);
+        QVERIFY2(label->text().count(u'\n') <= 1, qPrintable(label->text()));
+        QVERIFY(label->alignment() & Qt::AlignHCenter);
+        QVERIFY(cell->rect().contains(label->geometry()));
+        for (const QString &line : label->text().split(u'\n'))
+            QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+        if (name == QStringLiteral("account balance"))
+            QCOMPARE(label->text(), QStringLiteral("account\nbalance"));
+    }
     // Cells a little taller than wide; the search field keeps its height.
     QToolButton *full = picker->findChildren<QToolButton *>("iconCell").first();
     const QSize cell = full->size();

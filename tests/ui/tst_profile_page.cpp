@@ -27,11 +27,15 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -167,6 +171,8 @@ class TestProfilePage : public QObject {
 private Q_SLOTS:
     void init() { RemotePicture::clearCache(); }
     void dialogsAreSheetsOverTheWindow();
+    void buttonRestsUnderItsSheet_data();
+    void buttonRestsUnderItsSheet();
     void colorCodes_data();
     void colorCodes();
     void pickerAddsEachColourOnce();
@@ -419,6 +425,69 @@ void TestProfilePage::dialogsAreSheetsOverTheWindow()
     QVERIFY(qAbs(rows.at(1) - rows.at(0)) <= 1);
     QVERIFY(qAbs(rows.at(2) - rows.at(0)) <= 1);
     branding->close();
+}
+
+void TestProfilePage::buttonRestsUnderItsSheet_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("documents' add") << QStringLiteral("documentsButton");
+    QTest::newRow("password change") << QStringLiteral("passwordButton");
+    QTest::newRow("name change") << QStringLiteral("personalInfoButton");
+}
+
+// A button clicked under the pointer opens its sheet: no leave comes while
+// the sheet is open, so a button that waited for one would stay lit in the
+// window pictured behind the sheet. Under
+// the sheet it is at rest.
+void TestProfilePage::buttonRestsUnderItsSheet()
+{
+    QFETCH(QString, button);
+    Fixture f;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *page = new ProfilePage(f.ctx);
+    column->addWidget(page, 1);
+    window.resize(1280, 1400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settle(page->model());
+    // The hovers and the entrances at their ends (the loading skeleton's
+    // loop aside).
+    const auto settled = [page] {
+        const auto animations = page->findChildren<QVariantAnimation *>();
+        return std::none_of(animations.begin(), animations.end(), [](QVariantAnimation *a) {
+            return a->state() == QAbstractAnimation::Running && a->loopCount() == 1;
+        });
+    };
+    QTRY_VERIFY(settled());
+    auto *b = page->findChild<ledger::LedgerButton *>(button);
+    QVERIFY(b && b->isVisible());
+    const QColor rest = b->colors().fill;
+    QTest::mouseMove(b, b->rect().center());
+    QTRY_VERIFY(b->colors().fill != rest);
+    QTRY_VERIFY(settled());
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    QPointer<DialogSheet> lit = qobject_cast<DialogSheet *>(shown<QDialog>());
+    QVERIFY(lit);
+    // The window as the sheet shows it, dimmed behind it: the button at
+    // rest there too, as under a sheet opened with the pointer away.
+    const QRect spot(b->mapTo(&window, QPoint(0, 0)), b->size());
+    const QImage covered = lit->grab(spot).toImage();
+    QTRY_COMPARE(b->colors().fill, rest);
+    lit->reject();
+    QTRY_VERIFY(!lit || !lit->isVisible());
+    QTest::mouseMove(&window, QPoint(window.width() - 4, window.height() - 4));
+    QTRY_VERIFY(settled());
+    b->click();
+    QPointer<DialogSheet> calm = qobject_cast<DialogSheet *>(shown<QDialog>());
+    QVERIFY(calm);
+    const QImage still = calm->grab(spot).toImage();
+    // Its fill, inside the border left of the icon and label (the section's
+    // card, grown under the pointer, may have moved the button a few pixels).
+    const QPoint fill(12, spot.height() / 2);
+    QCOMPARE(QColor(covered.pixel(fill)), QColor(still.pixel(fill)));
+    calm->reject();
 }
 
 // --------------------------------------------------------------- identity

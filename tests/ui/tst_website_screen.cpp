@@ -7,6 +7,7 @@
 #include "websites/website_screen.h"
 
 #include "kit/elided_label.h"
+#include "kit/frame_clock.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "support/database_decorator.h"
@@ -26,12 +27,17 @@
 #include <QBuffer>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -210,6 +216,7 @@ private Q_SLOTS:
     void nameFieldAfterPublishing();
     void everyAddressShownOpensOnTheLocalWorker();
     void animationsStopWhenThePageCloses();
+    void sheenStepsOnItsClockAndRepaintsItsBand();
     void imageSizeLimit();
     void jpegReencoded();
     void galleryLimitAndCancel();
@@ -748,6 +755,77 @@ void WebsiteScreenTest::animationsStopWhenThePageCloses()
     QVERIFY(!p.screen->runningAnimations().isEmpty()); // at least the update button's sheen
     p.screen->hide();
     QVERIFY(p.screen->runningAnimations().isEmpty());
+}
+
+// The update button's sheen, looping for as long as the page is open, is
+// stepped by its own clock: once the entrance is over the page runs nothing
+// on Qt's animation timer (which wakes the window sixty times a second).
+// Each step repaints only the strip the band leaves and reaches, nothing
+// while it is off the button, and the screen then shows what a whole paint
+// of the button shows.
+void WebsiteScreenTest::sheenStepsOnItsClockAndRepaintsItsBand()
+{
+    const int kBand = 42; // the band's width
+    Scripted s;
+    s.put(kPublished);
+    Page &p = s.page;
+    p.open();
+    QVERIFY(QTest::qWaitForWindowExposed(p.screen.get()));
+    const auto onQtsTimer = [&] {
+        const auto animations = p.screen->findChildren<QVariantAnimation *>();
+        return std::any_of(animations.begin(), animations.end(),
+                           [](QVariantAnimation *a) { return a->state() == QAbstractAnimation::Running; });
+    };
+    QTRY_VERIFY(!onQtsTimer());
+    auto *clock = p.find<FrameClock>(QStringLiteral("sheenClock"));
+    QVERIFY(clock);
+    QCOMPARE(clock->state(), QAbstractAnimation::Running);
+    QPushButton *button = p.button(QStringLiteral("updateProfileButton"));
+    QWidget *sheen = p.find(QStringLiteral("updateSheen"));
+    QVERIFY(button->isVisible() && sheen);
+
+    // The rectangles of the band's paints, in the sheen's coordinates.
+    struct Paints : QObject {
+        QList<QRect> rects;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                for (const QRect &r : static_cast<QPaintEvent *>(e)->region())
+                    rects << r;
+            return false;
+        }
+    } paints;
+    qint64 now = 0;
+    clock->setTimeSource([&now] { return now; });
+    QCoreApplication::processEvents();
+    sheen->installEventFilter(&paints);
+    const int step = websiteview::kShimmerFrameMs;
+    // The band moves (2.4 + 2.8) widths a turn: the most one step adds to it.
+    const int reach = kBand + int(std::ceil(5.2 * button->width() * step / websiteview::kShimmerMs)) + 1;
+    int painted = 0;
+    for (int ms = 0; ms <= 2 * websiteview::kShimmerMs; ms += step) {
+        now = ms;
+        paints.rects.clear();
+        clock->stepNow();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (const QRect &r : std::as_const(paints.rects)) {
+            QVERIFY2(r.width() <= reach, qPrintable(QStringLiteral("%1 px wide after %2 ms").arg(r.width()).arg(ms)));
+            ++painted;
+        }
+        const QPoint at = button->mapTo(p.screen.get(), QPoint(0, 0));
+        const QImage onScreen = p.screen->screen()
+                                    ->grabWindow(p.screen->winId(), at.x(), at.y(), button->width(), button->height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(onScreen == whole, qPrintable(QStringLiteral("after %1 ms").arg(ms)));
+    }
+    // The band crosses the button once a turn and is off it most of the turn.
+    const int steps = 2 * websiteview::kShimmerMs / step + 1;
+    QVERIFY2(painted > 4 && painted < steps / 2, qPrintable(QString::number(painted)));
+    p.screen->hide();
+    QCOMPARE(clock->state(), QAbstractAnimation::Paused);
 }
 
 // ---- the profile editor

@@ -202,25 +202,47 @@ private:
             cell->setProperty("iconName", name);
             cell->setProperty("current", on);
             cell->setCursor(Qt::PointingHandCursor);
-            cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            cell->setIcon(theme::icon(ApplicationConfig::iconGlyph(name), 26, on ? theme::kAccent : theme::kText));
-            cell->setIconSize(QSize(26, 26));
-            cell->setText(ApplicationConfig::iconDisplayName(name));
             // Every cell a column wide whatever the number of results, a
             // little taller than wide (width to height 0.9).
             cell->setFixedSize(m_cellWidth, int(std::lround(m_cellWidth / 0.9)));
-            cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2;"
-                                                    " color: %2; font-weight: 700; font-size: 11px; }")
+            cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; }")
                                          .arg(theme::hex(theme::kAccent50), theme::hex(theme::kAccent))
-                                   : QStringLiteral("QToolButton { background: white; border: 1px solid %1;"
-                                                    " color: %2; font-size: 11px; }")
-                                         .arg(theme::hex(theme::kBorder), theme::hex(theme::kMutedText)));
+                                   : QStringLiteral("QToolButton { background: white; border: 1px solid %1; }")
+                                         .arg(theme::hex(theme::kBorder)));
+            fillCell(cell, name, on);
             QObject::connect(cell, &QToolButton::clicked, this, [this, name] {
                 if (onPick)
                     onPick(name);
             });
             grid->addWidget(cell, i / m_columns, i % m_columns);
         }
+    }
+
+    // The glyph and, under it, the display name centred on at most two
+    // lines (a button's own text would stay on one line, cut in its
+    // middle); both let the pointer through to the cell.
+    static void fillCell(QToolButton *cell, const QString &name, bool on)
+    {
+        auto *column = new QVBoxLayout(cell);
+        column->setContentsMargins(4, 6, 4, 4);
+        column->setSpacing(6);
+        auto *glyph = new theme::IconLabel(ApplicationConfig::iconGlyph(name), 26, on ? theme::kAccent : theme::kText);
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *label = new LinesLabel(2);
+        label->setObjectName(QStringLiteral("iconCellName"));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setFont(theme::font(11, on ? QFont::Bold : QFont::Normal));
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                 .arg(theme::hex(on ? theme::kAccent : theme::kMutedText)));
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        // Room for two lines in every cell, so that the glyphs of a row
+        // stand level whether their names take one line or two.
+        label->setFixedHeight(2 * label->fontMetrics().lineSpacing());
+        label->setFullText(ApplicationConfig::iconDisplayName(name));
+        column->addStretch(1);
+        column->addWidget(glyph, 0, Qt::AlignHCenter);
+        column->addWidget(label);
+        column->addStretch(1);
     }
 
     int cellWidth() const

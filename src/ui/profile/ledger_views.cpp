@@ -4,7 +4,6 @@
 #include "kit/motion.h"
 #include "kit/theme.h"
 
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,7 +12,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -37,27 +35,14 @@ QFont capsFont(int pixelSize)
     return f;
 }
 
-// A hover controller: eases m_hover towards 1 under the pointer and back to
-// 0 when it leaves, repainting the widget.
-QVariantAnimation *hoverController(QWidget *widget, qreal *hover, int ms)
+// The pointer's hover eased into *hover (0 at rest, 1 under it) over 200
+// ms, repainting widget; at rest at once under a dialog (motion::Hover).
+void followHover(QWidget *widget, qreal *hover)
 {
-    auto *a = new QVariantAnimation(widget);
-    a->setDuration(ms);
-    a->setStartValue(0.0);
-    a->setEndValue(1.0);
-    a->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(a, &QVariantAnimation::valueChanged, widget, [widget, hover](const QVariant &v) {
-        *hover = v.toReal();
+    new motion::Hover(widget, 200, [widget, hover](double v) {
+        *hover = v;
         widget->update();
     });
-    return a;
-}
-
-void play(QVariantAnimation *a, bool forward)
-{
-    a->stop();
-    a->setDirection(forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
-    a->start();
 }
 
 // A soft shadow of the colour under a rectangle: a few widening outlines.
@@ -84,7 +69,8 @@ LedgerButton::LedgerButton(std::function<void()> action, const QString &icon, co
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setEnabled(true);
-    m_controller = hoverController(this, &m_hover, 200);
+    if (m_action)
+        followHover(this, &m_hover);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -162,18 +148,6 @@ void LedgerButton::paintEvent(QPaintEvent *)
     p.drawText(QRectF(x, box.top(), textWidth + 4, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
 }
 
-void LedgerButton::enterEvent(QEnterEvent *)
-{
-    if (m_action)
-        play(m_controller, true);
-}
-
-void LedgerButton::leaveEvent(QEvent *)
-{
-    if (m_action)
-        play(m_controller, false);
-}
-
 // --------------------------------------------------- HoverableActionButton
 
 HoverableActionButton::HoverableActionButton(std::function<void()> action, const QString &icon, const QString &label,
@@ -183,7 +157,7 @@ HoverableActionButton::HoverableActionButton(std::function<void()> action, const
     setText(label);
     setObjectName(QStringLiteral("topBarAction"));
     setCursor(Qt::PointingHandCursor);
-    m_controller = hoverController(this, &m_hover, 200);
+    followHover(this, &m_hover);
     connect(this, &QAbstractButton::clicked, this, [action] {
         if (action)
             action();
@@ -209,9 +183,6 @@ void HoverableActionButton::paintEvent(QPaintEvent *)
     p.setFont(theme::font(14, QFont::DemiBold));
     p.drawText(box.adjusted(14 + 20 + 8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }
-
-void HoverableActionButton::enterEvent(QEnterEvent *) { play(m_controller, true); }
-void HoverableActionButton::leaveEvent(QEvent *) { play(m_controller, false); }
 
 // ------------------------------------------------------------ HoverableCard
 

@@ -16,7 +16,6 @@
 class QLabel;
 class QVBoxLayout;
 class QHBoxLayout;
-class QVariantAnimation;
 namespace motion {
 class Hover;
 }
@@ -48,8 +47,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
 
 private:
     std::function<void()> m_action;
@@ -57,8 +54,7 @@ private:
     QString m_label;
     ButtonVariant m_variant;
     bool m_compact;
-    qreal m_hover = 0; // 0 to 1, eased
-    QVariantAnimation *m_controller;
+    qreal m_hover = 0; // 0 to 1, eased; at rest under a dialog
 };
 
 // The top bar's square icon-and-label button, filled with its colour.
@@ -73,15 +69,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
 
 private:
     QString m_icon;
     QString m_label;
     QColor m_color;
     qreal m_hover = 0;
-    QVariantAnimation *m_controller;
 };
 
 // A white bordered card that grows to 102 % and takes a faint green tint

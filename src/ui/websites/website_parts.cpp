@@ -85,14 +85,28 @@ void ProgressShape::setIndeterminate(bool indeterminate)
             m_phase = v.toDouble();
             update();
         });
+        // A bar out of sight (the publishing card between runs) wakes
+        // nobody.
+        m_loopSeen = new motion::SeenWatch(this, [this](bool) { runLoop(); });
     }
-    if (m_loop) {
-        if (indeterminate)
-            m_loop->start();
-        else
-            m_loop->stop();
-    }
+    runLoop();
     update();
+}
+
+void ProgressShape::runLoop()
+{
+    if (!m_loop || !m_loopSeen)
+        return;
+    if (!m_indeterminate)
+        m_loop->stop();
+    else if (!m_loopSeen->seen() && m_loop->state() == QAbstractAnimation::Running)
+        m_loop->pause();
+    else if (!m_loopSeen->seen())
+        return;
+    else if (m_loop->state() == QAbstractAnimation::Paused)
+        m_loop->resume();
+    else if (m_loop->state() == QAbstractAnimation::Stopped)
+        m_loop->start();
 }
 
 void ProgressShape::paintEvent(QPaintEvent *)

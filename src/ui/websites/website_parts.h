@@ -14,6 +14,9 @@
 class QVariantAnimation;
 class QGraphicsDropShadowEffect;
 class Spinner;
+namespace motion {
+class SeenWatch;
+}
 
 namespace websiteparts {
 
@@ -30,7 +33,7 @@ public:
     double shown() const { return m_value; }
     // The ring's centre text under the percentage.
     void setCaption(const QString &caption) { m_caption = caption; }
-    // No value: a segment that moves without end.
+    // No value: a segment that moves without end, while it can be seen.
     void setIndeterminate(bool indeterminate);
     QVariantAnimation *animation() const { return m_anim; }
     QSize sizeHint() const override;
@@ -39,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void runLoop();
+
     Kind m_kind;
     double m_target = 0;
     double m_value = 0;
@@ -50,6 +55,7 @@ private:
     QString m_caption;
     QVariantAnimation *m_anim;
     QVariantAnimation *m_loop = nullptr;
+    motion::SeenWatch *m_loopSeen = nullptr;
 };
 
 // The status chip: a verified mark or a bolt, and the text.

@@ -4,6 +4,7 @@
 #include "base/worker_thread.h"
 #include "kit/elided_label.h"
 #include "kit/flow_layout.h"
+#include "kit/frame_clock.h"
 #include "kit/motion.h"
 #include "kit/section_chrome.h"
 #include "kit/section_flows.h"
@@ -28,6 +29,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 using namespace websiteparts;
 using websiteview::color;
@@ -108,31 +111,42 @@ protected:
 };
 
 // The sheen over the update button: a band 42 wide, white fading in and out,
-// shifted from 2.4 widths left to 2.8 widths right each turn.
+// shifted from 2.4 widths left to 2.8 widths right each turn. The band
+// stands at whole pixels, and a step repaints only the pixels it leaves and
+// those it reaches (nothing while it is off the button, most of the turn).
 class Sheen : public QWidget {
 public:
+    static constexpr int kBand = 42;
     explicit Sheen(QWidget *button) : QWidget(button) { setAttribute(Qt::WA_TransparentForMouseEvents); }
     void setTurn(double t)
     {
-        m_turn = t;
-        update();
+        const double w = width();
+        const int x = int(std::lround(-2.4 * w + (2.4 + 2.8) * w * t));
+        if (x == m_x)
+            return;
+        // Two rectangles, not the one around them: from the end of a turn
+        // to the start of the next the band jumps over the whole button.
+        const QRegion changed = (QRegion(band(m_x)) + band(x)) & rect();
+        m_x = x;
+        if (!changed.isEmpty())
+            update(changed);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const double w = width();
-        const double x = -2.4 * w + (2.4 + 2.8) * w * m_turn;
-        QLinearGradient g(x, 0, x + 42, 0);
+        const QRect r = band(m_x);
+        QLinearGradient g(r.left(), 0, r.left() + kBand, 0);
         g.setColorAt(0, translucent(theme::kWhite, 0));
         g.setColorAt(0.5, translucent(theme::kWhite, int(0.48 * 255)));
         g.setColorAt(1, translucent(theme::kWhite, 0));
-        p.fillRect(QRectF(x, 0, 42, height()), g);
+        p.fillRect(r, g);
     }
 
 private:
-    double m_turn = 0;
+    QRect band(int x) const { return QRect(x, 0, kBand, height()); }
+    int m_x = -1000000; // off the button
 };
 
 } // namespace
@@ -188,7 +202,8 @@ QList<QVariantAnimation *> PartnerWebsiteScreen::runningAnimations() const
 {
     QList<QVariantAnimation *> running;
     for (QVariantAnimation *a : findChildren<QVariantAnimation *>()) {
-        if (a->state() == QAbstractAnimation::Running)
+        if (a->state() == QAbstractAnimation::Running
+            || (a == m_shimmer && m_shimmerClock->state() == QAbstractAnimation::Running))
             running.append(a);
     }
     return running;
@@ -197,8 +212,6 @@ QList<QVariantAnimation *> PartnerWebsiteScreen::runningAnimations() const
 void PartnerWebsiteScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_shimmer && m_shimmer->state() != QAbstractAnimation::Running)
-        m_shimmer->start();
     refresh();
 }
 
@@ -522,10 +535,15 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
                        "QPushButton:disabled { background: %2; }")
             .arg(theme::hex(theme::kAccent600), theme::hex(theme::kSlate400)));
     auto *sheen = new Sheen(m_updateButton);
+    sheen->setObjectName(QStringLiteral("updateSheen"));
     sheen->resize(m_updateButton->size());
+    // Stepped by its own clock while the button can be seen, not by Qt's
+    // animation timer, which would wake the page sixty times a second.
     m_shimmer = motion::animation(
         m_updateButton, websiteview::kShimmerMs, [sheen](double t) { sheen->setTurn(t); }, QEasingCurve::Linear);
-    m_shimmer->setLoopCount(-1);
+    m_shimmerClock = new FrameClock(m_shimmer, websiteview::kShimmerFrameMs, m_updateButton);
+    m_shimmerClock->setObjectName(QStringLiteral("sheenClock"));
+    m_shimmerClock->runWhileSeen(m_updateButton);
     connect(m_updateButton, &QPushButton::clicked, this, [this] { showWebsiteProfileDialog(); });
     actions->addWidget(m_updateButton);
     auto *badge = new StatusChip(true);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class FrameClock;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -98,7 +99,8 @@ private:
     QWidget *m_previewSection = nullptr;
     QVariantAnimation *m_previewSize = nullptr;
     QVariantAnimation *m_intro = nullptr;
-    QVariantAnimation *m_shimmer = nullptr;
+    QVariantAnimation *m_shimmer = nullptr; // the sheen, stepped by m_shimmerClock
+    FrameClock *m_shimmerClock = nullptr;
 
     // launch card
     QLabel *m_heroTitle = nullptr;

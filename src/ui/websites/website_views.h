@@ -35,6 +35,7 @@ inline constexpr int kCompactFadeMs = 220;
 inline constexpr int kLineFadeMs = 220;
 inline constexpr int kIntroMs = 720;
 inline constexpr int kShimmerMs = 1800;
+inline constexpr int kShimmerFrameMs = 33; // the pace of the sheen's clock
 inline constexpr int kHoverMs = 180;
 inline constexpr int kPreviewSizeMs = 320;
 
