@@ -229,7 +229,7 @@ private Q_SLOTS:
         for (QWidget *top : QApplication::topLevelWidgets())
             if (qobject_cast<DialogSheet *>(top))
                 top->deleteLater();
-        QTest::qWait(20);
+        drainEvents();
     }
 
     void cardsAndFiguresForTheOwner()
@@ -750,7 +750,6 @@ private Q_SLOTS:
                 }
             return false;
         }());
-        QTest::qWait(30);
         DialogSheet *end = waitSheet(page.page.get(), "datePicker");
         QVERIFY(end && end != start);
         for (QPushButton *b : end->findChildren<QPushButton *>())
