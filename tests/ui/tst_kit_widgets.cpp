@@ -1244,13 +1244,9 @@ void TestKitWidgets::frameClockStepsOnItsOwnTime()
     clock.start();
     QCOMPARE(steps, 1); // a first step at once
     QCOMPARE(loop->currentValue().toDouble(), 0.0);
-    // Its timer's ticks, sent by hand: no step while the time stands.
+    // Moved by hand: its own timer stays off, so it never steps on its own.
     auto *timer = clock.findChild<QTimer *>();
-    QVERIFY(timer && timer->isActive());
-    for (int i = 0; i < 4; ++i) {
-        QTimerEvent tick(timer->timerId());
-        QCoreApplication::sendEvent(timer, &tick);
-    }
+    QVERIFY(timer && !timer->isActive());
     QCOMPARE(steps, 1);
     now += 250;
     clock.stepNow();
