@@ -4,6 +4,7 @@
 #include "services/app_services.h"
 #include "backends/cloud/firebase_accounts.h"
 #include "backends/embedded/local_accounts.h"
+#include "support/event_drain.h"
 #include "support/test_backends.h"
 
 #include "base/task_utils.h"
@@ -167,7 +168,7 @@ private Q_SLOTS:
             bool failed = false;
             services->releaseStore(&context, [&](const std::exception_ptr &) { failed = true; });
             QTRY_VERIFY(QFileInfo(path).size() > 0);
-            QTest::qWait(20);
+            drainEvents();
             QVERIFY(!failed);
         }
 

@@ -19,6 +19,7 @@
 #include "support/embedded_data.h"
 #include "support/test_backends.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -612,7 +613,7 @@ void TestEmbeddedAccess::firstStartKeepsFilesToTheirOwner()
         QVERIFY(await(services->auth().hasEnterpriseConfigured()));
         QVERIFY(await(services->auth().isPartnerAccount()));
         await(services->auth().resetPassword("first@brivane.test"));
-        QTest::qWait(20);
+        QTRY_VERIFY(!QDir(data + "/outbox").entryList(QDir::Files).isEmpty());
         const auto mode = [](const QString &path) {
             struct stat st {};
             return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;

@@ -29,27 +29,24 @@ inline DialogSheet *visibleSheet(QWidget *page, const QString &name)
 inline DialogSheet *waitSheet(QWidget *page, const QString &name)
 {
     static QList<QPointer<DialogSheet>> seen;
-    for (int i = 0; i < 300; ++i) {
-        for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
-            if (s->isVisible() && !seen.contains(QPointer<DialogSheet>(s))) {
-                seen.append(s);
-                return s;
-            }
-        QTest::qWait(10);
-    }
-    return nullptr;
+    DialogSheet *found = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
+                if (s->isVisible() && !seen.contains(QPointer<DialogSheet>(s))) {
+                    found = s;
+                    return true;
+                }
+            return false;
+        },
+        3000);
+    if (found)
+        seen.append(found);
+    return found;
 }
 
 // Waits up to ms for ready; its last answer.
-inline bool settle(std::function<bool()> ready, int ms = 4000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (ready())
-            return true;
-        QTest::qWait(10);
-    }
-    return ready();
-}
+inline bool settle(std::function<bool()> ready, int ms = 4000) { return QTest::qWaitFor(ready, ms); }
 
 // Waits until the widget is hidden or gone: a closed sheet deletes itself,
 // so the caller holds it through a guarded pointer from the start.

@@ -340,7 +340,7 @@ void TestApplicationsPage::pageShowsTheEnterprises()
     QCOMPARE(shown.texts("enterpriseSector").at(1), QStringLiteral("  "));
     QCOMPARE(shown.texts("enterpriseCount").at(2), QStringLiteral("2 applications configurées"));
     // Only Beta (first loaded) is open; a blocked application still opens.
-    QTest::qWait(20);
+    drainEvents();
     QCOMPARE(shown.page->findChildren<QWidget *>("applicationRow").size(), 3);
     auto *delta = [&] {
         for (QWidget *card : shown.page->findChildren<QWidget *>("enterpriseCard"))
@@ -396,7 +396,7 @@ void TestApplicationsPage::pageShowsTheEnterprises()
     QVERIFY(shown.page->model().isExpanded("ent-d") && shown.page->model().isExpanded("ent-b"));
 
     // A deletion answered "Annuler" writes nothing.
-    QTest::qWait(20);
+    drainEvents();
     blocked = nullptr;
     for (QWidget *row : shown.page->findChildren<QWidget *>("applicationRow"))
         if (row->property("applicationId") == "d1" && !hiddenUnder(row, shown.page))
@@ -480,7 +480,7 @@ void TestApplicationsPage::createDialogFlow()
     for (QPushButton *c : sheet->findChildren<QPushButton *>("enterpriseChoice"))
         if (c->property("enterpriseId") == "ent-z")
             QTest::mouseClick(c, Qt::LeftButton);
-    QTest::qWait(20);
+    drainEvents();
     sheet->findChild<QLineEdit *>("enterpriseSearch")->setText("alpha");
     QTRY_COMPARE(sheet->findChildren<QPushButton *>("enterpriseChoice").size(), 1);
 
@@ -656,7 +656,7 @@ void TestApplicationsPage::searchAndEditKeepThePlace()
     const int filterTop = filter->y();
     filter->setText("Gamma");
     QTRY_COMPARE(shown.texts("enterpriseName"), QStringList{"Gamma"});
-    QTest::qWait(20);
+    drainEvents();
     QCOMPARE(band->height(), bandHeight);
     QCOMPARE(filter->y(), filterTop);
     filter->setText("introuvable");
@@ -681,7 +681,7 @@ void TestApplicationsPage::searchAndEditKeepThePlace()
     QTRY_VERIFY_WITH_TIMEOUT(!visibleSheet(shown.page, "editApplicationDialog"), 5000);
     QTRY_VERIFY(snackTexts().contains("Application modifiée."));
     QTRY_VERIFY(shown.texts("applicationName").contains("Nouveau nom"));
-    QTest::qWait(20);
+    drainEvents();
     QCOMPARE(scroll->verticalScrollBar()->value(), 200);
 }
 

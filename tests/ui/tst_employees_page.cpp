@@ -484,7 +484,6 @@ private Q_SLOTS:
         click(p.page.get(), "reportButton");
         DialogSheet *start = waitSheet(p.page.get(), "datePicker");
         QVERIFY(pressIn(start, "Continuer"));
-        QTest::qWait(30);
         DialogSheet *end = waitSheet(p.page.get(), "datePicker");
         QVERIFY(end && end != start);
         QVERIFY(pressIn(end, "Générer"));

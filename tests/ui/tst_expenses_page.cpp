@@ -175,7 +175,7 @@ bool pickDay(QWidget *page, QWidget *field, QDate day)
     picker->findChild<QCalendarWidget *>()->setSelectedDate(day);
     const bool ok = pressIn(picker, "OK");
     // The dialog's wait resumes from the event loop.
-    QTest::qWait(30);
+    drainEvents();
     return ok;
 }
 

@@ -230,7 +230,7 @@ private Q_SLOTS:
         for (QWidget *top : QApplication::topLevelWidgets())
             if (qobject_cast<DialogSheet *>(top))
                 top->deleteLater();
-        QTest::qWait(20);
+        drainEvents();
     }
 
     void cardsAndFiguresForTheOwner()
@@ -841,7 +841,6 @@ private Q_SLOTS:
                 }
             return false;
         }());
-        QTest::qWait(30);
         DialogSheet *end = waitSheet(page.page.get(), "datePicker");
         QVERIFY(end && end != start);
         for (QPushButton *b : end->findChildren<QPushButton *>())

@@ -214,21 +214,21 @@ void TestHomePage::openPageOutlivesNewFrameValues()
     // frame, over the same page and its open dialog.
     f.t.clock.advanceMilliseconds(500);
     QTRY_VERIFY_WITH_TIMEOUT(frame->entryWidget("app_a1"), 3000);
-    QTest::qWait(20); // a replaced page goes on the next turn of the loop
+    drainEvents(); // a replaced page goes on the next turn of the loop
     QVERIFY(stillOpen());
 
     // The applications change.
     f.application("a2", "Stock", false);
     Q_EMIT f.apps->changed();
     QTRY_VERIFY_WITH_TIMEOUT(frame->entryWidget("app_a2"), 3000);
-    QTest::qWait(20);
+    drainEvents();
     QVERIFY(stillOpen());
 
     // A load starts (the page starts afresh only when it has ended).
     f.db.delayFor = [](const QString &c) { return c == "Entreprises" ? 300 : 0; };
     page->model().load();
     QVERIFY(page->model().loading());
-    QTest::qWait(20);
+    drainEvents();
     QVERIFY(stillOpen());
     QTRY_VERIFY_WITH_TIMEOUT(page->frame() != frame.data(), 3000);
 }

@@ -150,13 +150,18 @@ void TestKitWidgets::periodBounds()
 namespace {
 DialogSheet *openPicker(QWidget *window)
 {
-    for (int i = 0; i < 200; ++i) {
-        for (DialogSheet *s : window->findChildren<DialogSheet *>(QStringLiteral("datePicker")))
-            if (s->isVisible())
-                return s;
-        QTest::qWait(5);
-    }
-    return nullptr;
+    DialogSheet *shown = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (DialogSheet *s : window->findChildren<DialogSheet *>(QStringLiteral("datePicker")))
+                if (s->isVisible()) {
+                    shown = s;
+                    return true;
+                }
+            return false;
+        },
+        1000);
+    return shown;
 }
 QPushButton *button(QWidget *sheet, const QString &text)
 {
@@ -183,8 +188,9 @@ void TestKitWidgets::periodPicked()
     DialogSheet *start = openPicker(&window);
     QVERIFY(start);
     start->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2025, 2, 3));
+    QPointer<DialogSheet> first = start;
     QTest::mouseClick(button(start, "Continuer"), Qt::LeftButton);
-    QTest::qWait(20);
+    QTRY_VERIFY(!first || !first->isVisible());
     DialogSheet *end = openPicker(&window);
     QVERIFY(end && end != start);
     auto *calendar = end->findChild<QCalendarWidget *>();
@@ -199,8 +205,9 @@ void TestKitWidgets::periodPicked()
     // Cancelling the end gives nothing.
     done = false;
     run();
-    QTest::mouseClick(button(openPicker(&window), "Continuer"), Qt::LeftButton);
-    QTest::qWait(20);
+    first = openPicker(&window);
+    QTest::mouseClick(button(first, "Continuer"), Qt::LeftButton);
+    QTRY_VERIFY(!first || !first->isVisible());
     QTest::mouseClick(button(openPicker(&window), "Annuler"), Qt::LeftButton);
     QTRY_VERIFY(done);
     QVERIFY(!got);
@@ -1237,7 +1244,9 @@ void TestKitWidgets::frameClockStepsOnItsOwnTime()
     clock.start();
     QCOMPARE(steps, 1); // a first step at once
     QCOMPARE(loop->currentValue().toDouble(), 0.0);
-    QTest::qWait(4 * clock.frameMs()); // moved by hand: no step on its own
+    // Moved by hand: its own timer stays off, so it never steps on its own.
+    auto *timer = clock.findChild<QTimer *>();
+    QVERIFY(timer && !timer->isActive());
     QCOMPARE(steps, 1);
     now += 250;
     clock.stepNow();

@@ -606,8 +606,8 @@ void TestLoginPage::resetNotices()
     QCOMPARE(expected.at(0).at(0).toString(), notice);
     QVERIFY(m.passwordError().isEmpty());
     QVERIFY(!m.isBusy());
-    QTest::qWait(20); // the message is written just after the answer
-    QCOMPARE(QDir(f.accounts->outboxDir()).entryList(QDir::Files).size(), written);
+    drainEvents(); // the message is written just after the answer
+    QTRY_COMPARE(QDir(f.accounts->outboxDir()).entryList(QDir::Files).size(), written);
 }
 
 void TestLoginPage::messageSignsOutAfterFirstFrame_data()
@@ -800,7 +800,7 @@ void TestLoginPage::coverShowsThePageBackground()
     page.resize(size);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QTest::qWait(20);
+    drainEvents();
     const QImage shown = page.grab().toImage();
     std::unique_ptr<QWidget> cover(LoginPage::makeCover(nullptr));
     cover->resize(size);
@@ -970,7 +970,7 @@ void TestLoginPage::layoutSwitchesAt900()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     page.resize(width, 800);
     QTRY_COMPARE(page.isWideLayout(), wide);
-    QTest::qWait(20);
+    drainEvents();
 
     auto *brand = page.findChild<QWidget *>(QStringLiteral("brandPanel"));
     auto *form = page.findChild<QWidget *>(QStringLiteral("formArea"));

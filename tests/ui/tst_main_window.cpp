@@ -2,6 +2,7 @@
 // stack of pages pushed above the main page, which close back to it as it
 // was.
 #include "shell/auth_wrapper.h"
+#include "support/event_drain.h"
 #include "shell/home_page.h"
 #include "shell/main_window.h"
 
@@ -52,7 +53,7 @@ private Q_SLOTS:
         shown.update();
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 2000); // long before the time-out
         shown.update();
-        QTest::qWait(30);
+        drainEvents();
         QCOMPARE(calls, 1);
 
         MainWindow hidden(MainWindow::Gate::Later);

@@ -66,7 +66,7 @@ struct Shown {
         layout->addWidget(page);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(page->model().state() != NotificationsModel::State::Loading, 5000);
-        QTest::qWait(20);
+        drainEvents();
     }
     QList<QWidget *> cards() const
     {

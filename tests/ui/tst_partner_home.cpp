@@ -16,6 +16,7 @@
 #include "partner_home/progress_views.h"
 #include "shell/desktop_layout.h"
 #include "shell/home_page.h"
+#include "support/event_drain.h"
 #include "support/local_http_server.h"
 #include "support/page_fixture.h"
 
@@ -935,7 +936,7 @@ void TestPartnerHome::ringsGlowInTheirRoomAndRepaintOnlyIt()
     const QRect glow = config->drawing().movingArea(config->ringArea().size()).translated(config->ringArea().topLeft());
     for (int i = 0; i < 4 && log.painted.isEmpty(); ++i) {
         clock->setCurrentTime(clock->currentTime() + 120);
-        QTest::qWait(20);
+        drainEvents();
     }
     QVERIFY(!log.painted.isEmpty());
     QVERIFY(glow.contains(log.painted.boundingRect()));
@@ -944,10 +945,10 @@ void TestPartnerHome::ringsGlowInTheirRoomAndRepaintOnlyIt()
     // A step too small to change the glow's look draws nothing: at the
     // pulse's height a millisecond changes it by far less than a step.
     clock->setCurrentTime(PartnerHomeModel::kShimmerMs / 4);
-    QTest::qWait(20);
+    drainEvents();
     log.painted = QRegion();
     clock->setCurrentTime(PartnerHomeModel::kShimmerMs / 4 + 1);
-    QTest::qWait(20);
+    drainEvents();
     QVERIFY(log.painted.isEmpty());
 }
 

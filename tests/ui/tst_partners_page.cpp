@@ -368,7 +368,7 @@ void TestPartnersPage::paymentAmounts()
     auto *founder = child<QComboBox>(dialog, "paymentFounder");
     // Without a founder nothing happens.
     click(dialog, "paymentSave");
-    QTest::qWait(30);
+    drainEvents();
     QVERIFY(dialog->isVisible());
     founder->setCurrentIndex(0);
     click(dialog, "paymentSave");
@@ -625,7 +625,6 @@ void TestPartnersPage::contractAndReport()
         if (b->text() == "Continuer")
             next = b;
     QTest::mouseClick(next, Qt::LeftButton);
-    QTest::qWait(30);
     DialogSheet *end = waitSheet(p.page.get(), "datePicker");
     QVERIFY(end && end != start);
     for (QPushButton *b : end->findChildren<QPushButton *>())
@@ -676,7 +675,6 @@ void TestPartnersPage::savedFileWithoutViewer()
     // not generated.
     click(p.page.get(), "reportButton");
     press(waitSheet(p.page.get(), "datePicker"), "Continuer");
-    QTest::qWait(30);
     press(waitSheet(p.page.get(), "datePicker"), "Générer");
     QVERIFY(settle([&] { return w.opened.size() == 1; }, 10000));
     const QString report = w.opened.first();

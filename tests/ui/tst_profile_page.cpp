@@ -548,7 +548,7 @@ void TestProfilePage::logoAndDateThroughTheDialog()
     await(cancelled->changeLogo());
     QVERIFY(cancelled->draft().logoUrl.has_value());
     cancelled->reject();
-    QTest::qWait(20);
+    drainEvents();
     QVERIFY(!f.t.read("Entreprises", "ent1").contains(QStringLiteral("logoUrl")));
 
     auto *dialog = qobject_cast<BrandingDialog *>(page.showBrandingDialog());

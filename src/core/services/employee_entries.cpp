@@ -2,6 +2,8 @@
 
 #include "base/failure.h"
 #include "records/collections.h"
+#include "records/record_fields.h"
+#include "rules/salary_obligations.h"
 
 #include <QDebug>
 
@@ -50,4 +52,25 @@ QList<Employee> employeesOf(const EnterpriseData &enterprise, const DateTime &no
         if (auto e = readEmployeeEntry(element, enterprise.id, now))
             out.append(std::move(*e));
     return out;
+}
+
+bool appendDueObligations(RecordList &elements, const QSet<QString> &ids, const Clock &clock)
+{
+    bool appended = false;
+    const DateTime now = clock.now();
+    for (ValueMap &element : elements) {
+        const Value *id = element.find(QStringLiteral("id"));
+        if (!id || !id->isText() || !ids.contains(id->toText()))
+            continue;
+        const auto stored = readEmployeeEntry(element, QString(), now);
+        if (!stored || stored->isMember)
+            continue;
+        const RecordList added = salary::missingObligations(*stored, stored->payments, clock);
+        if (added.isEmpty())
+            continue;
+        element.insert(QStringLiteral("payments"), fields::recordListValue(stored->payments + added));
+        element.insert(QStringLiteral("updatedAt"), now.toIso8601());
+        appended = true;
+    }
+    return appended;
 }

@@ -5,9 +5,11 @@
 // the same people whichever service or model read them.
 #pragma once
 
+#include "base/clock.h"
 #include "records/enterprise_data.h"
 
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -19,3 +21,8 @@ std::optional<Employee> readEmployeeEntry(const ValueMap &element, const QString
 QList<Employee> readEmployeeEntries(const ValueList &elements, const QString &enterpriseId, const DateTime &now);
 // The loaded enterprise's people, in stored order.
 QList<Employee> employeesOf(const EnterpriseData &enterprise, const DateTime &now);
+// Appends to the stored list the salary obligations due by now
+// (salary::missingObligations) of the salaried employees whose ids are
+// given, each changed element's "updatedAt" moving to now. False, with the
+// list unchanged, when none was due any more.
+bool appendDueObligations(RecordList &elements, const QSet<QString> &ids, const Clock &clock);

@@ -735,7 +735,7 @@ QCoro::Task<void> FirestoreService::recordPayment(QString employeeId, std::optio
             const Value paymentsValue = element.value(QStringLiteral("payments"));
             ValueList payments = paymentsValue.isNull() ? ValueList{} : paymentsValue.toList();
             const DateTime at = clock->now();
-            payments.append(salaryPaymentEntry(at, amount, notes, paymentDate));
+            payments.append(founderPayoutEntry(at, amount, notes, paymentDate));
             element.insert(QStringLiteral("payments"), payments);
             element.insert(QStringLiteral("updatedAt"), at.toIso8601());
             employees[index] = element;

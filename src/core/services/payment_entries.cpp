@@ -16,7 +16,7 @@ RecordMap manualEntry(const DateTime &at, std::initializer_list<std::pair<QStrin
 
 } // namespace
 
-RecordMap salaryPaymentEntry(const DateTime &at, double paid, const std::optional<QString> &notes,
+RecordMap founderPayoutEntry(const DateTime &at, double paid, const std::optional<QString> &notes,
                              const DateTime &paymentDate)
 {
     return manualEntry(at, {{QStringLiteral("amount"), -paid},

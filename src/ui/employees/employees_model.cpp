@@ -3,8 +3,8 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "documents/period_reports.h"
-#include "records/record_fields.h"
 #include "services/attachments_service.h"
+#include "services/document_entries.h"
 #include "services/employee_entries.h"
 #include "services/r2_service.h"
 
@@ -94,22 +94,7 @@ QCoro::Task<bool> EmployeesModel::storeDueObligations(QList<Employee> employees)
     auto appended = std::make_shared<bool>(false);
     const Clock &clock = m_clock;
     const std::function<RecordList(RecordList)> change = [owed, appended, &clock](RecordList list) {
-        *appended = false;
-        const DateTime now = clock.now();
-        for (ValueMap &element : list) {
-            const Value *id = element.find(QStringLiteral("id"));
-            if (!id || !id->isText() || !owed.contains(id->toText()))
-                continue;
-            const auto stored = readEmployeeEntry(element, QString(), now);
-            if (!stored || stored->isMember)
-                continue;
-            const RecordList added = missingObligations(*stored, stored->payments, clock);
-            if (added.isEmpty())
-                continue;
-            element.insert(QStringLiteral("payments"), fields::recordListValue(stored->payments + added));
-            element.insert(QStringLiteral("updatedAt"), now.toIso8601());
-            *appended = true;
-        }
+        *appended = appendDueObligations(list, owed, clock);
         if (!*appended)
             throw Failure(QStringLiteral("nothing due"));
         return list;
@@ -240,12 +225,7 @@ QCoro::Task<void> EmployeesModel::editDocument(QString employeeId, QString docum
     const QString newName = trimText(name);
     const QString newDescription = trimText(description);
     const std::function<Employee(Employee)> change = [=](Employee e) {
-        for (ValueMap &doc : e.documents) {
-            if (doc.value(QStringLiteral("id")).textForm() == documentId) {
-                doc.insert(QStringLiteral("name"), newName);
-                doc.insert(QStringLiteral("description"), newDescription);
-            }
-        }
+        document_entries::rename(e.documents, documentId, newName, newDescription);
         e.updatedAt = now;
         return e;
     };
@@ -258,7 +238,7 @@ QCoro::Task<bool> EmployeesModel::deleteDocument(QString employeeId, ValueMap do
     const DateTime now = m_clock.now();
     const AttachmentsService::Unlink unlink = [this, employeeId, id, now] {
         const std::function<Employee(Employee)> change = [id, now](Employee e) {
-            e.documents.removeIf([&](const ValueMap &doc) { return doc.value(QStringLiteral("id")) == id; });
+            document_entries::remove(e.documents, id);
             e.updatedAt = now;
             return e;
         };

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "finances/finances_model.h"
 #include "services/attachments_service.h"
+#include "services/document_entries.h"
 #include "services/r2_service.h"
 
 #include <QFileInfo>
@@ -15,12 +16,6 @@
 using namespace expenses;
 
 namespace {
-QString extensionOfName(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.mid(dot + 1);
-}
-
 QCoro::Task<void> removeFiles(AttachmentsService &attachments, QStringList urls)
 {
     for (const QString &url : std::as_const(urls))
@@ -130,11 +125,7 @@ QCoro::Task<bool> ExpenseFormModel::attach(QString filePath)
         co_return false;
     m_uploads.append(*address);
     const DateTime now = m_clock.now();
-    documents.append(ValueMap{{QStringLiteral("id"), QString::number(now.microsecondsSinceEpoch())},
-                              {QStringLiteral("name"), name},
-                              {QStringLiteral("url"), *address},
-                              {QStringLiteral("extension"), extensionOfName(name)},
-                              {QStringLiteral("uploadedAt"), now.toLocal().toIso8601()}});
+    documents.append(document_entries::expenseDocument(now, name, *address));
     Q_EMIT changed();
     co_return true;
 }
@@ -174,11 +165,8 @@ QCoro::Task<bool> ExpenseFormModel::editDocument(int index, QString name, QStrin
         const QString oldKey = storedObjectKey(changed);
         if (!oldKey.isEmpty())
             m_pendingRemovals.append(oldKey);
-        changed.insert(QStringLiteral("url"), *address);
-        changed.insert(QStringLiteral("extension"), extensionOfName(name));
     }
-    changed.insert(QStringLiteral("name"), name);
-    changed.insert(QStringLiteral("updatedAt"), m_clock.now().toLocal().toIso8601());
+    document_entries::editExpenseDocument(changed, name, address.value_or(QString()), m_clock.now());
     documents[index] = changed;
     Q_EMIT this->changed();
     co_return true;

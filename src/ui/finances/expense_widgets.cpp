@@ -1,6 +1,7 @@
 #include "finances/expense_widgets.h"
 
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -49,15 +50,11 @@ QString documentName(const ValueMap &document)
 namespace {
 
 // The chip's name: a click opens the document.
-class ChipName : public QLabel {
+class ChipName : public ElidedLabel {
 public:
-    ChipName(const QString &text, int maxWidth, std::function<void()> open) : m_open(std::move(open))
+    ChipName(const QString &text, int maxWidth, std::function<void()> open)
+        : ElidedLabel(text, 12, QFont::DemiBold, theme::kText), m_open(std::move(open))
     {
-        setTextFormat(Qt::PlainText);
-        setFont(theme::font(12, QFont::DemiBold));
-        setStyleSheet(
-            QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::hex(theme::kText)));
-        setText(fontMetrics().elidedText(text, Qt::ElideRight, maxWidth));
         setMaximumWidth(maxWidth);
         setCursor(Qt::PointingHandCursor);
     }

@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "documents/period_reports.h"
 #include "services/attachments_service.h"
+#include "services/document_entries.h"
 #include "services/employee_entries.h"
 #include "services/r2_service.h"
 
@@ -113,7 +114,7 @@ QCoro::Task<void> FinancesModel::deleteDocument(Expense expense, ValueMap docume
     const DateTime now = m_clock.now();
     const AttachmentsService::Unlink unlink = [firestore, expenseId, id, now] {
         const std::function<Expense(Expense)> change = [id, now](Expense e) {
-            e.documents.removeIf([&](const ValueMap &d) { return d.value(QStringLiteral("id")) == id; });
+            document_entries::remove(e.documents, id);
             e.updatedAt = now;
             return e;
         };
@@ -137,19 +138,8 @@ QCoro::Task<bool> FinancesModel::editDocument(Expense expense, ValueMap document
     // An empty url keeps the stored file and its extension.
     const AttachmentsService::Write write = [firestore, expenseId, id, name, clock](QString url) {
         const DateTime now = clock->now();
-        const qsizetype dot = name.lastIndexOf(u'.');
-        const QString extension = dot < 0 ? name : name.mid(dot + 1);
-        const std::function<Expense(Expense)> change = [id, name, url, extension, now](Expense e) {
-            for (ValueMap &d : e.documents) {
-                if (!(d.value(QStringLiteral("id")) == id))
-                    continue;
-                d.insert(QStringLiteral("name"), name);
-                if (!url.isEmpty()) {
-                    d.insert(QStringLiteral("url"), url);
-                    d.insert(QStringLiteral("extension"), extension);
-                }
-                d.insert(QStringLiteral("updatedAt"), now.toLocal().toIso8601());
-            }
+        const std::function<Expense(Expense)> change = [id, name, url, now](Expense e) {
+            document_entries::editExpenseDocument(e.documents, id, name, url, now);
             e.updatedAt = now;
             return e;
         };

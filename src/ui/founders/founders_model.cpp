@@ -7,6 +7,7 @@
 #include "rules/enterprise_profile.h"
 #include "rules/founder_balances.h"
 #include "services/attachments_service.h"
+#include "services/document_entries.h"
 #include "services/r2_service.h"
 
 #include <QDebug>
@@ -281,14 +282,8 @@ QCoro::Task<void> FoundersModel::addDocument(QString founderId, QString name, QS
     requireOwner();
     const AttachmentsService::Write write = [this, founderId, name, description, filePath](QString url) {
         const DateTime now = m_clock.now();
-        const ValueMap document{
-            {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("description"), description},
-            {QStringLiteral("url"), url},
-            {QStringLiteral("extension"), profile_rules::documentExtension(filePath)},
-            {QStringLiteral("uploadedAt"), now.toIso8601()},
-        };
+        const ValueMap document =
+            document_entries::founderDocument(now, name, description, url, profile_rules::documentExtension(filePath));
         const std::function<Employee(Employee)> change = [document, now](Employee e) {
             e.documents.append(document);
             e.updatedAt = now;
@@ -312,17 +307,7 @@ QCoro::Task<void> FoundersModel::editDocument(QString founderId, ValueMap docume
         const DateTime now = m_clock.now();
         const QString extension = url.isEmpty() ? QString() : profile_rules::documentExtension(newFilePath);
         const std::function<Employee(Employee)> change = [=](Employee e) {
-            for (ValueMap &doc : e.documents) {
-                if (doc.value(QStringLiteral("id")) != id)
-                    continue;
-                doc.insert(QStringLiteral("name"), name);
-                doc.insert(QStringLiteral("description"), description);
-                if (!url.isEmpty()) {
-                    doc.insert(QStringLiteral("url"), url);
-                    doc.insert(QStringLiteral("extension"), extension);
-                }
-                doc.insert(QStringLiteral("uploadedAt"), now.toIso8601());
-            }
+            document_entries::editFounderDocument(e.documents, id, name, description, url, extension, now);
             e.updatedAt = now;
             return e;
         };
@@ -345,7 +330,7 @@ QCoro::Task<void> FoundersModel::deleteDocument(QString founderId, ValueMap docu
     const DateTime now = m_clock.now();
     const AttachmentsService::Unlink unlink = [this, founderId, id, now] {
         const std::function<Employee(Employee)> change = [id, now](Employee e) {
-            e.documents.removeIf([&](const ValueMap &doc) { return doc.value(QStringLiteral("id")) == id; });
+            document_entries::remove(e.documents, id);
             e.updatedAt = now;
             return e;
         };

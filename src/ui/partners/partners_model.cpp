@@ -6,6 +6,7 @@
 #include "documents/period_reports.h"
 #include "rules/partner_status.h"
 #include "services/attachments_service.h"
+#include "services/document_entries.h"
 #include "services/payment_entries.h"
 #include "services/r2_service.h"
 
@@ -189,12 +190,7 @@ QCoro::Task<void> PartnersModel::editDocument(QString partnerId, QString documen
 {
     const QString n = trimText(name), d = trimText(description);
     const std::function<Partner(Partner)> change = [documentId, n, d](Partner p) {
-        for (ValueMap &doc : p.documents) {
-            if (doc.value(QStringLiteral("id")) == Value(documentId)) {
-                doc.insert(QStringLiteral("name"), n);
-                doc.insert(QStringLiteral("description"), d);
-            }
-        }
+        document_entries::rename(p.documents, documentId, n, d);
         return p;
     };
     co_await modify(partnerId, change);
@@ -205,7 +201,7 @@ QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap docu
     const Value id = document.value(QStringLiteral("id"));
     const AttachmentsService::Unlink unlink = [this, partnerId, id] {
         const std::function<Partner(Partner)> change = [id](Partner p) {
-            p.documents.removeIf([&](const ValueMap &doc) { return doc.value(QStringLiteral("id")) == id; });
+            document_entries::remove(p.documents, id);
             return p;
         };
         return modify(partnerId, change);

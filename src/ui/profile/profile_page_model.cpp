@@ -4,6 +4,7 @@
 #include "documents/pdf_export_service.h"
 #include "rules/enterprise_profile.h"
 #include "services/attachments_service.h"
+#include "services/document_entries.h"
 #include "services/r2_service.h"
 
 #include <QDebug>
@@ -13,18 +14,7 @@
 #include <QPointer>
 
 namespace {
-const QString kUrl = QStringLiteral("url");
-
-QString textAt(const ValueMap &record, const QString &key)
-{
-    const Value *v = record.find(key);
-    return v && v->isText() ? v->toText() : QString();
-}
-
 QString errorLine(const std::exception &e) { return QStringLiteral("Erreur: ") + errorText(e); }
-
-// The stored form of an extension: "." and the extension, or empty.
-QString dotted(const QString &extension) { return extension.isEmpty() ? QString() : QStringLiteral(".") + extension; }
 
 // The name the object is stored under: the document's name and the file's
 // extension.
@@ -298,13 +288,7 @@ QCoro::Task<bool> ProfilePageModel::addDocument(QString name, QString descriptio
     FirestoreService *firestore = m_ctx.firestore;
     const Clock *clock = &m_ctx.clock();
     const AttachmentsService::Write write = [=](QString url) {
-        const ValueMap record{
-            {QStringLiteral("name"), name},
-            {QStringLiteral("description"), description},
-            {kUrl, url},
-            {QStringLiteral("extension"), dotted(extension)},
-            {QStringLiteral("createdAt"), clock->now().toIso8601()},
-        };
+        const ValueMap record = document_entries::officialDocument(clock->now(), name, description, url, extension);
         const std::function<RecordList(RecordList)> change = [record](RecordList documents) {
             documents.append(record);
             return documents;
@@ -341,31 +325,16 @@ QCoro::Task<bool> ProfilePageModel::updateDocument(ValueMap record, QString name
         co_return false;
     QPointer<ProfilePageModel> self(this);
     const QString enterpriseId = m_enterprise->id;
-    const QString oldUrl = textAt(record, kUrl);
+    const QString oldUrl = AttachmentsService::urlOf(record);
     const QString newExtension = newFilePath.isEmpty() ? QString() : profile_rules::documentExtension(newFilePath);
     FirestoreService *firestore = m_ctx.firestore;
     const Clock *clock = &m_ctx.clock();
     // The record keeps its creation; a new file brings its extension.
     const AttachmentsService::Write write = [=](QString url) {
-        ValueMap updated{
-            {QStringLiteral("name"), name},
-            {QStringLiteral("description"), description},
-            {kUrl, url},
-            {QStringLiteral("extension"),
-             url == oldUrl ? textAt(record, QStringLiteral("extension")) : dotted(newExtension)},
-        };
-        if (const Value *created = record.find(QStringLiteral("createdAt")))
-            updated.insert(QStringLiteral("createdAt"), *created);
-        else
-            updated.insert(QStringLiteral("createdAt"), Value());
-        updated.insert(QStringLiteral("updatedAt"), clock->now().toIso8601());
+        const ValueMap updated =
+            document_entries::editedOfficialDocument(record, name, description, url, newExtension, clock->now());
         const std::function<RecordList(RecordList)> change = [oldUrl, updated](RecordList documents) {
-            for (ValueMap &d : documents) {
-                if (textAt(d, kUrl) == oldUrl) {
-                    d = updated;
-                    break;
-                }
-            }
+            document_entries::replaceOfficialDocument(documents, oldUrl, updated);
             return documents;
         };
         return firestore->modifyEnterpriseDocuments(enterpriseId, change);
@@ -406,11 +375,11 @@ QCoro::Task<bool> ProfilePageModel::deleteDocument(ValueMap record)
         co_return false;
     QPointer<ProfilePageModel> self(this);
     const QString enterpriseId = m_enterprise->id;
-    const QString url = textAt(record, kUrl);
+    const QString url = AttachmentsService::urlOf(record);
     FirestoreService *firestore = m_ctx.firestore;
     const AttachmentsService::Unlink unlink = [firestore, enterpriseId, url] {
         const std::function<RecordList(RecordList)> change = [url](RecordList documents) {
-            documents.removeIf([&](const ValueMap &d) { return textAt(d, kUrl) == url; });
+            document_entries::removeOfficialDocument(documents, url);
             return documents;
         };
         return firestore->modifyEnterpriseDocuments(enterpriseId, change);

@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "base/formatting.h"
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/section_chrome.h"
 #include "kit/stat_cards.h"
@@ -270,11 +271,9 @@ QWidget *ReportsPage::buildRow(const Report &report, int position)
     info->addWidget(square);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *name = section::label(QString(), 15, QFont::Bold, theme::kText);
+    auto *name = new ElidedLabel(report.name, 15, QFont::Bold, theme::kText);
     name->setObjectName(QStringLiteral("reportName"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setToolTip(theme::plainTip(report.name));
-    name->setText(name->fontMetrics().elidedText(report.name, Qt::ElideRight, 320));
     texts->addWidget(name);
     auto *count =
         section::label(QString::number(reportdata::catalogue().size()) + QStringLiteral(" métriques incluses"), 12,

@@ -1,25 +1,13 @@
 #include "websites/website_page_model.h"
 
 #include "base/failure.h"
-#include "records/record_fields.h"
 #include "rules/site_address.h"
 
 namespace {
 
 QString describe(const std::exception &e) { return errorText(e); }
 
-// Trimmed text, empty when absent; another kind raises.
-QString trimmedText(const ValueMap &map, const QString &key) { return fields::textOr(map, key, QString()).trimmed(); }
-
 } // namespace
-
-const QStringList WebsiteProfileFields::kKeys{QStringLiteral("phone"),        QStringLiteral("whatsapp"),
-                                              QStringLiteral("email"),        QStringLiteral("address"),
-                                              QStringLiteral("city"),         QStringLiteral("country"),
-                                              QStringLiteral("openingHours"), QStringLiteral("latitude"),
-                                              QStringLiteral("longitude"),    QStringLiteral("instagram"),
-                                              QStringLiteral("facebook"),     QStringLiteral("tiktok"),
-                                              QStringLiteral("snapchat")};
 
 const QString WebsitePageModel::kPublishedSiteText = QStringLiteral("Cette entreprise a déjà un site Web publié.");
 const QString WebsitePageModel::kUnreadPrefix = QStringLiteral("Site enregistré non lu : ");
@@ -159,46 +147,17 @@ QCoro::Task<void> WebsitePageModel::loadSavedSite()
         // Every field is read before anything is applied: a field of the
         // wrong kind fails the whole read.
         try {
-            const ValueMap &data = *document;
-            const std::optional<QString> siteIdText = fields::optionalText(data, QStringLiteral("websiteSiteId"));
-            const std::optional<QString> savedSiteId = siteIdText && !siteIdText->trimmed().isEmpty()
-                                                           ? std::optional<QString>(siteIdText->trimmed())
-                                                           : std::nullopt;
-            const QString siteUrl = trimmedText(data, QStringLiteral("websiteUrl"));
-            const QString customDomain = trimmedText(data, QStringLiteral("websiteCustomDomain"));
-            const QString requestedDomain = trimmedText(data, QStringLiteral("websiteDomainRequested"));
-            std::optional<WebsiteDomainStatus> status;
-            const Value statusValue = data.value(QStringLiteral("websiteDomainStatus"));
-            if (const ValueMap *stored = statusValue.mapIf())
-                status = WebsiteDomainStatus::fromMap(*stored);
-            const Value profileValue = data.value(QStringLiteral("websiteProfile"));
-            const ValueMap profileMap = profileValue.isMap() ? profileValue.toMap() : ValueMap();
-
-            WebsiteProfileFields profile;
-            for (const QString &key : WebsiteProfileFields::kKeys)
-                profile.texts.append(profileMap.value(key).textForm());
-            profile.description = fields::textOr(data, QStringLiteral("description"), QString());
-            profile.slogan = fields::textOr(data, QStringLiteral("slogan"), QString());
-            profile.logoUrl = fields::optionalText(data, QStringLiteral("logoUrl"));
-            profile.heroImageUrl = fields::optionalText(profileMap, QStringLiteral("heroImageUrl"));
-            // A value, named: a pointer into the map's answer must outlive the statement.
-            const Value galleryValue = profileMap.value(QStringLiteral("galleryImageUrls"));
-            if (const ValueList *gallery = galleryValue.listIf()) {
-                for (const Value &v : *gallery) {
-                    if (const std::optional<QString> text = v.textIf())
-                        profile.galleryImageUrls.append(*text);
-                }
-            }
-
-            const bool hasSite = savedSiteId || !siteUrl.isEmpty();
-            m_profile = profile;
-            m_hasWebsiteProfile = profileValue.isMap();
+            const StoredWebsite stored = StoredWebsite::fromDocument(*document);
+            const std::optional<WebsiteDomainStatus> status = stored.domainStatus;
+            const bool hasSite = stored.siteId || !stored.siteUrl.isEmpty();
+            m_profile = stored.profile;
+            m_hasWebsiteProfile = stored.hasProfile;
             m_hasPublishedSite = hasSite;
             m_isCurrentSite = hasSite;
-            m_savedSiteId = savedSiteId;
-            m_domainCreated = !customDomain.isEmpty();
+            m_savedSiteId = stored.siteId;
+            m_domainCreated = !stored.customDomain.isEmpty();
             m_savedPublicDomain =
-                siteaddress::savedPublicDomain(customDomain, requestedDomain, savedSiteId, publishing);
+                siteaddress::savedPublicDomain(stored.customDomain, stored.requestedDomain, stored.siteId, publishing);
             if (m_savedPublicDomain) {
                 m_siteSlug = siteaddress::slugOfPublicDomain(*m_savedPublicDomain, publishing);
                 m_slugFieldText = m_siteSlug;

@@ -30,18 +30,6 @@
 #include <memory>
 #include <optional>
 
-// The site's content as the document holds it, for the profile editor.
-struct WebsiteProfileFields {
-    static const QStringList kKeys; // the thirteen texts of "websiteProfile", in order
-    static constexpr int kGalleryLimit = 6;
-    QString description;
-    QString slogan;
-    QStringList texts; // one per key of kKeys
-    std::optional<QString> logoUrl;
-    std::optional<QString> heroImageUrl;
-    QStringList galleryImageUrls;
-};
-
 class WebsitePageModel : public QObject {
     Q_OBJECT
 public:

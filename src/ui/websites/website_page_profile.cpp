@@ -16,8 +16,6 @@ const QString kNoSiteId =
 const QString kSaveFailed = QStringLiteral("Enregistrement impossible : ");
 const QString kUpdateFailed = QStringLiteral("Profil enregistré, mais la mise à jour du site a échoué : ");
 
-Value optionalValue(const std::optional<QString> &text) { return text ? Value(*text) : Value(); }
-
 } // namespace
 
 void WebsitePageModel::setSlogan(const QString &text)
@@ -137,24 +135,12 @@ QCoro::Task<void> WebsitePageModel::saveWebsiteProfile()
     m_profileMessage.reset();
     update();
 
-    ValueMap profile;
-    for (int i = 0; i < WebsiteProfileFields::kKeys.size(); ++i)
-        profile.insert(WebsiteProfileFields::kKeys.at(i), fields.texts.value(i).trimmed());
-    profile.insert(QStringLiteral("heroImageUrl"), optionalValue(fields.heroImageUrl));
-    ValueList gallery;
-    for (const QString &address : fields.galleryImageUrls)
-        gallery.append(address);
-    profile.insert(QStringLiteral("galleryImageUrls"), gallery);
-    ValueMap record{{QStringLiteral("description"), fields.description.trimmed()},
-                    {QStringLiteral("slogan"), fields.slogan.trimmed()},
-                    {QStringLiteral("logoUrl"), optionalValue(fields.logoUrl)},
-                    {QStringLiteral("websiteProfile"), profile},
-                    {QStringLiteral("updatedAt"), m_clock.now().toIso8601()}};
+    const DateTime savedAt = m_clock.now();
 
     bool stored = false;
     std::optional<QString> failure;
     try {
-        co_await store->update(enterpriseId, std::move(record));
+        co_await store->saveProfile(enterpriseId, fields, savedAt);
         stored = true;
         if (hasSite) {
             if (!siteId)

@@ -112,9 +112,8 @@ WebsitePreview::WebsitePreview(QWidget *parent) : QWidget(parent)
     m_lock = new theme::IconLabel(QStringLiteral("lock"), 14, theme::kMutedText);
     m_lock->setObjectName(QStringLiteral("previewLock"));
     barRow->addWidget(m_lock);
-    m_address = section::label(QString(), 12, QFont::Normal, theme::kText);
+    m_address = new ElidedLabel(QString(), 12, QFont::Normal, theme::kText);
     m_address->setObjectName(QStringLiteral("previewAddress"));
-    m_address->setTextFormat(Qt::PlainText);
     m_address->setMinimumWidth(10);
     m_address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     barRow->addWidget(m_address, 1);
@@ -332,9 +331,7 @@ void WebsitePreview::layoutFrame()
     const QString address = m_model->barText();
     // A lock only for a secure address.
     m_lock->setVisible(address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
-    const int room = qMax(10, f - 24 - 8 - 14 - 8 - m_width->sizeHint().width());
-    m_address->setText(m_address->fontMetrics().elidedText(address, Qt::ElideRight, room));
-    m_address->setToolTip(theme::plainTip(address));
+    m_address->setFullText(address);
 }
 
 void WebsitePreview::refresh()

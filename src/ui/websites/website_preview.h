@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ElidedLabel;
 class QAbstractButton;
 class QLabel;
 class QPushButton;
@@ -72,7 +73,7 @@ private:
     QWidget *m_body = nullptr;
     QWidget *m_live = nullptr;
     QWidget *m_bar = nullptr;
-    QLabel *m_address = nullptr;
+    ElidedLabel *m_address = nullptr;
     QWidget *m_lock = nullptr;
     QLabel *m_width = nullptr;
     QWidget *m_viewport = nullptr;
