@@ -6,8 +6,10 @@
 // showing its old picture.
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1
 //     QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software build/tools/web_shots /tmp/shots-web
+#include "applications/application_viewer_screen.h"
 #include "kit/theme.h"
 #include "shell/application_page.h"
+#include "webview/web_view_controller.h"
 #include "websites/website_preview.h"
 #include "support/local_http_server.h"
 #include "support/test_backends.h"
@@ -41,7 +43,9 @@ const QByteArray kApplication =
     "<div class=\"card\"><div>Clients actifs</div><div class=\"figure\">128</div></div>"
     "<div class=\"card\"><div>Devis en cours</div><div class=\"figure\">17</div></div>"
     "<div class=\"card\"><div>Factures du mois</div><div class=\"figure\">2 450 000 F</div></div>"
-    "</main><p style=\"padding:0 28px\"><a href=\"#\" onclick=\"window.print()\">Imprimer</a></p></body></html>";
+    "</main><p style=\"padding:0 28px\"><a href=\"#\" onclick=\"window.print()\">Imprimer</a>"
+    " &middot; <a id=\"blank\" href=\"about:blank\">Page vide</a>"
+    " &middot; Note : <input id=\"note\"></p></body></html>";
 
 const QByteArray kSite =
     "<!doctype html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
@@ -101,6 +105,24 @@ int main(int argc, char **argv)
         shoot(name);
     };
     viewer(QStringLiteral("01-viewer"), application(server.baseUrl() + QStringLiteral("/"), false));
+    {
+        // A link to about:blank in the application: the page stays as it
+        // was, the note typed in it included.
+        ApplicationFullscreenPage shown(ctx, application(server.baseUrl() + QStringLiteral("/"), false), std::nullopt,
+                                        false);
+        shown.resize(QApplication::primaryScreen()->size());
+        shown.move(0, 0);
+        shown.show();
+        if (!QTest::qWaitFor([&] { return !shown.model().viewerLoading(); }, 30000))
+            qWarning() << "the viewer is still loading";
+        auto *screen = shown.findChild<ApplicationViewerScreen *>();
+        if (screen && screen->webView()) {
+            const QString script = QStringLiteral("document.getElementById('note').value = 'saisie conservée';"
+                                                  " document.getElementById('blank').click(); true");
+            screen->webView()->runScript(script);
+        }
+        shoot(QStringLiteral("01b-viewer-after-blank-link"));
+    }
     viewer(QStringLiteral("02-viewer-blocked"), application(server.baseUrl() + QStringLiteral("/"), true));
     viewer(QStringLiteral("03-viewer-load-error"),
            application(QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort()), false));
