@@ -108,7 +108,7 @@ void PicturesAndExportsTest::picturesInAnyDataFolder_data()
         {"dot-dot out", false, refused},
         {"escaped dot-dot out", false, refused},
         {"escaped slash out", false, refused},
-        {"link leading out", true, refused},
+        {"link leading out", false, refused},
     };
     for (const QString &folder : folders) {
         for (const auto &[spelling, usable, outcome] : spellings)

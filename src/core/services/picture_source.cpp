@@ -49,8 +49,12 @@ QString fileInside(const QString &path, const QString &folder)
 
 bool PictureSource::isUsable(const QString &address, const QString &localFolder)
 {
-    // A file that does not exist yet still counts when its path is inside.
-    return webAddress(address).has_value() || !pathInside(address, localFolder).isEmpty();
+    if (webAddress(address))
+        return true;
+    // A file that does not exist yet still counts when its path is inside;
+    // one that does must really lie inside (a link leading out does not).
+    const QString path = pathInside(address, localFolder);
+    return !path.isEmpty() && (!QFileInfo::exists(path) || !fileInside(path, localFolder).isEmpty());
 }
 
 QCoro::Task<PictureBytes> PictureSource::fetch(QString address, QString localFolder, int timeoutMs)
