@@ -8,6 +8,7 @@
 #include "support/event_drain.h"
 
 #include <QCoroTimer>
+#include <QDebug>
 #include <QTest>
 
 #include <chrono>
@@ -26,52 +27,68 @@ public:
 
     // How many operations are in their delay now.
     int delayed() const { return m_delayed; }
-    // Waits until no operation is in its delay and what the last ones left
-    // to the event loop has run; false when one is still waiting after ms.
+    // Waits until no operation is under way (in its delay or in the inner
+    // database) and what the last ones left to the event loop has run;
+    // false when one is still under way after ms. A fixture calls it before
+    // the services above go: an operation a test left behind (a check past
+    // its time limit) must not resume into them.
     bool waitQuiet(int ms = 5000)
     {
         for (int round = 0; round < 10; ++round) {
-            if (!QTest::qWaitFor([this] { return m_delayed == 0; }, ms))
+            if (!QTest::qWaitFor([this] { return m_running == 0; }, ms))
                 return false;
             drainEvents();
-            if (m_delayed == 0)
+            if (m_running == 0)
                 return true;
         }
         return false;
     }
+    // waitQuiet for a fixture's destructor, said in the log when it gives up.
+    void quietBeforeTeardown()
+    {
+        if (!waitQuiet())
+            qWarning() << "a database operation outlives its test";
+    }
 
     QCoro::Task<DocumentSnapshot> get(QString c, QString id) override
     {
+        const UnderWay underWay(m_running);
         co_await before(c);
         co_return co_await m_inner.get(c, id);
     }
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override
     {
+        const UnderWay underWay(m_running);
         co_await before(c);
         co_return co_await m_inner.getAll(c, ids);
     }
     QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
     {
+        const UnderWay underWay(m_running);
         co_await before(c);
         co_await m_inner.set(c, id, data, merge);
     }
     QCoro::Task<void> update(QString c, QString id, ValueMap fields) override
     {
+        const UnderWay underWay(m_running);
         co_await before(c);
         co_await m_inner.update(c, id, fields);
     }
     QCoro::Task<QString> add(QString c, ValueMap data) override
     {
+        const UnderWay underWay(m_running);
         co_await before(c);
         co_return co_await m_inner.add(c, data);
     }
     QCoro::Task<void> remove(QString c, QString id) override
     {
+        const UnderWay underWay(m_running);
         co_await before(c);
         co_await m_inner.remove(c, id);
     }
     QCoro::Task<QList<DocumentSnapshot>> query(Query q) override
     {
+        const UnderWay underWay(m_running);
         co_await before(q.collection);
         co_return co_await m_inner.query(q);
     }
@@ -79,6 +96,7 @@ public:
     // its writes are refused when their collection is.
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
     {
+        const UnderWay underWay(m_running);
         DatabaseDecorator *self = this;
         const std::function<QCoro::Task<void>(Transaction &)> checked =
             [self, body](Transaction &inner) -> QCoro::Task<void> {
@@ -89,6 +107,18 @@ public:
     }
 
 private:
+    // Counts an operation from its start to its end, failures included.
+    class UnderWay {
+    public:
+        explicit UnderWay(int &count) : m_count(count) { ++m_count; }
+        ~UnderWay() { --m_count; }
+        UnderWay(const UnderWay &) = delete;
+        UnderWay &operator=(const UnderWay &) = delete;
+
+    private:
+        int &m_count;
+    };
+
     class Checked : public Transaction {
     public:
         Checked(DatabaseDecorator &d, Transaction &inner) : m_d(d), m_tx(inner) {}
@@ -134,4 +164,5 @@ private:
 
     DocumentDatabase &m_inner;
     int m_delayed = 0;
+    int m_running = 0;
 };

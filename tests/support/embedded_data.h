@@ -53,5 +53,10 @@ struct EmbeddedData {
         auth = std::make_unique<AuthService>(t.backends);
     }
     EmbeddedData(const EmbeddedData &) = delete;
+    ~EmbeddedData()
+    {
+        if (db)
+            db->quietBeforeTeardown();
+    }
     EmbeddedData &operator=(const EmbeddedData &) = delete;
 };

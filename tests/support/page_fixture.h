@@ -37,6 +37,9 @@ struct PageFixture {
         ctx.firestore = &auth->firestore();
         ctx.applicationConfig = apps.get();
     }
+    ~PageFixture() { db.quietBeforeTeardown(); }
+    PageFixture(const PageFixture &) = delete;
+    PageFixture &operator=(const PageFixture &) = delete;
 };
 
 // The child of w named name; a missing one is said in the log.

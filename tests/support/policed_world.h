@@ -50,6 +50,13 @@ struct PolicedWorld {
         t.put(QStringLiteral("Entreprises"), kOperator,
               ValueMap{{"userId", bossUid}, {"name", "Brivane"}, {"employees", ValueList{}}});
     }
+    ~PolicedWorld()
+    {
+        if (db)
+            db->quietBeforeTeardown();
+    }
+    PolicedWorld(const PolicedWorld &) = delete;
+    PolicedWorld &operator=(const PolicedWorld &) = delete;
 
     QString login(const QString &email)
     {

@@ -24,6 +24,7 @@ struct Fixture {
         ctx.services = &t.pages;
         ctx.auth = auth.get();
     }
+    ~Fixture() { db.quietBeforeTeardown(); }
 
     void enterprise(const QString &owner, const Value &name)
     {

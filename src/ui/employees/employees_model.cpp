@@ -150,8 +150,10 @@ QCoro::Task<void> EmployeesModel::saveForm(std::optional<Employee> editing, Form
     e.enterpriseId = enterpriseId();
     e.createdAt = now;
     e = e.copyWith(c);
+    QPointer<EmployeesModel> self(this);
     co_await m_firestore.addEmployee(e);
-    co_await load();
+    if (self)
+        co_await load();
 }
 
 QCoro::Task<void> EmployeesModel::modify(QString employeeId, std::function<Employee(Employee)> change)

@@ -64,18 +64,25 @@ QCoro::Task<void> FoundersModel::load()
     std::optional<Partner> own;
     std::optional<QHash<QString, FounderAccess>> access;
     try {
+        // The page may go while a read waits: nothing of it is touched then.
         enterprise = co_await m_firestore.getEnterpriseData();
-        if (self && enterprise) {
+        if (!self)
+            co_return;
+        if (enterprise) {
             const QString id = enterprise->id;
             employees = co_await m_firestore.getEmployees(id);
-            if (self)
-                partners = co_await m_firestore.getPartners(id);
-            if (self)
-                own = co_await m_firestore.getPartnerForEnterprise(id);
+            if (!self)
+                co_return;
+            partners = co_await m_firestore.getPartners(id);
+            if (!self)
+                co_return;
+            own = co_await m_firestore.getPartnerForEnterprise(id);
+            if (!self)
+                co_return;
             // Which founders still wait, for the owner; the list shows no
             // marks when this cannot be read.
             const auto user = m_firestore.currentUser();
-            if (self && user && enterprise->userId == user->uid) {
+            if (user && enterprise->userId == user->uid) {
                 try {
                     access = co_await m_firestore.founderAccess(id);
                 } catch (const std::exception &e) {

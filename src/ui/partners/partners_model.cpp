@@ -48,7 +48,12 @@ QCoro::Task<void> PartnersModel::load()
             // and stored back normalised by every write (modify), so the
             // 2,000-partner list is not copied here to normalise it.
             partners = co_await m_firestore.getPartners(enterprise->id);
-            for (const Employee &e : co_await m_firestore.getEmployees(enterprise->id))
+            if (!self)
+                co_return;
+            const QList<Employee> employees = co_await m_firestore.getEmployees(enterprise->id);
+            if (!self)
+                co_return;
+            for (const Employee &e : employees)
                 if (e.isMember)
                     founders.append(e);
         }
