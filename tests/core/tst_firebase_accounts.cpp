@@ -33,6 +33,15 @@ QString uniqueEmail(const QString &who)
 
 QString emulator() { return qEnvironmentVariable("BV_TEST_AUTH_EMULATOR"); }
 
+// The account a session is of, whenever it began: a new sign-in of the same
+// account starts a later session (the emulator counts in whole seconds).
+std::optional<AuthUser> account(std::optional<AuthUser> user)
+{
+    if (user)
+        user->signedInAt = 0;
+    return user;
+}
+
 InstallationSettings emulatorSettings()
 {
     InstallationSettings s;
@@ -202,7 +211,8 @@ private Q_SLOTS:
 
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(email, kPassword)), QString());
         QCOMPARE(changes.count(), 3);
-        QCOMPARE(m_accounts->currentUser(), user);
+        QCOMPARE(account(m_accounts->currentUser()), account(user));
+        QVERIFY(m_accounts->currentUser()->signedInAt >= user->signedInAt);
         QVERIFY(!m_store->read().isEmpty());
     }
 
@@ -337,12 +347,15 @@ private Q_SLOTS:
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QString())), QStringLiteral("weak-password"));
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updatePassword(QStringLiteral("new-alice-secret"))),
                  QString());
-        QCOMPARE(m_accounts->currentUser(), user);
+        // The same account, its session begun at the new sign-in.
+        QCOMPARE(account(m_accounts->currentUser()), account(user));
+        QVERIFY(m_accounts->currentUser()->signedInAt >= user->signedInAt);
         QCOMPARE(changes.count(), 0);
         // The tokens that came with the new password serve on.
+        const auto reauthenticated = m_accounts->currentUser();
         const QString stored = m_store->read();
         reopen();
-        QCOMPARE(m_accounts->currentUser(), user);
+        QCOMPARE(m_accounts->currentUser(), reauthenticated);
         QCOMPARE(m_store->read(), stored);
 
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
