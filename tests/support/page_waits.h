@@ -30,7 +30,7 @@ inline DialogSheet *waitSheet(QWidget *page, const QString &name)
 {
     static QList<QPointer<DialogSheet>> seen;
     DialogSheet *found = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             for (DialogSheet *s : page->window()->findChildren<DialogSheet *>(name))
                 if (s->isVisible() && !seen.contains(QPointer<DialogSheet>(s))) {
@@ -40,8 +40,9 @@ inline DialogSheet *waitSheet(QWidget *page, const QString &name)
             return false;
         },
         3000);
-    if (found)
-        seen.append(found);
+    if (!shown)
+        return nullptr;
+    seen.append(found);
     return found;
 }
 
