@@ -2,6 +2,10 @@
 
 namespace document_entries {
 
+Value idOf(const RecordMap &document) { return document.value(QStringLiteral("id")); }
+Value nameOf(const RecordMap &document) { return document.value(QStringLiteral("name")); }
+Value extensionOf(const RecordMap &document) { return document.value(QStringLiteral("extension")); }
+
 namespace {
 
 const QString kId = QStringLiteral("id");

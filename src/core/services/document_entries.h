@@ -10,6 +10,12 @@
 
 namespace document_entries {
 
+// What a stored document holds under "id", "name" and "extension" (its
+// address is AttachmentsService::urlOf's).
+Value idOf(const RecordMap &document);
+Value nameOf(const RecordMap &document);
+Value extensionOf(const RecordMap &document);
+
 // The document whose "id" is id taken out of the list.
 void remove(RecordList &documents, const Value &id);
 // An employee's or a partner's document renamed and described: every one

@@ -98,9 +98,9 @@ QCoro::Task<AccessPreferences> readSwitches(FirestoreService &firestore)
     try {
         stored = co_await firestore.getAIAccessPreferences();
     } catch (const std::exception &e) {
-        // As when nothing is stored: the enterprise alone.
+        // As when nothing is stored: the defaults.
         qDebug().noquote() << QStringLiteral("Assistant switches unreadable: ") + errorText(e);
-        stored = {{QStringLiteral("enterprise"), true}};
+        stored = {};
     }
     co_return completedAccessPreferences(std::move(stored));
 }

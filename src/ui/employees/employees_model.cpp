@@ -236,7 +236,7 @@ QCoro::Task<void> EmployeesModel::editDocument(QString employeeId, QString docum
 
 QCoro::Task<bool> EmployeesModel::deleteDocument(QString employeeId, ValueMap document)
 {
-    const Value id = document.value(QStringLiteral("id"));
+    const Value id = document_entries::idOf(document);
     const DateTime now = m_clock.now();
     const AttachmentsService::Unlink unlink = [this, employeeId, id, now] {
         const std::function<Employee(Employee)> change = [id, now](Employee e) {

@@ -4,6 +4,7 @@
 #include "finances/finances_model.h"
 #include "services/attachments_service.h"
 #include "services/document_entries.h"
+#include "services/expense_entries.h"
 #include "services/r2_service.h"
 
 #include <QFileInfo>
@@ -33,11 +34,10 @@ ExpenseFormModel::ExpenseFormModel(FirestoreService &firestore, const Clock &clo
         description = m_expense->description;
         amount = amountFieldText(m_expense->amount);
         expenseDate = m_expense->expenseDate;
-        for (const ValueMap &s : std::as_const(m_expense->spenders)) {
-            const Value id = s.value(QStringLiteral("founderId"));
-            const Value value = s.value(QStringLiteral("amount"));
-            spenders.append(SpenderDraft{id.isText() ? id.toText() : QString(),
-                                         value.isNumber() ? amountFieldText(value.toNumber()) : QString()});
+        for (const RecordMap &s : std::as_const(m_expense->spenders)) {
+            const expense_entries::StoredSpender stored = expense_entries::readSpender(s);
+            spenders.append(SpenderDraft{stored.founderId,
+                                         stored.amount ? amountFieldText(*stored.amount) : QString()});
         }
         documents = m_expense->documents;
     } else {
@@ -137,7 +137,7 @@ QCoro::Task<bool> ExpenseFormModel::editDocument(int index, QString name, QStrin
     name = trimText(name);
     if (index < 0 || index >= documents.size() || name.isEmpty())
         co_return false;
-    const QString id = documents[index].value(QStringLiteral("id")).textForm();
+    const QString id = document_entries::idOf(documents[index]).textForm();
     std::optional<QString> address;
     if (!filePath.isEmpty()) {
         setBusy(true);
@@ -156,7 +156,7 @@ QCoro::Task<bool> ExpenseFormModel::editDocument(int index, QString name, QStrin
     // The list may have changed during the upload: find the document again.
     index = -1;
     for (int i = 0; i < documents.size(); ++i)
-        if (documents[i].value(QStringLiteral("id")).textForm() == id)
+        if (document_entries::idOf(documents[i]).textForm() == id)
             index = i;
     if (index < 0)
         co_return false;
@@ -196,9 +196,7 @@ Expense ExpenseFormModel::build(const DateTime &now) const
         for (const Employee &f : m_founders)
             if (f.id == s.founderId)
                 name = f.fullName;
-        e.spenders.append(ValueMap{{QStringLiteral("founderId"), s.founderId},
-                                   {QStringLiteral("name"), name},
-                                   {QStringLiteral("amount"), parseDecimal(s.amount).value_or(0)}});
+        e.spenders.append(expense_entries::spender(s.founderId, name, parseDecimal(s.amount).value_or(0)));
     }
     e.documents = documents;
     e.createdAt = m_expense ? m_expense->createdAt : now;

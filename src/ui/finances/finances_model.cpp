@@ -14,10 +14,10 @@ using namespace expenses;
 
 QString storedObjectKey(const ValueMap &document)
 {
-    const Value url = document.value(QStringLiteral("url"));
-    if (!url.isText() || url.toText().isEmpty())
+    const QString url = AttachmentsService::urlOf(document);
+    if (url.isEmpty())
         return QString();
-    return R2Service::getObjectKeyFromUrl(url.toText());
+    return R2Service::getObjectKeyFromUrl(url);
 }
 
 FinancesModel::FinancesModel(FirestoreService &firestore, const Clock &clock, AttachmentsService &attachments,
@@ -110,7 +110,7 @@ QCoro::Task<void> FinancesModel::deleteDocument(Expense expense, ValueMap docume
     QPointer<FinancesModel> self(this);
     FirestoreService *firestore = &m_firestore;
     const QString expenseId = expense.id;
-    const Value id = document.value(QStringLiteral("id"));
+    const Value id = document_entries::idOf(document);
     const DateTime now = m_clock.now();
     const AttachmentsService::Unlink unlink = [firestore, expenseId, id, now] {
         const std::function<Expense(Expense)> change = [id, now](Expense e) {
@@ -132,7 +132,7 @@ QCoro::Task<bool> FinancesModel::editDocument(Expense expense, ValueMap document
     QPointer<FinancesModel> self(this);
     FirestoreService *firestore = &m_firestore;
     const QString expenseId = expense.id;
-    const Value id = document.value(QStringLiteral("id"));
+    const Value id = document_entries::idOf(document);
     const Clock *clock = &m_clock;
     AttachmentsService &attachments = m_attachments;
     // An empty url keeps the stored file and its extension.

@@ -308,7 +308,7 @@ QCoro::Task<void> FoundersModel::editDocument(QString founderId, ValueMap docume
 {
     requireOwner();
     const QString oldUrl = AttachmentsService::urlOf(document);
-    const Value id = document.value(QStringLiteral("id"));
+    const Value id = document_entries::idOf(document);
     // A new url (and the new file's extension) only with a new file.
     const AttachmentsService::Write write = [this, founderId, id, name, description, newFilePath](QString url) {
         const DateTime now = m_clock.now();
@@ -333,7 +333,7 @@ QCoro::Task<void> FoundersModel::editDocument(QString founderId, ValueMap docume
 
 QCoro::Task<void> FoundersModel::deleteDocument(QString founderId, ValueMap document)
 {
-    const Value id = document.value(QStringLiteral("id"));
+    const Value id = document_entries::idOf(document);
     const DateTime now = m_clock.now();
     const AttachmentsService::Unlink unlink = [this, founderId, id, now] {
         const std::function<Employee(Employee)> change = [id, now](Employee e) {
@@ -359,11 +359,10 @@ bool FoundersModel::openableExtension(const QString &extension)
 
 QCoro::Task<QString> FoundersModel::fetchDocument(ValueMap document, QString folder)
 {
-    const Value address = document.value(QStringLiteral("url"));
-    const std::optional<QString> url = address.textIf();
-    if (!url || url->isEmpty())
+    const QString url = AttachmentsService::urlOf(document);
+    if (url.isEmpty())
         co_return QString();
-    const Value stored = document.value(QStringLiteral("extension"));
+    const Value stored = document_entries::extensionOf(document);
     QString extension = stored.isText() ? stored.toText().toLower() : QString();
     if (extension.startsWith(u'.'))
         extension.remove(0, 1);
@@ -371,7 +370,7 @@ QCoro::Task<QString> FoundersModel::fetchDocument(ValueMap document, QString fol
     // suggested: a name ending in ".exe" must not run anything.
     if (!openableExtension(extension))
         throw NoticeFailure(QStringLiteral("Ce type de document ne peut pas être ouvert."));
-    const QString key = R2Service::getObjectKeyFromUrl(*url);
+    const QString key = R2Service::getObjectKeyFromUrl(url);
     QString base = profile_rules::localCopyName(key);
     base = base.left(base.indexOf(u'.') < 0 ? base.size() : base.indexOf(u'.'));
     if (base.isEmpty())

@@ -7,6 +7,8 @@
 #include "documents/pdf_export_service.h"
 #include "kit/file_notices.h"
 #include "kit/link_opener.h"
+#include "services/attachments_service.h"
+#include "services/document_entries.h"
 #include "services/r2_service.h"
 #include "services/web_file.h"
 
@@ -155,7 +157,7 @@ QUrl PartnerHomeModel::callUrl() const { return supportchat::callUrl(m_ctx.setti
 
 QString PartnerHomeModel::contractFileName(const ValueMap &document, const QString &company)
 {
-    const Value stored = document.value(QStringLiteral("name"));
+    const Value stored = document_entries::nameOf(document);
     const std::optional<QString> text = stored.textIf();
     // A stored name is data: only its last part names the file, so that it
     // lands in the Downloads folder itself, and it always opens as a PDF.
@@ -281,16 +283,14 @@ QCoro::Task<void> PartnerHomeModel::openPartnerContract()
     QString failure;
     const QString name = contractFileName(*document, partner->company);
     try {
-        const Value url = document->value(QStringLiteral("url"));
-        const std::optional<QString> address = url.textIf();
-        if (!address || address->trimmed().isEmpty())
+        const QString address = AttachmentsService::urlOf(*document).trimmed();
+        if (address.isEmpty())
             throw Failure(noContractUrlText());
         const QString folder = PdfExportService::existingDownloadsFolder();
         if (folder.isEmpty())
             throw Failure(noDownloadsText());
         path = QDir(folder).filePath(name);
-        const QString fetched = address->trimmed();
-        co_await fetchContract(fetched, path);
+        co_await fetchContract(address, path);
     } catch (const std::exception &e) {
         failure = errorText(e);
     }

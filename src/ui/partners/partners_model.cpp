@@ -203,7 +203,7 @@ QCoro::Task<void> PartnersModel::editDocument(QString partnerId, QString documen
 
 QCoro::Task<bool> PartnersModel::deleteDocument(QString partnerId, ValueMap document)
 {
-    const Value id = document.value(QStringLiteral("id"));
+    const Value id = document_entries::idOf(document);
     const AttachmentsService::Unlink unlink = [this, partnerId, id] {
         const std::function<Partner(Partner)> change = [id](Partner p) {
             document_entries::remove(p.documents, id);
