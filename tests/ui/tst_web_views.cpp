@@ -459,9 +459,16 @@ private Q_SLOTS:
             QSKIP("run by signInSurvivesARestart");
         ViewerFixture f;
         f.t.backends.settings.embeddedDataDir = qEnvironmentVariable("BV_CHILD_DATA");
-        auto viewer = f.open(qEnvironmentVariable("BV_CHILD_URL"));
+        const QString url = qEnvironmentVariable("BV_CHILD_URL");
+        auto viewer = f.open(url);
         QTRY_VERIFY_WITH_TIMEOUT(f.told.contains(false), 30000);
         QCOMPARE(viewer->model().view(), ApplicationViewerModel::View::WebView);
+        // The run ends once the engine holds the cookie it was given, not
+        // merely once the page has loaded: a loaded machine may still be
+        // taking it in.
+        if (url.endsWith(QLatin1String("/login")))
+            QTRY_VERIFY_WITH_TIMEOUT(
+                run(viewer->webView(), QStringLiteral("document.cookie")).toString().contains("session=abc123"), 20000);
     }
 
     void storageIsTheOwnersOnly()
