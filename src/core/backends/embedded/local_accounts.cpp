@@ -35,6 +35,16 @@ const char kDummyHashFast[] =
 // starts with.
 const QChar kLockMark = u'!';
 
+// A value of the store's settings table, none when the key is absent. On
+// the store's thread.
+std::optional<QString> setting(EmbeddedStore &store, const QString &key)
+{
+    QSqlQuery q = store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+    q.addBindValue(key);
+    store.exec(q);
+    return q.next() ? std::optional<QString>(q.value(0).toString()) : std::nullopt;
+}
+
 // Each operation completes on a later turn of the event loop, as the cloud
 // backend would, so callers never depend on an immediate answer.
 QCoro::Task<void> nextTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
@@ -167,24 +177,17 @@ void LocalAccounts::restoreSession()
 {
     using Remembered = std::pair<Account, qint64>;
     const std::function<std::optional<Remembered>()> remembered = [this]() -> std::optional<Remembered> {
-        QSqlQuery q = m_store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
-        q.addBindValue(kSessionKey);
-        m_store.exec(q);
-        if (!q.next())
+        const std::optional<QString> uid = setting(m_store, kSessionKey);
+        if (!uid)
             return std::nullopt;
-        const QString uid = q.value(0).toString();
-        q.finish();
-        const auto account = accountByUid(uid);
+        const auto account = accountByUid(*uid);
         if (!account || account->passwordHash.startsWith(kLockMark)) {
             forgetSession();
             return std::nullopt;
         }
         // A session remembered before its start was kept began at no known
         // time: it counts as older than any founder's claim.
-        QSqlQuery since = m_store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
-        since.addBindValue(kSessionSinceKey);
-        m_store.exec(since);
-        return Remembered{*account, since.next() ? since.value(0).toLongLong() : 0};
+        return Remembered{*account, setting(m_store, kSessionSinceKey).value_or(QString()).toLongLong()};
     };
     try {
         // At start-up, before the window shows: waiting here is harmless.
@@ -332,15 +335,8 @@ QCoro::Task<void> LocalAccounts::startSession(Account account)
 
 void LocalAccounts::forgetSession(const QString &uid)
 {
-    if (!uid.isEmpty()) {
-        QSqlQuery q = m_store.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
-        q.addBindValue(kSessionKey);
-        m_store.exec(q);
-        const bool theirs = q.next() && q.value(0).toString() == uid;
-        q.finish();
-        if (!theirs)
-            return;
-    }
+    if (!uid.isEmpty() && setting(m_store, kSessionKey) != uid)
+        return;
     for (const QString &key : {kSessionKey, kSessionSinceKey}) {
         QSqlQuery q = m_store.prepare(QStringLiteral("DELETE FROM settings WHERE key = ?"));
         q.addBindValue(key);
