@@ -2,10 +2,6 @@
 
 namespace document_entries {
 
-Value idOf(const RecordMap &document) { return document.value(QStringLiteral("id")); }
-Value nameOf(const RecordMap &document) { return document.value(QStringLiteral("name")); }
-Value extensionOf(const RecordMap &document) { return document.value(QStringLiteral("extension")); }
-
 namespace {
 
 const QString kId = QStringLiteral("id");
@@ -32,6 +28,10 @@ QString extensionOfName(const QString &name)
 }
 
 } // namespace
+
+Value idOf(const RecordMap &document) { return document.value(kId); }
+Value nameOf(const RecordMap &document) { return document.value(kName); }
+Value extensionOf(const RecordMap &document) { return document.value(kExtension); }
 
 void remove(RecordList &documents, const Value &id)
 {
