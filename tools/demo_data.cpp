@@ -41,6 +41,7 @@
 #include "rules/partner_status.h"
 #include "rules/payment_distribution.h"
 #include "services/app_services.h"
+#include "services/document_entries.h"
 #include "services/notification_service.h"
 #include "services/operator_setup.h"
 #include "services/page_services.h"
@@ -777,7 +778,7 @@ QCoro::Task<QList<Generator::PartnerLogin>> Generator::partnerHomes(const QStrin
         const std::optional<QString> address = co_await files.uploadFile(p.id, path, fileName);
         if (!address)
             throw Failure(QStringLiteral("Le contrat de %1 n'a pas pu être envoyé.").arg(p.company));
-        const RecordMap document = uploadedDocument(fileName, *address, m_now);
+        const RecordMap document = document_entries::uploadedDocument(fileName, *address, m_now);
         const std::function<Partner(Partner)> attach = [document](Partner stored) {
             stored.documents.append(document);
             return stored;

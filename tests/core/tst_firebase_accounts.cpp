@@ -10,6 +10,7 @@
 #include "backends/embedded/local_accounts.h"
 #include "support/failure_code.h"
 #include "support/test_backends.h"
+#include "support/event_drain.h"
 #include "backends/cloud/token_store.h"
 
 #include <QElapsedTimer>
@@ -414,7 +415,7 @@ private Q_SLOTS:
 
         const QString bobUid = await(m_accounts->createUserApart(bob, QStringLiteral("bob-secret")));
         QVERIFY(!bobUid.isEmpty() && bobUid != user->uid);
-        QTest::qWait(20);
+        drainEvents();
         QCOMPARE(changes.count(), 0);
         QCOMPARE(m_accounts->currentUser(), user);
         QCOMPARE(await(m_accounts->idToken()), token);

@@ -368,7 +368,7 @@ private Q_SLOTS:
             await(m_accounts->createUserApart(QStringLiteral("Bob@Example.com"), QStringLiteral("bob-secret")));
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{28}$")).match(bobUid).hasMatch());
         QVERIFY(bobUid != alice->uid);
-        QTest::qWait(20);
+        drainEvents();
         QCOMPARE(changes.count(), 0);
         QCOMPARE(m_accounts->currentUser(), alice);
         QCOMPARE(await(m_accounts->idToken()), token);

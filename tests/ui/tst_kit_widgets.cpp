@@ -20,6 +20,7 @@
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 #include "documents/stored_picture.h"
+#include "support/page_waits.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -148,21 +149,6 @@ void TestKitWidgets::periodBounds()
 }
 
 namespace {
-DialogSheet *openPicker(QWidget *window)
-{
-    DialogSheet *shown = nullptr;
-    QTest::qWaitFor(
-        [&] {
-            for (DialogSheet *s : window->findChildren<DialogSheet *>(QStringLiteral("datePicker")))
-                if (s->isVisible()) {
-                    shown = s;
-                    return true;
-                }
-            return false;
-        },
-        1000);
-    return shown;
-}
 QPushButton *button(QWidget *sheet, const QString &text)
 {
     for (QPushButton *b : sheet->findChildren<QPushButton *>())
@@ -185,13 +171,13 @@ void TestKitWidgets::periodPicked()
         done = true;
     };
     run();
-    DialogSheet *start = openPicker(&window);
+    DialogSheet *start = waitSheet(&window, QStringLiteral("datePicker"));
     QVERIFY(start);
     start->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2025, 2, 3));
     QPointer<DialogSheet> first = start;
     QTest::mouseClick(button(start, "Continuer"), Qt::LeftButton);
     QTRY_VERIFY(!first || !first->isVisible());
-    DialogSheet *end = openPicker(&window);
+    DialogSheet *end = waitSheet(&window, QStringLiteral("datePicker"));
     QVERIFY(end && end != start);
     auto *calendar = end->findChild<QCalendarWidget *>();
     QCOMPARE(calendar->minimumDate(), QDate(2025, 2, 3));
@@ -205,10 +191,10 @@ void TestKitWidgets::periodPicked()
     // Cancelling the end gives nothing.
     done = false;
     run();
-    first = openPicker(&window);
+    first = waitSheet(&window, QStringLiteral("datePicker"));
     QTest::mouseClick(button(first, "Continuer"), Qt::LeftButton);
     QTRY_VERIFY(!first || !first->isVisible());
-    QTest::mouseClick(button(openPicker(&window), "Annuler"), Qt::LeftButton);
+    QTest::mouseClick(button(waitSheet(&window, QStringLiteral("datePicker")), "Annuler"), Qt::LeftButton);
     QTRY_VERIFY(done);
     QVERIFY(!got);
 }

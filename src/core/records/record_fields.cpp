@@ -147,15 +147,3 @@ Value recordListValue(const RecordList &list)
 }
 
 } // namespace fields
-
-RecordMap uploadedDocument(const QString &fileName, const QString &url, const DateTime &now)
-{
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    return RecordMap{
-        {QStringLiteral("id"), QString::number(now.millisecondsSinceEpoch())},
-        {QStringLiteral("name"), fileName},
-        {QStringLiteral("url"), url},
-        {QStringLiteral("extension"), dot < 0 ? QString() : fileName.mid(dot + 1)},
-        {QStringLiteral("uploadedAt"), now.toIso8601()},
-    };
-}

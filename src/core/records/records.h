@@ -22,11 +22,6 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// The record of a document just stored: its id and upload time from now,
-// its file name, its address, and the file name's part after the last point
-// as typed (empty without a point).
-RecordMap uploadedDocument(const QString &fileName, const QString &url, const DateTime &now);
-
 // An employee, or a founder when isMember is true; one element of the
 // "employees" array of its enterprise's document.
 struct Employee {

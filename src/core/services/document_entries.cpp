@@ -29,6 +29,18 @@ QString extensionOfName(const QString &name)
 
 } // namespace
 
+RecordMap uploadedDocument(const QString &fileName, const QString &url, const DateTime &now)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return RecordMap{
+        {kId, QString::number(now.millisecondsSinceEpoch())},
+        {kName, fileName},
+        {kUrl, url},
+        {kExtension, dot < 0 ? QString() : fileName.mid(dot + 1)},
+        {kUploadedAt, now.toIso8601()},
+    };
+}
+
 Value idOf(const RecordMap &document) { return document.value(kId); }
 Value nameOf(const RecordMap &document) { return document.value(kName); }
 Value extensionOf(const RecordMap &document) { return document.value(kExtension); }

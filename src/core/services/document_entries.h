@@ -2,8 +2,7 @@
 // employee, a founder, a partner and an expense, and the enterprise's
 // official documents. They are built and changed here only, each list's in
 // the shape it has always been stored in; the pages hand over what the user
-// chose and typed. (An employee's or a partner's new document is
-// uploadedDocument, records/records.h.)
+// chose and typed.
 #pragma once
 
 #include "records/records.h"
@@ -21,6 +20,11 @@ void remove(RecordList &documents, const Value &id);
 // An employee's or a partner's document renamed and described: every one
 // whose "id" reads as id.
 void rename(RecordList &documents, const QString &id, const QString &name, const QString &description);
+
+// An employee's or a partner's document just stored: its id and upload
+// time from now, its file name, its address, and the file name's part after
+// the last point as typed (empty without a point).
+RecordMap uploadedDocument(const QString &fileName, const QString &url, const DateTime &now);
 
 // A founder's document added at `at`: "id" (milliseconds since the epoch),
 // "name", "description", "url", "extension" (the chosen file's, without its

@@ -207,7 +207,7 @@ QCoro::Task<void> EmployeesModel::addDocument(QString employeeId, QString filePa
     const QString fileName = QFileInfo(filePath).fileName();
     const AttachmentsService::Write write = [this, employeeId, fileName](QString url) {
         const DateTime now = m_clock.now();
-        const ValueMap document = uploadedDocument(fileName, url, now);
+        const ValueMap document = document_entries::uploadedDocument(fileName, url, now);
         const std::function<Employee(Employee)> change = [document, now](Employee e) {
             e.documents.append(document);
             e.updatedAt = now;

@@ -179,7 +179,7 @@ QCoro::Task<void> PartnersModel::addDocument(QString partnerId, QString filePath
 {
     const QString fileName = QFileInfo(filePath).fileName();
     const AttachmentsService::Write write = [this, partnerId, fileName](QString url) {
-        const ValueMap document = uploadedDocument(fileName, url, m_clock.now());
+        const ValueMap document = document_entries::uploadedDocument(fileName, url, m_clock.now());
         const std::function<Partner(Partner)> change = [document](Partner p) {
             p.documents.append(document);
             return p;
