@@ -56,8 +56,13 @@ public:
     QPushButton *addButton(const QString &text, ButtonStyle style, int result, const QString &icon = {});
 
     // A sheet of a fixed height (its body scrolls); by default the sheet
-    // takes the height its content asks for, within the window.
+    // takes the height its content asks for at the sheet's width, and its
+    // body scrolls only beyond the room the window has.
     void setSheetHeight(int height) { m_fixedHeight = height; }
+    // Another width than the one it was made with, for a sheet whose
+    // content needs more room on a line (within the window).
+    void setSheetWidth(int width);
+    int sheetWidth() const;
     // A sheet as tall as its content, the body at most maxBody high (it
     // scrolls beyond), within the window. While open it follows its
     // content (a list that a search narrows), its top edge kept: no field
@@ -87,8 +92,9 @@ protected:
 
 private:
     void placeOverWindow();
-    // The height of a sheet that fits its content (setBodyMaximumHeight).
-    int fittedHeight() const;
+    // The height of a sheet that fits its content, its body at most
+    // maxBody high.
+    int fittedHeight(int maxBody) const;
     // The sheet's largest height in the window.
     int maximumSheetHeight() const;
     void followContent();

@@ -137,6 +137,24 @@ QString breakableText(const QString &text, const QFontMetrics &metrics, int widt
     });
 }
 
+QString unbreakableText(const QString &text)
+{
+    constexpr QChar kNoBreakSpace(0x00A0);
+    constexpr QChar kWordJoiner(0x2060);
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (c == u' ') {
+            out += kNoBreakSpace;
+        } else {
+            out += c;
+            if (c == u'-')
+                out += kWordJoiner;
+        }
+    }
+    return out;
+}
+
 QString elidedLines(const QString &text, const QFontMetrics &metrics, int width, int lines)
 {
     width = std::max(1, width);

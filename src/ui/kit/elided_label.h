@@ -63,6 +63,11 @@ QString breakableText(const QString &text);
 // (in metrics) get break opportunities, so a word that fits a line of its
 // own moves there whole.
 QString breakableText(const QString &text, const QFontMetrics &metrics, int width);
+// text that a wrapped label never breaks (a command, an address with its
+// options): its blanks become no-break spaces and a word joiner follows
+// each hyphen, which draw as the text does. For plain texts shown, not
+// for texts to copy.
+QString unbreakableText(const QString &text);
 
 // A plain text on at most a number of lines, the last one cut with an
 // ellipsis when the text goes on; the whole text stays in its tooltip.
