@@ -13,7 +13,6 @@
 #include "rules/founder_balances.h"
 #include "rules/payment_distribution.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,14 +29,7 @@ namespace founder_dialogs {
 
 void notify(QWidget *anchor, const QString &message, bool error)
 {
-    if (!anchor)
-        return;
-    QWidget *modal = QApplication::activeModalWidget();
-    QWidget *target = anchor;
-    if (modal && modal != anchor->window() && qobject_cast<DialogSheet *>(modal) && modal->parentWidget()
-        && modal->parentWidget()->window() == anchor->window())
-        target = modal;
-    theme::showSnackBar(target, message, error ? theme::Notice::Alert : theme::Notice::Check, 3000);
+    theme::showSnackBar(anchor, message, error ? theme::Notice::Alert : theme::Notice::Check, 3000);
 }
 
 void notifyFailure(QWidget *anchor, const std::exception &e, const QString &prefix)

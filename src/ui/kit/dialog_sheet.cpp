@@ -320,8 +320,28 @@ bool DialogSheet::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+QWidget *DialogSheet::noticeHost(QWidget *anchor)
+{
+    if (!anchor)
+        return nullptr;
+    QWidget *host = anchor->window();
+    for (;;) {
+        DialogSheet *over = nullptr;
+        const QList<DialogSheet *> sheets = host->findChildren<DialogSheet *>(Qt::FindDirectChildrenOnly);
+        for (DialogSheet *sheet : sheets) {
+            if (sheet->isVisible() && sheet->m_window == host && (!over || sheet->m_shownOrder > over->m_shownOrder))
+                over = sheet;
+        }
+        if (!over)
+            return host;
+        host = over;
+    }
+}
+
 void DialogSheet::showEvent(QShowEvent *event)
 {
+    static quint64 shown = 0;
+    m_shownOrder = ++shown;
     placeOverWindow();
     QDialog::showEvent(event);
 }

@@ -84,6 +84,12 @@ public:
     // Shows the sheet over its window and ends with its result.
     QCoro::Task<int> run();
 
+    // Where a notice about anchor shows: the sheet open over anchor's
+    // window (the one shown last, and then the one open over it, and so
+    // on), which would hide a notice drawn in that window, else anchor's
+    // window itself.
+    static QWidget *noticeHost(QWidget *anchor);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -110,6 +116,8 @@ private:
     int m_maxBody = 0;
     bool m_dismissible = true;
     bool m_outsidePressDismisses = true;
+    // When it was last shown, in the order of the sheets shown.
+    quint64 m_shownOrder = 0;
 };
 
 // A labelled field of the dialogs and forms: a white box with a thin
