@@ -13,12 +13,24 @@ public:
     // Another whole text, cut again to the current width.
     void setFullText(const QString &full);
     void setColor(const QColor &color);
+    // Where the text is cut: at its end (the default), or in its middle,
+    // which keeps both ends of an address (its scheme and its port).
+    void setElideMode(Qt::TextElideMode mode);
+    // Selectable with the mouse. While the text shows cut, what is copied
+    // (the menu's "Copier", the selection the desktop keeps) is the whole
+    // text: the cut one is not the address.
+    void setSelectable(bool selectable);
+    bool isCut() const { return text() != m_full; }
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    void elide();
     QString m_full;
+    Qt::TextElideMode m_mode = Qt::ElideRight;
 };
 
 // A one-line figure that keeps whole as long as it can: in less room than
