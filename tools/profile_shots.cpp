@@ -1,8 +1,8 @@
 // Screenshots of the enterprise profile over a temporary embedded store with
 // some data: the page in the main frame for the owner and for a founder, the
-// branding dialog with its colours and the colour picker, and the official
-// documents list. Run under xvfb-run; the first argument is the folder that
-// receives the PNG files.
+// branding dialog with its colours and the colour picker, the logo's notices
+// at 1280 x 720 and 1024 x 720, and the official documents list. Run under xvfb-run; the first argument is the folder
+// that receives the PNG files.
 #include "backends/embedded/folder_image_host.h"
 #include "backends/embedded/folder_storage.h"
 #include "kit/theme.h"
@@ -17,8 +17,11 @@
 #include <QBuffer>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -202,6 +205,42 @@ int main(int argc, char **argv)
         page->model().refresh();
         QTest::qWait(400);
         save(&home, QStringLiteral("08-refresh-notice"));
+    }
+    // The logo's notices in the smallest windows: the upload's over the open
+    // dialog, nothing after "ANNULER", the save's on the page once the
+    // dialog has closed.
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 720)}) {
+        Store store(QStringLiteral("owner"));
+        HomePage home(store.ctx, false);
+        home.move(0, 0);
+        home.resize(size);
+        home.show();
+        ProfilePage *page = openProfile(home);
+        const QString at = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        const QString chosen = store.t.dir.filePath(QStringLiteral("nouveau-logo.png"));
+        QFile file(chosen);
+        file.open(QIODevice::WriteOnly);
+        file.write(logoBytes());
+        file.close();
+        ProfileChoosers::image = [chosen](QWidget *) { return chosen; };
+        for (const bool saved : {false, true}) {
+            QPointer<BrandingDialog> branding = qobject_cast<BrandingDialog *>(page->showBrandingDialog());
+            QTest::qWait(600);
+            await(branding->changeLogo());
+            QTest::qWait(400);
+            if (!saved) {
+                save(branding, QStringLiteral("12-logo-uploaded") + at);
+                for (QPushButton *b : branding->findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("ANNULER"))
+                        b->click();
+                QTest::qWait(400);
+                save(&home, QStringLiteral("13-logo-cancelled") + at);
+            } else {
+                await(branding->save());
+                QTest::qWait(600);
+                save(&home, QStringLiteral("14-logo-saved") + at);
+            }
+        }
     }
     for (const auto &[uid, partnerMode, name] : {std::tuple{"fdr", false, "09-profile-founder-locked"},
                                                  std::tuple{"partner", true, "10-partner-own-profile"}}) {

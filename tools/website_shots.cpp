@@ -2,7 +2,8 @@
 // program's own worker, a domain whose DNS waits, a connected domain (a
 // scripted loopback worker answers), the technical details open, the four
 // tabs of the profile editor and the preview in its desktop and mobile
-// frames; at 1280 wide and at 560. Run under xvfb-run (the first argument
+// frames; at 1280 wide and at 560 (the published site also as the page is
+// in windows 1280 and 1024 wide). Run under xvfb-run (the first argument
 // is the output folder), the web engine drawing in software:
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1
 //     QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software build/tools/website_shots /tmp/shots-website
@@ -205,6 +206,10 @@ int main(int argc, char **argv)
     Settled::wait(*model);
     shootPage(page, QStringLiteral("02-published-local-1280"), 1280);
     shootPage(page, QStringLiteral("02-published-local-560"), 560);
+    // The page in the window's frame (its sidebar 280 wide) at 1280 and at
+    // the window's smallest width, 1024.
+    shootPage(page, QStringLiteral("02-published-local-1000-in-1280"), 1000);
+    shootPage(page, QStringLiteral("02-published-local-744-in-1024"), 744);
 
     page.resize(1280, 800);
     QTest::qWait(300);

@@ -34,9 +34,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -191,6 +195,29 @@ struct Page {
             row->setExpanded(true, false);
         return row;
     }
+    // Names email through the add dialog once that address has a login of
+    // its own ("login") or was named and removed ("removed"); the owner's
+    // sheet about that login, or none.
+    DialogSheet *nameWithALogin(const QString &before, const QString &email)
+    {
+        FoundersModel &model = page->model();
+        if (before == QLatin1String("login") && await(w.accounts->createUserApart(email, "secret-other")).isEmpty())
+            return nullptr;
+        if (before == QLatin1String("removed")) {
+            if (!await(model.addFounder({"Ex", "", "77", email, "10"})) || !model.takeNewLogin())
+                return nullptr;
+            await(model.removeFounder(model.founders().last()));
+        }
+        click(page.get(), "addFounderButton");
+        DialogSheet *s = waitSheet(page.get(), "memberDialog");
+        if (!s)
+            return nullptr;
+        child<QLineEdit>(s, "memberName")->setText("Nommée");
+        child<QLineEdit>(s, "memberContact")->setText("77");
+        child<QLineEdit>(s, "memberEmail")->setText(email);
+        click(s, "memberSave");
+        return waitSheet(page.get(), "existingLoginDialog");
+    }
     QString text(QWidget *in, const QString &name)
     {
         auto *l = child<QLabel>(in, name);
@@ -210,6 +237,27 @@ struct Page {
         });
     }
 };
+
+// A label's text as it reads: a command kept whole on its line joins its
+// words with no-break spaces and its hyphens with word joiners.
+QString readAs(QString text) { return text.remove(QChar(0x2060)).replace(QChar(0x00A0), u' '); }
+
+// The lines a wrapped label lays its text out in, at its width.
+QStringList wrappedLines(const QLabel *label)
+{
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << readAs(label->text().mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
+}
 
 QStringList buttonTexts(QWidget *w)
 {
@@ -423,23 +471,9 @@ private Q_SLOTS:
         QFETCH(int, access);
         World w;
         w.store({founder("a", "Awa", 100)});
-        if (before == QLatin1String("login"))
-            QVERIFY(!await(w.accounts->createUserApart(email, "secret-other")).isEmpty());
         Page page(w);
         FoundersModel &model = page.page->model();
-        if (before == QLatin1String("removed")) {
-            QVERIFY(await(model.addFounder({"Ex", "", "77", email, "10"})));
-            QVERIFY(model.takeNewLogin());
-            await(model.removeFounder(model.founders().last()));
-        }
-        click(page.page.get(), "addFounderButton");
-        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
-        QVERIFY(s);
-        child<QLineEdit>(s, "memberName")->setText("Nommée");
-        child<QLineEdit>(s, "memberContact")->setText("77");
-        child<QLineEdit>(s, "memberEmail")->setText(email);
-        click(s, "memberSave");
-        DialogSheet *sheet = waitSheet(page.page.get(), "existingLoginDialog");
+        DialogSheet *sheet = page.nameWithALogin(before, email);
         QVERIFY(sheet);
         QString text;
         static const QRegularExpression looseSpace(QStringLiteral(" [:;»]|« "));
@@ -447,6 +481,7 @@ private Q_SLOTS:
             QVERIFY2(!l->text().contains(looseSpace), qPrintable(l->text()));
             text += l->text() + u'\n';
         }
+        text = readAs(text);
         QVERIFY2(text.contains(said), qPrintable(text));
         QVERIFY2(!text.contains(notSaid), qPrintable(text));
         QCOMPARE(sheet->findChild<QLineEdit *>("founderCode") != nullptr, code);
@@ -454,6 +489,67 @@ private Q_SLOTS:
         click(sheet, "existingLoginDone");
         QVERIFY(page.reloaded([&] { return model.founders().size() == 2; }));
         QCOMPARE(int(model.accessOf(model.founders().last())), access);
+    }
+
+    // The owner's sheet for an address that already has a login shows whole
+    // in the smallest windows: it takes the height its text needs and
+    // nothing scrolls; the command it names stands on one line (a long
+    // address widens the sheet).
+    void existingLoginSheetShowsWhole_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QSize>("window");
+        for (const QSize size : {QSize(1280, 720), QSize(1024, 720)}) {
+            const auto row = [size](const char *what) -> QByteArray {
+                return QByteArray(what) + ", " + QByteArray::number(size.width()) + " x 720";
+            };
+            QTest::newRow(row("a login of its own").constData()) << "login"
+                                                                 << "deja@ailleurs.test" << size;
+            QTest::newRow(row("a removed founder").constData()) << "removed"
+                                                                << "ex@taldrin.test" << size;
+            QTest::newRow(row("a removed founder with a long address").constData())
+                << "removed"
+                << "aissatou.ndiaye-sow@cabinet-taldrin-conseil.test" << size;
+        }
+    }
+
+    void existingLoginSheetShowsWhole()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, email);
+        QFETCH(QSize, window);
+        World w;
+        w.store({founder("a", "Awa", 100)});
+        Page page(w);
+        page.page->resize(window);
+        FoundersModel &model = page.page->model();
+        DialogSheet *sheet = page.nameWithALogin(before, email);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->size(), window);
+        auto *frame = child<QFrame>(sheet, "sheet");
+        QVERIFY(sheet->rect().contains(frame->geometry()));
+        auto *scroll = sheet->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+        QVERIFY(sheet->findChild<QLineEdit *>("founderCode"));
+
+        const QString command = QStringLiteral("brivane-vedureve --reset-password ") + email;
+        bool named = false;
+        for (QLabel *l : sheet->findChildren<QLabel *>()) {
+            if (!readAs(l->text()).contains(command))
+                continue;
+            named = true;
+            QVERIFY(l->width() <= frame->width());
+            const QStringList lines = wrappedLines(l);
+            const bool whole = std::any_of(lines.begin(), lines.end(),
+                                           [&command](const QString &line) { return line.contains(command); });
+            QVERIFY2(whole, qPrintable(lines.join(u'|')));
+        }
+        QCOMPARE(named, before == QLatin1String("removed"));
+        click(sheet, "existingLoginDone");
+        QVERIFY(page.reloaded([&] { return model.founders().size() == 2; }));
     }
 
     // Editing: the share shows in its shortest form; an unchanged e-mail

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void periodBounds();
     void periodPicked();
     void newNoticeReplacesTheShownOne();
+    void noticeShowsOverTheOpenSheet();
     void fileChooserReadsFrench();
     void storedTextIsNeverMarkup_data();
     void storedTextIsNeverMarkup();
@@ -288,6 +289,48 @@ void TestKitWidgets::newNoticeReplacesTheShownOne()
     QTest::mouseClick(dismiss, Qt::LeftButton);
     QTRY_VERIFY(shown().isEmpty());
     QCOMPARE(pressed, 1);
+}
+
+// A notice about a page under an open sheet shows on the sheet (the top one
+// of two), where it can be seen, and goes with it; with no sheet open it
+// shows in the window.
+void TestKitWidgets::noticeShowsOverTheOpenSheet()
+{
+    QWidget window;
+    window.resize(1024, 720);
+    auto *page = new QWidget(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto barOf = [](const QString &text) -> QLabel * {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QLabel *bar : top->findChildren<QLabel *>(QStringLiteral("snackBar")))
+                if (bar->text() == text && bar->isVisible())
+                    return bar;
+        return nullptr;
+    };
+    auto *sheet = new DialogSheet(page, QStringLiteral("Modifier"));
+    sheet->open();
+    QTRY_VERIFY(sheet->isVisible());
+    theme::showSnackBar(page, QStringLiteral("Enregistré"), theme::Notice::Success, 60000);
+    QLabel *bar = barOf(QStringLiteral("Enregistré"));
+    QVERIFY(bar);
+    QCOMPARE(bar->window(), sheet);
+    // At the bottom of the sheet's whole window, as over the page.
+    QCOMPARE(bar->geometry().bottom(), sheet->height() - 24 - 1);
+
+    auto *picker = new DialogSheet(sheet, QStringLiteral("Couleur"));
+    picker->open();
+    QTRY_VERIFY(picker->isVisible());
+    theme::showSnackBar(page, QStringLiteral("Code invalide"), theme::Notice::Error, 60000);
+    QCOMPARE(barOf(QStringLiteral("Code invalide"))->window(), picker);
+
+    picker->reject();
+    sheet->reject();
+    QVERIFY(!barOf(QStringLiteral("Enregistré")));
+    theme::showSnackBar(page, QStringLiteral("Annulé"), theme::Notice::Info, 60000);
+    QCOMPARE(barOf(QStringLiteral("Annulé"))->window(), &window);
+    delete picker;
+    delete sheet;
 }
 
 // Whatever the system's language (the tests run under LANG=C), the file

@@ -28,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -154,6 +155,20 @@ void settle(ProfilePageModel &model)
     drainEvents();
 }
 
+// The page in a window of 1280 x 720 on screen.
+struct ShownPage {
+    QWidget window;
+    ProfilePage *page;
+    explicit ShownPage(Fixture &f) : page(new ProfilePage(f.ctx))
+    {
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(page, 1);
+        window.resize(1280, 720);
+        window.show();
+    }
+};
+
 template <typename T>
 T *shown(const QString &name = QString())
 {
@@ -182,6 +197,7 @@ private Q_SLOTS:
     void editRights();
     void savingClearsEmptiedFields();
     void logoAndDateThroughTheDialog();
+    void logoNoticesStayWithTheirDialog();
     void documentsAddRenameReplaceDelete();
     void documentChangesKeepConcurrentChanges();
     void failedReplacementKeepsTheOldFile();
@@ -390,13 +406,9 @@ void TestProfilePage::editRights()
 void TestProfilePage::dialogsAreSheetsOverTheWindow()
 {
     Fixture f;
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *page = new ProfilePage(f.ctx);
-    column->addWidget(page, 1);
-    window.resize(1280, 720);
-    window.show();
+    ShownPage onScreen(f);
+    QWidget &window = onScreen.window;
+    ProfilePage *page = onScreen.page;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     settle(page->model());
     const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
@@ -566,6 +578,69 @@ void TestProfilePage::logoAndDateThroughTheDialog()
     QTRY_COMPARE(page.findChild<RemotePicture *>(QStringLiteral("enterpriseLogo"))->address(), logo);
     ProfileChoosers::image = chooser;
     ProfileChoosers::date = datePicker;
+}
+
+// The logo's notices show over the branding dialog they speak of, and a
+// cancel takes them away with it: no success is said after "ANNULER", not
+// even by an upload that ends after it. A save's notice stays on the page
+// once the dialog has closed.
+void TestProfilePage::logoNoticesStayWithTheirDialog()
+{
+    Fixture f;
+    ShownPage onScreen(f);
+    QWidget &window = onScreen.window;
+    ProfilePage *page = onScreen.page;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    settle(page->model());
+    Notices notices(page->model());
+    const QString image =
+        f.file(QStringLiteral("logo.png"), QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(64, 'x'));
+    const auto chooser = ProfileChoosers::image;
+    ProfileChoosers::image = [image](QWidget *) { return image; };
+    // The notices on screen: each text with the window it is drawn in.
+    using Shown = QList<std::pair<QString, QWidget *>>;
+    const auto shownNotices = [] {
+        Shown out;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QWidget *bar :
+                 top->findChildren<QWidget *>(QStringLiteral("profileNotice"), Qt::FindDirectChildrenOnly))
+                if (bar->isVisible())
+                    out.append({bar->findChild<QLabel *>(QStringLiteral("noticeText"))->text(), bar->window()});
+        return out;
+    };
+    const auto cancel = [](QDialog *dialog) {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("ANNULER"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    };
+
+    QPointer<QDialog> dialog = page->showBrandingDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    await(qobject_cast<BrandingDialog *>(dialog.data())->changeLogo());
+    QCOMPARE(shownNotices(), (Shown{{QStringLiteral("Logo uploadé avec succès"), dialog.data()}}));
+    cancel(dialog);
+    QVERIFY(!dialog || !dialog->isVisible());
+    QCOMPARE(shownNotices(), Shown{});
+
+    // An upload still under way when the dialog is cancelled.
+    dialog = page->showBrandingDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    QCoro::Task<void> upload = qobject_cast<BrandingDialog *>(dialog.data())->changeLogo();
+    QCOMPARE(shownNotices(), (Shown{{QStringLiteral("Téléchargement du logo en cours..."), dialog.data()}}));
+    cancel(dialog);
+    notices.texts.clear();
+    await(std::move(upload));
+    drainEvents();
+    QCOMPARE(notices.texts, QStringList{});
+    QCOMPARE(shownNotices(), Shown{});
+
+    // Saved: the dialog closes and its notice stays, on the page.
+    dialog = page->showBrandingDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    await(qobject_cast<BrandingDialog *>(dialog.data())->save());
+    QVERIFY(!dialog || !dialog->isVisible());
+    QCOMPARE(shownNotices(), (Shown{{QStringLiteral("Informations entreprise mises à jour avec succès"), &window}}));
+    ProfileChoosers::image = chooser;
 }
 
 // -------------------------------------------------------------- documents

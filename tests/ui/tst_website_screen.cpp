@@ -8,6 +8,7 @@
 
 #include "kit/elided_label.h"
 #include "kit/frame_clock.h"
+#include "kit/plain_tip.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "support/database_decorator.h"
@@ -25,8 +26,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +38,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -215,6 +220,8 @@ private Q_SLOTS:
     void domainActionsFollowTheName();
     void nameFieldAfterPublishing();
     void everyAddressShownOpensOnTheLocalWorker();
+    void publicAddressShowsWholeOrCut_data();
+    void publicAddressShowsWholeOrCut();
     void animationsStopWhenThePageCloses();
     void sheenStepsOnItsClockAndRepaintsItsBand();
     void imageSizeLimit();
@@ -744,6 +751,63 @@ void WebsiteScreenTest::everyAddressShownOpensOnTheLocalWorker()
         QCOMPARE(answerAt(address, &body), 200);
         QVERIFY2(body.contains("Sourire Dentaire"), qPrintable(address));
     }
+}
+
+void WebsiteScreenTest::publicAddressShowsWholeOrCut_data()
+{
+    // The page's width in the window's frame, whose sidebar takes 280.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("window of 1024, the smallest") << 1024 - 280 << true;
+    QTest::newRow("window of 1600") << 1600 - 280 << false;
+}
+
+// "DOMAINE PUBLIC" shows the whole address, or, where its box is too
+// narrow, the address cut in its middle with "…": its scheme, its port and
+// its end still show, and its tooltip and its copy are the whole address.
+void WebsiteScreenTest::publicAddressShowsWholeOrCut()
+{
+    QFETCH(int, width);
+    QFETCH(bool, cut);
+    LocalWorkerFixture f;
+    const QString id = f.addEnterprise(QStringLiteral("awa@example.test"), QStringLiteral("Restaurant le Baobab"));
+    f.signIn(QStringLiteral("awa@example.test"));
+    Page p = runPage(f.backends());
+    p.open(id, QStringLiteral("Restaurant le Baobab"), width);
+    const QString served = QStringLiteral("http://brivane-restaurant-le-baobab.localhost:%1/").arg(f.worker().port());
+    auto *address = p.find<ElidedLabel>(QStringLiteral("addressText"));
+    QVERIFY(address);
+    QCOMPARE(address->full(), served);
+    const QString shown = address->text();
+    QVERIFY2(address->fontMetrics().horizontalAdvance(shown) <= address->width(), qPrintable(shown));
+    QCOMPARE(address->isCut(), cut);
+    if (cut) {
+        const QStringList ends = shown.split(QChar(0x2026));
+        QCOMPARE(ends.size(), 2);
+        QVERIFY(served.startsWith(ends.at(0)) && ends.at(0).startsWith(QLatin1String("http://brivane-")));
+        QVERIFY(served.endsWith(ends.at(1)) && ends.at(1).endsWith(QStringLiteral(":%1/").arg(f.worker().port())));
+    } else {
+        QCOMPARE(shown, served);
+    }
+    QCOMPARE(address->toolTip(), theme::plainTip(served));
+
+    if (!cut)
+        return;
+    // Cut, its menu's copy is the whole address.
+    QGuiApplication::clipboard()->clear();
+    QTimer::singleShot(0, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            const QList<QAction *> actions = menu->actions();
+            for (QAction *action : actions)
+                if (action->text() == QStringLiteral("Copier"))
+                    action->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, address->rect().center(),
+                           address->mapToGlobal(address->rect().center()));
+    QApplication::sendEvent(address, &menu);
+    QCOMPARE(QGuiApplication::clipboard()->text(), served);
 }
 
 void WebsiteScreenTest::animationsStopWhenThePageCloses()

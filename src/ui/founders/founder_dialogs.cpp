@@ -4,6 +4,7 @@
 #include "kit/busy_dialog.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "kit/first_password_sheet.h"
 #include "kit/remote_picture.h"
 #include "kit/spinner.h"
@@ -12,7 +13,6 @@
 #include "rules/founder_balances.h"
 #include "rules/payment_distribution.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -28,14 +29,7 @@ namespace founder_dialogs {
 
 void notify(QWidget *anchor, const QString &message, bool error)
 {
-    if (!anchor)
-        return;
-    QWidget *modal = QApplication::activeModalWidget();
-    QWidget *target = anchor;
-    if (modal && modal != anchor->window() && qobject_cast<DialogSheet *>(modal) && modal->parentWidget()
-        && modal->parentWidget()->window() == anchor->window())
-        target = modal;
-    theme::showSnackBar(target, message, error ? theme::Notice::Alert : theme::Notice::Check, 3000);
+    theme::showSnackBar(anchor, message, error ? theme::Notice::Alert : theme::Notice::Check, 3000);
 }
 
 void notifyFailure(QWidget *anchor, const std::exception &e, const QString &prefix)
@@ -115,6 +109,45 @@ QPushButton *primary(DialogSheet *sheet, const QString &text, const QString &nam
     return b;
 }
 
+// The program's commands that a sheet names ("brivane-vedureve
+// --reset-password <address>") never break inside, not even at their
+// hyphens; the sheet widens, within its window, until the longest one holds
+// on a line with what is written against it ("(", ").").
+void keepCommandsWhole(DialogSheet *sheet)
+{
+    static const QRegularExpression command(
+        QStringLiteral("brivane-vedureve(?: --[A-Za-z-]+(?: (?!--)[^\\s()«»]+)?)+"));
+    int widest = 0;
+    for (QLabel *label : sheet->findChildren<QLabel *>()) {
+        if (label->textFormat() != Qt::PlainText)
+            continue;
+        QString text = label->text();
+        bool found = false;
+        for (qsizetype from = 0;;) {
+            const QRegularExpressionMatch m = command.match(text, from);
+            if (!m.hasMatch())
+                break;
+            found = true;
+            const QString whole = unbreakableText(m.captured());
+            text.replace(m.capturedStart(), m.capturedLength(), whole);
+            // The run that cannot break: the command and the marks
+            // written against it.
+            const qsizetype start = text.lastIndexOf(u' ', m.capturedStart()) + 1;
+            qsizetype end = text.indexOf(u' ', m.capturedStart() + whole.size());
+            if (end < 0)
+                end = text.size();
+            widest = qMax(widest, label->fontMetrics().horizontalAdvance(text.mid(start, end - start)));
+            from = m.capturedStart() + whole.size();
+        }
+        if (found)
+            label->setText(text);
+    }
+    // The labels take the body's whole width: the sheet's less its margins.
+    constexpr int kMargins = 48 + 2;
+    if (widest + kMargins > sheet->sheetWidth())
+        sheet->setSheetWidth(widest + kMargins);
+}
+
 // The address given already had a login: the founder's one-time code,
 // shown once as a first password is, the company that login keeps opening,
 // or that it already enters the enterprise.
@@ -183,6 +216,7 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, FoundersModel::ExistingLogi
         ->addButton(withCode ? QStringLiteral("J’ai noté le code") : QStringLiteral("Compris"),
                     DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("existingLoginDone"));
+    keepCommandsWhole(sheet);
     co_await sheet->run();
     if (sheet)
         sheet->deleteLater();

@@ -253,7 +253,16 @@ QCoro::Task<int> DialogSheet::run()
 
 int DialogSheet::maximumSheetHeight() const { return qMax(200, height() - 64); }
 
-int DialogSheet::fittedHeight() const
+void DialogSheet::setSheetWidth(int width)
+{
+    m_sheet->setFixedWidth(m_window ? qMin(width, m_window->width() - 48) : width);
+    if (isVisible())
+        placeOverWindow();
+}
+
+int DialogSheet::sheetWidth() const { return m_sheet->width(); }
+
+int DialogSheet::fittedHeight(int maxBody) const
 {
     auto *column = static_cast<QVBoxLayout *>(m_sheet->layout());
     const QMargins margins = column->contentsMargins();
@@ -263,7 +272,7 @@ int DialogSheet::fittedHeight() const
     };
     const int content =
         m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
-    return margins.top() + heightOf(m_titleRow) + column->spacing() + qMin(m_maxBody, content) + column->spacing()
+    return margins.top() + heightOf(m_titleRow) + column->spacing() + qMin(maxBody, content) + column->spacing()
            + heightOf(m_buttons) + margins.bottom();
 }
 
@@ -282,15 +291,20 @@ void DialogSheet::placeOverWindow()
     }
     const int maxHeight = maximumSheetHeight();
     m_sheet->setMaximumHeight(maxHeight);
-    const QSize hint = m_sheet->sizeHint();
-    const int wanted = m_maxBody > 0 ? fittedHeight() : m_fixedHeight > 0 ? m_fixedHeight : hint.height() + 8;
+    // By default the content's own height at the sheet's width: a scroll
+    // area's size hint stops at 24 lines of text and takes wrapped labels
+    // at a width of their own, so a long text would scroll in a sheet that
+    // the window has room for.
+    const int wanted = m_maxBody > 0       ? fittedHeight(m_maxBody)
+                       : m_fixedHeight > 0 ? m_fixedHeight
+                                           : fittedHeight(QWIDGETSIZE_MAX);
     const int h = qMin(maxHeight, wanted);
     m_sheet->setGeometry((width() - m_sheet->width()) / 2, (height() - h) / 2, m_sheet->width(), h);
 }
 
 void DialogSheet::followContent()
 {
-    const int h = qMin(maximumSheetHeight(), fittedHeight());
+    const int h = qMin(maximumSheetHeight(), fittedHeight(m_maxBody));
     if (h == m_sheet->height())
         return;
     // The top stays where the eye is (the field being typed in), unless
@@ -306,8 +320,28 @@ bool DialogSheet::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+QWidget *DialogSheet::noticeHost(QWidget *anchor)
+{
+    if (!anchor)
+        return nullptr;
+    QWidget *host = anchor->window();
+    for (;;) {
+        DialogSheet *over = nullptr;
+        const QList<DialogSheet *> sheets = host->findChildren<DialogSheet *>(Qt::FindDirectChildrenOnly);
+        for (DialogSheet *sheet : sheets) {
+            if (sheet->isVisible() && sheet->m_window == host && (!over || sheet->m_shownOrder > over->m_shownOrder))
+                over = sheet;
+        }
+        if (!over)
+            return host;
+        host = over;
+    }
+}
+
 void DialogSheet::showEvent(QShowEvent *event)
 {
+    static quint64 shown = 0;
+    m_shownOrder = ++shown;
     placeOverWindow();
     QDialog::showEvent(event);
 }

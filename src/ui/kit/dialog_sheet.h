@@ -56,8 +56,13 @@ public:
     QPushButton *addButton(const QString &text, ButtonStyle style, int result, const QString &icon = {});
 
     // A sheet of a fixed height (its body scrolls); by default the sheet
-    // takes the height its content asks for, within the window.
+    // takes the height its content asks for at the sheet's width, and its
+    // body scrolls only beyond the room the window has.
     void setSheetHeight(int height) { m_fixedHeight = height; }
+    // Another width than the one it was made with, for a sheet whose
+    // content needs more room on a line (within the window).
+    void setSheetWidth(int width);
+    int sheetWidth() const;
     // A sheet as tall as its content, the body at most maxBody high (it
     // scrolls beyond), within the window. While open it follows its
     // content (a list that a search narrows), its top edge kept: no field
@@ -79,6 +84,12 @@ public:
     // Shows the sheet over its window and ends with its result.
     QCoro::Task<int> run();
 
+    // Where a notice about anchor shows: the sheet open over anchor's
+    // window (the one shown last, and then the one open over it, and so
+    // on), which would hide a notice drawn in that window, else anchor's
+    // window itself.
+    static QWidget *noticeHost(QWidget *anchor);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -87,8 +98,9 @@ protected:
 
 private:
     void placeOverWindow();
-    // The height of a sheet that fits its content (setBodyMaximumHeight).
-    int fittedHeight() const;
+    // The height of a sheet that fits its content, its body at most
+    // maxBody high.
+    int fittedHeight(int maxBody) const;
     // The sheet's largest height in the window.
     int maximumSheetHeight() const;
     void followContent();
@@ -104,6 +116,8 @@ private:
     int m_maxBody = 0;
     bool m_dismissible = true;
     bool m_outsidePressDismisses = true;
+    // When it was last shown, in the order of the sheets shown.
+    quint64 m_shownOrder = 0;
 };
 
 // A labelled field of the dialogs and forms: a white box with a thin

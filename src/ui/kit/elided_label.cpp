@@ -3,7 +3,11 @@
 #include "kit/plain_tip.h"
 #include "kit/theme.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 
 #include <functional>
@@ -23,7 +27,7 @@ void ElidedLabel::setFullText(const QString &full)
 {
     m_full = full;
     setToolTip(theme::plainTip(full));
-    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width())));
+    elide();
 }
 
 void ElidedLabel::setColor(const QColor &color)
@@ -31,10 +35,48 @@ void ElidedLabel::setColor(const QColor &color)
     setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_mode = mode;
+    elide();
+}
+
+void ElidedLabel::setSelectable(bool selectable)
+{
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+}
+
+void ElidedLabel::elide()
+{
+    const QString shown = fontMetrics().elidedText(m_full, m_mode, qMax(0, width()));
+    if (shown != text())
+        setText(shown);
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent *e)
 {
     QLabel::resizeEvent(e);
-    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    elide();
+}
+
+void ElidedLabel::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (!(textInteractionFlags() & Qt::TextSelectableByMouse) || !isCut()) {
+        QLabel::contextMenuEvent(e);
+        return;
+    }
+    QMenu menu(this);
+    const QString whole = m_full;
+    menu.addAction(QStringLiteral("Copier"), this, [whole] { QGuiApplication::clipboard()->setText(whole); });
+    menu.exec(e->globalPos());
+}
+
+void ElidedLabel::mouseReleaseEvent(QMouseEvent *e)
+{
+    QLabel::mouseReleaseEvent(e);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (hasSelectedText() && isCut() && clipboard->supportsSelection())
+        clipboard->setText(m_full, QClipboard::Selection);
 }
 
 FittedLabel::FittedLabel(const QString &full, int px, int smallestPx, QFont::Weight weight, QWidget *parent)
@@ -135,6 +177,24 @@ QString breakableText(const QString &text, const QFontMetrics &metrics, int widt
     return withBreaks(text, [&metrics, width](QStringView word) {
         return metrics.horizontalAdvance(word.toString()) > width;
     });
+}
+
+QString unbreakableText(const QString &text)
+{
+    constexpr QChar kNoBreakSpace(0x00A0);
+    constexpr QChar kWordJoiner(0x2060);
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (c == u' ') {
+            out += kNoBreakSpace;
+        } else {
+            out += c;
+            if (c == u'-')
+                out += kWordJoiner;
+        }
+    }
+    return out;
 }
 
 QString elidedLines(const QString &text, const QFontMetrics &metrics, int width, int lines)

@@ -13,12 +13,24 @@ public:
     // Another whole text, cut again to the current width.
     void setFullText(const QString &full);
     void setColor(const QColor &color);
+    // Where the text is cut: at its end (the default), or in its middle,
+    // which keeps both ends of an address (its scheme and its port).
+    void setElideMode(Qt::TextElideMode mode);
+    // Selectable with the mouse. While the text shows cut, what is copied
+    // (the menu's "Copier", the selection the desktop keeps) is the whole
+    // text: the cut one is not the address.
+    void setSelectable(bool selectable);
+    bool isCut() const { return text() != m_full; }
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    void elide();
     QString m_full;
+    Qt::TextElideMode m_mode = Qt::ElideRight;
 };
 
 // A one-line figure that keeps whole as long as it can: in less room than
@@ -63,6 +75,11 @@ QString breakableText(const QString &text);
 // (in metrics) get break opportunities, so a word that fits a line of its
 // own moves there whole.
 QString breakableText(const QString &text, const QFontMetrics &metrics, int width);
+// text that a wrapped label never breaks (a command, an address with its
+// options): its blanks become no-break spaces and a word joiner follows
+// each hyphen, which draw as the text does. For plain texts shown, not
+// for texts to copy.
+QString unbreakableText(const QString &text);
 
 // A plain text on at most a number of lines, the last one cut with an
 // ellipsis when the text goes on; the whole text stays in its tooltip.

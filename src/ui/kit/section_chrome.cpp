@@ -8,8 +8,6 @@
 #include "kit/theme.h"
 #include "services/r2_service.h"
 
-#include <QApplication>
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -273,9 +271,7 @@ QCoro::Task<bool> confirmDeletion(QWidget *parent, QString title, QString text, 
 
 void showError(QWidget *page, const QString &text, int ms)
 {
-    QWidget *modal = QApplication::activeModalWidget();
-    QWidget *anchor = modal && modal->parentWidget() == page->window() ? modal : page;
-    theme::showSnackBar(anchor, QStringLiteral("Erreur: ") + text, theme::Notice::Error, ms);
+    theme::showSnackBar(page, QStringLiteral("Erreur: ") + text, theme::Notice::Error, ms);
 }
 
 void openAddress(QWidget *page, const std::function<bool(const QUrl &)> &openExternal, const QString &address)

@@ -1,4 +1,5 @@
 #include "kit/theme.h"
+#include "kit/dialog_sheet.h"
 
 #include "base/french.h"
 
@@ -446,9 +447,11 @@ void holdNotice(QWidget *bar, const QString &text, int atLeastMs)
 
 void showSnackBar(QWidget *anchor, const QString &text, Notice kind, int durationMs, SnackAction action)
 {
-    if (!anchor)
+    // Over a sheet open on the window, the notice shows on the sheet: drawn
+    // in the window, it would stay hidden behind the sheet until it closes.
+    QWidget *window = DialogSheet::noticeHost(anchor);
+    if (!window)
         return;
-    QWidget *window = anchor->window();
     SnackQueue::of(window)->post(window, PendingNotice{text, kind, durationMs, std::move(action)});
 }
 

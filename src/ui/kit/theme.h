@@ -85,10 +85,11 @@ private:
     int m_size;
 };
 
-// Shows a notice at the bottom of the window that holds anchor; it goes
-// away after durationMs. Green for success, red for failure, dark for
-// information. A window shows one notice at a time: a new one replaces the
-// one shown.
+// Shows a notice at the bottom of the window that holds anchor, or of the
+// dialog sheet open over that window (DialogSheet::noticeHost), where it
+// can be seen; it goes away after durationMs, or with that sheet. Green
+// for success, red for failure, dark for information. A window shows one
+// notice at a time: a new one replaces the one shown.
 //
 // A notice with an action (a button such as "OUVRIR") stays until its
 // button or its close mark is pressed, or a new notice replaces it. The bar is a QLabel

@@ -347,7 +347,10 @@ QCoro::Task<void> BrandingDialog::changeLogo()
     const QString path = ProfileChoosers::image(this);
     if (!self)
         co_return;
-    const std::optional<QString> address = co_await m_model.uploadLogo(path);
+    // Once this dialog is gone the upload is of no use, and says nothing:
+    // its notices showed over the dialog and went with it.
+    const std::function<bool()> stillOpen = [self] { return self && self->isVisible(); };
+    const std::optional<QString> address = co_await m_model.uploadLogo(path, stillOpen);
     if (!self || !address)
         co_return;
     m_draft.logoUrl = *address;

@@ -430,13 +430,13 @@ private:
     qreal m_angle = 0;
 };
 
-NoticeBar *currentBar(QWidget *anchor)
+// The notice shown at the bottom of window, if any.
+NoticeBar *barIn(QWidget *window)
 {
-    if (!anchor)
+    if (!window)
         return nullptr;
     // Only notice bars carry this name.
-    const auto bars =
-        anchor->window()->findChildren<QWidget *>(QStringLiteral("profileNotice"), Qt::FindDirectChildrenOnly);
+    const auto bars = window->findChildren<QWidget *>(QStringLiteral("profileNotice"), Qt::FindDirectChildrenOnly);
     for (QWidget *bar : bars) {
         if (!bar->property("closing").toBool())
             return static_cast<NoticeBar *>(bar);
@@ -444,7 +444,33 @@ NoticeBar *currentBar(QWidget *anchor)
     return nullptr;
 }
 
+NoticeBar *currentBar(QWidget *anchor) { return barIn(DialogSheet::noticeHost(anchor)); }
+
+// Puts bar at the bottom of window, as wide as a notice there is.
+void place(NoticeBar *bar, QWidget *window)
+{
+    const int width = qMin(560, qMax(200, window->width() - 48));
+    bar->setFixedWidth(width);
+    bar->adjustSize();
+    bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
+}
+
 } // namespace
+
+void LedgerDialog::done(int result)
+{
+    NoticeBar *bar = result == QDialog::Accepted ? barIn(this) : nullptr;
+    DialogSheet::done(result);
+    QWidget *below = parentWidget() ? DialogSheet::noticeHost(parentWidget()) : nullptr;
+    if (!bar || !below)
+        return;
+    // The notice keeps its time: its timer goes with it.
+    hideNotice(below);
+    bar->setParent(below);
+    place(bar, below);
+    bar->show();
+    bar->raise();
+}
 
 void hideNotice(QWidget *anchor)
 {
@@ -460,12 +486,9 @@ void showNotice(QWidget *anchor, const QString &text, NoticeStyle style, int dur
     if (!anchor)
         return;
     hideNotice(anchor);
-    QWidget *window = anchor->window();
+    QWidget *window = DialogSheet::noticeHost(anchor);
     auto *bar = new NoticeBar(window, text, style);
-    const int width = qMin(560, qMax(200, window->width() - 48));
-    bar->setFixedWidth(width);
-    bar->adjustSize();
-    bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
+    place(bar, window);
     bar->show();
     bar->raise();
     QPointer<NoticeBar> guard(bar);

@@ -113,7 +113,10 @@ QFrame *rule(QWidget *parent = nullptr, const QColor &color = theme::kGray200, i
 QWidget *infoRow(const QString &label, const QString &value, QWidget *parent = nullptr);
 
 // A dialog of the profile: the kit's sheet over the window, with its title,
-// its content and, when given, actions aligned right.
+// its content and, when given, actions aligned right. The page's notices
+// show over it while it is open. A dialog closes once its save has ended
+// and the page has said how it went: accepted, it leaves that notice on
+// the window below it; cancelled, its notices go with it.
 class LedgerDialog : public DialogSheet {
     Q_OBJECT
 public:
@@ -121,6 +124,7 @@ public:
     QVBoxLayout *content() const { return body(); }
     void addAction(QWidget *button);
     QString title() const { return m_title; }
+    void done(int result) override;
 
 private:
     QString m_title;
@@ -137,7 +141,8 @@ QWidget *dialogField(QLineEdit *editor, const QString &label, QWidget *parent = 
 // and hides this field only.
 QWidget *dialogPasswordField(QLineEdit *editor, const QString &label, QWidget *parent = nullptr);
 
-// The page's notices, one at a time at the bottom of the anchor's window.
+// The page's notices, one at a time at the bottom of the anchor's window,
+// or of the dialog open over it (DialogSheet::noticeHost).
 enum class NoticeStyle {
     Success,      // dark, green marker
     Failure,      // dark, red marker

@@ -223,7 +223,7 @@ QCoro::Task<void> ProfilePageModel::saveEnterpriseInfo(BrandingDraft draft)
     }
 }
 
-QCoro::Task<std::optional<QString>> ProfilePageModel::uploadLogo(QString imagePath)
+QCoro::Task<std::optional<QString>> ProfilePageModel::uploadLogo(QString imagePath, std::function<bool()> stillWanted)
 {
     if (!canEditEnterprise())
         co_return std::nullopt;
@@ -255,7 +255,7 @@ QCoro::Task<std::optional<QString>> ProfilePageModel::uploadLogo(QString imagePa
         }
         ImgBBService &images = m_ctx.services->imgbb();
         const std::optional<QString> address = co_await images.uploadImageFromBytes(bytes);
-        if (!self)
+        if (!self || (stillWanted && !stillWanted()))
             co_return std::nullopt;
         Q_EMIT hideNotice();
         if (!address) {
@@ -265,7 +265,7 @@ QCoro::Task<std::optional<QString>> ProfilePageModel::uploadLogo(QString imagePa
         say(QStringLiteral("Logo uploadé avec succès"), NoticeForm::LedgerSuccess);
         co_return address;
     } catch (const std::exception &e) {
-        if (!self)
+        if (!self || (stillWanted && !stillWanted()))
             co_return std::nullopt;
         Q_EMIT hideNotice();
         const QString text = errorText(e);

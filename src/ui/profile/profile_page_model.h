@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class ProfilePageModel : public QObject {
@@ -77,8 +78,11 @@ public:
     // as such, so that clearing a field and saving clears it.
     QCoro::Task<void> saveEnterpriseInfo(BrandingDraft draft);
     // Uploads the chosen image (an empty path: none was chosen) and gives
-    // its address, or none with a notice saying why.
-    QCoro::Task<std::optional<QString>> uploadLogo(QString imagePath);
+    // its address, or none with a notice saying why. stillWanted, when
+    // given, is asked once the upload has ended: false (the dialog that
+    // asked has closed, and its notices with it) gives none and says
+    // nothing, as nothing will use the address.
+    QCoro::Task<std::optional<QString>> uploadLogo(QString imagePath, std::function<bool()> stillWanted = {});
 
     // ---- official documents
     // Each gives true when its dialog may close: the change is stored and

@@ -625,9 +625,12 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     auto *addressTexts = new QVBoxLayout;
     addressTexts->setSpacing(2);
     addressTexts->addWidget(text(QStringLiteral("DOMAINE PUBLIC"), 10, QFont::Black, color(Tone::Slate)));
-    m_addressText = text(QString(), 14, QFont::Bold, theme::kText);
+    // Whole when the box has room; else cut in its middle, so that the
+    // scheme and the port still show, whole in its tooltip and its copy.
+    m_addressText = new ElidedLabel(QString(), 14, QFont::Bold, theme::kText);
     m_addressText->setObjectName(QStringLiteral("addressText"));
-    m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_addressText->setElideMode(Qt::ElideMiddle);
+    m_addressText->setSelectable(true);
     m_addressText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addressTexts->addWidget(m_addressText);
     addressRow->addLayout(addressTexts, 1);
@@ -729,7 +732,7 @@ void PartnerWebsiteScreen::refreshConfiguration()
         m_slugField->setMaxLength(maxLength);
     showSlug();
     m_slugFieldBox->setEnabled(websiteview::slugFieldEnabled(m));
-    m_addressText->setText(m.publicAddressShown());
+    m_addressText->setFullText(m.publicAddressShown());
     m_addressCheck->setVisible(m.siteAvailable() == true && !site);
 
     const websiteview::AvailabilityLine line = websiteview::availabilityLine(m);

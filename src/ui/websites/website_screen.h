@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class ElidedLabel;
 class FrameClock;
 class QLabel;
 class QLineEdit;
@@ -116,7 +117,7 @@ private:
     QPushButton *m_updateButton = nullptr;
     QWidget *m_slugFieldBox = nullptr;
     QLineEdit *m_slugField = nullptr;
-    QLabel *m_addressText = nullptr;
+    ElidedLabel *m_addressText = nullptr;
     QLabel *m_addressCheck = nullptr;
     QLabel *m_availabilityIcon = nullptr;
     QWidget *m_availabilitySpinner = nullptr;
