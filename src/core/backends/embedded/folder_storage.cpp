@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "base/file_address.h"
+#include "base/file_writer.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -239,18 +239,18 @@ QCoro::Task<void> FolderStorage::download(QString key, QString path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+    FileWriter out(path);
+    if (!out.open())
+        failDownloadWrite(out);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(256 * 1024);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
-        if (out.write(chunk) != chunk.size())
-            break;
+        if (!out.write(chunk))
+            failDownloadWrite(out);
     }
     if (!out.commit())
-        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+        failDownloadWrite(out);
 }
 
 QCoro::Task<void> FolderStorage::remove(QString key)

@@ -20,6 +20,8 @@ public:
     QCoro::Task<void> put(QString key, QByteArray data) override;
     // Copied in chunks on the store's own thread.
     QCoro::Task<void> putFile(QString key, QString path) override;
+    // Written whole or not at all: a failed write leaves a file at path as
+    // it was (diskfull::kCode when the disk has no room).
     QCoro::Task<void> download(QString key, QString path) override;
     // A missing object is not an error.
     QCoro::Task<void> remove(QString key) override;
