@@ -167,6 +167,23 @@ void removeLeftUploads(const QString &bucketDir, const QDateTime &before)
     }
 }
 
+// The stored object's file, links resolved, when it is a file that really
+// lies inside the bucket's folder. A link in the store that leads out of it
+// (to the database, to the user's files) is refused as no object is.
+QString storedFile(const QString &bucketDir, const QString &key, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        failNotFound(key);
+    const QString root = QFileInfo(bucketDir).canonicalFilePath();
+    const QString file = info.canonicalFilePath();
+    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + u'/')) {
+        qWarning().noquote() << QStringLiteral("Stored object %1 leads outside the store").arg(key);
+        fail("not-found", QStringLiteral("Object '%1' leads outside the store.").arg(key));
+    }
+    return file;
+}
+
 void checkKey(const QString &key)
 {
     const auto reject = [&key](const QString &why) {
@@ -229,9 +246,7 @@ QCoro::Task<void> FolderStorage::putFile(QString key, QString path)
 QCoro::Task<void> FolderStorage::download(QString key, QString path)
 {
     co_await nextTurn();
-    const QString source = filePath(key);
-    if (!QFileInfo(source).isFile())
-        failNotFound(key);
+    const QString source = storedFile(bucketDir(), key, filePath(key));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
@@ -280,7 +295,6 @@ QCoro::Task<QString> FolderStorage::openableAddress(QString key)
 {
     co_await nextTurn();
     const QString path = filePath(key);
-    if (!QFileInfo(path).isFile())
-        failNotFound(key);
+    storedFile(bucketDir(), key, path);
     co_return fileaddress::of(path);
 }

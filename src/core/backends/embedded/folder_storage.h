@@ -1,6 +1,8 @@
 // The embedded default's object store: each object is a file under
 // rootDir/bucket/<key>. Keys are checked so that none can reach outside the
-// bucket's folder. Failures are raised as Failure with Domain::Storage.
+// bucket's folder, and an object whose file is a link that leads out of it
+// is neither downloaded nor opened (not-found). Failures are raised as
+// Failure with Domain::Storage.
 // An object is written to a ".upload-" file beside its place first; those
 // that a run stopped while writing left are removed when the store is made
 // (one program uses the data folder at a time: its lock), on the store's
