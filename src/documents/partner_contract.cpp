@@ -2,6 +2,7 @@
 
 #include "backends/http_client.h"
 #include "base/failure.h"
+#include "base/file_writer.h"
 #include "base/formatting.h"
 #include "base/text.h"
 #include "base/worker_thread.h"
@@ -13,7 +14,6 @@
 
 #include <QCoroTimer>
 #include <QDir>
-#include <QSaveFile>
 
 #include <chrono>
 #include <cmath>
@@ -502,9 +502,9 @@ QCoro::Task<QString> saveToDownloads(QByteArray bytes, QString fileName)
     if (folder.isEmpty())
         throw Failure(kNoDownloads);
     const QString path = QDir(folder).filePath(fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(PdfExportService::writeFailureText(path, bytes.size(), file.errorString()));
+    FileWriter file(path);
+    if (!file.writeWhole(bytes))
+        throw Failure(PdfExportService::writeFailureText(file, bytes.size()));
     co_return path;
 }
 

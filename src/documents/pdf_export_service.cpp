@@ -1,6 +1,7 @@
 #include "documents/pdf_export_service.h"
 
 #include "base/failure.h"
+#include "base/file_writer.h"
 #include "services/r2_service.h"
 
 #include <QCoroTimer>
@@ -8,7 +9,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -138,26 +138,31 @@ QString PdfExportService::cleanFileName(const QString &fileName)
 }
 
 namespace {
-// Why a file could not be written in folder, in French.
-QString writeFailureReason(const QString &folder, qint64 size)
+// Why a file could not be written in folder, in French, a whole sentence.
+QString writeFailureReason(const QString &folder, qint64 size, bool outOfRoom)
 {
+    const QStorageInfo storage(folder);
+    if (outOfRoom || (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096))
+        return QStringLiteral("le disque est plein. ") + diskfull::freeSomeRoom();
     const QFileInfo info(folder);
     if (!info.isWritable())
-        return QStringLiteral("le dossier n'autorise pas l'écriture");
-    const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096)
-        return QStringLiteral("le disque est plein");
+        return QStringLiteral("le dossier n'autorise pas l'écriture.");
     if (storage.isValid() && storage.isReadOnly())
-        return QStringLiteral("le disque est en lecture seule");
-    return QStringLiteral("le système a refusé l'écriture du fichier");
+        return QStringLiteral("le disque est en lecture seule.");
+    return QStringLiteral("le système a refusé l'écriture du fichier.");
 }
 } // namespace
 
-QString PdfExportService::writeFailureText(const QString &path, qint64 size, const QString &systemText)
+QString PdfExportService::writeFailureText(const QString &path, qint64 size, bool outOfRoom, const QString &systemText)
 {
     qWarning().noquote() << QStringLiteral("Writing %1 failed: %2").arg(path, systemText);
-    return QStringLiteral("Impossible d'enregistrer %1 : %2.")
-        .arg(QDir::toNativeSeparators(path), writeFailureReason(QFileInfo(path).absolutePath(), size));
+    return QStringLiteral("Impossible d'enregistrer %1 : %2")
+        .arg(QDir::toNativeSeparators(path), writeFailureReason(QFileInfo(path).absolutePath(), size, outOfRoom));
+}
+
+QString PdfExportService::writeFailureText(const FileWriter &failed, qint64 size)
+{
+    return writeFailureText(failed.path(), size, failed.outOfRoom(), failed.errorString());
 }
 
 QCoro::Task<QString> PdfExportService::save(QByteArray bytes, QString fileName)
@@ -170,10 +175,9 @@ QCoro::Task<QString> PdfExportService::save(QByteArray bytes, QString fileName)
     if (!QDir().mkpath(folder))
         throw Failure(QStringLiteral("Impossible de créer le dossier ") + QDir::toNativeSeparators(folder));
     const QString path = QDir(folder).filePath(cleanFileName(fileName));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw Failure(writeFailureText(path, bytes.size(), file.errorString()));
-    }
+    FileWriter file(path);
+    if (!file.writeWhole(bytes))
+        throw Failure(writeFailureText(file, bytes.size()));
     co_return path;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class FileWriter;
 class R2Service;
 
 class PdfExportService {
@@ -51,11 +52,14 @@ public:
     // or "..", or longer than 255 bytes, becomes a safe name ending ".pdf".
     static QString cleanFileName(const QString &fileName);
 
-    // The French sentence of a file that could not be written at path: what
-    // went wrong and where ("Impossible d'enregistrer <path> : le disque est
-    // plein."). The system's own text (systemText, often English) goes to
-    // the log only.
-    static QString writeFailureText(const QString &path, qint64 size, const QString &systemText);
+    // The French sentence of a file that failed to be written at path:
+    // what went wrong and where ("Impossible d'enregistrer <path> : le
+    // disque est plein. Libérez de la place sur ce disque, puis
+    // réessayez."), size the bytes it was to hold, outOfRoom whether the
+    // system said the disk had no room. The system's own text (systemText,
+    // often English) goes to the log only.
+    static QString writeFailureText(const QString &path, qint64 size, bool outOfRoom, const QString &systemText);
+    static QString writeFailureText(const FileWriter &failed, qint64 size);
 
     // Tests: the Downloads and documents folders to use instead of the
     // platform's (an empty downloads means "no Downloads folder"), and the

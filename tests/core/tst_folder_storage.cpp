@@ -241,6 +241,66 @@ private Q_SLOTS:
         QCOMPARE(readFile(url.toLocalFile()), QByteArray("devis"));
     }
 
+    // An object whose file is a link is read only where the link leads
+    // inside the bucket: one that leads out (to the database beside it, to
+    // any file of the user) is neither copied out nor handed to "Ouvrir".
+    void linksThatLeadOutAreRefused_data()
+    {
+        QTest::addColumn<QString>("leadsTo"); // relative to the data folder
+        QTest::addColumn<bool>("served");
+        QTest::newRow("another object") << kBucket + QStringLiteral("/Devis/devis.pdf") << true;
+        QTest::newRow("the database beside the bucket") << "brivane.sqlite" << false;
+        QTest::newRow("a file outside the data folder") << "../secret.txt" << false;
+        QTest::newRow("a bucket of the same name's start") << kBucket + QStringLiteral("-other/devis.pdf") << false;
+        QTest::newRow("a link that leads out through a folder") << "linked/devis.pdf" << false;
+    }
+
+    void linksThatLeadOutAreRefused()
+    {
+        QFETCH(QString, leadsTo);
+        QFETCH(bool, served);
+        FolderStorage storage(root(), kBucket);
+        QCOMPARE(codeOf(Failure::Domain::Storage, storage.put(QStringLiteral("Devis/devis.pdf"), "devis")), QString());
+        const QDir data(root());
+        const auto make = [](const QString &path, const QByteArray &bytes) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(make(data.filePath(QStringLiteral("brivane.sqlite")), "SQLite format 3"));
+        QVERIFY(make(m_dir->filePath(QStringLiteral("secret.txt")), "secret"));
+        QVERIFY(make(data.filePath(kBucket + QStringLiteral("-other/devis.pdf")), "other"));
+        QVERIFY(QFile::link(data.filePath(kBucket + QStringLiteral("-other")),
+                            data.filePath(QStringLiteral("linked"))));
+        const QString target = QDir::cleanPath(data.filePath(leadsTo));
+        const QByteArray expected = readFile(target);
+        QString key = kKey;
+        QVERIFY(QDir().mkpath(QFileInfo(storage.filePath(kKey)).absolutePath()));
+        if (leadsTo.startsWith(QLatin1String("linked/"))) {
+            // The object's folder is the link, its file a plain one.
+            key = QStringLiteral("DocumentsOfficiels/P2/devis.pdf");
+            QVERIFY(QFile::link(data.filePath(QStringLiteral("linked")),
+                                storage.filePath(QStringLiteral("DocumentsOfficiels/P2"))));
+        } else {
+            QVERIFY(QFile::link(target, storage.filePath(kKey)));
+        }
+
+        const QString copy = m_dir->filePath(QStringLiteral("copies/copy.pdf"));
+        QString text;
+        const QString downloaded = codeOf(storage.download(key, copy), &text);
+        const QString opened = codeOf(storage.openableAddress(key));
+        if (served) {
+            QCOMPARE(downloaded, QString());
+            QCOMPARE(readFile(copy), expected);
+            QCOMPARE(opened, QString());
+        } else {
+            QCOMPARE(downloaded, QStringLiteral("not-found"));
+            QVERIFY2(text.contains(QStringLiteral("leads outside the store")), qPrintable(text));
+            QVERIFY(!QFile::exists(copy));
+            QCOMPARE(opened, QStringLiteral("not-found"));
+        }
+    }
+
     void imageHostKeepsTheBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");

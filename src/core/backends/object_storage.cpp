@@ -1,6 +1,7 @@
 #include "backends/object_storage.h"
 
 #include "base/failure.h"
+#include "base/file_writer.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -32,4 +33,10 @@ void checkObjectKey(const QString &key)
         if (part == QLatin1String(".") || part == QLatin1String(".."))
             refuse(QStringLiteral("the key has a \".\" or \"..\" part"));
     }
+}
+
+void failDownloadWrite(const FileWriter &file)
+{
+    throw Failure::storage(QString::fromLatin1(file.outOfRoom() ? diskfull::kCode : "unknown"),
+                           QStringLiteral("The file %1 cannot be written: %2").arg(file.path(), file.errorString()));
 }

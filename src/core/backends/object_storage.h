@@ -18,7 +18,9 @@ public:
     // The same from the file at path, read as it is stored, off the
     // window's thread and never whole in memory (a file may be large).
     virtual QCoro::Task<void> putFile(QString key, QString path) = 0;
-    // Writes the object's bytes into the local file at path.
+    // Writes the object's bytes into the local file at path, whole or not
+    // at all: a failed write leaves a file already there as it was
+    // (failDownloadWrite).
     virtual QCoro::Task<void> download(QString key, QString path) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
     // An address from which the object can be opened now. Its path is
@@ -36,6 +38,13 @@ public:
 // so this gives back the key the address was made from.
 QString objectKeyFromAddress(const QString &address);
 
+class FileWriter;
+
+// The failure of a download whose file could not be written: diskfull::kCode
+// when the disk had no room, "unknown" otherwise, the system's words after
+// the file's path.
+[[noreturn]] void failDownloadWrite(const FileWriter &file);
+
 // Raises Failure (Domain::Storage, "invalid-argument") for a key that no
 // store may be asked for: an empty key, or one with a "." or ".." part,
 // which an address would resolve to another place (another bucket).
@@ -43,7 +52,8 @@ void checkObjectKey(const QString &key);
 
 // The image seam: logos and photos. The embedded default keeps them in a
 // folder and gives a local file address; the cloud implementation uploads
-// them to the image host. Returns no address on any failure.
+// them to the image host. Returns no address on a failure, or raises one
+// whose cause the user is to read (a Failure with diskfull::kCode).
 class ImageHost {
 public:
     virtual ~ImageHost() = default;

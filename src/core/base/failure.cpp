@@ -6,3 +6,12 @@ QString errorText(const std::exception &e)
         return f->text();
     return QString::fromUtf8(e.what());
 }
+
+QString diskfull::dataDiskIsFull()
+{
+    return QStringLiteral("Le disque qui contient les données de l'application est plein");
+}
+
+QString diskfull::freeSomeRoom() { return QStringLiteral("Libérez de la place sur ce disque, puis réessayez."); }
+
+QString diskfull::dataText() { return dataDiskIsFull() + QStringLiteral(". ") + freeSomeRoom(); }

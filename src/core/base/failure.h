@@ -65,3 +65,16 @@ private:
 // The text of any error caught by a service: the failure's text, or the
 // message of another exception.
 QString errorText(const std::exception &e);
+
+// The words a user reads when a write is refused for want of room.
+namespace diskfull {
+// "Le disque qui contient les données de l'application est plein": the
+// opening of every refusal of a write into the data folder.
+QString dataDiskIsFull();
+// "Libérez de la place sur ce disque, puis réessayez."
+QString freeSomeRoom();
+// A write into the data folder refused: the two sentences.
+QString dataText();
+// The code of a Failure raised for want of room.
+inline constexpr char kCode[] = "disk-full";
+} // namespace diskfull

@@ -69,14 +69,19 @@ QCoro::Task<std::optional<QString>> R2Service::uploadFile(QString ownerId, QStri
 QCoro::Task<std::optional<QString>> R2Service::downloadFile(QString objectKey, QString localPath)
 {
     try {
-        ObjectStorage &store = storage();
-        QDir().mkpath(QFileInfo(localPath).absolutePath());
-        co_await store.download(objectKey, localPath);
+        co_await download(objectKey, localPath);
         co_return localPath;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Error downloading file from R2: ") + errorText(e);
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<void> R2Service::download(QString objectKey, QString localPath)
+{
+    ObjectStorage &store = storage();
+    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    co_await store.download(objectKey, localPath);
 }
 
 QCoro::Task<bool> R2Service::deleteFile(QString objectKey)
@@ -107,12 +112,22 @@ QString ImgBBService::localFolder() const { return m_host ? m_host->localFolder(
 
 QCoro::Task<std::optional<QString>> ImgBBService::uploadImageFromBytes(QByteArray bytes)
 {
+    const Upload done = co_await upload(std::move(bytes));
+    co_return done.address;
+}
+
+QCoro::Task<ImgBBService::Upload> ImgBBService::upload(QByteArray bytes)
+{
     ImageHost *host = m_host;
+    Upload done;
     if (!host)
-        co_return std::nullopt;
+        co_return done;
     try {
-        co_return co_await host->uploadImage(bytes);
+        done.address = co_await host->uploadImage(bytes);
+    } catch (const Failure &f) {
+        if (f.code() == QLatin1String(diskfull::kCode))
+            done.refusal = f.message();
     } catch (const std::exception &) {
     }
-    co_return std::nullopt;
+    co_return done;
 }

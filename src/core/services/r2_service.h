@@ -22,6 +22,9 @@ public:
 
     QCoro::Task<std::optional<QString>> uploadFile(QString ownerId, QString filePath, QString fileName);
     QCoro::Task<std::optional<QString>> downloadFile(QString objectKey, QString localPath);
+    // The same download, raising the store's failure (diskfull::kCode for
+    // a disk without room) for a caller that tells the user why.
+    QCoro::Task<void> download(QString objectKey, QString localPath);
     // True once the object is gone (a key that was already gone counts).
     QCoro::Task<bool> deleteFile(QString objectKey);
     static QString getObjectKeyFromUrl(const QString &url);
@@ -58,6 +61,15 @@ public:
     // The image's address, or none on any failure or without a host
     // (nothing is logged).
     QCoro::Task<std::optional<QString>> uploadImageFromBytes(QByteArray bytes);
+
+    // The same upload, with why it failed where the user can act on it.
+    struct Upload {
+        std::optional<QString> address;
+        // The French words of a refusal for want of room on the disk
+        // (diskfull::dataText()); empty for any other failure.
+        QString refusal;
+    };
+    QCoro::Task<Upload> upload(QByteArray bytes);
     // The folder the host keeps its pictures in, whose files the pictures
     // may be read from (PictureSource); empty for a web host or none.
     QString localFolder() const;

@@ -3,6 +3,7 @@
 #include "kit/frame_clock.h"
 
 #include "base/failure.h"
+#include "base/file_writer.h"
 #include "base/support_chat.h"
 #include "documents/pdf_export_service.h"
 #include "kit/file_notices.h"
@@ -16,7 +17,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 #include <QVariantAnimation>
 
 #include <chrono>
@@ -247,26 +247,42 @@ QCoro::Task<void> PartnerHomeModel::fetchContract(QString address, QString path)
         // on the cloud and names no web place on the embedded store.
         const QString key = R2Service::getObjectKeyFromUrl(target.address);
         R2Service &files = m_ctx.services->r2();
-        const std::optional<QString> written = co_await files.downloadFile(key, path);
-        if (!written)
+        std::optional<QString> failed;
+        bool outOfRoom = false;
+        try {
+            co_await files.download(key, path);
+        } catch (const Failure &f) {
+            failed = f.text();
+            outOfRoom = f.code() == QLatin1String(diskfull::kCode);
+        } catch (const std::exception &e) {
+            failed = errorText(e);
+        }
+        if (outOfRoom)
+            throw Failure(PdfExportService::writeFailureText(path, 0, true, *failed));
+        if (failed) {
+            qDebug().noquote() << QStringLiteral("Error downloading file from R2: ") + *failed;
             throw Failure(contractRefusedText());
+        }
         co_return;
     }
     if (target.kind != LinkOpener::Kind::Web)
         throw Failure(contractRefusedText());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(PdfExportService::writeFailureText(path, 0, file.errorString()));
+    FileWriter file(path);
+    if (!file.open())
+        throw Failure(PdfExportService::writeFailureText(file, 0));
     const QUrl url = target.url;
-    const WebFileAnswer response = co_await webfile::fetchInto(url, &file);
+    QIODevice *sink = file.device();
+    const WebFileAnswer response = co_await webfile::fetchInto(url, sink);
+    if (response.sinkFailed)
+        throw Failure(PdfExportService::writeFailureText(file, 0));
     if (!response.succeeded()) {
-        file.cancelWriting();
+        file.cancel();
         qDebug().noquote() << QStringLiteral("Contract download refused: status ") + QString::number(response.status)
                                   + QStringLiteral(" from ") + webfile::redactedAddress(target.url);
         throw Failure(contractRefusedText());
     }
     if (!file.commit())
-        throw Failure(PdfExportService::writeFailureText(path, 0, file.errorString()));
+        throw Failure(PdfExportService::writeFailureText(file, 0));
 }
 
 QCoro::Task<void> PartnerHomeModel::openPartnerContract()

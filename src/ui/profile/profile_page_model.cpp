@@ -254,16 +254,19 @@ QCoro::Task<std::optional<QString>> ProfilePageModel::uploadLogo(QString imagePa
             co_return std::nullopt;
         }
         ImgBBService &images = m_ctx.services->imgbb();
-        const std::optional<QString> address = co_await images.uploadImageFromBytes(bytes);
+        const ImgBBService::Upload upload = co_await images.upload(bytes);
         if (!self || (stillWanted && !stillWanted()))
             co_return std::nullopt;
         Q_EMIT hideNotice();
-        if (!address) {
-            say(QStringLiteral("Échec du téléchargement du logo"), NoticeForm::LedgerFailure);
+        if (!upload.address) {
+            // A full disk is said: nothing else the user can do about it.
+            const QString failed = QStringLiteral("Échec du téléchargement du logo");
+            say(upload.refusal.isEmpty() ? failed : failed + QStringLiteral(". ") + upload.refusal,
+                NoticeForm::LedgerFailure);
             co_return std::nullopt;
         }
         say(QStringLiteral("Logo uploadé avec succès"), NoticeForm::LedgerSuccess);
-        co_return address;
+        co_return upload.address;
     } catch (const std::exception &e) {
         if (!self || (stillWanted && !stillWanted()))
             co_return std::nullopt;

@@ -1,13 +1,13 @@
 #include "backends/cloud/s3_object_storage.h"
 
 #include "base/failure.h"
+#include "base/file_writer.h"
 #include "base/worker_thread.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -503,21 +503,21 @@ QCoro::Task<void> S3ObjectStorage::download(QString key, QString path)
 
     // The object's bytes go to the file as they arrive; the file takes its
     // place only once the whole object came.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
+    FileWriter file(path);
+    if (!file.open())
+        failDownloadWrite(file);
     Call call;
     call.method = "GET";
     call.key = key;
     call.region = region;
-    call.sink = &file;
+    call.sink = file.device();
     const HttpResponse response = co_await send(call);
     if (response.status != 200) {
-        file.cancelWriting();
+        file.cancel();
         fail("unknown", unexpectedStatus(200, response.status));
     }
     if (response.sinkFailed || !file.commit())
-        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
+        failDownloadWrite(file);
 }
 
 QCoro::Task<void> S3ObjectStorage::remove(QString key)

@@ -1,12 +1,13 @@
 #include "backends/cloud/token_store.h"
 
+#include "base/file_writer.h"
+
 #include <QCoroSignal>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <qt6keychain/keychain.h>
 
@@ -73,11 +74,10 @@ QString FileTokenStore::read() const
 bool FileTokenStore::write(const QString &refreshToken)
 {
     const QString dir = QFileInfo(m_path).absolutePath();
-    QSaveFile file(m_path);
+    FileWriter file(m_path);
     // The permissions go on the temporary file before the token does, so
     // that the token never sits in a file others can read.
-    const bool written = QDir().mkpath(dir) && file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnly)
-                         && file.write(refreshToken.toUtf8()) >= 0 && file.commit();
+    const bool written = QDir().mkpath(dir) && file.writeWhole(refreshToken.toUtf8(), kOwnerOnly);
     if (!written) {
         qWarning().noquote() << "Accounts: the session file" << QDir::toNativeSeparators(m_path)
                              << "cannot be written:" << file.errorString();

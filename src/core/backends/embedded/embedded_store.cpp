@@ -64,11 +64,9 @@ bool fullDiskError(const QString &path, const QSqlError &error)
     return primary == kSqliteFull || (primary == kSqliteIoError && diskFull(path));
 }
 
-const QString kDiskIsFull = QStringLiteral("Le disque qui contient les données de l'application est plein");
-
 [[noreturn]] void fullDisk(const QString &path)
 {
-    fail(onItsOwnLine(kDiskIsFull + QStringLiteral(" : elles ne peuvent pas être ouvertes."), path,
+    fail(onItsOwnLine(diskfull::dataDiskIsFull() + QStringLiteral(" : elles ne peuvent pas être ouvertes."), path,
                       QStringLiteral("Libérez de la place sur ce disque, puis relancez l'application. ") + kUntouched));
 }
 
@@ -331,8 +329,7 @@ Failure EmbeddedStore::failureOf(const QSqlError &error) const
     qWarning().noquote()
         << QStringLiteral("Data file %1: %2 (code %3)").arg(m_path, error.databaseText(), error.nativeErrorCode());
     if (fullDiskError(m_path, error))
-        return Failure::database(QStringLiteral("unavailable"),
-                                 kDiskIsFull + QStringLiteral(". Libérez de la place sur ce disque, puis réessayez."));
+        return Failure::database(QStringLiteral("unavailable"), diskfull::dataText());
     const QString cause = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
     return Failure::database(QStringLiteral("unavailable"), QStringLiteral("Database error: ") + cause);
 }

@@ -1,11 +1,12 @@
 #include "backends/embedded/folder_image_host.h"
 
+#include "base/failure.h"
 #include "base/file_address.h"
+#include "base/file_writer.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <chrono>
 
@@ -40,8 +41,11 @@ QCoro::Task<std::optional<QString>> FolderImageHost::uploadImage(QByteArray byte
                              .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
                              .arg(extension);
     const QString path = QDir(folder).filePath(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    FileWriter file(path);
+    if (!file.writeWhole(bytes)) {
+        if (file.outOfRoom())
+            throw Failure::storage(QString::fromLatin1(diskfull::kCode), diskfull::dataText());
         co_return std::nullopt;
+    }
     co_return fileaddress::of(path);
 }

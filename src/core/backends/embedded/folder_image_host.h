@@ -14,7 +14,8 @@ public:
     // Stores the bytes as images/<milliseconds>-<random>.<ext>, the
     // extension guessed from the first bytes (png, jpg, gif, webp, else img),
     // and returns the file's address (base/file_address); nothing on any
-    // failure.
+    // other failure, a Failure with diskfull::kCode when the disk has no
+    // room. A file not written whole is not kept.
     QCoro::Task<std::optional<QString>> uploadImage(QByteArray bytes) override;
 
     QString imagesDir() const;

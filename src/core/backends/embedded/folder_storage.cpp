@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "base/file_address.h"
+#include "base/file_writer.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -167,6 +167,23 @@ void removeLeftUploads(const QString &bucketDir, const QDateTime &before)
     }
 }
 
+// The stored object's file, links resolved, when it is a file that really
+// lies inside the bucket's folder. A link in the store that leads out of it
+// (to the database, to the user's files) is refused as no object is.
+QString storedFile(const QString &bucketDir, const QString &key, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        failNotFound(key);
+    const QString root = QFileInfo(bucketDir).canonicalFilePath();
+    const QString file = info.canonicalFilePath();
+    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + u'/')) {
+        qWarning().noquote() << QStringLiteral("Stored object %1 leads outside the store").arg(key);
+        fail("not-found", QStringLiteral("Object '%1' leads outside the store.").arg(key));
+    }
+    return file;
+}
+
 void checkKey(const QString &key)
 {
     const auto reject = [&key](const QString &why) {
@@ -229,9 +246,7 @@ QCoro::Task<void> FolderStorage::putFile(QString key, QString path)
 QCoro::Task<void> FolderStorage::download(QString key, QString path)
 {
     co_await nextTurn();
-    const QString source = filePath(key);
-    if (!QFileInfo(source).isFile())
-        failNotFound(key);
+    const QString source = storedFile(bucketDir(), key, filePath(key));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
@@ -239,18 +254,18 @@ QCoro::Task<void> FolderStorage::download(QString key, QString path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+    FileWriter out(path);
+    if (!out.open())
+        failDownloadWrite(out);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(256 * 1024);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
-        if (out.write(chunk) != chunk.size())
-            break;
+        if (!out.write(chunk))
+            failDownloadWrite(out);
     }
     if (!out.commit())
-        fail("unknown", QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+        failDownloadWrite(out);
 }
 
 QCoro::Task<void> FolderStorage::remove(QString key)
@@ -280,7 +295,6 @@ QCoro::Task<QString> FolderStorage::openableAddress(QString key)
 {
     co_await nextTurn();
     const QString path = filePath(key);
-    if (!QFileInfo(path).isFile())
-        failNotFound(key);
+    storedFile(bucketDir(), key, path);
     co_return fileaddress::of(path);
 }

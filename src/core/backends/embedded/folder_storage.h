@@ -1,6 +1,8 @@
 // The embedded default's object store: each object is a file under
 // rootDir/bucket/<key>. Keys are checked so that none can reach outside the
-// bucket's folder. Failures are raised as Failure with Domain::Storage.
+// bucket's folder, and an object whose file is a link that leads out of it
+// is neither downloaded nor opened (not-found). Failures are raised as
+// Failure with Domain::Storage.
 // An object is written to a ".upload-" file beside its place first; those
 // that a run stopped while writing left are removed when the store is made
 // (one program uses the data folder at a time: its lock), on the store's
@@ -20,6 +22,8 @@ public:
     QCoro::Task<void> put(QString key, QByteArray data) override;
     // Copied in chunks on the store's own thread.
     QCoro::Task<void> putFile(QString key, QString path) override;
+    // Written whole or not at all: a failed write leaves a file at path as
+    // it was (diskfull::kCode when the disk has no room).
     QCoro::Task<void> download(QString key, QString path) override;
     // A missing object is not an error.
     QCoro::Task<void> remove(QString key) override;

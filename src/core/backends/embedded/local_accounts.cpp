@@ -1,13 +1,13 @@
 #include "backends/embedded/local_accounts.h"
 
 #include "base/failure.h"
+#include "base/file_writer.h"
 
 #include <QCoroTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QTimer>
 #include <QVariant>
@@ -433,10 +433,15 @@ QString LocalAccounts::keepMessage(const QString &kind, const Account &account, 
     const QString path = outboxPath(kind, account, now);
     const QString text = QStringLiteral("To: %1\nSubject: %2\nDate: %3\n\nBonjour,\n\n%4\nBrivane Vedureve\n")
                              .arg(account.email, subject, now.toIso8601(), body);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        fail("internal-error",
-             QStringLiteral("The %1 cannot be written to %2: %3").arg(what, path, file.errorString()));
+    FileWriter file(path);
+    if (!file.writeWhole(text.toUtf8())) {
+        const QString why = QStringLiteral("The %1 cannot be written to %2: %3").arg(what, path, file.errorString());
+        if (!file.outOfRoom())
+            fail("internal-error", why);
+        // The user reads that the disk is full; the log keeps the file.
+        qWarning().noquote() << QStringLiteral("Accounts: ") + why;
+        fail("internal-error", diskfull::dataText());
+    }
     return path;
 }
 

@@ -8,6 +8,7 @@
 #include "backends/network/network_module.h"
 #include "base/clock.h"
 #include "base/failure.h"
+#include "base/file_writer.h"
 #include "base/value_codec.h"
 #include "records/collections.h"
 #include "rules/access_policy.h"
@@ -23,7 +24,6 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QIODevice>
 #include <QTimer>
 #include <QUrl>
@@ -186,9 +186,14 @@ void writeSite(const QString &sitesDir, const QString &siteId, const QByteArray 
     if (!QDir().mkpath(building + QStringLiteral("/images")))
         fail(QStringLiteral("dossier"));
     const auto put = [&](const QString &relative, const QByteArray &bytes) {
-        QFile file(building + u'/' + relative);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size())
-            fail(relative);
+        FileWriter file(building + u'/' + relative);
+        if (file.writeWhole(bytes))
+            return;
+        if (file.outOfRoom()) {
+            removeTree(building);
+            throw Failure(diskfull::dataText());
+        }
+        fail(relative);
     };
     put(QStringLiteral("index.html"), html);
     for (const auto &[name, bytes] : pictures)
@@ -429,8 +434,8 @@ void LocalWebsiteWorker::keepPort(quint16 port)
     const QString path = portFile();
     const QByteArray bytes = QByteArray::number(port) + '\n';
     m_files.queue([path, bytes] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        FileWriter file(path);
+        if (!file.writeWhole(bytes)) {
             qWarning().noquote() << "Local website worker: the port cannot be kept:" << file.errorString();
             return;
         }
@@ -485,9 +490,11 @@ QCoro::Task<void> LocalWebsiteWorker::saveRegistry()
     const QByteArray bytes = QJsonDocument(QJsonObject{{"sites", sites}}).toJson(QJsonDocument::Indented);
     const QString path = registryFile();
     const std::function<void()> write = [path, bytes] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw Failure(QStringLiteral("Le registre des sites ne peut pas être écrit : ") + file.errorString());
+        FileWriter file(path);
+        if (!file.writeWhole(bytes))
+            throw Failure(file.outOfRoom()
+                              ? diskfull::dataText()
+                              : QStringLiteral("Le registre des sites ne peut pas être écrit : ") + file.errorString());
         privatefiles::narrowIfExists(path);
     };
     co_await m_files.run(write);

@@ -1,0 +1,66 @@
+// The one way the program writes a file: whole, or not at all. The bytes go
+// to a temporary file beside the target, which takes the target's name only
+// once every byte reached the disk; on any failure the temporary goes and
+// the target keeps the bytes it had. (QSaveFile::commit alone answers true
+// when the last of its buffered bytes cannot be written, and puts an empty
+// or cut file in the target's place: each step is checked here.)
+#pragma once
+
+#include <QByteArrayView>
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+class FileWriter {
+public:
+    explicit FileWriter(const QString &path);
+    // A writer left without commit() leaves the target as it was.
+    ~FileWriter();
+    FileWriter(const FileWriter &) = delete;
+    FileWriter &operator=(const FileWriter &) = delete;
+
+    // Opens the temporary file. The permissions, when given, are set on it
+    // before anything is written (a secret never sits in a file others can
+    // read).
+    bool open(std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+    // Appends bytes; false once anything failed.
+    bool write(QByteArrayView bytes);
+    // For writers that stream into a device (a download): what is written
+    // to it is appended as by write(), and a write that fails fails the
+    // writer. Valid after open(), for the writer's life.
+    QIODevice *device();
+    // Writes out what is buffered, puts it on the disk and gives the file
+    // the target's name. False when anything failed on the way: the
+    // temporary is removed and the target keeps its bytes.
+    bool commit();
+    // Drops what was written; the target keeps its bytes.
+    void cancel();
+
+    // open(), write(bytes) and commit() in one.
+    bool writeWhole(QByteArrayView bytes, std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+    // Whether the write failed for want of room: a full disk (ENOSPC), a
+    // used-up quota (EDQUOT) or a size limit (EFBIG).
+    bool outOfRoom() const { return m_outOfRoom; }
+    // The system's words for the failure (for the log).
+    QString errorString() const { return m_error; }
+    QString path() const { return m_path; }
+
+private:
+    class Sink;
+    // Keeps the first failure; systemError is the errno of the call that
+    // failed (0 when unknown), writing whether it was a write of bytes.
+    void fail(int systemError, bool writing);
+
+    QString m_path;
+    QSaveFile m_file;
+    std::unique_ptr<Sink> m_sink;
+    bool m_failed = false;
+    bool m_outOfRoom = false;
+    QString m_error;
+};
