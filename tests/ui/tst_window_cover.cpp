@@ -3,9 +3,9 @@
 // covering is told by the X server alone.
 #include "kit/motion.h"
 #include "kit/window_cover.h"
+#include "support/own_display.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -64,38 +64,6 @@ private Q_SLOTS:
     }
 };
 
-// The test's own display server: Xvfb tells the display it took.
-int main(int argc, char *argv[])
-{
-    QProcess server;
-    {
-        QCoreApplication probe(argc, argv);
-        server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server.waitForStarted(10000)) {
-            qWarning("Xvfb cannot be started");
-            return 1;
-        }
-        QByteArray display;
-        while (!display.contains('\n') && server.waitForReadyRead(10000))
-            display += server.readAllStandardOutput();
-        if (display.trimmed().isEmpty()) {
-            qWarning("Xvfb gave no display");
-            return 1;
-        }
-        qputenv("DISPLAY", ":" + display.trimmed());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        TestWindowCover test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    server.terminate();
-    server.waitForFinished(5000);
-    return result;
-}
+int main(int argc, char *argv[]) { return runOnOwnDisplay<TestWindowCover>(argc, argv, QStringLiteral("800x600x24")); }
 
 #include "tst_window_cover.moc"

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -426,5 +427,16 @@ void View::onLoading(const QWebEngineLoadingInfo &info)
 extern "C" Q_DECL_EXPORT webview::Controller *bv_createWebView(const webview::Options &options,
                                                                const webview::Handlers &handlers)
 {
+    // The views are drawn by the scene graph's software renderer, before the
+    // first one is made. Drawn with OpenGL, a view needs its window composed
+    // with OpenGL: Qt would make the program's window anew for the first
+    // view (another native window, gone from the screen while OpenGL
+    // starts), and a window made for OpenGL from the start would delay
+    // every start by OpenGL's own.
+    static const bool software = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(software);
     return new View(options, handlers);
 }
