@@ -141,12 +141,16 @@ namespace {
 // Why a file could not be written in folder, in French, a whole sentence.
 QString writeFailureReason(const QString &folder, qint64 size, bool outOfRoom)
 {
-    const QStorageInfo storage(folder);
-    if (outOfRoom || (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096))
-        return QStringLiteral("le disque est plein. ") + diskfull::freeSomeRoom();
+    const QString full = QStringLiteral("le disque est plein. ") + diskfull::freeSomeRoom();
+    // The system said so; else the folder and the room left are looked at.
+    if (outOfRoom)
+        return full;
     const QFileInfo info(folder);
     if (!info.isWritable())
         return QStringLiteral("le dossier n'autorise pas l'écriture.");
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096)
+        return full;
     if (storage.isValid() && storage.isReadOnly())
         return QStringLiteral("le disque est en lecture seule.");
     return QStringLiteral("le système a refusé l'écriture du fichier.");

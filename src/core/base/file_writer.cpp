@@ -1,5 +1,6 @@
 #include "base/file_writer.h"
 
+#include <QDir>
 #include <QIODevice>
 
 #include <cerrno>
@@ -8,6 +9,19 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+
+namespace {
+
+bool noRoom(int systemError)
+{
+    return systemError == ENOSPC || systemError == EFBIG
+#ifdef EDQUOT
+           || systemError == EDQUOT
+#endif
+        ;
+}
+
+} // namespace
 
 // The device handed to streamed writers: every write goes to the writer.
 class FileWriter::Sink : public QIODevice {
@@ -40,11 +54,7 @@ void FileWriter::fail(int systemError, bool writing)
     m_failed = true;
     // Qt names a write refused for want of room a resource error (an open
     // refused for want of descriptors too, hence only for writes).
-    m_outOfRoom = systemError == ENOSPC || systemError == EFBIG
-#ifdef EDQUOT
-                  || systemError == EDQUOT
-#endif
-                  || (writing && systemError == 0 && m_file.error() == QFileDevice::ResourceError);
+    m_outOfRoom = noRoom(systemError) || (writing && systemError == 0 && m_file.error() == QFileDevice::ResourceError);
     // The system's own words for the call that failed: Qt's text may be
     // empty after a short write.
     m_error = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError)) : m_file.errorString();
@@ -126,4 +136,14 @@ void FileWriter::cancel()
 bool FileWriter::writeWhole(QByteArrayView bytes, std::optional<QFileDevice::Permissions> permissions)
 {
     return open(permissions) && write(bytes) && commit();
+}
+
+bool makeFolder(const QString &path, bool *outOfRoom)
+{
+    errno = 0;
+    const bool made = QDir().mkpath(path);
+    // The system's answer to the last folder it was asked to make.
+    if (outOfRoom)
+        *outOfRoom = !made && noRoom(errno);
+    return made;
 }

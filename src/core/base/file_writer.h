@@ -64,3 +64,7 @@ private:
     bool m_outOfRoom = false;
     QString m_error;
 };
+
+// Makes the folder with its missing parents, as QDir::mkpath does. False
+// when it cannot be made; outOfRoom then says whether the disk had no room.
+bool makeFolder(const QString &path, bool *outOfRoom = nullptr);

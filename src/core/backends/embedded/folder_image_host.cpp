@@ -31,8 +31,12 @@ QCoro::Task<std::optional<QString>> FolderImageHost::uploadImage(QByteArray byte
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     const QString folder = imagesDir();
-    if (!QDir().mkpath(folder))
+    bool noRoom = false;
+    if (!makeFolder(folder, &noRoom)) {
+        if (noRoom)
+            throw Failure::storage(QString::fromLatin1(diskfull::kCode), diskfull::dataText());
         co_return std::nullopt;
+    }
     QString extension = pictureExtension(bytes);
     if (extension.isEmpty())
         extension = QStringLiteral("img");

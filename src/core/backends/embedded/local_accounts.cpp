@@ -416,8 +416,10 @@ QCoro::Task<void> LocalAccounts::sendPasswordResetEmail(QString email)
 
 QString LocalAccounts::outboxPath(const QString &kind, const Account &account, const DateTime &now)
 {
-    if (!QDir().mkpath(m_outboxDir))
-        fail("internal-error", QStringLiteral("The outbox folder %1 cannot be created.").arg(m_outboxDir));
+    bool noRoom = false;
+    if (!makeFolder(m_outboxDir, &noRoom))
+        fail("internal-error", noRoom ? diskfull::dataText()
+                                      : QStringLiteral("The outbox folder %1 cannot be created.").arg(m_outboxDir));
     const QString stamp = now.toQDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     const QDir outbox(m_outboxDir);
     QString path = outbox.filePath(QStringLiteral("%1-%2-%3.txt").arg(kind, stamp, account.uid));
