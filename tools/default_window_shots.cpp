@@ -5,7 +5,10 @@
 //   operator: the dashboard, the file chooser, the profile and its
 //             "Modifier l'entreprise" and "Ajouter un document" dialogs;
 //   partner:  the page the partner lands on (its message board or its home
-//             with its applications in the sidebar).
+//             with its applications in the sidebar), and for a partner
+//             whose site is published its website page: the preview, the
+//             run's first web view, in the window that stays, and the
+//             public address.
 //   default_window_shots <data folder> <e-mail> <password> <output folder>
 #include "kit/file_chooser.h"
 #include "profile/profile_page.h"
@@ -13,11 +16,14 @@
 #include "shell/home_page.h"
 #include "shell/main_window.h"
 #include "tour_support.h"
+#include "websites/website_preview.h"
+#include "websites/website_screen.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QScreen>
+#include <QScrollArea>
 
 namespace {
 
@@ -83,6 +89,36 @@ QCoro::Task<void> partnerTour()
     shots::restPointer(g_window);
     co_await pause(2600);
     shoot(QStringLiteral("01-landing"));
+    if (!home()->model().showWebsite())
+        co_return;
+
+    // A published site: its preview is the run's first web view, and the
+    // window stays the one it was (the same native window).
+    const WId shown = g_window->winId();
+    home()->model().navigate(QStringLiteral("website"));
+    const std::function<bool()> opened = [] { return home() && home()->findChild<PartnerWebsiteScreen *>(); };
+    QCoro::Task<bool> opening = shots::waitFor(opened, 15000);
+    co_await std::move(opening);
+    co_await pause(1500);
+    // The launch card's computer: the preview opens.
+    home()->findChild<PartnerWebsiteScreen *>()->preview()->model().selectDevice(WebsitePreviewDevice::Desktop);
+    const std::function<bool()> previewed = [] {
+        auto *page = home() ? home()->findChild<PartnerWebsiteScreen *>() : nullptr;
+        return page && page->preview() && page->preview()->model().hasWebView()
+               && !page->preview()->model().isLoading();
+    };
+    QCoro::Task<bool> previewing = shots::waitFor(previewed, 30000);
+    const bool drawn = co_await std::move(previewing);
+    co_await pause(2500);
+    qInfo().noquote() << "website: preview" << (drawn ? "loaded" : "not loaded") << "- window"
+                      << (g_window->winId() == shown ? "kept" : "made anew");
+    shoot(QStringLiteral("02-website-preview"));
+    if (auto *address = home()->findChild<QWidget *>(QStringLiteral("addressPreview")))
+        if (auto *scroll = home()->findChild<QScrollArea *>(QStringLiteral("websiteScroll"))) {
+            scroll->ensureWidgetVisible(address, 0, 160);
+            co_await pause(800);
+            shoot(QStringLiteral("03-website-address"));
+        }
 }
 
 QCoro::Task<void> tour(MainWindow *window, QString out)

@@ -155,7 +155,7 @@ void settle(ProfilePageModel &model)
     drainEvents();
 }
 
-// The page in a window of 1280 x 720 on screen.
+// The page in a window of 1280 x 720 on screen, loaded.
 struct ShownPage {
     QWidget window;
     ProfilePage *page;
@@ -166,6 +166,8 @@ struct ShownPage {
         column->addWidget(page, 1);
         window.resize(1280, 720);
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        settle(page->model());
     }
 };
 
@@ -409,8 +411,6 @@ void TestProfilePage::dialogsAreSheetsOverTheWindow()
     ShownPage onScreen(f);
     QWidget &window = onScreen.window;
     ProfilePage *page = onScreen.page;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    settle(page->model());
     const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
     for (QDialog *dialog : {page->showBrandingDialog(), page->showDocumentsDialog()}) {
         QVERIFY(qobject_cast<DialogSheet *>(dialog));
@@ -590,8 +590,6 @@ void TestProfilePage::logoNoticesStayWithTheirDialog()
     ShownPage onScreen(f);
     QWidget &window = onScreen.window;
     ProfilePage *page = onScreen.page;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    settle(page->model());
     Notices notices(page->model());
     const QString image =
         f.file(QStringLiteral("logo.png"), QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(64, 'x'));
