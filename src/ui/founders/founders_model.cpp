@@ -347,6 +347,17 @@ QCoro::Task<void> FoundersModel::deleteDocument(QString founderId, ValueMap docu
     co_await m_attachments.remove(url, unlink);
 }
 
+const QString FoundersModel::kRefused = QStringLiteral("action refusée, votre compte n’a pas les droits nécessaires.");
+
+QString FoundersModel::failureNotice(const std::exception &e, const QString &prefix)
+{
+    if (const auto *notice = dynamic_cast<const NoticeFailure *>(&e))
+        return notice->message();
+    if (const auto *failure = dynamic_cast<const Failure *>(&e); failure && failure->isPermissionDenied())
+        return prefix + kRefused;
+    return prefix + errorText(e);
+}
+
 bool FoundersModel::openableExtension(const QString &extension)
 {
     static const QStringList kinds{QStringLiteral("pdf"), QStringLiteral("doc"),  QStringLiteral("docx"),
