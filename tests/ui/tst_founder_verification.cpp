@@ -256,6 +256,34 @@ struct CloudOperator {
                                   ValueMap{{"userId", boss.uid}, {"name", "Brivane"}, {"employees", ValueList{}}}));
         await(owner.load());
     }
+    // A partner record of the operator's ("p1"), to read with a token.
+    void partnerRecord()
+    {
+        await(project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
+                                  ValueMap{{"enterpriseId", kOp}, {"name", "Sahel"}, {"amount", 100}}));
+    }
+};
+
+// A run of the program on another device, nobody remembered: its own
+// accounts, database and services over the emulators.
+struct CloudDevice {
+    QTemporaryDir dir;
+    FileTokenStore tokens{dir.filePath(QStringLiteral("session.token"))};
+    FirebaseAccounts accounts;
+    FirestoreRestDatabase database;
+    Backends backends;
+    std::unique_ptr<AuthService> auth;
+
+    explicit CloudDevice(const InstallationSettings &settings)
+        : accounts(settings, tokens), database(settings, accounts)
+    {
+        QSignalSpy started(&accounts, &AccountsBackend::authStateChanged);
+        started.wait(5000); // no remembered session
+        backends.settings = settings;
+        backends.accounts = &accounts;
+        backends.database = &database;
+        auth = std::make_unique<AuthService>(backends);
+    }
 };
 
 } // namespace
@@ -269,6 +297,7 @@ private Q_SLOTS:
     void cloudPartnerCompanyNamesNoFounder();
     void embeddedOwnCompanyLoginKeepsItsCompany();
     void embeddedRemovedFounderNamedAgain();
+    void cloudRemovedFounderNamedAgain();
     void embeddedPlaceWithoutCodeNamedAgain();
     void cloudOwnCompanyAndNewLogins();
     void embeddedLookAlikeCompanyAsksForTheCode();
@@ -374,8 +403,7 @@ void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
     REQUIRE_EMULATORS();
     CloudOperator cloud;
     const QString op = CloudOperator::kOp;
-    await(cloud.project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
-                                    ValueMap{{"enterpriseId", op}, {"name", "Sahel"}, {"amount", 100}}));
+    cloud.partnerRecord();
     // Anyone signs up with the address through the accounts service's
     // public sign-up, with a password of their own.
     CloudAccount &intruder = cloud.project.signUp(QStringLiteral("nouvel.associe"));
@@ -521,9 +549,11 @@ void TestFounderVerification::embeddedOwnCompanyLoginKeepsItsCompany()
 }
 
 // A founder removed from the list keeps its login, its profile taken off
-// the enterprise (and, here, its password locked). Named again, it gets a
-// code: once the folder's owner has set a new password and confirmed the
-// address, the person enters with that code.
+// the enterprise and its password locked, whether it entered with a login
+// of its own or through a place it took. Named again, it gets a code: once
+// the folder's owner has set a new password and confirmed the address, the
+// person enters with that code. Each time, nothing of the claim before
+// (its code, a session begun before the new claim) opens the enterprise.
 void TestFounderVerification::embeddedRemovedFounderNamedAgain()
 {
     PolicedWorld w;
@@ -536,19 +566,133 @@ void TestFounderVerification::embeddedRemovedFounderNamedAgain()
     QVERIFY(owner.takeNewLogin());
     await(owner.removeFounder(owner.founders().last()));
     QVERIFY(await(owner.addFounder(founderInput(email))));
-    const auto existing = owner.takeExistingLogin();
-    QVERIFY(existing && existing->ownCompany.isEmpty() && !existing->code.isEmpty());
+    const auto first = owner.takeExistingLogin();
+    QVERIFY(first && first->ownCompany.isEmpty() && !first->code.isEmpty() && first->locked);
     await(w.auth->signOut());
 
-    InstallationSettings settings;
-    settings.embeddedDataDir = w.t.dir.path();
-    PasswordResetTerminal io;
-    io.say = [](const QString &) {};
-    io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("de-retour-2026")); };
-    QCOMPARE(runPasswordResetCommand(settings, email, io, [](const QString &) { return true; }), 0);
-    QCOMPARE(runVerifyEmailCommand(settings, email, io, [](const QString &) { return true; }), 0);
-    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("de-retour-2026"), existing->code), QString());
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(commands.verify(email), 0);
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), first->code), QString());
+    AuthWrapperModel gate(&w.ctx, true);
+    QCOMPARE(decided(gate), Screen::Home);
+
+    // A session of the founder's left open (a second program over the same
+    // data, started anew for each look) reads the enterprise while the
+    // founder is one.
+    LocalAccounts kept(*w.t.store, w.t.dir.filePath(QStringLiteral("outbox")), w.t.clock);
+    kept.setHashCost(LocalAccounts::HashCost::Fast);
+    await(kept.signIn(email, QStringLiteral("mon-nouveau-secret")));
+    const auto keptReads = [&w, &kept] {
+        PolicedDatabase keptDb(*w.t.database, kept, PolicedWorld::kOperator);
+        return codeOf(keptDb.get(QStringLiteral("Entreprises"), PolicedWorld::kOperator));
+    };
+    QCOMPARE(keptReads(), QString());
+    w.t.clock.advanceMilliseconds(90 * 1000);
+
+    // Removed again: its login is locked though it entered through its
+    // place, and the session left open reads nothing more.
+    w.signInOperator();
+    await(owner.load());
+    await(owner.removeFounder(owner.founders().last()));
+    await(w.auth->signOut());
+    QCOMPARE(failureOf(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret"))),
+             QStringLiteral("This user account has been disabled."));
+    QCOMPARE(keptReads(), QStringLiteral("permission-denied"));
+
+    // Named again: a new code, the sheet saying the login is locked, and a
+    // place that keeps nothing of the claim before.
+    w.signInOperator();
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    const auto second = owner.takeExistingLogin();
+    QVERIFY(second && second->ownCompany.isEmpty() && !second->code.isEmpty() && second->locked);
+    QVERIFY(second->code != first->code);
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::Waiting);
+    const ValueMap place = w.t.read(QStringLiteral("Utilisateurs"), email);
+    QCOMPARE(place.value(QStringLiteral("entrepriseId")), Value(PolicedWorld::kOperator));
+    QCOMPARE(place.value(QStringLiteral("codeHash")), Value(acl::founderCodeHash(second->code)));
+    QVERIFY(!place.contains(QStringLiteral("claimedUid")) && !place.contains(QStringLiteral("claimedAuthTime")));
+    await(w.auth->signOut());
+
+    // The folder's owner opens the login again; the old code opens nothing,
+    // the new one the enterprise, and the session left open stays out.
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(commands.verify(email), 0);
+    QVERIFY(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), first->code)
+                .contains(QStringLiteral("Ce code ne correspond pas")));
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), second->code), QString());
     QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, PolicedWorld::kOperator);
+    QCOMPARE(decided(gate), Screen::Home);
+    QCOMPARE(keptReads(), QStringLiteral("permission-denied"));
+    w.signInOperator();
+    await(owner.load());
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::Joined);
+}
+
+// The same on the emulators: a founder named with a new login, removed,
+// named again (a code), who takes its place with it, is removed again and
+// named once more; the old code and an identity token kept from before the
+// new claim open nothing, the new code the enterprise. (A cloud login is not
+// locked: nothing here may lock another person's login.)
+void TestFounderVerification::cloudRemovedFounderNamedAgain()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    const QString op = CloudOperator::kOp;
+    const InstallationSettings &settings = cloud.project.settings();
+    cloud.partnerRecord();
+    const QString email = QStringLiteral("ex-%1@brivane.test").arg(cloud.boss.uid.left(6).toLower());
+    QVERIFY(await(cloud.owner.addFounder(founderInput(email))));
+    const auto login = cloud.owner.takeNewLogin();
+    QVERIFY(login);
+    await(cloud.owner.removeFounder(cloud.owner.founders().last()));
+    QVERIFY(await(cloud.owner.addFounder(founderInput(email))));
+    const auto first = cloud.owner.takeExistingLogin();
+    QVERIFY(first && !first->code.isEmpty());
+
+    CloudDevice device(settings);
+    FirebaseAccounts &founder = device.accounts;
+    AuthService &founderAuth = *device.auth;
+    await(founderAuth.signInWithEmailAndPassword(email, login->password));
+    QCOMPARE(await(founderAuth.founderVerification()), AuthService::FounderVerification::Sent);
+    QCOMPARE(followLink(settings, QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(founderAuth.signInWithEmailAndPassword(email, login->password));
+    await(founderAuth.claimFounderPlace(first->code));
+    QCOMPARE(await(founderAuth.firestore().getEnterpriseData())->id, op);
+    const qint64 keptSince = founder.currentUser()->signedInAt;
+    const QString keptId = await(founder.idToken());
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{200, 200, 200}));
+
+    // Removed again: the place names the enterprise no more.
+    await(cloud.owner.load());
+    await(cloud.owner.removeFounder(cloud.owner.founders().last()));
+    QVERIFY(!await(founderAuth.firestore().getEnterpriseData()));
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{403, 403, 403}));
+
+    // Named again: a new code and a place that keeps nothing of the claim.
+    QVERIFY(await(cloud.owner.addFounder(founderInput(email))));
+    const auto second = cloud.owner.takeExistingLogin();
+    QVERIFY(second && !second->code.isEmpty() && second->code != first->code);
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Waiting);
+    const ValueMap place = await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), email)).data;
+    QVERIFY(!place.contains(QStringLiteral("claimedUid")) && !place.contains(QStringLiteral("claimedAuthTime")));
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{403, 403, 403}));
+
+    // The person signs in again, in a later second, and takes the new
+    // place with the new code; the old code is refused.
+    QTRY_VERIFY_WITH_TIMEOUT((await(founderAuth.signInWithEmailAndPassword(email, login->password)),
+                              founder.currentUser()->signedInAt > keptSince),
+                             10000);
+    QCOMPARE(failureOf(founderAuth.claimFounderPlace(first->code)).left(24),
+             QStringLiteral("Ce code ne correspond pa"));
+    await(founderAuth.claimFounderPlace(second->code));
+    QCOMPARE(await(founderAuth.firestore().getEnterpriseData())->id, op);
+    QCOMPARE(operatorDataWith(settings, await(founder.idToken()), op), (QList<int>{200, 200, 200}));
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{403, 403, 403}));
+    await(cloud.owner.load());
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Joined);
 }
 
 // A place named before codes (no hash) never opens; the list shows it
@@ -787,8 +931,7 @@ void TestFounderVerification::cloudEarlierSessionLosesThePlace()
     CloudOperator cloud;
     const QString op = CloudOperator::kOp;
     const InstallationSettings &settings = cloud.project.settings();
-    await(cloud.project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
-                                    ValueMap{{"enterpriseId", op}, {"name", "Sahel"}, {"amount", 100}}));
+    cloud.partnerRecord();
     CloudAccount &first = cloud.project.signUp(QStringLiteral("nouvel.associe"));
     QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
     const auto existing = cloud.owner.takeExistingLogin();

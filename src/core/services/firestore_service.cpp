@@ -687,8 +687,14 @@ QCoro::Task<void> FirestoreService::takeOffFounder(std::optional<QString> employ
             ValueMap unlinked = profile.data;
             unlinked.remove(QStringLiteral("entrepriseId"));
             tx.set(kUsers, id, unlinked);
+            // The login that entered: the profile's own, or the one that
+            // took the place with its code. A place nobody took lets no
+            // login in, and the address's login may be anyone's.
             if (profile.data.value(QStringLiteral("pendingUid")) != Value(true))
                 released->append(id);
+            else if (const Value taker = profile.data.value(QStringLiteral("claimedUid"));
+                     taker.isText() && !taker.toText().isEmpty())
+                released->append(taker.toText());
         }
     };
     co_await m_db.runTransaction(body);

@@ -106,7 +106,9 @@ public:
     // Takes a founder off the enterprise: removes it from the list and, in
     // the same transaction, takes the enterprise off the founder profiles
     // made for its e-mail (unless another member still has that e-mail),
-    // then keeps those logins from signing in where the accounts allow it.
+    // then keeps the logins that entered through them (a login's own, or
+    // the one that took a place) from signing in where the accounts allow
+    // it.
     // The signed-in user must own the enterprise.
     QCoro::Task<void> removeFounder(QString employeeId);
     // The same release of the profiles of an e-mail that a founder no
