@@ -557,6 +557,18 @@ const QList<Row> &rows()
              seedRemovedPlace(c);
              return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, "other")));
          }},
+        {"profile: a login makes its own company while a founder's place waits for it", "N", No,
+         [](Context &c) {
+             ValueMap place = waitingPlace(c, kOp);
+             place.insert("email", c.email("N"));
+             c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"), place}});
+             return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Sosie"));
+         }},
+        {"profile: a removed founder's login makes its own company", "N", Yes,
+         [](Context &c) {
+             seedRemovedPlace(c, c.email("N"));
+             return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Sosie"));
+         }},
         {"profile: the owner looks up an address", "O", Yes,
          [](Context &c) { return answer(c.db().query(Query("Utilisateurs").where("email", c.email("P")))); }},
         {"profile: another owner looks up an address", "X", No,

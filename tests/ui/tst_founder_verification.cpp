@@ -302,6 +302,8 @@ private Q_SLOTS:
     void cloudOwnCompanyAndNewLogins();
     void embeddedLookAlikeCompanyAsksForTheCode();
     void cloudLookAlikeCompanyAsksForTheCode();
+    void embeddedLookAlikeAfterTheNaming();
+    void cloudLookAlikeAfterTheNaming();
     void cloudLoginThatEntersAlreadyGetsNoPlace();
     void embeddedEarlierSessionLosesThePlace();
     void cloudEarlierSessionLosesThePlace();
@@ -838,6 +840,106 @@ void TestFounderVerification::cloudLookAlikeCompanyAsksForTheCode()
     QCOMPARE(await(first.firestore->getEnterpriseData())->id, op);
     AuthWrapperModel gate(&ctx, true);
     QCOMPARE(decided(gate), Screen::Home);
+}
+
+// Whoever holds the login's password before the person named resets it
+// makes a company under the address after the naming, through the
+// services' own interfaces: its profile is refused (the enterprise alone
+// gives way to the place, as above). A look-alike whose profile was stored
+// all the same (an earlier version refused nothing) keeps the place from
+// ever opening: the person's sign-in, with the right code, says that the
+// login runs its own company and needs another address, and the owner's
+// list shows the founder without access, as a login that runs its own
+// company.
+void TestFounderVerification::embeddedLookAlikeAfterTheNaming()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("awa.ndiaye@op.test");
+    const QString first = w.login(email);
+    const auto named = namedByTheOwner(w, email);
+    QVERIFY(named && !named->code.isEmpty());
+    w.signIn(email);
+    QCOMPARE(failureOf(w.ctx.firestore->createEnterpriseForUser(first, email, QStringLiteral("Sahel Numérique"))),
+             QStringLiteral("Failed to create enterprise: Missing or insufficient permissions."));
+    const QList<DocumentSnapshot> made =
+        await(w.t.database->query(Query(QStringLiteral("Entreprises")).where(QStringLiteral("userId"), first)));
+    QCOMPARE(made.size(), 1);
+    QVERIFY(!await(w.t.database->get(QStringLiteral("Utilisateurs"), first)).exists);
+    w.t.put(QStringLiteral("Utilisateurs"), first,
+            ValueMap{{"email", email}, {"entrepriseId", made.first().id}, {"role", "partner"}});
+
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
+    w.signInOperator();
+    await(owner.load());
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::None);
+    await(w.auth->signOut());
+
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(commands.verify(email), 0);
+    const QString ownCompany =
+        LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::OwnCompany, QString());
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), named->code), ownCompany);
+    QVERIFY(!w.auth->isSignedIn());
+    await(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret")));
+    AuthWrapperModel gate(&w.ctx, true);
+    QCOMPARE(decided(gate), Screen::Login);
+    QCOMPARE(gate.loginMessage(), ownCompany);
+    QVERIFY(w.accounts->currentUser()->emailVerified);
+    QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), email,
+                                                  rawClaim(*w.accounts->currentUser(), named->code))),
+             QStringLiteral("permission-denied"));
+}
+
+void TestFounderVerification::cloudLookAlikeAfterTheNaming()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    CloudAccount &first = cloud.project.signUp(QStringLiteral("awa.tard"));
+    QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
+    const auto existing = cloud.owner.takeExistingLogin();
+    QVERIFY(existing && !existing->code.isEmpty());
+    QVERIFY(failureOf(first.firestore->createEnterpriseForUser(first.uid, first.email,
+                                                               QStringLiteral("Sahel Numérique")))
+                .startsWith(QStringLiteral("Failed to create enterprise: ")));
+    const QString made = await(first.firestore->getEnterpriseData())->id;
+    QVERIFY(!await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), first.uid)).exists);
+    const ValueMap profile{{"email", first.email.toLower()}, {"entrepriseId", made}, {"role", "partner"}};
+    QCOMPARE(codeOf(first.database->set(QStringLiteral("Utilisateurs"), first.uid, profile)),
+             QStringLiteral("permission-denied"));
+    await(cloud.project.admin().set(QStringLiteral("Utilisateurs"), first.uid, profile));
+    await(cloud.owner.load());
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::None);
+
+    // The address is proved and the password set by the mailbox owner, who
+    // signs in with the right code.
+    QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::OwnCompany);
+    await(first.accounts->sendEmailVerification());
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(first.auth->resetPassword(first.email));
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("resetPassword"),
+                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
+                                    {"newPassword", "Choisi-par-Awa"}}),
+             200);
+    await(first.auth->signOut());
+    PageServices pages(first.backends);
+    UiContext ctx;
+    ctx.services = &pages;
+    ctx.auth = first.auth.get();
+    ctx.firestore = first.firestore.get();
+    const QString ownCompany =
+        LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::OwnCompany, QString());
+    QCOMPARE(signInThroughForm(ctx, first.email, QStringLiteral("Choisi-par-Awa"), existing->code), ownCompany);
+    QVERIFY(!first.auth->isSignedIn());
+    // The claim itself stays refused by the rules.
+    await(first.auth->signInWithEmailAndPassword(first.email, QStringLiteral("Choisi-par-Awa")));
+    QVERIFY(first.accounts->currentUser()->emailVerified);
+    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), first.email.toLower(),
+                                           rawClaim(*first.accounts->currentUser(), existing->code))),
+             QStringLiteral("permission-denied"));
 }
 
 // Naming the owner's own address, or the address of a founder that already

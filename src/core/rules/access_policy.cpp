@@ -321,11 +321,17 @@ bool users(const Identity &who, const Request &r, const Found &found)
             return false;
         if (r.id == who.uid) {
             // A sign-up's own profile: a partner of the enterprise it owns;
-            // on a first run, the operator's owner, without a role.
+            // on a first run, the operator's owner, without a role. Not
+            // while a founder's place names an enterprise for the account's
+            // address: a company of its own would keep that place from ever
+            // opening (whoever holds the login's password before the person
+            // named resets it could make one).
             const auto named = foundDoc(found, byId(kEnterprises, enterprise));
+            const auto place = pendingId.isEmpty() ? std::nullopt : foundDoc(found, byId(kUsers, pendingId));
             const bool roleAllowed =
                 role == QLatin1String("partner") || (who.firstRun && !r.after.contains(QStringLiteral("role")));
-            return roleAllowed && named && text(*named, QStringLiteral("userId")) == who.uid;
+            return roleAllowed && named && text(*named, QStringLiteral("userId")) == who.uid
+                   && !(place && !text(*place, QStringLiteral("entrepriseId")).isEmpty());
         }
         if (!who.member())
             return false;
@@ -661,6 +667,11 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
         if (!enterprise.isEmpty())
             out.append(byId(kEnterprises, enterprise));
+        // The founder's place under the account's own address, for its own
+        // profile.
+        const QString pendingId = normalizedEmail(who.email);
+        if (r.id == who.uid && !pendingId.isEmpty())
+            out.append(byId(kUsers, pendingId));
     } else if (r.collection == kPartners && (r.op == Op::Create || r.op == Op::Update)) {
         const QString enterprise = text(r.after, QStringLiteral("partnerEnterpriseId"));
         if (!enterprise.isEmpty())

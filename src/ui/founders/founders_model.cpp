@@ -122,7 +122,7 @@ FoundersModel::Access FoundersModel::accessOf(const Employee &founder) const
     if (email == signedInAddress())
         return Access::Joined;
     const auto it = m_access->constFind(email);
-    if (it == m_access->constEnd())
+    if (it == m_access->constEnd() || *it == FounderAccess::OwnCompany)
         return Access::None;
     return *it == FounderAccess::Joined ? Access::Joined : Access::Waiting;
 }
