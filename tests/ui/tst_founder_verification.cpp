@@ -1025,8 +1025,9 @@ void TestFounderVerification::embeddedEarlierSessionLosesThePlace()
 
 // The same on the emulators, with the identity token the first registrant
 // kept: it is refused on the operator's enterprise, a partner record and a
-// new expense once the real founder has taken the place. Each clause of the claim shows: a proved e-mail, nothing
-// written but the uid, the code and the session's start, once.
+// new expense once the real founder has taken the place. Each clause of the
+// claim shows: a proved e-mail, nothing written but the uid, the code and
+// the session's start (the claiming token's own), once.
 void TestFounderVerification::cloudEarlierSessionLosesThePlace()
 {
     REQUIRE_EMULATORS();
@@ -1058,14 +1059,25 @@ void TestFounderVerification::cloudEarlierSessionLosesThePlace()
     QVERIFY(keptSince > 0);
     const QString keptId = await(first.accounts->idToken());
     // A claim that writes more than the uid, the code and the session's
-    // start is refused, even with the code.
-    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
-                                           rawClaim(*first.accounts->currentUser(), code,
-                                                    ValueMap{{"entrepriseId", "ailleurs"}}))),
-             QStringLiteral("permission-denied"));
-    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
-                                           rawClaim(*first.accounts->currentUser(), code,
-                                                    ValueMap{{"createdAt", "2020-01-01T00:00:00.000"}}))),
+    // start, or another login's uid, is refused, even with the code.
+    for (const ValueMap &more :
+         {ValueMap{{"entrepriseId", "ailleurs"}}, ValueMap{{"createdAt", "2020-01-01T00:00:00.000"}},
+          ValueMap{{"claimedUid", cloud.boss.uid}}}) {
+        QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                               rawClaim(*first.accounts->currentUser(), code, more))),
+                 QStringLiteral("permission-denied"));
+    }
+    // Nor may another login with a proved address of its own take the
+    // place, code in hand.
+    CloudAccount &other = cloud.project.signUp(QStringLiteral("autre"));
+    await(other.accounts->sendEmailVerification());
+    QCOMPARE(followLink(settings, QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(other.email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(other.accounts->signIn(other.email, other.password));
+    QVERIFY(other.accounts->currentUser()->emailVerified);
+    QCOMPARE(codeOf(other.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                           rawClaim(*other.accounts->currentUser(), code))),
              QStringLiteral("permission-denied"));
 
     // The mailbox owner sets its own password through the reset link and
@@ -1076,20 +1088,21 @@ void TestFounderVerification::cloudEarlierSessionLosesThePlace()
                         QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
                                     {"newPassword", "Choisi-par-la-personne"}}),
              200);
-    QTemporaryDir dir;
-    FileTokenStore founderTokens(dir.filePath(QStringLiteral("founder.token")));
-    FirebaseAccounts founder(settings, founderTokens);
-    QSignalSpy started(&founder, &AccountsBackend::authStateChanged);
-    QVERIFY(started.wait(5000)); // no remembered session
+    CloudDevice device(settings);
+    FirebaseAccounts &founder = device.accounts;
+    FirestoreRestDatabase &founderDb = device.database;
+    AuthService &founderAuth = *device.auth;
     QTRY_VERIFY_WITH_TIMEOUT((await(founder.signIn(first.email, QStringLiteral("Choisi-par-la-personne"))),
                               founder.currentUser()->signedInAt > keptSince),
                              10000);
-    FirestoreRestDatabase founderDb(settings, founder);
-    Backends backends;
-    backends.settings = settings;
-    backends.accounts = &founder;
-    backends.database = &founderDb;
-    AuthService founderAuth(backends);
+    // A claim names the session that makes it: one naming an earlier time,
+    // or none, would open the place to every session since, the kept one
+    // among them.
+    for (const qint64 since : {qint64(0), keptSince}) {
+        QCOMPARE(codeOf(founderDb.update(QStringLiteral("Utilisateurs"), pendingId,
+                                         rawClaim(*founder.currentUser(), code, ValueMap{{"claimedAuthTime", since}}))),
+                 QStringLiteral("permission-denied"));
+    }
     await(founderAuth.claimFounderPlace(code));
     QCOMPARE(await(founderAuth.firestore().getEnterpriseData())->id, op);
     QCOMPARE(operatorDataWith(settings, await(founder.idToken()), op), (QList<int>{200, 200, 200}));
