@@ -16,6 +16,13 @@
 // Numérique" made under it without the program's profile, then names the
 // address (the owner's sheet with its code); after the folder commands
 // (--reset-password, --verify-email), `join` shows that person's sign-in.
+//   founder_code_shots ... late <address> <its password> <partner>
+// makes a login of its own for the address and names it (the owner's sheet
+// with its code); that login's own company "Awa Digital", made afterwards
+// through the services, is refused its profile, and one stored all the
+// same (as an earlier version let it) is staged past the rules; then the
+// owner's list. After the folder commands, `join` shows that person's
+// sign-in, told that its login runs its own company.
 //   founder_code_shots ... truths <address> <its password> <partner>
 // photographs the owner's list with her own row, names her own address,
 // then names <address> (a new login), removes that founder and names it
@@ -107,33 +114,120 @@ void closeSheet(const QString &name, const QString &button)
             s->findChild<QPushButton *>(button)->click();
 }
 
+// Keeps the code the owner's sheet shows in <output folder>/code.txt.
+void keepCode()
+{
+    DialogSheet *sheet = g_window->findChild<DialogSheet *>(QStringLiteral("existingLoginDialog"));
+    QFile code(QDir(g_out).filePath(QStringLiteral("code.txt")));
+    if (sheet && code.open(QIODevice::WriteOnly))
+        code.write(sheet->findChild<QLineEdit *>(QStringLiteral("founderCode"))->text().toUtf8());
+}
+
+// Scrolls the founders list to its last card.
+QCoro::Task<void> showLastFounder()
+{
+    FoundersPage *page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
+    const QList<Employee> founders = page->model().founders();
+    if (auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("foundersScroll")); scroll && !founders.isEmpty())
+        if (QWidget *card = page->card(founders.last().id))
+            scroll->ensureWidgetVisible(card, 0, 40);
+    co_await pause(600);
+}
+
+// Makes a login of its own for the address (a sign-up, as anyone could);
+// gives its uid.
+QCoro::Task<QString> signUpTheAddress()
+{
+    co_await shots::demoContext()->auth->signOut();
+    QCoro::Task<void> signUp = shots::demoContext()->auth->signUpWithEmailAndPassword(argument(1), argument(2));
+    co_await std::move(signUp);
+    co_return shots::demoContext()->auth->currentUser()->uid;
+}
+
+// The owner names the address as a founder: the sheet with its code,
+// photographed as shot, the code kept. False when the page did not open.
+QCoro::Task<bool> nameTheAddress(QString shot)
+{
+    FoundersPage *page = co_await ownersFoundersPage();
+    if (!page)
+        co_return false;
+    QCoro::Task<bool> adding = addFounder(page, QStringLiteral("Awa Ndiaye"), argument(1));
+    co_await std::move(adding);
+    co_await pause(800);
+    shoot(shot);
+    keepCode();
+    closeSheet(QStringLiteral("existingLoginDialog"), QStringLiteral("existingLoginDone"));
+    co_await pause(2000);
+    co_return true;
+}
+
 QCoro::Task<void> lookAlike()
 {
-    const QString address = argument(1);
-    co_await shots::demoContext()->auth->signOut();
-    QCoro::Task<void> signUp = shots::demoContext()->auth->signUpWithEmailAndPassword(address, argument(2));
-    co_await std::move(signUp);
-    const ValueMap company{{QStringLiteral("userId"), shots::demoContext()->auth->currentUser()->uid},
+    const QString uid = co_await signUpTheAddress();
+    const ValueMap company{{QStringLiteral("userId"), uid},
                            {QStringLiteral("name"), QStringLiteral("Sahel Numérique")},
                            {QStringLiteral("employees"), ValueList{}}};
     QCoro::Task<QString> made = shots::demoBackends()->database->add(QStringLiteral("Entreprises"), company);
     co_await std::move(made);
-    FoundersPage *page = co_await ownersFoundersPage();
-    if (!page) {
+    const QString shot = QStringLiteral("06-owner-sheet-look-alike-code");
+    const bool named = co_await nameTheAddress(shot);
+    qApp->exit(named ? 0 : 1);
+}
+
+QCoro::Task<void> lateLookAlike()
+{
+    const QString address = argument(1);
+    const QString uid = co_await signUpTheAddress();
+    const QString shot = QStringLiteral("10-owner-sheet-code");
+    if (!(co_await nameTheAddress(shot))) {
         qApp->exit(1);
         co_return;
     }
-    QCoro::Task<bool> adding = addFounder(page, QStringLiteral("Awa Ndiaye"), address);
-    co_await std::move(adding);
-    co_await pause(800);
-    shoot(QStringLiteral("06-owner-sheet-look-alike-code"));
-    DialogSheet *sheet = g_window->findChild<DialogSheet *>(QStringLiteral("existingLoginDialog"));
-    QFile code(QDir(g_out).filePath(QStringLiteral("code.txt")));
-    if (code.open(QIODevice::WriteOnly))
-        code.write(sheet->findChild<QLineEdit *>(QStringLiteral("founderCode"))->text().toUtf8());
-    code.close();
-    closeSheet(QStringLiteral("existingLoginDialog"), QStringLiteral("existingLoginDone"));
-    co_await pause(2000);
+
+    // Whoever holds the login's password makes a company under it.
+    co_await shots::demoContext()->auth->signOut();
+    QCoro::Task<void> signIn = shots::demoContext()->auth->signInWithEmailAndPassword(address, argument(2));
+    co_await std::move(signIn);
+    FirestoreService &store = *shots::demoContext()->firestore;
+    try {
+        QCoro::Task<void> made = store.createEnterpriseForUser(uid, address, QStringLiteral("Awa Digital"));
+        co_await std::move(made);
+        qInfo("the look-alike's profile was written");
+    } catch (const std::exception &e) {
+        qInfo().noquote() << "the look-alike's profile was refused:" << errorText(e);
+    }
+    // The same company with its profile, as an earlier version stored it.
+    DocumentDatabase *stored = shots::demoBackends()->installationDatabase;
+    Query owned(QStringLiteral("Entreprises"));
+    owned.where(QStringLiteral("userId"), uid).limitTo(1);
+    QCoro::Task<QList<DocumentSnapshot>> finding = stored->query(owned);
+    const QList<DocumentSnapshot> companies = co_await std::move(finding);
+    if (companies.isEmpty()) {
+        qApp->exit(1);
+        co_return;
+    }
+    const ValueMap profile{{QStringLiteral("email"), address.toLower()},
+                           {QStringLiteral("entrepriseId"), companies.first().id},
+                           {QStringLiteral("role"), QStringLiteral("partner")}};
+    QCoro::Task<void> staging = stored->set(QStringLiteral("Utilisateurs"), uid, profile, false);
+    co_await std::move(staging);
+
+    if (!(co_await ownersFoundersPage())) {
+        qApp->exit(1);
+        co_return;
+    }
+    // The notice the sign-in of that login left goes first.
+    const std::function<bool()> noNotice = [] {
+        for (QWidget *w : g_window->findChildren<QWidget *>(QStringLiteral("loginNotice")))
+            if (w->isVisible())
+                return false;
+        return true;
+    };
+    QCoro::Task<bool> quiet = shots::waitFor(noNotice, 30000);
+    co_await std::move(quiet);
+    shots::restPointer(g_window);
+    co_await showLastFounder();
+    shoot(QStringLiteral("11-owner-list-look-alike"));
     qApp->quit();
 }
 
@@ -192,12 +286,8 @@ QCoro::Task<void> nameFounder()
     co_await std::move(adding);
     co_await pause(800);
     shoot(QStringLiteral("01-owner-sheet-code"));
-    DialogSheet *sheet = g_window->findChild<DialogSheet *>(QStringLiteral("existingLoginDialog"));
-    QFile code(QDir(g_out).filePath(QStringLiteral("code.txt")));
-    if (code.open(QIODevice::WriteOnly))
-        code.write(sheet->findChild<QLineEdit *>(QStringLiteral("founderCode"))->text().toUtf8());
-    code.close();
-    sheet->findChild<QPushButton *>(QStringLiteral("existingLoginDone"))->click();
+    keepCode();
+    closeSheet(QStringLiteral("existingLoginDialog"), QStringLiteral("existingLoginDone"));
     co_await pause(2500);
     // An address whose login runs a partner company of its own.
     page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
@@ -210,12 +300,7 @@ QCoro::Task<void> nameFounder()
         ->click();
     co_await pause(2500);
     // The new founders, at the end of the list.
-    page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();
-    const QList<Employee> founders = page->model().founders();
-    if (auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("foundersScroll")); scroll && !founders.isEmpty())
-        if (QWidget *card = page->card(founders.last().id))
-            scroll->ensureWidgetVisible(card, 0, 40);
-    co_await pause(600);
+    co_await showLastFounder();
     shoot(QStringLiteral("02-founders-list-marks"));
     qApp->quit();
 }
@@ -235,6 +320,12 @@ QCoro::Task<void> join()
     form->setPassword(argument(2));
     co_await form->submit();
     co_await pause(1200);
+    // Not asked for the code: what the sign-in says instead.
+    if (!form->founderCodeShown()) {
+        shoot(QStringLiteral("03-founder-told"));
+        qApp->quit();
+        co_return;
+    }
     shoot(QStringLiteral("03-founder-asked-for-code"));
     // The form keeps what was typed: only the code is added.
     login = shots::screen<LoginPage>(g_window);
@@ -262,6 +353,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         co_await join();
     else if (argument(0) == QLatin1String("lookalike"))
         co_await lookAlike();
+    else if (argument(0) == QLatin1String("late"))
+        co_await lateLookAlike();
     else if (argument(0) == QLatin1String("truths"))
         co_await truths();
     else
@@ -276,6 +369,6 @@ int main(int argc, char *argv[])
                               {"founder_code_shots",
                                tour,
                                {},
-                               {QStringLiteral("name|join|lookalike|truths"), QStringLiteral("address"),
+                               {QStringLiteral("name|join|lookalike|late|truths"), QStringLiteral("address"),
                                 QStringLiteral("its password"), QStringLiteral("a partner login's address")}});
 }

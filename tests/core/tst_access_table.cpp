@@ -399,6 +399,20 @@ ValueMap waitingPlace(Context &c, const QString &enterprise)
                     {"codeHash", QString(64, u'a')}};
 }
 
+// The place of a founder who took it and was then removed: the removal
+// took it off its enterprise and left the claim. Under email, or the
+// table's founder-to-be.
+void seedRemovedPlace(Context &c, const QString &email = {})
+{
+    ValueMap removed = waitingPlace(c, kOp);
+    removed.remove("entrepriseId");
+    removed.insert("claimedUid", "ancien-compte");
+    removed.insert("claimedAuthTime", 1735689600);
+    const QString address = email.isEmpty() ? c.mail("binta@op.test") : email;
+    removed.insert("email", address);
+    c.backend.seed({StoredDocument{"Utilisateurs", address, removed}});
+}
+
 QString update(Context &c, const QString &collection, const QString &id, const ValueMap &fields)
 {
     return answer(c.db().update(collection, id, fields));
@@ -526,6 +540,35 @@ const QList<Row> &rows()
          }},
         {"profile: the owner names a waiting founder", "O", Yes,
          [](Context &c) { return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, kOp))); }},
+        {"profile: the owner names a removed founder's address again", "O", Yes,
+         [](Context &c) {
+             seedRemovedPlace(c);
+             return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, kOp)));
+         }},
+        {"profile: the owner names it again keeping the claim before", "O", No,
+         [](Context &c) {
+             seedRemovedPlace(c);
+             ValueMap place = waitingPlace(c, kOp);
+             place.insert("claimedUid", "ancien-compte");
+             return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), place));
+         }},
+        {"profile: another owner names a removed founder's address", "X", No,
+         [](Context &c) {
+             seedRemovedPlace(c);
+             return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, "other")));
+         }},
+        {"profile: a login makes its own company while a founder's place waits for it", "N", No,
+         [](Context &c) {
+             ValueMap place = waitingPlace(c, kOp);
+             place.insert("email", c.email("N"));
+             c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"), place}});
+             return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Sosie"));
+         }},
+        {"profile: a removed founder's login makes its own company", "N", Yes,
+         [](Context &c) {
+             seedRemovedPlace(c, c.email("N"));
+             return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Sosie"));
+         }},
         {"profile: the owner looks up an address", "O", Yes,
          [](Context &c) { return answer(c.db().query(Query("Utilisateurs").where("email", c.email("P")))); }},
         {"profile: another owner looks up an address", "X", No,

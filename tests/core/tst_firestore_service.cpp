@@ -419,9 +419,15 @@ void TestFirestoreService::ownedCompanyWhileAPlaceWaits_data()
     QTest::newRow("a place waits for the proof") << Docs{own, op, place("op", false)} << false << false;
     QTest::newRow("the place is taken") << Docs{own, op, place("op", true)} << true << true;
     QTest::newRow("a place in the company it owns") << Docs{own, op, place("own", false)} << true << true;
+    // A company with its own profile never takes the place (nor enters
+    // through one it took): the sign-in says so instead of opening it.
+    const Doc ownProfile{kUsers, "u1", ValueMap{{"entrepriseId", "own"}, {"role", "partner"}}};
     QTest::newRow("its own profile names its company")
-        << Docs{own, op, place("op", false), {kUsers, "u1", ValueMap{{"entrepriseId", "own"}, {"role", "partner"}}}}
-        << true << true;
+        << Docs{own, op, place("op", false), ownProfile} << true << false;
+    QTest::newRow("its own profile names its company, the place taken")
+        << Docs{own, op, place("op", true), ownProfile} << true << false;
+    QTest::newRow("its own profile names the place's company")
+        << Docs{own, op, place("own", false), ownProfile} << true << true;
 }
 
 void TestFirestoreService::ownedCompanyWhileAPlaceWaits()

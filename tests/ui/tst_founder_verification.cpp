@@ -256,6 +256,34 @@ struct CloudOperator {
                                   ValueMap{{"userId", boss.uid}, {"name", "Brivane"}, {"employees", ValueList{}}}));
         await(owner.load());
     }
+    // A partner record of the operator's ("p1"), to read with a token.
+    void partnerRecord()
+    {
+        await(project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
+                                  ValueMap{{"enterpriseId", kOp}, {"name", "Sahel"}, {"amount", 100}}));
+    }
+};
+
+// A run of the program on another device, nobody remembered: its own
+// accounts, database and services over the emulators.
+struct CloudDevice {
+    QTemporaryDir dir;
+    FileTokenStore tokens{dir.filePath(QStringLiteral("session.token"))};
+    FirebaseAccounts accounts;
+    FirestoreRestDatabase database;
+    Backends backends;
+    std::unique_ptr<AuthService> auth;
+
+    explicit CloudDevice(const InstallationSettings &settings)
+        : accounts(settings, tokens), database(settings, accounts)
+    {
+        QSignalSpy started(&accounts, &AccountsBackend::authStateChanged);
+        started.wait(5000); // no remembered session
+        backends.settings = settings;
+        backends.accounts = &accounts;
+        backends.database = &database;
+        auth = std::make_unique<AuthService>(backends);
+    }
 };
 
 } // namespace
@@ -269,10 +297,13 @@ private Q_SLOTS:
     void cloudPartnerCompanyNamesNoFounder();
     void embeddedOwnCompanyLoginKeepsItsCompany();
     void embeddedRemovedFounderNamedAgain();
+    void cloudRemovedFounderNamedAgain();
     void embeddedPlaceWithoutCodeNamedAgain();
     void cloudOwnCompanyAndNewLogins();
     void embeddedLookAlikeCompanyAsksForTheCode();
     void cloudLookAlikeCompanyAsksForTheCode();
+    void embeddedLookAlikeAfterTheNaming();
+    void cloudLookAlikeAfterTheNaming();
     void cloudLoginThatEntersAlreadyGetsNoPlace();
     void embeddedEarlierSessionLosesThePlace();
     void cloudEarlierSessionLosesThePlace();
@@ -374,8 +405,7 @@ void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
     REQUIRE_EMULATORS();
     CloudOperator cloud;
     const QString op = CloudOperator::kOp;
-    await(cloud.project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
-                                    ValueMap{{"enterpriseId", op}, {"name", "Sahel"}, {"amount", 100}}));
+    cloud.partnerRecord();
     // Anyone signs up with the address through the accounts service's
     // public sign-up, with a password of their own.
     CloudAccount &intruder = cloud.project.signUp(QStringLiteral("nouvel.associe"));
@@ -521,9 +551,11 @@ void TestFounderVerification::embeddedOwnCompanyLoginKeepsItsCompany()
 }
 
 // A founder removed from the list keeps its login, its profile taken off
-// the enterprise (and, here, its password locked). Named again, it gets a
-// code: once the folder's owner has set a new password and confirmed the
-// address, the person enters with that code.
+// the enterprise and its password locked, whether it entered with a login
+// of its own or through a place it took. Named again, it gets a code: once
+// the folder's owner has set a new password and confirmed the address, the
+// person enters with that code. Each time, nothing of the claim before
+// (its code, a session begun before the new claim) opens the enterprise.
 void TestFounderVerification::embeddedRemovedFounderNamedAgain()
 {
     PolicedWorld w;
@@ -536,19 +568,133 @@ void TestFounderVerification::embeddedRemovedFounderNamedAgain()
     QVERIFY(owner.takeNewLogin());
     await(owner.removeFounder(owner.founders().last()));
     QVERIFY(await(owner.addFounder(founderInput(email))));
-    const auto existing = owner.takeExistingLogin();
-    QVERIFY(existing && existing->ownCompany.isEmpty() && !existing->code.isEmpty());
+    const auto first = owner.takeExistingLogin();
+    QVERIFY(first && first->ownCompany.isEmpty() && !first->code.isEmpty() && first->locked);
     await(w.auth->signOut());
 
-    InstallationSettings settings;
-    settings.embeddedDataDir = w.t.dir.path();
-    PasswordResetTerminal io;
-    io.say = [](const QString &) {};
-    io.askSecret = [](const QString &) { return std::optional<QString>(QStringLiteral("de-retour-2026")); };
-    QCOMPARE(runPasswordResetCommand(settings, email, io, [](const QString &) { return true; }), 0);
-    QCOMPARE(runVerifyEmailCommand(settings, email, io, [](const QString &) { return true; }), 0);
-    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("de-retour-2026"), existing->code), QString());
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(commands.verify(email), 0);
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), first->code), QString());
+    AuthWrapperModel gate(&w.ctx, true);
+    QCOMPARE(decided(gate), Screen::Home);
+
+    // A session of the founder's left open (a second program over the same
+    // data, started anew for each look) reads the enterprise while the
+    // founder is one.
+    LocalAccounts kept(*w.t.store, w.t.dir.filePath(QStringLiteral("outbox")), w.t.clock);
+    kept.setHashCost(LocalAccounts::HashCost::Fast);
+    await(kept.signIn(email, QStringLiteral("mon-nouveau-secret")));
+    const auto keptReads = [&w, &kept] {
+        PolicedDatabase keptDb(*w.t.database, kept, PolicedWorld::kOperator);
+        return codeOf(keptDb.get(QStringLiteral("Entreprises"), PolicedWorld::kOperator));
+    };
+    QCOMPARE(keptReads(), QString());
+    w.t.clock.advanceMilliseconds(90 * 1000);
+
+    // Removed again: its login is locked though it entered through its
+    // place, and the session left open reads nothing more.
+    w.signInOperator();
+    await(owner.load());
+    await(owner.removeFounder(owner.founders().last()));
+    await(w.auth->signOut());
+    QCOMPARE(failureOf(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret"))),
+             QStringLiteral("This user account has been disabled."));
+    QCOMPARE(keptReads(), QStringLiteral("permission-denied"));
+
+    // Named again: a new code, the sheet saying the login is locked, and a
+    // place that keeps nothing of the claim before.
+    w.signInOperator();
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    const auto second = owner.takeExistingLogin();
+    QVERIFY(second && second->ownCompany.isEmpty() && !second->code.isEmpty() && second->locked);
+    QVERIFY(second->code != first->code);
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::Waiting);
+    const ValueMap place = w.t.read(QStringLiteral("Utilisateurs"), email);
+    QCOMPARE(place.value(QStringLiteral("entrepriseId")), Value(PolicedWorld::kOperator));
+    QCOMPARE(place.value(QStringLiteral("codeHash")), Value(acl::founderCodeHash(second->code)));
+    QVERIFY(!place.contains(QStringLiteral("claimedUid")) && !place.contains(QStringLiteral("claimedAuthTime")));
+    await(w.auth->signOut());
+
+    // The folder's owner opens the login again; the old code opens nothing,
+    // the new one the enterprise, and the session left open stays out.
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(commands.verify(email), 0);
+    QVERIFY(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), first->code)
+                .contains(QStringLiteral("Ce code ne correspond pas")));
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), second->code), QString());
     QCOMPARE(await(w.auth->firestore().getEnterpriseData())->id, PolicedWorld::kOperator);
+    QCOMPARE(decided(gate), Screen::Home);
+    QCOMPARE(keptReads(), QStringLiteral("permission-denied"));
+    w.signInOperator();
+    await(owner.load());
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::Joined);
+}
+
+// The same on the emulators: a founder named with a new login, removed,
+// named again (a code), who takes its place with it, is removed again and
+// named once more; the old code and an identity token kept from before the
+// new claim open nothing, the new code the enterprise. (A cloud login is not
+// locked: nothing here may lock another person's login.)
+void TestFounderVerification::cloudRemovedFounderNamedAgain()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    const QString op = CloudOperator::kOp;
+    const InstallationSettings &settings = cloud.project.settings();
+    cloud.partnerRecord();
+    const QString email = QStringLiteral("ex-%1@brivane.test").arg(cloud.boss.uid.left(6).toLower());
+    QVERIFY(await(cloud.owner.addFounder(founderInput(email))));
+    const auto login = cloud.owner.takeNewLogin();
+    QVERIFY(login);
+    await(cloud.owner.removeFounder(cloud.owner.founders().last()));
+    QVERIFY(await(cloud.owner.addFounder(founderInput(email))));
+    const auto first = cloud.owner.takeExistingLogin();
+    QVERIFY(first && !first->code.isEmpty());
+
+    CloudDevice device(settings);
+    FirebaseAccounts &founder = device.accounts;
+    AuthService &founderAuth = *device.auth;
+    await(founderAuth.signInWithEmailAndPassword(email, login->password));
+    QCOMPARE(await(founderAuth.founderVerification()), AuthService::FounderVerification::Sent);
+    QCOMPARE(followLink(settings, QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(founderAuth.signInWithEmailAndPassword(email, login->password));
+    await(founderAuth.claimFounderPlace(first->code));
+    QCOMPARE(await(founderAuth.firestore().getEnterpriseData())->id, op);
+    const qint64 keptSince = founder.currentUser()->signedInAt;
+    const QString keptId = await(founder.idToken());
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{200, 200, 200}));
+
+    // Removed again: the place names the enterprise no more.
+    await(cloud.owner.load());
+    await(cloud.owner.removeFounder(cloud.owner.founders().last()));
+    QVERIFY(!await(founderAuth.firestore().getEnterpriseData()));
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{403, 403, 403}));
+
+    // Named again: a new code and a place that keeps nothing of the claim.
+    QVERIFY(await(cloud.owner.addFounder(founderInput(email))));
+    const auto second = cloud.owner.takeExistingLogin();
+    QVERIFY(second && !second->code.isEmpty() && second->code != first->code);
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Waiting);
+    const ValueMap place = await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), email)).data;
+    QVERIFY(!place.contains(QStringLiteral("claimedUid")) && !place.contains(QStringLiteral("claimedAuthTime")));
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{403, 403, 403}));
+
+    // The person signs in again, in a later second, and takes the new
+    // place with the new code; the old code is refused.
+    QTRY_VERIFY_WITH_TIMEOUT((await(founderAuth.signInWithEmailAndPassword(email, login->password)),
+                              founder.currentUser()->signedInAt > keptSince),
+                             10000);
+    QCOMPARE(failureOf(founderAuth.claimFounderPlace(first->code)).left(24),
+             QStringLiteral("Ce code ne correspond pa"));
+    await(founderAuth.claimFounderPlace(second->code));
+    QCOMPARE(await(founderAuth.firestore().getEnterpriseData())->id, op);
+    QCOMPARE(operatorDataWith(settings, await(founder.idToken()), op), (QList<int>{200, 200, 200}));
+    QCOMPARE(operatorDataWith(settings, keptId, op), (QList<int>{403, 403, 403}));
+    await(cloud.owner.load());
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Joined);
 }
 
 // A place named before codes (no hash) never opens; the list shows it
@@ -696,6 +842,106 @@ void TestFounderVerification::cloudLookAlikeCompanyAsksForTheCode()
     QCOMPARE(decided(gate), Screen::Home);
 }
 
+// Whoever holds the login's password before the person named resets it
+// makes a company under the address after the naming, through the
+// services' own interfaces: its profile is refused (the enterprise alone
+// gives way to the place, as above). A look-alike whose profile was stored
+// all the same (an earlier version refused nothing) keeps the place from
+// ever opening: the person's sign-in, with the right code, says that the
+// login runs its own company and needs another address, and the owner's
+// list shows the founder without access, as a login that runs its own
+// company.
+void TestFounderVerification::embeddedLookAlikeAfterTheNaming()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("awa.ndiaye@op.test");
+    const QString first = w.login(email);
+    const auto named = namedByTheOwner(w, email);
+    QVERIFY(named && !named->code.isEmpty());
+    w.signIn(email);
+    QCOMPARE(failureOf(w.ctx.firestore->createEnterpriseForUser(first, email, QStringLiteral("Sahel Numérique"))),
+             QStringLiteral("Failed to create enterprise: Missing or insufficient permissions."));
+    const QList<DocumentSnapshot> made =
+        await(w.t.database->query(Query(QStringLiteral("Entreprises")).where(QStringLiteral("userId"), first)));
+    QCOMPARE(made.size(), 1);
+    QVERIFY(!await(w.t.database->get(QStringLiteral("Utilisateurs"), first)).exists);
+    w.t.put(QStringLiteral("Utilisateurs"), first,
+            ValueMap{{"email", email}, {"entrepriseId", made.first().id}, {"role", "partner"}});
+
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
+    w.signInOperator();
+    await(owner.load());
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::None);
+    await(w.auth->signOut());
+
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(commands.verify(email), 0);
+    const QString ownCompany =
+        LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::OwnCompany, QString());
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), named->code), ownCompany);
+    QVERIFY(!w.auth->isSignedIn());
+    await(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret")));
+    AuthWrapperModel gate(&w.ctx, true);
+    QCOMPARE(decided(gate), Screen::Login);
+    QCOMPARE(gate.loginMessage(), ownCompany);
+    QVERIFY(w.accounts->currentUser()->emailVerified);
+    QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), email,
+                                                  rawClaim(*w.accounts->currentUser(), named->code))),
+             QStringLiteral("permission-denied"));
+}
+
+void TestFounderVerification::cloudLookAlikeAfterTheNaming()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    CloudAccount &first = cloud.project.signUp(QStringLiteral("awa.tard"));
+    QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
+    const auto existing = cloud.owner.takeExistingLogin();
+    QVERIFY(existing && !existing->code.isEmpty());
+    QVERIFY(failureOf(first.firestore->createEnterpriseForUser(first.uid, first.email,
+                                                               QStringLiteral("Sahel Numérique")))
+                .startsWith(QStringLiteral("Failed to create enterprise: ")));
+    const QString made = await(first.firestore->getEnterpriseData())->id;
+    QVERIFY(!await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), first.uid)).exists);
+    const ValueMap profile{{"email", first.email.toLower()}, {"entrepriseId", made}, {"role", "partner"}};
+    QCOMPARE(codeOf(first.database->set(QStringLiteral("Utilisateurs"), first.uid, profile)),
+             QStringLiteral("permission-denied"));
+    await(cloud.project.admin().set(QStringLiteral("Utilisateurs"), first.uid, profile));
+    await(cloud.owner.load());
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::None);
+
+    // The address is proved and the password set by the mailbox owner, who
+    // signs in with the right code.
+    QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::OwnCompany);
+    await(first.accounts->sendEmailVerification());
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(first.auth->resetPassword(first.email));
+    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("resetPassword"),
+                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
+                                    {"newPassword", "Choisi-par-Awa"}}),
+             200);
+    await(first.auth->signOut());
+    PageServices pages(first.backends);
+    UiContext ctx;
+    ctx.services = &pages;
+    ctx.auth = first.auth.get();
+    ctx.firestore = first.firestore.get();
+    const QString ownCompany =
+        LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::OwnCompany, QString());
+    QCOMPARE(signInThroughForm(ctx, first.email, QStringLiteral("Choisi-par-Awa"), existing->code), ownCompany);
+    QVERIFY(!first.auth->isSignedIn());
+    // The claim itself stays refused by the rules.
+    await(first.auth->signInWithEmailAndPassword(first.email, QStringLiteral("Choisi-par-Awa")));
+    QVERIFY(first.accounts->currentUser()->emailVerified);
+    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), first.email.toLower(),
+                                           rawClaim(*first.accounts->currentUser(), existing->code))),
+             QStringLiteral("permission-denied"));
+}
+
 // Naming the owner's own address, or the address of a founder that already
 // enters, writes no place and shows no code: those logins enter as before.
 void TestFounderVerification::cloudLoginThatEntersAlreadyGetsNoPlace()
@@ -779,16 +1025,16 @@ void TestFounderVerification::embeddedEarlierSessionLosesThePlace()
 
 // The same on the emulators, with the identity token the first registrant
 // kept: it is refused on the operator's enterprise, a partner record and a
-// new expense once the real founder has taken the place. Each clause of the claim shows: a proved e-mail, nothing
-// written but the uid, the code and the session's start, once.
+// new expense once the real founder has taken the place. Each clause of the
+// claim shows: a proved e-mail, nothing written but the uid, the code and
+// the session's start (the claiming token's own), once.
 void TestFounderVerification::cloudEarlierSessionLosesThePlace()
 {
     REQUIRE_EMULATORS();
     CloudOperator cloud;
     const QString op = CloudOperator::kOp;
     const InstallationSettings &settings = cloud.project.settings();
-    await(cloud.project.admin().set(QStringLiteral("Partenaires"), QStringLiteral("p1"),
-                                    ValueMap{{"enterpriseId", op}, {"name", "Sahel"}, {"amount", 100}}));
+    cloud.partnerRecord();
     CloudAccount &first = cloud.project.signUp(QStringLiteral("nouvel.associe"));
     QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
     const auto existing = cloud.owner.takeExistingLogin();
@@ -813,14 +1059,25 @@ void TestFounderVerification::cloudEarlierSessionLosesThePlace()
     QVERIFY(keptSince > 0);
     const QString keptId = await(first.accounts->idToken());
     // A claim that writes more than the uid, the code and the session's
-    // start is refused, even with the code.
-    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
-                                           rawClaim(*first.accounts->currentUser(), code,
-                                                    ValueMap{{"entrepriseId", "ailleurs"}}))),
-             QStringLiteral("permission-denied"));
-    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
-                                           rawClaim(*first.accounts->currentUser(), code,
-                                                    ValueMap{{"createdAt", "2020-01-01T00:00:00.000"}}))),
+    // start, or another login's uid, is refused, even with the code.
+    for (const ValueMap &more :
+         {ValueMap{{"entrepriseId", "ailleurs"}}, ValueMap{{"createdAt", "2020-01-01T00:00:00.000"}},
+          ValueMap{{"claimedUid", cloud.boss.uid}}}) {
+        QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                               rawClaim(*first.accounts->currentUser(), code, more))),
+                 QStringLiteral("permission-denied"));
+    }
+    // Nor may another login with a proved address of its own take the
+    // place, code in hand.
+    CloudAccount &other = cloud.project.signUp(QStringLiteral("autre"));
+    await(other.accounts->sendEmailVerification());
+    QCOMPARE(followLink(settings, QStringLiteral("update"),
+                        QJsonObject{{"oobCode", oobCode(other.email, QStringLiteral("VERIFY_EMAIL"))}}),
+             200);
+    await(other.accounts->signIn(other.email, other.password));
+    QVERIFY(other.accounts->currentUser()->emailVerified);
+    QCOMPARE(codeOf(other.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                           rawClaim(*other.accounts->currentUser(), code))),
              QStringLiteral("permission-denied"));
 
     // The mailbox owner sets its own password through the reset link and
@@ -831,20 +1088,21 @@ void TestFounderVerification::cloudEarlierSessionLosesThePlace()
                         QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
                                     {"newPassword", "Choisi-par-la-personne"}}),
              200);
-    QTemporaryDir dir;
-    FileTokenStore founderTokens(dir.filePath(QStringLiteral("founder.token")));
-    FirebaseAccounts founder(settings, founderTokens);
-    QSignalSpy started(&founder, &AccountsBackend::authStateChanged);
-    QVERIFY(started.wait(5000)); // no remembered session
+    CloudDevice device(settings);
+    FirebaseAccounts &founder = device.accounts;
+    FirestoreRestDatabase &founderDb = device.database;
+    AuthService &founderAuth = *device.auth;
     QTRY_VERIFY_WITH_TIMEOUT((await(founder.signIn(first.email, QStringLiteral("Choisi-par-la-personne"))),
                               founder.currentUser()->signedInAt > keptSince),
                              10000);
-    FirestoreRestDatabase founderDb(settings, founder);
-    Backends backends;
-    backends.settings = settings;
-    backends.accounts = &founder;
-    backends.database = &founderDb;
-    AuthService founderAuth(backends);
+    // A claim names the session that makes it: one naming an earlier time,
+    // or none, would open the place to every session since, the kept one
+    // among them.
+    for (const qint64 since : {qint64(0), keptSince}) {
+        QCOMPARE(codeOf(founderDb.update(QStringLiteral("Utilisateurs"), pendingId,
+                                         rawClaim(*founder.currentUser(), code, ValueMap{{"claimedAuthTime", since}}))),
+                 QStringLiteral("permission-denied"));
+    }
     await(founderAuth.claimFounderPlace(code));
     QCOMPARE(await(founderAuth.firestore().getEnterpriseData())->id, op);
     QCOMPARE(operatorDataWith(settings, await(founder.idToken()), op), (QList<int>{200, 200, 200}));

@@ -552,6 +552,30 @@ private Q_SLOTS:
         QVERIFY(page.reloaded([&] { return model.founders().size() == 2; }));
     }
 
+    // A naming the access rules refuse (here an enterprise that is not the
+    // operator's names no founder logins) reaches the dialog as the
+    // database's refusal: the notice says it in French, the dialog stays
+    // open and nothing is added.
+    void refusedNamingReadsInFrench()
+    {
+        World w;
+        w.store({founder("a", "Awa", 100)});
+        w.t.backends.settings.operatorEnterpriseId = QStringLiteral("operateur");
+        Page page(w);
+        click(page.page.get(), "addFounderButton");
+        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
+        QVERIFY(s);
+        child<QLineEdit>(s, "memberName")->setText("Binta Fall");
+        child<QLineEdit>(s, "memberContact")->setText("77");
+        child<QLineEdit>(s, "memberEmail")->setText("binta@taldrin.test");
+        click(s, "memberSave");
+        QVERIFY2(noticeShown(QStringLiteral("Erreur: action refusée, votre compte n’a pas les droits nécessaires.")),
+                 qPrintable(notices().join(" | ")));
+        QVERIFY(s->isVisible());
+        QCOMPARE(w.people().size(), 1);
+        QCOMPARE(w.logins(), 1);
+    }
+
     // Editing: the share shows in its shortest form; an unchanged e-mail
     // makes no login; a changed one makes one for the new address and the
     // old address no longer enters the enterprise. A payout recorded since

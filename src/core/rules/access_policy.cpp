@@ -241,6 +241,28 @@ bool claimsFounderPlace(const Identity &who, const Request &r)
            && QCryptographicHash::hash(code.toText().toUtf8(), QCryptographicHash::Sha256).toHex() == hash.toLatin1();
 }
 
+// The owner of the operator's enterprise names a removed founder's address
+// again: the place its removal took off the enterprise (a founder's place
+// without "entrepriseId") is written anew for E, keeping nothing of the
+// claim before (no uid, code or session time), so only the new code opens
+// it, to a session begun at or after the new claim.
+bool reopensPlace(const Identity &who, const Request &r)
+{
+    const ValueMap &b = r.before;
+    const ValueMap &a = r.after;
+    if (r.op != Op::Update || !r.exists || !who.owner || !who.operatorMember || who.partnerMode
+        || b.contains(QStringLiteral("entrepriseId")) || text(b, QStringLiteral("role")) != QLatin1String("founder")
+        || b.value(QStringLiteral("pendingUid")) != Value(true))
+        return false;
+    for (const QString &k :
+         {QStringLiteral("claimedUid"), QStringLiteral("claimCode"), QStringLiteral("claimedAuthTime")})
+        if (a.contains(k))
+            return false;
+    return text(a, QStringLiteral("role")) == QLatin1String("founder")
+           && a.value(QStringLiteral("pendingUid")) == Value(true) && isE(who, text(a, QStringLiteral("entrepriseId")))
+           && r.id == rulesLower(text(a, QStringLiteral("email")));
+}
+
 // Once the place is taken, its holder drops the code it handed in: the
 // place keeps only the code's hash.
 bool dropsClaimCode(const Identity &who, const Request &r)
@@ -287,7 +309,8 @@ bool users(const Identity &who, const Request &r, const Found &found)
         return r.filters.isEmpty() && who.operatorMember;
     case Op::Create:
     case Op::Update: {
-        if (r.op == Op::Update && (unlinksFounder(who, r) || claimsFounderPlace(who, r) || dropsClaimCode(who, r)))
+        if (r.op == Op::Update
+            && (unlinksFounder(who, r) || reopensPlace(who, r) || claimsFounderPlace(who, r) || dropsClaimCode(who, r)))
             return true;
         const QString role = text(r.after, QStringLiteral("role"));
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
@@ -298,11 +321,17 @@ bool users(const Identity &who, const Request &r, const Found &found)
             return false;
         if (r.id == who.uid) {
             // A sign-up's own profile: a partner of the enterprise it owns;
-            // on a first run, the operator's owner, without a role.
+            // on a first run, the operator's owner, without a role. Not
+            // while a founder's place names an enterprise for the account's
+            // address: a company of its own would keep that place from ever
+            // opening (whoever holds the login's password before the person
+            // named resets it could make one).
             const auto named = foundDoc(found, byId(kEnterprises, enterprise));
+            const auto place = pendingId.isEmpty() ? std::nullopt : foundDoc(found, byId(kUsers, pendingId));
             const bool roleAllowed =
                 role == QLatin1String("partner") || (who.firstRun && !r.after.contains(QStringLiteral("role")));
-            return roleAllowed && named && text(*named, QStringLiteral("userId")) == who.uid;
+            return roleAllowed && named && text(*named, QStringLiteral("userId")) == who.uid
+                   && !(place && !text(*place, QStringLiteral("entrepriseId")).isEmpty());
         }
         if (!who.member())
             return false;
@@ -638,6 +667,11 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
         if (!enterprise.isEmpty())
             out.append(byId(kEnterprises, enterprise));
+        // The founder's place under the account's own address, for its own
+        // profile.
+        const QString pendingId = normalizedEmail(who.email);
+        if (r.id == who.uid && !pendingId.isEmpty())
+            out.append(byId(kUsers, pendingId));
     } else if (r.collection == kPartners && (r.op == Op::Create || r.op == Op::Update)) {
         const QString enterprise = text(r.after, QStringLiteral("partnerEnterpriseId"));
         if (!enterprise.isEmpty())

@@ -119,6 +119,8 @@ QCoro::Task<AuthService::FounderVerification> AuthService::founderVerification()
         co_return FounderVerification::None;
     if (place == FirestoreService::WaitingPlace::AwaitsCode)
         co_return FounderVerification::CodeWanted;
+    if (place == FirestoreService::WaitingPlace::OwnCompany)
+        co_return FounderVerification::OwnCompany;
     if (m_verificationSent.contains(user->uid))
         co_return FounderVerification::Sent;
     try {

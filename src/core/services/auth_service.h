@@ -66,8 +66,10 @@ public:
     // place waits under its e-mail until the address is proved, the
     // verification message is sent (once a run for each account) and the
     // outcome says so; once the address is proved, the place waits for the
-    // owner's one-time code (CodeWanted). Never raises.
-    enum class FounderVerification { None, Sent, NotSent, CodeWanted };
+    // owner's one-time code (CodeWanted). An account whose own profile names
+    // a company of its own never takes the place (OwnCompany): it needs to
+    // be named with another address. Never raises.
+    enum class FounderVerification { None, Sent, NotSent, CodeWanted, OwnCompany };
     QCoro::Task<FounderVerification> founderVerification();
     // Takes the founder's place waiting for the signed-in account with the
     // code the owner handed over. Raises a French sentence when the code is

@@ -142,13 +142,18 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::getEnterpriseData()
         // A company made under the account's address before the owner named
         // it a founder gives way to the place the account took with the
         // owner's code: the person holding the code came for that one.
+        // A company whose profile the account wrote keeps it out of any
+        // place, as the access rules do.
         if (user->email && !user->email->isEmpty() && user->emailVerified) {
             try {
                 const QString pendingId = trimText(*user->email).toLower();
                 const DocumentSnapshot place = co_await m_db.get(kUsers, pendingId);
                 if (place.exists && place.data.value(QStringLiteral("claimedUid")) == Value(uid)) {
-                    if (auto taken = co_await enterpriseOfProfile(place.data))
-                        co_return taken;
+                    const auto company = co_await ownProfileEnterprise(uid);
+                    if (!company) {
+                        if (auto taken = co_await enterpriseOfProfile(place.data))
+                            co_return taken;
+                    }
                 }
             } catch (const std::exception &e) {
                 skip(e, QStringLiteral("Founder enterprise lookup skipped: "));
@@ -219,23 +224,42 @@ QCoro::Task<std::optional<EnterpriseData>> FirestoreService::enterpriseOfProfile
     co_return EnterpriseData::fromMap(enterprise.data, enterprise.id);
 }
 
+QCoro::Task<std::optional<QString>> FirestoreService::ownProfileEnterprise(QString uid)
+{
+    const DocumentSnapshot own = co_await m_db.get(kUsers, uid);
+    const auto named = own.exists ? nonEmptyText(own.data, QStringLiteral("entrepriseId")) : std::nullopt;
+    if (!named)
+        co_return std::nullopt;
+    try {
+        const DocumentSnapshot enterprise = co_await m_db.get(kEnterprises, *named);
+        if (!enterprise.exists)
+            co_return std::nullopt;
+    } catch (const std::exception &e) {
+        if (!isDenied(e))
+            throw;
+    }
+    co_return named;
+}
+
 QCoro::Task<FirestoreService::WaitingPlace> FirestoreService::waitingFounderPlace()
 {
     const auto user = currentUser();
     if (!user || !user->email || trimText(*user->email).isEmpty())
         co_return WaitingPlace::None;
     const QString pendingId = trimText(*user->email).toLower();
-    const DocumentSnapshot own = co_await m_db.get(kUsers, user->uid);
-    if (const auto named = own.exists ? nonEmptyText(own.data, QStringLiteral("entrepriseId")) : std::nullopt) {
-        const DocumentSnapshot enterprise = co_await m_db.get(kEnterprises, *named);
-        if (enterprise.exists)
-            co_return WaitingPlace::None;
-    }
+    const auto ownNamed = co_await ownProfileEnterprise(user->uid);
     const DocumentSnapshot pending = co_await m_db.get(kUsers, pendingId);
     const auto placeOf = pending.exists ? nonEmptyText(pending.data, QStringLiteral("entrepriseId")) : std::nullopt;
-    const bool waits = placeOf && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
-                       && pending.data.value(QStringLiteral("role")) == Value(QStringLiteral("founder"))
-                       && !pending.data.contains(QStringLiteral("claimedUid"));
+    const bool place = placeOf && pending.data.value(QStringLiteral("pendingUid")) == Value(true)
+                       && pending.data.value(QStringLiteral("role")) == Value(QStringLiteral("founder"));
+    const bool waits = place && !pending.data.contains(QStringLiteral("claimedUid"));
+    // A company whose profile the account wrote after the owner named its
+    // address: the access rules let no place open to it (nothing may
+    // remove that profile), whatever code it hands in.
+    if (ownNamed) {
+        const bool taken = place && pending.data.value(QStringLiteral("claimedUid")) == Value(user->uid);
+        co_return (waits || taken) && *placeOf != *ownNamed ? WaitingPlace::OwnCompany : WaitingPlace::None;
+    }
     if (!waits)
         co_return WaitingPlace::None;
     // A place in the company the account owns leads nowhere new (an owner
@@ -298,6 +322,7 @@ QCoro::Task<QString> FirestoreService::ownCompanyOf(QString email)
 QCoro::Task<QHash<QString, FounderAccess>> FirestoreService::founderAccess(QString enterpriseId)
 {
     QHash<QString, FounderAccess> out;
+    QSet<QString> places;
     Query query(kUsers);
     query.where(QStringLiteral("entrepriseId"), enterpriseId).where(QStringLiteral("role"), QStringLiteral("founder"));
     const auto profiles = co_await m_db.query(query);
@@ -314,8 +339,20 @@ QCoro::Task<QHash<QString, FounderAccess>> FirestoreService::founderAccess(QStri
                                      : p.data.value(QStringLiteral("codeHash")).isText()
                                          ? FounderAccess::Waiting
                                          : FounderAccess::WaitingWithoutCode;
-        if (!out.contains(key) || !waits)
+        if (!out.contains(key) || !waits) {
             out.insert(key, access);
+            if (p.data.value(QStringLiteral("pendingUid")) == Value(true))
+                places.insert(key);
+            else
+                places.remove(key);
+        }
+    }
+    // A place never opens to a login whose own profile names a company of
+    // its own (the access rules see to it): that founder has no way in.
+    for (const QString &key : std::as_const(places)) {
+        const QString company = co_await ownCompanyOf(key);
+        if (!company.isEmpty())
+            out.insert(key, FounderAccess::OwnCompany);
     }
     co_return out;
 }
@@ -687,8 +724,14 @@ QCoro::Task<void> FirestoreService::takeOffFounder(std::optional<QString> employ
             ValueMap unlinked = profile.data;
             unlinked.remove(QStringLiteral("entrepriseId"));
             tx.set(kUsers, id, unlinked);
+            // The login that entered: the profile's own, or the one that
+            // took the place with its code. A place nobody took lets no
+            // login in, and the address's login may be anyone's.
             if (profile.data.value(QStringLiteral("pendingUid")) != Value(true))
                 released->append(id);
+            else if (const Value taker = profile.data.value(QStringLiteral("claimedUid"));
+                     taker.isText() && !taker.toText().isEmpty())
+                released->append(taker.toText());
         }
     };
     co_await m_db.runTransaction(body);

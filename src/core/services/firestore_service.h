@@ -37,8 +37,9 @@ struct AvailablePartnerCompany {
 
 // A founder's way into the enterprise: a login of its own (or a waiting
 // place it took with its code), or a place that still waits, named with a
-// code or (before codes) without one.
-enum class FounderAccess { Joined, Waiting, WaitingWithoutCode };
+// code or (before codes) without one; or none, its place waiting for (or
+// taken by) a login that runs a company of its own, made after the naming.
+enum class FounderAccess { Joined, Waiting, WaitingWithoutCode, OwnCompany };
 
 using AccessPreferences = QList<std::pair<QString, bool>>; // category -> allowed, in stored order
 
@@ -55,8 +56,11 @@ public:
     // pending profile naming an enterprise, not yet taken), for an account
     // whose own profile names no enterprise: it opens once the address is proved and
     // the account has handed in the owner's one-time code. A place in the
-    // company the account owns does not count.
-    enum class WaitingPlace { None, AwaitsVerification, AwaitsCode };
+    // company the account owns does not count. An account whose own profile
+    // names a company of its own never takes a place named elsewhere (nor
+    // enters through one it took): OwnCompany, while that place waits for it
+    // or is its own.
+    enum class WaitingPlace { None, AwaitsVerification, AwaitsCode, OwnCompany };
     QCoro::Task<WaitingPlace> waitingFounderPlace();
     // Takes that place with the code; the database refuses a wrong code
     // ("permission-denied").
@@ -67,7 +71,9 @@ public:
     QCoro::Task<QString> ownCompanyOf(QString email);
     // How each founder of the enterprise reaches it, by its e-mail
     // (trimmed, lower-cased): the founder profiles naming the enterprise
-    // (the owner's query). An address absent from the result has no way in.
+    // (the owner's query) and, for a place, whether the address's login
+    // runs a company of its own (ownCompanyOf). An address absent from the
+    // result has no way in.
     QCoro::Task<QHash<QString, FounderAccess>> founderAccess(QString enterpriseId);
     // The account belongs to an enterprise with a name; a company of its
     // own does not count while a founder's place waits for the account
@@ -106,7 +112,9 @@ public:
     // Takes a founder off the enterprise: removes it from the list and, in
     // the same transaction, takes the enterprise off the founder profiles
     // made for its e-mail (unless another member still has that e-mail),
-    // then keeps those logins from signing in where the accounts allow it.
+    // then keeps the logins that entered through them (a login's own, or
+    // the one that took a place) from signing in where the accounts allow
+    // it.
     // The signed-in user must own the enterprise.
     QCoro::Task<void> removeFounder(QString employeeId);
     // The same release of the profiles of an e-mail that a founder no
@@ -167,6 +175,10 @@ private:
     // Removes the founder (when given) and releases the profiles of email,
     // in one transaction.
     QCoro::Task<void> takeOffFounder(std::optional<QString> employeeId, QString email);
+    // The enterprise the signed-in account's own profile names, when it
+    // exists (one the account may not read counts as existing): such an
+    // account takes no founder's place, and enters through none.
+    QCoro::Task<std::optional<QString>> ownProfileEnterprise(QString uid);
     // The enterprise named by a user profile's "entrepriseId", if it exists.
     QCoro::Task<std::optional<EnterpriseData>> enterpriseOfProfile(ValueMap profile);
     // A write, then the change notice once it is done.

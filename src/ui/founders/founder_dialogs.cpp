@@ -34,10 +34,7 @@ void notify(QWidget *anchor, const QString &message, bool error)
 
 void notifyFailure(QWidget *anchor, const std::exception &e, const QString &prefix)
 {
-    if (const auto *notice = dynamic_cast<const NoticeFailure *>(&e))
-        notify(anchor, notice->message(), true);
-    else
-        notify(anchor, prefix + errorText(e), true);
+    notify(anchor, FoundersModel::failureNotice(e, prefix), true);
 }
 
 namespace {

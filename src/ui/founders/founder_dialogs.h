@@ -22,8 +22,7 @@ namespace founder_dialogs {
 // The notice, shown over an open dialog of anchor's window when there is
 // one (where it can be seen), else over anchor (theme::showSnackBar).
 void notify(QWidget *anchor, const QString &message, bool error = false);
-// A failure as a notice: a NoticeFailure's text as it is, any other after
-// prefix ("Erreur: ").
+// A failure as a notice (FoundersModel::failureNotice).
 void notifyFailure(QWidget *anchor, const std::exception &e, const QString &prefix = QStringLiteral("Erreur: "));
 
 // The file choosers; an empty path when nothing was chosen.

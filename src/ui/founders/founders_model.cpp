@@ -122,7 +122,7 @@ FoundersModel::Access FoundersModel::accessOf(const Employee &founder) const
     if (email == signedInAddress())
         return Access::Joined;
     const auto it = m_access->constFind(email);
-    if (it == m_access->constEnd())
+    if (it == m_access->constEnd() || *it == FounderAccess::OwnCompany)
         return Access::None;
     return *it == FounderAccess::Joined ? Access::Joined : Access::Waiting;
 }
@@ -345,6 +345,17 @@ QCoro::Task<void> FoundersModel::deleteDocument(QString founderId, ValueMap docu
     };
     const QString url = AttachmentsService::urlOf(document);
     co_await m_attachments.remove(url, unlink);
+}
+
+const QString FoundersModel::kRefused = QStringLiteral("action refusée, votre compte n’a pas les droits nécessaires.");
+
+QString FoundersModel::failureNotice(const std::exception &e, const QString &prefix)
+{
+    if (const auto *notice = dynamic_cast<const NoticeFailure *>(&e))
+        return notice->message();
+    if (const auto *failure = dynamic_cast<const Failure *>(&e); failure && failure->isPermissionDenied())
+        return prefix + kRefused;
+    return prefix + errorText(e);
 }
 
 bool FoundersModel::openableExtension(const QString &extension)

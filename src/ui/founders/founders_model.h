@@ -142,6 +142,13 @@ public:
     // The founders report over [start, end], saved; gives the file's path.
     QCoro::Task<QString> exportReport(QDate start, QDate end);
 
+    // The notice of a failed action: a NoticeFailure's text as it is, any
+    // other failure's text after prefix ("Erreur: "). A refusal that
+    // reaches the page as the database gave it (the naming of a founder's
+    // login passes it on unchanged) is said in the page's French.
+    static QString failureNotice(const std::exception &e, const QString &prefix);
+    static const QString kRefused;
+
     // The extensions a document may have to be fetched and opened.
     static bool openableExtension(const QString &extension);
 

@@ -188,6 +188,10 @@ QString LoginPageModel::founderVerificationMessage(AuthService::FounderVerificat
         return kPlaceWaits
                + QStringLiteral(" : saisissez le code de fondateur que le gérant vous a remis, puis "
                                 "connectez-vous.");
+    case AuthService::FounderVerification::OwnCompany:
+        return QStringLiteral("Votre compte gère sa propre entreprise : la place de fondateur préparée pour cette "
+                              "adresse e-mail ne peut pas lui être ouverte, même avec le bon code. Demandez au "
+                              "gérant de vous nommer fondateur avec une autre adresse e-mail.");
     case AuthService::FounderVerification::NotSent:
         return unverified + QStringLiteral("Le message de vérification n'a pas pu être envoyé : réessayez plus tard.");
     case AuthService::FounderVerification::Sent: break;
