@@ -775,11 +775,13 @@ void WebsiteScreenTest::publicAddressShowsWholeOrCut()
     Page p = runPage(f.backends());
     p.open(id, QStringLiteral("Restaurant le Baobab"), width);
     const QString served = QStringLiteral("http://brivane-restaurant-le-baobab.localhost:%1/").arg(f.worker().port());
-    auto *address = p.find<ElidedLabel>(QStringLiteral("addressText"));
+    auto *label = p.find<QLabel>(QStringLiteral("addressText"));
+    // What shows holds in the label: never a text running past its end.
+    const QString shown = label->text();
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
+    auto *address = qobject_cast<ElidedLabel *>(label);
     QVERIFY(address);
     QCOMPARE(address->full(), served);
-    const QString shown = address->text();
-    QVERIFY2(address->fontMetrics().horizontalAdvance(shown) <= address->width(), qPrintable(shown));
     QCOMPARE(address->isCut(), cut);
     if (cut) {
         const QStringList ends = shown.split(QChar(0x2026));
