@@ -7,6 +7,7 @@
 #include "kit/web_view.h"
 #include "shell/main_window.h"
 #include "support/own_display.h"
+#include "support/page_waits.h"
 
 #include <QApplication>
 #include <QTest>
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(loaded, 30000);
         // Drawn at least once with the page in it.
         window.update();
-        QTest::qWait(200);
+        QVERIFY(waitDrawn(view));
 
         QCOMPARE(window.windowHandle(), handle);
         QCOMPARE(window.winId(), shown);
