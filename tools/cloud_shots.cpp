@@ -1,7 +1,8 @@
 // Two instances of the program in cloud mode on the local emulators, the
 // operator's and a partner's (each its own settings file, services and
 // window), over the company scripts/cloud-demo wrote: screenshots of the
-// operator's dashboard and partners page and of the partner's window; then
+// operator's dashboard, partners page, founders page and profile (right
+// after a fresh sign-in) and of the partner's window; then
 // each writes through its own services and the other sees the write after a
 // refresh (an application the operator adds for the partner's enterprise,
 // in the partner's sidebar; the slogan the partner gives its enterprise, in
@@ -90,6 +91,16 @@ QCoro::Task<void> tour(Instance *op, Instance *partner, QStringList args)
     co_await shoot(*op, out, shot02);
     const QString shot03 = QStringLiteral("03-partenaire");
     co_await shoot(*partner, out, shot03);
+    // Right after the operator's fresh sign-in: her own founder row and
+    // her name on the profile page.
+    op->home()->model().navigate(QStringLiteral("founder"));
+    co_await pause(2500);
+    const QString shot05 = QStringLiteral("05-operateur-fondateurs");
+    co_await shoot(*op, out, shot05);
+    op->home()->model().navigate(QStringLiteral("profil"));
+    co_await pause(2500);
+    const QString shot06 = QStringLiteral("06-operateur-profil");
+    co_await shoot(*op, out, shot06);
 
     // Each writes through its own services.
     const std::optional<EnterpriseData> partnerEnterprise = co_await partner->ctx.firestore->getEnterpriseData();
