@@ -1,7 +1,8 @@
 // Two instances of the program in cloud mode on the local emulators, the
 // operator's and a partner's (each its own settings file, services and
 // window), over the company scripts/cloud-demo wrote: screenshots of the
-// operator's dashboard and partners page and of the partner's window; then
+// operator's dashboard, partners page, founders page and profile (right
+// after a fresh sign-in) and of the partner's window; then
 // each writes through its own services and the other sees the write after a
 // refresh (an application the operator adds for the partner's enterprise,
 // in the partner's sidebar; the slogan the partner gives its enterprise, in
@@ -55,6 +56,14 @@ QCoro::Task<void> shoot(Instance &instance, QString out, QString name)
     shots::shoot(instance.window.get(), out, name);
 }
 
+// Opens the section and saves the window once it has loaded.
+QCoro::Task<void> shootSection(Instance &instance, QString out, QString section, QString name)
+{
+    instance.home()->model().navigate(section);
+    co_await pause(2500);
+    co_await shoot(instance, out, name);
+}
+
 QCoro::Task<bool> reload(Instance &instance)
 {
     HomePage *home = instance.home();
@@ -84,12 +93,19 @@ QCoro::Task<void> tour(Instance *op, Instance *partner, QStringList args)
     co_await pause(1500);
     const QString shot01 = QStringLiteral("01-operateur-tableau-de-bord");
     co_await shoot(*op, out, shot01);
-    op->home()->model().navigate(QStringLiteral("partners"));
-    co_await pause(2500);
+    const QString partners = QStringLiteral("partners");
     const QString shot02 = QStringLiteral("02-operateur-partenaires");
-    co_await shoot(*op, out, shot02);
+    co_await shootSection(*op, out, partners, shot02);
     const QString shot03 = QStringLiteral("03-partenaire");
     co_await shoot(*partner, out, shot03);
+    // Right after the operator's fresh sign-in: her own founder row and
+    // her name on the profile page.
+    const QString founders = QStringLiteral("founder");
+    const QString shot05 = QStringLiteral("05-operateur-fondateurs");
+    co_await shootSection(*op, out, founders, shot05);
+    const QString profile = QStringLiteral("profil");
+    const QString shot06 = QStringLiteral("06-operateur-profil");
+    co_await shootSection(*op, out, profile, shot06);
 
     // Each writes through its own services.
     const std::optional<EnterpriseData> partnerEnterprise = co_await partner->ctx.firestore->getEnterpriseData();

@@ -83,9 +83,11 @@ QTextStream &out()
 // --replace removes.
 bool isDataFolderEntry(const QString &name)
 {
-    return name.startsWith(QLatin1String("brivane.sqlite")) || name == QLatin1String("brivane.lock")
-           || name == QLatin1String("storage") || name == QLatin1String("outbox") || name == QLatin1String("images")
-           || name == QLatin1String("sites") || name == QLatin1String("website-registry.json");
+    static const QStringList names{QStringLiteral("brivane.lock"), QStringLiteral("storage"),
+                                   QStringLiteral("outbox"),       QStringLiteral("images"),
+                                   QStringLiteral("sites"),        QStringLiteral("website-registry.json"),
+                                   QStringLiteral("website-port"), QStringLiteral("web")};
+    return name.startsWith(QLatin1String("brivane.sqlite")) || names.contains(name);
 }
 
 // Empty (or missing) folder: fine. A folder of the program's data: removed
@@ -172,6 +174,7 @@ private:
     QRandomGenerator m_random;
     qint64 m_counter = 0;
     QString m_cloudRules;
+    QString m_ownerEmail; // the owner's login, also her founder record's address
     QString m_partnerLogin;
     QString m_partnerPassword;
     QString m_partnerCompany;
@@ -221,6 +224,7 @@ QCoro::Task<void> Generator::run(const QString &password)
     // project's name.
     const QString ownerEmail =
         cloud ? QStringLiteral("gerant.%1@sahel-numerique.test").arg(backends.settings.projectId) : kOwnerEmail;
+    m_ownerEmail = ownerEmail;
     OperatorSetup setup(backends);
     if (!cloud && !co_await setup.signUpCreatesOperator())
         throw Failure(QStringLiteral("Ce dossier a déjà une entreprise : rien n'a été écrit."));
@@ -433,7 +437,7 @@ QCoro::Task<QList<Employee>> Generator::founders(const QString &enterpriseId)
     // enterprise fund. The shares add up to 100.
     const QList<Spec> specs{
         {QStringLiteral("Brivane"), QStringLiteral("Plateforme"), QString(), 40},
-        {QStringLiteral("Mariam Traoré"), QStringLiteral("Directrice générale"), kOwnerEmail, 25},
+        {QStringLiteral("Mariam Traoré"), QStringLiteral("Directrice générale"), m_ownerEmail, 25},
         {QStringLiteral("Kofi Mensah"), QStringLiteral("Directeur technique"),
          QStringLiteral("kofi@sahel-numerique.test"), 20},
         {QStringLiteral("Aïcha Diallo"), QStringLiteral("Responsable commerciale"),
@@ -1104,11 +1108,12 @@ QCoro::Task<int> fill(QString folder, QString password, QString cloudSettings, Q
 
 int main(int argc, char *argv[])
 {
-    // The contracts are laid out with the PDF writer's fonts, which need the
-    // GUI's platform; without a display it is the offscreen one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tool shows no window. The contracts are laid out with the PDF
+    // writer's fonts, which need the GUI's platform: always the offscreen
+    // one, which needs no display (a display that is set but cannot be
+    // reached, or another platform asked for, would stop the tool before
+    // it writes anything).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brivane Vedureve"));
     QCoreApplication::setOrganizationName(QStringLiteral("Brivane"));

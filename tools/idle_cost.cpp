@@ -3,7 +3,8 @@
 // on running past it), lets it rest, then reads the processor time that it and the
 // display server used over a span, from /proc/<pid>/stat.
 //   idle_cost [--mark <name>] [--rest <ms>] [--span <ms>] [--server <pid>]
-//             [--click <x>,<y>] [--minimise | --cover] -- <program> <arguments>...
+//             [--click <x>,<y> [--reached <name>]] [--minimise | --cover]
+//             -- <program> <arguments>...
 // Prints "idle <program %> <server %> <counts>", in percent of one core,
 // then what the program counted over the same span (BV_IDLE_COUNT, see
 // kit/startup_probe.h) per second: frames drawn, pixels and rectangles
@@ -12,7 +13,10 @@
 //
 // With --click the left button is pressed and released at x, y of the
 // program's window 3 s after the mark and again 1.5 s later (to open
-// another page, as a person would); the rest counts from there.
+// another page, as a person would); the rest counts from there. With
+// --reached the program must then print that mark (the page the click was
+// to open, kit/startup_probe.h) within 20 s: without it nothing is
+// measured and the tool fails, naming the screen it did not reach.
 //
 // With --minimise the program's window is minimised as a window manager
 // does it (the display's test server has none): the ICCCM state "iconic"
@@ -192,6 +196,7 @@ int main(int argc, char **argv)
     bool minimised = false;
     bool covered = false;
     std::optional<QPoint> clickAt;
+    QByteArray reached;
     while (!args.isEmpty() && args.first() != QLatin1String("--")) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--minimise"))
@@ -207,7 +212,9 @@ int main(int argc, char **argv)
         else if (!args.isEmpty() && option == QLatin1String("--click")) {
             const QStringList xy = args.takeFirst().split(u',');
             clickAt = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
-        } else if (!args.isEmpty() && option == QLatin1String("--server"))
+        } else if (!args.isEmpty() && option == QLatin1String("--reached"))
+            reached = args.takeFirst().toUtf8();
+        else if (!args.isEmpty() && option == QLatin1String("--server"))
             server = args.takeFirst().toLongLong();
         else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(option));
@@ -253,6 +260,22 @@ int main(int argc, char **argv)
             program.kill();
             program.waitForFinished();
             return 1;
+        }
+    }
+    if (!reached.isEmpty()) {
+        const QByteArray reachedLine = reached + ' ';
+        QElapsedTimer clicked;
+        clicked.start();
+        for (;;) {
+            seen += program.readAllStandardOutput();
+            if (seen.contains(QByteArray("\n").append(reachedLine)) || seen.startsWith(reachedLine))
+                break;
+            if (clicked.elapsed() > 20000 || !program.waitForReadyRead(20000 - int(clicked.elapsed()))) {
+                std::fprintf(stderr, "the program did not reach \"%s\": nothing was measured\n", reached.constData());
+                program.kill();
+                program.waitForFinished();
+                return 1;
+            }
         }
     }
     if (minimised) {

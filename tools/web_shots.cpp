@@ -1,11 +1,9 @@
 // Screenshots of the web views: the application viewer in the full-screen
 // application page on a loopback application, its blocked notice and its
 // load error, and the website preview in its three frames. Run under
-// xvfb-run (the first argument is the output folder), with the web engine
-// drawing in software: through Xvfb's OpenGL a resized web view keeps
-// showing its old picture.
-//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1
-//     QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software build/tools/web_shots /tmp/shots-web
+// xvfb-run (the first argument is the output folder); the views draw in
+// software by themselves (the sandbox is left out when run as root):
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1 build/tools/web_shots /tmp/shots-web
 #include "applications/application_viewer_screen.h"
 #include "kit/theme.h"
 #include "shell/application_page.h"

@@ -4,9 +4,9 @@
 // tabs of the profile editor and the preview in its desktop and mobile
 // frames; at 1280 wide and at 560 (the published site also as the page is
 // in windows 1280 and 1024 wide). Run under xvfb-run (the first argument
-// is the output folder), the web engine drawing in software:
-//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1
-//     QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software build/tools/website_shots /tmp/shots-website
+// is the output folder); the views draw in software by themselves:
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1 \
+//     build/tools/website_shots /tmp/shots-website
 #include "kit/theme.h"
 #include "services/r2_service.h"
 #include "support/local_worker_fixture.h"

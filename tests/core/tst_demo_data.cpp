@@ -10,6 +10,9 @@
 #include "services/app_services.h"
 #include "support/test_backends.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +26,11 @@ struct Login {
     Partner partner;
 };
 
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
 } // namespace
 
 class TestDemoData : public QObject {
@@ -31,9 +39,11 @@ private Q_SLOTS:
     void initTestCase();
     void everyPartnerPageHasItsLogin();
     void statusesAreTheRulesOwn();
+    void replaceRefillsItsOwnFolder();
     void cleanupTestCase() { m_services.reset(); }
 
 private:
+    Run runTool(const QStringList &arguments);
     Login loginFor(const QString &role);
     QList<DocumentSnapshot> query(const Query &q) { return await(m_db->query(q)); }
 
@@ -48,20 +58,31 @@ void TestDemoData::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_madeAt = Clock::system().now();
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral(BV_DEMO_DATA), {m_dir.filePath(QStringLiteral("data")), QStringLiteral("--password"),
-                                             QStringLiteral("motdepasse-demo")});
-    QVERIFY(run.waitForFinished(240000));
-    m_printed = QString::fromUtf8(run.readAllStandardOutput());
-    QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
+    const Run run = runTool({m_dir.filePath(QStringLiteral("data")), QStringLiteral("--password"),
+                             QStringLiteral("motdepasse-demo")});
+    m_printed = run.out;
+    QVERIFY2(run.code == 0, qPrintable(run.err));
     InstallationSettings settings;
     settings.embeddedDataDir = m_dir.filePath(QStringLiteral("data"));
     m_services = AppServices::open(settings, m_dir.filePath(QStringLiteral("settings.ini")));
     m_db = m_services->backends().installationDatabase;
     QVERIFY(m_db);
+}
+
+Run TestDemoData::runTool(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(BV_DEMO_DATA), arguments);
+    Run run;
+    if (!process.waitForFinished(240000))
+        return run;
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }
 
 // The printed login of a role, its enterprise and its partner record.
@@ -127,6 +148,32 @@ void TestDemoData::statusesAreTheRulesOwn()
     }
     // Still a varied sample.
     QVERIFY2(seen.size() >= 4, qPrintable(QStringList(seen.begin(), seen.end()).join(u',')));
+}
+
+// A folder the tool filled, and the program then opened (its web views'
+// folder), is filled again with --replace; a file of anyone else's there
+// stops it before anything is removed.
+void TestDemoData::replaceRefillsItsOwnFolder()
+{
+    m_services.reset(); // lets the folder's lock go
+    m_db = nullptr;
+    const QDir data(m_dir.filePath(QStringLiteral("data")));
+    QVERIFY(QFileInfo::exists(data.filePath(QStringLiteral("website-port"))));
+    QVERIFY(data.mkpath(QStringLiteral("web")));
+
+    QFile foreign(data.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(foreign.open(QIODevice::WriteOnly) && foreign.write("à garder") > 0);
+    foreign.close();
+    const Run refused = runTool({data.path(), QStringLiteral("--replace")});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("« notes.txt »")), qPrintable(refused.err));
+    QVERIFY(QFileInfo::exists(data.filePath(QStringLiteral("brivane.sqlite"))));
+    QVERIFY(foreign.remove());
+
+    const Run again = runTool({data.path(), QStringLiteral("--replace")});
+    QVERIFY2(again.code == 0, qPrintable(again.err));
+    QVERIFY(again.out.contains(QStringLiteral("Entreprise « Sahel Numérique » créée")));
+    QVERIFY(!data.exists(QStringLiteral("web")));
 }
 
 QTEST_GUILESS_MAIN(TestDemoData)

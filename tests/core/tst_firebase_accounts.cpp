@@ -371,13 +371,17 @@ private Q_SLOTS:
         REQUIRE_EMULATOR();
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QStringLiteral("Alice"))),
                  QStringLiteral("no-current-user"));
-        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(uniqueEmail(QStringLiteral("alice")), kPassword)),
-                 QString());
+        const QString email = uniqueEmail(QStringLiteral("alice"));
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signUp(email, kPassword)), QString());
         const QString name = QStringLiteral("Alice Éloïse Martin");
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(name)), QString());
         QCOMPARE(m_accounts->currentUser()->displayName, std::optional(name));
 
         reopen();
+        QCOMPARE(m_accounts->currentUser()->displayName, std::optional(name));
+        // A fresh sign-in has it too (the emulator's answer leaves it out).
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signOut()), QString());
+        QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->signIn(email, kPassword)), QString());
         QCOMPARE(m_accounts->currentUser()->displayName, std::optional(name));
 
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->updateDisplayName(QString())), QString());

@@ -235,13 +235,17 @@ void TestFirestoreEmulator::contendingTransactions()
     await(db.set("Entreprises", "ent", ValueMap{{"userId", "u"}, {"employees", ValueList{}}}));
 
     int runs = 0;
+    int reads = 0;
     const auto append = [&](QString name) -> QCoro::Task<void> {
         const std::function<QCoro::Task<void>(Transaction &)> body = [&, name](Transaction &tx) -> QCoro::Task<void> {
-            ++runs;
+            const bool first = ++runs <= 2;
             const DocumentSnapshot doc = co_await tx.get("Entreprises", "ent");
-            // Both have read before either commits.
-            const std::chrono::milliseconds pause(300);
-            co_await QCoro::sleepFor(pause);
+            ++reads;
+            // Both have read before either commits: each first run waits
+            // for the other's read.
+            const std::chrono::milliseconds turn(2);
+            while (first && reads < 2)
+                co_await QCoro::sleepFor(turn);
             ValueList employees = doc.data.value("employees").toList();
             employees.append(ValueMap{{"name", name}});
             const ValueMap fields{{"employees", employees}};

@@ -292,6 +292,25 @@ void TestFullDiskFiles::aFailedWriteLeavesTheFileAsItWas_data()
         return o;
     }) << QString();
 
+    const auto putInTheStore = [](bool fromFile) {
+        return Write([fromFile] {
+            auto e = std::make_shared<EmbeddedData>(QStringLiteral("operator"));
+            const QString document = e->t.dir.filePath(QStringLiteral("devis.pdf"));
+            writeFile(document, kPdf);
+            Outcome o = creatingIn(e->folder->filePath(QStringLiteral("DocumentsOfficiels/p1")));
+            o.keep = e;
+            const QString key = QStringLiteral("DocumentsOfficiels/p1/1700000000000.pdf");
+            FileSizeLimit full(1);
+            o.failure = fromFile ? failureOfTask(e->storage->putFile(key, document))
+                                 : failureOfTask(e->storage->put(key, kPdf));
+            return o;
+        });
+    };
+    QTest::newRow("an object stored from its file")
+        << putInTheStore(true) << QString::fromLatin1(diskfull::kCode) + QStringLiteral(": ");
+    QTest::newRow("an object stored from its bytes")
+        << putInTheStore(false) << QString::fromLatin1(diskfull::kCode) + QStringLiteral(": ");
+
     QTest::newRow("the sites' registry, as a site is published") << Write([] {
         auto s = std::make_shared<Sites>();
         const QString registry = s->f.worker().registryFile();

@@ -1,7 +1,7 @@
 // The waits of page tests: for a dialog sheet to show, for a condition to
 // hold, for a widget to close, for a web page to draw. Each gives up after
 // its limit and says what it found, so a failing test ends instead of
-// hanging.
+// hanging. And a press of a sheet's button by its text.
 #pragma once
 
 #include "kit/dialog_sheet.h"
@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -44,6 +45,19 @@ inline DialogSheet *waitSheet(QWidget *page, const QString &name)
         return nullptr;
     seen.append(found);
     return found;
+}
+
+// Clicks the button of sheet whose text is text; false when there is none.
+inline bool pressIn(QWidget *sheet, const QString &text)
+{
+    if (!sheet)
+        return false;
+    for (QPushButton *b : sheet->findChildren<QPushButton *>())
+        if (b->text() == text) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    return false;
 }
 
 // Waits up to ms for ready; its last answer.

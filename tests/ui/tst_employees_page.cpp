@@ -145,18 +145,6 @@ QString writeImage(World &w, const QString &name)
     return path;
 }
 
-bool pressIn(DialogSheet *sheet, const QString &text)
-{
-    if (!sheet)
-        return false;
-    for (QPushButton *b : sheet->findChildren<QPushButton *>())
-        if (b->text() == text) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return true;
-        }
-    return false;
-}
-
 } // namespace
 
 class TestEmployeesPage : public QObject {

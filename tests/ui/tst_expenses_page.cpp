@@ -115,18 +115,6 @@ T *child(QObject *w, const QString &name)
 
 void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
-bool pressIn(DialogSheet *sheet, const QString &text)
-{
-    if (!sheet)
-        return false;
-    for (QPushButton *b : sheet->findChildren<QPushButton *>())
-        if (b->text() == text) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return true;
-        }
-    return false;
-}
-
 QString snackText(QWidget *page)
 {
     QStringList texts;

@@ -10,8 +10,8 @@
 #include <QOpenGLContext>
 #include <QVBoxLayout>
 
-// Qt's global share context, which Qt WebEngine needs and which Qt makes
-// at start-up only when asked before the application exists.
+// Qt's global share context, which Qt WebEngine reads when it starts and
+// which Qt makes at start-up only when asked before the application exists.
 QOpenGLContext *qt_gl_global_share_context();
 void qt_gl_set_global_share_context(QOpenGLContext *context);
 
@@ -26,19 +26,20 @@ struct Module {
     QString error;
 };
 
-// Made once, before the module is loaded: the web engine then shares its
-// textures with the window as it would with the context made at start-up.
+// Made once, before the module is loaded. The views draw in software and
+// share no texture with the window, but the web engine (Qt 6.4) still reads
+// the global share context when it starts: without one it ends the program
+// (tst_first_web_view), and without a made one its scene graph finds "no
+// suitable graphics backend". As Qt does at start-up when asked, the
+// context is shared even when it cannot be made (no OpenGL, as on the
+// offscreen platform). (The attribute Qt would set then, set now, only
+// draws a warning: the application exists already.)
 void prepareSharedGraphics()
 {
     if (qt_gl_global_share_context())
         return;
-    // As Qt does at start-up when asked: the context is shared even when it
-    // cannot be made (no OpenGL, as on the offscreen platform). The web
-    // engine then draws without the GPU, and the widgets that ask the
-    // shared context for its format find one instead of crashing.
     auto *context = new QOpenGLContext(QCoreApplication::instance());
     context->create();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qt_gl_set_global_share_context(context);
 }
 

@@ -9,6 +9,7 @@
 #include "kit/section_chrome.h"
 #include "kit/section_flows.h"
 #include "kit/spinner.h"
+#include "kit/startup_probe.h"
 #include "kit/theme.h"
 #include "kit/ui_context.h"
 #include "services/r2_service.h"
@@ -213,6 +214,8 @@ void PartnerWebsiteScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refresh();
+    // For scripts/idle-cost, which checks that its click opened this page.
+    StartupProbe::markPainted(this, "website page");
 }
 
 void PartnerWebsiteScreen::hideEvent(QHideEvent *event)

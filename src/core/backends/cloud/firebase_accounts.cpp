@@ -156,6 +156,15 @@ std::optional<QString> optionalText(const QJsonObject &json, const char *key)
 
 [[noreturn]] void raise(const Failure &failure) { throw failure; }
 
+// The account in a "lookup" answer: none when the answer names none.
+std::optional<AuthUser> accountIn(const QJsonObject &lookup)
+{
+    const QJsonObject user = lookup.value(QLatin1String("users")).toArray().at(0).toObject();
+    if (text(user, "localId").isEmpty())
+        return std::nullopt;
+    return AuthUser{text(user, "localId"), optionalText(user, "email"), optionalText(user, "displayName")};
+}
+
 // The claims of an identity token that the database's rules read: whether
 // the e-mail was proved ("email_verified") and when the session began
 // ("auth_time", which a refreshed token keeps). The token's payload is read,
@@ -261,6 +270,15 @@ QCoro::Task<FirebaseAccounts::Answer> FirebaseAccounts::callAccounts(QString met
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const QUrl url = accountsUrl(method);
     Answer answer = co_await exchange(url, kJson, payload, use);
+    co_return answer;
+}
+
+QCoro::Task<FirebaseAccounts::Answer> FirebaseAccounts::lookUp(QString idToken)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("idToken"), idToken);
+    const QString method = QStringLiteral("lookup");
+    Answer answer = co_await callAccounts(method, body, PasswordUse::Existing);
     co_return answer;
 }
 
@@ -392,17 +410,13 @@ QCoro::Task<void> FirebaseAccounts::restore()
         }
     }
     if (session) {
-        QJsonObject body;
-        body.insert(QStringLiteral("idToken"), session->tokens.idToken);
-        const QString method = QStringLiteral("lookup");
-        const Answer looked = co_await callAccounts(method, body, PasswordUse::Existing);
+        const Answer looked = co_await lookUp(session->tokens.idToken);
         failure = looked.failure;
-        const QJsonObject user = looked.json.value(QLatin1String("users")).toArray().at(0).toObject();
-        if (!failure && text(user, "localId").isEmpty())
+        const std::optional<AuthUser> account = accountIn(looked.json);
+        if (!failure && !account)
             failure = unreadable();
         if (!failure) {
-            session->user =
-                AuthUser{text(user, "localId"), optionalText(user, "email"), optionalText(user, "displayName")};
+            session->user = *account;
             readClaims(session->user, session->tokens.idToken);
         }
     }
@@ -442,9 +456,23 @@ QCoro::Task<void> FirebaseAccounts::startPasswordSession(QString method, QString
     const Answer answer = co_await callAccounts(method, body, use);
     if (answer.failure)
         raise(*answer.failure);
-    const Session session = sessionFrom(answer.json);
-    startSession(session);
+    Session session = sessionFrom(answer.json);
     const QPointer<FirebaseAccounts> self(this);
+    // The hosted service's sign-in answer carries the account's name (empty
+    // when it has none); the emulator's leaves it out: the account is read,
+    // as a restored session's is. Without an answer the session opens
+    // without its name.
+    if (method == QLatin1String("signInWithPassword") && !answer.json.contains(QLatin1String("displayName"))) {
+        const Answer looked = co_await lookUp(session.tokens.idToken);
+        if (!self)
+            co_return;
+        const std::optional<AuthUser> account = looked.failure ? std::nullopt : accountIn(looked.json);
+        if (account && account->uid == session.user.uid)
+            session.user.displayName = account->displayName;
+        else
+            qWarning().noquote() << QStringLiteral("Accounts: the signed-in account's name cannot be read now");
+    }
+    startSession(session);
     co_await m_tokens.save(session.tokens.refreshToken);
     if (self)
         Q_EMIT authStateChanged();

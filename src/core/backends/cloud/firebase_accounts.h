@@ -98,6 +98,8 @@ private:
     // its refresh token, and announces the change.
     QCoro::Task<void> startPasswordSession(QString method, QString email, QString password, PasswordUse use);
     QCoro::Task<Answer> callTokenEndpoint(QString refreshToken);
+    // The account as the service keeps it ("lookup"). Never raises.
+    QCoro::Task<Answer> lookUp(QString idToken);
     // A request made with the session's tokens: a refusal that means the
     // session is over (tokens revoked, account deleted or disabled) ends
     // it before the failure is raised.

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -81,10 +82,10 @@ QString uploadFileBeside(const QString &folder)
 
 // Gives the written file the object's name unless another writer took it
 // meanwhile (placing never replaces), and removes the written name.
-void place(QFile &written, const QString &key, const QString &path)
+void place(const QString &written, const QString &key, const QString &path)
 {
-    const PlaceOutcome placed = placeWithoutReplacing(written.fileName(), path);
-    written.remove();
+    const PlaceOutcome placed = placeWithoutReplacing(written, path);
+    QFile::remove(written);
     if (placed == PlaceOutcome::Taken)
         failTaken(key);
     if (placed == PlaceOutcome::Failed)
@@ -94,70 +95,67 @@ void place(QFile &written, const QString &key, const QString &path)
 QString makeFolderOf(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
+    bool outOfRoom = false;
+    if (!makeFolder(folder, &outOfRoom))
+        fail(outOfRoom ? diskfull::kCode : "unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
     return folder;
 }
 
-// Copies the file at source to the object's place in chunks: on the
-// store's thread.
+[[noreturn]] void failWrite(const QString &key, const FileWriter &file)
+{
+    fail(file.outOfRoom() ? diskfull::kCode : "unknown",
+         QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
+}
+
+// The bytes go through the one writer to a file of their own beside the
+// object's (on the disk once it has its name), which then takes the
+// object's name only if no other writer took it meanwhile: placing it never
+// replaces. write gets the open writer and answers false when a write
+// failed. On the store's thread.
+void store(const QString &key, const QString &path, const std::function<bool(FileWriter &)> &write)
+{
+    const QString written = uploadFileBeside(makeFolderOf(path));
+    {
+        FileWriter file(written);
+        if (!file.open() || !write(file) || !file.commit())
+            failWrite(key, file);
+    }
+    place(written, key, path);
+}
+
+// Copies the file at source to the object's place in chunks.
 void storeFromFile(const QString &key, const QString &source, const QString &path)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fail("unknown", QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-    QFile out(uploadFileBeside(makeFolderOf(path)));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, out.errorString()));
-    constexpr qint64 kChunk = 1024 * 1024;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    QString why;
-    for (;;) {
-        const qint64 got = in.read(chunk.data(), kChunk);
-        if (got < 0) {
-            why = QStringLiteral("Cannot read %1: %2").arg(source, in.errorString());
-            break;
+    store(key, path, [&](FileWriter &out) {
+        constexpr qint64 kChunk = 1024 * 1024;
+        QByteArray chunk(kChunk, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = in.read(chunk.data(), kChunk);
+            if (got < 0)
+                fail("unknown", QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+            if (got == 0)
+                return true;
+            if (!out.write(QByteArrayView(chunk.constData(), got)))
+                return false;
         }
-        if (got == 0)
-            break;
-        if (out.write(chunk.constData(), got) != got) {
-            why = QStringLiteral("Object '%1' cannot be written: %2").arg(key, out.errorString());
-            break;
-        }
-    }
-    if (why.isEmpty() && !out.flush())
-        why = QStringLiteral("Object '%1' cannot be written: %2").arg(key, out.errorString());
-    out.close();
-    if (!why.isEmpty()) {
-        out.remove();
-        fail("unknown", why);
-    }
-    place(out, key, path);
+    });
 }
 
-// Writes data to the object's place: on the store's thread.
+// Writes data to the object's place.
 void storeBytes(const QString &key, const QByteArray &data, const QString &path)
 {
-    // The bytes go to a file of their own beside the object's, which then
-    // takes the object's name only if no other writer took it meanwhile:
-    // placing it never replaces.
-    QFile file(uploadFileBeside(makeFolderOf(path)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, file.errorString()));
-    if (file.write(data) != data.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.remove();
-        fail("unknown", QStringLiteral("Object '%1' cannot be written: %2").arg(key, why));
-    }
-    file.close();
-    place(file, key, path);
+    store(key, path, [&data](FileWriter &out) { return out.write(data); });
 }
 
 // Removes the ".upload-" files left in the bucket's folder by a run that
 // stopped while writing them: those older than this store.
 void removeLeftUploads(const QString &bucketDir, const QDateTime &before)
 {
-    static const QRegularExpression name(QStringLiteral("^\\.upload-[0-9a-f]{16}$"));
+    // The writer's own temporary carries a suffix after the name.
+    static const QRegularExpression name(QStringLiteral("^\\.upload-[0-9a-f]{16}(\\.[A-Za-z0-9]{6})?$"));
     QDirIterator it(bucketDir, {kUploadPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -182,6 +180,31 @@ QString storedFile(const QString &bucketDir, const QString &key, const QString &
         fail("not-found", QStringLiteral("Object '%1' leads outside the store.").arg(key));
     }
     return file;
+}
+
+// Copies the stored object at source into the local file at path, whole
+// or not at all, in chunks: on the store's thread.
+void copyOut(const QString &bucketDir, const QString &key, const QString &source, const QString &path)
+{
+    QFile in(storedFile(bucketDir, key, source));
+    if (!in.open(QIODevice::ReadOnly))
+        fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
+    FileWriter out(path);
+    if (!out.open())
+        failDownloadWrite(out);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(256 * 1024);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
+        if (!out.write(chunk))
+            failDownloadWrite(out);
+    }
+    if (!out.commit())
+        failDownloadWrite(out);
 }
 
 void checkKey(const QString &key)
@@ -245,27 +268,9 @@ QCoro::Task<void> FolderStorage::putFile(QString key, QString path)
 
 QCoro::Task<void> FolderStorage::download(QString key, QString path)
 {
-    co_await nextTurn();
-    const QString source = storedFile(bucketDir(), key, filePath(key));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
-
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        fail("unknown", QStringLiteral("The folder %1 cannot be created.").arg(folder));
-    FileWriter out(path);
-    if (!out.open())
-        failDownloadWrite(out);
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(256 * 1024);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            fail("unknown", QStringLiteral("Object '%1' cannot be read: %2").arg(key, in.errorString()));
-        if (!out.write(chunk))
-            failDownloadWrite(out);
-    }
-    if (!out.commit())
-        failDownloadWrite(out);
+    const QString source = filePath(key);
+    std::function<void()> work = [key, source, path, bucket = bucketDir()] { copyOut(bucket, key, source, path); };
+    co_await m_worker.run<void>(std::move(work));
 }
 
 QCoro::Task<void> FolderStorage::remove(QString key)

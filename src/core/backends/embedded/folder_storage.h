@@ -3,7 +3,8 @@
 // bucket's folder, and an object whose file is a link that leads out of it
 // is neither downloaded nor opened (not-found). Failures are raised as
 // Failure with Domain::Storage.
-// An object is written to a ".upload-" file beside its place first; those
+// An object is written to a ".upload-" file beside its place first, by the
+// one writer (base/file_writer: on the disk before it is linked); those
 // that a run stopped while writing left are removed when the store is made
 // (one program uses the data folder at a time: its lock), on the store's
 // own thread, before it writes any of its own there.
@@ -22,8 +23,9 @@ public:
     QCoro::Task<void> put(QString key, QByteArray data) override;
     // Copied in chunks on the store's own thread.
     QCoro::Task<void> putFile(QString key, QString path) override;
-    // Written whole or not at all: a failed write leaves a file at path as
-    // it was (diskfull::kCode when the disk has no room).
+    // Copied in chunks on the store's own thread, written whole or not at
+    // all: a failed write leaves a file at path as it was (diskfull::kCode
+    // when the disk has no room).
     QCoro::Task<void> download(QString key, QString path) override;
     // A missing object is not an error.
     QCoro::Task<void> remove(QString key) override;
