@@ -218,11 +218,12 @@ void writeSite(const QString &sitesDir, const QString &siteId, const QByteArray 
         removeTree(old);
 }
 
-// What a killed run left in the sites' folder. A site moved aside for its
-// update and not replaced takes its place again (the newest whole copy: the
-// site as it was before the update), so that every site is served whole.
-// Gives the folders left being built or moved aside, which no longer serve.
-QStringList putSitesBack(const QString &sitesDir)
+// What a killed run left in the sites' folder. A registered site moved
+// aside for its update and not replaced takes its place again (the newest
+// whole copy: the site as it was before the update), so that every site is
+// served whole. Gives the folders left being built or moved aside, which no
+// longer serve.
+QStringList putSitesBack(const QString &sitesDir, const QStringList &registered)
 {
     const QDir dir(sitesDir);
     const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot;
@@ -230,7 +231,7 @@ QStringList putSitesBack(const QString &sitesDir)
         const qsizetype dash = name.lastIndexOf(u'-');
         const QString siteId = name.mid(5, dash - 5);
         const QString place = dir.filePath(siteId);
-        if (dash <= 5 || !siteaddress::isDomainLabel(siteId) || QFileInfo::exists(place) || QFileInfo(place).isSymLink()
+        if (dash <= 5 || !registered.contains(siteId) || QFileInfo::exists(place) || QFileInfo(place).isSymLink()
             || !QFileInfo(dir.filePath(name + QStringLiteral("/index.html"))).isFile())
             continue;
         if (QDir().rename(dir.filePath(name), place))
@@ -479,7 +480,7 @@ void LocalWebsiteWorker::recoverSites()
     // The sites first, before any is served; what no longer serves goes
     // off the window's thread, before the first site is built.
     const QString sitesDir = sitesDirectory();
-    const QStringList leftovers = putSitesBack(sitesDir);
+    const QStringList leftovers = putSitesBack(sitesDir, m_sites.keys());
     const QString dataDir = m_options.dataDir;
     m_builder.queue([sitesDir, dataDir, leftovers] {
         for (const QString &name : leftovers)
