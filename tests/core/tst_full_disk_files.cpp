@@ -368,6 +368,17 @@ void TestFullDiskFiles::aFailedWriteLeavesTheFileAsItWas_data()
         return o;
     }) << diskfull::dataText();
 
+    QTest::newRow("a password reset's message") << Write([] {
+        auto e = std::make_shared<EmbeddedData>(QStringLiteral("operator"));
+        await(e->auth->signUpWithEmailAndPassword(QStringLiteral("awa@kora.test"), QStringLiteral("secret-awa")));
+        await(e->accounts->signOut());
+        Outcome o = creatingIn(e->t.dir.filePath(QStringLiteral("outbox")));
+        o.keep = e;
+        FileSizeLimit full(1);
+        o.failure = failureOfTask(e->accounts->sendPasswordResetEmail(QStringLiteral("awa@kora.test")));
+        return o;
+    }) << diskfull::dataText();
+
     using SavePdf = std::function<QCoro::Task<QString>(QByteArray bytes, QString name)>;
     const auto savedInDownloads = [](SavePdf save) {
         return Write([save] {

@@ -447,8 +447,8 @@ private Q_SLOTS:
                  QString());
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->sendPasswordResetEmail(kAlice)), QString());
 
-        // Written just after the answer.
-        QTRY_COMPARE(QDir(outbox()).entryList(QDir::Files).size(), 2);
+        // Written before the answer.
+        QCOMPARE(QDir(outbox()).entryList(QDir::Files).size(), 2);
         const QStringList files = QDir(outbox()).entryList(QDir::Files, QDir::Name);
         for (const QString &name : files) {
             QVERIFY2(name.startsWith(QLatin1String("reset-")) && name.contains(uid)
@@ -471,16 +471,15 @@ private Q_SLOTS:
 
     // As a cloud project with e-mail enumeration protection: the same
     // answer for a known and an unknown address, the message written only
-    // for the known one, after the answer.
+    // for the known one, before the answer.
     void resetAnswersAlikeForKnownAndUnknown()
     {
         await(m_accounts->createUserApart(kAlice, kAlicePassword));
         QCOMPARE(codeOf(Failure::Domain::Auth, m_accounts->sendPasswordResetEmail(kAlice)), QString());
-        QVERIFY(!QDir(outbox()).exists() || QDir(outbox()).isEmpty()); // the answer came first
+        QCOMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
         QCOMPARE(codeOf(Failure::Domain::Auth,
                         m_accounts->sendPasswordResetEmail(QStringLiteral("nobody@example.com"))),
                  QString());
-        QTRY_COMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
         drainEvents();
         QCOMPARE(QDir(outbox()).entryList(QDir::Files).size(), 1);
     }

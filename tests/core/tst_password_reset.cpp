@@ -27,8 +27,8 @@ struct DataFolder {
         await(accounts.signUp(kEmail, QStringLiteral("ancien1")));
         await(accounts.signOut());
         await(accounts.sendPasswordResetEmail(kEmail));
-        // The message is written just after the request is answered.
-        mailed = QTest::qWaitFor([this] { return !QDir(outbox()).entryList(QDir::Files).isEmpty(); }, 2000);
+        // The message is written before the request is answered.
+        mailed = !QDir(outbox()).entryList(QDir::Files).isEmpty();
     }
     // The reset message reached the outbox.
     bool mailed = false;

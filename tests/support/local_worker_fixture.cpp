@@ -18,18 +18,28 @@ LocalWorkerFixture::LocalWorkerFixture(const InstallationSettings &extra) : m_se
     open();
 }
 
+LocalWorkerFixture::LocalWorkerFixture(const QString &folder)
+{
+    m_dir.remove(); // not used
+    m_settings.embeddedDataDir = folder;
+    m_settings.operatorEnterpriseId = QStringLiteral("operator");
+    open();
+}
+
 LocalWorkerFixture::~LocalWorkerFixture() = default;
 
 void LocalWorkerFixture::open()
 {
-    m_services = AppServices::open(m_settings, QDir(m_dir.path()).filePath(QStringLiteral("settings.ini")));
+    m_services = AppServices::open(m_settings, QDir(dataDir()).filePath(QStringLiteral("settings.ini")));
     if (auto *local = dynamic_cast<LocalAccounts *>(backends().accounts))
         local->setHashCost(LocalAccounts::HashCost::Fast);
 }
 
+void LocalWorkerFixture::close() { m_services.reset(); }
+
 void LocalWorkerFixture::reopen()
 {
-    m_services.reset();
+    close();
     open();
 }
 

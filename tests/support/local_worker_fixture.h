@@ -19,12 +19,14 @@ public:
 
     // Extra settings before the services open (a hosting domain, ...).
     explicit LocalWorkerFixture(const InstallationSettings &extra = {});
+    // On a data folder a run left (another process's): it stays.
+    explicit LocalWorkerFixture(const QString &folder);
     ~LocalWorkerFixture();
 
     Backends &backends() { return m_services->backends(); }
     AppServices &services() { return *m_services; }
     LocalWebsiteWorker &worker();
-    QString dataDir() const { return m_dir.path(); }
+    QString dataDir() const { return m_settings.embeddedDataDir; }
 
     // A login that owns a new enterprise (its profile a partner's), made
     // past the access rules; nobody signs in. Returns the enterprise id.
@@ -40,7 +42,9 @@ public:
     // The signed-in account's current identity token.
     QString token();
 
-    // Closes the services and opens them again on the same folder.
+    // Closes the services (the folder is free for another run), and opens
+    // them again on the same folder.
+    void close();
     void reopen();
 
 private:

@@ -19,6 +19,7 @@
 #include "support/event_drain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -567,18 +568,23 @@ void TestLoginPage::resetNotices_data()
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("written");
-    QTest::newRow("empty e-mail") << QString() << false << false << "Please enter your email first" << 0;
-    QTest::newRow("blanks only") << "   " << false << false << "Please enter your email first" << 0;
+    QTest::addColumn<bool>("blocked"); // the outbox cannot be made (a file holds its name)
+    QTest::newRow("empty e-mail") << QString() << false << false << "Please enter your email first" << 0 << false;
+    QTest::newRow("blanks only") << "   " << false << false << "Please enter your email first" << 0 << false;
     QTest::newRow("known, typed with blanks")
-        << "  " + kKnown + " " << false << true << "Password reset email sent!" << 1;
+        << "  " + kKnown + " " << false << true << "Password reset email sent!" << 1 << false;
     // The same notice for an address without an account; no message.
-    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << false << true << "Password reset email sent!" << 0;
+    QTest::newRow("unknown e-mail") << "nobody@brivane.test" << false << true << "Password reset email sent!" << 0
+                                    << false;
     // With no mail service the notice says where the message is, and says
     // it alike for an unknown address.
     const char *outbox = "Aucun courriel n'est envoyé par cette installation : le message de réinitialisation est "
                          "dans le dossier OUTBOX et indique comment choisir un nouveau mot de passe.";
-    QTest::newRow("known, embedded outbox") << kKnown << true << true << outbox << 1;
-    QTest::newRow("unknown, embedded outbox") << "nobody@brivane.test" << true << true << outbox << 0;
+    QTest::newRow("known, embedded outbox") << kKnown << true << true << outbox << 1 << false;
+    QTest::newRow("unknown, embedded outbox") << "nobody@brivane.test" << true << true << outbox << 0 << false;
+    // A message that cannot be written is never said to be sent.
+    QTest::newRow("known, the message not written")
+        << kKnown << true << false << "Password reset failed. Please try again." << 0 << true;
 }
 
 void TestLoginPage::resetNotices()
@@ -588,9 +594,14 @@ void TestLoginPage::resetNotices()
     QFETCH(bool, success);
     QFETCH(QString, notice);
     QFETCH(int, written);
+    QFETCH(bool, blocked);
     Fixture f;
     if (embedded)
         f.t.backends.outboxDir = f.accounts->outboxDir();
+    if (blocked) {
+        QFile file(f.accounts->outboxDir());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     notice.replace(QStringLiteral("OUTBOX"), QDir::toNativeSeparators(f.accounts->outboxDir()));
     f.addAccount(kKnown, true);
     LoginPageModel m(f.ctx);
@@ -606,8 +617,9 @@ void TestLoginPage::resetNotices()
     QCOMPARE(expected.at(0).at(0).toString(), notice);
     QVERIFY(m.passwordError().isEmpty());
     QVERIFY(!m.isBusy());
-    drainEvents(); // the message is written just after the answer
-    QTRY_COMPARE(QDir(f.accounts->outboxDir()).entryList(QDir::Files).size(), written);
+    // The message is written before the answer.
+    if (!blocked)
+        QCOMPARE(QDir(f.accounts->outboxDir()).entryList(QDir::Files).size(), written);
 }
 
 void TestLoginPage::messageSignsOutAfterFirstFrame_data()

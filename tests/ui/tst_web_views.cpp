@@ -30,6 +30,9 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <cstdio>
+#include <memory>
+
 namespace {
 
 const QByteArray kApplicationPage =
@@ -418,8 +421,10 @@ private Q_SLOTS:
         QCOMPARE(f.told, QList<bool>{false});
     }
 
-    // An application's sign-in outlives the run: a second run of the
-    // program sends the cookie the first one received.
+    // An application's sign-in outlives the run, the program quit with the
+    // application still shown: a second run sends the cookie the first one
+    // received, and the engine took apart no profile whose page still
+    // lived.
     void signInSurvivesARestart()
     {
         QTemporaryDir data;
@@ -441,12 +446,16 @@ private Q_SLOTS:
             env.insert(QStringLiteral("BV_CHILD_DATA"), data.path());
             env.insert(QStringLiteral("BV_CHILD_URL"), server.baseUrl() + path);
             child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("viewerRun")});
             QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 60000);
+            const QByteArray said = child.readAllStandardError();
+            std::fputs(said.constData(), stderr);
             QCOMPARE(child.exitCode(), 0);
+            QVERIFY2(!said.contains("WebEnginePage still not deleted"), "a profile went before its page");
         };
         runChild(QStringLiteral("/login"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(cookieSeen.isEmpty());
         runChild(QStringLiteral("/"));
         QCOMPARE(cookieSeen, QByteArrayLiteral("session=abc123"));
@@ -457,7 +466,8 @@ private Q_SLOTS:
     {
         if (!qEnvironmentVariableIsSet("BV_CHILD_DATA"))
             QSKIP("run by signInSurvivesARestart");
-        ViewerFixture f;
+        auto fixture = std::make_unique<ViewerFixture>();
+        ViewerFixture &f = *fixture;
         f.t.backends.settings.embeddedDataDir = qEnvironmentVariable("BV_CHILD_DATA");
         const QString url = qEnvironmentVariable("BV_CHILD_URL");
         auto viewer = f.open(url);
@@ -469,6 +479,12 @@ private Q_SLOTS:
         if (url.endsWith(QLatin1String("/login")))
             QTRY_VERIFY_WITH_TIMEOUT(
                 run(viewer->webView(), QStringLiteral("document.cookie")).toString().contains("session=abc123"), 20000);
+        // The program quits with the application shown: the viewer and what
+        // it stands on stay until the application ends (its own folder
+        // goes now; the profile's is the data folder's).
+        f.t.dir.remove();
+        viewer.release();
+        fixture.release();
     }
 
     void storageIsTheOwnersOnly()

@@ -1,12 +1,20 @@
 #include "base/file_writer.h"
 
+#include "base/kill_point.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -19,6 +27,34 @@ bool noRoom(int systemError)
            || systemError == EDQUOT
 #endif
         ;
+}
+
+// The name a writer's temporary takes beside target before it is renamed
+// over it.
+QString temporaryBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    // The target's name, shortened so that the whole stays a valid name.
+    QString name = info.fileName().left(64);
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+        name.chop(1);
+    const QString mark = QStringLiteral(".brivane-%1-%2.tmp")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
+    return info.absoluteDir().filePath(u'.' + name + mark);
+}
+
+// Whether the process no longer runs (this one runs).
+bool processEnded(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    if (pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
 }
 
 } // namespace
@@ -43,7 +79,7 @@ private:
     FileWriter &m_writer;
 };
 
-FileWriter::FileWriter(const QString &path) : m_path(path), m_file(path) {}
+FileWriter::FileWriter(const QString &path) : m_path(path), m_final(path) {}
 
 FileWriter::~FileWriter() { cancel(); }
 
@@ -65,6 +101,30 @@ void FileWriter::fail(int systemError, bool writing)
 
 bool FileWriter::open(std::optional<QFileDevice::Permissions> permissions)
 {
+    // The target as QSaveFile takes it: a file that may not be written and
+    // a folder are refused, a symbolic link is written through, and a
+    // replaced file keeps its permissions.
+    QFileInfo existing(m_path);
+    if (existing.exists() && !existing.isWritable()) {
+        fail(EACCES, false);
+        return false;
+    }
+    if (existing.isDir()) {
+        fail(EISDIR, false);
+        return false;
+    }
+    if (!permissions && existing.exists())
+        permissions = existing.permissions();
+    m_final = m_path;
+    if (existing.isSymLink()) {
+        int depth = 128;
+        while (--depth > 0 && existing.isSymLink())
+            existing.setFile(existing.symLinkTarget());
+        if (depth > 0)
+            m_final = existing.filePath();
+    }
+    removeWriterLeftovers(QFileInfo(m_final).absolutePath());
+    m_file.setFileName(temporaryBeside(m_final));
     errno = 0;
     if (!m_file.open(QIODevice::WriteOnly)) {
         fail(errno, false);
@@ -116,9 +176,18 @@ bool FileWriter::commit()
         return false;
     }
 #endif
+    // Named beside the target, then renamed over it.
     errno = 0;
     if (!m_file.commit()) {
         fail(errno, false);
+        return false;
+    }
+    killpoint::reach(killpoint::kFileNamed, m_final);
+    const QByteArray named = QFile::encodeName(m_file.fileName());
+    if (std::rename(named.constData(), QFile::encodeName(m_final).constData()) != 0) {
+        const int error = errno;
+        std::remove(named.constData());
+        fail(error, false);
         return false;
     }
     return true;
@@ -136,6 +205,21 @@ void FileWriter::cancel()
 bool FileWriter::writeWhole(QByteArrayView bytes, std::optional<QFileDevice::Permissions> permissions)
 {
     return open(permissions) && write(bytes) && commit();
+}
+
+void removeWriterLeftovers(const QString &folder)
+{
+    static const QRegularExpression leftover(
+        QStringLiteral("^\\..*\\.brivane-([0-9]{1,10})-[0-9a-f]{16}\\.tmp(?:\\.[A-Za-z0-9]{6})?$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QStringList{QStringLiteral(".*.brivane-*.tmp*")},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = leftover.match(name);
+        if (m.hasMatch() && processEnded(m.captured(1).toLongLong()))
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 bool makeFolder(const QString &path, bool *outOfRoom)

@@ -4,6 +4,13 @@
 // the target keeps the bytes it had. (QSaveFile::commit alone answers true
 // when the last of its buffered bytes cannot be written, and puts an empty
 // or cut file in the target's place: each step is checked here.)
+//
+// The temporary has no name while it is written where the system allows;
+// it is then named ".<target's name>.brivane-<process id>-<16 hex
+// digits>.tmp" until it is renamed over the target. A run killed between
+// the two leaves it: the next write into that folder removes it, as the
+// embedded default's start removes those of its data folder
+// (removeWriterLeftovers).
 #pragma once
 
 #include <QByteArrayView>
@@ -58,12 +65,18 @@ private:
     void fail(int systemError, bool writing);
 
     QString m_path;
-    QSaveFile m_file;
+    QString m_final;  // the target, a symbolic link followed
+    QSaveFile m_file; // on the temporary's name
     std::unique_ptr<Sink> m_sink;
     bool m_failed = false;
     bool m_outOfRoom = false;
     QString m_error;
 };
+
+// Removes from folder the temporaries that writers of processes now ended
+// left named there (a run killed between naming one and renaming it); no
+// other file is touched.
+void removeWriterLeftovers(const QString &folder);
 
 // Makes the folder with its missing parents, as QDir::mkpath does. False
 // when it cannot be made; outOfRoom then says whether the disk had no room.

@@ -11,12 +11,14 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWebEngineDownloadRequest>
 
 #include <optional>
+#include <utility>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -55,6 +57,7 @@ webview::NavigationType navigationType(QWebEnginePage::NavigationType type)
 class Page final : public QWebEnginePage {
 public:
     Page(QWebEngineProfile *profile, View *view);
+    ~Page() override;
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -74,21 +77,32 @@ public:
         m_handlers = {};
     }
 
+    // Once the page is released (the application ends), nothing more loads.
     bool load(const QUrl &address) override
     {
+        if (!m_page)
+            return false;
         m_page->load(address);
         return true;
     }
     bool reload() override
     {
+        if (!m_page)
+            return false;
         m_page->triggerAction(QWebEnginePage::Reload);
         return true;
     }
-    QUrl url() const override { return m_page->url(); }
-    void setZoomFactor(qreal factor) override { m_page->setZoomFactor(factor); }
-    qreal zoomFactor() const override { return m_page->zoomFactor(); }
+    QUrl url() const override { return m_page ? m_page->url() : QUrl(); }
+    void setZoomFactor(qreal factor) override
+    {
+        if (m_page)
+            m_page->setZoomFactor(factor);
+    }
+    qreal zoomFactor() const override { return m_page ? m_page->zoomFactor() : 1.0; }
     void runScript(const QString &source, std::function<void(const QVariant &)> done) override
     {
+        if (!m_page)
+            return;
         if (done)
             m_page->runJavaScript(source, [done](const QVariant &result) { done(result); });
         else
@@ -143,17 +157,36 @@ private:
     std::optional<Turn> m_lastTurn;
     QString m_documentScript;
     QWebEngineView *m_view = nullptr;
-    Page *m_page = nullptr;
+    QPointer<Page> m_page; // released before the application ends
     QUrl m_accepted;
 };
+
+// The pages and the profiles made, by storage folder for the profiles.
+QSet<Page *> g_pages;
+QHash<QString, QWebEngineProfile *> g_profiles;
+
+// Releases the pages, then the profiles made, while the engine still runs:
+// a profile released only with the application object would be taken
+// apart after the engine stopped, and what it keeps on disk (a sign-in's
+// cookies set just before quitting) might never be written.
+void releaseProfiles()
+{
+    const QSet<Page *> pages = std::exchange(g_pages, {});
+    for (Page *page : pages)
+        delete page;
+    const QHash<QString, QWebEngineProfile *> profiles = std::exchange(g_profiles, {});
+    for (QWebEngineProfile *profile : profiles) {
+        if (profile != QWebEngineProfile::defaultProfile())
+            delete profile;
+    }
+}
 
 // One profile per storage folder for the whole run (the engine refuses two
 // profiles on one folder); none: the engine's default profile, which keeps
 // nothing on disk. Downloads never start: their address goes to the host.
 QWebEngineProfile *profileFor(const QString &folder)
 {
-    static QHash<QString, QWebEngineProfile *> profiles;
-    if (QWebEngineProfile *known = profiles.value(folder))
+    if (QWebEngineProfile *known = g_profiles.value(folder))
         return known;
     QWebEngineProfile *profile = nullptr;
     if (folder.isEmpty()) {
@@ -165,6 +198,15 @@ QWebEngineProfile *profileFor(const QString &folder)
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(folder + QStringLiteral("/cache"));
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+        // At the end of the event loop, or, where none ends (a test's
+        // run), as the application object goes: before the engine's own
+        // end, added earlier and so run later.
+        static const bool released = [] {
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &releaseProfiles);
+            qAddPostRoutine(&releaseProfiles);
+            return true;
+        }();
+        Q_UNUSED(released);
     }
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest *request) {
         const QUrl url = request->url();
@@ -173,11 +215,16 @@ QWebEngineProfile *profileFor(const QString &folder)
             if (auto *view = dynamic_cast<View *>(page->parent()))
                 call(view->handlers().download, url);
     });
-    profiles.insert(folder, profile);
+    g_profiles.insert(folder, profile);
     return profile;
 }
 
-Page::Page(QWebEngineProfile *profile, View *view) : QWebEnginePage(profile, view), m_view(view) {}
+Page::Page(QWebEngineProfile *profile, View *view) : QWebEnginePage(profile, view), m_view(view)
+{
+    g_pages.insert(this);
+}
+
+Page::~Page() { g_pages.remove(this); }
 
 bool Page::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
@@ -290,6 +337,8 @@ void View::passOnLastTurn()
 
 void View::installScript()
 {
+    if (!m_page)
+        return;
     QWebEngineScriptCollection &scripts = m_page->scripts();
     const QString name = QStringLiteral("bv-document-script");
     for (const QWebEngineScript &old : scripts.find(name))

@@ -400,17 +400,19 @@ QCoro::Task<void> LocalAccounts::sendPasswordResetEmail(QString email)
         failInvalidEmail();
     const std::function<std::optional<Account>()> lookup = [this, normalized] { return accountByEmail(normalized); };
     const auto account = co_await onStore(lookup);
-    // The message is written after the answer, so that a known and an
-    // unknown address take the same time; a failure to write it is logged.
+    // The message is in the outbox before the reset answers: a reset whose
+    // message cannot be written fails (on a full disk, with the disk-full
+    // words). An unknown address answers as a known one whose message was
+    // written.
     if (account) {
-        QTimer::singleShot(0, this, [this, account = *account] {
-            try {
-                const QString path = writeResetMessage(account);
-                qInfo().noquote() << "Accounts: password reset message written to" << QDir::toNativeSeparators(path);
-            } catch (const Failure &e) {
-                qWarning().noquote() << "Accounts: the password reset message cannot be written:" << e.message();
-            }
-        });
+        const std::function<QString()> write = [this, found = *account] { return writeResetMessage(found); };
+        try {
+            const QString path = co_await onStore(write);
+            qInfo().noquote() << "Accounts: password reset message written to" << QDir::toNativeSeparators(path);
+        } catch (const Failure &e) {
+            qWarning().noquote() << "Accounts: the password reset message cannot be written:" << e.message();
+            throw;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/failure.h"
 #include "base/file_writer.h"
+#include "base/kill_point.h"
 #include "base/value_codec.h"
 #include "records/collections.h"
 #include "rules/access_policy.h"
@@ -204,6 +205,9 @@ void writeSite(const QString &sitesDir, const QString &siteId, const QByteArray 
         old = QDir(sitesDir).filePath(QStringLiteral(".old-") + siteId + u'-' + randomSuffix());
         if (!QDir().rename(place, old))
             fail(QStringLiteral("remplacement"));
+        // Killed here, the run leaves the site aside: the next start puts
+        // it back (recoverSites).
+        killpoint::reach(killpoint::kSiteMovedAside, siteId);
     }
     if (!QDir().rename(building, place)) {
         if (!old.isEmpty())
@@ -212,6 +216,29 @@ void writeSite(const QString &sitesDir, const QString &siteId, const QByteArray 
     }
     if (!old.isEmpty())
         removeTree(old);
+}
+
+// What a killed run left in the sites' folder. A registered site moved
+// aside for its update and not replaced takes its place again (the newest
+// whole copy: the site as it was before the update), so that every site is
+// served whole. Gives the folders left being built or moved aside, which no
+// longer serve.
+QStringList putSitesBack(const QString &sitesDir, const QStringList &registered)
+{
+    const QDir dir(sitesDir);
+    const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot;
+    for (const QString &name : dir.entryList(QStringList{QStringLiteral(".old-*")}, folders, QDir::Time)) {
+        const qsizetype dash = name.lastIndexOf(u'-');
+        const QString siteId = name.mid(5, dash - 5);
+        const QString place = dir.filePath(siteId);
+        if (dash <= 5 || !registered.contains(siteId) || QFileInfo::exists(place) || QFileInfo(place).isSymLink()
+            || !QFileInfo(dir.filePath(name + QStringLiteral("/index.html"))).isFile())
+            continue;
+        if (QDir().rename(dir.filePath(name), place))
+            qInfo().noquote() << "Local website worker: the site" << siteId << "put back as it was before its update";
+    }
+    return dir.entryList(QStringList{QStringLiteral(".build-*"), QStringLiteral(".old-*")},
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 ValueMap domainStatus(const QString &domain)
@@ -375,7 +402,10 @@ bool LocalWebsiteWorker::start()
 {
     if (m_server && m_server->isListening())
         return true;
-    loadRegistry();
+    if (!m_registryLoaded) {
+        loadRegistry();
+        recoverSites();
+    }
     if (!m_server) {
         // The network module comes with the first site served.
         const network::Module *net = network::module();
@@ -444,6 +474,20 @@ void LocalWebsiteWorker::keepPort(quint16 port)
 }
 
 // ------------------------------------------------------------- registry
+
+void LocalWebsiteWorker::recoverSites()
+{
+    // The sites first, before any is served; what no longer serves goes
+    // off the window's thread, before the first site is built.
+    const QString sitesDir = sitesDirectory();
+    const QStringList leftovers = putSitesBack(sitesDir, m_sites.keys());
+    const QString dataDir = m_options.dataDir;
+    m_builder.queue([sitesDir, dataDir, leftovers] {
+        for (const QString &name : leftovers)
+            removeTree(QDir(sitesDir).filePath(name));
+        removeWriterLeftovers(dataDir);
+    });
+}
 
 void LocalWebsiteWorker::loadRegistry()
 {

@@ -137,6 +137,10 @@ private:
     QCoro::Task<QByteArray> copyablePicture(QString address);
     QCoro::Task<void> saveRegistry();
     void loadRegistry();
+    // Once per run, before the first site is served: puts back a site that
+    // a killed update left aside, and removes what killed builds, updates
+    // and writes left in the data folder.
+    void recoverSites();
 
     std::optional<Site> siteOf(const QString &enterpriseId) const;
     QString hostingDomain() const;

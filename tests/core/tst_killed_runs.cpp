@@ -1,0 +1,248 @@
+// What a run killed in the middle of a write leaves, and what the next run
+// makes of it: a site is served whole, the old or the new, the program's
+// own leftovers go and a user's files stay, and a password reset that
+// answered has its message. Each run to be killed is this program again,
+// in a child process that ends itself (SIGKILL) at a point between two
+// steps of the write, as a kill from outside landing there would.
+#include "backends/embedded/embedded_store.h"
+#include "backends/embedded/local_accounts.h"
+#include "backends/http_client.h"
+#include "base/file_writer.h"
+#include "base/kill_point.h"
+#include "base/value_codec.h"
+#include "records/collections.h"
+#include "support/local_worker_fixture.h"
+#include "support/test_backends.h"
+#include "support/worker_requests.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+const char *const kKilledRun = "--killed-run";
+const QString kOwner = QStringLiteral("awa@mode.test");
+const QString kSite = QStringLiteral("brivane-awa");
+// Where the child ends once its reset answered.
+const char *const kAnswered = "answered";
+
+// The point the child ends at, and the end of the name of the file or site
+// it is reached for there.
+const char *g_point = "";
+QString g_subject;
+
+void killAt(const char *point, const QString &subject)
+{
+    if (std::strcmp(point, g_point) == 0 && (g_subject.isEmpty() || subject.endsWith(g_subject)))
+        std::raise(SIGKILL);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The error the worker answered, or empty for a success.
+QString post(LocalWorkerFixture &f, const QString &path, const ValueMap &body)
+{
+    HttpClient http;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(f.backends().websiteWorkerBaseUrl() + path);
+    request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + f.token().toUtf8()));
+    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    request.body = codec::toJson(Value(body)).toUtf8();
+    const HttpResponse r = await(http.send(request));
+    return r.status == 200 ? QString() : QString::fromUtf8(r.body);
+}
+
+LocalAccounts::HashCost fast() { return LocalAccounts::HashCost::Fast; }
+
+QString outboxOf(const QString &folder) { return QDir(folder).filePath(QStringLiteral("outbox")); }
+
+// The child's run: the write asked for, ended at the point. Not ended
+// there, it exits normally.
+int runToBeKilled(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(2);
+    static const QByteArray point = args.value(0).toUtf8();
+    g_point = point.constData();
+    g_subject = args.value(1);
+    killpoint::setHandler(&killAt);
+    const QString what = args.value(2);
+    try {
+        if (what == QLatin1String("update-site")) {
+            LocalWorkerFixture f(args.value(3));
+            f.signIn(kOwner);
+            post(f, QStringLiteral("/update-site"), ValueMap{{"enterpriseId", args.value(4)}});
+        } else if (what == QLatin1String("write")) {
+            FileWriter(args.value(3)).writeWhole("les nouveaux octets, entiers");
+        } else if (what == QLatin1String("reset")) {
+            EmbeddedStore store(EmbeddedStore::defaultPath(args.value(3)));
+            LocalAccounts accounts(store, outboxOf(args.value(3)));
+            accounts.setHashCost(fast());
+            await(accounts.sendPasswordResetEmail(kOwner));
+            // The page now says that the message was sent.
+            killAt(kAnswered, QString());
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << errorText(e);
+    }
+    return 0;
+}
+
+// Runs the child to its end; true when it was killed.
+bool killedRun(const QString &point, const QString &subject, const QStringList &what)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QString::fromLatin1(kKilledRun), point, subject} + what);
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return false;
+    }
+    return child.exitStatus() == QProcess::CrashExit;
+}
+
+// The writers' named temporaries in folder.
+QStringList writerTemporaries(const QString &folder)
+{
+    static const QRegularExpression named(QStringLiteral("^\\..*\\.brivane-[0-9]+-[0-9a-f]{16}\\.tmp$"));
+    return entries(folder).filter(named);
+}
+
+} // namespace
+
+class TestKilledRuns : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void siteUpdateKilled_data();
+    void siteUpdateKilled();
+    void writeKilledInAUsersFolder();
+    void resetAnsweredHasItsMessage();
+};
+
+void TestKilledRuns::siteUpdateKilled_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("served"); // the slogan of the site served after it
+    QTest::newRow("while the new site's page is written")
+        << killpoint::kFileNamed << "index.html" << QStringLiteral("Première version");
+    QTest::newRow("between moving the old site aside and putting the new one in its place")
+        << killpoint::kSiteMovedAside << kSite << QStringLiteral("Première version");
+    QTest::newRow("while the registry is written, the new site in place")
+        << killpoint::kFileNamed << "website-registry.json" << QStringLiteral("Seconde version");
+}
+
+void TestKilledRuns::siteUpdateKilled()
+{
+    QFETCH(QString, point);
+    QFETCH(QString, subject);
+    QFETCH(QString, served);
+    LocalWorkerFixture f;
+    const QString awa = f.addEnterprise(kOwner, QStringLiteral("Boutique Awa Mode"),
+                                        ValueMap{{"slogan", QStringLiteral("Première version")}});
+    f.signIn(kOwner);
+    QCOMPARE(post(f, QStringLiteral("/deploy-test"), ValueMap{{"enterpriseId", awa}, {"siteId", kSite}}), QString());
+    ValueMap changed = f.peek(kEnterprises, awa);
+    changed.insert(QStringLiteral("slogan"), QStringLiteral("Seconde version"));
+    f.seed(kEnterprises, awa, changed);
+    const QByteArray registry = readFile(f.worker().registryFile());
+    const QString sites = f.worker().sitesDirectory();
+    f.close();
+
+    QVERIFY(killedRun(point, subject, QStringList{QStringLiteral("update-site"), f.dataDir(), awa}));
+
+    // The next start serves the site whole and removes what the kill left.
+    f.reopen();
+    const quint16 port = QUrl(f.backends().websiteWorkerBaseUrl()).port();
+    const worker_requests::RawReply page = worker_requests::raw(port, worker_requests::get(kSite, port));
+    QCOMPARE(page.status, 200);
+    QVERIFY2(QString::fromUtf8(page.body).contains(served), page.body.left(200).constData());
+    QTRY_COMPARE(entries(sites), QStringList{kSite});
+    QTRY_COMPARE(writerTemporaries(f.dataDir()), QStringList());
+    QCOMPARE(readFile(f.worker().registryFile()), registry);
+}
+
+// A user's folder (Téléchargements): the next write into it removes the
+// temporary a killed write left there, and nothing else.
+void TestKilledRuns::writeKilledInAUsersFolder()
+{
+    QTemporaryDir downloads;
+    const QString target = downloads.filePath(QStringLiteral("rapport.pdf"));
+    QVERIFY(writeFile(target, "les anciens octets"));
+    const QString running = QStringLiteral(".facture.pdf.brivane-%1-0123456789abcdef.tmp")
+                                .arg(QCoreApplication::applicationPid()); // a write of this process, under way
+    QStringList kept{QStringLiteral("rapport.pdf"),
+                     QStringLiteral("rapport.pdf.backup"),
+                     QStringLiteral("rapport.pdf.IdRWfL"),
+                     QStringLiteral(".rapport.pdf.brivane-notes.tmp"),
+                     QStringLiteral(".rapport.pdf.brivane-12-0123456789abcdef.tmp.txt"),
+                     running};
+    for (const QString &name : kept.mid(1))
+        QVERIFY(writeFile(downloads.filePath(name), "à l'utilisateur"));
+
+    QVERIFY(killedRun(QString::fromLatin1(killpoint::kFileNamed), QStringLiteral("rapport.pdf"),
+                      QStringList{QStringLiteral("write"), target}));
+    QCOMPARE(readFile(target), QByteArray("les anciens octets"));
+    const QStringList left = writerTemporaries(downloads.path()).filter(QStringLiteral(".rapport.pdf."));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(readFile(downloads.filePath(left.first())), QByteArray("les nouveaux octets, entiers"));
+
+    FileWriter next(downloads.filePath(QStringLiteral("facture.pdf")));
+    QVERIFY(next.writeWhole("une facture"));
+    kept << QStringLiteral("facture.pdf");
+    kept.sort();
+    QCOMPARE(entries(downloads.path()), kept);
+}
+
+// A reset that answered has its message in the outbox, killed at once.
+void TestKilledRuns::resetAnsweredHasItsMessage()
+{
+    QTemporaryDir data(dataFolderTemplate());
+    {
+        EmbeddedStore store(EmbeddedStore::defaultPath(data.path()));
+        LocalAccounts accounts(store, outboxOf(data.path()));
+        accounts.setHashCost(fast());
+        await(accounts.signUp(kOwner, QStringLiteral("ancien1")));
+        await(accounts.signOut());
+    }
+    QVERIFY(killedRun(QString::fromLatin1(kAnswered), QString(), QStringList{QStringLiteral("reset"), data.path()}));
+    const QStringList messages = QDir(outboxOf(data.path())).entryList(QDir::Files);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(readFile(QDir(outboxOf(data.path())).filePath(messages.first())).contains("--reset-password"));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], kKilledRun) == 0)
+        return runToBeKilled(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestKilledRuns test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_killed_runs.moc"
