@@ -2,14 +2,16 @@
 // the pages whose figures must fit the window, at each window size: the
 // dashboard ("Ce mois" with its period list open, "Cette année"), the
 // distributions page, the profile, the employees (the first one opened on
-// eight documents), the expenses (the figures band, then the custom range
-// with an end before its start) and the sign-out question; then every other
-// section of the sidebar and, signed out, the sign-in page. Run under
+// eight documents, then the form with the focus in a field), the expenses
+// (the figures band, then the custom range with an end before its start)
+// and the sign-out question (then with the focus on its button); then every
+// other section of the sidebar and, signed out, the sign-in page. Run under
 // xvfb-run.
 //   layout_shots <data folder> <e-mail> <password> <output folder>
 // The sizes come from SHOT_SIZES ("1280x800,1600x1000" when unset).
 #include "dashboard/dashboard_page.h"
 #include "dashboard/dashboard_visuals.h"
+#include "employees/employee_form.h"
 #include "employees/employees_page.h"
 #include "finances/custom_range_dialog.h"
 #include "finances/finances_page.h"
@@ -21,6 +23,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -145,6 +149,21 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
                 shots::shoot(window, out, size + QStringLiteral("-employes-documents"));
                 row->setExpanded(false);
             }
+            // The form with the focus in its second field, typed in.
+            QCoro::Task<bool> form = runEmployeeForm(employees, employees->model(), std::nullopt, {});
+            const QString formName = QStringLiteral("employeeForm");
+            co_await shots::waitForSheet(window, formName);
+            for (DialogSheet *sheet : window->findChildren<DialogSheet *>(formName)) {
+                if (auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("formPosition"))) {
+                    field->setFocus(Qt::TabFocusReason);
+                    field->setText(QStringLiteral("Comptable"));
+                }
+            }
+            co_await pause(500);
+            shots::shoot(window, out, size + QStringLiteral("-employe-formulaire-focus"));
+            for (DialogSheet *sheet : window->findChildren<DialogSheet *>(formName))
+                sheet->done(0);
+            co_await std::move(form);
         }
 
         const QString billingSection = QStringLiteral("billing");
@@ -169,6 +188,12 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         co_await shots::waitForSheet(window, sheetName);
         co_await pause(500);
         shots::shoot(window, out, size + QStringLiteral("-deconnexion"));
+        // The keyboard's focus on "Se déconnecter".
+        for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("logoutDialog")))
+            if (auto *confirm = sheet->findChild<QPushButton *>(QStringLiteral("confirmLogout")))
+                confirm->setFocus(Qt::TabFocusReason);
+        co_await pause(300);
+        shots::shoot(window, out, size + QStringLiteral("-deconnexion-focus"));
         for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("logoutDialog")))
             sheet->done(0);
         co_await std::move(leaving);

@@ -14,8 +14,11 @@
 #include "support/test_backends.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QProcess>
 #include <QScrollArea>
@@ -34,7 +37,7 @@ namespace {
 
 const QByteArray kApplicationPage =
     "<!doctype html><html><head><title>CRM</title></head><body>\n"
-    "<h1>CRM</h1>\n"
+    "<h1 id=\"title\">CRM</h1>\n"
     "<iframe src=\"http://localhost:PORT/frame\"></iframe>\n"
     "<a id=\"blank\" href=\"/new-window\" target=\"_blank\">Nouvelle fenêtre</a>\n"
     "<a id=\"inside\" href=\"/second\">Suite</a>\n"
@@ -263,6 +266,83 @@ private Q_SLOTS:
         QCOMPARE(run(view, QStringLiteral("window.lastOpen")).toString(), QStringLiteral("null"));
         QCOMPARE(f.opened.last(), QUrl(QStringLiteral("https://docs.example/second")));
         QCOMPARE(f.requestsFor(QStringLiteral("/frame")), 0);
+    }
+
+    // A right click in the view opens a menu in French of what can be done
+    // there, and each entry does what it says: no engine's English menu, no
+    // saving of the page or view of its source.
+    void menuHoldsWhatWorksInFrench()
+    {
+        ViewerFixture f;
+        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/"));
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::WebView, 20000);
+        webview::Controller *view = viewer->webView();
+        QVERIFY(waitDrawn(view));
+        const QStringList french{
+            "Copier",    "Couper",  "Coller",    "Tout sélectionner", "Annuler", "Rétablir", "Copier l'adresse du lien",
+            "Précédent", "Suivant", "Actualiser"};
+        // The entries of the menu a right click on the element opens; the
+        // menu stays open for the caller to choose from.
+        QMenu *menu = nullptr;
+        const auto menuOn = [&](const QString &id) {
+            menu = nullptr;
+            const QVariantList box =
+                run(view, QStringLiteral("(function(){ const r = document.getElementById('%1').getBoundingClientRect();"
+                                         " return [r.left + 4, r.top + r.height / 2]; })()")
+                              .arg(id))
+                    .toList();
+            const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
+            QTest::mouseClick(inputSurface(view), Qt::RightButton, Qt::NoModifier, at);
+            QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 10000);
+            QStringList entries;
+            if (menu)
+                for (QAction *a : menu->actions())
+                    if (!a->isSeparator())
+                        entries << a->text();
+            return entries;
+        };
+        const auto choose = [&](const QString &entry) {
+            for (QAction *a : menu->actions())
+                if (a->text() == entry)
+                    a->trigger();
+            menu->close();
+        };
+        // Shown again once a load has ended, its title named for the clicks.
+        const auto shownAgain = [&] {
+            return QTest::qWaitFor([&] { return viewer->currentView() == view; }, 20000) && waitDrawn(view)
+                   && run(view, QStringLiteral("document.querySelector('h1').id = 'title'; true")).toBool();
+        };
+
+        QCOMPARE(menuOn(QStringLiteral("title")), QStringList{QStringLiteral("Actualiser")});
+        const int loads = f.requestsFor(QStringLiteral("/"));
+        choose(QStringLiteral("Actualiser"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsFor(QStringLiteral("/")), loads + 1, 20000);
+        QVERIFY(shownAgain());
+
+        // A selection: "Copier" copies it.
+        run(view, QStringLiteral("getSelection().selectAllChildren(document.getElementById('title')); true"));
+        QCOMPARE(menuOn(QStringLiteral("title")), (QStringList{"Copier", "Actualiser"}));
+        QGuiApplication::clipboard()->clear();
+        choose(QStringLiteral("Copier"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("CRM"));
+
+        // A link: its address; a page behind: the way back.
+        run(view, QStringLiteral("getSelection().removeAllRanges(); true"));
+        const QStringList onLink = menuOn(QStringLiteral("inside"));
+        QCOMPARE(onLink, (QStringList{"Copier l'adresse du lien", "Actualiser"}));
+        choose(QStringLiteral("Copier l'adresse du lien"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), f.server.baseUrl() + QStringLiteral("/second"));
+        run(view, QStringLiteral("document.getElementById('inside').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/second"), 20000);
+        QVERIFY(shownAgain());
+        QCOMPARE(menuOn(QStringLiteral("title")), (QStringList{"Précédent", "Actualiser"}));
+        choose(QStringLiteral("Précédent"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/"), 20000);
+        QVERIFY(shownAgain());
+        QCOMPARE(menuOn(QStringLiteral("title")), (QStringList{"Suivant", "Actualiser"}));
+        for (const QString &entry : menuOn(QStringLiteral("title")))
+            QVERIFY2(french.contains(entry), qPrintable(entry));
+        menu->close();
     }
 
     void openAtLoadIsCaught()

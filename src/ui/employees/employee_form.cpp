@@ -32,10 +32,12 @@ void showChoice(QPushButton *b, const QString &icon, const QString &text, bool h
     const QColor color = highlighted ? theme::kAccent : theme::kMutedText;
     b->setIcon(theme::icon(icon, 20, color));
     b->setText(text);
-    b->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { text-align: left; background: white; border: 1px solid %1; padding: 12px; color: %2; }")
-            .arg(highlighted ? theme::kAccent.name() : theme::hex(theme::kBorder), color.name()));
+    // The focus as a field shows it: a green border 2 px wide.
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; "
+                                    "padding: 12px; color: %2; outline: none; }"
+                                    "QPushButton:focus { border: 2px solid %3; padding: 11px; }")
+                         .arg(highlighted ? theme::kAccent.name() : theme::hex(theme::kBorder), color.name(),
+                              theme::kAccent.name()));
 }
 
 } // namespace

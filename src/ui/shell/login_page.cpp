@@ -137,8 +137,11 @@ QWidget *LoginPage::buildCard(QWidget *host)
                        "#fieldBox QPushButton { border: none; background: transparent; }"
                        "QPushButton#link { border: none; background: transparent; color: %2; padding: 2px 0; }"
                        "QPushButton#link:hover { color: %5; text-decoration: underline; }"
+                       "QPushButton#link:focus { text-decoration: underline; }"
                        "QPushButton#link:disabled { color: %6; }"
-                       "QPushButton#submitButton { background: %2; color: white; border: none; border-radius: 12px; }"
+                       "QPushButton#submitButton { background: %2; color: white; border: none; border-radius: 12px;"
+                       " outline: none; }"
+                       "QPushButton#submitButton:focus { border: 2px solid %4; }"
                        "QPushButton#submitButton:hover { background: %5; }"
                        "QPushButton#submitButton:pressed { background: %7; }"
                        "QPushButton#submitButton:disabled { background: %2; }")

@@ -8,12 +8,14 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineDownloadRequest>
 
 #include <optional>
@@ -119,12 +121,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showMenu(const QPoint &at);
     void installScript();
     void onLoading(const QWebEngineLoadingInfo &info);
     void onUrlChanged(const QUrl &url);
 
     webview::Handlers m_handlers;
     QString m_channelName;
+    QString m_menuStyle;
     QString m_marker;
     QString m_wheelMarker;
     QString m_navigationMarker;
@@ -213,7 +217,7 @@ void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const Q
 }
 
 View::View(const webview::Options &options, const webview::Handlers &handlers)
-    : m_handlers(handlers), m_channelName(options.channelName)
+    : m_handlers(handlers), m_channelName(options.channelName), m_menuStyle(options.menuStyle)
 {
     if (!m_channelName.isEmpty())
         m_marker = QStringLiteral("bv-channel-%1:").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
@@ -252,7 +256,55 @@ View::View(const webview::Options &options, const webview::Handlers &handlers)
     for (QShortcut *s : {zoomIn, zoomOut, zoomReset})
         s->setContext(Qt::WidgetWithChildrenShortcut);
 
+    // The engine's own menu is English and offers what the view does not
+    // do (saving the page, its source, new windows): the view's menu holds
+    // what works here, in French.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &View::showMenu);
+
     installScript();
+}
+
+void View::showMenu(const QPoint &at)
+{
+    const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
+    if (!request)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("webViewMenu"));
+    menu->setStyleSheet(m_menuStyle);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [this, menu](const QString &text, QWebEnginePage::WebAction action) {
+        QAction *item = menu->addAction(text);
+        connect(item, &QAction::triggered, m_page, [page = m_page, action] { page->triggerAction(action); });
+    };
+    const auto edit = request->editFlags();
+    if (request->isContentEditable()) {
+        if (edit & QWebEngineContextMenuRequest::CanUndo)
+            add(QStringLiteral("Annuler"), QWebEnginePage::Undo);
+        if (edit & QWebEngineContextMenuRequest::CanRedo)
+            add(QStringLiteral("Rétablir"), QWebEnginePage::Redo);
+        if (edit & QWebEngineContextMenuRequest::CanCut)
+            add(QStringLiteral("Couper"), QWebEnginePage::Cut);
+        if (edit & QWebEngineContextMenuRequest::CanCopy)
+            add(QStringLiteral("Copier"), QWebEnginePage::Copy);
+        if (edit & QWebEngineContextMenuRequest::CanPaste)
+            add(QStringLiteral("Coller"), QWebEnginePage::Paste);
+        if (edit & QWebEngineContextMenuRequest::CanSelectAll)
+            add(QStringLiteral("Tout sélectionner"), QWebEnginePage::SelectAll);
+    } else if (!request->selectedText().isEmpty()) {
+        add(QStringLiteral("Copier"), QWebEnginePage::Copy);
+    }
+    if (request->linkUrl().isValid())
+        add(QStringLiteral("Copier l'adresse du lien"), QWebEnginePage::CopyLinkToClipboard);
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    if (m_page->history()->canGoBack())
+        add(QStringLiteral("Précédent"), QWebEnginePage::Back);
+    if (m_page->history()->canGoForward())
+        add(QStringLiteral("Suivant"), QWebEnginePage::Forward);
+    add(QStringLiteral("Actualiser"), QWebEnginePage::Reload);
+    menu->popup(m_view->mapToGlobal(at));
 }
 
 bool View::eventFilter(QObject *watched, QEvent *event)
