@@ -690,18 +690,25 @@ void TestKitWidgets::focusedButtonShowsARing_data()
     QTest::newRow("danger") << int(DialogSheet::ButtonStyle::Danger) << theme::kText;
     QTest::newRow("secondaire") << int(DialogSheet::ButtonStyle::Secondary) << theme::kAccent;
     QTest::newRow("contour") << int(DialogSheet::ButtonStyle::Outlined) << theme::kAccent;
+    QTest::newRow("action d'une section") << -1 << theme::kText;
 }
 
 // The keyboard's focus shows on a button as a ring 2 px wide all round its
-// edge, and the button keeps its size.
+// edge, and the button keeps its size; a click's focus shows none.
 void TestKitWidgets::focusedButtonShowsARing()
 {
     QFETCH(int, style);
     QFETCH(QColor, ring);
     QWidget host;
     auto *other = new QPushButton(QStringLiteral("Avant"), &host);
-    auto *button = new QPushButton(QStringLiteral("Enregistrer"), &host);
-    styleButton(button, DialogSheet::ButtonStyle(style));
+    QPushButton *button = nullptr;
+    if (style < 0) {
+        button = section::actionButton(QStringLiteral("add"), QStringLiteral("Ajouter"), theme::kAccent);
+        button->setParent(&host);
+    } else {
+        button = new QPushButton(QStringLiteral("Enregistrer"), &host);
+        styleButton(button, DialogSheet::ButtonStyle(style));
+    }
     button->move(10, 40);
     button->resize(button->sizeHint());
     host.resize(240, 120);
@@ -723,6 +730,12 @@ void TestKitWidgets::focusedButtonShowsARing()
     for (const QColor &c : edges())
         QVERIFY2(c == ring, qPrintable(c.name()));
     QCOMPARE(button->sizeHint(), atRest);
+    // The focus a click gives draws no ring, as a browser's.
+    other->setFocus(Qt::MouseFocusReason);
+    button->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    for (const QColor &c : edges())
+        QVERIFY2(c != ring, qPrintable(c.name()));
 }
 
 void TestKitWidgets::shortSheetsShowWhole_data()

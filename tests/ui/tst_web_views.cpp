@@ -293,9 +293,10 @@ private Q_SLOTS:
                     .toList();
             const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
             QTest::mouseClick(inputSurface(view), Qt::RightButton, Qt::NoModifier, at);
-            QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 10000);
+            const bool opened = QTest::qWaitFor(
+                [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 10000);
             QStringList entries;
-            if (menu)
+            if (opened)
                 for (QAction *a : menu->actions())
                     if (!a->isSeparator())
                         entries << a->text();

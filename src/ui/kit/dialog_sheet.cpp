@@ -1,6 +1,7 @@
 #include "kit/dialog_sheet.h"
 
 #include "kit/choice_box.h"
+#include "kit/keyboard_focus.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -140,12 +141,14 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
     // Its %2 is the disabled button's background.
     const QString disabled =
         QStringLiteral(" QPushButton:disabled { color: %1; background: %2; }").arg(theme::hex(theme::kSlate400));
-    // The focus shows as a 2 px ring inside the button's edge (its padding
-    // 2 px less, so that nothing moves), in place of the style's faint
-    // dotted frame: dark on the filled colours, green on the light ones.
+    // The keyboard's focus shows as a 2 px ring inside the button's edge
+    // (its padding 2 px less, so that nothing moves), in place of the
+    // style's faint dotted frame: dark on the filled colours, green on the
+    // light ones.
+    theme::markKeyboardFocus(button);
     const auto focus = [](const QColor &ring, const char *padding) {
-        return QStringLiteral(
-                   " QPushButton { outline: none; } QPushButton:focus { border: 2px solid %1; padding: %2; }")
+        return QStringLiteral(" QPushButton { outline: none; } QPushButton[keyFocus=\"true\"] { border: 2px solid %1;"
+                              " padding: %2; }")
             .arg(theme::hex(ring), QLatin1String(padding));
     };
     switch (style) {
