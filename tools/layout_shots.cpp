@@ -5,8 +5,8 @@
 // eight documents, then the form with the focus in a field), the expenses
 // (the figures band, then the custom range with an end before its start)
 // and the sign-out question (then with the focus on its button); then every
-// other section of the sidebar and, signed out, the sign-in page. Run under
-// xvfb-run.
+// other section of the sidebar (with the question of a report's deletion)
+// and, signed out, the sign-in page. Run under xvfb-run.
 //   layout_shots <data folder> <e-mail> <password> <output folder>
 // The sizes come from SHOT_SIZES ("1280x800,1600x1000" when unset).
 #include "dashboard/dashboard_page.h"
@@ -18,6 +18,7 @@
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "profile/profile_page.h"
+#include "reports/reports_page.h"
 #include "shell/home_page.h"
 #include "tour_support.h"
 
@@ -206,6 +207,18 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             shots::restPointer(window);
             co_await pause(2500);
             shots::shoot(window, out, size + u'-' + QString::fromLatin1(id));
+            // A short confirmation: the deletion of a report.
+            auto *reports = QByteArray(id) == "reports" ? home->findChild<ReportsPage *>() : nullptr;
+            if (reports && !reports->model().reports().isEmpty()) {
+                QCoro::Task<void> asking = reports->deleteReport(reports->model().reports().first());
+                const QString confirmName = QStringLiteral("deleteReportDialog");
+                co_await shots::waitForSheet(window, confirmName);
+                co_await pause(500);
+                shots::shoot(window, out, size + QStringLiteral("-rapport-supprimer"));
+                for (DialogSheet *sheet : window->findChildren<DialogSheet *>(confirmName))
+                    sheet->done(2);
+                co_await std::move(asking);
+            }
         }
     }
     co_await shots::demoContext()->auth->signOut();

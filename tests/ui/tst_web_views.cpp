@@ -37,7 +37,7 @@ namespace {
 
 const QByteArray kApplicationPage =
     "<!doctype html><html><head><title>CRM</title></head><body>\n"
-    "<h1 id=\"title\">CRM</h1>\n"
+    "<h1 id=\"title\" style=\"display: inline-block\">CRM</h1>\n"
     "<iframe src=\"http://localhost:PORT/frame\"></iframe>\n"
     "<a id=\"blank\" href=\"/new-window\" target=\"_blank\">Nouvelle fenêtre</a>\n"
     "<a id=\"inside\" href=\"/second\">Suite</a>\n"
@@ -142,8 +142,9 @@ struct ViewerFixture {
 QVariant run(webview::Controller *view, const QString &script) { return runInPage(view, script); }
 
 // A real click of the pointer on an element of the page (a script's click
-// does not count as the user's), once the page has drawn.
-void clickOn(webview::Controller *view, const QString &id)
+// does not count as the user's), once the page has drawn; the right
+// button opens the view's menu there.
+void clickOn(webview::Controller *view, const QString &id, Qt::MouseButton button = Qt::LeftButton)
 {
     QVERIFY(waitDrawn(view));
     const QVariantList box =
@@ -152,7 +153,7 @@ void clickOn(webview::Controller *view, const QString &id)
                       .arg(id))
             .toList();
     const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
-    QTest::mouseClick(inputSurface(view), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(inputSurface(view), button, Qt::NoModifier, at);
 }
 
 QString textOf(QWidget *root, const QString &name)
@@ -284,15 +285,10 @@ private Q_SLOTS:
         // The entries of the menu a right click on the element opens; the
         // menu stays open for the caller to choose from.
         QMenu *menu = nullptr;
+        QStringList seen;
         const auto menuOn = [&](const QString &id) {
             menu = nullptr;
-            const QVariantList box =
-                run(view, QStringLiteral("(function(){ const r = document.getElementById('%1').getBoundingClientRect();"
-                                         " return [r.left + 4, r.top + r.height / 2]; })()")
-                              .arg(id))
-                    .toList();
-            const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
-            QTest::mouseClick(inputSurface(view), Qt::RightButton, Qt::NoModifier, at);
+            clickOn(view, id, Qt::RightButton);
             const bool opened = QTest::qWaitFor(
                 [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 10000);
             QStringList entries;
@@ -300,6 +296,7 @@ private Q_SLOTS:
                 for (QAction *a : menu->actions())
                     if (!a->isSeparator())
                         entries << a->text();
+            seen += entries;
             return entries;
         };
         const auto choose = [&](const QString &entry) {
@@ -311,7 +308,9 @@ private Q_SLOTS:
         // Shown again once a load has ended, its title named for the clicks.
         const auto shownAgain = [&] {
             return QTest::qWaitFor([&] { return viewer->currentView() == view; }, 20000) && waitDrawn(view)
-                   && run(view, QStringLiteral("document.querySelector('h1').id = 'title'; true")).toBool();
+                   && run(view, QStringLiteral("(function () { const h = document.querySelector('h1'); h.id = 'title';"
+                                               " h.style.display = 'inline-block'; return true; })()"))
+                          .toBool();
         };
 
         QCOMPARE(menuOn(QStringLiteral("title")), QStringList{QStringLiteral("Actualiser")});
@@ -341,9 +340,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/"), 20000);
         QVERIFY(shownAgain());
         QCOMPARE(menuOn(QStringLiteral("title")), (QStringList{"Suivant", "Actualiser"}));
-        for (const QString &entry : menuOn(QStringLiteral("title")))
-            QVERIFY2(french.contains(entry), qPrintable(entry));
         menu->close();
+        for (const QString &entry : std::as_const(seen))
+            QVERIFY2(french.contains(entry), qPrintable(entry));
     }
 
     void openAtLoadIsCaught()
