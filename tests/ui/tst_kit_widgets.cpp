@@ -85,6 +85,8 @@ private Q_SLOTS:
     void buttonStatesDiffer();
     void focusedButtonShowsARing_data();
     void focusedButtonShowsARing();
+    void everyButtonShowsTheKeyboardsFocus_data();
+    void everyButtonShowsTheKeyboardsFocus();
     void shortSheetsShowWhole_data();
     void shortSheetsShowWhole();
     void fieldShowsWhereTheFocusIs();
@@ -736,6 +738,62 @@ void TestKitWidgets::focusedButtonShowsARing()
     QTRY_VERIFY(button->hasFocus());
     for (const QColor &c : edges())
         QVERIFY2(c != ring, qPrintable(c.name()));
+}
+
+void TestKitWidgets::everyButtonShowsTheKeyboardsFocus_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("look");
+    QTest::newRow("a page's green button") << "push"
+                                           << "QPushButton { color: white; background: #10B981; border: none;"
+                                              " padding: 10px 16px; }";
+    QTest::newRow("a tool button on a dark bar") << "tool"
+                                                 << "QToolButton { color: white; background: #1E293B; border: none;"
+                                                    " padding: 10px; }";
+    QTest::newRow("a check box") << "check"
+                                 << "";
+}
+
+// Any button of the program that Tab reaches, styled by its page or not,
+// shows a ring over its edge: dark, with a white line inside; a click's
+// focus shows none.
+void TestKitWidgets::everyButtonShowsTheKeyboardsFocus()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, look);
+    theme::install();
+    QWidget host;
+    auto *other = new QPushButton(QStringLiteral("Avant"), &host);
+    QAbstractButton *button = nullptr;
+    if (kind == QLatin1String("push"))
+        button = new QPushButton;
+    else if (kind == QLatin1String("tool"))
+        button = new QToolButton;
+    else
+        button = new QCheckBox;
+    button->setParent(&host);
+    button->setText(QStringLiteral("Actualiser"));
+    button->setStyleSheet(look);
+    button->move(10, 40);
+    button->resize(button->sizeHint() + QSize(8, 8));
+    host.resize(240, 120);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    const auto edge = [&](int x) {
+        const QImage image = host.grab(button->geometry()).toImage();
+        return image.pixelColor(x, image.height() / 2);
+    };
+    other->setFocus(Qt::MouseFocusReason);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    QCOMPARE(edge(0), theme::kText);
+    QCOMPARE(edge(2), QColor(Qt::white));
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(edge(0) != theme::kText);
+    button->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    QVERIFY(edge(0) != theme::kText);
 }
 
 void TestKitWidgets::shortSheetsShowWhole_data()

@@ -4,6 +4,7 @@
 #include "base/formatting.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
+#include "kit/keyboard_focus.h"
 #include "kit/theme.h"
 #include "services/r2_service.h"
 
@@ -24,6 +25,8 @@ QPushButton *choiceLine(const QString &name)
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(theme::font(14, QFont::Medium));
+    // Its focus shows as a field's does (its style sheet).
+    theme::markKeyboardFocus(b);
     return b;
 }
 

@@ -1,4 +1,5 @@
 #include "kit/theme.h"
+#include "kit/keyboard_focus.h"
 #include "kit/menu_look.h"
 #include "kit/dialog_sheet.h"
 
@@ -138,6 +139,7 @@ bool install()
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
             app->setStyleSheet(applicationStyleSheet());
             app->installEventFilter(new TipStyle(app));
+            app->installEventFilter(makeFocusRings(app));
         }
         return true;
     }();
