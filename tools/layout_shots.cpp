@@ -5,8 +5,9 @@
 // eight documents, then the form with the focus in a field), the expenses
 // (the figures band, then the custom range with an end before its start)
 // and the sign-out question (then with the focus on its button); then every
-// other section of the sidebar (with the question of a report's deletion)
-// and, signed out, the sign-in page. Run under xvfb-run.
+// other section of the sidebar (with a founder card's button focused and
+// the question of a report's deletion) and, signed out, the sign-in page.
+// Run under xvfb-run.
 //   layout_shots <data folder> <e-mail> <password> <output folder>
 // The sizes come from SHOT_SIZES ("1280x800,1600x1000" when unset).
 #include "dashboard/dashboard_page.h"
@@ -23,6 +24,7 @@
 #include "tour_support.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,6 +209,18 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             shots::restPointer(window);
             co_await pause(2500);
             shots::shoot(window, out, size + u'-' + QString::fromLatin1(id));
+            // A founder card's green button, reached by the keyboard.
+            if (QByteArray(id) == "founder") {
+                for (QPushButton *b : home->findChildren<QPushButton *>()) {
+                    if (b->isVisible() && b->isEnabled() && b->text() == QStringLiteral("Payer")) {
+                        QApplication::setActiveWindow(window);
+                        b->setFocus(Qt::TabFocusReason);
+                        co_await pause(300);
+                        shots::shoot(window, out, size + QStringLiteral("-founder-focus"));
+                        break;
+                    }
+                }
+            }
             // A short confirmation: the deletion of a report.
             auto *reports = QByteArray(id) == "reports" ? home->findChild<ReportsPage *>() : nullptr;
             if (reports && !reports->model().reports().isEmpty()) {
