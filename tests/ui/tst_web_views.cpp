@@ -38,6 +38,7 @@ namespace {
 const QByteArray kApplicationPage =
     "<!doctype html><html><head><title>CRM</title></head><body>\n"
     "<h1 id=\"title\" style=\"display: inline-block\">CRM</h1>\n"
+    "<input id=\"note\" value=\"Relance client\">\n"
     "<iframe src=\"http://localhost:PORT/frame\"></iframe>\n"
     "<a id=\"blank\" href=\"/new-window\" target=\"_blank\">Nouvelle fenêtre</a>\n"
     "<a id=\"inside\" href=\"/second\">Suite</a>\n"
@@ -341,6 +342,17 @@ private Q_SLOTS:
         QVERIFY(shownAgain());
         QCOMPARE(menuOn(QStringLiteral("title")), (QStringList{"Suivant", "Actualiser"}));
         menu->close();
+
+        // A field's text: its editing, as the field allows it.
+        run(view, QStringLiteral("(function () { const n = document.getElementById('note'); n.focus(); n.select();"
+                                 " return true; })()"));
+        const QStringList onField = menuOn(QStringLiteral("note"));
+        QVERIFY2(onField.contains("Couper") && onField.contains("Copier") && onField.contains("Tout sélectionner"),
+                 qPrintable(onField.join(u',')));
+        QGuiApplication::clipboard()->clear();
+        choose(QStringLiteral("Couper"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Relance client"));
+        QTRY_COMPARE(run(view, QStringLiteral("document.getElementById('note').value")).toString(), QString());
         for (const QString &entry : std::as_const(seen))
             QVERIFY2(french.contains(entry), qPrintable(entry));
     }

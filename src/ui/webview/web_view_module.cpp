@@ -278,20 +278,24 @@ void View::showMenu(const QPoint &at)
         QAction *item = menu->addAction(text);
         connect(item, &QAction::triggered, m_page, [page = m_page, action] { page->triggerAction(action); });
     };
-    const auto edit = request->editFlags();
+    // A field's editing, each entry only while the field allows it.
+    struct Editing {
+        QWebEngineContextMenuRequest::EditFlag allowed;
+        const char *text;
+        QWebEnginePage::WebAction action;
+    };
+    static const Editing editing[] = {
+        {QWebEngineContextMenuRequest::CanUndo, "Annuler", QWebEnginePage::Undo},
+        {QWebEngineContextMenuRequest::CanRedo, "Rétablir", QWebEnginePage::Redo},
+        {QWebEngineContextMenuRequest::CanCut, "Couper", QWebEnginePage::Cut},
+        {QWebEngineContextMenuRequest::CanCopy, "Copier", QWebEnginePage::Copy},
+        {QWebEngineContextMenuRequest::CanPaste, "Coller", QWebEnginePage::Paste},
+        {QWebEngineContextMenuRequest::CanSelectAll, "Tout sélectionner", QWebEnginePage::SelectAll},
+    };
     if (request->isContentEditable()) {
-        if (edit & QWebEngineContextMenuRequest::CanUndo)
-            add(QStringLiteral("Annuler"), QWebEnginePage::Undo);
-        if (edit & QWebEngineContextMenuRequest::CanRedo)
-            add(QStringLiteral("Rétablir"), QWebEnginePage::Redo);
-        if (edit & QWebEngineContextMenuRequest::CanCut)
-            add(QStringLiteral("Couper"), QWebEnginePage::Cut);
-        if (edit & QWebEngineContextMenuRequest::CanCopy)
-            add(QStringLiteral("Copier"), QWebEnginePage::Copy);
-        if (edit & QWebEngineContextMenuRequest::CanPaste)
-            add(QStringLiteral("Coller"), QWebEnginePage::Paste);
-        if (edit & QWebEngineContextMenuRequest::CanSelectAll)
-            add(QStringLiteral("Tout sélectionner"), QWebEnginePage::SelectAll);
+        for (const Editing &e : editing)
+            if (request->editFlags() & e.allowed)
+                add(QString::fromUtf8(e.text), e.action);
     } else if (!request->selectedText().isEmpty()) {
         add(QStringLiteral("Copier"), QWebEnginePage::Copy);
     }
