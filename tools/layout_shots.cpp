@@ -2,25 +2,32 @@
 // the pages whose figures must fit the window, at each window size: the
 // dashboard ("Ce mois" with its period list open, "Cette année"), the
 // distributions page, the profile, the employees (the first one opened on
-// eight documents), the expenses (the figures band, then the custom range
-// with an end before its start) and the sign-out question; then every other
-// section of the sidebar and, signed out, the sign-in page. Run under
-// xvfb-run.
+// eight documents, then the form with the focus in a field), the expenses
+// (the figures band, then the custom range with an end before its start)
+// and the sign-out question (then with the focus on its button); then every
+// other section of the sidebar (with a founder card's button focused and
+// the question of a report's deletion) and, signed out, the sign-in page.
+// Run under xvfb-run.
 //   layout_shots <data folder> <e-mail> <password> <output folder>
 // The sizes come from SHOT_SIZES ("1280x800,1600x1000" when unset).
 #include "dashboard/dashboard_page.h"
 #include "dashboard/dashboard_visuals.h"
+#include "employees/employee_form.h"
 #include "employees/employees_page.h"
 #include "finances/custom_range_dialog.h"
 #include "finances/finances_page.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "profile/profile_page.h"
+#include "reports/reports_page.h"
 #include "shell/home_page.h"
 #include "tour_support.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -145,6 +152,21 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
                 shots::shoot(window, out, size + QStringLiteral("-employes-documents"));
                 row->setExpanded(false);
             }
+            // The form with the focus in its second field, typed in.
+            QCoro::Task<bool> form = runEmployeeForm(employees, employees->model(), std::nullopt, {});
+            const QString formName = QStringLiteral("employeeForm");
+            co_await shots::waitForSheet(window, formName);
+            for (DialogSheet *sheet : window->findChildren<DialogSheet *>(formName)) {
+                if (auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("formPosition"))) {
+                    field->setFocus(Qt::TabFocusReason);
+                    field->setText(QStringLiteral("Comptable"));
+                }
+            }
+            co_await pause(500);
+            shots::shoot(window, out, size + QStringLiteral("-employe-formulaire-focus"));
+            for (DialogSheet *sheet : window->findChildren<DialogSheet *>(formName))
+                sheet->done(0);
+            co_await std::move(form);
         }
 
         const QString billingSection = QStringLiteral("billing");
@@ -169,6 +191,12 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         co_await shots::waitForSheet(window, sheetName);
         co_await pause(500);
         shots::shoot(window, out, size + QStringLiteral("-deconnexion"));
+        // The keyboard's focus on "Se déconnecter".
+        for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("logoutDialog")))
+            if (auto *confirm = sheet->findChild<QPushButton *>(QStringLiteral("confirmLogout")))
+                confirm->setFocus(Qt::TabFocusReason);
+        co_await pause(300);
+        shots::shoot(window, out, size + QStringLiteral("-deconnexion-focus"));
         for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("logoutDialog")))
             sheet->done(0);
         co_await std::move(leaving);
@@ -181,6 +209,30 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             shots::restPointer(window);
             co_await pause(2500);
             shots::shoot(window, out, size + u'-' + QString::fromLatin1(id));
+            // A founder card's green button, reached by the keyboard.
+            if (QByteArray(id) == "founder") {
+                for (QPushButton *b : home->findChildren<QPushButton *>()) {
+                    if (b->isVisible() && b->isEnabled() && b->text() == QStringLiteral("Payer")) {
+                        QApplication::setActiveWindow(window);
+                        b->setFocus(Qt::TabFocusReason);
+                        co_await pause(300);
+                        shots::shoot(window, out, size + QStringLiteral("-founder-focus"));
+                        break;
+                    }
+                }
+            }
+            // A short confirmation: the deletion of a report.
+            auto *reports = QByteArray(id) == "reports" ? home->findChild<ReportsPage *>() : nullptr;
+            if (reports && !reports->model().reports().isEmpty()) {
+                QCoro::Task<void> asking = reports->deleteReport(reports->model().reports().first());
+                const QString confirmName = QStringLiteral("deleteReportDialog");
+                co_await shots::waitForSheet(window, confirmName);
+                co_await pause(500);
+                shots::shoot(window, out, size + QStringLiteral("-rapport-supprimer"));
+                for (DialogSheet *sheet : window->findChildren<DialogSheet *>(confirmName))
+                    sheet->done(2);
+                co_await std::move(asking);
+            }
         }
     }
     co_await shots::demoContext()->auth->signOut();

@@ -2,9 +2,10 @@
 // program's own worker, a domain whose DNS waits, a connected domain (a
 // scripted loopback worker answers), the technical details open, the four
 // tabs of the profile editor and the preview in its desktop and mobile
-// frames; at 1280 wide and at 560 (the published site also as the page is
-// in windows 1280 and 1024 wide). Run under xvfb-run (the first argument
-// is the output folder); the views draw in software by themselves:
+// frames (the desktop one with its menu open); at 1280 wide and at 560
+// (the published site also as the page is in windows 1280 and 1024 wide,
+// with the cut address's menu). Run under xvfb-run (the first argument is
+// the output folder); the views draw in software by themselves:
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1 \
 //     build/tools/website_shots /tmp/shots-website
 #include "kit/theme.h"
@@ -23,11 +24,13 @@
 #include <QJsonArray>
 #include <QScreen>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -210,6 +213,19 @@ int main(int argc, char **argv)
     // the window's smallest width, 1024.
     shootPage(page, QStringLiteral("02-published-local-1000-in-1280"), 1000);
     shootPage(page, QStringLiteral("02-published-local-744-in-1024"), 744);
+    // The cut address's menu (a window of its own: the screen's pixels).
+    page.resize(744, 800);
+    QTest::qWait(400);
+    if (QWidget *address = page.findChild<QWidget *>(QStringLiteral("addressText"))) {
+        const QPoint at = address->rect().center();
+        QTimer::singleShot(900, [] {
+            save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("02-published-local-744-copier"));
+            if (QWidget *menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, address->mapToGlobal(at));
+        QApplication::sendEvent(address, &menu);
+    }
 
     page.resize(1280, 800);
     QTest::qWait(300);
@@ -239,6 +255,17 @@ int main(int argc, char **argv)
     page.findChild<QScrollArea *>(QStringLiteral("websiteScroll"))->verticalScrollBar()->setValue(0);
     QTest::qWait(300);
     save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("07-preview-desktop"));
+    // A right click on the site: the view's own French menu.
+    if (webview::Controller *shown = page.preview()->webView()) {
+        QWidget *input =
+            shown->focusProxy() && shown->focusProxy()->focusProxy() ? shown->focusProxy()->focusProxy() : shown;
+        QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier, QPoint(input->width() / 3, input->height() / 3));
+        if (QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000)) {
+            QTest::qWait(300);
+            save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("07-preview-menu"));
+            QApplication::activePopupWidget()->close();
+        }
+    }
     page.preview()->model().selectDevice(WebsitePreviewDevice::Mobile);
     QTest::qWait(1800);
     save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("08-preview-mobile"));

@@ -14,6 +14,7 @@
 #include "support/page_fixture.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
+#include "support/whole_sheet.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void openPageOutlivesNewFrameValues();
     void refreshTellsTheOutcome();
     void logoutAsksOnASheet();
+    void logoutSheetShowsWhole_data();
+    void logoutSheetShowsWhole();
 };
 
 namespace {
@@ -116,6 +119,37 @@ void TestHomePage::logoutAsksOnASheet()
         QCOMPARE(f.t.accounts.user.has_value(), QByteArray(button) == "Annuler");
         QTRY_VERIFY(!page.findChild<DialogSheet *>(QStringLiteral("logoutDialog")));
     }
+}
+
+void TestHomePage::logoutSheetShowsWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1280 x 800") << QSize(1280, 800);
+    QTest::newRow("1280 x 720") << QSize(1280, 720);
+    QTest::newRow("1024 x 600, the smallest") << QSize(1024, 600);
+}
+
+// The sign-out sheet shows its title, its question and both its buttons at
+// their whole height, whatever the window's size.
+void TestHomePage::logoutSheetShowsWhole()
+{
+    QFETCH(QSize, window);
+    Fixture f;
+    f.signedIn("owner");
+    HomePage page(f.ctx, false);
+    page.resize(window);
+    page.show();
+    QTRY_VERIFY(!page.model().loading());
+    auto asked = page.logout();
+    DialogSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = page.findChild<DialogSheet *>(QStringLiteral("logoutDialog"))) && sheet->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet->size(), window);
+    const QString squeezed = squeezedInSheet(sheet);
+    QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed));
+    sheet->reject();
+    await(std::move(asked));
+    QVERIFY(f.t.accounts.user.has_value());
 }
 
 void TestHomePage::refreshTellsTheOutcome()

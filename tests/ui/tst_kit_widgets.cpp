@@ -21,6 +21,7 @@
 #include "kit/theme.h"
 #include "documents/stored_picture.h"
 #include "support/page_waits.h"
+#include "support/whole_sheet.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -38,12 +39,15 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QToolTip>
 #include <QTest>
 #include <QtEndian>
@@ -79,6 +83,14 @@ private Q_SLOTS:
     void frameClockStepsOnItsOwnTime();
     void buttonStatesDiffer_data();
     void buttonStatesDiffer();
+    void focusedButtonShowsARing_data();
+    void focusedButtonShowsARing();
+    void everyButtonShowsTheKeyboardsFocus_data();
+    void everyButtonShowsTheKeyboardsFocus();
+    void shortSheetsShowWhole_data();
+    void shortSheetsShowWhole();
+    void fieldShowsWhereTheFocusIs();
+    void tabGoesRoundASheet();
     void namedBandKeepsItsBorder();
     void chipsWrapAtTheirWidth();
     void calendarShowsMonthAndYear();
@@ -669,6 +681,251 @@ void TestKitWidgets::buttonStatesDiffer()
     QVERIFY(shows(button, muted));
     if (style != int(DialogSheet::ButtonStyle::Text))
         QVERIFY2(centre(button) != enabled, qPrintable(enabled.name()));
+}
+
+void TestKitWidgets::focusedButtonShowsARing_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QColor>("ring");
+    QTest::newRow("texte") << int(DialogSheet::ButtonStyle::Text) << theme::kAccent;
+    QTest::newRow("plein") << int(DialogSheet::ButtonStyle::Filled) << theme::kText;
+    QTest::newRow("danger") << int(DialogSheet::ButtonStyle::Danger) << theme::kText;
+    QTest::newRow("secondaire") << int(DialogSheet::ButtonStyle::Secondary) << theme::kAccent;
+    QTest::newRow("contour") << int(DialogSheet::ButtonStyle::Outlined) << theme::kAccent;
+    QTest::newRow("action d'une section") << -1 << theme::kText;
+}
+
+// The keyboard's focus shows on a button as a ring 2 px wide all round its
+// edge, and the button keeps its size; a click's focus shows none.
+void TestKitWidgets::focusedButtonShowsARing()
+{
+    QFETCH(int, style);
+    QFETCH(QColor, ring);
+    QWidget host;
+    auto *other = new QPushButton(QStringLiteral("Avant"), &host);
+    QPushButton *button = nullptr;
+    if (style < 0) {
+        button = section::actionButton(QStringLiteral("add"), QStringLiteral("Ajouter"), theme::kAccent);
+        button->setParent(&host);
+    } else {
+        button = new QPushButton(QStringLiteral("Enregistrer"), &host);
+        styleButton(button, DialogSheet::ButtonStyle(style));
+    }
+    button->move(10, 40);
+    button->resize(button->sizeHint());
+    host.resize(240, 120);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    other->setFocus(Qt::TabFocusReason);
+    const QSize atRest = button->sizeHint();
+    const auto edges = [button] {
+        const QImage image = button->grab().toImage();
+        const int w = image.width();
+        const int h = image.height();
+        return QList<QColor>{image.pixelColor(0, h / 2), image.pixelColor(1, h / 2), image.pixelColor(w - 1, h / 2),
+                             image.pixelColor(w / 2, 0), image.pixelColor(w / 2, h - 2)};
+    };
+    for (const QColor &c : edges())
+        QVERIFY2(c != ring, qPrintable(c.name()));
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    for (const QColor &c : edges())
+        QVERIFY2(c == ring, qPrintable(c.name()));
+    QCOMPARE(button->sizeHint(), atRest);
+    // The focus a click gives draws no ring, as a browser's.
+    other->setFocus(Qt::MouseFocusReason);
+    button->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    for (const QColor &c : edges())
+        QVERIFY2(c != ring, qPrintable(c.name()));
+}
+
+void TestKitWidgets::everyButtonShowsTheKeyboardsFocus_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("look");
+    QTest::newRow("a page's green button") << "push"
+                                           << "QPushButton { color: white; background: #10B981; border: none;"
+                                              " padding: 10px 16px; }";
+    QTest::newRow("a tool button on a dark bar") << "tool"
+                                                 << "QToolButton { color: white; background: #1E293B; border: none;"
+                                                    " padding: 10px; }";
+    QTest::newRow("a check box") << "check"
+                                 << "";
+}
+
+// Any button of the program that Tab reaches, styled by its page or not,
+// shows a ring over its edge: dark, with a white line inside; a click's
+// focus shows none.
+void TestKitWidgets::everyButtonShowsTheKeyboardsFocus()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, look);
+    theme::install();
+    QWidget host;
+    auto *other = new QPushButton(QStringLiteral("Avant"), &host);
+    QAbstractButton *button = nullptr;
+    if (kind == QLatin1String("push"))
+        button = new QPushButton;
+    else if (kind == QLatin1String("tool"))
+        button = new QToolButton;
+    else
+        button = new QCheckBox;
+    button->setParent(&host);
+    button->setText(QStringLiteral("Actualiser"));
+    button->setStyleSheet(look);
+    button->move(10, 40);
+    button->resize(button->sizeHint() + QSize(8, 8));
+    host.resize(240, 120);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    const auto edge = [&](int x) {
+        const QImage image = host.grab(button->geometry()).toImage();
+        return image.pixelColor(x, image.height() / 2);
+    };
+    other->setFocus(Qt::MouseFocusReason);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    QCOMPARE(edge(0), theme::kText);
+    QCOMPARE(edge(2), QColor(Qt::white));
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(edge(0) != theme::kText);
+    button->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    QVERIFY(edge(0) != theme::kText);
+}
+
+void TestKitWidgets::shortSheetsShowWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("window");
+    for (const QSize size : {QSize(1280, 800), QSize(1280, 720), QSize(1024, 600)})
+        for (const char *kind : {"confirmation", "confirmation with its warning", "buttons alone"})
+            QTest::addRow("%s, %dx%d", kind, size.width(), size.height()) << QString::fromLatin1(kind) << size;
+}
+
+// A short sheet (a confirmation, two buttons with nothing above them) shows
+// its title, its text and its buttons at their whole height in every
+// window from the largest common one down to the smallest the program
+// allows.
+void TestKitWidgets::shortSheetsShowWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, window);
+    QWidget host;
+    host.resize(window);
+    auto *page = new QWidget(&host);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    std::optional<QCoro::Task<bool>> asked;
+    QPointer<DialogSheet> sheet;
+    if (kind == QLatin1String("buttons alone")) {
+        sheet = new DialogSheet(page, QStringLiteral("Continuer ?"), 420);
+        sheet->setObjectName(QStringLiteral("shortSheet"));
+        sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, DialogSheet::kDismissed);
+        sheet->addButton(QStringLiteral("Se déconnecter"), DialogSheet::ButtonStyle::Filled, 1);
+        sheet->open();
+    } else {
+        asked.emplace(section::confirmDeletion(page, QStringLiteral("Supprimer le message"),
+                                               QStringLiteral("Voulez-vous vraiment supprimer ce message ?"),
+                                               QStringLiteral("shortSheet"), kind != QLatin1String("confirmation")));
+        sheet = waitSheet(page, QStringLiteral("shortSheet"));
+    }
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet->size(), window);
+    const QString squeezed = squeezedInSheet(sheet);
+    QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed));
+    sheet->reject();
+    if (asked)
+        QVERIFY(!await(std::move(*asked)));
+    delete sheet;
+}
+
+// A field of the dialogs shows a grey border 1 px wide, and a green one
+// 2 px wide while its editor (a line, a text, a choice) has the focus.
+void TestKitWidgets::fieldShowsWhereTheFocusIs()
+{
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *line = new QLineEdit;
+    auto *text = new QPlainTextEdit;
+    text->setFixedHeight(60);
+    auto *choice = new QComboBox;
+    choice->addItems({QStringLiteral("Ordinateur"), QStringLiteral("Mobile")});
+    QList<FieldBox *> fields{new FieldBox(QStringLiteral("Nom complet"), QStringLiteral("person"), line),
+                             new FieldBox(QStringLiteral("Notes"), QStringLiteral("notes"), text),
+                             new FieldBox(QStringLiteral("Appareil"), QStringLiteral("devices"), choice)};
+    for (FieldBox *f : fields)
+        column->addWidget(f);
+    host.resize(360, 260);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    const auto edge = [](FieldBox *f, int x) {
+        const QImage image = f->grab().toImage();
+        return image.pixelColor(x, image.height() / 2);
+    };
+    const QList<QWidget *> editors{line, text, choice};
+    for (int focused = 0; focused < editors.size(); ++focused) {
+        editors[focused]->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(editors[focused]->hasFocus());
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString what = QStringLiteral("field %1, focus in %2").arg(i).arg(focused);
+            if (i == focused) {
+                QVERIFY2(edge(fields[i], 0) == theme::kAccent, qPrintable(what));
+                QVERIFY2(edge(fields[i], 1) == theme::kAccent, qPrintable(what));
+            } else {
+                QVERIFY2(edge(fields[i], 0) == theme::kBorder, qPrintable(what));
+                QVERIFY2(edge(fields[i], 1) == Qt::white, qPrintable(what));
+            }
+        }
+    }
+}
+
+// Tab goes round a sheet's fields and buttons in their order and stops on
+// nothing else; in a text of several lines it moves on to the next field
+// (and Shift+Tab back) instead of typing a tab: the notes of a payment, a
+// form's text in a field box of its own.
+void TestKitWidgets::tabGoesRoundASheet()
+{
+    QWidget window;
+    window.resize(1024, 600);
+    auto *page = new QWidget(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPointer<DialogSheet> sheet = new DialogSheet(page, QStringLiteral("Enregistrer un paiement"), 400);
+    QLineEdit *amount = sheet->addField(QStringLiteral("Montant"), QStringLiteral("payments"));
+    QPlainTextEdit *notes = sheet->addTextArea(QStringLiteral("Notes"), QStringLiteral("notes"), 3);
+    auto *own = new QPlainTextEdit;
+    sheet->body()->addWidget(new FieldBox(QStringLiteral("Description"), QStringLiteral("description"), own));
+    QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1);
+    sheet->open();
+    QTRY_VERIFY(sheet->isVisible());
+    QApplication::setActiveWindow(sheet);
+    amount->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(amount->hasFocus());
+    QTest::keyClick(amount, Qt::Key_Tab);
+    QTRY_VERIFY(notes->hasFocus());
+    QTest::keyClicks(notes, QStringLiteral("Acompte"));
+    QTest::keyClick(notes, Qt::Key_Tab);
+    QTRY_VERIFY(own->hasFocus());
+    QCOMPARE(notes->toPlainText(), QStringLiteral("Acompte"));
+    QTest::keyClick(own, Qt::Key_Tab);
+    QTRY_VERIFY(save->hasFocus());
+    QVERIFY(own->toPlainText().isEmpty());
+    QTest::keyClick(save, Qt::Key_Tab);
+    QTRY_VERIFY2(amount->hasFocus(), QApplication::focusWidget()->metaObject()->className());
+    QTest::keyClick(amount, Qt::Key_Backtab);
+    QTRY_VERIFY(save->hasFocus());
+    QTest::keyClick(save, Qt::Key_Backtab);
+    QTRY_VERIFY(own->hasFocus());
+    QTest::keyClick(own, Qt::Key_Backtab);
+    QTRY_VERIFY(notes->hasFocus());
+    sheet->reject();
+    delete sheet;
 }
 
 // The band draws its border by its class: a caller that names it for its

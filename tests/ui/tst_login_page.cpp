@@ -18,6 +18,7 @@
 #include "kit/theme.h"
 #include "support/event_drain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
@@ -182,6 +183,8 @@ private Q_SLOTS:
     void coverShowsThePageBackground_data();
     void coverShowsThePageBackground();
     void modeSwitchKeepsTypedFields();
+    void tabStopsOnlyWhereItCanBeUsed_data();
+    void tabStopsOnlyWhereItCanBeUsed();
     void busyDisablesSubmitAndReset();
     void signUpFormFitsShortWindows_data();
     void signUpFormFitsShortWindows();
@@ -824,6 +827,63 @@ void TestLoginPage::coverShowsThePageBackground()
             distance <= 3,
             qPrintable(QStringLiteral("%1,%2: page %3, cover %4").arg(at.x()).arg(at.y()).arg(a.name(), b.name())));
     }
+}
+
+void TestLoginPage::tabStopsOnlyWhereItCanBeUsed_data()
+{
+    QTest::addColumn<bool>("signUp");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QStringList>("stops");
+    const QStringList signIn{"Adresse Email", "Mot de passe", "Mot de passe oublié?", "Se connecter", "S'inscrire"};
+    const QStringList signUp{"Nom de l’entreprise",       "Adresse Email",   "Mot de passe",
+                             "Confirmer le mot de passe", "Créer un compte", "Se connecter"};
+    QTest::newRow("sign-in, side by side") << false << QSize(1280, 800) << signIn;
+    QTest::newRow("sign-in, one column") << false << QSize(820, 700) << signIn;
+    QTest::newRow("sign-up, side by side") << true << QSize(1280, 800) << signUp;
+}
+
+// Tab goes round the form's fields and buttons in their order and stops on
+// nothing else: after the mode switch it comes back to the first field,
+// never to an area that shows nothing and where typing goes nowhere.
+void TestLoginPage::tabStopsOnlyWhereItCanBeUsed()
+{
+    QFETCH(bool, signUp);
+    QFETCH(QSize, window);
+    QFETCH(QStringList, stops);
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(window);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    if (signUp)
+        page.model()->toggleMode();
+    drainEvents();
+    QLineEdit *first = nullptr;
+    for (QLineEdit *e : page.findChildren<QLineEdit *>())
+        if (e->accessibleName() == stops.first())
+            first = e;
+    QVERIFY(first);
+    first->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(first->hasFocus());
+    const auto name = [](QWidget *w) -> QString {
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            return e->accessibleName();
+        if (auto *b = qobject_cast<QPushButton *>(w))
+            return b->text().isEmpty() ? b->objectName() : b->text();
+        return QStringLiteral("%1 « %2 »").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+    };
+    QStringList visited{name(first)};
+    for (int i = 0; i < stops.size(); ++i) {
+        QWidget *at = QApplication::focusWidget();
+        QVERIFY(at);
+        QTest::keyClick(at, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next);
+        visited << name(next);
+        QVERIFY2(next->isVisible(), qPrintable(visited.join(QStringLiteral(" → "))));
+    }
+    QCOMPARE(visited, stops + QStringList{stops.first()});
 }
 
 void TestLoginPage::modeSwitchKeepsTypedFields()

@@ -14,8 +14,11 @@
 #include "support/test_backends.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QProcess>
 #include <QScrollArea>
@@ -37,7 +40,8 @@ namespace {
 
 const QByteArray kApplicationPage =
     "<!doctype html><html><head><title>CRM</title></head><body>\n"
-    "<h1>CRM</h1>\n"
+    "<h1 id=\"title\" style=\"display: inline-block\">CRM</h1>\n"
+    "<input id=\"note\" value=\"Relance client\">\n"
     "<iframe src=\"http://localhost:PORT/frame\"></iframe>\n"
     "<a id=\"blank\" href=\"/new-window\" target=\"_blank\">Nouvelle fenêtre</a>\n"
     "<a id=\"inside\" href=\"/second\">Suite</a>\n"
@@ -142,8 +146,9 @@ struct ViewerFixture {
 QVariant run(webview::Controller *view, const QString &script) { return runInPage(view, script); }
 
 // A real click of the pointer on an element of the page (a script's click
-// does not count as the user's), once the page has drawn.
-void clickOn(webview::Controller *view, const QString &id)
+// does not count as the user's), once the page has drawn; the right
+// button opens the view's menu there.
+void clickOn(webview::Controller *view, const QString &id, Qt::MouseButton button = Qt::LeftButton)
 {
     QVERIFY(waitDrawn(view));
     const QVariantList box =
@@ -152,7 +157,7 @@ void clickOn(webview::Controller *view, const QString &id)
                       .arg(id))
             .toList();
     const QPoint at(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble()));
-    QTest::mouseClick(inputSurface(view), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(inputSurface(view), button, Qt::NoModifier, at);
 }
 
 QString textOf(QWidget *root, const QString &name)
@@ -266,6 +271,93 @@ private Q_SLOTS:
         QCOMPARE(run(view, QStringLiteral("window.lastOpen")).toString(), QStringLiteral("null"));
         QCOMPARE(f.opened.last(), QUrl(QStringLiteral("https://docs.example/second")));
         QCOMPARE(f.requestsFor(QStringLiteral("/frame")), 0);
+    }
+
+    // A right click in the view opens a menu in French of what can be done
+    // there, and each entry does what it says: no engine's English menu, no
+    // saving of the page or view of its source.
+    void menuHoldsWhatWorksInFrench()
+    {
+        ViewerFixture f;
+        auto viewer = f.open(f.server.baseUrl() + QStringLiteral("/"));
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->model().view(), ApplicationViewerModel::View::WebView, 20000);
+        webview::Controller *view = viewer->webView();
+        QVERIFY(waitDrawn(view));
+        const QStringList french{
+            "Copier",    "Couper",  "Coller",    "Tout sélectionner", "Annuler", "Rétablir", "Copier l'adresse du lien",
+            "Précédent", "Suivant", "Actualiser"};
+        // The entries of the menu a right click on the element opens; the
+        // menu stays open for the caller to choose from.
+        QMenu *menu = nullptr;
+        QStringList seen;
+        const auto menuOn = [&](const QString &id) {
+            menu = nullptr;
+            clickOn(view, id, Qt::RightButton);
+            const bool opened = QTest::qWaitFor(
+                [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }, 10000);
+            QStringList entries;
+            if (opened)
+                for (QAction *a : menu->actions())
+                    if (!a->isSeparator())
+                        entries << a->text();
+            seen += entries;
+            return entries;
+        };
+        const auto choose = [&](const QString &entry) {
+            for (QAction *a : menu->actions())
+                if (a->text() == entry)
+                    a->trigger();
+            menu->close();
+        };
+        // Shown again once a load has ended, its title named for the clicks.
+        const auto shownAgain = [&] {
+            return QTest::qWaitFor([&] { return viewer->currentView() == view; }, 20000) && waitDrawn(view)
+                   && run(view, QStringLiteral("(function () { const h = document.querySelector('h1'); h.id = 'title';"
+                                               " h.style.display = 'inline-block'; return true; })()"))
+                          .toBool();
+        };
+
+        QCOMPARE(menuOn(QStringLiteral("title")), QStringList{QStringLiteral("Actualiser")});
+        const int loads = f.requestsFor(QStringLiteral("/"));
+        choose(QStringLiteral("Actualiser"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsFor(QStringLiteral("/")), loads + 1, 20000);
+        QVERIFY(shownAgain());
+
+        // A selection: "Copier" copies it.
+        run(view, QStringLiteral("getSelection().selectAllChildren(document.getElementById('title')); true"));
+        QCOMPARE(menuOn(QStringLiteral("title")), (QStringList{"Copier", "Actualiser"}));
+        QGuiApplication::clipboard()->clear();
+        choose(QStringLiteral("Copier"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("CRM"));
+
+        // A link: its address; a page behind: the way back.
+        run(view, QStringLiteral("getSelection().removeAllRanges(); true"));
+        const QStringList onLink = menuOn(QStringLiteral("inside"));
+        QCOMPARE(onLink, (QStringList{"Copier l'adresse du lien", "Actualiser"}));
+        choose(QStringLiteral("Copier l'adresse du lien"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), f.server.baseUrl() + QStringLiteral("/second"));
+        run(view, QStringLiteral("document.getElementById('inside').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/second"), 20000);
+        QVERIFY(shownAgain());
+        QCOMPARE(menuOn(QStringLiteral("title")), (QStringList{"Précédent", "Actualiser"}));
+        choose(QStringLiteral("Précédent"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/"), 20000);
+        QVERIFY(shownAgain());
+        QCOMPARE(menuOn(QStringLiteral("title")), (QStringList{"Suivant", "Actualiser"}));
+        menu->close();
+
+        // A field's text: its editing, as the field allows it.
+        run(view, QStringLiteral("(function () { const n = document.getElementById('note'); n.focus(); n.select();"
+                                 " return true; })()"));
+        const QStringList onField = menuOn(QStringLiteral("note"));
+        QVERIFY2(onField.contains("Couper") && onField.contains("Copier") && onField.contains("Tout sélectionner"),
+                 qPrintable(onField.join(u',')));
+        QGuiApplication::clipboard()->clear();
+        choose(QStringLiteral("Couper"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Relance client"));
+        QTRY_COMPARE(run(view, QStringLiteral("document.getElementById('note').value")).toString(), QString());
+        for (const QString &entry : std::as_const(seen))
+            QVERIFY2(french.contains(entry), qPrintable(entry));
     }
 
     void openAtLoadIsCaught()

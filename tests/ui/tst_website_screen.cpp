@@ -793,22 +793,46 @@ void WebsiteScreenTest::publicAddressShowsWholeOrCut()
     }
     QCOMPARE(address->toolTip(), theme::plainTip(served));
 
-    if (!cut)
-        return;
-    // Cut, its menu's copy is the whole address.
+    // Cut or whole, the label has the same menu, which reads as the
+    // program's menus do (dark text on white), and its "Copier" copies the
+    // whole address.
     QGuiApplication::clipboard()->clear();
-    QTimer::singleShot(0, [] {
+    QStringList entries;
+    QColor background;
+    QTimer::singleShot(0, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            const QImage drawn = menu->grab().toImage();
+            background = drawn.pixelColor(drawn.width() - 3, drawn.height() / 2);
             const QList<QAction *> actions = menu->actions();
-            for (QAction *action : actions)
+            for (QAction *action : actions) {
+                entries << action->text();
                 if (action->text() == QStringLiteral("Copier"))
                     action->trigger();
+            }
             menu->close();
         }
     });
     QContextMenuEvent menu(QContextMenuEvent::Mouse, address->rect().center(),
                            address->mapToGlobal(address->rect().center()));
     QApplication::sendEvent(address, &menu);
+    QCOMPARE(entries, QStringList{QStringLiteral("Copier")});
+    QVERIFY2(background.lightness() > 240, qPrintable(background.name()));
+    QCOMPARE(QGuiApplication::clipboard()->text(), served);
+
+    // A selection made with the mouse, copied with Ctrl+C: all of the
+    // address is selected and copied, never the cut text with its "…".
+    QGuiApplication::clipboard()->clear();
+    const int y = address->height() / 2;
+    const int from = address->contentsRect().left() + 2;
+    QTest::mousePress(address, Qt::LeftButton, Qt::NoModifier, QPoint(from, y));
+    QTest::mouseMove(address, QPoint(from + address->fontMetrics().horizontalAdvance(shown.left(8)), y));
+    QTest::mouseRelease(address, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(from + address->fontMetrics().horizontalAdvance(shown.left(8)), y));
+    QVERIFY(address->hasSelectedText());
+    QCOMPARE(address->selectedText(), cut ? shown : shown.left(address->selectedText().size()));
+    if (!cut)
+        address->setSelection(0, int(shown.size()));
+    QTest::keyClick(address, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), served);
 }
 

@@ -4,6 +4,7 @@
 #include "base/formatting.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
+#include "kit/keyboard_focus.h"
 #include "kit/theme.h"
 #include "services/r2_service.h"
 
@@ -24,6 +25,8 @@ QPushButton *choiceLine(const QString &name)
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(theme::font(14, QFont::Medium));
+    // Its focus shows as a field's does (its style sheet).
+    theme::markKeyboardFocus(b);
     return b;
 }
 
@@ -32,10 +35,12 @@ void showChoice(QPushButton *b, const QString &icon, const QString &text, bool h
     const QColor color = highlighted ? theme::kAccent : theme::kMutedText;
     b->setIcon(theme::icon(icon, 20, color));
     b->setText(text);
-    b->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { text-align: left; background: white; border: 1px solid %1; padding: 12px; color: %2; }")
-            .arg(highlighted ? theme::kAccent.name() : theme::hex(theme::kBorder), color.name()));
+    // The focus as a field shows it: a green border 2 px wide.
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; "
+                                    "padding: 12px; color: %2; outline: none; }"
+                                    "QPushButton:focus { border: 2px solid %3; padding: 11px; }")
+                         .arg(highlighted ? theme::kAccent.name() : theme::hex(theme::kBorder), color.name(),
+                              theme::kAccent.name()));
 }
 
 } // namespace

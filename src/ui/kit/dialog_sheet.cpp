@@ -1,8 +1,10 @@
 #include "kit/dialog_sheet.h"
 
 #include "kit/choice_box.h"
+#include "kit/keyboard_focus.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoroSignal>
 #include <QFrame>
@@ -15,16 +17,27 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fieldBox"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("FieldBox { background: white; border: 1px solid %1; }"
+    // The border is painted (paintEvent): grey, green and 2 px wide while
+    // the focus is inside the field.
+    setStyleSheet(QStringLiteral("FieldBox { background: white; border: none; }"
                                  "QLineEdit, QPlainTextEdit, QComboBox { border: none; background: transparent; "
-                                 "color: %2; font-size: 14px; }")
-                      .arg(theme::hex(theme::kBorder), theme::hex(theme::kText)));
+                                 "color: %1; font-size: 14px; }")
+                      .arg(theme::hex(theme::kText)));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            const bool focused = now && isAncestorOf(now);
+            if (focused != m_focused) {
+                m_focused = focused;
+                update();
+            }
+        });
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
@@ -44,6 +57,18 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
     QList<QComboBox *> choices = editor->findChildren<QComboBox *>();
     if (auto *own = qobject_cast<QComboBox *>(editor))
         choices.prepend(own);
+    // Tab leaves a text of several lines for the next field, as it leaves
+    // a one-line field: a tab character is never what a form's text needs.
+    QList<QPlainTextEdit *> texts = editor->findChildren<QPlainTextEdit *>();
+    if (auto *own = qobject_cast<QPlainTextEdit *>(editor))
+        texts.prepend(own);
+    for (QPlainTextEdit *text : std::as_const(texts))
+        text->setTabChangesFocus(true);
+    QList<QTextEdit *> richTexts = editor->findChildren<QTextEdit *>();
+    if (auto *own = qobject_cast<QTextEdit *>(editor))
+        richTexts.prepend(own);
+    for (QTextEdit *text : std::as_const(richTexts))
+        text->setTabChangesFocus(true);
     for (QComboBox *choice : std::as_const(choices)) {
         ChoiceBoxLook look;
         look.background = Qt::transparent;
@@ -53,7 +78,53 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
     }
 }
 
+void FieldBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    if (m_focused) {
+        p.setPen(QPen(theme::kAccent, 2));
+        p.drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+    } else {
+        p.setPen(theme::kBorder);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+}
+
 namespace {
+
+// The sheet's body: it scrolls when the sheet has less room than its
+// content, and never asks for more than its content. A scroll area's own
+// smallest height is that of its scroll bars (some 40 px), which a short
+// body (one line, or nothing) would take from the buttons: the sheet tells
+// it the least height it needs at the sheet's width.
+// It takes no focus of its own (Tab would stop on it, where nothing shows
+// and typing goes nowhere); it still brings the focused field into view.
+class SheetBody final : public QScrollArea {
+public:
+    explicit SheetBody(QWidget *parent) : QScrollArea(parent) { setFocusPolicy(Qt::NoFocus); }
+    // The least of the content's height and the scroll area's own least.
+    int leastFor(int contentHeight) const
+    {
+        return qMin(QScrollArea::minimumSizeHint().height(), qMax(0, contentHeight));
+    }
+    void setLeastHeight(int least)
+    {
+        if (least == m_least)
+            return;
+        m_least = least;
+        updateGeometry();
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize own = QScrollArea::minimumSizeHint();
+        return m_least < 0 ? own : QSize(own.width(), m_least);
+    }
+
+private:
+    int m_least = -1;
+};
+
 // The grey of a secondary button, at rest and under the mouse.
 const QColor kSecondaryFill(0xEE, 0xEE, 0xEE);
 const QColor kSecondaryHover(0xE2, 0xE2, 0xE2);
@@ -70,6 +141,16 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
     // Its %2 is the disabled button's background.
     const QString disabled =
         QStringLiteral(" QPushButton:disabled { color: %1; background: %2; }").arg(theme::hex(theme::kSlate400));
+    // The keyboard's focus shows as a 2 px ring inside the button's edge
+    // (its padding 2 px less, so that nothing moves), in place of the
+    // style's faint dotted frame: dark on the filled colours, green on the
+    // light ones.
+    theme::markKeyboardFocus(button);
+    const auto focus = [](const QColor &ring, const char *padding) {
+        return QStringLiteral(" QPushButton { outline: none; } QPushButton[keyFocus=\"true\"] { border: 2px solid %1;"
+                              " padding: %2; }")
+            .arg(theme::hex(ring), QLatin1String(padding));
+    };
     switch (style) {
     case DialogSheet::ButtonStyle::Text:
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
@@ -77,7 +158,7 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
                                              " QPushButton:pressed { background: %3; }")
                                   .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50),
                                        theme::hex(theme::kAccent100))
-                              + disabled.arg(QStringLiteral("transparent")));
+                              + disabled.arg(QStringLiteral("transparent")) + focus(theme::kAccent, "7px 14px"));
         break;
     case DialogSheet::ButtonStyle::Filled:
         button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
@@ -85,7 +166,7 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
                                              " QPushButton:pressed { background: %3; }")
                                   .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent600),
                                        theme::hex(theme::kAccent700))
-                              + disabled.arg(theme::hex(theme::kBorder)));
+                              + disabled.arg(theme::hex(theme::kBorder)) + focus(theme::kText, "7px 16px"));
         break;
     case DialogSheet::ButtonStyle::Danger:
         button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
@@ -93,7 +174,7 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
                                              " QPushButton:pressed { background: %3; }")
                                   .arg(theme::hex(theme::kError), theme::hex(theme::kError600),
                                        theme::hex(theme::kError700))
-                              + disabled.arg(theme::hex(theme::kBorder)));
+                              + disabled.arg(theme::hex(theme::kBorder)) + focus(theme::kText, "7px 16px"));
         break;
     case DialogSheet::ButtonStyle::Secondary:
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
@@ -101,7 +182,7 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
                                              " QPushButton:pressed { background: %4; }")
                                   .arg(theme::hex(theme::kText), theme::hex(kSecondaryFill),
                                        theme::hex(kSecondaryHover), theme::hex(theme::kNeutral300))
-                              + disabled.arg(theme::hex(theme::kSlate100)));
+                              + disabled.arg(theme::hex(theme::kSlate100)) + focus(theme::kAccent, "7px 16px"));
         break;
     case DialogSheet::ButtonStyle::Outlined:
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
@@ -109,7 +190,7 @@ void styleButton(QPushButton *button, DialogSheet::ButtonStyle style)
                                              " QPushButton:pressed { background: %4; }")
                                   .arg(theme::hex(theme::kText), theme::hex(theme::kBorder),
                                        theme::hex(theme::kSlate100), theme::hex(theme::kSlate300))
-                              + disabled.arg(QStringLiteral("transparent")));
+                              + disabled.arg(QStringLiteral("transparent")) + focus(theme::kAccent, "7px 16px"));
         break;
     }
 }
@@ -139,7 +220,8 @@ DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
     m_titleRow->addWidget(heading, 1);
     column->addLayout(m_titleRow);
 
-    auto *scroll = new QScrollArea(m_sheet);
+    auto *scroll = new SheetBody(m_sheet);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -262,17 +344,27 @@ void DialogSheet::setSheetWidth(int width)
 
 int DialogSheet::sheetWidth() const { return m_sheet->width(); }
 
+int DialogSheet::innerWidth() const
+{
+    const QMargins margins = m_sheet->layout()->contentsMargins();
+    return m_sheet->width() - margins.left() - margins.right();
+}
+
+int DialogSheet::contentHeight() const
+{
+    const int width = innerWidth();
+    return m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+}
+
 int DialogSheet::fittedHeight(int maxBody) const
 {
     auto *column = static_cast<QVBoxLayout *>(m_sheet->layout());
     const QMargins margins = column->contentsMargins();
-    const int width = m_sheet->width() - margins.left() - margins.right();
+    const int width = innerWidth();
     const auto heightOf = [width](QLayout *layout) {
         return layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
     };
-    const int content =
-        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
-    return margins.top() + heightOf(m_titleRow) + column->spacing() + qMin(maxBody, content) + column->spacing()
+    return margins.top() + heightOf(m_titleRow) + column->spacing() + qMin(maxBody, contentHeight()) + column->spacing()
            + heightOf(m_buttons) + margins.bottom();
 }
 
@@ -289,8 +381,6 @@ void DialogSheet::placeOverWindow()
         m_backdrop = QPixmap();
         setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
     }
-    const int maxHeight = maximumSheetHeight();
-    m_sheet->setMaximumHeight(maxHeight);
     // By default the content's own height at the sheet's width: a scroll
     // area's size hint stops at 24 lines of text and takes wrapped labels
     // at a width of their own, so a long text would scroll in a sheet that
@@ -298,13 +388,26 @@ void DialogSheet::placeOverWindow()
     const int wanted = m_maxBody > 0       ? fittedHeight(m_maxBody)
                        : m_fixedHeight > 0 ? m_fixedHeight
                                            : fittedHeight(QWIDGETSIZE_MAX);
-    const int h = qMin(maxHeight, wanted);
+    // Never less than the title, the buttons and the body's smallest
+    // height, whatever the window or the caller's height.
+    const int least = smallestHeight();
+    const int maxHeight = qMax(maximumSheetHeight(), least);
+    m_sheet->setMaximumHeight(maxHeight);
+    const int h = qBound(least, wanted, maxHeight);
     m_sheet->setGeometry((width() - m_sheet->width()) / 2, (height() - h) / 2, m_sheet->width(), h);
+}
+
+int DialogSheet::smallestHeight() const
+{
+    auto *body = static_cast<SheetBody *>(m_scroll);
+    const int least = body->leastFor(contentHeight());
+    body->setLeastHeight(least);
+    return fittedHeight(least);
 }
 
 void DialogSheet::followContent()
 {
-    const int h = qMin(maximumSheetHeight(), fittedHeight(m_maxBody));
+    const int h = qMax(smallestHeight(), qMin(maximumSheetHeight(), fittedHeight(m_maxBody)));
     if (h == m_sheet->height())
         return;
     // The top stays where the eye is (the field being typed in), unless

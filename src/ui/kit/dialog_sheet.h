@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -101,13 +102,20 @@ private:
     // The height of a sheet that fits its content, its body at most
     // maxBody high.
     int fittedHeight(int maxBody) const;
+    // The body's width, and its content's height at that width.
+    int innerWidth() const;
+    int contentHeight() const;
     // The sheet's largest height in the window.
     int maximumSheetHeight() const;
+    // The least height that shows the title and the buttons whole (and
+    // tells the body its own least height).
+    int smallestHeight() const;
     void followContent();
 
     QWidget *m_window = nullptr;
     QPixmap m_backdrop;
     QFrame *m_sheet = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QHBoxLayout *m_titleRow = nullptr;
     QVBoxLayout *m_body = nullptr;
@@ -120,12 +128,21 @@ private:
     quint64 m_shownOrder = 0;
 };
 
-// A labelled field of the dialogs and forms: a white box with a thin
-// border, a green icon at the left, a small grey label above the editor.
+// A labelled field of the dialogs and forms: a white box with a thin grey
+// border (green and 2 px wide while the focus is inside it), a green icon
+// at the left, a small grey label above the editor. Tab moves on from an
+// editor of several lines.
 class FieldBox : public QWidget {
     Q_OBJECT
 public:
     FieldBox(const QString &label, const QString &icon, QWidget *editor, QWidget *parent = nullptr);
+    bool showsFocus() const { return m_focused; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_focused = false;
 };
 
 // The shared look of the pages' buttons: a green or red filled button, or a

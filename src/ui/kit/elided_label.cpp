@@ -1,13 +1,18 @@
 #include "kit/elided_label.h"
 
 #include "kit/plain_tip.h"
+#include "kit/menu_look.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 
 #include <functional>
@@ -59,23 +64,81 @@ void ElidedLabel::resizeEvent(QResizeEvent *e)
     elide();
 }
 
+QString ElidedLabel::copied() const
+{
+    if (isCut() || !hasSelectedText())
+        return m_full;
+    return selectedText();
+}
+
 void ElidedLabel::contextMenuEvent(QContextMenuEvent *e)
 {
-    if (!(textInteractionFlags() & Qt::TextSelectableByMouse) || !isCut()) {
+    if (!(textInteractionFlags() & Qt::TextSelectableByMouse)) {
         QLabel::contextMenuEvent(e);
         return;
     }
+    // Parented for its place on the screen, with a look of its own: the
+    // label's style sheet (a transparent background) would reach it.
     QMenu menu(this);
-    const QString whole = m_full;
-    menu.addAction(QStringLiteral("Copier"), this, [whole] { QGuiApplication::clipboard()->setText(whole); });
+    menu.setStyleSheet(theme::menuStyleSheet());
+    const QString text = copied();
+    menu.addAction(QStringLiteral("Copier"), this, [text] { QGuiApplication::clipboard()->setText(text); });
     menu.exec(e->globalPos());
+}
+
+void ElidedLabel::keyPressEvent(QKeyEvent *e)
+{
+    if (e == QKeySequence::Copy && isCut() && hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(m_full);
+        e->accept();
+        return;
+    }
+    QLabel::keyPressEvent(e);
+}
+
+void ElidedLabel::mousePressEvent(QMouseEvent *e)
+{
+    // The label's own drag of a selection would carry the cut text.
+    if (isCut() && hasSelectedText() && e->button() == Qt::LeftButton) {
+        m_dragFrom = e->position().toPoint();
+        e->accept();
+        return;
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void ElidedLabel::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!m_dragFrom) {
+        QLabel::mouseMoveEvent(e);
+        return;
+    }
+    if ((e->position().toPoint() - *m_dragFrom).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragFrom.reset();
+    auto *data = new QMimeData;
+    data->setText(m_full);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
 }
 
 void ElidedLabel::mouseReleaseEvent(QMouseEvent *e)
 {
+    if (m_dragFrom) {
+        // A click on the selection without a drag drops it.
+        m_dragFrom.reset();
+        setSelection(0, 0);
+        return;
+    }
     QLabel::mouseReleaseEvent(e);
+    if (!hasSelectedText() || !isCut())
+        return;
+    // Part of the cut text selected: all of it is, as all of it is copied.
+    if (selectedText() != text())
+        setSelection(0, int(text().size()));
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (hasSelectedText() && isCut() && clipboard->supportsSelection())
+    if (clipboard->supportsSelection())
         clipboard->setText(m_full, QClipboard::Selection);
 }
 

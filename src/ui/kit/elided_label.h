@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QLabel>
 
+#include <optional>
+
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -16,21 +18,31 @@ public:
     // Where the text is cut: at its end (the default), or in its middle,
     // which keeps both ends of an address (its scheme and its port).
     void setElideMode(Qt::TextElideMode mode);
-    // Selectable with the mouse. While the text shows cut, what is copied
-    // (the menu's "Copier", the selection the desktop keeps) is the whole
-    // text: the cut one is not the address.
+    // Selectable with the mouse, with a menu that holds "Copier", cut or
+    // whole. While the text shows cut, every copy (the menu, Ctrl+C, a drag,
+    // the selection the desktop keeps) is the whole text, and a selection
+    // takes all of it: the cut text is not the address.
     void setSelectable(bool selectable);
     bool isCut() const { return text() != m_full; }
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     void elide();
+    // What a copy takes: the whole text while it shows cut, else the
+    // selection, or all when nothing is selected.
+    QString copied() const;
     QString m_full;
     Qt::TextElideMode m_mode = Qt::ElideRight;
+    // Where a press on the cut text's selection was, until it drags or
+    // ends.
+    std::optional<QPoint> m_dragFrom;
 };
 
 // A one-line figure that keeps whole as long as it can: in less room than

@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "base/file_address.h"
 #include "kit/dialog_sheet.h"
+#include "kit/keyboard_focus.h"
 #include "kit/motion.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -65,17 +66,25 @@ QPushButton *actionButton(const QString &icon, const QString &label, const QColo
     const bool small = iconPx <= 14;
     const QString box = small ? QStringLiteral("padding: 7px 12px; font-size: 12px;")
                               : QStringLiteral("padding: 8px 16px; font-size: 13px;");
+    // The keyboard's focus: the outline goes dark; a filled button takes a
+    // dark ring 2 px wide inside its edge (its padding 2 px less).
+    theme::markKeyboardFocus(b);
     if (outlined)
         b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1.5px solid %2; %3"
-                                        " font-weight: 700; }"
-                                        "QPushButton:hover { background: %4; }")
+                                        " font-weight: 700; outline: none; }"
+                                        "QPushButton:hover { background: %4; }"
+                                        "QPushButton[keyFocus=\"true\"] { border-color: %5; }")
                              .arg(theme::hex(text), theme::hex(color), box,
-                                  theme::hex(accent ? theme::kAccent50 : color.lighter(190))));
+                                  theme::hex(accent ? theme::kAccent50 : color.lighter(190)),
+                                  theme::hex(theme::kText)));
     else
-        b->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; %2 font-weight: 700; }"
-                           "QPushButton:hover { background: %3; }")
-                .arg(theme::hex(color), box, theme::hex(accent ? theme::kAccent600 : color.darker(110))));
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; %2 font-weight: 700;"
+                                        " outline: none; }"
+                                        "QPushButton:hover { background: %3; }"
+                                        "QPushButton[keyFocus=\"true\"] { border: 2px solid %4; padding: %5; }")
+                             .arg(theme::hex(color), box, theme::hex(accent ? theme::kAccent600 : color.darker(110)),
+                                  theme::hex(theme::kText),
+                                  small ? QStringLiteral("5px 10px") : QStringLiteral("6px 14px")));
     return b;
 }
 

@@ -1,4 +1,6 @@
 #include "kit/theme.h"
+#include "kit/keyboard_focus.h"
+#include "kit/menu_look.h"
 #include "kit/dialog_sheet.h"
 
 #include "base/french.h"
@@ -137,6 +139,7 @@ bool install()
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
             app->setStyleSheet(applicationStyleSheet());
             app->installEventFilter(new TipStyle(app));
+            app->installEventFilter(makeFocusRings(app));
         }
         return true;
     }();
@@ -170,6 +173,15 @@ QString applicationStyleSheet()
                "QCheckBox::indicator:checked:disabled { background: %2; border-color: %2; }"
                "QToolTip { %6 }")
         .arg(hex(kSlate300), hex(kSlate400), hex(kAccent), hex(kSlate100), hex(kBorder), tipDeclarations());
+}
+
+QString menuStyleSheet()
+{
+    return QStringLiteral("QMenu { background: white; color: %1; border: 1px solid %2; padding: 4px 0; }"
+                          "QMenu::item { background: transparent; color: %1; padding: 6px 24px; }"
+                          "QMenu::item:selected { background: %3; color: %1; }"
+                          "QMenu::separator { height: 1px; background: %2; margin: 4px 0; }")
+        .arg(hex(kText), hex(kBorder), hex(kSlate100));
 }
 
 bool loadQtFrench()

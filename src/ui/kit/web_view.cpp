@@ -1,5 +1,6 @@
 #include "kit/web_view.h"
 
+#include "kit/menu_look.h"
 #include "kit/theme.h"
 
 #include <QCoreApplication>
@@ -156,7 +157,9 @@ webview::Controller *makeWebView(const webview::Options &options, const webview:
     const Module &m = module();
     if (!m.create)
         return new MissingWebView;
-    return m.create(options, handlers);
+    webview::Options withLook = options;
+    withLook.menuStyle = menuStyleSheet();
+    return m.create(withLook, handlers);
 }
 
 } // namespace theme

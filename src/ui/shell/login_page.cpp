@@ -1,5 +1,6 @@
 #include "shell/login_page.h"
 
+#include "kit/keyboard_focus.h"
 #include "kit/motion.h"
 #include "kit/spinner.h"
 #include "kit/startup_probe.h"
@@ -128,20 +129,24 @@ QWidget *LoginPage::buildCard(QWidget *host)
     auto *card = new QFrame(host);
     card->setObjectName(QStringLiteral("loginCard"));
     card->setStyleSheet(
-        QStringLiteral("#loginCard { background: white; border: 1px solid %1; border-radius: 24px; }"
-                       "#loginCard QLabel { background: transparent; }"
-                       "#fieldBox { background: white; border: 1px solid %1; border-radius: 12px; }"
-                       "#fieldBox[focused=\"true\"] { border: 1px solid %2; }"
-                       "#fieldBox[invalid=\"true\"] { border: 1px solid %3; }"
-                       "#fieldBox QLineEdit { border: none; background: transparent; color: %4; padding: 0; }"
-                       "#fieldBox QPushButton { border: none; background: transparent; }"
-                       "QPushButton#link { border: none; background: transparent; color: %2; padding: 2px 0; }"
-                       "QPushButton#link:hover { color: %5; text-decoration: underline; }"
-                       "QPushButton#link:disabled { color: %6; }"
-                       "QPushButton#submitButton { background: %2; color: white; border: none; border-radius: 12px; }"
-                       "QPushButton#submitButton:hover { background: %5; }"
-                       "QPushButton#submitButton:pressed { background: %7; }"
-                       "QPushButton#submitButton:disabled { background: %2; }")
+        QStringLiteral(
+            "#loginCard { background: white; border: 1px solid %1; border-radius: 24px; }"
+            "#loginCard QLabel { background: transparent; }"
+            "#fieldBox { background: white; border: 1px solid %1; border-radius: 12px; }"
+            "#fieldBox[focused=\"true\"] { border: 1px solid %2; }"
+            "#fieldBox[invalid=\"true\"] { border: 1px solid %3; }"
+            "#fieldBox QLineEdit { border: none; background: transparent; color: %4; padding: 0; }"
+            "#fieldBox QPushButton { border: none; background: transparent; }"
+            "QPushButton#link { border: none; background: transparent; color: %2; padding: 2px 0; outline: none; }"
+            "QPushButton#link:hover { color: %5; text-decoration: underline; }"
+            "QPushButton#link[keyFocus=\"true\"] { text-decoration: underline; }"
+            "QPushButton#link:disabled { color: %6; }"
+            "QPushButton#submitButton { background: %2; color: white; border: none; border-radius: 12px;"
+            " outline: none; }"
+            "QPushButton#submitButton[keyFocus=\"true\"] { border: 2px solid %4; }"
+            "QPushButton#submitButton:hover { background: %5; }"
+            "QPushButton#submitButton:pressed { background: %7; }"
+            "QPushButton#submitButton:disabled { background: %2; }")
             .arg(theme::kBorder.name(), theme::kAccent.name(), theme::kError.name(), theme::kText.name(),
                  kHoverGreen.name(), theme::hex(theme::kSlate400), theme::hex(theme::kAccent700)));
 
@@ -183,6 +188,7 @@ QWidget *LoginPage::buildCard(QWidget *host)
     m_forgotLink->setObjectName(QStringLiteral("link"));
     m_forgotLink->setFont(theme::font(13, QFont::DemiBold));
     m_forgotLink->setCursor(Qt::PointingHandCursor);
+    theme::markKeyboardFocus(m_forgotLink);
     connect(m_forgotLink, &QPushButton::clicked, m_model, [this] { m_model->resetPassword(); });
     layout->addWidget(m_forgotLink, 0, Qt::AlignRight);
     addGap(layout, 20, 12);
@@ -312,6 +318,7 @@ QPushButton *LoginPage::buildSubmitButton(QWidget *card)
     m_spinner = new Spinner(m_submit);
     m_spinner->hide();
     row->addWidget(m_spinner, 0, Qt::AlignCenter);
+    theme::markKeyboardFocus(m_submit);
     connect(m_submit, &QPushButton::clicked, m_model, [this] { m_model->submit(); });
     return m_submit;
 }
@@ -330,6 +337,7 @@ QWidget *LoginPage::buildAuthToggle(QWidget *card)
     m_toggleLink->setObjectName(QStringLiteral("link"));
     m_toggleLink->setFont(theme::font(14, QFont::Bold));
     m_toggleLink->setCursor(Qt::PointingHandCursor);
+    theme::markKeyboardFocus(m_toggleLink);
     connect(m_toggleLink, &QPushButton::clicked, m_model, &LoginPageModel::toggleMode);
     row->addWidget(m_togglePrompt);
     row->addWidget(m_toggleLink);

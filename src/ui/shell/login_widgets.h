@@ -191,8 +191,11 @@ private:
 // The page's scroll areas. The stock size hint measures the area's own
 // font, for the size of an empty area, even when it holds a widget: before
 // the page's first frame that loaded a typeface size that nothing shows.
+// They take no focus of their own: Tab goes from field to button, never to
+// the area around them (which shows nothing and takes no typing); the area
+// still brings the focused field into view.
 class LoginScrollArea : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    explicit LoginScrollArea(QWidget *parent = nullptr) : QScrollArea(parent) { setFocusPolicy(Qt::NoFocus); }
     QSize sizeHint() const override;
 };

@@ -68,6 +68,8 @@ struct Options {
     // The name of the script channel the page sees (an object with
     // postMessage(text)); empty: none.
     QString channelName;
+    // The style sheet of the view's menu (the program's menus' look).
+    QString menuStyle;
 };
 
 class Controller : public QWidget {

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRandomGenerator>
@@ -15,6 +16,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineDownloadRequest>
 
 #include <optional>
@@ -133,12 +135,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showMenu(const QPoint &at);
     void installScript();
     void onLoading(const QWebEngineLoadingInfo &info);
     void onUrlChanged(const QUrl &url);
 
     webview::Handlers m_handlers;
     QString m_channelName;
+    QString m_menuStyle;
     QString m_marker;
     QString m_wheelMarker;
     QString m_navigationMarker;
@@ -260,7 +264,7 @@ void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const Q
 }
 
 View::View(const webview::Options &options, const webview::Handlers &handlers)
-    : m_handlers(handlers), m_channelName(options.channelName)
+    : m_handlers(handlers), m_channelName(options.channelName), m_menuStyle(options.menuStyle)
 {
     if (!m_channelName.isEmpty())
         m_marker = QStringLiteral("bv-channel-%1:").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
@@ -299,7 +303,59 @@ View::View(const webview::Options &options, const webview::Handlers &handlers)
     for (QShortcut *s : {zoomIn, zoomOut, zoomReset})
         s->setContext(Qt::WidgetWithChildrenShortcut);
 
+    // The engine's own menu is English and offers what the view does not
+    // do (saving the page, its source, new windows): the view's menu holds
+    // what works here, in French.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &View::showMenu);
+
     installScript();
+}
+
+void View::showMenu(const QPoint &at)
+{
+    const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
+    if (!request)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("webViewMenu"));
+    menu->setStyleSheet(m_menuStyle);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [this, menu](const QString &text, QWebEnginePage::WebAction action) {
+        QAction *item = menu->addAction(text);
+        connect(item, &QAction::triggered, m_page, [page = m_page, action] { page->triggerAction(action); });
+    };
+    // A field's editing, each entry only while the field allows it.
+    struct Editing {
+        QWebEngineContextMenuRequest::EditFlag allowed;
+        const char *text;
+        QWebEnginePage::WebAction action;
+    };
+    static const Editing editing[] = {
+        {QWebEngineContextMenuRequest::CanUndo, "Annuler", QWebEnginePage::Undo},
+        {QWebEngineContextMenuRequest::CanRedo, "Rétablir", QWebEnginePage::Redo},
+        {QWebEngineContextMenuRequest::CanCut, "Couper", QWebEnginePage::Cut},
+        {QWebEngineContextMenuRequest::CanCopy, "Copier", QWebEnginePage::Copy},
+        {QWebEngineContextMenuRequest::CanPaste, "Coller", QWebEnginePage::Paste},
+        {QWebEngineContextMenuRequest::CanSelectAll, "Tout sélectionner", QWebEnginePage::SelectAll},
+    };
+    if (request->isContentEditable()) {
+        for (const Editing &e : editing)
+            if (request->editFlags() & e.allowed)
+                add(QString::fromUtf8(e.text), e.action);
+    } else if (!request->selectedText().isEmpty()) {
+        add(QStringLiteral("Copier"), QWebEnginePage::Copy);
+    }
+    if (request->linkUrl().isValid())
+        add(QStringLiteral("Copier l'adresse du lien"), QWebEnginePage::CopyLinkToClipboard);
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    if (m_page->history()->canGoBack())
+        add(QStringLiteral("Précédent"), QWebEnginePage::Back);
+    if (m_page->history()->canGoForward())
+        add(QStringLiteral("Suivant"), QWebEnginePage::Forward);
+    add(QStringLiteral("Actualiser"), QWebEnginePage::Reload);
+    menu->popup(m_view->mapToGlobal(at));
 }
 
 bool View::eventFilter(QObject *watched, QEvent *event)
