@@ -786,7 +786,7 @@ private Q_SLOTS:
         click(page.card("a"), "payButton");
         DialogSheet *s = waitSheet(page.page.get(), "payoutDialog");
         QVERIFY(s);
-        QCOMPARE(readAs(child<QLabel>(s, "payoutAvailable")->text()), QStringLiteral("Solde disponible : 40k F CFA"));
+        QCOMPARE(child<QLabel>(s, "payoutAvailable")->text(), QStringLiteral("Solde disponible : 40k F CFA"));
         child<QLineEdit>(s, "payoutAmount")->setText("40250.01");
         click(s, "payoutSave");
         QVERIFY(noticeShown(QStringLiteral("Le paiement ne peut pas dépasser le solde disponible de 40k F CFA.")));

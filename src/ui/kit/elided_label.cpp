@@ -214,8 +214,7 @@ QString frenchSpacing(const QString &text)
         if (out.at(i) != u' ')
             continue;
         const QChar next = i + 1 < out.size() ? out.at(i + 1) : QChar();
-        const QChar before = i > 0 ? out.at(i - 1) : QChar();
-        if (QStringView(u"?!:;»").contains(next) || before == u'«')
+        if (next == u'?' || next == u'!')
             out[i] = kNoBreakSpace;
     }
     return out;

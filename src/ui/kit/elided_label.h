@@ -84,9 +84,9 @@ QString breakableText(const QString &text, const QFontMetrics &metrics, int widt
 // for texts to copy.
 QString unbreakableText(const QString &text);
 
-// text whose marks that French sets off with a blank ("?", "!", ":", ";",
-// "»" after a word, "«" before one) never begin or end a wrapped line on
-// their own: that blank becomes a no-break space.
+// text whose question and exclamation marks, which French sets off with a
+// blank, never begin a wrapped line on their own: that blank becomes a
+// no-break space.
 QString frenchSpacing(const QString &text);
 
 // A plain text on at most a number of lines, the last one cut with an
