@@ -124,7 +124,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
 {
     g_out = out;
     const QStringList args = QApplication::arguments();
-    co_await everySection(window, QStringLiteral("gerant"));
+    const QString owner = QStringLiteral("gerant");
+    co_await everySection(window, owner);
 
     // The removal question of the first founder.
     HomePage *page = co_await home(window);
@@ -156,7 +157,8 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         co_return;
     const QString founderEmail = QStringLiteral("ousmane.sarr-fondateur@sahel-numerique.test");
     UiContext *ctx = shots::demoContext();
-    const FounderNaming naming = co_await ctx->auth->createFounderAccount(founderEmail, page->model().enterprise()->id);
+    const QString enterpriseId = page->model().enterprise()->id;
+    const FounderNaming naming = co_await ctx->auth->createFounderAccount(founderEmail, enterpriseId);
     if (!naming.login) {
         qWarning() << "no login made for the founder";
         qApp->exit(1);
@@ -164,7 +166,7 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     }
     Employee founder;
     founder.id = QStringLiteral("ousmane-sarr");
-    founder.enterpriseId = page->model().enterprise()->id;
+    founder.enterpriseId = enterpriseId;
     founder.fullName = QStringLiteral("Ousmane Sarr");
     founder.contact = QStringLiteral("+221 77 123 45 67");
     founder.email = founderEmail;
@@ -174,11 +176,14 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     founder.createdAt = Clock::system().now();
     founder.updatedAt = founder.createdAt;
     co_await ctx->firestore->addEmployee(founder);
+    const QString founderRole = QStringLiteral("fondateur");
     if (co_await signInAs(window, founderEmail, naming.login->firstPassword))
-        co_await everySection(window, QStringLiteral("fondateur"));
+        co_await everySection(window, founderRole);
 
-    if (co_await signInAs(window, args.value(5), args.value(6)))
-        co_await everySection(window, QStringLiteral("partenaire"));
+    const QString partnerEmail = args.value(5), partnerPassword = args.value(6),
+                  partnerRole = QStringLiteral("partenaire");
+    if (co_await signInAs(window, partnerEmail, partnerPassword))
+        co_await everySection(window, partnerRole);
     qApp->quit();
 }
 

@@ -11,7 +11,6 @@
 #include "backends/embedded/policed_database.h"
 #include "documents/pdf_export_service.h"
 #include "kit/dialog_sheet.h"
-#include "kit/elided_label.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
 #include "kit/section_chrome.h"
@@ -863,15 +862,6 @@ void TestPartnersPage::rowTexts()
     QCOMPARE(values, QStringList({"300k FCFA", "0 FCFA", "0 FCFA", "600k FCFA"}));
 }
 
-namespace {
-// What a figure's label shows: a fitted one paints its own text.
-QString shownText(QLabel *label)
-{
-    auto *fitted = qobject_cast<FittedLabel *>(label);
-    return fitted ? fitted->shownText() : label->text();
-}
-} // namespace
-
 void TestPartnersPage::planTilesShowTheirTotalsWhole_data()
 {
     QTest::addColumn<int>("width");
@@ -895,10 +885,8 @@ void TestPartnersPage::planTilesShowTheirTotalsWhole()
     drainEvents();
     QStringList shown;
     for (StatCard *c : p.page->findChildren<StatCard *>()) {
-        auto *value = c->findChild<QLabel *>(QStringLiteral("statValue"));
-        QVERIFY(value);
-        QTRY_COMPARE(shownText(value), c->value());
-        shown << shownText(value);
+        QTRY_COMPARE(c->shownValue(), c->value());
+        shown << c->shownValue();
     }
     QCOMPARE(shown, QStringList({"4.8M FCFA", "12M FCFA", "11M FCFA", "17M FCFA"}));
 }

@@ -4,7 +4,6 @@
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
 #include "documents/pdf_export_service.h"
-#include "kit/elided_label.h"
 #include "kit/section_flows.h"
 #include "kit/stat_cards.h"
 #include "reports/create_report_dialog.h"
@@ -100,13 +99,6 @@ QStringList labels(QWidget *root, const QString &name)
         if (!l->property("deleted").toBool())
             out << (l->toolTip().isEmpty() ? l->text() : shownToolTip(l));
     return out;
-}
-
-// What a figure's label shows: a fitted one paints its own text.
-QString statShown(QLabel *label)
-{
-    auto *fitted = qobject_cast<FittedLabel *>(label);
-    return fitted ? fitted->shownText() : label->text();
 }
 
 QStringList statValues(ReportsPage &page)
@@ -252,10 +244,8 @@ void ReportsPageTest::datesShowWhole()
     drainEvents();
     QStringList dates;
     for (StatCard *c : page.findChildren<StatCard *>()) {
-        auto *value = c->findChild<QLabel *>(QStringLiteral("statValue"));
-        QVERIFY(value);
-        QTRY_COMPARE(statShown(value), c->value());
-        dates << statShown(value);
+        QTRY_COMPARE(c->shownValue(), c->value());
+        dates << c->shownValue();
     }
     QCOMPARE(dates.last(), QStringLiteral("18/11/2025"));
     for (QLabel *period : page.findChildren<QLabel *>(QStringLiteral("reportPeriod"))) {

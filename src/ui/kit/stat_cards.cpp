@@ -84,6 +84,8 @@ void StatCard::setSubtitle(const QString &subtitle)
 
 QString StatCard::value() const { return static_cast<FittedLabel *>(m_value)->full(); }
 
+QString StatCard::shownValue() const { return static_cast<FittedLabel *>(m_value)->shownText(); }
+
 AnimatedStatCard::AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent, const StatHover &hover)
     : QWidget(parent), m_card(card), m_glow(glow), m_style(hover)
 {

@@ -3,6 +3,7 @@
 #include "kit/motion.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
+#include "kit/plain_tip.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -249,9 +250,7 @@ CompactProgressCard::CompactProgressCard(QWidget *parent) : QWidget(parent)
     m_detail = new FadingLabel(websiteview::kCompactFadeMs, this);
     m_detail->setFont(theme::font(12));
     m_detail->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::hex(theme::kMutedText)));
-    // A long detail (a failure's sentence) wraps rather than being cut.
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_detail->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
@@ -268,6 +267,8 @@ void CompactProgressCard::set(const QString &detail, const QString &title, const
 {
     m_title->setText(title);
     m_detail->setTextFaded(detail);
+    const QString elided = m_detail->fontMetrics().elidedText(detail, Qt::ElideRight, std::max(40, m_detail->width()));
+    m_detail->setToolTip(elided != detail ? theme::plainTip(detail) : QString());
     m_step->setText(stepLabel);
     m_step->setVisible(!stepLabel.isEmpty());
     m_bar->setIndeterminate(!value);
