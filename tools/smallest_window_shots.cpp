@@ -2,12 +2,13 @@
 // 1024 x 600; SHOT_SIZES picks others), over a data folder filled by
 // demo_data, as the owner, as a founder who is not the owner (a login the
 // tour names as a founder) and as a partner: each section at its top and
-// scrolled to its end, and the founder's removal question. For each screen
-// the tool also prints what scrolls sideways and the widgets that reach
-// past the window's right edge. Run under xvfb-run:
+// scrolled to its end, the founder's removal question and a founder's card
+// opened. For each screen the tool also prints what scrolls sideways and
+// the widgets that reach past the window's right edge. Run under xvfb-run:
 //   smallest_window_shots <data folder> <owner e-mail> <password> <output folder> <partner e-mail> <partner password>
 #include "founders/founder_dialogs.h"
 #include "founders/founders_page.h"
+#include "kit/expandable_row.h"
 #include "shell/desktop_layout_model.h"
 #include "shell/home_page.h"
 #include "shell/login_page.h"
@@ -149,6 +150,14 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         for (DialogSheet *sheet : window->findChildren<DialogSheet *>(sheetName))
             sheet->done(0);
         co_await std::move(asking);
+        // A founder's card opened: what is due, its description and tools.
+        const Employee &second =
+            founders->model().founders().at(std::min<qsizetype>(1, founders->model().founders().size() - 1));
+        if (auto *row = qobject_cast<ExpandableRow *>(founders->card(second.id))) {
+            row->setExpanded(true, false);
+            co_await pause(600);
+            shoot(window, QStringLiteral("gerant-fondateur-ouvert"));
+        }
     }
 
     // A founder who is not the owner: a login named for the enterprise.
