@@ -2,6 +2,7 @@
 // message names the command, and the command, run on a data folder, sets
 // the new password only when asked twice alike by the folder's owner.
 #include "backends/embedded/local_accounts.h"
+#include "base/program_command.h"
 #include "services/password_reset_command.h"
 #include "support/test_backends.h"
 
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void outboxMessageNamesTheCommand();
     void command_data();
     void command();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestPasswordReset::outboxMessageNamesTheCommand()
@@ -62,8 +65,42 @@ void TestPasswordReset::outboxMessageNamesTheCommand()
     QFile file(QDir(folder.outbox()).filePath(files.first()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY2(text.contains(QStringLiteral("brivane-vedureve --reset-password ") + kEmail), qPrintable(text));
+    // A command that runs as written: the running program's own file,
+    // which nothing puts on the PATH.
+    QVERIFY2(text.contains(QCoreApplication::applicationFilePath() + QStringLiteral(" --reset-password ") + kEmail),
+             qPrintable(text));
     QVERIFY(text.contains(QDir::toNativeSeparators(folder.dir.path())));
+}
+
+// The commands the program names read back as they are meant: each word
+// whole, whatever a shell would split or expand.
+void TestPasswordReset::commandLine_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain path") << "/opt/brivane/bin/brivane-vedureve"
+                                << "/opt/brivane/bin/brivane-vedureve";
+    QTest::newRow("address") << "awa.diop+kora@taldrin.test"
+                             << "awa.diop+kora@taldrin.test";
+    QTest::newRow("blank") << "/home/awa/Mes programmes/brivane-vedureve"
+                           << "'/home/awa/Mes programmes/brivane-vedureve'";
+    QTest::newRow("accent") << "/home/aïcha/brivane-vedureve"
+                            << "'/home/aïcha/brivane-vedureve'";
+    QTest::newRow("quote") << "o'neil@kora.test"
+                           << "'o'\\''neil@kora.test'";
+    QTest::newRow("expansions") << "$HOME/*~`x`;&"
+                                << "'$HOME/*~`x`;&'";
+    QTest::newRow("empty") << ""
+                           << "''";
+}
+
+void TestPasswordReset::commandLine()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, written);
+    QCOMPARE(shellWord(word), written);
+    QCOMPARE(programCommand({QStringLiteral("--verify-email"), word}),
+             shellWord(QCoreApplication::applicationFilePath()) + QStringLiteral(" --verify-email ") + written);
 }
 
 void TestPasswordReset::command_data()

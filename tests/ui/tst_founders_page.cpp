@@ -11,6 +11,7 @@
 #include "documents/pdf_export_service.h"
 #include "founders/founders_page.h"
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "kit/expandable_row.h"
 #include "kit/remote_picture.h"
 #include "rules/access_policy.h"
@@ -242,8 +243,9 @@ struct Page {
 // words with no-break spaces and its hyphens with word joiners.
 QString readAs(QString text) { return text.remove(QChar(0x2060)).replace(QChar(0x00A0), u' '); }
 
-// The lines a wrapped label lays its text out in, at its width.
-QStringList wrappedLines(const QLabel *label)
+// The lines a wrapped label lays its text out in, at its width (or at
+// another).
+QStringList wrappedLines(const QLabel *label, int width = -1)
 {
     QTextLayout layout(label->text(), label->font());
     QTextOption option;
@@ -252,7 +254,7 @@ QStringList wrappedLines(const QLabel *label)
     QStringList lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label->contentsRect().width());
+        line.setLineWidth(width < 0 ? label->contentsRect().width() : width);
         lines << readAs(label->text().mid(line.textStart(), line.textLength()));
     }
     layout.endLayout();
@@ -431,6 +433,107 @@ private Q_SLOTS:
         QCOMPARE(page.text(page.card("k"), "accessMark"), QStringLiteral("Sans accès à l’entreprise"));
     }
 
+    // In the smallest window (the page beside the 280-pixel sidebar of a
+    // window 1024 wide) and a common one, for the owner and for a founder
+    // who is not the owner: no sideways scroll; every name, telephone
+    // number and mark whole; the role and action columns in one place on
+    // every card, with or without a mark, under their heads.
+    void listFitsTheWindow_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<int>("width");
+        for (const bool owner : {true, false})
+            for (const int window : {1024, 1280})
+                QTest::newRow(qPrintable(QStringLiteral("%1, window of %2")
+                                             .arg(owner ? QStringLiteral("owner") : QStringLiteral("founder"))
+                                             .arg(window)))
+                    << owner << window - 280;
+    }
+
+    void listFitsTheWindow()
+    {
+        QFETCH(bool, owner);
+        QFETCH(int, width);
+        World w;
+        Employee mariam = founder("m", "Mariam Traoré", 25);
+        mariam.contact = QStringLiteral("+221 77 783 22 33");
+        mariam.position = QStringLiteral("Directrice générale");
+        mariam.email = QStringLiteral("owner@taldrin.test");
+        Employee kofi = founder("k", "Kofi Mensah", 20); // an address without a login: marked
+        kofi.contact = QStringLiteral("+221 77 786 64 48");
+        kofi.position = QStringLiteral("Directeur technique");
+        kofi.email = QStringLiteral("kofi@taldrin.test");
+        Employee aicha = founder("a", "Aïcha Diallo", 15);
+        aicha.contact = QStringLiteral("+221 77 546 73 33");
+        Employee binta = founder("b", "Binta Fall", 10);
+        binta.email = QStringLiteral("binta@taldrin.test");
+        w.store({mariam, kofi, aicha, binta});
+        if (!owner) {
+            await(w.auth->createFounderAccount(QStringLiteral("binta@taldrin.test"), QStringLiteral("ent1")));
+            w.signIn(QStringLiteral("binta@taldrin.test"), kInitialPassword);
+        }
+        Page page(w);
+        page.page->resize(width, 640);
+        QCOMPARE(page.page->model().canManage(), owner);
+        auto *scroll = child<QScrollArea>(page.page.get(), "foundersScroll");
+        QVERIFY(scroll->widget());
+        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
+        drainEvents();
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        if (owner)
+            QCOMPARE(page.text(page.card("k"), "accessMark"), QStringLiteral("Sans accès à l’entreprise"));
+
+        const auto whole = [](QLabel *l) {
+            auto *elided = qobject_cast<ElidedLabel *>(l);
+            return elided ? !elided->isCut()
+                          : l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+        };
+        const auto xIn = [&page](QWidget *c) { return c->mapTo(page.page.get(), QPoint(0, 0)).x(); };
+        QList<int> roles, actions;
+        for (const char *id : {"m", "k", "a"}) {
+            QWidget *card = page.card(id);
+            for (QLabel *l : card->findChildren<QLabel *>())
+                if (l->objectName() == "founderName" || l->objectName() == "accessMark"
+                    || l->objectName() == "shareBadge")
+                    QVERIFY2(whole(l), qPrintable(l->objectName() + ": " + l->text()));
+            auto *contact = child<QPushButton>(card, "contactLink");
+            QVERIFY2(contact->width() >= contact->sizeHint().width(), qPrintable(contact->text()));
+            roles << xIn(child<QLabel>(card, "shareBadge"));
+            actions << xIn(child<QPushButton>(card, "editButton"));
+        }
+        QCOMPARE(roles, QList<int>(3, roles.first()));
+        QCOMPARE(actions, QList<int>(3, actions.first()));
+        QWidget *heads = child<QWidget>(page.page.get(), "founderHeads");
+        QVERIFY(heads);
+        for (QLabel *l : heads->findChildren<QLabel *>()) {
+            if (l->text() == QStringLiteral("RÔLE & PARTS"))
+                QVERIFY2(qAbs(xIn(l) - roles.first()) <= 1, qPrintable(QString::number(xIn(l) - roles.first())));
+            if (l->text() == QStringLiteral("ACTIONS"))
+                QVERIFY2(qAbs(xIn(l) - actions.first()) <= 1, qPrintable(QString::number(xIn(l) - actions.first())));
+        }
+    }
+
+    // The removal question keeps its question mark with its words at any
+    // width: no line of the sheet begins with a lone mark.
+    void removalQuestionKeepsItsMark()
+    {
+        World w;
+        w.store({founder("a", "Aïcha Diallo", 50), founder("b", "Bakary", 50)});
+        Page page(w);
+        click(page.card("a"), "deleteButton");
+        DialogSheet *s = waitSheet(page.page.get(), "deleteFounderDialog");
+        QVERIFY(s);
+        for (QLabel *l : s->findChildren<QLabel *>()) {
+            if (!l->text().contains(u'?'))
+                continue;
+            for (int width = 80; width <= 400; ++width) {
+                for (const QString &line : wrappedLines(l, width))
+                    QVERIFY2(!line.trimmed().startsWith(u'?'), qPrintable(QString::number(width) + ": " + l->text()));
+            }
+        }
+        s->reject();
+    }
+
     // What the owner is told when the address named already has a login,
     // with the place and the mark that follow: her own address enters as
     // before (no place, no code); a login of its own waits for its proof
@@ -457,7 +560,7 @@ private Q_SLOTS:
             << "removed"
             << "ex@taldrin.test" << true
             << "il ne se connectera qu’après que le propriétaire du dossier de données, programme fermé, lui aura "
-               "choisi un nouveau mot de passe (brivane-vedureve --reset-password ex@taldrin.test)"
+               "choisi un nouveau mot de passe (PROGRAM --reset-password ex@taldrin.test)"
             << "Elle vérifiera son adresse" << int(FoundersModel::Access::Waiting);
     }
 
@@ -469,6 +572,8 @@ private Q_SLOTS:
         QFETCH(QString, said);
         QFETCH(QString, notSaid);
         QFETCH(int, access);
+        // The command runs as written: the running program's own file.
+        said.replace(QStringLiteral("PROGRAM"), QCoreApplication::applicationFilePath());
         World w;
         w.store({founder("a", "Awa", 100)});
         Page page(w);
@@ -535,7 +640,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
         QVERIFY(sheet->findChild<QLineEdit *>("founderCode"));
 
-        const QString command = QStringLiteral("brivane-vedureve --reset-password ") + email;
+        const QString program = QCoreApplication::applicationFilePath();
+        QVERIFY(QFileInfo(program).isExecutable());
+        const QString command = program + QStringLiteral(" --reset-password ") + email;
         bool named = false;
         for (QLabel *l : sheet->findChildren<QLabel *>()) {
             if (!readAs(l->text()).contains(command))

@@ -71,10 +71,14 @@ private Q_SLOTS:
         QTest::newRow("1280 x 720") << QRect(0, 0, 1280, 720) << QSize(1264, 680);
         QTest::newRow("panneau en haut") << QRect(0, 32, 1366, 736) << QSize(1280, 696);
         QTest::newRow("trop petit") << QRect(0, 0, 800, 480) << QSize(1024, 600);
+        QTest::newRow("écran de 1024") << QRect(0, 0, 1024, 768) << QSize(1024, 728);
+        QTest::newRow("panneau à gauche") << QRect(56, 0, 1024, 768) << QSize(1024, 728);
+        QTest::newRow("1032 de large") << QRect(0, 0, 1032, 768) << QSize(1024, 728);
     }
 
     // On a screen too low for 1280 x 800 the whole window, its bottom row
-    // of accounts and the sign-out button included, stays on the screen.
+    // of accounts and the sign-out button included, stays on the screen;
+    // on one as narrow as the window, its right edge too.
     void opensWithinTheScreen()
     {
         QFETCH(QRect, available);
@@ -83,6 +87,11 @@ private Q_SLOTS:
         QCOMPARE(placed.size(), size);
         QVERIFY(placed.top() >= available.top());
         QVERIFY(placed.left() >= available.left());
+        // Where the screen is as wide as the window, none of it (the pages'
+        // scroll bars at its right edge) lies past the screen's free area.
+        if (size.width() <= available.width())
+            QVERIFY2(placed.right() <= available.right(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(placed.right()).arg(available.right())));
         if (size.height() < 800 && size.height() > MainWindow::kMinimumHeight)
             QVERIFY(placed.bottom() <= available.bottom());
     }

@@ -165,6 +165,8 @@ private:
 class TestPartnersPage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void planTilesShowTheirTotalsWhole_data();
+    void planTilesShowTheirTotalsWhole();
     void newPartnerWithLogin();
     void retryAfterAFailedPartnerWrite();
     void existingEnterpriseLinked();
@@ -858,6 +860,35 @@ void TestPartnersPage::rowTexts()
     for (StatCard *c : p.page->findChildren<StatCard *>())
         values << c->value();
     QCOMPARE(values, QStringList({"300k FCFA", "0 FCFA", "0 FCFA", "600k FCFA"}));
+}
+
+void TestPartnersPage::planTilesShowTheirTotalsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    // The page beside the 280-pixel sidebar of windows 1024 and 1280 wide.
+    QTest::newRow("window of 1024") << 1024 - 280;
+    QTest::newRow("window of 1280") << 1280 - 280;
+}
+
+// Each plan's total shows on one line, whole, without an ellipsis, in the
+// smallest window too.
+void TestPartnersPage::planTilesShowTheirTotalsWhole()
+{
+    QFETCH(int, width);
+    World w;
+    w.addPartner("Kora", {{"amount", 4800000.0}});
+    w.addPartner("Sahel", {{"plan", "2_years"}, {"amount", 12400000.0}});
+    w.addPartner("Tamba", {{"plan", "3_years"}, {"amount", 10800000.0}});
+    w.addPartner("Baobab", {{"plan", "lifetime"}, {"amount", 17000000.0}});
+    Page p(w);
+    p.page->resize(width, 640);
+    drainEvents();
+    QStringList shown;
+    for (StatCard *c : p.page->findChildren<StatCard *>()) {
+        QTRY_COMPARE(c->shownValue(), c->value());
+        shown << c->shownValue();
+    }
+    QCOMPARE(shown, QStringList({"4.8M FCFA", "12M FCFA", "11M FCFA", "17M FCFA"}));
 }
 
 void TestPartnersPage::reloadRebuildsOnlyChangedRows()

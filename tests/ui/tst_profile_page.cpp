@@ -8,6 +8,7 @@
 #include "documents/pdf_export_service.h"
 #include "kit/busy_dialog.h"
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "profile/branding_dialog.h"
 #include "profile/document_dialogs.h"
 #include "profile/ledger_views.h"
@@ -29,6 +30,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -188,6 +191,8 @@ class TestProfilePage : public QObject {
 private Q_SLOTS:
     void init() { RemotePicture::clearCache(); }
     void dialogsAreSheetsOverTheWindow();
+    void fitsTheWindow_data();
+    void fitsTheWindow();
     void buttonRestsUnderItsSheet_data();
     void buttonRestsUnderItsSheet();
     void colorCodes_data();
@@ -405,6 +410,59 @@ void TestProfilePage::editRights()
 // The profile's dialogs are the kit's sheet: over the whole window (dimmed
 // behind), the sheet in its middle, and the branding dialog's four actions
 // on one row.
+void TestProfilePage::fitsTheWindow_data()
+{
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<int>("width");
+    // The page beside the 280-pixel sidebar of windows 1024 and 1280 wide.
+    for (const char *uid : {"owner", "fdr"})
+        for (const int window : {1024, 1280})
+            QTest::newRow(qPrintable(QStringLiteral("%1, window of %2").arg(QLatin1String(uid)).arg(window)))
+                << QString::fromLatin1(uid) << window - 280;
+}
+
+// In the smallest window and a common one, for the owner and for a member
+// who may not edit: nothing scrolls sideways, the top bar's buttons and
+// both columns stay inside the page, and every text shows whole (wrapped)
+// or is cut with an ellipsis by a label that keeps it whole in its tooltip.
+void TestProfilePage::fitsTheWindow()
+{
+    QFETCH(QString, uid);
+    QFETCH(int, width);
+    Fixture f(uid);
+    f.accounts.user = AuthUser{uid, QStringLiteral("gerant@sahel-numerique.test"), QStringLiteral("Mariam Traoré")};
+    ShownPage shown(f);
+    shown.window.resize(width, 640);
+    drainEvents();
+    auto *scroll = shown.page->findChild<QScrollArea *>(QStringLiteral("profileScroll"));
+    QVERIFY(scroll);
+    QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    drainEvents();
+    QWidget *viewport = scroll->viewport();
+    for (const char *name :
+         {"profileRefresh", "topBarAction", "enterpriseCard", "personalInfoSection", "securitySection", "dangerZone"}) {
+        auto *w = shown.page->findChild<QWidget *>(QString::fromLatin1(name));
+        QVERIFY2(w, name);
+        const int left = w->mapTo(viewport, QPoint(0, 0)).x();
+        QVERIFY2(
+            left >= 0 && left + w->width() <= viewport->width(),
+            qPrintable(QStringLiteral("%1: %2 + %3 > %4").arg(name).arg(left).arg(w->width()).arg(viewport->width())));
+    }
+    for (QLabel *l : scroll->widget()->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(scroll->widget()) || l->text().isEmpty() || qobject_cast<ElidedLabel *>(l))
+            continue;
+        if (l->wordWrap()) {
+            QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
+            continue;
+        }
+        int widest = 0;
+        for (const QString &line : l->text().split(u'\n'))
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(line));
+        QVERIFY2(widest <= l->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 (%2 > %3)").arg(l->text()).arg(widest).arg(l->contentsRect().width())));
+    }
+}
+
 void TestProfilePage::dialogsAreSheetsOverTheWindow()
 {
     Fixture f;

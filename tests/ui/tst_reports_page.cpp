@@ -143,6 +143,8 @@ private Q_SLOTS:
     void emptyPage();
     void refusedEnterpriseReadOffersRetry();
     void statisticsSearchAndChips();
+    void datesShowWhole_data();
+    void datesShowWhole();
     void filtersStayAfterReload();
     void createStoresTheReport();
     void createRefusals_data();
@@ -218,6 +220,40 @@ void ReportsPageTest::statisticsSearchAndChips()
     QCOMPARE(page.model().filtered().first().name, QStringLiteral("rapport de mars"));
     page.findChildren<QPushButton *>(QStringLiteral("filterChip")).at(2)->click();
     QCOMPARE(page.model().filtered().size(), 2);
+}
+
+void ReportsPageTest::datesShowWhole_data()
+{
+    QTest::addColumn<int>("width");
+    // The page beside the 280-pixel sidebar of windows 1024 and 1280 wide.
+    QTest::newRow("window of 1024") << 1024 - 280;
+    QTest::newRow("window of 1280") << 1280 - 280;
+}
+
+// The last report's date and the periods show whole, in the smallest
+// window too: a date is never cut inside itself.
+void ReportsPageTest::datesShowWhole()
+{
+    QFETCH(int, width);
+    World w;
+    w.addReport(QStringLiteral("Rapport mensuel"), at(2025, 11, 18), at(2025, 10, 18), at(2025, 11, 17));
+    ReportsPage page(w.ctx);
+    page.resize(width, 640);
+    page.show();
+    waitReady(page);
+    drainEvents();
+    QStringList dates;
+    for (StatCard *c : page.findChildren<StatCard *>()) {
+        QTRY_COMPARE(c->shownValue(), c->value());
+        dates << c->shownValue();
+    }
+    QCOMPARE(dates.last(), QStringLiteral("18/11/2025"));
+    for (QLabel *period : page.findChildren<QLabel *>(QStringLiteral("reportPeriod"))) {
+        if (period->property("deleted").toBool())
+            continue;
+        QCOMPARE(period->text(), QStringLiteral("18/10/2025 - 17/11/2025"));
+        QVERIFY(period->fontMetrics().horizontalAdvance(period->text()) <= period->contentsRect().width());
+    }
 }
 
 void ReportsPageTest::filtersStayAfterReload()

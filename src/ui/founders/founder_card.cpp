@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace founder_card {
 
 namespace {
@@ -37,7 +39,7 @@ QPushButton *actionButton(const QString &name, const QString &icon, const QStrin
     b->setEnabled(enabled);
     b->setCursor(enabled ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
     b->setFont(theme::font(12, QFont::DemiBold));
-    b->setFixedSize(120, 28);
+    b->setFixedSize(kActionsWidth, 28);
     b->setStyleSheet(
         QStringLiteral(
             "QPushButton { color: white; background: %1; border: none; text-align: left; padding-left: 10px; }")
@@ -50,22 +52,19 @@ QPushButton *actionButton(const QString &name, const QString &icon, const QStrin
 QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
 {
     const Employee &f = in.founder;
-    auto *w = new QWidget;
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(20, 10, 8, 10);
-    row->setSpacing(0);
-
     const auto open = [a](const QString &address) {
         if (a.openAddress)
             a.openAddress(address);
     };
-    QLayout *identity = person::identity(person::avatar(in.imagesFolder, f.profilePhoto.value_or(QString()), in.initial,
+    auto *identity = new QWidget;
+    identity->setLayout(person::identity(person::avatar(in.imagesFolder, f.profilePhoto.value_or(QString()), in.initial,
                                                         theme::kAccent700, true),
-                                         f.fullName, QStringLiteral("founderName"), f.contact, open);
-    row->addLayout(identity, 3);
-    row->addSpacing(120);
+                                         f.fullName, QStringLiteral("founderName"), f.contact, open));
+    identity->layout()->setContentsMargins(0, 0, 0, 0);
 
-    auto *role = new QVBoxLayout;
+    auto *roleBox = new QWidget;
+    auto *role = new QVBoxLayout(roleBox);
+    role->setContentsMargins(0, 0, 0, 0);
     role->setSpacing(6);
     if (f.position && !f.position->isEmpty()) {
         auto *p = new ElidedLabel(*f.position, 14, QFont::Medium, theme::kText);
@@ -78,16 +77,18 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
                              .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50)));
     role->addWidget(share, 0, Qt::AlignLeft);
     if (!in.accessMark.isEmpty()) {
+        // Cut with an ellipsis where the column is narrow; the tooltip says
+        // it whole, with what it means.
         const QColor color = in.accessWaits ? kOrange : theme::kMutedText;
-        auto *mark = section::label(in.accessMark, 11, QFont::DemiBold, color);
+        auto *mark = new ElidedLabel(in.accessMark, 11, QFont::DemiBold, color);
         mark->setObjectName(QStringLiteral("accessMark"));
-        mark->setToolTip(theme::plainTip(in.accessTip));
-        role->addWidget(mark, 0, Qt::AlignLeft);
+        mark->setToolTip(theme::plainTip(in.accessMark + QStringLiteral("\n") + in.accessTip));
+        role->addWidget(mark);
     }
     role->addStretch();
-    row->addLayout(role, 2);
-    row->addSpacing(120);
 
+    auto *w = new ColumnLine(QMargins(20, 10, 8, 10), identity, roleBox);
+    QHBoxLayout *row = w->trailing();
     auto *actions = new QVBoxLayout;
     actions->setSpacing(8);
     if (in.paymentsApplicable)
@@ -259,6 +260,51 @@ QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
 }
 
 } // namespace
+
+ColumnLine::ColumnLine(const QMargins &margins, QWidget *identity, QWidget *role) : m_identity(identity), m_role(role)
+{
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(margins);
+    m_row->setSpacing(0);
+    // The columns take their share of the line, never what their texts
+    // ask for: a longer name or a mark moves no column.
+    for (QWidget *column : {identity, role})
+        column->setSizePolicy(QSizePolicy::Ignored, column->sizePolicy().verticalPolicy());
+    m_gaps[0] = new QSpacerItem(m_gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_gaps[1] = new QSpacerItem(m_gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_row->addWidget(identity, 3);
+    m_row->addItem(m_gaps[0]);
+    m_row->addWidget(role, 2);
+    m_row->addItem(m_gaps[1]);
+}
+
+int ColumnLine::gapFor(int columnsWidth)
+{
+    // What the name (beside its avatar) and the role want before the gaps
+    // widen.
+    constexpr int kWanted = 420;
+    return std::clamp((columnsWidth - kWanted) / 2, 24, 120);
+}
+
+void ColumnLine::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_marginsFor)
+        m_row->setContentsMargins(m_marginsFor(size()));
+    // What the columns and the gaps share: the line less its margins and
+    // what follows the role.
+    int trailing = 0;
+    for (int i = m_row->indexOf(m_gaps[1]) + 1; i < m_row->count(); ++i)
+        trailing += m_row->itemAt(i)->minimumSize().width();
+    const QMargins m = m_row->contentsMargins();
+    const int gap = gapFor(width() - m.left() - m.right() - trailing);
+    if (gap == m_gap)
+        return;
+    m_gap = gap;
+    for (QSpacerItem *item : m_gaps)
+        item->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_row->invalidate();
+}
 
 QWidget *make(const FounderCardInputs &inputs, const FounderCardActions &actions)
 {

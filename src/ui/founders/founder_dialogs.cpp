@@ -1,6 +1,7 @@
 #include "founders/founder_dialogs.h"
 
 #include "base/formatting.h"
+#include "base/program_command.h"
 #include "kit/busy_dialog.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -106,41 +106,46 @@ QPushButton *primary(DialogSheet *sheet, const QString &text, const QString &nam
     return b;
 }
 
-// The program's commands that a sheet names ("brivane-vedureve
-// --reset-password <address>") never break inside, not even at their
-// hyphens; the sheet widens, within its window, until the longest one holds
-// on a line with what is written against it ("(", ").").
-void keepCommandsWhole(DialogSheet *sheet)
+// The commands that a sheet names (the program's own file and its
+// arguments) never break inside, not even at their hyphens, where the
+// window has room: the sheet widens, within its window, until the longest
+// one holds on a line with what is written against it ("(", ")."). One
+// wider than the window wraps as any long word does.
+void keepCommandsWhole(DialogSheet *sheet, const QStringList &commands)
 {
-    static const QRegularExpression command(
-        QStringLiteral("brivane-vedureve(?: --[A-Za-z-]+(?: (?!--)[^\\s()«»]+)?)+"));
+    // The labels take the body's whole width: the sheet's less its margins.
+    constexpr int kMargins = 48 + 2;
+    const QWidget *over = sheet->parentWidget();
+    const int room = over ? over->width() - 48 - kMargins : QWIDGETSIZE_MAX;
     int widest = 0;
     for (QLabel *label : sheet->findChildren<QLabel *>()) {
         if (label->textFormat() != Qt::PlainText)
             continue;
         QString text = label->text();
         bool found = false;
-        for (qsizetype from = 0;;) {
-            const QRegularExpressionMatch m = command.match(text, from);
-            if (!m.hasMatch())
-                break;
-            found = true;
-            const QString whole = unbreakableText(m.captured());
-            text.replace(m.capturedStart(), m.capturedLength(), whole);
-            // The run that cannot break: the command and the marks
-            // written against it.
-            const qsizetype start = text.lastIndexOf(u' ', m.capturedStart()) + 1;
-            qsizetype end = text.indexOf(u' ', m.capturedStart() + whole.size());
+        for (const QString &command : commands) {
+            const qsizetype at = text.indexOf(command);
+            if (at < 0)
+                continue;
+            const QString whole = unbreakableText(command);
+            // The run that cannot break: the command and the marks written
+            // against it.
+            const qsizetype start = text.lastIndexOf(u' ', at) + 1;
+            qsizetype end = text.indexOf(u' ', at + command.size());
             if (end < 0)
                 end = text.size();
-            widest = qMax(widest, label->fontMetrics().horizontalAdvance(text.mid(start, end - start)));
-            from = m.capturedStart() + whole.size();
+            const int width =
+                label->fontMetrics().horizontalAdvance(text.mid(start, at - start) + whole
+                                                       + text.mid(at + command.size(), end - at - command.size()));
+            if (width > room)
+                continue;
+            text.replace(at, command.size(), whole);
+            widest = qMax(widest, width);
+            found = true;
         }
         if (found)
             label->setText(text);
     }
-    // The labels take the body's whole width: the sheet's less its margins.
-    constexpr int kMargins = 48 + 2;
     if (widest + kMargins > sheet->sheetWidth())
         sheet->setSheetWidth(widest + kMargins);
 }
@@ -192,12 +197,13 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, FoundersModel::ExistingLogi
                           QStringLiteral("Code copié"));
         // A removed founder's local login is locked: only the data folder's
         // owner opens it again, by setting a new password.
+        const QString resetCommand = programCommand({QStringLiteral("--reset-password"), notice.email});
         const QString next =
             notice.locked
                 ? QStringLiteral("Ce compte a été verrouillé quand ce fondateur a été retiré\u00A0: il ne se "
                                  "connectera qu’après que le propriétaire du dossier de données, programme fermé, "
-                                 "lui aura choisi un nouveau mot de passe (brivane-vedureve --reset-password ")
-                      + notice.email
+                                 "lui aura choisi un nouveau mot de passe (")
+                      + resetCommand
                       + QStringLiteral("). La personne vérifiera ensuite son adresse, puis saisira le code dans "
                                        "«\u00A0Code de fondateur\u00A0» en se connectant.")
                 : QStringLiteral("Elle vérifiera son adresse, puis saisira le code dans «\u00A0Code de "
@@ -213,7 +219,7 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, FoundersModel::ExistingLogi
         ->addButton(withCode ? QStringLiteral("J’ai noté le code") : QStringLiteral("Compris"),
                     DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("existingLoginDone"));
-    keepCommandsWhole(sheet);
+    keepCommandsWhole(sheet, {programCommand({QStringLiteral("--reset-password"), notice.email})});
     co_await sheet->run();
     if (sheet)
         sheet->deleteLater();

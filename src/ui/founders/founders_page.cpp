@@ -221,17 +221,27 @@ QWidget *FoundersPage::buildFoundersSection()
         col->addWidget(empty);
         return box;
     }
-    auto *heads = new QHBoxLayout;
-    heads->setContentsMargins(20, 0, 48, 0);
-    heads->setSpacing(0);
-    heads->addWidget(section::label(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText), 3);
-    heads->addSpacing(120);
-    heads->addWidget(section::label(QStringLiteral("RÔLE & PARTS"), 11, QFont::Bold, theme::kMutedText), 2);
-    heads->addSpacing(120);
+    auto *heads =
+        new founder_card::ColumnLine(QMargins(20, 0, 48, 0),
+                                     section::label(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText),
+                                     section::label(QStringLiteral("RÔLE & PARTS"), 11, QFont::Bold,
+                                                    theme::kMutedText));
+    heads->setObjectName(QStringLiteral("founderHeads"));
+    // Over the cards' columns: the lines of the cards that open sit inside
+    // their row's rest margin, beside its chevron; the others end with a
+    // lock.
+    heads->setMarginsFor([allowed](const QSize &size) {
+        QMargins m(20, 0, 8 + 16 + (allowed ? 24 : 28), 0);
+        if (allowed) {
+            const QMargins row = ExpandableRow::restHeaderMargins(size.width(), founder_card::kHeaderHeight);
+            m += QMargins(row.left(), 0, row.right(), 0);
+        }
+        return m;
+    });
     auto *actions = section::label(QStringLiteral("ACTIONS"), 11, QFont::Bold, theme::kMutedText);
-    actions->setFixedWidth(120);
-    heads->addWidget(actions);
-    col->addLayout(heads);
+    actions->setFixedWidth(founder_card::kActionsWidth);
+    heads->trailing()->addWidget(actions);
+    col->addWidget(heads);
     col->addSpacing(16);
     auto *line = new QWidget;
     line->setFixedHeight(1);

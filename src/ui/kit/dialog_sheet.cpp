@@ -1,4 +1,5 @@
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 
 #include "kit/choice_box.h"
 #include "kit/keyboard_focus.h"
@@ -209,7 +210,7 @@ DialogSheet::DialogSheet(QWidget *parent, const QString &title, int width)
     auto *column = new QVBoxLayout(m_sheet);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(16);
-    auto *heading = new QLabel(title, m_sheet);
+    auto *heading = new QLabel(frenchSpacing(title), m_sheet);
     heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setWordWrap(true);
@@ -300,7 +301,7 @@ QComboBox *DialogSheet::addChoice(const QString &label, const QStringList &items
 
 QLabel *DialogSheet::addText(const QString &text, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel(frenchSpacing(text));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(theme::font(14));

@@ -151,6 +151,14 @@ FittedLabel::FittedLabel(const QString &full, int px, int smallestPx, QFont::Wei
     setText(full);
 }
 
+void FittedLabel::setFullText(const QString &full)
+{
+    m_full = full;
+    setText(full);
+    updateGeometry();
+    fit();
+}
+
 QSize FittedLabel::sizeHint() const
 {
     // The whole text at its full size: the label asks for that much and
@@ -182,6 +190,7 @@ void FittedLabel::fit()
     m_shownFont = f;
     const QFontMetricsF metrics(f);
     m_shown = metrics.horizontalAdvance(m_full) <= room ? m_full : metrics.elidedText(m_full, Qt::ElideRight, room);
+    setToolTip(m_shown != m_full ? theme::plainTip(m_full) : QString());
     update();
 }
 
@@ -253,9 +262,23 @@ QString unbreakableText(const QString &text)
             out += kNoBreakSpace;
         } else {
             out += c;
-            if (c == u'-')
+            if (c == u'-' || c == u'/')
                 out += kWordJoiner;
         }
+    }
+    return out;
+}
+
+QString frenchSpacing(const QString &text)
+{
+    constexpr QChar kNoBreakSpace(0x00A0);
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i) != u' ')
+            continue;
+        const QChar next = i + 1 < out.size() ? out.at(i + 1) : QChar();
+        if (next == u'?' || next == u'!')
+            out[i] = kNoBreakSpace;
     }
     return out;
 }

@@ -47,13 +47,16 @@ private:
 
 // A one-line figure that keeps whole as long as it can: in less room than
 // it needs its font shrinks, down to a smallest size, and only then is it
-// cut with an ellipsis. Layouts may give it less than its natural width.
-// It paints itself: text() stays the whole figure.
+// cut with an ellipsis (the whole figure in its tooltip). Layouts may give
+// it less than its natural width. It paints itself: text() stays the whole
+// figure.
 class FittedLabel : public QLabel {
     Q_OBJECT
 public:
     FittedLabel(const QString &full, int px, int smallestPx, QFont::Weight weight, QWidget *parent = nullptr);
     QString full() const { return m_full; }
+    // Another whole figure, fitted again to the current width.
+    void setFullText(const QString &full);
     // What shows in the current width, and at which pixel size.
     QString shownText() const { return m_shown; }
     int shownPixelSize() const { return m_shownFont.pixelSize(); }
@@ -89,9 +92,14 @@ QString breakableText(const QString &text);
 QString breakableText(const QString &text, const QFontMetrics &metrics, int width);
 // text that a wrapped label never breaks (a command, an address with its
 // options): its blanks become no-break spaces and a word joiner follows
-// each hyphen, which draw as the text does. For plain texts shown, not
+// each hyphen and slash, which draw as the text does. For plain texts shown, not
 // for texts to copy.
 QString unbreakableText(const QString &text);
+
+// text whose question and exclamation marks, which French sets off with a
+// blank, never begin a wrapped line on their own: that blank becomes a
+// no-break space.
+QString frenchSpacing(const QString &text);
 
 // A plain text on at most a number of lines, the last one cut with an
 // ellipsis when the text goes on; the whole text stays in its tooltip.

@@ -3,6 +3,7 @@
 
 #include "kit/elided_label.h"
 #include "kit/avatar.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -27,17 +28,48 @@ QWidget *avatar(const QString &imagesFolder, const QString &photo, const QString
     return picture;
 }
 
+namespace {
+
+// The link's text, cut with an ellipsis in a narrow column (the whole text
+// in its tooltip); it asks for its whole width and gives way.
+class LinkButton : public QPushButton {
+public:
+    explicit LinkButton(const QString &value) : QPushButton(value)
+    {
+        QFont f = theme::font(13, QFont::Medium);
+        f.setUnderline(true);
+        setFont(f);
+        setFlat(true);
+        setToolTip(theme::plainTip(value));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height() + 2};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(theme::kAccent);
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, width() - 1));
+    }
+};
+
+} // namespace
+
 QPushButton *linkButton(const QString &value, const QString &name, std::function<void()> action)
 {
-    auto *b = new QPushButton(value);
+    auto *b = new LinkButton(value);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFlat(true);
-    b->setFont(theme::font(13, QFont::Medium));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; background: transparent; "
-                       "text-align: left; padding: 0; }")
-            .arg(theme::hex(theme::kAccent)));
     QObject::connect(b, &QPushButton::clicked, b, std::move(action));
     return b;
 }

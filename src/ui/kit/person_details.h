@@ -24,7 +24,8 @@ namespace person {
 QWidget *avatar(const QString &imagesFolder, const QString &photo, const QString &initial, const QColor &darkEnd,
                 bool diagonal);
 // An underlined green text that is a control of its own (a press on it
-// does not open or close the row).
+// does not open or close the row), cut with an ellipsis where it has less
+// than its width, whole in its tooltip.
 QPushButton *linkButton(const QString &value, const QString &name, std::function<void()> action);
 QWidget *infoItem(const QString &icon, const QString &label, QWidget *value);
 // "Description" (two lines at most) and "Site web" (a link) side by side;

@@ -52,7 +52,11 @@ StatCard::StatCard(const QString &icon, const QString &label, const QString &val
     auto *title = line(label.toUpper(), 11, QFont::Bold, theme::kMutedText);
     title->setObjectName(QStringLiteral("statLabel"));
     col->addWidget(title);
-    auto *v = line(value, 24, QFont::Black, theme::kText);
+    // The figure keeps whole in a narrow card: its font shrinks first.
+    auto *v = new FittedLabel(value, 24, 14, QFont::Black);
+    v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    v->setFixedHeight(v->fontMetrics().height() + 2);
+    v->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::kText.name()));
     v->setObjectName(QStringLiteral("statValue"));
     m_value = v;
     col->addWidget(v);
@@ -67,8 +71,8 @@ StatCard::StatCard(const QString &icon, const QString &label, const QString &val
 
 void StatCard::setValue(const QString &value, const QColor &valueColor)
 {
-    auto *v = static_cast<ElidedLabel *>(m_value);
-    v->setColor(valueColor);
+    auto *v = static_cast<FittedLabel *>(m_value);
+    v->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(valueColor.name()));
     v->setFullText(value);
 }
 
@@ -78,7 +82,9 @@ void StatCard::setSubtitle(const QString &subtitle)
     m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
-QString StatCard::value() const { return static_cast<ElidedLabel *>(m_value)->full(); }
+QString StatCard::value() const { return static_cast<FittedLabel *>(m_value)->full(); }
+
+QString StatCard::shownValue() const { return static_cast<FittedLabel *>(m_value)->shownText(); }
 
 AnimatedStatCard::AnimatedStatCard(StatCard *card, const QColor &glow, QWidget *parent, const StatHover &hover)
     : QWidget(parent), m_card(card), m_glow(glow), m_style(hover)

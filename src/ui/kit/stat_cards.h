@@ -26,6 +26,9 @@ public:
     void setValue(const QString &value, const QColor &valueColor);
     void setSubtitle(const QString &subtitle);
     QString value() const;
+    // What the card shows of its value in its width: the whole value, or,
+    // in a card too narrow even for its smallest size, the value cut.
+    QString shownValue() const;
 
 private:
     QLabel *m_value;

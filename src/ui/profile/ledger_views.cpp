@@ -1,6 +1,7 @@
 #include "profile/ledger_views.h"
 
 #include "kit/busy_dialog.h"
+#include "kit/elided_label.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
 
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace ledger {
 
@@ -107,7 +109,7 @@ void LedgerButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const Colors c = colors();
     const qreal scale = m_action ? 1.0 + 0.08 * m_hover * 0.25 : 1.0; // stays within its own rectangle
-    QRectF box = QRectF(rect()).adjusted(4, 3, -4, -5);
+    const QRectF box = this->box();
     if (m_action) {
         const QColor shadow = c.fill.alpha() > 0 ? c.fill : kInk;
         drawShadow(p, box, shadow, 0.04 + 0.16 * m_hover, 4 + 4 * m_hover, 1 + 2 * m_hover);
@@ -125,7 +127,24 @@ void LedgerButton::paintEvent(QPaintEvent *)
     // The icon and the label centred; in a button narrower than they are,
     // the label shrinks (then is cut) so that both stay inside the border.
     const int iconSide = m_compact ? 16 : 18;
-    const qreal room = box.width() - 16 - iconSide - 8;
+    const Fit label = fitLabel();
+    const qreal total = iconSide + 8 + label.width;
+    qreal x = box.center().x() - total / 2;
+    p.setPen(c.text);
+    p.setFont(theme::iconFont(iconSide));
+    p.drawText(QRectF(x, box.center().y() - iconSide / 2.0, iconSide, iconSide), Qt::AlignCenter,
+               theme::iconText(m_icon));
+    x += iconSide + 8;
+    p.setFont(label.font);
+    p.drawText(QRectF(x, box.top(), label.width + 4, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label.text);
+}
+
+QRectF LedgerButton::box() const { return QRectF(rect()).adjusted(4, 3, -4, -5); }
+
+LedgerButton::Fit LedgerButton::fitLabel() const
+{
+    const int iconSide = m_compact ? 16 : 18;
+    const qreal room = box().width() - 16 - iconSide - 8;
     int pixelSize = m_compact ? 11 : 12;
     QFont font = capsFont(pixelSize);
     const auto widthOf = [this](const QFont &f) {
@@ -133,19 +152,35 @@ void LedgerButton::paintEvent(QPaintEvent *)
     };
     while (widthOf(font) > room && pixelSize > 9)
         font = capsFont(--pixelSize);
+    if (widthOf(font) <= room)
+        return {font, m_label, widthOf(font)};
+    // Too long for one line: two lines at the label's size, split at the
+    // blank that gives the shorter longest line.
+    const QFont twoLines = capsFont(m_compact ? 10 : 11);
+    const QFontMetrics lineMetrics(twoLines);
+    const auto lineWidth = [&lineMetrics](const QString &line) {
+        return lineMetrics.horizontalAdvance(line) + line.size() * 1.2;
+    };
+    std::optional<Fit> best;
+    for (qsizetype at = m_label.indexOf(u' '); at > 0; at = m_label.indexOf(u' ', at + 1)) {
+        const QString first = m_label.left(at);
+        const QString second = m_label.mid(at + 1);
+        const qreal widest = std::max(lineWidth(first), lineWidth(second));
+        if (widest <= room && (!best || widest < best->width))
+            best = Fit{twoLines, first + u'\n' + second, widest};
+    }
+    if (best)
+        return *best;
     const QFontMetrics fm(font);
-    const QString label =
-        widthOf(font) > room ? fm.elidedText(m_label, Qt::ElideRight, int(std::max<qreal>(0, room))) : m_label;
-    const qreal textWidth = std::min<qreal>(widthOf(font), std::max<qreal>(0, room));
-    const qreal total = iconSide + 8 + textWidth;
-    qreal x = box.center().x() - total / 2;
-    p.setPen(c.text);
-    p.setFont(theme::iconFont(iconSide));
-    p.drawText(QRectF(x, box.center().y() - iconSide / 2.0, iconSide, iconSide), Qt::AlignCenter,
-               theme::iconText(m_icon));
-    x += iconSide + 8;
-    p.setFont(font);
-    p.drawText(QRectF(x, box.top(), textWidth + 4, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    return {font, fm.elidedText(m_label, Qt::ElideRight, int(std::max<qreal>(0, room))), std::max<qreal>(0, room)};
+}
+
+void LedgerButton::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    // A label cut in a narrow column reads whole in the tooltip.
+    const QString shown = fitLabel().text;
+    setToolTip(shown != m_label && !shown.contains(u'\n') ? m_label : QString());
 }
 
 // --------------------------------------------------- HoverableActionButton
@@ -199,8 +234,14 @@ void HoverableCard::grow()
 {
     // Growing to 102 %: the card keeps a margin at rest that it takes up
     // under the pointer.
-    m_column->setContentsMargins(motion::restInset(size(), kHoverScale, m_hover->value()) + QMargins(24, 22, 24, 22));
+    m_column->setContentsMargins(motion::restInset(size(), kHoverScale, m_hover->value()) + m_padding);
     update();
+}
+
+void HoverableCard::setPadding(const QMargins &padding)
+{
+    m_padding = padding;
+    grow();
 }
 
 void HoverableCard::resizeEvent(QResizeEvent *event)
@@ -231,6 +272,7 @@ LedgerSection::LedgerSection(const QString &eyebrow, const QString &title, QWidg
     auto *heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(theme::font(20, QFont::Bold));
+    heading->setWordWrap(true); // two lines in a narrow column, never cut
     heading->setStyleSheet(QStringLiteral("color: black;"));
     titles->addWidget(heading);
     head->addLayout(titles, 1);
@@ -263,23 +305,61 @@ QFrame *rule(QWidget *parent, const QColor &color, int thickness)
     return line;
 }
 
+namespace {
+
+// The label in its 120-pixel column beside the value; in a column too
+// narrow for both (the right column of a small window) the label stands
+// above the value, which then has the row's whole width.
+class InfoRow : public QWidget {
+public:
+    InfoRow(const QString &label, const QString &value, QWidget *parent) : QWidget(parent)
+    {
+        m_line = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_line->setContentsMargins(0, 4, 0, 4);
+        m_name = smallCaps(label.toUpper(), kGreyText, this);
+        m_name->setFixedWidth(kLabelWidth);
+        m_name->setWordWrap(true); // a long label takes two lines, never cut
+        // A word longer than the column (an address) breaks where it must
+        // rather than widening the page.
+        auto *text = new QLabel(breakableText(value), this);
+        text->setObjectName(QStringLiteral("infoValue"));
+        text->setFont(theme::font(14, QFont::Medium));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kGray900)));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        m_line->addWidget(m_name);
+        m_line->addWidget(text, 1);
+    }
+    QSize minimumSizeHint() const override { return {kLabelWidth, QWidget::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool stacked = width() < kLabelWidth + kValueWidth;
+        const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_line->direction() == direction)
+            return;
+        // Above its value, the label has the row's width.
+        m_name->setMinimumWidth(stacked ? 0 : kLabelWidth);
+        m_name->setMaximumWidth(stacked ? QWIDGETSIZE_MAX : kLabelWidth);
+        m_line->setDirection(direction);
+        updateGeometry();
+    }
+
+private:
+    static constexpr int kLabelWidth = 120;
+    // The least a value beside its label is given.
+    static constexpr int kValueWidth = 150;
+    QBoxLayout *m_line;
+    QLabel *m_name;
+};
+
+} // namespace
+
 QWidget *infoRow(const QString &label, const QString &value, QWidget *parent)
 {
-    auto *row = new QWidget(parent);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
-    QLabel *name = smallCaps(label.toUpper(), kGreyText, row);
-    name->setFixedWidth(120);
-    name->setWordWrap(true); // a long label takes two lines, never cut
-    auto *text = new QLabel(value, row);
-    text->setObjectName(QStringLiteral("infoValue"));
-    text->setFont(theme::font(14, QFont::Medium));
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kGray900)));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    line->addWidget(name);
-    line->addWidget(text, 1);
-    return row;
+    return new InfoRow(label, value, parent);
 }
 
 // ------------------------------------------------------------ LedgerDialog

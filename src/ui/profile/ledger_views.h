@@ -47,8 +47,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The label in a button of this width: its font, shrunk where the
+    // button is narrow, and its text, cut with an ellipsis past that.
+    struct Fit {
+        QFont font;
+        QString text;
+        qreal width;
+    };
+    QRectF box() const;
+    Fit fitLabel() const;
     std::function<void()> m_action;
     QString m_icon;
     QString m_label;
@@ -85,6 +95,9 @@ public:
     static constexpr double kHoverScale = 1.02;
     explicit HoverableCard(QWidget *parent = nullptr);
     QVBoxLayout *column() const { return m_column; }
+    // The room between the card's edge and its content (24 x 22 unless
+    // set), kept as the card grows under the pointer.
+    void setPadding(const QMargins &padding);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -94,6 +107,7 @@ private:
     void grow();
     QVBoxLayout *m_column;
     motion::Hover *m_hover;
+    QMargins m_padding{24, 22, 24, 22};
 };
 
 // A card: the eyebrow above the title on the left, a button on the right, a
@@ -109,7 +123,8 @@ public:
 QLabel *smallCaps(const QString &text, const QColor &color, QWidget *parent = nullptr);
 // A thin horizontal rule.
 QFrame *rule(QWidget *parent = nullptr, const QColor &color = theme::kGray200, int thickness = 1);
-// One line: the label, upper-cased, in a 120-point column, then the value.
+// One line: the label, upper-cased, in a 120-point column, then the value
+// (wrapped); in a column too narrow for both, the label above the value.
 QWidget *infoRow(const QString &label, const QString &value, QWidget *parent = nullptr);
 
 // A dialog of the profile: the kit's sheet over the window, with its title,

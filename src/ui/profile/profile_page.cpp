@@ -136,13 +136,14 @@ private:
     std::function<void()> m_onClick;
 };
 
-// A label cut to a number of lines, ending with an ellipsis.
-QLabel *clampedLabel(const QString &text, int lines, int width, QWidget *parent)
+// A label cut to a number of lines at the width it has, ending with an
+// ellipsis (the whole text in its tooltip).
+QLabel *clampedLabel(const QString &text, int lines, QWidget *parent)
 {
-    auto *l = section::label(QString(), 14, QFont::Normal, theme::kGray500, parent);
-    l->setWordWrap(true);
-    l->setText(elidedLines(text, QFontMetrics(l->font()), width, lines));
-    l->setToolTip(theme::plainTip(text));
+    auto *l = new LinesLabel(lines, parent);
+    l->setFont(theme::font(14));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::kGray500.name()));
+    l->setFullText(text);
     return l;
 }
 
@@ -419,10 +420,15 @@ QWidget *ProfilePage::buildTopBar()
     texts->setSpacing(6);
     texts->addWidget(ledger::smallCaps(QStringLiteral("BRIVANE VODARADO  /  PROFIL D'ENTREPRISE"), theme::kAccent,
                                        bar));
-    texts->addWidget(section::label(QStringLiteral("Profil d'entreprise"), 30, QFont::Bold, Qt::white, bar));
-    texts->addWidget(
+    // In a narrow window the texts wrap beside the buttons.
+    QLabel *title = section::label(QStringLiteral("Profil d'entreprise"), 30, QFont::Bold, Qt::white, bar);
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    QLabel *subtitle =
         section::label(QStringLiteral("Gérez l'identité, les documents et la sécurité de votre entreprise."), 14,
-                       QFont::Normal, theme::kGray400, bar));
+                       QFont::Normal, theme::kGray400, bar);
+    subtitle->setWordWrap(true);
+    texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     m_topActions = new QHBoxLayout;
     m_topActions->setSpacing(10);
@@ -456,13 +462,13 @@ QWidget *ProfilePage::buildEnterpriseCard()
     title->setWordWrap(true);
     texts->addWidget(title);
     if (enterprise && enterprise->slogan) {
-        QLabel *slogan = clampedLabel(*enterprise->slogan, 2, 520, card);
+        QLabel *slogan = clampedLabel(*enterprise->slogan, 2, card);
         slogan->setObjectName(QStringLiteral("enterpriseSlogan"));
         slogan->setMinimumHeight(QFontMetrics(slogan->font()).height());
         texts->addWidget(slogan);
     }
     if (enterprise && enterprise->description && !enterprise->description->isEmpty()) {
-        QLabel *description = clampedLabel(*enterprise->description, 3, 520, card);
+        QLabel *description = clampedLabel(*enterprise->description, 3, card);
         description->setObjectName(QStringLiteral("enterpriseDescription"));
         texts->addWidget(description);
     }
@@ -634,7 +640,7 @@ QWidget *ProfilePage::buildDangerZone()
     auto *card = new ledger::HoverableCard;
     card->setObjectName(QStringLiteral("dangerZone"));
     // The thick red rule runs the card's whole width, above the content.
-    card->column()->setContentsMargins(0, 0, 0, 0);
+    card->setPadding(QMargins());
     card->column()->setSpacing(0);
     card->column()->addWidget(ledger::rule(card, theme::kError, 4));
     auto *inner = new QVBoxLayout;

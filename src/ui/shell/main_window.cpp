@@ -42,10 +42,13 @@ QRect MainWindow::initialGeometry(const QRect &available)
                      std::clamp(available.height() - kFrameHeight, kMinimumHeight, 800));
     QRect placed(QPoint(0, 0), size);
     placed.moveCenter(available.center());
-    // A screen smaller than the minimum window: its top left corner stays
-    // on the screen, with the title bar.
-    placed.moveTopLeft(QPoint(qMax(placed.left(), available.left() + kFrameWidth / 2),
-                              qMax(placed.top(), available.top() + kFrameHeight - kFrameWidth / 2)));
+    // A screen barely wider than the window (a 1024-pixel screen): the
+    // window itself stays within the free area, its side borders past it;
+    // a narrower one keeps the window's left edge on the screen.
+    if (size.width() + kFrameWidth > available.width())
+        placed.moveLeft(available.left() + qMax(0, (available.width() - size.width()) / 2));
+    // A screen lower than the minimum window: the title bar stays on it.
+    placed.moveTop(qMax(placed.top(), available.top() + kFrameHeight - kFrameWidth / 2));
     return placed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "base/file_writer.h"
+#include "base/program_command.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -461,14 +462,15 @@ QString LocalAccounts::writeResetMessage(const Account &account)
                        "Pour choisir un nouveau mot de passe, l'utilisateur du système propriétaire du "
                        "dossier de données (%2) ferme Brivane Vedureve, puis lance dans un terminal :\n"
                        "\n"
-                       "    brivane-vedureve --reset-password %1\n"
+                       "    %3\n"
                        "\n"
                        "La commande demande deux fois le nouveau mot de passe (au moins 6 caractères), "
                        "sans l'afficher.\n"
                        "\n"
                        "Si vous n'êtes pas à l'origine de cette demande, ignorez ce message : votre mot de "
                        "passe actuel reste valable.\n")
-            .arg(account.email, QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()));
+            .arg(account.email, QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()),
+                 programCommand({QStringLiteral("--reset-password"), account.email}));
     return keepMessage(QStringLiteral("reset"), account, QStringLiteral("Réinitialisation de votre mot de passe"), body,
                        QStringLiteral("password reset message"));
 }
@@ -486,13 +488,14 @@ QString LocalAccounts::writeVerificationMessage(const Account &account)
                        "propriétaire du dossier de données (%2) ferme Brivane Vedureve, puis lance dans un "
                        "terminal :\n"
                        "\n"
-                       "    brivane-vedureve --verify-email %1\n"
+                       "    %3\n"
                        "\n"
                        "La personne se connecte ensuite de nouveau.\n"
                        "\n"
                        "Si ce compte n'est pas celui de la personne ajoutée comme fondateur, ne confirmez pas "
                        "l'adresse.\n")
-            .arg(account.email, QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()));
+            .arg(account.email, QDir::toNativeSeparators(QFileInfo(m_outboxDir).absolutePath()),
+                 programCommand({QStringLiteral("--verify-email"), account.email}));
     return keepMessage(QStringLiteral("verify"), account, QStringLiteral("Vérification de votre adresse e-mail"), body,
                        QStringLiteral("verification message"));
 }
