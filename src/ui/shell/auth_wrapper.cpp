@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "shell/home_page.h"
 #include "shell/login_page.h"
+#include "kit/dialog_sheet.h"
 #include "kit/page_loading_shimmer.h"
 #include "base/task_utils.h"
 #include "kit/theme.h"
@@ -110,6 +111,7 @@ QCoro::Task<void> AuthWrapperModel::decide()
     }
     // A home screen shown before is created afresh.
     m_screen = Screen::Loading;
+    m_homeNotice = m_ctx->auth->takeClosedPlaceNotice() ? closedPlaceMessage() : QString();
     show(partner ? Screen::PartnerHome : Screen::Home);
 }
 
@@ -172,6 +174,24 @@ void AuthWrapper::rebuild()
     case AuthWrapperModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
     }
     putInPlace(next, screen);
+    if (screen == AuthWrapperModel::Screen::Home || screen == AuthWrapperModel::Screen::PartnerHome)
+        showHomeNotice();
+}
+
+void AuthWrapper::showHomeNotice()
+{
+    const QString notice = m_model.takeHomeNotice();
+    if (notice.isEmpty())
+        return;
+    // A child of the gate, so that a home made afresh meanwhile keeps it.
+    auto *sheet = new DialogSheet(this, AuthWrapperModel::closedPlaceTitle(), 520);
+    sheet->setObjectName(QStringLiteral("closedPlaceNotice"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setTitleIcon(QStringLiteral("lock"));
+    sheet->addText(notice);
+    sheet->addButton(QStringLiteral("J'ai compris"), DialogSheet::ButtonStyle::Filled, 1)
+        ->setObjectName(QStringLiteral("closedPlaceOk"));
+    sheet->open();
 }
 
 void AuthWrapper::putInPlace(QWidget *next, AuthWrapperModel::Screen screen)
