@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -316,14 +317,15 @@ QCoro::Task<void> join()
         qApp->exit(1);
         co_return;
     }
-    LoginPageModel *form = login->model();
+    QPointer<LoginPageModel> form = login->model();
     form->setEmail(argument(1));
     form->setPassword(argument(2));
     co_await form->submit();
     co_await pause(1200);
-    // Not asked for the code: a login that runs its own company opens it,
-    // told once why the place stays closed; anything else the sign-in says.
-    if (!form->founderCodeShown()) {
+    // Not asked for the code: a login that runs its own company opens it
+    // (the sign-in page goes), told once why the place stays closed;
+    // anything else the sign-in says.
+    if (!form || !form->founderCodeShown()) {
         const std::function<bool()> told = [] {
             for (DialogSheet *s : g_window->findChildren<DialogSheet *>(QStringLiteral("closedPlaceNotice")))
                 if (s->isVisible())

@@ -229,10 +229,10 @@ void ownCompanyOpensThePlaceStaysClosed(UiContext &ctx, DocumentDatabase &db, co
 {
     AuthWrapperModel gate(&ctx, true);
     QCOMPARE(decided(gate), Screen::PartnerHome);
-    QCOMPARE(gate.homeNotice(), AuthWrapperModel::closedPlaceMessage());
+    QCOMPARE(gate.takeHomeNotice(), AuthWrapperModel::closedPlaceMessage());
     QCOMPARE(await(ctx.firestore->getEnterpriseData())->id, ownId);
     QCOMPARE(decided(gate), Screen::PartnerHome);
-    QCOMPARE(gate.homeNotice(), QString());
+    QCOMPARE(gate.takeHomeNotice(), QString());
     QCOMPARE(codeOf(db.get(QStringLiteral("Entreprises"), operatorId)), QStringLiteral("permission-denied"));
     Query partners(QStringLiteral("Partenaires"));
     partners.where(QStringLiteral("enterpriseId"), operatorId);

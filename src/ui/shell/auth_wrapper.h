@@ -12,6 +12,8 @@
 #include <chrono>
 #include <utility>
 
+class HomePage;
+
 class AuthWrapperModel : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +35,8 @@ public:
     // whoever shows it; empty for none: a company of the account's own
     // opened while a founder's place named for its address stays closed.
     QString takeHomeNotice() { return std::exchange(m_homeNotice, QString()); }
-    QString homeNotice() const { return m_homeNotice; }
+    // Puts back a notice taken for a home that went before it showed.
+    void keepHomeNotice(const QString &notice) { m_homeNotice = notice; }
 
     // While a sign-up creates its enterprise the gate waits, so that it
     // does not refuse a brand-new account.
@@ -90,8 +93,9 @@ public:
 
 private:
     void rebuild();
-    // Shows the model's home notice, if any, over the home screen.
-    void showHomeNotice();
+    // Shows the model's home notice, if any, over home.
+    void showHomeNotice(HomePage *home);
+    void openNoticeWhenDrawn(QPointer<HomePage> home, const QString &notice);
     // Puts next in place of the screen shown.
     void putInPlace(QWidget *next, AuthWrapperModel::Screen screen);
 
