@@ -22,7 +22,8 @@
 // through the services, is refused its profile, and one stored all the
 // same (as an earlier version let it) is staged past the rules; then the
 // owner's list. After the folder commands, `join` shows that person's
-// sign-in, told that its login runs its own company.
+// sign-in: its own company opens, with the sheet that tells it once why
+// the place stays closed.
 //   founder_code_shots ... truths <address> <its password> <partner>
 // photographs the owner's list with her own row, names her own address,
 // then names <address> (a new login), removes that founder and names it
@@ -38,6 +39,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -315,14 +317,30 @@ QCoro::Task<void> join()
         qApp->exit(1);
         co_return;
     }
-    LoginPageModel *form = login->model();
+    QPointer<LoginPageModel> form = login->model();
     form->setEmail(argument(1));
     form->setPassword(argument(2));
     co_await form->submit();
     co_await pause(1200);
-    // Not asked for the code: what the sign-in says instead.
-    if (!form->founderCodeShown()) {
-        shoot(QStringLiteral("03-founder-told"));
+    // Not asked for the code: a login that runs its own company opens it
+    // (the sign-in page goes), told once why the place stays closed;
+    // anything else the sign-in says.
+    if (!form || !form->founderCodeShown()) {
+        const std::function<bool()> told = [] {
+            for (DialogSheet *s : g_window->findChildren<DialogSheet *>(QStringLiteral("closedPlaceNotice")))
+                if (s->isVisible())
+                    return true;
+            return false;
+        };
+        QCoro::Task<bool> telling = shots::waitFor(told, 15000);
+        const bool closedPlace = co_await std::move(telling);
+        co_await pause(1500);
+        shoot(closedPlace ? QStringLiteral("03-own-company-told") : QStringLiteral("03-founder-told"));
+        if (closedPlace) {
+            closeSheet(QStringLiteral("closedPlaceNotice"), QStringLiteral("closedPlaceOk"));
+            co_await pause(1500);
+            shoot(QStringLiteral("03-own-company-home"));
+        }
         qApp->quit();
         co_return;
     }

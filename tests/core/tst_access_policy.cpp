@@ -207,13 +207,17 @@ void TestAccessPolicy::table_data()
     // Utilisateurs
     row("profile: get own", Request::get(U, "$uid", std::nullopt), {}, "YYYYY");
     row("profile: get pending under own e-mail", Request::get(U, "$email", std::nullopt), {}, "YYYYY");
-    row("profile: get another", Request::get(U, "u-z", ValueMap{}), {}, "NNNNN");
+    row("profile: get another", Request::get(U, "u-z", ValueMap{}), {}, "YNNNN");
     row("profile: query own e-mail", Request::query(U, {eq("email", "$email")}), {}, "YYYYY");
     row("profile: query another e-mail", Request::query(U, {eq("email", "boss@op.test")}), {}, "YNNNN");
     row("profile: query all", Request::query(U, {}), {}, "YYNNN");
     row("profile: own sign-up profile",
         Request::create(U, "$uid", ValueMap{{"email", "$email"}, {"entrepriseId", "$E"}, {"role", "partner"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "YNYYN");
+    row("profile: own sign-up profile carrying another address",
+        Request::create(U, "$uid",
+                        ValueMap{{"email", "victime@ailleurs.test"}, {"entrepriseId", "$E"}, {"role", "partner"}}),
+        {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
     row("profile: own profile without a role",
         Request::create(U, "$uid", ValueMap{{"email", "$email"}, {"entrepriseId", "$E"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");

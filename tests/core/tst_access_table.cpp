@@ -413,6 +413,32 @@ void seedRemovedPlace(Context &c, const QString &email = {})
     c.backend.seed({StoredDocument{"Utilisateurs", address, removed}});
 }
 
+// A founder's place for the operator under the run's founder-to-be
+// address: waiting, or taken by a login in a session begun at a time.
+void seedPlace(Context &c, bool taken)
+{
+    ValueMap place = waitingPlace(c, kOp);
+    if (taken) {
+        place.insert("claimedUid", c.uid["N"]);
+        place.insert("claimedAuthTime", 1735689600);
+    }
+    c.backend.seed({StoredDocument{"Utilisateurs", c.mail("binta@op.test"), place}});
+}
+
+// The place under N's own address that N took, seeded with its code still
+// in clear; gives the place without the code.
+ValueMap takenOwnPlace(Context &c)
+{
+    ValueMap place = waitingPlace(c, kOp);
+    place.insert("email", c.email("N"));
+    place.insert("claimedUid", c.uid["N"]);
+    place.insert("claimedAuthTime", 1735689600);
+    ValueMap withTheCode = place;
+    withTheCode.insert("claimCode", "AAAABBBBCCCCDDDD");
+    c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"), withTheCode}});
+    return place;
+}
+
 QString update(Context &c, const QString &collection, const QString &id, const ValueMap &fields)
 {
     return answer(c.db().update(collection, id, fields));
@@ -580,6 +606,69 @@ const QList<Row> &rows()
         {"profile: another owner lists the operator's founders' profiles", "X", No,
          [](Context &c) {
              return answer(c.db().query(Query("Utilisateurs").where("entrepriseId", kOp).where("role", "founder")));
+         }},
+        // A login's own profile carries its own address only: the naming
+        // of an address and the founders' lists read it there.
+        {"profile: the partner writes another's address in its own", "P", No,
+         [](Context &c) {
+             return update(c, "Utilisateurs", c.uid["P"], ValueMap{{"email", c.email("F")}});
+         }},
+        {"profile: the partner writes its own address in capitals", "P", No,
+         [](Context &c) {
+             return update(c, "Utilisateurs", c.uid["P"], ValueMap{{"email", c.email("P").toUpper()}});
+         }},
+        {"profile: the partner takes the address out of its own", "P", No,
+         [](Context &c) {
+             return update(c, "Utilisateurs", c.uid["P"], ValueMap{{"email", Value()}});
+         }},
+        {"profile: the partner names itself in its own", "P", Yes,
+         [](Context &c) {
+             return update(c, "Utilisateurs", c.uid["P"], ValueMap{{"displayName", "Kora SARL"}});
+         }},
+        {"profile: a sign-up's own profile carries another address", "N", No,
+         [](Context &c) { return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("F"), "Sosie")); }},
+        {"profile: the owner reads a partner's profile", "O", Yes,
+         [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["P"])); }},
+        {"profile: a founder reads a partner's profile", "F", No,
+         [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["P"])); }},
+        // Only the owner names founders; the keys of a claim change only
+        // through the claim itself.
+        {"profile: a founder names a waiting founder", "F", No,
+         [](Context &c) { return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, kOp))); }},
+        {"profile: a founder names a removed founder's address again", "F", No,
+         [](Context &c) {
+             seedRemovedPlace(c);
+             return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), waitingPlace(c, kOp)));
+         }},
+        {"profile: the owner names a waiting founder again, a new code", "O", Yes,
+         [](Context &c) {
+             seedPlace(c, false);
+             ValueMap place = waitingPlace(c, kOp);
+             place.insert("codeHash", QString(64, u'b'));
+             return answer(c.db().set("Utilisateurs", c.mail("binta@op.test"), place));
+         }},
+        {"profile: the owner hands a waiting place to a login", "O", No,
+         [](Context &c) {
+             seedPlace(c, false);
+             return update(c, "Utilisateurs", c.mail("binta@op.test"), ValueMap{{"claimedUid", c.uid["N"]}});
+         }},
+        {"profile: the owner moves a taken place's session time back", "O", No,
+         [](Context &c) {
+             seedPlace(c, true);
+             return update(c, "Utilisateurs", c.mail("binta@op.test"), ValueMap{{"claimedAuthTime", 0}});
+         }},
+        {"profile: the owner changes a taken place's code", "O", No,
+         [](Context &c) {
+             seedPlace(c, true);
+             return update(c, "Utilisateurs", c.mail("binta@op.test"), ValueMap{{"codeHash", QString(64, u'b')}});
+         }},
+        {"profile: the holder drops the code it handed in", "N", Yes,
+         [](Context &c) { return answer(c.db().set("Utilisateurs", c.email("N"), takenOwnPlace(c))); }},
+        {"profile: the holder drops its code and moves its session time back", "N", No,
+         [](Context &c) {
+             ValueMap place = takenOwnPlace(c);
+             place.insert("claimedAuthTime", 0);
+             return answer(c.db().set("Utilisateurs", c.email("N"), place));
          }},
         {"profile: the partner changes its role", "P", No,
          [](Context &c) {

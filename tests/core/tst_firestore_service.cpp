@@ -400,6 +400,7 @@ void TestFirestoreService::ownedCompanyWhileAPlaceWaits_data()
     QTest::addColumn<Docs>("docs");
     QTest::addColumn<bool>("verified");
     QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("closed"); // the place stays closed to the account, which is told
     // u1 owns "own", made under awa@example.com; the operator's "op" names
     // that address as a founder's place.
     const Doc own{kEnterprises, "own", enterprise("u1", "Sahel Numérique")};
@@ -414,20 +415,22 @@ void TestFirestoreService::ownedCompanyWhileAPlaceWaits_data()
             p.insert("claimedUid", "u1");
         return Doc{kUsers, "awa@example.com", p};
     };
-    QTest::newRow("no place") << Docs{own, op} << true << true;
-    QTest::newRow("a place waits for the code") << Docs{own, op, place("op", false)} << true << false;
-    QTest::newRow("a place waits for the proof") << Docs{own, op, place("op", false)} << false << false;
-    QTest::newRow("the place is taken") << Docs{own, op, place("op", true)} << true << true;
-    QTest::newRow("a place in the company it owns") << Docs{own, op, place("own", false)} << true << true;
+    QTest::newRow("no place") << Docs{own, op} << true << true << false;
+    QTest::newRow("a place waits for the code") << Docs{own, op, place("op", false)} << true << false << false;
+    QTest::newRow("a place waits for the proof") << Docs{own, op, place("op", false)} << false << false << false;
+    QTest::newRow("the place is taken") << Docs{own, op, place("op", true)} << true << true << false;
+    QTest::newRow("a place in the company it owns") << Docs{own, op, place("own", false)} << true << true << false;
     // A company with its own profile never takes the place (nor enters
-    // through one it took): the sign-in says so instead of opening it.
+    // through one it took): its company opens, and the account is told.
     const Doc ownProfile{kUsers, "u1", ValueMap{{"entrepriseId", "own"}, {"role", "partner"}}};
     QTest::newRow("its own profile names its company")
-        << Docs{own, op, place("op", false), ownProfile} << true << false;
+        << Docs{own, op, place("op", false), ownProfile} << true << true << true;
     QTest::newRow("its own profile names its company, the place taken")
-        << Docs{own, op, place("op", true), ownProfile} << true << false;
+        << Docs{own, op, place("op", true), ownProfile} << true << true << true;
+    QTest::newRow("its own profile names its company, unproved")
+        << Docs{own, op, place("op", false), ownProfile} << false << true << true;
     QTest::newRow("its own profile names the place's company")
-        << Docs{own, op, place("own", false), ownProfile} << true << true;
+        << Docs{own, op, place("own", false), ownProfile} << true << true << false;
 }
 
 void TestFirestoreService::ownedCompanyWhileAPlaceWaits()
@@ -435,11 +438,15 @@ void TestFirestoreService::ownedCompanyWhileAPlaceWaits()
     QFETCH(Docs, docs);
     QFETCH(bool, verified);
     QFETCH(bool, configured);
+    QFETCH(bool, closed);
     TestBackends t;
     for (const Doc &d : docs)
         t.put(d.collection, d.id, d.data);
     t.accounts.signInAs("u1", "awa@example.com", verified);
     FirestoreService service(t.backends);
+    const FirestoreService::EnterpriseCheck check = await(service.checkEnterprise());
+    QCOMPARE(check.configured, configured);
+    QCOMPARE(check.placeClosed, closed);
     QCOMPARE(await(service.hasEnterpriseConfigured()), configured);
 }
 

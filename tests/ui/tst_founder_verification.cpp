@@ -12,6 +12,7 @@
 #include "backends/embedded/folder_lock.h"
 #include "backends/http_client.h"
 #include "founders/founders_model.h"
+#include "kit/dialog_sheet.h"
 #include "rules/access_policy.h"
 #include "services/password_reset_command.h"
 #include "shell/auth_wrapper.h"
@@ -26,6 +27,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +80,33 @@ int followLink(const InstallationSettings &settings, const QString &endpoint, co
     apply.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return await(http.send(apply)).status;
 }
+
+// The mailbox owner of an address on the accounts emulator, following the
+// links of the messages the service sent it. Each step is true when the
+// service took the link.
+struct Mailbox {
+    const InstallationSettings &settings;
+    QString email;
+
+    // Follows the latest verification link: the address is proved from
+    // the login's next sign-in on.
+    bool verify() const
+    {
+        return followLink(settings, QStringLiteral("update"),
+                          QJsonObject{{"oobCode", oobCode(email, QStringLiteral("VERIFY_EMAIL"))}})
+               == 200;
+    }
+    // Asks for the reset message through auth, then sets password through
+    // its link.
+    bool reset(AuthService &auth, const QString &password) const
+    {
+        await(auth.resetPassword(email));
+        return followLink(settings, QStringLiteral("resetPassword"),
+                          QJsonObject{{"oobCode", oobCode(email, QStringLiteral("PASSWORD_RESET"))},
+                                      {"newPassword", password}})
+               == 200;
+    }
+};
 
 // The status of a raw request to the Firestore emulator with an identity
 // token kept apart from the program: a document read (GET of path) or a
@@ -186,6 +216,29 @@ void partnerCompanyNamesNobody(DocumentDatabase &db, const QString &ownEnterpris
     login.remove(QStringLiteral("pendingUid"));
     login.remove(QStringLiteral("codeHash"));
     QCOMPARE(codeOf(db.set(QStringLiteral("Utilisateurs"), QStringLiteral("someone-else"), login)),
+             QStringLiteral("permission-denied"));
+}
+
+// A login that runs its own company, signed in while a founder's place
+// named for its address waits in the operator's enterprise: the gate opens
+// its own company (partner mode) and says once why the place stays closed;
+// the operator's enterprise, its partners and the claim with the right code
+// are refused.
+void ownCompanyOpensThePlaceStaysClosed(UiContext &ctx, DocumentDatabase &db, const QString &ownId,
+                                        const QString &operatorId, const QString &code)
+{
+    AuthWrapperModel gate(&ctx, true);
+    QCOMPARE(decided(gate), Screen::PartnerHome);
+    QCOMPARE(gate.takeHomeNotice(), AuthWrapperModel::closedPlaceMessage());
+    QCOMPARE(await(ctx.firestore->getEnterpriseData())->id, ownId);
+    QCOMPARE(decided(gate), Screen::PartnerHome);
+    QCOMPARE(gate.takeHomeNotice(), QString());
+    QCOMPARE(codeOf(db.get(QStringLiteral("Entreprises"), operatorId)), QStringLiteral("permission-denied"));
+    Query partners(QStringLiteral("Partenaires"));
+    partners.where(QStringLiteral("enterpriseId"), operatorId);
+    QCOMPARE(codeOf(db.query(partners)), QStringLiteral("permission-denied"));
+    const auto user = ctx.auth->currentUser();
+    QCOMPARE(codeOf(db.update(QStringLiteral("Utilisateurs"), user->email->toLower(), rawClaim(*user, code))),
              QStringLiteral("permission-denied"));
 }
 
@@ -305,6 +358,10 @@ private Q_SLOTS:
     void embeddedLookAlikeAfterTheNaming();
     void cloudLookAlikeAfterTheNaming();
     void cloudLoginThatEntersAlreadyGetsNoPlace();
+    void embeddedProfileCarriesItsOwnAddress();
+    void cloudProfileCarriesItsOwnAddress();
+    void embeddedClaimCutShort();
+    void cloudClaimCutShort();
     void embeddedEarlierSessionLosesThePlace();
     void cloudEarlierSessionLosesThePlace();
     void accentedCapitalsNamedOnBoth();
@@ -421,9 +478,7 @@ void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
     // The gate sends the verification message; the mailbox owner follows
     // its link. Signed in again, the login holds a proved e-mail.
     QCOMPARE(await(intruder.auth->founderVerification()), AuthService::FounderVerification::Sent);
-    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
-                        QJsonObject{{"oobCode", oobCode(intruder.email, QStringLiteral("VERIFY_EMAIL"))}}),
-             200);
+    QVERIFY((Mailbox{cloud.project.settings(), intruder.email}.verify()));
     await(intruder.accounts->signIn(intruder.email, intruder.password));
     QVERIFY(intruder.accounts->currentUser()->emailVerified);
     QVERIFY(!await(intruder.firestore->getEnterpriseData()));
@@ -435,11 +490,8 @@ void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
 
     // The mailbox owner, who never chose that password, sets a new one
     // through the reset link, and takes the place with the code.
-    await(intruder.auth->resetPassword(intruder.email));
-    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("resetPassword"),
-                        QJsonObject{{"oobCode", oobCode(intruder.email, QStringLiteral("PASSWORD_RESET"))},
-                                    {"newPassword", "Choisi-par-la-personne"}}),
-             200);
+    QVERIFY((Mailbox{cloud.project.settings(), intruder.email}.reset(*intruder.auth,
+                                                                     QStringLiteral("Choisi-par-la-personne"))));
     await(intruder.auth->signOut());
     QVERIFY(!failureOf(intruder.auth->signInWithEmailAndPassword(intruder.email, intruder.password)).isEmpty());
     await(intruder.auth->signInWithEmailAndPassword(intruder.email, QStringLiteral("Choisi-par-la-personne")));
@@ -657,9 +709,7 @@ void TestFounderVerification::cloudRemovedFounderNamedAgain()
     AuthService &founderAuth = *device.auth;
     await(founderAuth.signInWithEmailAndPassword(email, login->password));
     QCOMPARE(await(founderAuth.founderVerification()), AuthService::FounderVerification::Sent);
-    QCOMPARE(followLink(settings, QStringLiteral("update"),
-                        QJsonObject{{"oobCode", oobCode(email, QStringLiteral("VERIFY_EMAIL"))}}),
-             200);
+    QVERIFY((Mailbox{settings, email}.verify()));
     await(founderAuth.signInWithEmailAndPassword(email, login->password));
     await(founderAuth.claimFounderPlace(first->code));
     QCOMPARE(await(founderAuth.firestore().getEnterpriseData())->id, op);
@@ -818,14 +868,9 @@ void TestFounderVerification::cloudLookAlikeCompanyAsksForTheCode()
 
     // The address is proved and the password set by the mailbox owner.
     QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::Sent);
-    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
-                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("VERIFY_EMAIL"))}}),
-             200);
-    await(first.auth->resetPassword(first.email));
-    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("resetPassword"),
-                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
-                                    {"newPassword", "Choisi-par-Awa"}}),
-             200);
+    const Mailbox mailbox{cloud.project.settings(), first.email};
+    QVERIFY(mailbox.verify());
+    QVERIFY(mailbox.reset(*first.auth, QStringLiteral("Choisi-par-Awa")));
     await(first.auth->signOut());
 
     PageServices pages(first.backends);
@@ -847,10 +892,10 @@ void TestFounderVerification::cloudLookAlikeCompanyAsksForTheCode()
 // services' own interfaces: its profile is refused (the enterprise alone
 // gives way to the place, as above). A look-alike whose profile was stored
 // all the same (an earlier version refused nothing) keeps the place from
-// ever opening: the person's sign-in, with the right code, says that the
-// login runs its own company and needs another address, and the owner's
-// list shows the founder without access, as a login that runs its own
-// company.
+// ever opening: the person's sign-in, even with the right code, opens the
+// login's own company and tells it once why the place stays closed; the
+// owner's list shows the founder without access, and nothing of the
+// operator's opens to the login.
 void TestFounderVerification::embeddedLookAlikeAfterTheNaming()
 {
     PolicedWorld w;
@@ -878,18 +923,34 @@ void TestFounderVerification::embeddedLookAlikeAfterTheNaming()
     FolderCommands commands(w.t.dir.path());
     QCOMPARE(commands.reset(email), 0);
     QCOMPARE(commands.verify(email), 0);
-    const QString ownCompany =
-        LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::OwnCompany, QString());
-    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), named->code), ownCompany);
-    QVERIFY(!w.auth->isSignedIn());
-    await(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret")));
-    AuthWrapperModel gate(&w.ctx, true);
-    QCOMPARE(decided(gate), Screen::Login);
-    QCOMPARE(gate.loginMessage(), ownCompany);
-    QVERIFY(w.accounts->currentUser()->emailVerified);
-    QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), email,
-                                                  rawClaim(*w.accounts->currentUser(), named->code))),
-             QStringLiteral("permission-denied"));
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), named->code), QString());
+    ownCompanyOpensThePlaceStaysClosed(w.ctx, *w.t.backends.database, made.first().id, PolicedWorld::kOperator,
+                                       named->code);
+    {
+        // The next run tells it again, on a sheet over the partner home.
+        AuthService nextRun(w.t.backends);
+        UiContext ctx = w.ctx;
+        ctx.auth = &nextRun;
+        ctx.firestore = &nextRun.firestore();
+        AuthWrapper window(&ctx, true);
+        window.resize(1280, 800);
+        window.show();
+        const auto notice = [&window] {
+            auto *sheet = window.findChild<DialogSheet *>(QStringLiteral("closedPlaceNotice"));
+            return sheet && sheet->isVisible() ? sheet : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(notice(), 10000);
+        QCOMPARE(window.model().screen(), Screen::PartnerHome);
+        QStringList texts;
+        for (const QLabel *label : notice()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY(texts.contains(AuthWrapperModel::closedPlaceMessage()));
+        notice()->findChild<QPushButton *>(QStringLiteral("closedPlaceOk"))->click();
+        QTRY_VERIFY(!notice());
+    }
+    w.signInOperator();
+    await(owner.load());
+    QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::None);
 }
 
 void TestFounderVerification::cloudLookAlikeAfterTheNaming()
@@ -916,30 +977,20 @@ void TestFounderVerification::cloudLookAlikeAfterTheNaming()
     // signs in with the right code.
     QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::OwnCompany);
     await(first.accounts->sendEmailVerification());
-    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
-                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("VERIFY_EMAIL"))}}),
-             200);
-    await(first.auth->resetPassword(first.email));
-    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("resetPassword"),
-                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
-                                    {"newPassword", "Choisi-par-Awa"}}),
-             200);
+    const Mailbox mailbox{cloud.project.settings(), first.email};
+    QVERIFY(mailbox.verify());
+    QVERIFY(mailbox.reset(*first.auth, QStringLiteral("Choisi-par-Awa")));
     await(first.auth->signOut());
     PageServices pages(first.backends);
     UiContext ctx;
     ctx.services = &pages;
     ctx.auth = first.auth.get();
     ctx.firestore = first.firestore.get();
-    const QString ownCompany =
-        LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::OwnCompany, QString());
-    QCOMPARE(signInThroughForm(ctx, first.email, QStringLiteral("Choisi-par-Awa"), existing->code), ownCompany);
-    QVERIFY(!first.auth->isSignedIn());
-    // The claim itself stays refused by the rules.
-    await(first.auth->signInWithEmailAndPassword(first.email, QStringLiteral("Choisi-par-Awa")));
+    QCOMPARE(signInThroughForm(ctx, first.email, QStringLiteral("Choisi-par-Awa"), existing->code), QString());
     QVERIFY(first.accounts->currentUser()->emailVerified);
-    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), first.email.toLower(),
-                                           rawClaim(*first.accounts->currentUser(), existing->code))),
-             QStringLiteral("permission-denied"));
+    ownCompanyOpensThePlaceStaysClosed(ctx, *first.database, made, CloudOperator::kOp, existing->code);
+    await(cloud.owner.load());
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::None);
 }
 
 // Naming the owner's own address, or the address of a founder that already
@@ -1050,9 +1101,7 @@ void TestFounderVerification::cloudEarlierSessionLosesThePlace()
     // The mailbox owner follows the verification link; the first
     // registrant signs in again and keeps its tokens.
     QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::Sent);
-    QCOMPARE(followLink(settings, QStringLiteral("update"),
-                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("VERIFY_EMAIL"))}}),
-             200);
+    QVERIFY((Mailbox{settings, first.email}.verify()));
     await(first.accounts->signIn(first.email, first.password));
     QVERIFY(first.accounts->currentUser()->emailVerified);
     const qint64 keptSince = first.accounts->currentUser()->signedInAt;
@@ -1071,9 +1120,7 @@ void TestFounderVerification::cloudEarlierSessionLosesThePlace()
     // place, code in hand.
     CloudAccount &other = cloud.project.signUp(QStringLiteral("autre"));
     await(other.accounts->sendEmailVerification());
-    QCOMPARE(followLink(settings, QStringLiteral("update"),
-                        QJsonObject{{"oobCode", oobCode(other.email, QStringLiteral("VERIFY_EMAIL"))}}),
-             200);
+    QVERIFY((Mailbox{settings, other.email}.verify()));
     await(other.accounts->signIn(other.email, other.password));
     QVERIFY(other.accounts->currentUser()->emailVerified);
     QCOMPARE(codeOf(other.database->update(QStringLiteral("Utilisateurs"), pendingId,
@@ -1083,11 +1130,7 @@ void TestFounderVerification::cloudEarlierSessionLosesThePlace()
     // The mailbox owner sets its own password through the reset link and
     // signs in, in a later second than the kept session's start, then
     // takes the place with the code.
-    await(first.auth->resetPassword(first.email));
-    QCOMPARE(followLink(settings, QStringLiteral("resetPassword"),
-                        QJsonObject{{"oobCode", oobCode(first.email, QStringLiteral("PASSWORD_RESET"))},
-                                    {"newPassword", "Choisi-par-la-personne"}}),
-             200);
+    QVERIFY((Mailbox{settings, first.email}.reset(*first.auth, QStringLiteral("Choisi-par-la-personne"))));
     CloudDevice device(settings);
     FirebaseAccounts &founder = device.accounts;
     FirestoreRestDatabase &founderDb = device.database;
@@ -1152,9 +1195,7 @@ void TestFounderVerification::accentedCapitalsNamedOnBoth()
     const auto existing = cloud.owner.takeExistingLogin();
     QVERIFY(existing && !existing->code.isEmpty());
     QCOMPARE(await(sene.auth->founderVerification()), AuthService::FounderVerification::Sent);
-    QCOMPARE(followLink(cloud.project.settings(), QStringLiteral("update"),
-                        QJsonObject{{"oobCode", oobCode(sene.email.toLower(), QStringLiteral("VERIFY_EMAIL"))}}),
-             200);
+    QVERIFY((Mailbox{cloud.project.settings(), sene.email.toLower()}.verify()));
     await(sene.accounts->signIn(sene.email, sene.password));
     await(sene.auth->claimFounderPlace(existing->code));
     QCOMPARE(await(sene.firestore->getEnterpriseData())->id, CloudOperator::kOp);
@@ -1204,6 +1245,171 @@ void TestFounderVerification::foldersCommandsWaitForTheProgram()
     QCOMPARE(commands.reset(email), 0);
     QCOMPARE(failureOf(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret"))), QString());
     QVERIFY(w.accounts->currentUser()->emailVerified);
+}
+
+// A partner company writes another person's address in its own profile:
+// refused, whichever address and however written. One stored all the same
+// (an earlier version let it) changes nothing either: the owner's naming of
+// that address gives a code, and a founder who already took its place
+// stays entering and listed so.
+void TestFounderVerification::embeddedProfileCarriesItsOwnAddress()
+{
+    PolicedWorld w;
+    const QString victim = QStringLiteral("awa.victime@op.test");
+    w.login(victim);
+    const QString inside = QStringLiteral("deja.dedans@op.test");
+    w.login(inside);
+    const auto insideNamed = namedByTheOwner(w, inside);
+    QVERIFY(insideNamed && !insideNamed->code.isEmpty());
+    await(w.auth->signOut());
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.verify(inside), 0);
+    QCOMPARE(signInThroughForm(w.ctx, inside, QStringLiteral("secret-") + inside, insideNamed->code), QString());
+
+    const QString kora = w.enterprise(QStringLiteral("kora"), QStringLiteral("Kora SARL"), {}, {}, true);
+    const QString sahel = w.enterprise(QStringLiteral("sahel"), QStringLiteral("Sahel Bois"), {}, {}, true);
+    w.signIn(kora);
+    const QString koraUid = w.accounts->currentUser()->uid;
+    for (const QString &address : {victim, inside, kora.toUpper(), QString()}) {
+        const ValueMap profile{{"email", address.isEmpty() ? Value() : Value(address)}};
+        QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), koraUid, profile)),
+                 QStringLiteral("permission-denied"));
+    }
+    QCOMPARE(w.t.read(QStringLiteral("Utilisateurs"), koraUid).value(QStringLiteral("email")), Value(kora));
+    w.signIn(sahel);
+    const QString sahelUid = w.accounts->currentUser()->uid;
+    w.t.put(QStringLiteral("Utilisateurs"), koraUid,
+            ValueMap{{"email", victim}, {"entrepriseId", "kora"}, {"role", "partner"}});
+    w.t.put(QStringLiteral("Utilisateurs"), sahelUid,
+            ValueMap{{"email", inside}, {"entrepriseId", "sahel"}, {"role", "partner"}});
+
+    const auto named = namedByTheOwner(w, victim);
+    QVERIFY(named && named->ownCompany.isEmpty() && !named->code.isEmpty());
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
+    await(owner.load());
+    const QList<Employee> founders = owner.founders();
+    QCOMPARE(founders.size(), 2);
+    QCOMPARE(owner.accessOf(founders.at(0)), FoundersModel::Access::Joined);
+    QCOMPARE(owner.accessOf(founders.at(1)), FoundersModel::Access::Waiting);
+    // Saving the founder inside again tells nothing of a company.
+    QVERIFY(await(owner.editFounder(founders.at(0), founderInput(QStringLiteral("Deja.Dedans@op.test")))));
+    const auto saved = owner.takeExistingLogin();
+    QVERIFY(saved && saved->entersAlready && saved->ownCompany.isEmpty());
+    w.signIn(inside);
+    AuthWrapperModel gate(&w.ctx, true);
+    QCOMPARE(decided(gate), Screen::Home);
+}
+
+// The same on the emulators with the partner's own identity token: its
+// writes of another address are refused. A profile stored before this
+// version that carries the address of a founder inside does not move it:
+// the list asks the login that took the place. (One that carries an
+// address whose place still waits cannot be told from the address's own
+// login there: the README says so.)
+void TestFounderVerification::cloudProfileCarriesItsOwnAddress()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    const InstallationSettings &settings = cloud.project.settings();
+    const QString victim = cloud.project.signUp(QStringLiteral("awa.victime")).email;
+    CloudAccount &inside = cloud.project.signUp(QStringLiteral("deja.dedans"));
+    QVERIFY(await(cloud.owner.addFounder(founderInput(inside.email))));
+    const auto insideNamed = cloud.owner.takeExistingLogin();
+    QVERIFY(insideNamed && !insideNamed->code.isEmpty());
+    QCOMPARE(await(inside.auth->founderVerification()), AuthService::FounderVerification::Sent);
+    QVERIFY((Mailbox{settings, inside.email}.verify()));
+    await(inside.accounts->signIn(inside.email, inside.password));
+    await(inside.auth->claimFounderPlace(insideNamed->code));
+
+    CloudAccount &kora = cloud.project.signUp(QStringLiteral("kora"));
+    await(kora.firestore->createEnterpriseForUser(kora.uid, kora.email, QStringLiteral("Kora SARL")));
+    const QString own = await(kora.firestore->getEnterpriseData())->id;
+    for (const QString &address : {victim.toLower(), inside.email.toLower(), kora.email.toUpper(), QString()}) {
+        const ValueMap profile{{"email", address.isEmpty() ? Value() : Value(address)}};
+        QCOMPARE(codeOf(kora.database->update(QStringLiteral("Utilisateurs"), kora.uid, profile)),
+                 QStringLiteral("permission-denied"));
+    }
+    await(cloud.project.admin().set(
+        QStringLiteral("Utilisateurs"), kora.uid,
+        ValueMap{{"email", inside.email.toLower()}, {"entrepriseId", own}, {"role", "partner"}}));
+
+    const FounderNaming named = await(cloud.boss.auth->createFounderAccount(victim, CloudOperator::kOp));
+    QVERIFY(named.ownCompany.isEmpty() && !named.code.isEmpty());
+    await(cloud.owner.load());
+    const QList<Employee> founders = cloud.owner.founders();
+    QCOMPARE(cloud.owner.accessOf(founders.first()), FoundersModel::Access::Joined);
+    QCOMPARE(await(inside.firestore->getEnterpriseData())->id, CloudOperator::kOp);
+}
+
+// The program ends between the claim and the drop of its code: the place
+// keeps the code in clear. The next start (a remembered session) or the
+// next sign-in drops it; the place keeps its hash and stays taken.
+void TestFounderVerification::embeddedClaimCutShort()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("coupe@op.test");
+    w.login(email);
+    const auto named = namedByTheOwner(w, email);
+    QVERIFY(named && !named->code.isEmpty());
+    await(w.auth->signOut());
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.verify(email), 0);
+    w.signIn(email);
+    QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), email,
+                                                  rawClaim(*w.accounts->currentUser(), named->code))),
+             QString());
+    QVERIFY(w.t.read(QStringLiteral("Utilisateurs"), email).contains(QStringLiteral("claimCode")));
+
+    // The next start over the same folder, the session remembered.
+    LocalAccounts restarted(*w.t.store, w.t.dir.filePath(QStringLiteral("outbox")), w.t.clock);
+    QCOMPARE(restarted.currentUser()->email.value_or(QString()), email);
+    PolicedDatabase database(*w.t.database, restarted, PolicedWorld::kOperator);
+    Backends backends = w.t.backends;
+    backends.accounts = &restarted;
+    backends.database = &database;
+    AuthService auth(backends);
+    UiContext ctx = w.ctx;
+    ctx.auth = &auth;
+    ctx.firestore = &auth.firestore();
+    AuthWrapperModel gate(&ctx, true);
+    gate.decide();
+    QTRY_COMPARE_WITH_TIMEOUT(gate.screen(), Screen::Home, 10000);
+    const ValueMap place = w.t.read(QStringLiteral("Utilisateurs"), email);
+    QVERIFY(!place.contains(QStringLiteral("claimCode")));
+    QCOMPARE(place.value(QStringLiteral("codeHash")), Value(acl::founderCodeHash(named->code)));
+    QCOMPARE(place.value(QStringLiteral("claimedUid")), Value(restarted.currentUser()->uid));
+}
+
+void TestFounderVerification::cloudClaimCutShort()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    CloudAccount &first = cloud.project.signUp(QStringLiteral("coupe"));
+    QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
+    const auto named = cloud.owner.takeExistingLogin();
+    QVERIFY(named && !named->code.isEmpty());
+    QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::Sent);
+    QVERIFY((Mailbox{cloud.project.settings(), first.email}.verify()));
+    await(first.accounts->signIn(first.email, first.password));
+    const QString pendingId = first.email.toLower();
+    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                           rawClaim(*first.accounts->currentUser(), named->code))),
+             QString());
+    QVERIFY(await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), pendingId))
+                .data.contains(QStringLiteral("claimCode")));
+
+    await(first.auth->signOut());
+    PageServices pages(first.backends);
+    UiContext ctx;
+    ctx.services = &pages;
+    ctx.auth = first.auth.get();
+    ctx.firestore = first.firestore.get();
+    QCOMPARE(signInThroughForm(ctx, first.email, first.password, QString()), QString());
+    const ValueMap place = await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), pendingId)).data;
+    QVERIFY(!place.contains(QStringLiteral("claimCode")));
+    QCOMPARE(place.value(QStringLiteral("claimedUid")), Value(first.uid));
+    QCOMPARE(await(first.firestore->getEnterpriseData())->id, CloudOperator::kOp);
 }
 
 // With a remembered cloud session the gate shows its waiting state, never

@@ -52,6 +52,14 @@ public:
         Q_UNUSED(email);
         co_return false;
     }
+    // The id of the login that holds that e-mail (empty when none), where
+    // the accounts can tell another person's login; nothing where they
+    // cannot (the cloud accounts, from a client).
+    virtual QCoro::Task<std::optional<QString>> uidOfApart(QString email)
+    {
+        Q_UNUSED(email);
+        co_return std::nullopt;
+    }
     // The current user's identity token for the cloud services.
     virtual QCoro::Task<QString> idToken() = 0;
     // Sends the current user a message that proves its e-mail when it is

@@ -278,13 +278,30 @@ bool dropsClaimCode(const Identity &who, const Request &r)
     return true;
 }
 
+// The keys of a founder's claim change only through the claim with its
+// code, the code's drop and the rewrite of a removed founder's place: any
+// other write leaves them as they are. The naming writes a new code's hash
+// over a place nobody has taken.
+bool claimKeysKept(const Request &r)
+{
+    const auto kept = [&r](const QString &key) {
+        return r.before.contains(key) == r.after.contains(key) && r.before.value(key) == r.after.value(key);
+    };
+    return kept(QStringLiteral("claimedUid")) && kept(QStringLiteral("claimedAuthTime"))
+           && kept(QStringLiteral("claimCode"))
+           && (!r.before.contains(QStringLiteral("claimedUid")) || kept(QStringLiteral("codeHash")));
+}
+
 bool users(const Identity &who, const Request &r, const Found &found)
 {
     const QString pendingId = normalizedEmail(who.email);
     switch (r.op) {
     case Op::Get:
+        // The owner of the operator's enterprise reads any profile, as it
+        // lists them all: its founders' lists ask what a login's own
+        // profile says.
         return r.id == who.uid || (!pendingId.isEmpty() && r.id == pendingId)
-               || (r.exists && ownFounderProfile(who, r.before));
+               || (r.exists && ownFounderProfile(who, r.before)) || (who.owner && who.operatorMember);
     case Op::Query:
         // Its own e-mail; the operator's owner also looks up the address it
         // names as a founder's.
@@ -319,6 +336,8 @@ bool users(const Identity &who, const Request &r, const Found &found)
             && (r.before.value(QStringLiteral("role")) != r.after.value(QStringLiteral("role"))
                 || r.before.value(QStringLiteral("entrepriseId")) != r.after.value(QStringLiteral("entrepriseId"))))
             return false;
+        if (!claimKeysKept(r))
+            return false;
         if (r.id == who.uid) {
             // A sign-up's own profile: a partner of the enterprise it owns;
             // on a first run, the operator's owner, without a role. Not
@@ -328,9 +347,15 @@ bool users(const Identity &who, const Request &r, const Found &found)
             // named resets it could make one).
             const auto named = foundDoc(found, byId(kEnterprises, enterprise));
             const auto place = pendingId.isEmpty() ? std::nullopt : foundDoc(found, byId(kUsers, pendingId));
+            // It carries its login's own address (lower-cased, as the
+            // places are keyed), at its creation and at every update: the
+            // naming of an address and the founders' lists read which
+            // company an address runs from it.
             const bool roleAllowed =
                 role == QLatin1String("partner") || (who.firstRun && !r.after.contains(QStringLiteral("role")));
-            return roleAllowed && named && text(*named, QStringLiteral("userId")) == who.uid
+            const Value address = r.after.value(QStringLiteral("email"));
+            return roleAllowed && named && text(*named, QStringLiteral("userId")) == who.uid && !pendingId.isEmpty()
+                   && address.isText() && address.toText() == pendingId
                    && !(place && !text(*place, QStringLiteral("entrepriseId")).isEmpty());
         }
         if (!who.member())

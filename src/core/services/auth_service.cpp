@@ -147,7 +147,23 @@ QCoro::Task<void> AuthService::claimFounderPlace(QString code)
     }
 }
 
-QCoro::Task<bool> AuthService::hasEnterpriseConfigured() { co_return co_await m_firestore->hasEnterpriseConfigured(); }
+QCoro::Task<bool> AuthService::hasEnterpriseConfigured()
+{
+    const FirestoreService::EnterpriseCheck check = co_await m_firestore->checkEnterprise();
+    const auto user = m_accounts.currentUser();
+    if (check.placeClosed && user && !m_closedPlaceTold.contains(user->uid))
+        m_closedPlaceToTell.insert(user->uid);
+    co_return check.configured;
+}
+
+bool AuthService::takeClosedPlaceNotice()
+{
+    const auto user = m_accounts.currentUser();
+    if (!user || !m_closedPlaceToTell.remove(user->uid))
+        return false;
+    m_closedPlaceTold.insert(user->uid);
+    return true;
+}
 
 QCoro::Task<bool> AuthService::isPartnerAccount()
 {

@@ -62,6 +62,10 @@ public:
     std::optional<AuthUser> currentUser() const;
 
     QCoro::Task<bool> hasEnterpriseConfigured();
+    // True once a run for each account, after a check that found the
+    // account opening a company of its own while a founder's place named
+    // for its address stays closed to it: the account is to be told why.
+    bool takeClosedPlaceNotice();
     // For an account the enterprise lookup did not place: when a founder's
     // place waits under its e-mail until the address is proved, the
     // verification message is sent (once a run for each account) and the
@@ -126,4 +130,8 @@ private:
     std::unique_ptr<FirestoreService> m_firestore;
     // The accounts sent a verification message in this run.
     QSet<QString> m_verificationSent;
+    // Accounts to tell that a founder's place stays closed to them, and
+    // those told.
+    QSet<QString> m_closedPlaceToTell;
+    QSet<QString> m_closedPlaceTold;
 };

@@ -286,12 +286,30 @@ QCoro::Task<void> FirestoreService::claimFounderPlace(QString code)
     };
     co_await m_db.update(kUsers, pendingId, claim);
     // The code served; the place keeps only its hash. Failing that, the
-    // claim stands all the same.
+    // claim stands all the same, and the next sign-in drops the code.
+    co_await dropSpentFounderCode();
+}
+
+QCoro::Task<void> FirestoreService::dropSpentFounderCode()
+{
+    // Only a login that proved its address takes a place.
+    const auto user = currentUser();
+    if (!user || !user->emailVerified || !user->email || trimText(*user->email).isEmpty())
+        co_return;
+    const QString pendingId = trimText(*user->email).toLower();
+    ValueMap kept;
     try {
         const DocumentSnapshot taken = co_await m_db.get(kUsers, pendingId);
-        ValueMap kept = taken.data;
-        if (taken.exists && kept.remove(QStringLiteral("claimCode")))
-            co_await m_db.set(kUsers, pendingId, kept);
+        kept = taken.data;
+        if (!taken.exists || kept.value(QStringLiteral("claimedUid")) != Value(user->uid)
+            || !kept.remove(QStringLiteral("claimCode")))
+            co_return;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Founder place lookup skipped: ") + textOf(e);
+        co_return;
+    }
+    try {
+        co_await m_db.set(kUsers, pendingId, kept);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("The founder code could not be dropped from the place taken: ")
                                     + textOf(e);
@@ -301,17 +319,25 @@ QCoro::Task<void> FirestoreService::claimFounderPlace(QString code)
 QCoro::Task<QString> FirestoreService::ownCompanyOf(QString email)
 {
     try {
+        // Where the accounts tell which login holds the address, that
+        // login's own profile answers, whatever another profile carries.
+        std::optional<QString> login;
+        if (m_backends.accounts)
+            login = co_await m_backends.accounts->uidOfApart(email);
+        if (login && login->isEmpty())
+            co_return QString();
+        if (login)
+            co_return co_await companyOfLogin(*login);
+        // Else the profiles that carry the address: the access rules let
+        // only its own login write it in a profile of its own.
         const Query query = Query(kUsers).where(QStringLiteral("email"), email);
         const auto profiles = co_await m_db.query(query);
         for (const DocumentSnapshot &p : profiles) {
-            const auto named = nonEmptyText(p.data, QStringLiteral("entrepriseId"));
-            if (p.id == email || !named || p.data.value(QStringLiteral("role")) != Value(QStringLiteral("partner")))
+            if (p.id == email)
                 continue;
-            const DocumentSnapshot company = co_await m_db.get(kEnterprises, *named);
-            if (!company.exists)
-                continue;
-            const auto name = nonEmptyText(company.data, QStringLiteral("name"));
-            co_return name ? *name : *named;
+            const QString company = co_await companyOfProfile(p.data);
+            if (!company.isEmpty())
+                co_return company;
         }
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Own company lookup skipped: ") + textOf(e);
@@ -319,10 +345,36 @@ QCoro::Task<QString> FirestoreService::ownCompanyOf(QString email)
     co_return QString();
 }
 
+QCoro::Task<QString> FirestoreService::companyOfLogin(QString uid)
+{
+    try {
+        const DocumentSnapshot own = co_await m_db.get(kUsers, uid);
+        if (own.exists)
+            co_return co_await companyOfProfile(own.data);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Own company lookup skipped: ") + textOf(e);
+    }
+    co_return QString();
+}
+
+QCoro::Task<QString> FirestoreService::companyOfProfile(ValueMap profile)
+{
+    const auto named = nonEmptyText(profile, QStringLiteral("entrepriseId"));
+    if (!named || profile.value(QStringLiteral("role")) != Value(QStringLiteral("partner")))
+        co_return QString();
+    const DocumentSnapshot company = co_await m_db.get(kEnterprises, *named);
+    if (!company.exists)
+        co_return QString();
+    const auto name = nonEmptyText(company.data, QStringLiteral("name"));
+    co_return name ? *name : *named;
+}
+
 QCoro::Task<QHash<QString, FounderAccess>> FirestoreService::founderAccess(QString enterpriseId)
 {
     QHash<QString, FounderAccess> out;
-    QSet<QString> places;
+    // The places by address, with the login that took each (empty while
+    // it waits).
+    QHash<QString, QString> places;
     Query query(kUsers);
     query.where(QStringLiteral("entrepriseId"), enterpriseId).where(QStringLiteral("role"), QStringLiteral("founder"));
     const auto profiles = co_await m_db.query(query);
@@ -341,16 +393,25 @@ QCoro::Task<QHash<QString, FounderAccess>> FirestoreService::founderAccess(QStri
                                          : FounderAccess::WaitingWithoutCode;
         if (!out.contains(key) || !waits) {
             out.insert(key, access);
+            const Value taker = p.data.value(QStringLiteral("claimedUid"));
             if (p.data.value(QStringLiteral("pendingUid")) == Value(true))
-                places.insert(key);
+                places.insert(key, taker.isText() ? taker.toText() : QString());
             else
                 places.remove(key);
         }
     }
     // A place never opens to a login whose own profile names a company of
-    // its own (the access rules see to it): that founder has no way in.
-    for (const QString &key : std::as_const(places)) {
-        const QString company = co_await ownCompanyOf(key);
+    // its own (the access rules see to it): that founder has no way in. A
+    // taken place asks the login that took it; a waiting one, the login
+    // that holds the address.
+    for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+        const QString key = it.key();
+        const QString taker = it.value();
+        QString company;
+        if (taker.isEmpty())
+            company = co_await ownCompanyOf(key);
+        else
+            company = co_await companyOfLogin(taker);
         if (!company.isEmpty())
             out.insert(key, FounderAccess::OwnCompany);
     }
@@ -359,19 +420,32 @@ QCoro::Task<QHash<QString, FounderAccess>> FirestoreService::founderAccess(QStri
 
 QCoro::Task<bool> FirestoreService::hasEnterpriseConfigured()
 {
+    const EnterpriseCheck check = co_await checkEnterprise();
+    co_return check.configured;
+}
+
+QCoro::Task<FirestoreService::EnterpriseCheck> FirestoreService::checkEnterprise()
+{
     const auto enterprise = co_await getEnterpriseData();
+    // A code that a claim cut short (the program ended before the code was
+    // dropped) is dropped at the next sign-in or start.
+    co_await dropSpentFounderCode();
     if (!enterprise || enterprise->name.isEmpty())
-        co_return false;
+        co_return EnterpriseCheck{};
     // A company the account owns does not open while a founder's place waits
     // for the account elsewhere: whoever signs in with the owner's code came
     // for that place, and a look-alike made under the address beforehand
     // must not take them in unawares. The sign-in asks for the address's
-    // proof and the code, as for an account without a company.
+    // proof and the code, as for an account without a company. An account
+    // whose own profile names its company opens it: the place stays closed
+    // to it, and the check says so.
     const auto user = currentUser();
     if (!user || enterprise->userId != user->uid)
-        co_return true;
+        co_return EnterpriseCheck{true, false};
     const WaitingPlace place = co_await waitingFounderPlace();
-    co_return place == WaitingPlace::None;
+    if (place == WaitingPlace::OwnCompany)
+        co_return EnterpriseCheck{true, true};
+    co_return EnterpriseCheck{place == WaitingPlace::None, false};
 }
 
 QCoro::Task<bool> FirestoreService::isCurrentUserPartner()

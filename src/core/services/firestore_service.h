@@ -66,19 +66,35 @@ public:
     // ("permission-denied").
     QCoro::Task<void> claimFounderPlace(QString code);
     // The name of the company that the login with this e-mail (lower-cased)
-    // runs as a partner, from its profile; empty when there is none or the
-    // lookup fails (the operator's people may read every profile).
+    // runs as a partner, from its own profile; empty when there is none or
+    // the lookup fails (the operator's owner may read every profile). Where
+    // the accounts cannot tell which login holds the address (the cloud),
+    // the profiles carrying it answer: only its own login may write it in
+    // its profile.
     QCoro::Task<QString> ownCompanyOf(QString email);
+    // The same for a login known by its id.
+    QCoro::Task<QString> companyOfLogin(QString uid);
     // How each founder of the enterprise reaches it, by its e-mail
     // (trimmed, lower-cased): the founder profiles naming the enterprise
-    // (the owner's query) and, for a place, whether the address's login
-    // runs a company of its own (ownCompanyOf). An address absent from the
+    // (the owner's query) and, for a place, whether the login that took it
+    // (companyOfLogin), or while it waits the address's login
+    // (ownCompanyOf), runs a company of its own. An address absent from the
     // result has no way in.
     QCoro::Task<QHash<QString, FounderAccess>> founderAccess(QString enterpriseId);
     // The account belongs to an enterprise with a name; a company of its
     // own does not count while a founder's place waits for the account
-    // (its holder is asked for the code first).
+    // (its holder is asked for the code first), unless the account's own
+    // profile names that company (the place never opens to it).
     QCoro::Task<bool> hasEnterpriseConfigured();
+    // The same check, also telling whether a founder's place named for the
+    // account's address stays closed to it because the account runs its
+    // own company (which opens). It first drops the code of a place the
+    // account took, left in clear by a claim cut short.
+    struct EnterpriseCheck {
+        bool configured = false;
+        bool placeClosed = false;
+    };
+    QCoro::Task<EnterpriseCheck> checkEnterprise();
     // Raises when a read fails, so that no home of the wrong mode opens.
     QCoro::Task<bool> isCurrentUserPartner();
     QCoro::Task<void> createEnterpriseForUser(QString userId, QString email, QString enterpriseName);
@@ -179,6 +195,11 @@ private:
     // exists (one the account may not read counts as existing): such an
     // account takes no founder's place, and enters through none.
     QCoro::Task<std::optional<QString>> ownProfileEnterprise(QString uid);
+    // The company a profile runs as a partner: its name (or id), or empty.
+    QCoro::Task<QString> companyOfProfile(ValueMap profile);
+    // Drops the code the signed-in account handed in from the place it
+    // took, when the place still holds it; failures are only logged.
+    QCoro::Task<void> dropSpentFounderCode();
     // The enterprise named by a user profile's "entrepriseId", if it exists.
     QCoro::Task<std::optional<EnterpriseData>> enterpriseOfProfile(ValueMap profile);
     // A write, then the change notice once it is done.

@@ -1,8 +1,10 @@
 #include "shell/auth_wrapper.h"
 
 #include "base/failure.h"
+#include "shell/desktop_layout.h"
 #include "shell/home_page.h"
 #include "shell/login_page.h"
+#include "kit/dialog_sheet.h"
 #include "kit/page_loading_shimmer.h"
 #include "base/task_utils.h"
 #include "kit/theme.h"
@@ -10,6 +12,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -26,6 +29,10 @@ AuthWrapperModel::AuthWrapperModel(UiContext *ctx, bool connected, QObject *pare
 
 void AuthWrapperModel::show(Screen screen, const QString &message, const QString &notice)
 {
+    // A home notice not shown yet waits for the next home, not for whoever
+    // signs in after a sign-out.
+    if (screen == Screen::Login || screen == Screen::Demo)
+        m_homeNotice.clear();
     if (m_screen == screen && m_loginMessage == message && m_loginNotice == notice)
         return;
     m_screen = screen;
@@ -110,6 +117,8 @@ QCoro::Task<void> AuthWrapperModel::decide()
     }
     // A home screen shown before is created afresh.
     m_screen = Screen::Loading;
+    if (m_ctx->auth->takeClosedPlaceNotice())
+        m_homeNotice = closedPlaceMessage();
     show(partner ? Screen::PartnerHome : Screen::Home);
 }
 
@@ -172,6 +181,42 @@ void AuthWrapper::rebuild()
     case AuthWrapperModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
     }
     putInPlace(next, screen);
+    if (auto *home = qobject_cast<HomePage *>(next))
+        showHomeNotice(home);
+}
+
+void AuthWrapper::showHomeNotice(HomePage *home)
+{
+    const QString notice = m_model.takeHomeNotice();
+    if (!notice.isEmpty())
+        openNoticeWhenDrawn(home, notice);
+}
+
+void AuthWrapper::openNoticeWhenDrawn(QPointer<HomePage> home, const QString &notice)
+{
+    // A home replaced before it showed hands the notice on to the next one.
+    if (!home) {
+        m_model.keepHomeNotice(notice);
+        if (auto *next = qobject_cast<HomePage *>(m_current.data()))
+            showHomeNotice(next);
+        return;
+    }
+    // The sheet dims a picture of the window taken as it opens: it waits
+    // for the home's data and the end of the frame's entrance.
+    const DesktopLayout *frame = home->frame();
+    if (home->model().loading() || !frame || frame->isAnimatingEntrance()) {
+        QTimer::singleShot(100, this, [this, home, notice] { openNoticeWhenDrawn(home, notice); });
+        return;
+    }
+    // A child of the window, so that a home made afresh meanwhile keeps it.
+    auto *sheet = new DialogSheet(this, AuthWrapperModel::closedPlaceTitle(), 520);
+    sheet->setObjectName(QStringLiteral("closedPlaceNotice"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setTitleIcon(QStringLiteral("lock"));
+    sheet->addText(notice);
+    sheet->addButton(QStringLiteral("J'ai compris"), DialogSheet::ButtonStyle::Filled, 1)
+        ->setObjectName(QStringLiteral("closedPlaceOk"));
+    sheet->open();
 }
 
 void AuthWrapper::putInPlace(QWidget *next, AuthWrapperModel::Screen screen)

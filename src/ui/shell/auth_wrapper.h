@@ -10,6 +10,9 @@
 #include <QWidget>
 
 #include <chrono>
+#include <utility>
+
+class HomePage;
 
 class AuthWrapperModel : public QObject {
     Q_OBJECT
@@ -27,6 +30,13 @@ public:
     // A notice for the sign-in page that signs nobody out (a remembered
     // session that could not be checked); empty for none.
     QString loginNotice() const { return m_loginNotice; }
+
+    // A notice to show once over the home screen just decided, taken by
+    // whoever shows it; empty for none: a company of the account's own
+    // opened while a founder's place named for its address stays closed.
+    QString takeHomeNotice() { return std::exchange(m_homeNotice, QString()); }
+    // Puts back a notice taken for a home that went before it showed.
+    void keepHomeNotice(const QString &notice) { m_homeNotice = notice; }
 
     // While a sign-up creates its enterprise the gate waits, so that it
     // does not refuse a brand-new account.
@@ -46,6 +56,15 @@ public:
     {
         return QStringLiteral("Vous ne travaillez dans aucune entreprise utilisant Brivane Vedureve.");
     }
+    static QString closedPlaceTitle() { return QStringLiteral("Place de fondateur fermée"); }
+    static QString closedPlaceMessage()
+    {
+        return QStringLiteral("Votre compte gère sa propre entreprise, qui s'ouvre comme d'habitude. La place de "
+                              "fondateur préparée pour cette adresse e-mail dans une autre entreprise reste fermée, "
+                              "même avec le bon code : un compte qui gère sa propre entreprise ne peut pas en "
+                              "rejoindre une autre. Pour y entrer, demandez au gérant de vous nommer fondateur avec "
+                              "une autre adresse e-mail.");
+    }
 
 Q_SIGNALS:
     void screenChanged();
@@ -61,6 +80,7 @@ private:
     Screen m_screen = Screen::Loading;
     QString m_loginMessage;
     QString m_loginNotice;
+    QString m_homeNotice;
 };
 
 // The gate's view: it holds the screen the model asks for.
@@ -73,6 +93,9 @@ public:
 
 private:
     void rebuild();
+    // Shows the model's home notice, if any, over home.
+    void showHomeNotice(HomePage *home);
+    void openNoticeWhenDrawn(QPointer<HomePage> home, const QString &notice);
     // Puts next in place of the screen shown.
     void putInPlace(QWidget *next, AuthWrapperModel::Screen screen);
 

@@ -174,6 +174,16 @@ QCoro::Task<bool> LocalAccounts::isDisabledApart(QString email)
     co_return co_await onStore(locked);
 }
 
+QCoro::Task<std::optional<QString>> LocalAccounts::uidOfApart(QString email)
+{
+    const QString normalized = normalizedEmail(email);
+    const std::function<std::optional<QString>()> uid = [this, normalized]() -> std::optional<QString> {
+        const auto account = accountByEmail(normalized);
+        return account ? account->uid : QString();
+    };
+    co_return co_await onStore(uid);
+}
+
 void LocalAccounts::restoreSession()
 {
     using Remembered = std::pair<Account, qint64>;

@@ -57,6 +57,7 @@ public:
     // again. The signed-in account itself is never locked this way.
     QCoro::Task<void> disableUserApart(QString uid) override;
     QCoro::Task<bool> isDisabledApart(QString email) override;
+    QCoro::Task<std::optional<QString>> uidOfApart(QString email) override;
     // A random token made at each sign-in and kept in memory only.
     QCoro::Task<QString> idToken() override;
     // Writes the verification message for the signed-in account into the
