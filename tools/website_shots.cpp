@@ -6,8 +6,7 @@
 // (the published site also as the page is in windows 1280 and 1024 wide,
 // with the cut address's menu). Run under xvfb-run (the first argument is
 // the output folder); the views draw in software by themselves:
-//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1 \
-//     build/tools/website_shots /tmp/shots-website
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QTWEBENGINE_DISABLE_SANDBOX=1 build/tools/website_shots /tmp/shots
 #include "kit/theme.h"
 #include "services/r2_service.h"
 #include "support/local_worker_fixture.h"
