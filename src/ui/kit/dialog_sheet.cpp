@@ -32,7 +32,7 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
                                  "color: %1; font-size: 14px; }")
                       .arg(theme::hex(theme::kText)));
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        m_focusWatch = connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
             const bool focused = now && isAncestorOf(now);
             if (focused != m_focused) {
                 m_focused = focused;
@@ -78,6 +78,10 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
         styleChoiceBox(choice, look);
     }
 }
+
+// The focus leaves an editor while QWidget's destructor deletes it, after
+// this box's own part is gone: the watch ends first.
+FieldBox::~FieldBox() { disconnect(m_focusWatch); }
 
 void FieldBox::paintEvent(QPaintEvent *)
 {

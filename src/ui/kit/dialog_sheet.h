@@ -136,6 +136,7 @@ class FieldBox : public QWidget {
     Q_OBJECT
 public:
     FieldBox(const QString &label, const QString &icon, QWidget *editor, QWidget *parent = nullptr);
+    ~FieldBox() override;
     bool showsFocus() const { return m_focused; }
 
 protected:
@@ -143,6 +144,7 @@ protected:
 
 private:
     bool m_focused = false;
+    QMetaObject::Connection m_focusWatch;
 };
 
 // The shared look of the pages' buttons: a green or red filled button, or a

@@ -67,6 +67,16 @@ protected:
     }
 };
 
+// The ring a button already has: FocusRing has no meta-object of its own,
+// so it is told from the button's other children by its dynamic type.
+FocusRing *ringOf(const QWidget *button)
+{
+    for (QObject *child : button->children())
+        if (auto *ring = dynamic_cast<FocusRing *>(child))
+            return ring;
+    return nullptr;
+}
+
 class FocusRings final : public QObject {
 public:
     using QObject::QObject;
@@ -79,7 +89,7 @@ public:
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || button->property("ownFocusMark").toBool())
             return false;
-        auto *ring = button->findChild<FocusRing *>(QString(), Qt::FindDirectChildrenOnly);
+        FocusRing *ring = ringOf(button);
         if (type == QEvent::Resize) {
             if (ring)
                 ring->setGeometry(button->rect());
