@@ -3,6 +3,7 @@
 #include "kit/busy_dialog.h"
 #include "kit/elided_label.h"
 #include "kit/motion.h"
+#include "kit/plain_tip.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -180,7 +181,7 @@ void LedgerButton::resizeEvent(QResizeEvent *event)
     QAbstractButton::resizeEvent(event);
     // A label cut in a narrow column reads whole in the tooltip.
     const QString shown = fitLabel().text;
-    setToolTip(shown != m_label && !shown.contains(u'\n') ? m_label : QString());
+    setToolTip(shown != m_label && !shown.contains(u'\n') ? theme::plainTip(m_label) : QString());
 }
 
 // --------------------------------------------------- HoverableActionButton
