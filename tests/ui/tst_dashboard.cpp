@@ -183,18 +183,24 @@ void TestDashboard::figuresOfTheLoadedLists()
 }
 
 // On a laptop's default window every tile shows its label and amount whole,
-// however large the amounts.
+// however large the amounts; in the smallest window (a screen of 1024 x 600,
+// with or without a panel) the amounts still read whole, while a long label
+// may be cut.
 void TestDashboard::figuresWholeInTheDefaultWindow_data()
 {
     QTest::addColumn<QSize>("window");
-    QTest::newRow("1264 x 800") << QSize(1264, 800);
-    QTest::newRow("1264 x 720") << QSize(1264, 720);
-    QTest::newRow("1280 x 800") << QSize(1280, 800);
+    QTest::addColumn<bool>("labelsWhole");
+    QTest::newRow("1264 x 800") << QSize(1264, 800) << true;
+    QTest::newRow("1264 x 720") << QSize(1264, 720) << true;
+    QTest::newRow("1280 x 800") << QSize(1280, 800) << true;
+    QTest::newRow("1024 x 600") << QSize(1024, 600) << false;
+    QTest::newRow("1024 x 568") << QSize(1024, 568) << false;
 }
 
 void TestDashboard::figuresWholeInTheDefaultWindow()
 {
     QFETCH(QSize, window);
+    QFETCH(bool, labelsWhole);
     Fixture f;
     f.enterprise("Sahel Numérique", {salaried("e1", {payment(2255000.0, "2025-03-05T10:00:00")})});
     for (int i = 0; i < 9; ++i)
@@ -211,7 +217,8 @@ void TestDashboard::figuresWholeInTheDefaultWindow()
     QTRY_VERIFY(tiles.first()->width() > 100);
     for (DashboardMetric *tile : tiles) {
         QVERIFY2(tile->valueFits(), qPrintable(tile->valueText() + QStringLiteral(" in %1 px").arg(tile->width())));
-        QVERIFY2(tile->labelFits(), qPrintable(tile->label() + QStringLiteral(" in %1 px").arg(tile->width())));
+        if (labelsWhole)
+            QVERIFY2(tile->labelFits(), qPrintable(tile->label() + QStringLiteral(" in %1 px").arg(tile->width())));
         // Within the window: nothing cut at its right edge.
         QVERIFY(tile->mapTo(&s.window, QPoint(tile->width(), 0)).x() <= window.width());
     }

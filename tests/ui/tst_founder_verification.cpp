@@ -345,6 +345,7 @@ class TestFounderVerification : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void embeddedPlaceOpensOnlyWithTheCode();
+    void oneVerificationMessageWhenTwoAsk();
     void cloudPlaceOpensOnlyWithTheCode();
     void embeddedPartnerCompanyNamesNoFounder();
     void cloudPartnerCompanyNamesNoFounder();
@@ -455,6 +456,33 @@ void TestFounderVerification::embeddedPlaceOpensOnlyWithTheCode()
     w.signInOperator();
     await(owner.load());
     QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::Joined);
+}
+
+// After a waiting founder's sign-in the start-up gate and the sign-in form
+// ask for the verification message at once: one message is written, and
+// both are told it was sent. Two messages would come if the second caller
+// checked what was sent before the first send had ended.
+void TestFounderVerification::oneVerificationMessageWhenTwoAsk()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("attente@op.test");
+    w.login(email);
+    const auto named = namedByTheOwner(w, email);
+    QVERIFY(named && !named->code.isEmpty());
+    const QString outbox = w.t.dir.filePath(QStringLiteral("outbox"));
+    const auto messages = [&outbox] {
+        return QDir(outbox).entryList({QStringLiteral("verify-*.txt")}, QDir::Files).size();
+    };
+    w.signIn(email);
+    QVERIFY(!await(w.auth->hasEnterpriseConfigured()));
+    QCoro::Task<AuthService::FounderVerification> byGate = w.auth->founderVerification();
+    QCoro::Task<AuthService::FounderVerification> byForm = w.auth->founderVerification();
+    QCOMPARE(await(std::move(byGate)), AuthService::FounderVerification::Sent);
+    QCOMPARE(await(std::move(byForm)), AuthService::FounderVerification::Sent);
+    QCOMPARE(messages(), 1);
+    // Asked again in the same run: still the one message.
+    QCOMPARE(await(w.auth->founderVerification()), AuthService::FounderVerification::Sent);
+    QCOMPARE(messages(), 1);
 }
 
 void TestFounderVerification::cloudPlaceOpensOnlyWithTheCode()
@@ -926,8 +954,11 @@ void TestFounderVerification::embeddedLookAlikeAfterTheNaming()
     QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"), named->code), QString());
     ownCompanyOpensThePlaceStaysClosed(w.ctx, *w.t.backends.database, made.first().id, PolicedWorld::kOperator,
                                        named->code);
+    // Without a settings file, once a run: the next run tells it again, on
+    // a sheet over the partner home, and records it in the installation's
+    // settings file; the runs after it tell nothing more.
+    w.t.backends.settingsFile = w.t.dir.filePath(QStringLiteral("config/Brivane Vedureve.ini"));
     {
-        // The next run tells it again, on a sheet over the partner home.
         AuthService nextRun(w.t.backends);
         UiContext ctx = w.ctx;
         ctx.auth = &nextRun;
@@ -945,8 +976,23 @@ void TestFounderVerification::embeddedLookAlikeAfterTheNaming()
         for (const QLabel *label : notice()->findChildren<QLabel *>())
             texts << label->text();
         QVERIFY(texts.contains(AuthWrapperModel::closedPlaceMessage()));
-        notice()->findChild<QPushButton *>(QStringLiteral("closedPlaceOk"))->click();
+        auto *ok = notice()->findChild<QPushButton *>(QStringLiteral("closedPlaceOk"));
+        // French marks, as the founders' sheets write them: the curved
+        // apostrophe, a no-break space before a colon.
+        for (const QString &text : texts + QStringList{ok->text()})
+            QVERIFY2(!text.contains(u'\'') && !text.contains(QStringLiteral(" :")), qPrintable(text));
+        ok->click();
         QTRY_VERIFY(!notice());
+    }
+    QCOMPARE(InstallationSettings::closedPlaceTold(w.t.backends.settingsFile), QStringList{first});
+    for (int run = 0; run < 2; ++run) {
+        AuthService laterRun(w.t.backends);
+        UiContext ctx = w.ctx;
+        ctx.auth = &laterRun;
+        ctx.firestore = &laterRun.firestore();
+        AuthWrapperModel gate(&ctx, true);
+        QCOMPARE(decided(gate), Screen::PartnerHome);
+        QCOMPARE(gate.takeHomeNotice(), QString());
     }
     w.signInOperator();
     await(owner.load());

@@ -9,10 +9,12 @@
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
 #include "documents/pdf_export_service.h"
+#include "founders/founder_card.h"
 #include "founders/founders_page.h"
 #include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
 #include "kit/expandable_row.h"
+#include "kit/plain_tip.h"
 #include "kit/remote_picture.h"
 #include "rules/access_policy.h"
 #include "rules/founder_balances.h"
@@ -434,10 +436,12 @@ private Q_SLOTS:
     }
 
     // In the smallest window (the page beside the 280-pixel sidebar of a
-    // window 1024 wide) and a common one, for the owner and for a founder
-    // who is not the owner: no sideways scroll; every name, telephone
-    // number and mark whole; the role and action columns in one place on
-    // every card, with or without a mark, under their heads.
+    // window 1024 wide) and the default one, for the owner and for a
+    // founder who is not the owner: no sideways scroll; 120 px between the
+    // columns of the heads and of every card; every name, telephone number,
+    // position, share and mark whole or cut with its whole text in its
+    // tooltip; the role and action columns in one place on every card,
+    // with or without a mark, under their heads.
     void listFitsTheWindow_data()
     {
         QTest::addColumn<bool>("owner");
@@ -463,7 +467,7 @@ private Q_SLOTS:
         kofi.contact = QStringLiteral("+221 77 786 64 48");
         kofi.position = QStringLiteral("Directeur technique");
         kofi.email = QStringLiteral("kofi@taldrin.test");
-        Employee aicha = founder("a", "Aïcha Diallo", 15);
+        Employee aicha = founder("a", "Aïcha Diallo-Konaté", 12.5);
         aicha.contact = QStringLiteral("+221 77 546 73 33");
         Employee binta = founder("b", "Binta Fall", 10);
         binta.email = QStringLiteral("binta@taldrin.test");
@@ -481,36 +485,58 @@ private Q_SLOTS:
         drainEvents();
         QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
         if (owner)
-            QCOMPARE(page.text(page.card("k"), "accessMark"), QStringLiteral("Sans accès à l’entreprise"));
+            QCOMPARE(page.card("k")->findChild<ElidedLabel *>("accessMark")->full(),
+                     QStringLiteral("Sans accès à l’entreprise"));
 
-        const auto whole = [](QLabel *l) {
+        // Whole, or cut with an ellipsis and whole in its tooltip.
+        const auto readable = [](QLabel *l) {
             auto *elided = qobject_cast<ElidedLabel *>(l);
-            return elided ? !elided->isCut()
-                          : l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+            if (!elided)
+                return l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+            const bool fits = elided->fontMetrics().horizontalAdvance(elided->text()) <= elided->contentsRect().width();
+            return fits && (!elided->isCut() || elided->toolTip().contains(theme::plainTip(elided->full())));
         };
         const auto xIn = [&page](QWidget *c) { return c->mapTo(page.page.get(), QPoint(0, 0)).x(); };
+        const auto rightIn = [&xIn](QWidget *c) { return xIn(c) + c->width(); };
         QList<int> roles, actions;
         for (const char *id : {"m", "k", "a"}) {
             QWidget *card = page.card(id);
             for (QLabel *l : card->findChildren<QLabel *>())
                 if (l->objectName() == "founderName" || l->objectName() == "accessMark"
-                    || l->objectName() == "shareBadge")
-                    QVERIFY2(whole(l), qPrintable(l->objectName() + ": " + l->text()));
+                    || l->objectName() == "shareBadge" || l->objectName() == "position")
+                    QVERIFY2(readable(l), qPrintable(l->objectName() + ": " + l->text()));
             auto *contact = child<QPushButton>(card, "contactLink");
-            QVERIFY2(contact->width() >= contact->sizeHint().width(), qPrintable(contact->text()));
-            roles << xIn(child<QLabel>(card, "shareBadge"));
+            QVERIFY2(contact->width() >= contact->sizeHint().width()
+                         || contact->toolTip() == theme::plainTip(contact->text()),
+                     qPrintable(contact->text()));
+            auto *share = child<QLabel>(card, "shareBadge");
+            QCOMPARE(xIn(share) - rightIn(child<QLabel>(card, "founderName")), founder_card::ColumnLine::kGap);
+            if (auto *position = card->findChild<QLabel *>("position"))
+                QCOMPARE(xIn(child<QPushButton>(card, "editButton")) - rightIn(position),
+                         founder_card::ColumnLine::kGap);
+            roles << xIn(share);
             actions << xIn(child<QPushButton>(card, "editButton"));
         }
         QCOMPARE(roles, QList<int>(3, roles.first()));
         QCOMPARE(actions, QList<int>(3, actions.first()));
         QWidget *heads = child<QWidget>(page.page.get(), "founderHeads");
         QVERIFY(heads);
-        for (QLabel *l : heads->findChildren<QLabel *>()) {
-            if (l->text() == QStringLiteral("RÔLE & PARTS"))
-                QVERIFY2(qAbs(xIn(l) - roles.first()) <= 1, qPrintable(QString::number(xIn(l) - roles.first())));
-            if (l->text() == QStringLiteral("ACTIONS"))
-                QVERIFY2(qAbs(xIn(l) - actions.first()) <= 1, qPrintable(QString::number(xIn(l) - actions.first())));
+        QMap<QString, ElidedLabel *> head;
+        for (ElidedLabel *l : heads->findChildren<ElidedLabel *>()) {
+            QVERIFY2(readable(l), qPrintable(l->full()));
+            head.insert(l->full(), l);
         }
+        QLabel *actionsHead = nullptr;
+        for (QLabel *l : heads->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("ACTIONS"))
+                actionsHead = l;
+        QVERIFY(head.contains("INFORMATIONS") && head.contains("RÔLE & PARTS") && actionsHead);
+        QCOMPARE(xIn(head["RÔLE & PARTS"]) - rightIn(head["INFORMATIONS"]), founder_card::ColumnLine::kGap);
+        QCOMPARE(xIn(actionsHead) - rightIn(head["RÔLE & PARTS"]), founder_card::ColumnLine::kGap);
+        QVERIFY2(qAbs(xIn(head["RÔLE & PARTS"]) - roles.first()) <= 1,
+                 qPrintable(QString::number(xIn(head["RÔLE & PARTS"]) - roles.first())));
+        QVERIFY2(qAbs(xIn(actionsHead) - actions.first()) <= 1,
+                 qPrintable(QString::number(xIn(actionsHead) - actions.first())));
     }
 
     // The removal question keeps its question mark with its words at any

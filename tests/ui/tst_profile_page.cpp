@@ -9,6 +9,7 @@
 #include "kit/busy_dialog.h"
 #include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
+#include "kit/plain_tip.h"
 #include "profile/branding_dialog.h"
 #include "profile/document_dialogs.h"
 #include "profile/ledger_views.h"
@@ -421,10 +422,13 @@ void TestProfilePage::fitsTheWindow_data()
                 << QString::fromLatin1(uid) << window - 280;
 }
 
-// In the smallest window and a common one, for the owner and for a member
-// who may not edit: nothing scrolls sideways, the top bar's buttons and
-// both columns stay inside the page, and every text shows whole (wrapped)
-// or is cut with an ellipsis by a label that keeps it whole in its tooltip.
+// In the smallest window and the default one, for the owner and for a
+// member who may not edit: nothing scrolls sideways, the top bar's buttons
+// and both columns stay inside the page, and every text shows whole
+// (wrapped) or is cut with an ellipsis by a label that keeps it whole in
+// its tooltip. Each information row is one line, its label left of its
+// value at the same height, the value cut rather than wrapped or put under
+// its label; each button's label is one line.
 void TestProfilePage::fitsTheWindow()
 {
     QFETCH(QString, uid);
@@ -460,6 +464,30 @@ void TestProfilePage::fitsTheWindow()
             widest = std::max(widest, l->fontMetrics().horizontalAdvance(line));
         QVERIFY2(widest <= l->contentsRect().width(),
                  qPrintable(QStringLiteral("%1 (%2 > %3)").arg(l->text()).arg(widest).arg(l->contentsRect().width())));
+    }
+    const auto topLeft = [viewport](QWidget *w) { return w->mapTo(viewport, QPoint(0, 0)); };
+    QStringList values;
+    for (QLabel *value : scroll->widget()->findChildren<QLabel *>(QStringLiteral("infoValue"))) {
+        auto *label = value->parentWidget()->findChild<QLabel *>(QStringLiteral("infoLabel"));
+        QVERIFY(label);
+        auto *elided = qobject_cast<ElidedLabel *>(value);
+        const QString whole = elided ? elided->full() : value->text();
+        const QString row = label->text() + QStringLiteral(": ") + whole;
+        values << whole;
+        QCOMPARE(topLeft(value).y(), topLeft(label).y());
+        QVERIFY2(topLeft(label).x() + label->width() <= topLeft(value).x(), qPrintable(row));
+        QCOMPARE(label->width(), 120);
+        QVERIFY2(value->fontMetrics().horizontalAdvance(value->text()) <= value->contentsRect().width(),
+                 qPrintable(row));
+        QVERIFY2(value->height() < 2 * value->fontMetrics().lineSpacing(), qPrintable(row));
+        QVERIFY2(!elided || !elided->isCut() || value->toolTip() == theme::plainTip(whole), qPrintable(row));
+    }
+    QVERIFY2(values.contains(QStringLiteral("gerant@sahel-numerique.test")), qPrintable(values.join(u',')));
+    for (ledger::LedgerButton *button : scroll->widget()->findChildren<ledger::LedgerButton *>()) {
+        const QString shown = button->shownLabel();
+        QVERIFY2(!shown.contains(u'\n'), qPrintable(shown));
+        QVERIFY2(shown == button->text() || button->toolTip() == theme::plainTip(button->text()),
+                 qPrintable(button->text()));
     }
 }
 

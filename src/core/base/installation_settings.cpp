@@ -167,20 +167,50 @@ bool InstallationSettings::isInitialPassword(const QString &text)
     return true;
 }
 
-bool InstallationSettings::saveOperatorEnterpriseId(const QString &path, const QString &id)
+namespace {
+
+const QString kClosedPlaceTold = QStringLiteral("notices/closedPlaceTold");
+
+// One value written into the settings file at path, the rest kept.
+bool saveSetting(const QString &path, const QString &key, const QVariant &value)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     {
         QSettings s(path, QSettings::IniFormat);
-        s.setValue(QStringLiteral("company/operatorEnterpriseId"), id);
+        s.setValue(key, value);
         s.sync();
         if (s.status() != QSettings::NoError)
             return false;
     }
     // The file may also hold the initial password: its owner's only.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+} // namespace
+
+bool InstallationSettings::saveOperatorEnterpriseId(const QString &path, const QString &id)
+{
+    if (!saveSetting(path, QStringLiteral("company/operatorEnterpriseId"), id))
+        return false;
     operatorEnterpriseId = id;
     return true;
+}
+
+QStringList InstallationSettings::closedPlaceTold(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    return QSettings(path, QSettings::IniFormat).value(kClosedPlaceTold).toStringList();
+}
+
+bool InstallationSettings::saveClosedPlaceTold(const QString &path, const QString &uid)
+{
+    QStringList told = closedPlaceTold(path);
+    if (told.contains(uid))
+        return true;
+    told.append(uid);
+    return saveSetting(path, kClosedPlaceTold, told);
 }
 
 QString InstallationSettings::describe() const

@@ -103,6 +103,13 @@ struct InstallationSettings {
     // (and here). Returns false when the file cannot be written.
     bool saveOperatorEnterpriseId(const QString &path, const QString &id);
 
+    // The logins ([notices] closedPlaceTold, by uid) that this installation
+    // has told why a founder's place stays closed to them, in the settings
+    // file at path; and one more recorded there (false when the file cannot
+    // be written).
+    static QStringList closedPlaceTold(const QString &path);
+    static bool saveClosedPlaceTold(const QString &path, const QString &uid);
+
     // A one-line summary for the log, secrets masked.
     QString describe() const;
 };

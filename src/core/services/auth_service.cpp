@@ -121,16 +121,33 @@ QCoro::Task<AuthService::FounderVerification> AuthService::founderVerification()
         co_return FounderVerification::CodeWanted;
     if (place == FirestoreService::WaitingPlace::OwnCompany)
         co_return FounderVerification::OwnCompany;
-    if (m_verificationSent.contains(user->uid))
+    const QString uid = user->uid;
+    if (m_verificationSent.contains(uid))
         co_return FounderVerification::Sent;
+    // The start-up gate and the sign-in form ask at once after a sign-in:
+    // the second waits for the first one's message rather than sending
+    // another.
+    if (const std::shared_ptr<RaceState<bool>> sending = m_verificationSending.value(uid)) {
+        if (!sending->finished)
+            co_await qCoro(&sending->signal, &RaceSignal::done);
+        co_return sending->value.value_or(false) ? FounderVerification::Sent : FounderVerification::NotSent;
+    }
+    const auto sending = std::make_shared<RaceState<bool>>();
+    m_verificationSending.insert(uid, sending);
+    bool sent = true;
     try {
         co_await m_accounts.sendEmailVerification();
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("The verification message could not be sent: ") + errorText(e);
-        co_return FounderVerification::NotSent;
+        sent = false;
     }
-    m_verificationSent.insert(user->uid);
-    co_return FounderVerification::Sent;
+    m_verificationSending.remove(uid);
+    if (sent)
+        m_verificationSent.insert(uid);
+    sending->value = sent;
+    sending->finished = true;
+    Q_EMIT sending->signal.done();
+    co_return sent ? FounderVerification::Sent : FounderVerification::NotSent;
 }
 
 QCoro::Task<void> AuthService::claimFounderPlace(QString code)
@@ -151,9 +168,17 @@ QCoro::Task<bool> AuthService::hasEnterpriseConfigured()
 {
     const FirestoreService::EnterpriseCheck check = co_await m_firestore->checkEnterprise();
     const auto user = m_accounts.currentUser();
-    if (check.placeClosed && user && !m_closedPlaceTold.contains(user->uid))
+    if (check.placeClosed && user && !closedPlaceTold(user->uid))
         m_closedPlaceToTell.insert(user->uid);
     co_return check.configured;
+}
+
+bool AuthService::closedPlaceTold(const QString &uid) const
+{
+    if (m_closedPlaceTold.contains(uid))
+        return true;
+    const QString &file = m_backends.settingsFile;
+    return !file.isEmpty() && InstallationSettings::closedPlaceTold(file).contains(uid);
 }
 
 bool AuthService::takeClosedPlaceNotice()
@@ -162,6 +187,12 @@ bool AuthService::takeClosedPlaceNotice()
     if (!user || !m_closedPlaceToTell.remove(user->uid))
         return false;
     m_closedPlaceTold.insert(user->uid);
+    // Told once on this installation, not at every start; a file that
+    // cannot be written tells it again at the next run.
+    const QString &file = m_backends.settingsFile;
+    if (!file.isEmpty() && !InstallationSettings::saveClosedPlaceTold(file, user->uid))
+        qWarning().noquote()
+            << QStringLiteral("The closed founder's place notice could not be recorded in %1").arg(file);
     return true;
 }
 

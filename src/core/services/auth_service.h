@@ -5,8 +5,10 @@
 #pragma once
 
 #include "base/failure.h"
+#include "base/task_utils.h"
 #include "services/firestore_service.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -62,14 +64,16 @@ public:
     std::optional<AuthUser> currentUser() const;
 
     QCoro::Task<bool> hasEnterpriseConfigured();
-    // True once a run for each account, after a check that found the
-    // account opening a company of its own while a founder's place named
-    // for its address stays closed to it: the account is to be told why.
+    // True once for each account on this installation (kept in the settings
+    // file, else once a run), after a check that found the account opening
+    // a company of its own while a founder's place named for its address
+    // stays closed to it: the account is to be told why.
     bool takeClosedPlaceNotice();
     // For an account the enterprise lookup did not place: when a founder's
     // place waits under its e-mail until the address is proved, the
-    // verification message is sent (once a run for each account) and the
-    // outcome says so; once the address is proved, the place waits for the
+    // verification message is sent (once a run for each account: callers
+    // that ask while it is being sent share its outcome) and the outcome
+    // says so; once the address is proved, the place waits for the
     // owner's one-time code (CodeWanted). An account whose own profile names
     // a company of its own never takes the place (OwnCompany): it needs to
     // be named with another address. Never raises.
@@ -128,10 +132,16 @@ private:
     Backends &m_backends;
     AccountsBackend &m_accounts;
     std::unique_ptr<FirestoreService> m_firestore;
-    // The accounts sent a verification message in this run.
+    // Whether the installation's settings file, or this run, has told the
+    // account that a founder's place stays closed to it.
+    bool closedPlaceTold(const QString &uid) const;
+
+    // The accounts sent a verification message in this run, and those
+    // whose message is being sent, with what that send will give.
     QSet<QString> m_verificationSent;
+    QHash<QString, std::shared_ptr<RaceState<bool>>> m_verificationSending;
     // Accounts to tell that a founder's place stays closed to them, and
-    // those told.
+    // those told in this run.
     QSet<QString> m_closedPlaceToTell;
     QSet<QString> m_closedPlaceTold;
 };

@@ -19,8 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace founder_card {
 
 namespace {
@@ -71,7 +69,7 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
         p->setObjectName(QStringLiteral("position"));
         role->addWidget(p);
     }
-    auto *share = section::label(founders::shareText(f.sharePercentage), 12, QFont::DemiBold, theme::kAccent);
+    auto *share = new ElidedLabel(founders::shareText(f.sharePercentage), 12, QFont::DemiBold, theme::kAccent);
     share->setObjectName(QStringLiteral("shareBadge"));
     share->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 3px 8px;")
                              .arg(theme::hex(theme::kAccent), theme::hex(theme::kAccent50)));
@@ -261,29 +259,20 @@ QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
 
 } // namespace
 
-ColumnLine::ColumnLine(const QMargins &margins, QWidget *identity, QWidget *role) : m_identity(identity), m_role(role)
+ColumnLine::ColumnLine(const QMargins &margins, QWidget *identity, QWidget *role)
 {
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(margins);
     m_row->setSpacing(0);
     // The columns take their share of the line, never what their texts
-    // ask for: a longer name or a mark moves no column.
+    // ask for: a longer name or a mark moves no column, and what does not
+    // fit is cut.
     for (QWidget *column : {identity, role})
         column->setSizePolicy(QSizePolicy::Ignored, column->sizePolicy().verticalPolicy());
-    m_gaps[0] = new QSpacerItem(m_gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    m_gaps[1] = new QSpacerItem(m_gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_row->addWidget(identity, 3);
-    m_row->addItem(m_gaps[0]);
+    m_row->addSpacing(kGap);
     m_row->addWidget(role, 2);
-    m_row->addItem(m_gaps[1]);
-}
-
-int ColumnLine::gapFor(int columnsWidth)
-{
-    // What the name (beside its avatar) and the role want before the gaps
-    // widen.
-    constexpr int kWanted = 420;
-    return std::clamp((columnsWidth - kWanted) / 2, 24, 120);
+    m_row->addSpacing(kGap);
 }
 
 void ColumnLine::resizeEvent(QResizeEvent *event)
@@ -291,19 +280,6 @@ void ColumnLine::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_marginsFor)
         m_row->setContentsMargins(m_marginsFor(size()));
-    // What the columns and the gaps share: the line less its margins and
-    // what follows the role.
-    int trailing = 0;
-    for (int i = m_row->indexOf(m_gaps[1]) + 1; i < m_row->count(); ++i)
-        trailing += m_row->itemAt(i)->minimumSize().width();
-    const QMargins m = m_row->contentsMargins();
-    const int gap = gapFor(width() - m.left() - m.right() - trailing);
-    if (gap == m_gap)
-        return;
-    m_gap = gap;
-    for (QSpacerItem *item : m_gaps)
-        item->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    m_row->invalidate();
 }
 
 QWidget *make(const FounderCardInputs &inputs, const FounderCardActions &actions)

@@ -43,28 +43,23 @@ constexpr int kActionsWidth = 120;
 
 // A line in the list's columns: identity, then role, 3 : 2 of what the
 // line leaves them whatever they hold, so that every card and the column
-// heads line up; 120 px between them where the name and the role have
-// room, less (down to 24 px) in a narrow window. What follows the role
+// heads line up, with 120 px between them at every width (what a narrow
+// column cannot hold is cut, whole in its tooltip). What follows the role
 // (the actions) goes into trailing().
 class ColumnLine : public QWidget {
 public:
+    static constexpr int kGap = 120;
     ColumnLine(const QMargins &margins, QWidget *identity, QWidget *role);
     QHBoxLayout *trailing() const { return m_row; }
-    int gap() const { return m_gap; }
     // Margins that follow the line's size (the column heads above rows
     // that keep a margin at rest and room for their chevron).
     void setMarginsFor(std::function<QMargins(const QSize &)> margins) { m_marginsFor = std::move(margins); }
-    static int gapFor(int columnsWidth);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QHBoxLayout *m_row;
-    QWidget *m_identity;
-    QWidget *m_role;
-    QSpacerItem *m_gaps[2];
-    int m_gap = 120;
     std::function<QMargins(const QSize &)> m_marginsFor;
 };
 

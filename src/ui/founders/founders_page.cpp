@@ -5,6 +5,7 @@
 #include "founders/founder_card.h"
 #include "founders/founder_dialogs.h"
 #include "kit/date_picker.h"
+#include "kit/elided_label.h"
 #include "kit/expandable_row.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/section_chrome.h"
@@ -221,11 +222,11 @@ QWidget *FoundersPage::buildFoundersSection()
         col->addWidget(empty);
         return box;
     }
-    auto *heads =
-        new founder_card::ColumnLine(QMargins(20, 0, 48, 0),
-                                     section::label(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText),
-                                     section::label(QStringLiteral("RÔLE & PARTS"), 11, QFont::Bold,
-                                                    theme::kMutedText));
+    // Cut with an ellipsis, as the cards' texts under them, where a narrow
+    // window leaves a column less than its title.
+    auto *heads = new founder_card::ColumnLine(
+        QMargins(20, 0, 48, 0), new ElidedLabel(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText),
+        new ElidedLabel(QStringLiteral("RÔLE & PARTS"), 11, QFont::Bold, theme::kMutedText));
     heads->setObjectName(QStringLiteral("founderHeads"));
     // Over the cards' columns: the lines of the cards that open sit inside
     // their row's rest margin, beside its chevron; the others end with a

@@ -53,7 +53,8 @@ void ElidedLabel::setSelectable(bool selectable)
 
 void ElidedLabel::elide()
 {
-    const QString shown = fontMetrics().elidedText(m_full, m_mode, qMax(0, width()));
+    // Within the label's padding (a badge's style sheet gives it some).
+    const QString shown = fontMetrics().elidedText(m_full, m_mode, qMax(0, contentsRect().width()));
     if (shown != text())
         setText(shown);
 }

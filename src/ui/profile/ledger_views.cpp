@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <optional>
 
 namespace ledger {
 
@@ -155,23 +154,8 @@ LedgerButton::Fit LedgerButton::fitLabel() const
         font = capsFont(--pixelSize);
     if (widthOf(font) <= room)
         return {font, m_label, widthOf(font)};
-    // Too long for one line: two lines at the label's size, split at the
-    // blank that gives the shorter longest line.
-    const QFont twoLines = capsFont(m_compact ? 10 : 11);
-    const QFontMetrics lineMetrics(twoLines);
-    const auto lineWidth = [&lineMetrics](const QString &line) {
-        return lineMetrics.horizontalAdvance(line) + line.size() * 1.2;
-    };
-    std::optional<Fit> best;
-    for (qsizetype at = m_label.indexOf(u' '); at > 0; at = m_label.indexOf(u' ', at + 1)) {
-        const QString first = m_label.left(at);
-        const QString second = m_label.mid(at + 1);
-        const qreal widest = std::max(lineWidth(first), lineWidth(second));
-        if (widest <= room && (!best || widest < best->width))
-            best = Fit{twoLines, first + u'\n' + second, widest};
-    }
-    if (best)
-        return *best;
+    // Even the smallest size does not hold it: still one line, cut with an
+    // ellipsis (the whole label in the tooltip).
     const QFontMetrics fm(font);
     return {font, fm.elidedText(m_label, Qt::ElideRight, int(std::max<qreal>(0, room))), std::max<qreal>(0, room)};
 }
@@ -180,8 +164,7 @@ void LedgerButton::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
     // A label cut in a narrow column reads whole in the tooltip.
-    const QString shown = fitLabel().text;
-    setToolTip(shown != m_label && !shown.contains(u'\n') ? theme::plainTip(m_label) : QString());
+    setToolTip(fitLabel().text != m_label ? theme::plainTip(m_label) : QString());
 }
 
 // --------------------------------------------------- HoverableActionButton
@@ -306,61 +289,28 @@ QFrame *rule(QWidget *parent, const QColor &color, int thickness)
     return line;
 }
 
-namespace {
-
-// The label in its 120-pixel column beside the value; in a column too
-// narrow for both (the right column of a small window) the label stands
-// above the value, which then has the row's whole width.
-class InfoRow : public QWidget {
-public:
-    InfoRow(const QString &label, const QString &value, QWidget *parent) : QWidget(parent)
-    {
-        m_line = new QBoxLayout(QBoxLayout::LeftToRight, this);
-        m_line->setContentsMargins(0, 4, 0, 4);
-        m_name = smallCaps(label.toUpper(), kGreyText, this);
-        m_name->setFixedWidth(kLabelWidth);
-        m_name->setWordWrap(true); // a long label takes two lines, never cut
-        // A word longer than the column (an address) breaks where it must
-        // rather than widening the page.
-        auto *text = new QLabel(breakableText(value), this);
-        text->setObjectName(QStringLiteral("infoValue"));
-        text->setFont(theme::font(14, QFont::Medium));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::hex(theme::kGray900)));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        m_line->addWidget(m_name);
-        m_line->addWidget(text, 1);
-    }
-    QSize minimumSizeHint() const override { return {kLabelWidth, QWidget::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const bool stacked = width() < kLabelWidth + kValueWidth;
-        const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (m_line->direction() == direction)
-            return;
-        // Above its value, the label has the row's width.
-        m_name->setMinimumWidth(stacked ? 0 : kLabelWidth);
-        m_name->setMaximumWidth(stacked ? QWIDGETSIZE_MAX : kLabelWidth);
-        m_line->setDirection(direction);
-        updateGeometry();
-    }
-
-private:
-    static constexpr int kLabelWidth = 120;
-    // The least a value beside its label is given.
-    static constexpr int kValueWidth = 150;
-    QBoxLayout *m_line;
-    QLabel *m_name;
-};
-
-} // namespace
-
 QWidget *infoRow(const QString &label, const QString &value, QWidget *parent)
 {
-    return new InfoRow(label, value, parent);
+    constexpr int kLabelWidth = 120;
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(0);
+    QLabel *name = smallCaps(label.toUpper(), kGreyText, row);
+    name->setObjectName(QStringLiteral("infoLabel"));
+    name->setFixedWidth(kLabelWidth);
+    name->setWordWrap(true); // a long label takes two lines, never cut
+    // The value on the label's line whatever the width: cut with an
+    // ellipsis where the column is narrow (an address never breaks inside
+    // itself), whole in its tooltip.
+    auto *text = new ElidedLabel(QString(value).replace(u'\n', u' '), 14, QFont::Medium, theme::kGray900, row);
+    text->setObjectName(QStringLiteral("infoValue"));
+    text->setToolTip(theme::plainTip(value));
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(name, 0, Qt::AlignTop);
+    line->addWidget(text, 1, Qt::AlignTop);
+    row->setMinimumWidth(kLabelWidth + text->minimumWidth());
+    return row;
 }
 
 // ------------------------------------------------------------ LedgerDialog

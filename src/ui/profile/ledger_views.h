@@ -45,6 +45,9 @@ public:
     };
     Colors colors() const;
 
+    // The label as it shows in the button's width: shrunk, then cut.
+    QString shownLabel() const { return fitLabel().text; }
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -123,8 +126,8 @@ public:
 QLabel *smallCaps(const QString &text, const QColor &color, QWidget *parent = nullptr);
 // A thin horizontal rule.
 QFrame *rule(QWidget *parent = nullptr, const QColor &color = theme::kGray200, int thickness = 1);
-// One line: the label, upper-cased, in a 120-point column, then the value
-// (wrapped); in a column too narrow for both, the label above the value.
+// One line: the label, upper-cased, in a 120-point column, then the value,
+// cut with an ellipsis where it does not fit (whole in its tooltip).
 QWidget *infoRow(const QString &label, const QString &value, QWidget *parent = nullptr);
 
 // A dialog of the profile: the kit's sheet over the window, with its title,

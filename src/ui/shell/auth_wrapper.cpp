@@ -214,7 +214,7 @@ void AuthWrapper::openNoticeWhenDrawn(QPointer<HomePage> home, const QString &no
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setTitleIcon(QStringLiteral("lock"));
     sheet->addText(notice);
-    sheet->addButton(QStringLiteral("J'ai compris"), DialogSheet::ButtonStyle::Filled, 1)
+    sheet->addButton(QStringLiteral("J’ai compris"), DialogSheet::ButtonStyle::Filled, 1)
         ->setObjectName(QStringLiteral("closedPlaceOk"));
     sheet->open();
 }

@@ -59,9 +59,9 @@ public:
     static QString closedPlaceTitle() { return QStringLiteral("Place de fondateur fermée"); }
     static QString closedPlaceMessage()
     {
-        return QStringLiteral("Votre compte gère sa propre entreprise, qui s'ouvre comme d'habitude. La place de "
+        return QStringLiteral("Votre compte gère sa propre entreprise, qui s’ouvre comme d’habitude. La place de "
                               "fondateur préparée pour cette adresse e-mail dans une autre entreprise reste fermée, "
-                              "même avec le bon code : un compte qui gère sa propre entreprise ne peut pas en "
+                              "même avec le bon code\u00A0: un compte qui gère sa propre entreprise ne peut pas en "
                               "rejoindre une autre. Pour y entrer, demandez au gérant de vous nommer fondateur avec "
                               "une autre adresse e-mail.");
     }
