@@ -247,6 +247,17 @@ SweptFolders &swept()
     return s;
 }
 
+// Notes folder as done; false when it was already.
+bool markSwept(const QString &folder)
+{
+    SweptFolders &s = swept();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.folders.contains(folder))
+        return false;
+    s.folders.insert(folder);
+    return true;
+}
+
 } // namespace
 
 bool isWriterLeftover(const QString &fileName)
@@ -279,20 +290,16 @@ void removeWriterLeftoversUnder(const QString &root, const std::function<bool(co
                 QFile::remove(path);
             }
         }
+        // The run's first write into it need not read it again.
+        markSwept(QDir(folder).absolutePath());
     }
 }
 
 void removeWriterLeftoversOnce(const QString &folder)
 {
     const QString key = QDir(folder).absolutePath();
-    {
-        SweptFolders &s = swept();
-        const std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.folders.contains(key))
-            return;
-        s.folders.insert(key);
-    }
-    removeWriterLeftovers(key);
+    if (markSwept(key))
+        removeWriterLeftovers(key);
 }
 
 bool makeFolder(const QString &path, bool *outOfRoom)

@@ -83,7 +83,7 @@ bool isWriterLeftover(const QString &fileName);
 void removeWriterLeftovers(const QString &folder);
 // The same in root and every folder under it but those whose name skipped
 // accepts (links to folders are not followed): the data folder's, at the
-// start.
+// start. The folders read count as done for removeWriterLeftoversOnce.
 void removeWriterLeftoversUnder(const QString &root, const std::function<bool(const QString &)> &skipped = {});
 // removeWriterLeftovers, the first time only in the run for that folder:
 // what the writer does before each write, so that a folder of many files
