@@ -157,8 +157,7 @@ void storeBytes(const QString &key, const QByteArray &data, const QString &path)
 // writer's temporaries of those files whose process has ended.
 void removeLeftUploads(const QString &bucketDir, const QDateTime &before)
 {
-    // An upload an earlier version wrote with QSaveFile's own suffix after
-    // its name.
+    // An upload's name, alone or with QSaveFile's own suffix after it.
     static const QRegularExpression name(QStringLiteral("^\\.upload-[0-9a-f]{16}(\\.[A-Za-z0-9]{6})?$"));
     QDirIterator it(bucketDir, {kUploadPrefix + u'*', u'.' + kUploadPrefix + u'*'},
                     QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
