@@ -5,6 +5,8 @@
 // in a child process that ends itself (SIGKILL) at a point between two
 // steps of the write, as a kill from outside landing there would.
 #include "backends/embedded/embedded_store.h"
+#include "backends/embedded/folder_image_host.h"
+#include "backends/embedded/folder_storage.h"
 #include "backends/embedded/local_accounts.h"
 #include "backends/http_client.h"
 #include "base/file_writer.h"
@@ -16,6 +18,7 @@
 #include "support/worker_requests.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -78,6 +81,10 @@ QString post(LocalWorkerFixture &f, const QString &path, const ValueMap &body)
 LocalAccounts::HashCost fast() { return LocalAccounts::HashCost::Fast; }
 
 QString outboxOf(const QString &folder) { return QDir(folder).filePath(QStringLiteral("outbox")); }
+QString storageOf(const QString &folder) { return QDir(folder).filePath(QStringLiteral("storage")); }
+
+// A stored object's key, in a key folder of its own.
+const QString kStoredKey = QStringLiteral("uid-awa/documents/contrat.pdf");
 
 // The child's run: the write asked for, ended at the point. Not ended
 // there, it exits normally.
@@ -97,6 +104,12 @@ int runToBeKilled(int argc, char **argv)
             post(f, QStringLiteral("/update-site"), ValueMap{{"enterpriseId", args.value(4)}});
         } else if (what == QLatin1String("write")) {
             FileWriter(args.value(3)).writeWhole("les nouveaux octets, entiers");
+        } else if (what == QLatin1String("picture")) {
+            FolderImageHost images(storageOf(args.value(3)));
+            await(images.uploadImage(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(64 * 1024, 'p')));
+        } else if (what == QLatin1String("upload")) {
+            FolderStorage store(storageOf(args.value(3)), InstallationSettings().documentsBucket);
+            await(store.put(kStoredKey, QByteArray(256 * 1024, 'd')));
         } else if (what == QLatin1String("reset")) {
             EmbeddedStore store(EmbeddedStore::defaultPath(args.value(3)));
             LocalAccounts accounts(store, outboxOf(args.value(3)));
@@ -133,6 +146,25 @@ QStringList writerTemporaries(const QString &folder)
     return entries(folder).filter(named);
 }
 
+// What the program's writers leave when killed, anywhere under root: the
+// writer's named temporaries of ended processes and the store's uploads.
+// A temporary of this process (a write under way) is not one.
+QStringList programTemporaries(const QString &root)
+{
+    static const QRegularExpression named(QStringLiteral("^\\..*\\.brivane-([0-9]+)-[0-9a-f]{16}\\.tmp$"));
+    static const QRegularExpression upload(QStringLiteral("^\\.upload-[0-9a-f]{16}$"));
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QRegularExpressionMatch m = named.match(it.fileName());
+        if ((m.hasMatch() && m.captured(1).toLongLong() != QCoreApplication::applicationPid())
+            || (upload.match(it.fileName()).hasMatch() && path.contains(QStringLiteral("/storage/"))))
+            found << QDir(root).relativeFilePath(path);
+    }
+    return found;
+}
+
 } // namespace
 
 class TestKilledRuns : public QObject {
@@ -141,6 +173,8 @@ private Q_SLOTS:
     void siteUpdateKilled_data();
     void siteUpdateKilled();
     void writeKilledInAUsersFolder();
+    void writerKilledInTheDataFolder_data();
+    void writerKilledInTheDataFolder();
     void resetAnsweredHasItsMessage();
 };
 
@@ -217,6 +251,52 @@ void TestKilledRuns::writeKilledInAUsersFolder()
     kept << QStringLiteral("facture.pdf");
     kept.sort();
     QCOMPARE(entries(downloads.path()), kept);
+}
+
+void TestKilledRuns::writerKilledInTheDataFolder_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("a picture, named") << "picture" << killpoint::kFileNamed << ".png";
+    QTest::newRow("an outbox message, named") << "reset" << killpoint::kFileNamed << ".txt";
+    QTest::newRow("a stored object's upload, named") << "upload" << killpoint::kFileNamed << "";
+    QTest::newRow("a stored object's upload, written, not yet in place")
+        << "upload" << killpoint::kUploadWritten << "contrat.pdf";
+}
+
+// A write killed in one of the data folder's inner folders (the pictures',
+// the outbox, a key folder of the store): the next start removes what it
+// left, though nothing is written into that folder again, and keeps the
+// files that only look like it.
+void TestKilledRuns::writerKilledInTheDataFolder()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, point);
+    QFETCH(QString, subject);
+    LocalWorkerFixture f;
+    f.addEnterprise(kOwner, QStringLiteral("Boutique Awa Mode"));
+    f.close();
+    const QDir data(f.dataDir());
+    const QString bucket = QStringLiteral("storage/") + InstallationSettings().documentsBucket;
+    const QStringList lookAlikes{
+        QStringLiteral("storage/images/.logo.png.brivane-notes.tmp"),
+        QStringLiteral("outbox/.upload-0123456789abcdef"),
+        QStringLiteral("outbox/.reset.txt.brivane-%1-0123456789abcdef.tmp").arg(QCoreApplication::applicationPid()),
+        bucket + QStringLiteral("/uid-awa/.upload-brouillon.txt"),
+    };
+    for (const QString &name : lookAlikes) {
+        QVERIFY(QDir().mkpath(QFileInfo(data.filePath(name)).path()));
+        QVERIFY(writeFile(data.filePath(name), "à l'utilisateur"));
+    }
+
+    QVERIFY(killedRun(point, subject, QStringList{what, f.dataDir()}));
+    QCOMPARE(programTemporaries(f.dataDir()).size(), 1);
+
+    f.reopen();
+    QTRY_COMPARE(programTemporaries(f.dataDir()), QStringList());
+    for (const QString &name : lookAlikes)
+        QVERIFY2(QFileInfo::exists(data.filePath(name)), qPrintable(name));
 }
 
 // A reset that answered has its message in the outbox, killed at once.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -65,10 +66,13 @@ void TestPasswordReset::outboxMessageNamesTheCommand()
     QFile file(QDir(folder.outbox()).filePath(files.first()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    // A command that runs as written: the running program's own file,
-    // which nothing puts on the PATH.
-    QVERIFY2(text.contains(QCoreApplication::applicationFilePath() + QStringLiteral(" --reset-password ") + kEmail),
-             qPrintable(text));
+    // A command that runs as written: the program's own file, which
+    // nothing puts on the PATH, and not the file of the test (or tool)
+    // whose run wrote the message.
+    const QString program = programFile();
+    QCOMPARE(program, QFileInfo(QStringLiteral(BV_PROGRAM)).canonicalFilePath());
+    QVERIFY2(text.contains(shellWord(program) + QStringLiteral(" --reset-password ") + kEmail), qPrintable(text));
+    QVERIFY2(!text.contains(QCoreApplication::applicationFilePath()), qPrintable(text));
     QVERIFY(text.contains(QDir::toNativeSeparators(folder.dir.path())));
 }
 
@@ -100,7 +104,7 @@ void TestPasswordReset::commandLine()
     QFETCH(QString, written);
     QCOMPARE(shellWord(word), written);
     QCOMPARE(programCommand({QStringLiteral("--verify-email"), word}),
-             shellWord(QCoreApplication::applicationFilePath()) + QStringLiteral(" --verify-email ") + written);
+             shellWord(programFile()) + QStringLiteral(" --verify-email ") + written);
 }
 
 void TestPasswordReset::command_data()

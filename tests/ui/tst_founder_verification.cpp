@@ -363,6 +363,8 @@ private Q_SLOTS:
     void cloudProfileCarriesItsOwnAddress();
     void embeddedClaimCutShort();
     void cloudClaimCutShort();
+    void embeddedRemovalDropsASpentCode();
+    void cloudRemovalDropsASpentCode();
     void embeddedEarlierSessionLosesThePlace();
     void cloudEarlierSessionLosesThePlace();
     void accentedCapitalsNamedOnBoth();
@@ -1388,6 +1390,44 @@ void TestFounderVerification::cloudProfileCarriesItsOwnAddress()
     QCOMPARE(await(inside.firestore->getEnterpriseData())->id, CloudOperator::kOp);
 }
 
+// A founder's place named by the owner for email's login and taken by a
+// claim written around the program, cut short before the drop of its
+// code: the place keeps the code in clear. The founder stays signed in;
+// code is the owner's.
+void embeddedClaimLeftInClear(PolicedWorld &w, const QString &email, QString &code)
+{
+    w.login(email);
+    const auto named = namedByTheOwner(w, email);
+    QVERIFY(named && !named->code.isEmpty());
+    code = named->code;
+    await(w.auth->signOut());
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.verify(email), 0);
+    w.signIn(email);
+    QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), email,
+                                                  rawClaim(*w.accounts->currentUser(), code))),
+             QString());
+    QVERIFY(w.t.read(QStringLiteral("Utilisateurs"), email).contains(QStringLiteral("claimCode")));
+}
+
+// The same on the emulators, for first's login.
+void cloudClaimLeftInClear(CloudOperator &cloud, CloudAccount &first, QString &code)
+{
+    QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
+    const auto named = cloud.owner.takeExistingLogin();
+    QVERIFY(named && !named->code.isEmpty());
+    code = named->code;
+    QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::Sent);
+    QVERIFY((Mailbox{cloud.project.settings(), first.email}.verify()));
+    await(first.accounts->signIn(first.email, first.password));
+    const QString pendingId = first.email.toLower();
+    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
+                                           rawClaim(*first.accounts->currentUser(), code))),
+             QString());
+    QVERIFY(await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), pendingId))
+                .data.contains(QStringLiteral("claimCode")));
+}
+
 // The program ends between the claim and the drop of its code: the place
 // keeps the code in clear. The next start (a remembered session) or the
 // next sign-in drops it; the place keeps its hash and stays taken.
@@ -1395,17 +1435,10 @@ void TestFounderVerification::embeddedClaimCutShort()
 {
     PolicedWorld w;
     const QString email = QStringLiteral("coupe@op.test");
-    w.login(email);
-    const auto named = namedByTheOwner(w, email);
-    QVERIFY(named && !named->code.isEmpty());
-    await(w.auth->signOut());
-    FolderCommands commands(w.t.dir.path());
-    QCOMPARE(commands.verify(email), 0);
-    w.signIn(email);
-    QCOMPARE(codeOf(w.t.backends.database->update(QStringLiteral("Utilisateurs"), email,
-                                                  rawClaim(*w.accounts->currentUser(), named->code))),
-             QString());
-    QVERIFY(w.t.read(QStringLiteral("Utilisateurs"), email).contains(QStringLiteral("claimCode")));
+    QString code;
+    embeddedClaimLeftInClear(w, email, code);
+    if (QTest::currentTestFailed())
+        return;
 
     // The next start over the same folder, the session remembered.
     LocalAccounts restarted(*w.t.store, w.t.dir.filePath(QStringLiteral("outbox")), w.t.clock);
@@ -1423,7 +1456,7 @@ void TestFounderVerification::embeddedClaimCutShort()
     QTRY_COMPARE_WITH_TIMEOUT(gate.screen(), Screen::Home, 10000);
     const ValueMap place = w.t.read(QStringLiteral("Utilisateurs"), email);
     QVERIFY(!place.contains(QStringLiteral("claimCode")));
-    QCOMPARE(place.value(QStringLiteral("codeHash")), Value(acl::founderCodeHash(named->code)));
+    QCOMPARE(place.value(QStringLiteral("codeHash")), Value(acl::founderCodeHash(code)));
     QCOMPARE(place.value(QStringLiteral("claimedUid")), Value(restarted.currentUser()->uid));
 }
 
@@ -1432,18 +1465,11 @@ void TestFounderVerification::cloudClaimCutShort()
     REQUIRE_EMULATORS();
     CloudOperator cloud;
     CloudAccount &first = cloud.project.signUp(QStringLiteral("coupe"));
-    QVERIFY(await(cloud.owner.addFounder(founderInput(first.email))));
-    const auto named = cloud.owner.takeExistingLogin();
-    QVERIFY(named && !named->code.isEmpty());
-    QCOMPARE(await(first.auth->founderVerification()), AuthService::FounderVerification::Sent);
-    QVERIFY((Mailbox{cloud.project.settings(), first.email}.verify()));
-    await(first.accounts->signIn(first.email, first.password));
+    QString code;
+    cloudClaimLeftInClear(cloud, first, code);
+    if (QTest::currentTestFailed())
+        return;
     const QString pendingId = first.email.toLower();
-    QCOMPARE(codeOf(first.database->update(QStringLiteral("Utilisateurs"), pendingId,
-                                           rawClaim(*first.accounts->currentUser(), named->code))),
-             QString());
-    QVERIFY(await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), pendingId))
-                .data.contains(QStringLiteral("claimCode")));
 
     await(first.auth->signOut());
     PageServices pages(first.backends);
@@ -1456,6 +1482,57 @@ void TestFounderVerification::cloudClaimCutShort()
     QVERIFY(!place.contains(QStringLiteral("claimCode")));
     QCOMPARE(place.value(QStringLiteral("claimedUid")), Value(first.uid));
     QCOMPARE(await(first.firestore->getEnterpriseData())->id, CloudOperator::kOp);
+}
+
+// The owner's writes to the place of a founder whose claim was cut short:
+// taking it off the enterprise while writing another code is refused; the
+// founder's removal takes it off and drops the code left in clear (the
+// removed login, locked or refused, never signs in again to drop it), the
+// code's hash kept.
+void removalDropsASpentCode(DocumentDatabase &ownerDb, const std::function<ValueMap()> &place, const QString &email,
+                            FoundersModel &owner, const QString &code)
+{
+    ValueMap recoded = place();
+    QVERIFY(recoded.contains(QStringLiteral("claimCode")));
+    recoded.remove(QStringLiteral("entrepriseId"));
+    recoded.insert(QStringLiteral("claimCode"), QStringLiteral("AUTRECODEAUTRECO"));
+    QCOMPARE(codeOf(ownerDb.set(QStringLiteral("Utilisateurs"), email, recoded)), QStringLiteral("permission-denied"));
+    await(owner.load());
+    await(owner.removeFounder(owner.founders().last()));
+    const ValueMap left = place();
+    QVERIFY(!left.contains(QStringLiteral("claimCode")));
+    QVERIFY(!left.contains(QStringLiteral("entrepriseId")));
+    QCOMPARE(left.value(QStringLiteral("codeHash")), Value(acl::founderCodeHash(code)));
+}
+
+void TestFounderVerification::embeddedRemovalDropsASpentCode()
+{
+    PolicedWorld w;
+    const QString email = QStringLiteral("retire@op.test");
+    QString code;
+    embeddedClaimLeftInClear(w, email, code);
+    QVERIFY(!QTest::currentTestFailed());
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
+    removalDropsASpentCode(
+        *w.t.backends.database, [&w, &email] { return w.t.read(QStringLiteral("Utilisateurs"), email); }, email, owner,
+        code);
+}
+
+void TestFounderVerification::cloudRemovalDropsASpentCode()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    CloudAccount &first = cloud.project.signUp(QStringLiteral("retire"));
+    const QString place = first.email.toLower();
+    QString code;
+    cloudClaimLeftInClear(cloud, first, code);
+    if (!QTest::currentTestFailed())
+        removalDropsASpentCode(
+            *cloud.boss.database,
+            [&cloud, &place] { return await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), place)).data; },
+            place, cloud.owner, code);
 }
 
 // With a remembered cloud session the gate shows its waiting state, never

@@ -8,6 +8,7 @@
 #include "backends/embedded/folder_storage.h"
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
+#include "base/program_command.h"
 #include "documents/pdf_export_service.h"
 #include "founders/founder_card.h"
 #include "founders/founders_page.h"
@@ -598,8 +599,8 @@ private Q_SLOTS:
         QFETCH(QString, said);
         QFETCH(QString, notSaid);
         QFETCH(int, access);
-        // The command runs as written: the running program's own file.
-        said.replace(QStringLiteral("PROGRAM"), QCoreApplication::applicationFilePath());
+        // The command runs as written: the program's own file.
+        said.replace(QStringLiteral("PROGRAM"), programCommand({}));
         World w;
         w.store({founder("a", "Awa", 100)});
         Page page(w);
@@ -666,8 +667,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
         QVERIFY(sheet->findChild<QLineEdit *>("founderCode"));
 
-        const QString program = QCoreApplication::applicationFilePath();
-        QVERIFY(QFileInfo(program).isExecutable());
+        const QString program = programCommand({});
+        QCOMPARE(QFileInfo(program).fileName(), QStringLiteral("brivane-vedureve"));
         const QString command = program + QStringLiteral(" --reset-password ") + email;
         bool named = false;
         for (QLabel *l : sheet->findChildren<QLabel *>()) {

@@ -4,14 +4,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -123,7 +126,7 @@ bool FileWriter::open(std::optional<QFileDevice::Permissions> permissions)
         if (depth > 0)
             m_final = existing.filePath();
     }
-    removeWriterLeftovers(QFileInfo(m_final).absolutePath());
+    removeWriterLeftoversOnce(QFileInfo(m_final).absolutePath());
     m_file.setFileName(temporaryBeside(m_final));
     errno = 0;
     if (!m_file.open(QIODevice::WriteOnly)) {
@@ -207,19 +210,96 @@ bool FileWriter::writeWhole(QByteArrayView bytes, std::optional<QFileDevice::Per
     return open(permissions) && write(bytes) && commit();
 }
 
-void removeWriterLeftovers(const QString &folder)
+namespace {
+
+// The name a writer's temporary has once named, with the process that
+// wrote it (QSaveFile's own suffix after it where the system gave it no
+// nameless file).
+const QRegularExpression &leftoverName()
 {
-    static const QRegularExpression leftover(
+    static const QRegularExpression name(
         QStringLiteral("^\\..*\\.brivane-([0-9]{1,10})-[0-9a-f]{16}\\.tmp(?:\\.[A-Za-z0-9]{6})?$"),
         QRegularExpression::DotMatchesEverythingOption);
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QStringList{QStringLiteral(".*.brivane-*.tmp*")},
-                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch m = leftover.match(name);
-        if (m.hasMatch() && processEnded(m.captured(1).toLongLong()))
-            QFile::remove(dir.filePath(name));
+    return name;
+}
+
+const QString kLeftoverPattern = QStringLiteral(".*.brivane-*.tmp*");
+
+// Removes the leftovers among the files the iterator passes.
+void removeListed(QDirIterator &it)
+{
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (isWriterLeftover(it.fileName()))
+            QFile::remove(path);
     }
+}
+
+// The folders already rid of leftovers in this run, by absolute path.
+struct SweptFolders {
+    std::mutex mutex;
+    QSet<QString> folders;
+};
+
+SweptFolders &swept()
+{
+    static SweptFolders s;
+    return s;
+}
+
+// Notes folder as done; false when it was already.
+bool markSwept(const QString &folder)
+{
+    SweptFolders &s = swept();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.folders.contains(folder))
+        return false;
+    s.folders.insert(folder);
+    return true;
+}
+
+} // namespace
+
+bool isWriterLeftover(const QString &fileName)
+{
+    const QRegularExpressionMatch m = leftoverName().match(fileName);
+    return m.hasMatch() && processEnded(m.captured(1).toLongLong());
+}
+
+void removeWriterLeftovers(const QString &folder)
+{
+    QDirIterator it(folder, QStringList{kLeftoverPattern}, QDir::Files | QDir::Hidden | QDir::System);
+    removeListed(it);
+}
+
+void removeWriterLeftoversUnder(const QString &root, const std::function<bool(const QString &)> &skipped)
+{
+    QStringList folders{root};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeLast();
+        // Links to folders are not followed: what they lead to is not the
+        // program's.
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isDir() && !info.isSymLink()) {
+                if (!skipped || !skipped(info.fileName()))
+                    folders.append(path);
+            } else if (isWriterLeftover(info.fileName())) {
+                QFile::remove(path);
+            }
+        }
+        // The run's first write into it need not read it again.
+        markSwept(QDir(folder).absolutePath());
+    }
+}
+
+void removeWriterLeftoversOnce(const QString &folder)
+{
+    const QString key = QDir(folder).absolutePath();
+    if (markSwept(key))
+        removeWriterLeftovers(key);
 }
 
 bool makeFolder(const QString &path, bool *outOfRoom)

@@ -8,9 +8,9 @@
 // The temporary has no name while it is written where the system allows;
 // it is then named ".<target's name>.brivane-<process id>-<16 hex
 // digits>.tmp" until it is renamed over the target. A run killed between
-// the two leaves it: the next write into that folder removes it, as the
-// embedded default's start removes those of its data folder
-// (removeWriterLeftovers).
+// the two leaves it: the first write of a later run into that folder
+// removes it, as the embedded default's start removes those in every
+// folder of its data folder (removeWriterLeftoversUnder).
 #pragma once
 
 #include <QByteArrayView>
@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,10 +74,21 @@ private:
     QString m_error;
 };
 
+// Whether a file of that name is a temporary that a writer of a process
+// now ended left named (a run killed between naming it and renaming it).
+bool isWriterLeftover(const QString &fileName);
+
 // Removes from folder the temporaries that writers of processes now ended
-// left named there (a run killed between naming one and renaming it); no
-// other file is touched.
+// left named there; no other file is touched.
 void removeWriterLeftovers(const QString &folder);
+// The same in root and every folder under it but those whose name skipped
+// accepts (links to folders are not followed): the data folder's, at the
+// start. The folders read count as done for removeWriterLeftoversOnce.
+void removeWriterLeftoversUnder(const QString &root, const std::function<bool(const QString &)> &skipped = {});
+// removeWriterLeftovers, the first time only in the run for that folder:
+// what the writer does before each write, so that a folder of many files
+// is read once, not at every write into it.
+void removeWriterLeftoversOnce(const QString &folder);
 
 // Makes the folder with its missing parents, as QDir::mkpath does. False
 // when it cannot be made; outOfRoom then says whether the disk had no room.

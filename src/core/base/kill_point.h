@@ -20,5 +20,6 @@ void reach(const char *point, const QString &subject);
 // The points, by name.
 inline constexpr const char *kFileNamed = "file named";            // a written file linked under its temporary name
 inline constexpr const char *kSiteMovedAside = "site moved aside"; // a site's old folder renamed, the new one not yet
+inline constexpr const char *kUploadWritten = "upload written"; // a stored object written whole, not yet in its place
 
 } // namespace killpoint

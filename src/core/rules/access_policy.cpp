@@ -197,13 +197,17 @@ bool ownFounderProfile(const Identity &who, const ValueMap &profile)
 }
 
 // The owner takes a removed founder's profile off the enterprise: the
-// same profile without its "entrepriseId", nothing else changed.
+// same profile without its "entrepriseId", nothing else changed but the
+// drop of a spent code a claim left in clear (its holder, removed, never
+// signs in again to drop it).
 bool unlinksFounder(const Identity &who, const Request &r)
 {
     if (!r.exists || !ownFounderProfile(who, r.before) || r.after.contains(QStringLiteral("entrepriseId")))
         return false;
     ValueMap expected = r.before;
     expected.remove(QStringLiteral("entrepriseId"));
+    if (!r.after.contains(QStringLiteral("claimCode")))
+        expected.remove(QStringLiteral("claimCode"));
     for (const QString &k : expected.keys() + r.after.keys())
         if (expected.value(k) != r.after.value(k))
             return false;

@@ -141,9 +141,16 @@ void AppServices::finishOpening()
             return b->settings.operatorEnterpriseId;
         });
         // The stored files are checked against the owner id in their keys.
-        m_storage =
-            std::make_unique<PolicedStorage>(std::make_unique<FolderStorage>(storageDir, settings.documentsBucket),
-                                             *policed, *m_installationDatabase);
+        auto folders = std::make_unique<FolderStorage>(storageDir, settings.documentsBucket);
+        // What killed runs left named in the data folder's folders (the
+        // pictures', the outbox, the store's keys) goes on the store's
+        // thread, before its first write. A site's build and a site moved
+        // aside are the website worker's, removed or put back whole at its
+        // start.
+        folders->removeLeftoversUnder(dataDir, [](const QString &name) {
+            return name.startsWith(QLatin1String(".build-")) || name.startsWith(QLatin1String(".old-"));
+        });
+        m_storage = std::make_unique<PolicedStorage>(std::move(folders), *policed, *m_installationDatabase);
         PolicedDatabase &checked = *policed;
         m_database = std::move(policed);
         auto images = std::make_unique<FolderImageHost>(storageDir);

@@ -795,8 +795,11 @@ QCoro::Task<void> FirestoreService::takeOffFounder(std::optional<QString> employ
             if (!profile.exists || profile.data.value(QStringLiteral("role")) != Value(QStringLiteral("founder"))
                 || profile.data.value(QStringLiteral("entrepriseId")) != Value(enterpriseId))
                 continue;
+            // A code a claim left in clear goes too: the login removed
+            // never signs in again to drop it.
             ValueMap unlinked = profile.data;
             unlinked.remove(QStringLiteral("entrepriseId"));
+            unlinked.remove(QStringLiteral("claimCode"));
             tx.set(kUsers, id, unlinked);
             // The login that entered: the profile's own, or the one that
             // took the place with its code. A place nobody took lets no

@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "base/file_address.h"
 #include "base/file_writer.h"
+#include "base/kill_point.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -84,6 +85,7 @@ QString uploadFileBeside(const QString &folder)
 // meanwhile (placing never replaces), and removes the written name.
 void place(const QString &written, const QString &key, const QString &path)
 {
+    killpoint::reach(killpoint::kUploadWritten, path);
     const PlaceOutcome placed = placeWithoutReplacing(written, path);
     QFile::remove(written);
     if (placed == PlaceOutcome::Taken)
@@ -151,16 +153,20 @@ void storeBytes(const QString &key, const QByteArray &data, const QString &path)
 }
 
 // Removes the ".upload-" files left in the bucket's folder by a run that
-// stopped while writing them: those older than this store.
+// stopped while writing them: those older than this store, and the
+// writer's temporaries of those files whose process has ended.
 void removeLeftUploads(const QString &bucketDir, const QDateTime &before)
 {
-    // The writer's own temporary carries a suffix after the name.
+    // An upload's name, alone or with QSaveFile's own suffix after it.
     static const QRegularExpression name(QStringLiteral("^\\.upload-[0-9a-f]{16}(\\.[A-Za-z0-9]{6})?$"));
-    QDirIterator it(bucketDir, {kUploadPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(bucketDir, {kUploadPrefix + u'*', u'.' + kUploadPrefix + u'*'},
+                    QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (name.match(it.fileName()).hasMatch() && it.fileInfo().lastModified() < before && !QFile::remove(path))
+        const QString file = it.fileName();
+        const bool left = name.match(file).hasMatch() ? it.fileInfo().lastModified() < before
+                                                      : file.startsWith(u'.' + kUploadPrefix) && isWriterLeftover(file);
+        if (left && !QFile::remove(path))
             qWarning().noquote() << QStringLiteral("The unfinished upload %1 cannot be removed").arg(path);
     }
 }
@@ -233,6 +239,11 @@ FolderStorage::FolderStorage(QString rootDir, QString bucket)
     : m_rootDir(std::move(rootDir)), m_bucket(std::move(bucket))
 {
     m_worker.queue([folder = bucketDir(), now = QDateTime::currentDateTime()] { removeLeftUploads(folder, now); });
+}
+
+void FolderStorage::removeLeftoversUnder(const QString &folder, std::function<bool(const QString &)> skipped)
+{
+    m_worker.queue([folder, skipped = std::move(skipped)] { removeWriterLeftoversUnder(folder, skipped); });
 }
 
 void FolderStorage::waitUntilIdle()

@@ -4,16 +4,19 @@
 // is neither downloaded nor opened (not-found). Failures are raised as
 // Failure with Domain::Storage.
 // An object is written to a ".upload-" file beside its place first, by the
-// one writer (base/file_writer: on the disk before it is linked); those
-// that a run stopped while writing left are removed when the store is made
-// (one program uses the data folder at a time: its lock), on the store's
-// own thread, before it writes any of its own there.
+// one writer (base/file_writer: on the disk before it is linked). What a
+// run stopped while writing one left, the ".upload-" file or the writer's
+// temporary of it ("..upload-<hex>.brivane-<process id>-<hex>.tmp"), is removed
+// when the store is made (one program uses the data folder at a time: its
+// lock), on the store's own thread, before it writes any of its own there.
 #pragma once
 
 #include "backends/object_storage.h"
 #include "base/worker_thread.h"
 
 #include <QString>
+
+#include <functional>
 
 class FolderStorage : public ObjectStorage {
 public:
@@ -41,6 +44,12 @@ public:
     // key that is empty, absolute, or has a "." or ".." part, an empty part
     // or a backslash.
     QString filePath(const QString &key) const;
+
+    // Removes on the store's thread, after what the store's making queued,
+    // what writers of ended runs left named in folder and every folder
+    // under it but the skipped ones (removeWriterLeftoversUnder): the data
+    // folder's, at the start.
+    void removeLeftoversUnder(const QString &folder, std::function<bool(const QString &)> skipped);
 
     // Waits until the store's thread is idle: the removal of what an
     // earlier run left included (tests).
