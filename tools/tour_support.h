@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -99,6 +100,21 @@ inline QCoro::Task<bool> waitForSheet(MainWindow *window, QString name)
 
 // The pointer rests on the sidebar's logo, away from cards and rows.
 inline void restPointer(MainWindow *window) { QCursor::setPos(window->mapToGlobal(QPoint(8, 8))); }
+
+// The keyboard's focus on widget, as Tab gives it: the focus on the stop of
+// Tab's before it, then a Tab key pressed there.
+inline void tabTo(QWidget *widget)
+{
+    QApplication::setActiveWindow(widget->window());
+    QWidget *before = widget->previousInFocusChain();
+    while (before != widget && !((before->focusPolicy() & Qt::TabFocus) && before->isVisible() && before->isEnabled()))
+        before = before->previousInFocusChain();
+    before->setFocus(Qt::OtherFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(before, &press);
+    QApplication::sendEvent(before, &release);
+}
 
 // A tour over a data folder filled by demo_data, run as
 //   <name> <data folder> <e-mail> <password> <output folder> [its own arguments]
