@@ -20,6 +20,7 @@
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 #include "documents/stored_picture.h"
+#include "support/keyboard_mark.h"
 #include "support/page_waits.h"
 #include "support/whole_sheet.h"
 
@@ -809,18 +810,6 @@ void TestKitWidgets::everyButtonShowsTheKeyboardsFocus()
     QTRY_VERIFY(button->hasFocus());
     QVERIFY(edge(0) != theme::kText);
 }
-
-namespace {
-
-// Whether a button shows the keyboard's mark: its own (its style sheet
-// reads keyFocus) or the application's ring over it.
-bool keyMarked(const QWidget *button)
-{
-    const auto *ring = button->findChild<QWidget *>(QStringLiteral("keyboardFocusRing"), Qt::FindDirectChildrenOnly);
-    return button->property("keyFocus").toBool() || (ring && ring->isVisible());
-}
-
-} // namespace
 
 void TestKitWidgets::ringOnlyWhereTheKeyboardPutTheFocus_data()
 {

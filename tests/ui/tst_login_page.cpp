@@ -17,6 +17,7 @@
 #include "kit/frame_clock.h"
 #include "kit/theme.h"
 #include "support/event_drain.h"
+#include "support/keyboard_mark.h"
 
 #include <QApplication>
 #include <QDir>
@@ -890,14 +891,6 @@ void TestLoginPage::tabStopsOnlyWhereItCanBeUsed()
 
 namespace {
 
-// Whether a button shows the keyboard's mark: its own (its style sheet
-// reads keyFocus) or the application's ring over it.
-bool keyMarked(const QWidget *button)
-{
-    const auto *ring = button->findChild<QWidget *>(QStringLiteral("keyboardFocusRing"), Qt::FindDirectChildrenOnly);
-    return button->property("keyFocus").toBool() || (ring && ring->isVisible());
-}
-
 QLineEdit *fieldNamed(QWidget *page, const QString &name)
 {
     for (QLineEdit *e : page->findChildren<QLineEdit *>())
@@ -939,13 +932,20 @@ void TestLoginPage::keyboardsMarkOnlyFromTheKeyboard()
 }
 
 // A sign-in by Return in the password field replaces the page with the
-// partner's home page; Qt hands the focus on to the next button as Tab would, but
+// home page; Qt hands the focus on to the next button as Tab would, but
 // the keyboard did not put it there: no button shows a mark.
 void TestLoginPage::signInByReturnMarksNoButton()
 {
     theme::install();
     Fixture f;
-    f.addAccount(kKnown, true);
+    // The operator's owner: its home is the enterprise's, "Brivane AI" in
+    // its top bar.
+    f.t.backends.settings.operatorEnterpriseId.clear();
+    await(f.auth->signUpWithEmailAndPassword(kKnown, kPassword));
+    f.t.backends.settings.operatorEnterpriseId =
+        await(f.auth->firestore().createOperatorEnterprise(f.accounts->currentUser()->uid, kKnown,
+                                                           QStringLiteral("Brivane")));
+    await(f.auth->signOut());
     await(f.accounts->markEmailVerified(kKnown));
     AuthWrapper gate(&f.ctx, true);
     gate.resize(1280, 800);
@@ -962,8 +962,7 @@ void TestLoginPage::signInByReturnMarksNoButton()
     QTest::mouseClick(password, Qt::LeftButton);
     QTest::keyClicks(password, kPassword);
     QTest::keyClick(password, Qt::Key_Return);
-    // The login is a partner's (the installation has its operator).
-    QTRY_VERIFY_WITH_TIMEOUT(gate.model().screen() == AuthWrapperModel::Screen::PartnerHome, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.model().screen() == AuthWrapperModel::Screen::Home, 10000);
     QTRY_VERIFY(!page && gate.currentScreen());
     drainEvents();
     QVERIFY(QApplication::focusWidget());
