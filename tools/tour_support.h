@@ -190,11 +190,13 @@ inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
     demoBackends() = &services->backends();
 
     MainWindow window(&ctx, true);
-    // BV_SHOT_SIZE=<width>x<height> photographs another window size.
-    const QStringList size = qEnvironmentVariable("BV_SHOT_SIZE").split(u'x');
+    // BV_SHOT_SIZE=<width>x<height> photographs another window size;
+    // BV_SHOT_SIZE=screen the window as it opens on the screen's free area.
+    const QString shotSize = qEnvironmentVariable("BV_SHOT_SIZE");
+    const QStringList size = shotSize.split(u'x');
     if (size.size() == 2 && size.at(0).toInt() > 0 && size.at(1).toInt() > 0)
         window.resize(size.at(0).toInt(), size.at(1).toInt());
-    else
+    else if (shotSize != QLatin1String("screen"))
         window.resize(1440, 960);
     window.show();
     signInThen(&window, args.at(2), args.at(3), out, demo.tour);
