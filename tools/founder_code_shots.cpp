@@ -27,10 +27,12 @@
 //   founder_code_shots ... truths <address> <its password> <partner>
 // photographs the owner's list with her own row, names her own address,
 // then names <address> (a new login), removes that founder and names it
-// again (its locked login).
+// again (its locked login), and selects that sheet's command.
 #include "backends/backends.h"
+#include "base/program_command.h"
 #include "founders/founders_page.h"
 #include "kit/dialog_sheet.h"
+#include "kit/elided_label.h"
 #include "shell/home_page.h"
 #include "shell/login_page.h"
 #include "shell/main_window.h"
@@ -38,6 +40,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -266,6 +269,19 @@ QCoro::Task<void> truths()
     co_await std::move(again);
     co_await pause(800);
     shoot(QStringLiteral("09-owner-sheet-locked-login"));
+    // Its command selected, as it is to be copied.
+    if (auto *sheet = g_window->findChild<DialogSheet *>(QStringLiteral("existingLoginDialog"))) {
+        for (QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (!(label->textInteractionFlags() & Qt::TextSelectableByMouse))
+                continue;
+            const QString shown = unbreakableText(programCommand({QStringLiteral("--reset-password"), argument(1)}));
+            const qsizetype at = label->text().indexOf(shown);
+            if (at >= 0)
+                label->setSelection(int(at), int(shown.size()));
+        }
+    }
+    co_await pause(300);
+    shoot(QStringLiteral("10-owner-sheet-locked-login-command-selected"));
     closeSheet(QStringLiteral("existingLoginDialog"), QStringLiteral("existingLoginDone"));
     co_await pause(2000);
     qApp->quit();

@@ -158,7 +158,7 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             co_await shots::waitForSheet(window, formName);
             for (DialogSheet *sheet : window->findChildren<DialogSheet *>(formName)) {
                 if (auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("formPosition"))) {
-                    field->setFocus(Qt::TabFocusReason);
+                    shots::tabTo(field);
                     field->setText(QStringLiteral("Comptable"));
                 }
             }
@@ -194,7 +194,7 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
         // The keyboard's focus on "Se déconnecter".
         for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("logoutDialog")))
             if (auto *confirm = sheet->findChild<QPushButton *>(QStringLiteral("confirmLogout")))
-                confirm->setFocus(Qt::TabFocusReason);
+                shots::tabTo(confirm);
         co_await pause(300);
         shots::shoot(window, out, size + QStringLiteral("-deconnexion-focus"));
         for (DialogSheet *sheet : window->findChildren<DialogSheet *>(QStringLiteral("logoutDialog")))
@@ -213,8 +213,7 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
             if (QByteArray(id) == "founder") {
                 for (QPushButton *b : home->findChildren<QPushButton *>()) {
                     if (b->isVisible() && b->isEnabled() && b->text() == QStringLiteral("Payer")) {
-                        QApplication::setActiveWindow(window);
-                        b->setFocus(Qt::TabFocusReason);
+                        shots::tabTo(b);
                         co_await pause(300);
                         shots::shoot(window, out, size + QStringLiteral("-founder-focus"));
                         break;

@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -100,6 +101,21 @@ inline QCoro::Task<bool> waitForSheet(MainWindow *window, QString name)
 // The pointer rests on the sidebar's logo, away from cards and rows.
 inline void restPointer(MainWindow *window) { QCursor::setPos(window->mapToGlobal(QPoint(8, 8))); }
 
+// The keyboard's focus on widget, as Tab gives it: the focus on the stop of
+// Tab's before it, then a Tab key pressed there.
+inline void tabTo(QWidget *widget)
+{
+    QApplication::setActiveWindow(widget->window());
+    QWidget *before = widget->previousInFocusChain();
+    while (before != widget && !((before->focusPolicy() & Qt::TabFocus) && before->isVisible() && before->isEnabled()))
+        before = before->previousInFocusChain();
+    before->setFocus(Qt::OtherFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(before, &press);
+    QApplication::sendEvent(before, &release);
+}
+
 // A tour over a data folder filled by demo_data, run as
 //   <name> <data folder> <e-mail> <password> <output folder> [its own arguments]
 // in a 1440 x 960 window; adjust may change the settings before the
@@ -174,11 +190,13 @@ inline int runDemoTour(int argc, char *argv[], const DemoTour &demo)
     demoBackends() = &services->backends();
 
     MainWindow window(&ctx, true);
-    // BV_SHOT_SIZE=<width>x<height> photographs another window size.
-    const QStringList size = qEnvironmentVariable("BV_SHOT_SIZE").split(u'x');
+    // BV_SHOT_SIZE=<width>x<height> photographs another window size;
+    // BV_SHOT_SIZE=screen the window as it opens on the screen's free area.
+    const QString shotSize = qEnvironmentVariable("BV_SHOT_SIZE");
+    const QStringList size = shotSize.split(u'x');
     if (size.size() == 2 && size.at(0).toInt() > 0 && size.at(1).toInt() > 0)
         window.resize(size.at(0).toInt(), size.at(1).toInt());
-    else
+    else if (shotSize != QLatin1String("screen"))
         window.resize(1440, 960);
     window.show();
     signInThen(&window, args.at(2), args.at(3), out, demo.tour);

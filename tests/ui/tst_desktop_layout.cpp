@@ -27,6 +27,8 @@
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +179,40 @@ class TestDesktopLayout : public QObject {
 
 private Q_SLOTS:
     // ------------------------------------------------------------ the smallest window
+
+    void everyControlOnAScreensFreeArea_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("1024 x 600, a panel of 32 px") << QRect(0, 32, 1024, 568);
+        QTest::newRow("1024 x 600") << QRect(0, 0, 1024, 600);
+        QTest::newRow("1024 x 768") << QRect(0, 0, 1024, 768);
+        QTest::newRow("1280 x 800") << QRect(0, 0, 1280, 800);
+    }
+
+    // The window as it opens on a screen's free area, however low: the
+    // account row and "Se déconnecter" lie within it, and the sidebar's
+    // entries that have no room scroll into view.
+    void everyControlOnAScreensFreeArea()
+    {
+        QFETCH(QRect, available);
+        const QSize size = MainWindow::initialGeometry(available).size();
+        Frame f(enterpriseArgs(true, true));
+        f.layout->setMinimumSize(0, 0);
+        f.layout->resize(size);
+        QTRY_COMPARE(f.layout->size(), size);
+        drainEvents();
+        QVERIFY2(f.layout->minimumSizeHint().height() <= size.height(),
+                 qPrintable(QString::number(f.layout->minimumSizeHint().height())));
+        auto *logout = f.layout->findChild<QWidget *>(QStringLiteral("logoutButton"));
+        QVERIFY(logout && logout->isVisible());
+        const QRect at(logout->mapTo(f.layout.get(), QPoint(0, 0)), logout->size());
+        QVERIFY2(f.layout->rect().contains(at), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.bottom())));
+        auto *scroll = f.layout->findChild<QScrollArea *>(QStringLiteral("sidebarScroll"));
+        QVERIFY(scroll);
+        QVERIFY(scroll->viewport()->height() > 0);
+        QCOMPARE(scroll->verticalScrollBar()->maximum(),
+                 qMax(0, scroll->widget()->height() - scroll->viewport()->height()));
+    }
 
     void topBarFitsTheSmallestWindow_data()
     {

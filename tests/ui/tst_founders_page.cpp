@@ -28,10 +28,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -684,6 +686,63 @@ private Q_SLOTS:
         QCOMPARE(named, before == QLatin1String("removed"));
         click(sheet, "existingLoginDone");
         QVERIFY(page.reloaded([&] { return model.founders().size() == 2; }));
+    }
+
+    // Return in the form's last field adds the founder, as "Ajouter" does;
+    // Return in another field adds nothing.
+    void returnInTheLastFieldAdds()
+    {
+        World w;
+        w.store({founder("a", "Awa", 100)});
+        Page page(w);
+        click(page.page.get(), "addFounderButton");
+        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
+        QVERIFY(s);
+        auto *name = child<QLineEdit>(s, "memberName");
+        auto *share = child<QLineEdit>(s, "memberShare");
+        name->setText("Binta Fall");
+        child<QLineEdit>(s, "memberContact")->setText("77");
+        share->setText("10");
+        QTest::keyClick(name, Qt::Key_Return);
+        drainEvents();
+        QVERIFY(s->isVisible());
+        QCOMPARE(w.people().size(), 1);
+        QTest::keyClick(share, Qt::Key_Return);
+        QVERIFY(page.reloaded([&] { return w.people().size() == 2; }));
+    }
+
+    // The locked login's command is selected and copied as it runs: the
+    // program's file and its arguments with plain spaces, without the word
+    // joiners and no-break spaces that keep it on one line on the sheet.
+    void lockedLoginCommandCopiesAsWritten()
+    {
+        World w;
+        w.store({founder("a", "Awa", 100)});
+        Page page(w);
+        const QString email = QStringLiteral("ex@taldrin.test");
+        DialogSheet *sheet = page.nameWithALogin(QStringLiteral("removed"), email);
+        QVERIFY(sheet);
+        const QString command = programCommand({QStringLiteral("--reset-password"), email});
+        const QString shown = unbreakableText(command);
+        QLabel *said = nullptr;
+        for (QLabel *l : sheet->findChildren<QLabel *>())
+            if (l->text().contains(shown))
+                said = l;
+        QVERIFY2(said, "the command is shown whole");
+        QApplication::setActiveWindow(sheet);
+        QTest::mouseClick(said, Qt::LeftButton);
+        QTest::keyClick(said, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(said->hasSelectedText());
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(said, Qt::Key_C, Qt::ControlModifier);
+        const QString all = QGuiApplication::clipboard()->text();
+        QVERIFY2(all.contains(command), qPrintable(all));
+        QVERIFY(!all.contains(QChar(0x2060)));
+        // The command alone selected: the command itself.
+        said->setSelection(int(said->text().indexOf(shown)), int(shown.size()));
+        QTest::keyClick(said, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), command);
+        click(sheet, "existingLoginDone");
     }
 
     // A naming the access rules refuse (here an enterprise that is not the

@@ -20,6 +20,7 @@
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 #include "documents/stored_picture.h"
+#include "support/keyboard_mark.h"
 #include "support/page_waits.h"
 #include "support/whole_sheet.h"
 
@@ -52,6 +53,8 @@
 #include <QTest>
 #include <QtEndian>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 #include "support/shown_text.h"
 #include "support/test_backends.h"
@@ -87,6 +90,10 @@ private Q_SLOTS:
     void focusedButtonShowsARing();
     void everyButtonShowsTheKeyboardsFocus_data();
     void everyButtonShowsTheKeyboardsFocus();
+    void ringOnlyWhereTheKeyboardPutTheFocus_data();
+    void ringOnlyWhereTheKeyboardPutTheFocus();
+    void returnPressesTheFocusedSheetButton_data();
+    void returnPressesTheFocusedSheetButton();
     void shortSheetsShowWhole_data();
     void shortSheetsShowWhole();
     void fieldShowsWhereTheFocusIs();
@@ -716,7 +723,8 @@ void TestKitWidgets::focusedButtonShowsARing()
     host.resize(240, 120);
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
-    other->setFocus(Qt::TabFocusReason);
+    QApplication::setActiveWindow(&host);
+    other->setFocus(Qt::MouseFocusReason);
     const QSize atRest = button->sizeHint();
     const auto edges = [button] {
         const QImage image = button->grab().toImage();
@@ -727,17 +735,20 @@ void TestKitWidgets::focusedButtonShowsARing()
     };
     for (const QColor &c : edges())
         QVERIFY2(c != ring, qPrintable(c.name()));
-    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other, Qt::Key_Tab);
     QTRY_VERIFY(button->hasFocus());
     for (const QColor &c : edges())
         QVERIFY2(c == ring, qPrintable(c.name()));
     QCOMPARE(button->sizeHint(), atRest);
     // The focus a click gives draws no ring, as a browser's.
-    other->setFocus(Qt::MouseFocusReason);
-    button->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(other, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY(button->hasFocus());
-    for (const QColor &c : edges())
-        QVERIFY2(c != ring, qPrintable(c.name()));
+    const auto ringless = [&] {
+        const QList<QColor> seen = edges();
+        return std::none_of(seen.begin(), seen.end(), [&](const QColor &c) { return c == ring; });
+    };
+    QTRY_VERIFY(ringless());
 }
 
 void TestKitWidgets::everyButtonShowsTheKeyboardsFocus_data()
@@ -785,15 +796,136 @@ void TestKitWidgets::everyButtonShowsTheKeyboardsFocus()
         return image.pixelColor(x, image.height() / 2);
     };
     other->setFocus(Qt::MouseFocusReason);
-    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other, Qt::Key_Tab);
     QTRY_VERIFY(button->hasFocus());
     QCOMPARE(edge(0), theme::kText);
     QCOMPARE(edge(2), QColor(Qt::white));
-    other->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Backtab);
+    QTRY_VERIFY(other->hasFocus());
     QTRY_VERIFY(edge(0) != theme::kText);
+    // A click, and the focus a click gives (a tool button takes none of
+    // its own).
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
     button->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(button->hasFocus());
     QVERIFY(edge(0) != theme::kText);
+}
+
+void TestKitWidgets::ringOnlyWhereTheKeyboardPutTheFocus_data()
+{
+    QTest::addColumn<bool>("ownMark");
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<bool>("marked");
+    for (const bool own : {true, false}) {
+        const char *kind = own ? "a sheet's button" : "a page's tool button";
+        QTest::addRow("%s, Tab", kind) << own << "Tab" << true;
+        QTest::addRow("%s, Shift+Tab", kind) << own << "Shift+Tab" << true;
+        QTest::addRow("%s, the focused button hidden", kind) << own << "hidden" << false;
+        QTest::addRow("%s, a click elsewhere", kind) << own << "click elsewhere" << false;
+        QTest::addRow("%s, another window and back", kind) << own << "window switch" << true;
+    }
+}
+
+// The mark follows what the keyboard does, not the reason Qt gives: Qt
+// moves the focus off a widget being hidden as Tab would (the sign-in
+// page's field gone, the next button took it: no mark), a click elsewhere
+// leaves the focus where it was (the mark goes), and a window that comes
+// back gives its focus back (the mark stays).
+void TestKitWidgets::ringOnlyWhereTheKeyboardPutTheFocus()
+{
+    QFETCH(bool, ownMark);
+    QFETCH(QString, act);
+    QFETCH(bool, marked);
+    theme::install();
+    QWidget host;
+    auto *before = new QPushButton(QStringLiteral("Avant"), &host);
+    QAbstractButton *button = nullptr;
+    if (ownMark) {
+        auto *push = new QPushButton(QStringLiteral("S’inscrire"), &host);
+        styleButton(push, DialogSheet::ButtonStyle::Text);
+        button = push;
+    } else {
+        button = new QToolButton(&host);
+        button->setText(QStringLiteral("Actualiser"));
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+    auto *after = new QPushButton(QStringLiteral("Après"), &host);
+    button->move(10, 40);
+    after->move(10, 90);
+    host.resize(240, 140);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    before->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(before->hasFocus());
+    if (act == QLatin1String("Shift+Tab")) {
+        after->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(after, Qt::Key_Backtab);
+    } else if (act == QLatin1String("hidden")) {
+        before->hide();
+    } else {
+        QTest::keyClick(before, Qt::Key_Tab);
+    }
+    QTRY_VERIFY(button->hasFocus());
+    if (act == QLatin1String("click elsewhere")) {
+        QVERIFY(keyMarked(button));
+        QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(200, 130));
+    } else if (act == QLatin1String("window switch")) {
+        QVERIFY(keyMarked(button));
+        QWidget elsewhere;
+        elsewhere.resize(120, 80);
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+        QApplication::setActiveWindow(&elsewhere);
+        QTRY_VERIFY(!button->hasFocus());
+        QApplication::setActiveWindow(&host);
+        QTRY_VERIFY(button->hasFocus());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(button->hasFocus(), true);
+    QCOMPARE(keyMarked(button), marked);
+}
+
+void TestKitWidgets::returnPressesTheFocusedSheetButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Annuler") << "Annuler" << 2;
+    QTest::newRow("Enregistrer") << "Enregistrer" << 1;
+    QTest::newRow("a field") << "field" << -1;
+}
+
+// Return presses the sheet's button that the focus is on, as Space does,
+// and no other; in a field it presses nothing (no button is the sheet's
+// default).
+void TestKitWidgets::returnPressesTheFocusedSheetButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, result);
+    QWidget window;
+    window.resize(1024, 600);
+    auto *page = new QWidget(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPointer<DialogSheet> sheet = new DialogSheet(page, QStringLiteral("Enregistrer un paiement"), 400);
+    QLineEdit *amount = sheet->addField(QStringLiteral("Montant"), QStringLiteral("payments"));
+    QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2);
+    QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1);
+    int finished = -1;
+    connect(sheet, &QDialog::finished, sheet, [&finished](int r) { finished = r; });
+    sheet->open();
+    QTRY_VERIFY(sheet->isVisible());
+    QApplication::setActiveWindow(sheet);
+    QWidget *target = focus == QLatin1String("Annuler")       ? static_cast<QWidget *>(cancel)
+                      : focus == QLatin1String("Enregistrer") ? static_cast<QWidget *>(save)
+                                                              : static_cast<QWidget *>(amount);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished, result);
+    QCOMPARE(sheet->isVisible(), result < 0);
+    delete sheet;
 }
 
 void TestKitWidgets::shortSheetsShowWhole_data()

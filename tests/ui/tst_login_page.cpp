@@ -17,6 +17,7 @@
 #include "kit/frame_clock.h"
 #include "kit/theme.h"
 #include "support/event_drain.h"
+#include "support/keyboard_mark.h"
 
 #include <QApplication>
 #include <QDir>
@@ -185,6 +186,8 @@ private Q_SLOTS:
     void modeSwitchKeepsTypedFields();
     void tabStopsOnlyWhereItCanBeUsed_data();
     void tabStopsOnlyWhereItCanBeUsed();
+    void keyboardsMarkOnlyFromTheKeyboard();
+    void signInByReturnMarksNoButton();
     void busyDisablesSubmitAndReset();
     void signUpFormFitsShortWindows_data();
     void signUpFormFitsShortWindows();
@@ -884,6 +887,87 @@ void TestLoginPage::tabStopsOnlyWhereItCanBeUsed()
         QVERIFY2(next->isVisible(), qPrintable(visited.join(QStringLiteral(" → "))));
     }
     QCOMPARE(visited, stops + QStringList{stops.first()});
+}
+
+namespace {
+
+QLineEdit *fieldNamed(QWidget *page, const QString &name)
+{
+    for (QLineEdit *e : page->findChildren<QLineEdit *>())
+        if (e->accessibleName() == name)
+            return e;
+    return nullptr;
+}
+
+} // namespace
+
+// "S'inscrire" reached by Tab shows the keyboard's mark; a click elsewhere
+// on the page (where nothing takes the focus) takes the mark away.
+void TestLoginPage::keyboardsMarkOnlyFromTheKeyboard()
+{
+    theme::install();
+    Fixture f;
+    LoginPage page(f.ctx);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    drainEvents();
+    QPushButton *toggle = nullptr;
+    for (QPushButton *b : page.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("S'inscrire"))
+            toggle = b;
+    QVERIFY(toggle);
+    QLineEdit *password = fieldNamed(&page, QStringLiteral("Mot de passe"));
+    QVERIFY(password);
+    QTest::mouseClick(password, Qt::LeftButton);
+    QTRY_VERIFY(password->hasFocus());
+    for (int i = 0; i < 4 && !toggle->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(toggle->hasFocus());
+    QVERIFY(keyMarked(toggle));
+    QTest::mouseClick(&page, Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(toggle->hasFocus());
+    QVERIFY(!keyMarked(toggle));
+}
+
+// A sign-in by Return in the password field replaces the page with the
+// home page; Qt hands the focus on to the next button as Tab would, but
+// the keyboard did not put it there: no button shows a mark.
+void TestLoginPage::signInByReturnMarksNoButton()
+{
+    theme::install();
+    Fixture f;
+    // The operator's owner: its home is the enterprise's, "Brivane AI" in
+    // its top bar.
+    f.t.backends.settings.operatorEnterpriseId.clear();
+    await(f.auth->signUpWithEmailAndPassword(kKnown, kPassword));
+    f.t.backends.settings.operatorEnterpriseId =
+        await(f.auth->firestore().createOperatorEnterprise(f.accounts->currentUser()->uid, kKnown,
+                                                           QStringLiteral("Brivane")));
+    await(f.auth->signOut());
+    await(f.accounts->markEmailVerified(kKnown));
+    AuthWrapper gate(&f.ctx, true);
+    gate.resize(1280, 800);
+    gate.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&gate));
+    QApplication::setActiveWindow(&gate);
+    QPointer<LoginPage> page = qobject_cast<LoginPage *>(gate.currentScreen());
+    QVERIFY(page);
+    QLineEdit *email = fieldNamed(page, QStringLiteral("Adresse Email"));
+    QLineEdit *password = fieldNamed(page, QStringLiteral("Mot de passe"));
+    QVERIFY(email && password);
+    QTest::mouseClick(email, Qt::LeftButton);
+    QTest::keyClicks(email, kKnown);
+    QTest::mouseClick(password, Qt::LeftButton);
+    QTest::keyClicks(password, kPassword);
+    QTest::keyClick(password, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.model().screen() == AuthWrapperModel::Screen::Home, 10000);
+    QTRY_VERIFY(!page && gate.currentScreen());
+    drainEvents();
+    QVERIFY(QApplication::focusWidget());
+    for (QAbstractButton *b : gate.findChildren<QAbstractButton *>())
+        QVERIFY2(!keyMarked(b), qPrintable(b->objectName() + QLatin1Char(' ') + b->text()));
 }
 
 void TestLoginPage::modeSwitchKeepsTypedFields()

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 class TestMainWindow : public QObject {
@@ -68,32 +69,61 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("size");
         QTest::newRow("grand écran") << QRect(0, 0, 1920, 1040) << QSize(1280, 800);
+        QTest::newRow("1280 x 800") << QRect(0, 0, 1280, 800) << QSize(1264, 760);
         QTest::newRow("1280 x 720") << QRect(0, 0, 1280, 720) << QSize(1264, 680);
         QTest::newRow("panneau en haut") << QRect(0, 32, 1366, 736) << QSize(1280, 696);
-        QTest::newRow("trop petit") << QRect(0, 0, 800, 480) << QSize(1024, 600);
         QTest::newRow("écran de 1024") << QRect(0, 0, 1024, 768) << QSize(1024, 728);
         QTest::newRow("panneau à gauche") << QRect(56, 0, 1024, 768) << QSize(1024, 728);
         QTest::newRow("1032 de large") << QRect(0, 0, 1032, 768) << QSize(1024, 728);
+        QTest::newRow("1024 x 600") << QRect(0, 0, 1024, 600) << QSize(1024, 560);
+        QTest::newRow("1024 x 600, panneau de 32 px") << QRect(0, 32, 1024, 568) << QSize(1024, 528);
+        QTest::newRow("1024 x 600, panneau en bas") << QRect(0, 0, 1024, 568) << QSize(1024, 528);
+        QTest::newRow("trop petit") << QRect(0, 0, 800, 480) << QSize(1024, 440);
     }
 
-    // On a screen too low for 1280 x 800 the whole window, its bottom row
-    // of accounts and the sign-out button included, stays on the screen;
-    // on one as narrow as the window, its right edge too.
+    // On a screen too low for 1280 x 800 the whole window, its title bar,
+    // its bottom row of accounts and the sign-out button included, stays
+    // on the screen's free area, however low that area is; on one as
+    // narrow as the window, its right edge too.
     void opensWithinTheScreen()
     {
         QFETCH(QRect, available);
         QFETCH(QSize, size);
         const QRect placed = MainWindow::initialGeometry(available);
         QCOMPARE(placed.size(), size);
-        QVERIFY(placed.top() >= available.top());
-        QVERIFY(placed.left() >= available.left());
+        // The window with its title bar and borders.
+        const QRect framed = placed.adjusted(-MainWindow::kFrameWidth / 2, -MainWindow::kTitleHeight,
+                                             MainWindow::kFrameWidth / 2, MainWindow::kFrameWidth / 2);
+        const auto shown = [&] {
+            return QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                .arg(framed.x())
+                .arg(framed.y())
+                .arg(framed.width())
+                .arg(framed.height())
+                .arg(available.x())
+                .arg(available.y())
+                .arg(available.width())
+                .arg(available.height());
+        };
+        QVERIFY2(framed.top() >= available.top() && framed.bottom() <= available.bottom(), qPrintable(shown()));
+        QVERIFY2(placed.left() >= available.left(), qPrintable(shown()));
         // Where the screen is as wide as the window, none of it (the pages'
         // scroll bars at its right edge) lies past the screen's free area.
         if (size.width() <= available.width())
-            QVERIFY2(placed.right() <= available.right(),
-                     qPrintable(QStringLiteral("%1 > %2").arg(placed.right()).arg(available.right())));
-        if (size.height() < 800 && size.height() > MainWindow::kMinimumHeight)
-            QVERIFY(placed.bottom() <= available.bottom());
+            QVERIFY2(placed.right() <= available.right(), qPrintable(shown()));
+    }
+
+    // The window opens where initialGeometry puts it on its screen, and on
+    // a screen lower than the smallest window its smallest height is the
+    // one it opens with: the window manager keeps it within the screen.
+    void smallestHeightFollowsTheScreen()
+    {
+        MainWindow w(MainWindow::Gate::Later);
+        QVERIFY(w.screen());
+        const QRect placed = MainWindow::initialGeometry(w.screen()->availableGeometry());
+        QCOMPARE(w.geometry(), placed);
+        QCOMPARE(w.minimumWidth(), MainWindow::kMinimumWidth);
+        QCOMPARE(w.minimumHeight(), qMin(MainWindow::kMinimumHeight, placed.height()));
     }
 
     void pagesAboveTheMainPageCloseBack()

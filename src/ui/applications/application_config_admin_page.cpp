@@ -1,6 +1,7 @@
 #include "applications/application_config_admin_page.h"
 
 #include "applications/application_dialogs.h"
+#include "kit/keyboard_focus.h"
 #include "kit/elided_label.h"
 #include "kit/flow_layout.h"
 #include "kit/section_chrome.h"
@@ -214,10 +215,11 @@ QWidget *ApplicationConfigAdminPage::buildContent()
 
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("enterpriseFilter"));
+    theme::markFocusWithin(m_search);
     m_search->setPlaceholderText(QStringLiteral("Rechercher une entreprise..."));
     m_search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; padding: 10px; }"
-                                           "QLineEdit:focus { border: 1px solid %2; }")
+                                           "QLineEdit[focusWithin=\"true\"] { border: 1px solid %2; }")
                                 .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
     col->addWidget(m_search);

@@ -6,6 +6,7 @@
 #include "distributions/distribution_charts.h"
 #include "distributions/distribution_hover.h"
 #include "documents/pdf_export_service.h"
+#include "kit/keyboard_focus.h"
 #include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
 #include "kit/gradient_button.h"
@@ -644,12 +645,13 @@ QWidget *DistributionsPage::buildPartnerSection()
     toolbar->setSpacing(12);
     auto *search = new QLineEdit(section);
     search->setObjectName(QStringLiteral("searchField"));
+    theme::markFocusWithin(search);
     search->setPlaceholderText(QStringLiteral("Rechercher un partenaire ou une entreprise"));
     search->setFont(theme::font(13));
     search->setMinimumHeight(40);
     search->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 10px; padding: 0 8px; }"
-                       "QLineEdit:focus { border-color: %2; }")
+                       "QLineEdit[focusWithin=\"true\"] { border-color: %2; }")
             .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
     search->setText(m_model.searchText());

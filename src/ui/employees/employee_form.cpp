@@ -25,8 +25,10 @@ QPushButton *choiceLine(const QString &name)
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(theme::font(14, QFont::Medium));
-    // Its focus shows as a field's does (its style sheet).
+    // Its focus shows as a field's does (its style sheet), from a click
+    // too, and no ring over it.
     theme::markKeyboardFocus(b);
+    theme::markFocusWithin(b);
     return b;
 }
 
@@ -38,7 +40,7 @@ void showChoice(QPushButton *b, const QString &icon, const QString &text, bool h
     // The focus as a field shows it: a green border 2 px wide.
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid %1; "
                                     "padding: 12px; color: %2; outline: none; }"
-                                    "QPushButton:focus { border: 2px solid %3; padding: 11px; }")
+                                    "QPushButton[focusWithin=\"true\"] { border: 2px solid %3; padding: 11px; }")
                          .arg(highlighted ? theme::kAccent.name() : theme::hex(theme::kBorder), color.name(),
                               theme::kAccent.name()));
 }

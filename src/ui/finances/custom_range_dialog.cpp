@@ -1,6 +1,7 @@
 #include "finances/custom_range_dialog.h"
 
 #include "base/formatting.h"
+#include "kit/keyboard_focus.h"
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"
 
@@ -34,10 +35,13 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         // Styled by a property of its own: the dialog names each field.
         setProperty("rangeDateField", true);
-        setStyleSheet(QStringLiteral("QFrame[rangeDateField=\"true\"] { background: white; border: 1px solid %1; }"
-                                     "QFrame[rangeDateField=\"true\"]:hover, QFrame[rangeDateField=\"true\"]:focus "
-                                     "{ border: 2px solid %2; }")
-                          .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
+        theme::markFocusWithin(this);
+        setStyleSheet(
+            QStringLiteral(
+                "QFrame[rangeDateField=\"true\"] { background: white; border: 1px solid %1; }"
+                "QFrame[rangeDateField=\"true\"]:hover, QFrame[rangeDateField=\"true\"][focusWithin=\"true\"] "
+                "{ border: 2px solid %2; }")
+                .arg(theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(10);

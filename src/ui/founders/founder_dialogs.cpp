@@ -123,10 +123,12 @@ void keepCommandsWhole(DialogSheet *sheet, const QStringList &commands)
             continue;
         QString text = label->text();
         bool found = false;
+        bool names = false;
         for (const QString &command : commands) {
             const qsizetype at = text.indexOf(command);
             if (at < 0)
                 continue;
+            names = true;
             const QString whole = unbreakableText(command);
             // The run that cannot break: the command and the marks written
             // against it.
@@ -145,6 +147,10 @@ void keepCommandsWhole(DialogSheet *sheet, const QStringList &commands)
         }
         if (found)
             label->setText(text);
+        // The command is there to be run: it is selected and copied as
+        // written.
+        if (names)
+            copyCommandsAsWritten(label, commands);
     }
     if (widest + kMargins > sheet->sheetWidth())
         sheet->setSheetWidth(widest + kMargins);
@@ -252,6 +258,7 @@ QCoro::Task<bool> member(QWidget *parent, FoundersModel &model, std::optional<Em
     share->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     QPushButton *save = primary(sheet, founder ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"),
                                 QStringLiteral("memberSave"));
+    DialogSheet::submitOnReturn(share, save);
     onPress(sheet, save, [m, founder, name, position, contact, email, share]() -> QCoro::Task<Outcome> {
         if (!m)
             co_return std::nullopt;

@@ -1,5 +1,7 @@
 #include "kit/choice_box.h"
 
+#include "kit/keyboard_focus.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QStyledItemDelegate>
@@ -67,8 +69,12 @@ void styleChoiceBox(QComboBox *box, const ChoiceBoxLook &look)
             .arg(p.left())
             .arg(theme::hex(theme::kSlate400), theme::hex(theme::kText), theme::hex(theme::kBorder),
                  theme::hex(theme::kAccent700), theme::hex(theme::kAccent100));
-    if (framed)
-        sheet += QStringLiteral("QComboBox:focus, QComboBox:on { border: 1px solid %1; }").arg(rgba(look.focusBorder));
+    // A framed choice shows the focus as a field does.
+    if (framed) {
+        theme::markFocusWithin(box);
+        sheet += QStringLiteral("QComboBox[focusWithin=\"true\"], QComboBox:on { border: 1px solid %1; }")
+                     .arg(rgba(look.focusBorder));
+    }
     box->setStyleSheet(sheet);
     // The combo's own delegate ignores the list's item rules (and paints
     // every entry in the box's text colour).

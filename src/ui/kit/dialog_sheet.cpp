@@ -10,6 +10,7 @@
 #include <QCoroSignal>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, QWidget *parent) : QWidget(parent)
@@ -31,14 +33,7 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
                                  "QLineEdit, QPlainTextEdit, QComboBox { border: none; background: transparent; "
                                  "color: %1; font-size: 14px; }")
                       .arg(theme::hex(theme::kText)));
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        m_focusWatch = connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-            const bool focused = now && isAncestorOf(now);
-            if (focused != m_focused) {
-                m_focused = focused;
-                update();
-            }
-        });
+    theme::markFocusWithin(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
@@ -79,15 +74,13 @@ FieldBox::FieldBox(const QString &label, const QString &icon, QWidget *editor, Q
     }
 }
 
-// The focus leaves an editor while QWidget's destructor deletes it, after
-// this box's own part is gone: the watch ends first.
-FieldBox::~FieldBox() { disconnect(m_focusWatch); }
+bool FieldBox::showsFocus() const { return theme::hasFocusWithin(this); }
 
 void FieldBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRect r = rect();
-    if (m_focused) {
+    if (showsFocus()) {
         p.setPen(QPen(theme::kAccent, 2));
         p.drawRect(QRectF(r).adjusted(1, 1, -1, -1));
     } else {
@@ -331,6 +324,15 @@ QPushButton *DialogSheet::addButton(const QString &text, ButtonStyle style, int 
     return button;
 }
 
+void DialogSheet::submitOnReturn(QLineEdit *field, QPushButton *submit)
+{
+    QPointer<QPushButton> button(submit);
+    connect(field, &QLineEdit::returnPressed, submit, [button] {
+        if (button && button->isEnabled() && button->isVisible())
+            button->click();
+    });
+}
+
 QCoro::Task<int> DialogSheet::run()
 {
     open();
@@ -471,6 +473,26 @@ void DialogSheet::mousePressEvent(QMouseEvent *event)
             reject();
     } else
         QDialog::mousePressEvent(event);
+}
+
+// Return presses the button the focus is on, as Space does; no button is
+// the sheet's default, so Return in a field presses nothing unless that
+// field says so (submitOnReturn).
+void DialogSheet::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier) {
+        QWidget *focused = focusWidget();
+        if (focused && (qobject_cast<QPushButton *>(focused) || qobject_cast<QToolButton *>(focused))) {
+            auto *button = static_cast<QAbstractButton *>(focused);
+            if (button->isEnabled())
+                button->click();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DialogSheet::reject()

@@ -55,6 +55,11 @@ public:
     // would); result < 0 leaves the closing to the caller (connect to
     // clicked).
     QPushButton *addButton(const QString &text, ButtonStyle style, int result, const QString &icon = {});
+    // Return in field presses submit (when it is enabled), as the last field
+    // of a form does: a one-line field only, a text of several lines keeps
+    // Return for its line breaks. Return on a button of the sheet presses
+    // that button, whatever the fields.
+    static void submitOnReturn(QLineEdit *field, QPushButton *submit);
 
     // A sheet of a fixed height (its body scrolls); by default the sheet
     // takes the height its content asks for at the sheet's width, and its
@@ -95,6 +100,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -136,15 +142,10 @@ class FieldBox : public QWidget {
     Q_OBJECT
 public:
     FieldBox(const QString &label, const QString &icon, QWidget *editor, QWidget *parent = nullptr);
-    ~FieldBox() override;
-    bool showsFocus() const { return m_focused; }
+    bool showsFocus() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool m_focused = false;
-    QMetaObject::Connection m_focusWatch;
 };
 
 // The shared look of the pages' buttons: a green or red filled button, or a

@@ -15,7 +15,9 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 ElidedLabel::ElidedLabel(const QString &full, int px, QFont::Weight weight, const QColor &color, QWidget *parent)
     : QLabel(parent), m_full(full)
@@ -269,6 +271,96 @@ QString unbreakableText(const QString &text)
     }
     return out;
 }
+
+QString writtenText(const QString &shown, qsizetype from, qsizetype length, const QStringList &commands)
+{
+    constexpr QChar kNoBreakSpace(0x00A0);
+    constexpr QChar kWordJoiner(0x2060);
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    for (const QString &command : commands) {
+        const QString whole = unbreakableText(command);
+        for (qsizetype at = shown.indexOf(whole); at >= 0 && !whole.isEmpty(); at = shown.indexOf(whole, at + 1))
+            runs.append({at, at + whole.size()});
+    }
+    const auto inCommand = [&runs](qsizetype i) {
+        return std::any_of(runs.begin(), runs.end(), [i](const auto &run) { return i >= run.first && i < run.second; });
+    };
+    QString out;
+    const qsizetype end = qMin(shown.size(), from + length);
+    for (qsizetype i = qMax<qsizetype>(0, from); i < end; ++i) {
+        const QChar c = shown.at(i);
+        if (!inCommand(i))
+            out += c;
+        else if (c == kNoBreakSpace)
+            out += u' ';
+        else if (c != kWordJoiner)
+            out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// The copies of a label that names commands.
+class CommandCopies final : public QObject {
+public:
+    CommandCopies(QLabel *label, QStringList commands) : QObject(label), m_label(label), m_commands(std::move(commands))
+    {
+        // Selected with the mouse, then all of it with Ctrl+A; never a stop
+        // of Tab's between the fields and buttons.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setFocusPolicy(Qt::ClickFocus);
+        label->installEventFilter(this);
+        // The selection the desktop keeps, which the label sets itself
+        // as it is selected, and any copy this filter does not see: put
+        // back as written.
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        connect(clipboard, &QClipboard::changed, this, [this, clipboard](QClipboard::Mode mode) {
+            if (!m_label->hasSelectedText())
+                return;
+            const QString copied = clipboard->text(mode);
+            const QString written = selection();
+            if (copied == m_label->selectedText() && copied != written)
+                clipboard->setText(written, mode);
+        });
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event) == QKeySequence::Copy) {
+            QGuiApplication::clipboard()->setText(selection());
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            // Parented for its place on the screen, with a look of its own:
+            // the label's style sheet would reach it.
+            QMenu menu(m_label);
+            menu.setStyleSheet(theme::menuStyleSheet());
+            const QString text = selection();
+            menu.addAction(QStringLiteral("Copier"), m_label, [text] { QGuiApplication::clipboard()->setText(text); });
+            menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // The selection as written, or the whole text when nothing is selected.
+    QString selection() const
+    {
+        const QString shown = m_label->text();
+        if (!m_label->hasSelectedText())
+            return writtenText(shown, 0, shown.size(), m_commands);
+        return writtenText(shown, m_label->selectionStart(), m_label->selectedText().size(), m_commands);
+    }
+
+    QLabel *m_label;
+    QStringList m_commands;
+};
+
+} // namespace
+
+void copyCommandsAsWritten(QLabel *label, const QStringList &commands) { new CommandCopies(label, commands); }
 
 QString frenchSpacing(const QString &text)
 {

@@ -95,6 +95,16 @@ QString breakableText(const QString &text, const QFontMetrics &metrics, int widt
 // each hyphen and slash, which draw as the text does. For plain texts shown, not
 // for texts to copy.
 QString unbreakableText(const QString &text);
+// The part of shown from position from, length characters long, as
+// written: inside each of the commands that shown holds as unbreakableText
+// gives them, the no-break spaces are plain spaces again and the word
+// joiners are gone, so that the copy runs as the command does.
+QString writtenText(const QString &shown, qsizetype from, qsizetype length, const QStringList &commands);
+// A label whose text names commands (kept whole with unbreakableText)
+// becomes selectable, with the mouse and then the keyboard; every copy of
+// it (Ctrl+C, its menu's "Copier", the selection the desktop keeps) gives
+// the commands as written.
+void copyCommandsAsWritten(QLabel *label, const QStringList &commands);
 
 // text whose question and exclamation marks, which French sets off with a
 // blank, never begin a wrapped line on their own: that blank becomes a

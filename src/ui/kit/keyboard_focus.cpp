@@ -3,46 +3,57 @@
 #include "kit/theme_colours.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace theme {
 
 namespace {
 
-bool fromKeyboard(const QEvent *event)
+// Set on a widget whose style sheet draws its keyboard mark.
+constexpr char kOwnMark[] = "ownFocusMark";
+// Set while the keyboard's focus is on a widget.
+constexpr char kKeyFocus[] = "keyFocus";
+// Set on a field's frame, which shows the focus inside it.
+constexpr char kFrame[] = "focusFrame";
+// Set while the focus is on a frame or inside it.
+constexpr char kWithin[] = "focusWithin";
+
+// The keys that move the focus themselves: Tab, Shift+Tab and the arrows
+// between the buttons of a row.
+bool movesFocus(int key)
 {
-    if (event->type() != QEvent::FocusIn)
-        return false;
-    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return true;
+    default: return false;
+    }
 }
 
-class KeyboardFocusMark final : public QObject {
-public:
-    using QObject::QObject;
+// The focus that leaves for another window or a pop-up and comes back to
+// the same widget: its mark stays.
+bool returns(Qt::FocusReason reason) { return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason; }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
-            return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        const bool keyboard = fromKeyboard(event);
-        if (widget->property("keyFocus").toBool() != keyboard) {
-            widget->setProperty("keyFocus", keyboard);
-            // A style sheet reads a property when the widget is polished.
-            widget->style()->unpolish(widget);
-            widget->style()->polish(widget);
-            widget->update();
-        }
-        return false;
-    }
-};
+// A style sheet reads a property when its widget is polished.
+void restyle(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
 
 // Drawn over its button, letting the pointer through.
 class FocusRing final : public QWidget {
@@ -77,46 +88,174 @@ FocusRing *ringOf(const QWidget *button)
     return nullptr;
 }
 
-class FocusRings final : public QObject {
+// The watch: it sees every key and mouse press and every focus change of
+// the application. The focus a key press moves (while that press is being
+// handled) is the keyboard's; any other focus is not, except the one that
+// comes back to the widget that had it when its window is active again.
+class FocusWatch final : public QObject {
 public:
-    using QObject::QObject;
+    explicit FocusWatch(QApplication *app) : QObject(app)
+    {
+        app->installEventFilter(this);
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::Resize)
-            return false;
-        auto *button = qobject_cast<QAbstractButton *>(watched);
-        if (!button || button->property("ownFocusMark").toBool())
-            return false;
-        FocusRing *ring = ringOf(button);
-        if (type == QEvent::Resize) {
-            if (ring)
-                ring->setGeometry(button->rect());
-        } else if (fromKeyboard(event)) {
-            if (!ring)
-                ring = new FocusRing(button);
-            ring->setGeometry(button->rect());
-            ring->raise();
-            ring->show();
-        } else if (ring) {
-            ring->hide();
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (movesFocus(static_cast<QKeyEvent *>(event)->key()))
+                keyboardActs();
+            else
+                m_keyboardAct = false;
+            break;
+        case QEvent::KeyRelease: m_keyboardAct = false; break;
+        case QEvent::Shortcut: keyboardActs(); break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_keyboardAct = false;
+            setKeyed(nullptr);
+            break;
+        case QEvent::FocusIn:
+            if (watched->isWidgetType())
+                focusIn(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+            break;
+        case QEvent::FocusOut:
+            if (watched == m_keyed && !returns(static_cast<QFocusEvent *>(event)->reason()))
+                setKeyed(nullptr);
+            break;
+        case QEvent::Resize:
+            if (watched == m_keyed && m_ring)
+                m_ring->setGeometry(m_keyed->rect());
+            break;
+        default: break;
         }
         return false;
     }
+
+private:
+    // A key that moves the focus is being handled: the focus it gives is
+    // the keyboard's, until the key is released, another key or the mouse
+    // is pressed, or the events queued behind it run.
+    void keyboardActs()
+    {
+        if (std::exchange(m_keyboardAct, true))
+            return;
+        QTimer::singleShot(0, this, [this] { m_keyboardAct = false; });
+    }
+
+    void focusIn(QWidget *widget, Qt::FocusReason reason)
+    {
+        if (m_keyboardAct)
+            setKeyed(widget);
+        else if (widget != m_keyed || !returns(reason))
+            setKeyed(nullptr);
+    }
+
+    void setKeyed(QWidget *widget)
+    {
+        if (widget == m_keyed)
+            return;
+        if (QWidget *old = std::exchange(m_keyed, widget)) {
+            old->setProperty(kKeyFocus, false);
+            if (old->property(kOwnMark).toBool())
+                restyleLater(old);
+        }
+        if (m_ring)
+            m_ring->hide();
+        m_ring = nullptr;
+        if (!widget)
+            return;
+        widget->setProperty(kKeyFocus, true);
+        if (widget->property(kOwnMark).toBool()) {
+            restyle(widget);
+        } else if (qobject_cast<QAbstractButton *>(widget)) {
+            FocusRing *ring = ringOf(widget);
+            if (!ring)
+                ring = new FocusRing(widget);
+            ring->setGeometry(widget->rect());
+            ring->raise();
+            ring->show();
+            m_ring = ring;
+        }
+    }
+
+    // The frames around the focus show it; the others no longer do. The
+    // focus gone to another window or to a pop-up leaves them as they are.
+    void focusMoved(QWidget *now)
+    {
+        if (!now && !QApplication::activeWindow())
+            return;
+        if (now && now->window()->windowType() == Qt::Popup)
+            return;
+        QList<QPointer<QWidget>> around;
+        for (QWidget *w = now; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if (w->property(kFrame).toBool())
+                around.append(w);
+        for (const QPointer<QWidget> &frame : std::as_const(m_within)) {
+            if (frame && !around.contains(frame)) {
+                frame->setProperty(kWithin, false);
+                restyleLater(frame);
+            }
+        }
+        for (const QPointer<QWidget> &frame : std::as_const(around)) {
+            if (!m_within.contains(frame)) {
+                frame->setProperty(kWithin, true);
+                restyle(frame);
+            }
+        }
+        m_within = around;
+    }
+
+    // A widget that loses its mark may be going: the focus leaves a widget
+    // while QWidget's destructor deletes it, its own class's part already
+    // gone. Its look is redrawn once the events queued run, if it is still
+    // there.
+    void restyleLater(QWidget *widget)
+    {
+        m_stale.append(widget);
+        if (m_stale.size() > 1)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            const QList<QPointer<QWidget>> stale = std::exchange(m_stale, {});
+            for (const QPointer<QWidget> &w : stale)
+                if (w)
+                    restyle(w);
+        });
+    }
+
+    QPointer<QWidget> m_keyed;
+    QPointer<FocusRing> m_ring;
+    QList<QPointer<QWidget>> m_within;
+    QList<QPointer<QWidget>> m_stale;
+    bool m_keyboardAct = false;
 };
 
 } // namespace
 
-void markKeyboardFocus(QWidget *widget)
+void watchFocus()
 {
-    static QPointer<KeyboardFocusMark> mark;
-    if (!mark)
-        mark = new KeyboardFocusMark(QCoreApplication::instance());
-    widget->setProperty("ownFocusMark", true);
-    widget->installEventFilter(mark);
+    static QPointer<FocusWatch> watch;
+    if (watch)
+        return;
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        watch = new FocusWatch(app);
 }
 
-QObject *makeFocusRings(QObject *parent) { return new FocusRings(parent); }
+void markKeyboardFocus(QWidget *widget)
+{
+    watchFocus();
+    widget->setProperty(kOwnMark, true);
+}
+
+bool hasKeyboardFocus(const QWidget *widget) { return widget->property(kKeyFocus).toBool(); }
+
+void markFocusWithin(QWidget *frame)
+{
+    watchFocus();
+    frame->setProperty(kFrame, true);
+}
+
+bool hasFocusWithin(const QWidget *frame) { return frame->property(kWithin).toBool(); }
 
 } // namespace theme

@@ -1,24 +1,41 @@
-// The keyboard's focus, shown apart from any other focus, as a browser's
-// :focus-visible: what Tab (or Shift+Tab, or a shortcut) reaches shows a
-// mark until it loses the focus; the focus a click or a newly opened sheet
-// gives draws nothing.
+// The one way the program shows where the focus is.
+//
+// The keyboard's focus, as a browser's :focus-visible: what the keyboard
+// itself reaches (Tab, Shift+Tab, an arrow key, a shortcut) shows a mark
+// until the focus leaves it for good or the mouse is pressed; the focus a
+// click, a newly opened sheet or a hidden widget's leaving gives draws
+// nothing. A mark outlives a switch to another window or a pop-up and back.
+//
+// A field shows the focus inside it, however it came: its frame carries
+// focusWithin="true" while the focus is on it or on anything inside it.
+//
+// One watch of the application's does both; theme::install sets it up, and
+// each call below makes sure it runs.
 #pragma once
 
-class QObject;
 class QWidget;
 
 namespace theme {
 
-// A button whose style sheet draws its own mark: it carries the property
-// keyFocus="true" while the keyboard's focus is on it, for its style sheet
-// to read (QPushButton[keyFocus="true"] { ... }), and gets no ring of the
-// application's.
-void markKeyboardFocus(QWidget *widget);
+// The application's watch on the focus. Called once by theme::install;
+// calling it again does nothing.
+void watchFocus();
 
-// The application's watch on every other button (push, tool, check and
-// the kit's own): a ring over its edge while the keyboard's focus is on
-// it, dark with a white line inside, seen on light and dark grounds alike.
-// Installed once by theme::install; parent owns it.
-QObject *makeFocusRings(QObject *parent);
+// A widget whose style sheet draws its own keyboard mark: it carries the
+// property keyFocus="true" while the keyboard's focus is on it, for its
+// style sheet to read (QPushButton[keyFocus="true"] { ... }), and gets no
+// ring of the application's. Every other button (push, tool, check and the
+// kit's own) gets a ring over its edge, dark with a white line inside,
+// seen on light and dark grounds alike.
+void markKeyboardFocus(QWidget *widget);
+// Whether the keyboard's focus is on widget (its mark shows).
+bool hasKeyboardFocus(const QWidget *widget);
+
+// A field's frame (or a field alone) that shows when the focus is on it or
+// inside it: it carries focusWithin="true" then, for its style sheet
+// (QLineEdit[focusWithin="true"] { ... }); a frame that paints itself reads
+// hasFocusWithin. Switching to another window keeps it.
+void markFocusWithin(QWidget *frame);
+bool hasFocusWithin(const QWidget *frame);
 
 } // namespace theme

@@ -139,8 +139,8 @@ bool install()
         if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
             app->setStyleSheet(applicationStyleSheet());
             app->installEventFilter(new TipStyle(app));
-            app->installEventFilter(makeFocusRings(app));
         }
+        watchFocus();
         return true;
     }();
     Q_UNUSED(styled);

@@ -1,5 +1,6 @@
 #include "partner_home/partner_pending_view.h"
 
+#include "kit/keyboard_focus.h"
 #include "kit/spinner.h"
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
@@ -154,6 +155,7 @@ void PartnerPendingView::buildForm()
                             m_form));
     m_field = new RequestField(m_form);
     m_field->setObjectName(QStringLiteral("requestField"));
+    theme::markFocusWithin(m_field);
     m_field->setPlaceholderText(
         QStringLiteral("Présentez votre activité, ce que vous souhaitez gérer, vos difficultés et vos priorités..."));
     m_field->setPlainText(m_model.requestText());
@@ -163,7 +165,7 @@ void PartnerPendingView::buildForm()
     m_field->setMaximumHeight(line * 12 + 20);
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#requestField { background: white; border: 1px solid "
                                           "%1; padding: 8px; color: %2; }"
-                                          "QPlainTextEdit#requestField:focus { border: 2px solid %3; }")
+                                          "QPlainTextEdit#requestField[focusWithin=\"true\"] { border: 2px solid %3; }")
                                .arg(theme::hex(theme::kSlate300), theme::hex(theme::kText),
                                     theme::hex(theme::kAccent)));
     QPointer<PartnerHomeModel> holder(&m_model);

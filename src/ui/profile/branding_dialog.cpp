@@ -1,6 +1,7 @@
 #include "profile/branding_dialog.h"
 
 #include "base/formatting.h"
+#include "kit/keyboard_focus.h"
 #include "kit/date_picker.h"
 #include "kit/remote_picture.h"
 #include "kit/plain_tip.h"
@@ -131,11 +132,12 @@ ColorPickerDialog::ColorPickerDialog(QWidget *parent)
     content()->addWidget(ledger::smallCaps(QStringLiteral("CODE HEXADÉCIMAL"), theme::kGray500, this));
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("hexCode"));
+    theme::markFocusWithin(m_code);
     m_code->setPlaceholderText(QStringLiteral("%1 ou 10B981").arg(theme::hex(theme::kAccent)));
     m_code->addAction(theme::icon(QStringLiteral("tag"), 18, theme::kGray500), QLineEdit::LeadingPosition);
     m_code->setFont(theme::font(15));
     m_code->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; padding: 8px; }"
-                                         "QLineEdit:focus { border: 1px solid black; }")
+                                         "QLineEdit[focusWithin=\"true\"] { border: 1px solid black; }")
                               .arg(theme::hex(theme::kGray300)));
     content()->addWidget(m_code);
     content()->addWidget(ledger::smallCaps(QStringLiteral("COULEURS PROPOSÉES"), theme::kGray500, this));

@@ -1,6 +1,7 @@
 #include "reports/create_report_dialog.h"
 
 #include "base/failure.h"
+#include "kit/keyboard_focus.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "reports/report_date_picker.h"
@@ -65,10 +66,11 @@ CreateReportDialog::CreateReportDialog(QWidget *parent, FirestoreService &firest
     body()->addWidget(label);
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("reportName"));
+    theme::markFocusWithin(m_name);
     m_name->setPlaceholderText(QStringLiteral("Ex: Rapport mensuel"));
     m_name->setFont(theme::font(14));
     m_name->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 10px 12px; }"
-                                         "QLineEdit:focus { border: 1px solid %3; }")
+                                         "QLineEdit[focusWithin=\"true\"] { border: 1px solid %3; }")
                               .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder),
                                    theme::hex(theme::kAccent)));
     body()->addWidget(m_name);

@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "base/formatting.h"
+#include "kit/keyboard_focus.h"
 #include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
 #include "kit/page_loading_shimmer.h"
@@ -174,10 +175,11 @@ QWidget *ReportsPage::buildContent()
     f->setSpacing(10);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("reportSearch"));
+    theme::markFocusWithin(m_search);
     m_search->setPlaceholderText(QStringLiteral("Rechercher un rapport..."));
     m_search->addAction(theme::icon(QStringLiteral("search"), 18, theme::kMutedText), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; padding: 9px 10px; }"
-                                           "QLineEdit:focus { border: 1px solid %3; }")
+                                           "QLineEdit[focusWithin=\"true\"] { border: 1px solid %3; }")
                                 .arg(theme::hex(theme::kBackground), theme::hex(theme::kBorder),
                                      theme::hex(theme::kAccent)));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });

@@ -133,7 +133,7 @@ QWidget *LoginPage::buildCard(QWidget *host)
             "#loginCard { background: white; border: 1px solid %1; border-radius: 24px; }"
             "#loginCard QLabel { background: transparent; }"
             "#fieldBox { background: white; border: 1px solid %1; border-radius: 12px; }"
-            "#fieldBox[focused=\"true\"] { border: 1px solid %2; }"
+            "#fieldBox[focusWithin=\"true\"] { border: 1px solid %2; }"
             "#fieldBox[invalid=\"true\"] { border: 1px solid %3; }"
             "#fieldBox QLineEdit { border: none; background: transparent; color: %4; padding: 0; }"
             "#fieldBox QPushButton { border: none; background: transparent; }"
@@ -270,6 +270,7 @@ LoginPage::Field LoginPage::buildTextField(QWidget *card, const QString &label, 
     f.box = new QFrame(f.root);
     f.box->setObjectName(QStringLiteral("fieldBox"));
     f.box->setFixedHeight(50);
+    theme::markFocusWithin(f.box);
     auto *row = new QHBoxLayout(f.box);
     row->setContentsMargins(14, 0, 8, 0);
     row->setSpacing(10);
@@ -282,7 +283,6 @@ LoginPage::Field LoginPage::buildTextField(QWidget *card, const QString &label, 
     palette.setColor(QPalette::PlaceholderText, theme::kSlate400);
     f.edit->setPalette(palette);
     f.edit->setAccessibleName(label);
-    f.edit->installEventFilter(this);
     row->addWidget(f.edit, 1);
     connect(f.edit, &QLineEdit::returnPressed, m_model, [this] { m_model->submit(); });
 
@@ -446,16 +446,6 @@ bool LoginPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_formArea && event->type() == QEvent::Paint) {
         m_formArea->removeEventFilter(this);
         QTimer::singleShot(0, this, &LoginPage::startEntrance);
-    }
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        for (Field *f :
-             {&m_enterpriseField, &m_emailField, &m_passwordField, &m_confirmationField, &m_founderCodeField}) {
-            if (f->edit == watched) {
-                f->box->setProperty("focused", event->type() == QEvent::FocusIn);
-                f->box->style()->unpolish(f->box);
-                f->box->style()->polish(f->box);
-            }
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

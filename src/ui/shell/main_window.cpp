@@ -23,23 +23,26 @@ MainWindow::MainWindow(UiContext *ctx, bool connected, QWidget *parent) : MainWi
 MainWindow::MainWindow(Gate) : QMainWindow(nullptr)
 {
     setWindowTitle(QStringLiteral("Brivane Vedureve"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    if (const QScreen *shown = screen())
-        setGeometry(initialGeometry(shown->availableGeometry()));
-    else
+    if (const QScreen *shown = screen()) {
+        const QRect placed = initialGeometry(shown->availableGeometry());
+        // A screen whose free area is lower than the smallest window: the
+        // smallest height follows the screen (the sidebar's entries and the
+        // pages scroll), so that the whole window, its account row and
+        // "Se déconnecter" with it, stays on the screen.
+        setMinimumSize(kMinimumWidth, qMin(kMinimumHeight, placed.height()));
+        setGeometry(placed);
+    } else {
+        setMinimumSize(kMinimumWidth, kMinimumHeight);
         resize(1280, 800);
+    }
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
 }
 
 QRect MainWindow::initialGeometry(const QRect &available)
 {
-    // Room for the window manager's title bar and borders, which the
-    // window's own geometry leaves out.
-    constexpr int kFrameWidth = 16;
-    constexpr int kFrameHeight = 40;
     const QSize size(std::clamp(available.width() - kFrameWidth, kMinimumWidth, 1280),
-                     std::clamp(available.height() - kFrameHeight, kMinimumHeight, 800));
+                     std::clamp(available.height() - kFrameHeight, kLeastHeight, 800));
     QRect placed(QPoint(0, 0), size);
     placed.moveCenter(available.center());
     // A screen barely wider than the window (a 1024-pixel screen): the
@@ -47,8 +50,10 @@ QRect MainWindow::initialGeometry(const QRect &available)
     // a narrower one keeps the window's left edge on the screen.
     if (size.width() + kFrameWidth > available.width())
         placed.moveLeft(available.left() + qMax(0, (available.width() - size.width()) / 2));
-    // A screen lower than the minimum window: the title bar stays on it.
-    placed.moveTop(qMax(placed.top(), available.top() + kFrameHeight - kFrameWidth / 2));
+    // Its title bar on the free area: on a screen lower than 800 pixels
+    // and its frame, the window takes the free area's whole height, the
+    // title bar at its top and the bottom border at its bottom.
+    placed.moveTop(qMax(placed.top(), available.top() + kTitleHeight));
     return placed;
 }
 

@@ -38,9 +38,19 @@ public:
     // fit, in both modes, with the search field at its narrowest.
     static constexpr int kMinimumWidth = 1024;
     static constexpr int kMinimumHeight = 600;
+    // Room for the window manager's title bar and borders, which the
+    // window's own geometry leaves out.
+    static constexpr int kFrameWidth = 16;
+    static constexpr int kTitleHeight = 32;
+    static constexpr int kFrameHeight = kTitleHeight + kFrameWidth / 2;
+    // The least height on the lowest screens, where the smallest window
+    // would not fit.
+    static constexpr int kLeastHeight = 360;
     // The window's first place on a screen whose free area (without its
-    // panels) is available: 1280 x 800 where that fits with the title bar,
-    // else as much as fits (never below the minimum), centred.
+    // panels) is available: 1280 x 800 where that fits with the title bar
+    // and borders, else as much as fits, centred; never narrower than the
+    // smallest window, and lower than it only on a screen lower than it
+    // (its frame then fills the free area's height).
     static QRect initialGeometry(const QRect &available);
 
     void pushPage(QWidget *page);
