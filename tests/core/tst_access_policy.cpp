@@ -314,6 +314,10 @@ void TestAccessPolicy::table_data()
     row("partner: move to the second", update(P, "p1", kP1, {{"enterpriseId", "other"}}), {}, "NNNNN");
     row("partner: relink", update(P, "p1", kP1, {{"partnerEnterpriseId", "entQ"}}), {byId(E, "entQ", ValueMap{})},
         "NNNNN");
+    const ValueMap entQ2{{"userId", "u-q2"}, {"provisionedByUid", "u-op"}, {"provisionedByEnterpriseId", "op"}};
+    row("partner: relink to another provisioned company and its login",
+        update(P, "p1", kP1, {{"partnerEnterpriseId", "entQ2"}, {"partnerUid", "u-q2"}}),
+        {byId(E, "entQ2", entQ2), byId(U, "u-q2", ValueMap{{"role", "partner"}, {"entrepriseId", "entQ2"}})}, "NNNNN");
     row("partner: delete", Request::remove(P, "p1", kP1), {}, "YYNNN");
 
     // Depenses, Rapports

@@ -769,6 +769,14 @@ const QList<Row> &rows()
              takenOwnPlace(c);
              return linkAs(c, seedSideCompany(c, "N"), c.uid["N"]);
          }},
+        {"partner: a founder links a company to another company's partner login", "F", No,
+         [](Context &c) {
+             const QString side = seedSideCompany(c, "N");
+             c.backend.seed(
+                 {StoredDocument{"Utilisateurs", c.uid["N"],
+                                 ValueMap{{"email", c.email("N")}, {"entrepriseId", side}, {"role", "partner"}}}});
+             return linkAs(c, side, c.uid["P"]);
+         }},
         {"partner: a founder links an unlinked one to the owner", "F", No,
          [](Context &c) {
              const QString side = seedSideCompany(c, "O");
