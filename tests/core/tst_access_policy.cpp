@@ -26,11 +26,14 @@ const QList<std::pair<QChar, Identity>> &accounts()
         Identity other{"u-o", "owner@other.test", "other", true, false, false, {}};
         Identity partner{"u-p", "kora@client.test", "entP", true, true, false, {"entP"}};
         Identity lonely{"u-l", "lonely@nowhere.test", "", false, false, false, {"gone"}};
-        return QList<std::pair<QChar, Identity>>{{u'O', op},
-                                                 {u'F', founder},
-                                                 {u'X', other},
-                                                 {u'P', partner},
-                                                 {u'L', lonely}};
+        QList<std::pair<QChar, Identity>> out{{u'O', op},
+                                              {u'F', founder},
+                                              {u'X', other},
+                                              {u'P', partner},
+                                              {u'L', lonely}};
+        for (auto &account : out)
+            account.second.operatorEnterpriseId = QStringLiteral("op");
+        return out;
     }();
     return list;
 }
@@ -210,7 +213,7 @@ void TestAccessPolicy::table_data()
     row("profile: get another", Request::get(U, "u-z", ValueMap{}), {}, "YNNNN");
     row("profile: query own e-mail", Request::query(U, {eq("email", "$email")}), {}, "YYYYY");
     row("profile: query another e-mail", Request::query(U, {eq("email", "boss@op.test")}), {}, "YNNNN");
-    row("profile: query all", Request::query(U, {}), {}, "YYNNN");
+    row("profile: query all", Request::query(U, {}), {}, "YNNNN");
     row("profile: own sign-up profile",
         Request::create(U, "$uid", ValueMap{{"email", "$email"}, {"entrepriseId", "$E"}, {"role", "partner"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "YNYYN");
@@ -277,18 +280,44 @@ void TestAccessPolicy::table_data()
     row("partner: create unlinked",
         Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", Value()}}), {}, "YYYNN");
     row("partner: create for the operator", Request::create(P, {}, ValueMap{{"enterpriseId", "op"}}), {}, "YYNNN");
-    row("partner: create linked to entP",
-        Request::create(P, {},
-                        ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-p"}}),
-        {byId(E, "entP", kEntP)}, "YYNNN");
-    row("partner: create linked to entP, another login",
-        Request::create(P, {},
-                        ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", "entP"}, {"partnerUid", "u-z"}}),
-        {byId(E, "entP", kEntP)}, "NNNNN");
+    const auto linkTo = [](const QString &enterprise, const QString &login) {
+        ValueMap links{{"enterpriseId", "$E"}, {"partnerEnterpriseId", enterprise}};
+        if (!login.isEmpty())
+            links.insert("partnerUid", login);
+        return links;
+    };
+    const Doc partnerProfile = byId(U, "u-p", ValueMap{{"role", "partner"}, {"entrepriseId", "entP"}});
+    row("partner: create linked to entP", Request::create(P, {}, linkTo("entP", "u-p")),
+        {byId(E, "entP", kEntP), partnerProfile}, "YYNNN");
+    row("partner: create linked to entP, another login", Request::create(P, {}, linkTo("entP", "u-z")),
+        {byId(E, "entP", kEntP), byId(U, "u-z", ValueMap{{"role", "partner"}})}, "NNNNN");
+    // Only a login that its own profile makes a partner: the operator's
+    // owner (no role), a founder, a founder who entered through its place
+    // (no profile) work in enterprise mode.
+    const ValueMap bossSide{{"userId", "u-boss"}, {"name", "Seconde"}};
+    row("partner: create linked to the operator's own", Request::create(P, {}, linkTo("op", "")), {byId(E, "op", own)},
+        "NNNNN");
+    row("partner: create linked to a company of a login without a role",
+        Request::create(P, {}, linkTo("side", "u-boss")),
+        {byId(E, "side", bossSide), byId(U, "u-boss", ValueMap{{"entrepriseId", "op"}})}, "NNNNN");
+    row("partner: create linked to a company of a founder", Request::create(P, {}, linkTo("side", "u-boss")),
+        {byId(E, "side", bossSide), byId(U, "u-boss", ValueMap{{"entrepriseId", "op"}, {"role", "founder"}})}, "NNNNN");
+    row("partner: create linked to a company of a login without a profile",
+        Request::create(P, {}, linkTo("side", "u-boss")), {byId(E, "side", bossSide), byId(U, "u-boss", {})}, "NNNNN");
+    row("partner: link an unlinked one to a founder's company",
+        update(P, "p3", ValueMap{{"enterpriseId", "op"}}, linkTo("side", "u-boss")),
+        {byId(E, "side", bossSide), byId(U, "u-boss", ValueMap{{"role", "founder"}})}, "NNNNN");
+    row("partner: link an unlinked one to entP",
+        update(P, "p3", ValueMap{{"enterpriseId", "op"}}, linkTo("entP", "u-p")),
+        {byId(E, "entP", kEntP), partnerProfile}, "YYNNN");
     row("partner: update the amount", update(P, "p1", kP1, {{"amount", 1}}), {}, "YYNNN");
     row("partner: move to the second", update(P, "p1", kP1, {{"enterpriseId", "other"}}), {}, "NNNNN");
     row("partner: relink", update(P, "p1", kP1, {{"partnerEnterpriseId", "entQ"}}), {byId(E, "entQ", ValueMap{})},
         "NNNNN");
+    const ValueMap entQ2{{"userId", "u-q2"}, {"provisionedByUid", "u-op"}, {"provisionedByEnterpriseId", "op"}};
+    row("partner: relink to another provisioned company and its login",
+        update(P, "p1", kP1, {{"partnerEnterpriseId", "entQ2"}, {"partnerUid", "u-q2"}}),
+        {byId(E, "entQ2", entQ2), byId(U, "u-q2", ValueMap{{"role", "partner"}, {"entrepriseId", "entQ2"}})}, "NNNNN");
     row("partner: delete", Request::remove(P, "p1", kP1), {}, "YYNNN");
 
     // Depenses, Rapports

@@ -444,6 +444,36 @@ QString update(Context &c, const QString &collection, const QString &id, const V
     return answer(c.db().update(collection, id, fields));
 }
 
+// The owner's queries of profiles: the partner's address, the operator's
+// founders.
+QString lookUpPartnerAddress(Context &c)
+{
+    return answer(c.db().query(Query("Utilisateurs").where("email", c.email("P"))));
+}
+QString listOperatorFounders(Context &c)
+{
+    return answer(c.db().query(Query("Utilisateurs").where("entrepriseId", kOp).where("role", "founder")));
+}
+
+// A company owned by the table's account who, made through the services'
+// own interfaces (no profile written for it).
+QString seedSideCompany(Context &c, const char *who)
+{
+    const QString id = QStringLiteral("side") + QLatin1String(who);
+    c.backend.seed({StoredDocument{"Entreprises", id, ValueMap{{"userId", c.uid[who]}, {"name", "Seconde"}}}});
+    return id;
+}
+
+// A partner record of the operator that links enterprise and login,
+// written as the signed-in account.
+QString linkAs(Context &c, const QString &enterprise, const QString &login)
+{
+    ValueMap record{{"enterpriseId", kOp}, {"name", "Leurre"}, {"partnerEnterpriseId", enterprise}};
+    if (!login.isEmpty())
+        record.insert("partnerUid", login);
+    return answer(c.db().set("Partenaires", "leurre", record));
+}
+
 const QList<Row> &rows()
 {
     static const QList<Row> list{
@@ -595,18 +625,10 @@ const QList<Row> &rows()
              seedRemovedPlace(c, c.email("N"));
              return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Sosie"));
          }},
-        {"profile: the owner looks up an address", "O", Yes,
-         [](Context &c) { return answer(c.db().query(Query("Utilisateurs").where("email", c.email("P")))); }},
-        {"profile: another owner looks up an address", "X", No,
-         [](Context &c) { return answer(c.db().query(Query("Utilisateurs").where("email", c.email("P")))); }},
-        {"profile: the owner lists its founders' profiles", "O", Yes,
-         [](Context &c) {
-             return answer(c.db().query(Query("Utilisateurs").where("entrepriseId", kOp).where("role", "founder")));
-         }},
-        {"profile: another owner lists the operator's founders' profiles", "X", No,
-         [](Context &c) {
-             return answer(c.db().query(Query("Utilisateurs").where("entrepriseId", kOp).where("role", "founder")));
-         }},
+        {"profile: the owner looks up an address", "O", Yes, lookUpPartnerAddress},
+        {"profile: another owner looks up an address", "X", No, lookUpPartnerAddress},
+        {"profile: the owner lists its founders' profiles", "O", Yes, listOperatorFounders},
+        {"profile: another owner lists the operator's founders' profiles", "X", No, listOperatorFounders},
         // A login's own profile carries its own address only: the naming
         // of an address and the founders' lists read it there.
         {"profile: the partner writes another's address in its own", "P", No,
@@ -631,6 +653,16 @@ const QList<Row> &rows()
          [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["P"])); }},
         {"profile: a founder reads a partner's profile", "F", No,
          [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["P"])); }},
+        // The owner's reads of profiles are its own: its founders list no
+        // other tenant's profile, nor the partner companies' owners'.
+        {"profile: a founder lists all", "F", No,
+         [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
+        {"profile: a founder looks up an address", "F", No, lookUpPartnerAddress},
+        {"profile: a founder lists the owner's founders' profiles", "F", No, listOperatorFounders},
+        {"profile: a founder lists the companies it may link", "F", No,
+         [](Context &c) { return answer(c.firestore->getAvailablePartnerCompanies(kOp, {})); }},
+        {"profile: the owner reads how its founders enter", "O", Yes,
+         [](Context &c) { return answer(c.firestore->founderAccess(kOp)); }},
         // Only the owner names founders; the keys of a claim change only
         // through the claim itself.
         {"profile: a founder names a waiting founder", "F", No,
@@ -706,6 +738,56 @@ const QList<Row> &rows()
              p.partnerEnterpriseId = QStringLiteral("entP");
              p.partnerUid = c.uid["P"];
              return answer(c.firestore->createPartner(p));
+         }},
+        {"partner: a founder links a partner login it provisioned", "F", Yes,
+         [](Context &c) {
+             PartnerAccount made;
+             try {
+                 made = await(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"),
+                                                           std::nullopt, ""));
+             } catch (const std::exception &e) {
+                 return errorText(e);
+             }
+             Partner p = partnerOf(kOp);
+             p.partnerEnterpriseId = made.enterpriseId;
+             p.partnerUid = made.uid;
+             return answer(c.firestore->createPartner(p));
+         }},
+        // A link never names the operator's own enterprise, nor a login in
+        // enterprise mode: the owner (no role), a founder, a founder who
+        // entered through its place (no profile of its own).
+        {"partner: a founder links the owner to the operator's own enterprise", "F", No,
+         [](Context &c) { return linkAs(c, kOp, c.uid["O"]); }},
+        {"partner: a founder links the operator's own enterprise", "F", No,
+         [](Context &c) { return linkAs(c, kOp, QString()); }},
+        {"partner: a founder links the owner through a company of the owner's", "F", No,
+         [](Context &c) { return linkAs(c, seedSideCompany(c, "O"), c.uid["O"]); }},
+        {"partner: the owner links a founder through a company of the founder's", "O", No,
+         [](Context &c) { return linkAs(c, seedSideCompany(c, "F"), c.uid["F"]); }},
+        {"partner: a founder links one who entered through its place", "F", No,
+         [](Context &c) {
+             takenOwnPlace(c);
+             return linkAs(c, seedSideCompany(c, "N"), c.uid["N"]);
+         }},
+        {"partner: a founder links a company to another company's partner login", "F", No,
+         [](Context &c) {
+             const QString side = seedSideCompany(c, "N");
+             c.backend.seed(
+                 {StoredDocument{"Utilisateurs", c.uid["N"],
+                                 ValueMap{{"email", c.email("N")}, {"entrepriseId", side}, {"role", "partner"}}}});
+             return linkAs(c, side, c.uid["P"]);
+         }},
+        {"partner: a founder links an unlinked one to the owner", "F", No,
+         [](Context &c) {
+             const QString side = seedSideCompany(c, "O");
+             return update(c, "Partenaires", "p2", ValueMap{{"partnerEnterpriseId", side}, {"partnerUid", c.uid["O"]}});
+         }},
+        // What the owner's next sign-in opens after a founder's attempt.
+        {"partner: the owner opens the partner space after a founder's decoy", "F", No,
+         [](Context &c) {
+             linkAs(c, kOp, c.uid["O"]);
+             c.backend.signIn(c.email("O"), kPassword);
+             return answer(c.auth->isPartnerAccount());
          }},
         {"partner: a founder changes an amount", "F", Yes,
          [](Context &c) {

@@ -266,7 +266,7 @@ const QList<Operation> &operations()
         {"read reports", kMembers},
         {"read partners", kMembers},
         {"read every message", kMembers},
-        {"read every enterprise", kMembers},
+        {"read every enterprise and profile", kOwner},
         {"read linked enterprises", kMembers},
         {"read applications", kMembers},
         {"read the partner's messages", {"partner"}},
@@ -389,7 +389,7 @@ QString TestEmbeddedAccess::run(const QString &op)
         return outcome(f.getPartners(kOperator));
     if (op == "read every message")
         return outcome(s.messages->getAllMessages());
-    if (op == "read every enterprise")
+    if (op == "read every enterprise and profile")
         return outcome(f.getAvailablePartnerCompanies(QString(), {}));
     if (op == "read linked enterprises")
         return outcome(f.getPartnerLinkedEnterprises());

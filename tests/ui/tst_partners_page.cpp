@@ -305,8 +305,12 @@ void TestPartnersPage::existingEnterpriseLinked()
     World w;
     const QString other = await(w.accounts->createUserApart("owner@kora.test", "pw-kora"));
     w.t.put("Entreprises", "kora", ValueMap{{"userId", other}, {"name", "Kora Shop"}, {"sector", "Commerce"}});
+    // Its owner's profile as a sign-up writes it: a partner of its company.
     w.t.put("Utilisateurs", other,
-            ValueMap{{"email", "owner@kora.test"}, {"displayName", "Kora Owner"}, {"entrepriseId", "kora"}});
+            ValueMap{{"email", "owner@kora.test"},
+                     {"displayName", "Kora Owner"},
+                     {"entrepriseId", "kora"},
+                     {"role", "partner"}});
     Page p(w);
     click(p.page.get(), "addPartnerButton");
     click(waitSheet(p.page.get(), "creationModeDialog"), "modeExisting");

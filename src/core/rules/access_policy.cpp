@@ -327,7 +327,10 @@ bool users(const Identity &who, const Request &r, const Found &found)
                                      Filter{QStringLiteral("entrepriseId"), false, who.enterpriseId},
                                      Filter{QStringLiteral("role"), false, QStringLiteral("founder")}});
         }
-        return r.filters.isEmpty() && who.operatorMember;
+        // The operator's owner lists them all (the partner companies it
+        // may link show their owners' profiles); its founders read no other
+        // tenant's profile.
+        return r.filters.isEmpty() && who.owner && who.operatorMember;
     case Op::Create:
     case Op::Update: {
         if (r.op == Op::Update
@@ -392,7 +395,11 @@ bool users(const Identity &who, const Request &r, const Found &found)
 
 // The links of a partner record to its own enterprise and login are
 // consistent: none, or an existing enterprise provisioned by E (the
-// operator may also link any existing enterprise) with its own login.
+// operator may also link any other than its own) with its own login, which
+// its own profile makes a partner. The operator's owner and its founders
+// work in enterprise mode (a founder who entered through its place has no
+// profile of its own): a link naming one of them would make the gate open
+// the partner space to it.
 bool linksAllowed(const Identity &who, const Request &r, const Found &found)
 {
     const Value enterprise = r.after.value(QStringLiteral("partnerEnterpriseId"));
@@ -409,11 +416,17 @@ bool linksAllowed(const Identity &who, const Request &r, const Found &found)
         return login.isNull();
     if (!enterprise.isText())
         return false;
+    if (enterprise.toText() == who.operatorEnterpriseId)
+        return false;
     const auto linked = foundDoc(found, byId(kEnterprises, enterprise.toText()));
     if (!linked)
         return false;
-    if (!login.isNull() && login != linked->value(QStringLiteral("userId")))
-        return false;
+    if (!login.isNull()) {
+        const auto profile = login.isText() ? foundDoc(found, byId(kUsers, login.toText())) : std::nullopt;
+        if (login != linked->value(QStringLiteral("userId")) || !profile
+            || text(*profile, QStringLiteral("role")) != QLatin1String("partner"))
+            return false;
+    }
     return who.operatorMember || text(*linked, QStringLiteral("provisionedByEnterpriseId")) == who.enterpriseId;
 }
 
@@ -705,6 +718,9 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
         const QString enterprise = text(r.after, QStringLiteral("partnerEnterpriseId"));
         if (!enterprise.isEmpty())
             out.append(byId(kEnterprises, enterprise));
+        const QString login = text(r.after, QStringLiteral("partnerUid"));
+        if (!login.isEmpty())
+            out.append(byId(kUsers, login));
     } else if (r.collection == kMessages) {
         if (r.op == Op::Query) {
             for (const Filter &f : r.filters) {

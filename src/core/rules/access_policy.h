@@ -47,6 +47,8 @@ struct Identity {
     // When the account's session began, in seconds since the epoch (0:
     // unknown, older than any claim).
     qint64 signedInAt = 0;
+    // The installation's operator enterprise (empty on a first run).
+    QString operatorEnterpriseId;
 
     bool signedIn() const { return !uid.isEmpty(); }
     bool member() const { return signedIn() && !enterpriseId.isEmpty() && !partnerMode; }

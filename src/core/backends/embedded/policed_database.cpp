@@ -153,6 +153,7 @@ acl::Identity PolicedDatabase::withOperator(acl::Identity who) const
 {
     const QString operatorId = m_operatorEnterpriseId ? m_operatorEnterpriseId().trimmed() : QString();
     who.firstRun = operatorId.isEmpty();
+    who.operatorEnterpriseId = operatorId;
     who.operatorMember =
         !who.partnerMode && !who.enterpriseId.isEmpty() && !operatorId.isEmpty() && who.enterpriseId == operatorId;
     return who;
