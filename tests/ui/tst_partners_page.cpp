@@ -181,6 +181,7 @@ private Q_SLOTS:
     void newPartnerWithLogin();
     void formStepsAreTabStops_data();
     void formStepsAreTabStops();
+    void paymentTabStops();
     void retryAfterAFailedPartnerWrite();
     void existingEnterpriseLinked();
     void paymentAmounts_data();
@@ -275,6 +276,32 @@ void TestPartnersPage::formStepsAreTabStops()
         QCOMPARE(stopName(QApplication::focusWidget()), after);
     }
     form->reject();
+}
+
+// Tab reaches every field of a payment, its day among them, then its
+// buttons; the day's picker closed by Escape gives the focus back to it.
+void TestPartnersPage::paymentTabStops()
+{
+    World w;
+    w.addPartner("Kora");
+    Page p(w);
+    QVERIFY(p.row("Kora"));
+    click(p.row("Kora"), "rowPayer");
+    QPointer<DialogSheet> dialog = waitSheet(p.page.get(), "paymentDialog");
+    QVERIFY(dialog);
+    QCOMPARE(tabWalk(child<QLineEdit>(dialog, "paymentAmount")),
+             (QStringList{"Montant", "Motif / description", "Fondateur bénéficiaire", "10/03/2025\nDate du paiement",
+                          "Annuler", "Enregistrer"}));
+    auto *date = child<QPushButton>(dialog, "paymentDate");
+    date->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(date, Qt::Key_Space);
+    DialogSheet *picker = waitSheet(p.page.get(), "datePicker");
+    QVERIFY(picker);
+    QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), date);
+    dialog->reject();
 }
 
 void TestPartnersPage::newPartnerWithLogin()
