@@ -636,6 +636,9 @@ private Q_SLOTS:
                                      "spenderAmount", "removeSpender", "Joindre", "chipOpenIcon", "chipEdit",
                                      "chipDelete", "Annuler", "Enregistrer"}));
         QVERIFY(pressIn(form, "Annuler"));
+        // The receipt of the form closed unsaved is removed before the
+        // store goes.
+        QVERIFY(settle([&] { return w.storedFiles() == 0; }));
     }
 
     void dateFieldTakesTheFocusBack_data()
