@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -91,6 +92,34 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     co_await shots::waitForSheet(g_window, sheetName);
     co_await pause(500);
     shoot(QStringLiteral("03-expense-form"));
+
+    // The keyboard through the form: the description, then Tab to the
+    // amount and to the day, whose picker Return opens; Return picks the
+    // day and the focus is back on it.
+    const auto key = [](int code) {
+        if (QWidget *at = QApplication::focusWidget()) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+            QApplication::sendEvent(at, &press);
+            QApplication::sendEvent(at, &release);
+        }
+    };
+    if (DialogSheet *form = g_window->findChild<DialogSheet *>(sheetName)) {
+        if (auto *description = form->findChild<QWidget *>(QStringLiteral("formDescription")))
+            description->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        co_await pause(300);
+        shoot(QStringLiteral("04-expense-form-date-by-tab"));
+        key(Qt::Key_Return);
+        const QString pickerName = QStringLiteral("datePicker");
+        co_await shots::waitForSheet(g_window, pickerName);
+        co_await pause(400);
+        shoot(QStringLiteral("05-expense-date-picker"));
+        key(Qt::Key_Return);
+        co_await pause(400);
+        shoot(QStringLiteral("06-expense-form-date-focused-again"));
+    }
     qApp->quit();
 }
 

@@ -80,6 +80,25 @@ QCoro::Task<void> tour(AppServices &services, UiContext &ctx)
     co_await pause(1500);
     shoot(QStringLiteral("01-sign-in"));
 
+    // The longest notice of the sign-in page, a founder's whose address is
+    // not yet proved, at the default size and at the smallest screen's.
+    {
+        const QString outbox = QDir(services.backends().settings.dataDirectory()).filePath(QStringLiteral("outbox"));
+        const QString notice =
+            LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::Sent, outbox);
+        Q_EMIT screen<LoginPage>()->model()->errorNotice(notice);
+        co_await pause(500);
+        shoot(QStringLiteral("01-sign-in-founder-notice"));
+        co_await resizeWindow(1024, 600);
+        Q_EMIT screen<LoginPage>()->model()->errorNotice(notice);
+        co_await pause(500);
+        shoot(QStringLiteral("01-sign-in-founder-notice-1024"));
+        co_await resizeWindow(1280, 800);
+        for (QWidget *shown : g_window->findChildren<QWidget *>(QStringLiteral("loginNotice")))
+            shown->deleteLater();
+        co_await pause(300);
+    }
+
     // A fresh installation: the sign-up form says it makes the operator's
     // enterprise.
     LoginPageModel *login = screen<LoginPage>()->model();

@@ -212,19 +212,31 @@ int main(int argc, char **argv)
     // the window's smallest width, 1024.
     shootPage(page, QStringLiteral("02-published-local-1000-in-1280"), 1000);
     shootPage(page, QStringLiteral("02-published-local-744-in-1024"), 744);
-    // The cut address's menu (a window of its own: the screen's pixels).
+    // The cut address's menu, and the domain card's address's, brought
+    // into view (a menu is a window of its own: the screen's pixels).
     page.resize(744, 800);
     QTest::qWait(400);
-    if (QWidget *address = page.findChild<QWidget *>(QStringLiteral("addressText"))) {
+    const auto shootMenu = [&page](const QString &name, const QString &shot) {
+        QWidget *address = page.findChild<QWidget *>(name);
+        if (!address)
+            return;
+        for (QWidget *up = address->parentWidget(); up; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                scroll->ensureWidgetVisible(address, 0, 160);
+                break;
+            }
+        QTest::qWait(300);
         const QPoint at = address->rect().center();
-        QTimer::singleShot(900, [] {
-            save(QApplication::primaryScreen()->grabWindow(0), QStringLiteral("02-published-local-744-copier"));
+        QTimer::singleShot(900, [shot] {
+            save(QApplication::primaryScreen()->grabWindow(0), shot);
             if (QWidget *menu = QApplication::activePopupWidget())
                 menu->close();
         });
         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, address->mapToGlobal(at));
         QApplication::sendEvent(address, &menu);
-    }
+    };
+    shootMenu(QStringLiteral("addressText"), QStringLiteral("02-published-local-744-copier"));
+    shootMenu(QStringLiteral("domainAddress"), QStringLiteral("02-published-local-744-domain-copier"));
 
     page.resize(1280, 800);
     QTest::qWait(300);

@@ -8,6 +8,7 @@
 #include "support/event_drain.h"
 #include "support/page_fixture.h"
 #include "support/policed_world.h"
+#include "support/tab_walk.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -87,6 +88,12 @@ struct Shown {
         QTRY_VERIFY_WITH_TIMEOUT(!page->model().loading(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(page->model().counts().applications, applications, 5000);
     }
+    // The dialog of a new application, open.
+    DialogSheet *openCreate()
+    {
+        click(page, "addApplication");
+        return waitSheet(page, "createApplicationDialog");
+    }
     QStringList texts(const QString &name) const
     {
         QStringList out;
@@ -114,6 +121,7 @@ private Q_SLOTS:
     void blockToggleAndDeletion();
     void pageShowsTheEnterprises();
     void createDialogFlow();
+    void listsMadeAnewKeepTabsOrder();
     void editDialogAndPicker();
     void storedTextsInTooltipsArePlain();
     void longTextsKeepThePage();
@@ -427,12 +435,46 @@ void TestApplicationsPage::pageShowsTheEnterprises()
     QTRY_VERIFY(bodyGone());
 }
 
+// The lists a search makes anew (the enterprises of a new application, the
+// icons of the picker) come in Tab's order where they show, right after
+// their search field, never after the dialog's buttons; the enterprises'
+// frame is no stop of its own.
+void TestApplicationsPage::listsMadeAnewKeepTabsOrder()
+{
+    Served w;
+    Shown shown(w, 9);
+    DialogSheet *sheet = shown.openCreate();
+    QVERIFY(sheet);
+    auto *search = sheet->findChild<QLineEdit *>("enterpriseSearch");
+    search->setText("santé");
+    QTRY_VERIFY(sheet->findChildren<QPushButton *>("enterpriseChoice").size() == 1
+                && sheet->findChild<QPushButton *>("enterpriseChoice")->isVisible());
+    QStringList stops = tabWalk(search);
+    QVERIFY2(stops.size() > 4, qPrintable(stops.join(u',')));
+    QCOMPARE(stops.mid(0, 3), (QStringList{"Rechercher une entreprise", "enterpriseChoice", "Nom de l'application"}));
+    QVERIFY2(!stops.contains("enterpriseChoices"), qPrintable(stops.join(u',')));
+    sheet->reject();
+
+    sheet = shown.openCreate();
+    QVERIFY(sheet);
+    click(sheet, "iconTile");
+    DialogSheet *picker = waitSheet(shown.page, "iconPicker");
+    QVERIFY(picker);
+    auto *iconSearch = picker->findChild<QLineEdit *>("iconSearch");
+    iconSearch->setText("business");
+    QTRY_VERIFY(picker->findChildren<QToolButton *>("iconCell").size() == 1
+                && picker->findChild<QToolButton *>("iconCell")->isVisible());
+    stops = tabWalk(iconSearch);
+    QCOMPARE(stops, (QStringList{"Rechercher une icône", "iconCell", "Annuler", "Valider"}));
+    picker->reject();
+    sheet->reject();
+}
+
 void TestApplicationsPage::createDialogFlow()
 {
     Served w;
     Shown shown(w, 9);
-    click(shown.page, "addApplication");
-    DialogSheet *sheet = waitSheet(shown.page, "createApplicationDialog");
+    DialogSheet *sheet = shown.openCreate();
     QVERIFY(sheet);
     // Offered in the page's order, the first loaded enterprise selected.
     QList<QPushButton *> choices = sheet->findChildren<QPushButton *>("enterpriseChoice");

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include "documents/pdf_export_service.h"
 #include "support/event_drain.h"
+#include "support/tab_walk.h"
 #include <QApplication>
 #include <QCoroTask>
 #include <QFile>
@@ -339,6 +340,45 @@ private Q_SLOTS:
         drainEvents();
         QVERIFY(s->isVisible());
         QCOMPARE(w.stored("a").payments.size(), 0);
+        s->reject();
+    }
+
+    void formsAreTabStops_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("employee form") << "employeeForm"
+                                       << "formName"
+                                       << QStringList{"Nom complet",
+                                                      "Position",
+                                                      "Contact",
+                                                      "Salaire mensuel (optionnel)",
+                                                      "Date de début de l'emploi",
+                                                      "Ajouter une photo de profil",
+                                                      "Annuler",
+                                                      "Ajouter"};
+        QTest::newRow("payment") << "paymentDialog"
+                                 << "paymentAmount"
+                                 << QStringList{"Montant", "Notes (optionnel)", "Annuler", "Enregistrer"};
+    }
+    // Tab reaches every field of the employee's form (its day among them)
+    // and of a payment, in order, then their buttons.
+    void formsAreTabStops()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, first);
+        QFETCH(QStringList, stops);
+        World w;
+        storeOwnedEnterprise(w.t, {staff("a", "Awa")});
+        Page p(w);
+        if (sheet == "employeeForm")
+            click(p.page.get(), "addEmployeeButton");
+        else
+            p.page->addPayment(p.page->model().employees().value(0));
+        QPointer<DialogSheet> s = waitSheet(p.page.get(), sheet);
+        QVERIFY(s);
+        QCOMPARE(tabWalk(child<QWidget>(s, first)), stops);
         s->reject();
     }
 

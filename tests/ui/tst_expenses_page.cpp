@@ -18,8 +18,10 @@
 #include "support/pdf_tools.h"
 #include "support/record_fixtures.h"
 #include "support/event_drain.h"
+#include "support/tab_walk.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDirIterator>
@@ -609,6 +611,81 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
         QVERIFY(child<QPushButton>(form, "formSave")->isEnabled());
         QCOMPARE(child<QLineEdit>(form, "formAmount")->text(), QStringLiteral("25000"));
+        QVERIFY(pressIn(form, "Annuler"));
+    }
+
+    // Tab reaches every field of the form in the order it shows, the day
+    // among them, a spender's row and a receipt's chip where they show (not
+    // after the form's buttons, though they are made after them), then the
+    // buttons, and comes back to the description.
+    void formFieldsAreTabStops()
+    {
+        World w;
+        Page p(w);
+        click(p.page.get(), "addExpenseButton");
+        DialogSheet *form = waitSheet(p.page.get(), "expenseForm");
+        QVERIFY(form);
+        click(form, "addSpender");
+        p.chosen = w.file("facture.pdf");
+        click(form, "attachDocument");
+        QTRY_VERIFY(form->findChild<QComboBox *>("spenderFounder")
+                    && form->findChild<QComboBox *>("spenderFounder")->isVisible()
+                    && form->findChild<QWidget *>("chipEdit") && form->findChild<QWidget *>("chipEdit")->isVisible());
+        const QStringList stops = tabWalk(child<QPlainTextEdit>(form, "formDescription"));
+        QCOMPARE(stops, (QStringList{"formDescription", "formAmount", "Date de la dépense", "Ajouter", "spenderFounder",
+                                     "spenderAmount", "removeSpender", "Joindre", "chipOpenIcon", "chipEdit",
+                                     "chipDelete", "Annuler", "Enregistrer"}));
+        QVERIFY(pressIn(form, "Annuler"));
+        // The receipt of the form closed unsaved is removed before the
+        // store goes.
+        QVERIFY(settle([&] { return w.storedFiles() == 0; }));
+    }
+
+    void dateFieldTakesTheFocusBack_data()
+    {
+        QTest::addColumn<int>("opening"); // the key that opens the picker
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<QDate>("day"); // the form's day after it closed
+        const QDate today(2024, 2, 15);
+        QTest::newRow("Return, picked by Return") << int(Qt::Key_Return) << "Return" << QDate(2024, 2, 3);
+        QTest::newRow("Space, picked by a click on OK") << int(Qt::Key_Space) << "OK" << QDate(2024, 2, 3);
+        QTest::newRow("Return, Escape") << int(Qt::Key_Return) << "Escape" << today;
+        QTest::newRow("Enter, a click on Annuler") << int(Qt::Key_Enter) << "Annuler" << today;
+    }
+
+    // The day is a Tab stop that opens the picker from the keyboard, as a
+    // button would; once the picker has closed, however it closed, the focus
+    // is back on the day, and Tab goes on from there.
+    void dateFieldTakesTheFocusBack()
+    {
+        QFETCH(int, opening);
+        QFETCH(QString, closing);
+        QFETCH(QDate, day);
+        World w;
+        Page p(w);
+        click(p.page.get(), "addExpenseButton");
+        DialogSheet *form = waitSheet(p.page.get(), "expenseForm");
+        QVERIFY(form);
+        auto *date = child<QLabel>(form, "formDate");
+        QCOMPARE(tabWalk(child<QLineEdit>(form, "formAmount"), 1), (QStringList{"formAmount", "Date de la dépense"}));
+        QCOMPARE(QApplication::focusWidget(), date);
+        QTest::keyClick(date, Qt::Key(opening));
+        DialogSheet *picker = waitSheet(p.page.get(), "datePicker");
+        QVERIFY(picker);
+        auto *calendar = picker->findChild<QCalendarWidget *>();
+        calendar->setSelectedDate(QDate(2024, 2, 3));
+        // The picker has the focus: it is gone from the form.
+        QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+        if (closing == "Return" || closing == "Escape") {
+            QTest::keyClick(QApplication::focusWidget(), closing == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+        } else {
+            QVERIFY(pressIn(picker, closing));
+        }
+        QTRY_VERIFY(!picker->isVisible());
+        QTRY_COMPARE(date->text(), day.toString(QStringLiteral("dd/MM/yyyy")));
+        QTRY_COMPARE(QApplication::focusWidget(), date);
+        QTest::keyClick(date, Qt::Key_Tab);
+        QCOMPARE(stopName(QApplication::focusWidget()), QStringLiteral("Ajouter"));
         QVERIFY(pressIn(form, "Annuler"));
     }
 

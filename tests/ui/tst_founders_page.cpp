@@ -25,6 +25,7 @@
 #include "support/record_fixtures.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
+#include "support/tab_walk.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -856,6 +857,43 @@ private Q_SLOTS:
         for (const DocumentSnapshot &d : await(w.t.database->query(Query("Utilisateurs"))))
             if (d.data.value("email") == Value("bakary@taldrin.test"))
                 QVERIFY(!d.data.contains("entrepriseId"));
+    }
+
+    void formsAreTabStops_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("a founder")
+            << "memberDialog"
+            << "memberName"
+            << QStringList{"Nom complet", "Position", "Contact", "Email (optionnel)", "Pourcentage de parts (%)",
+                           "Annuler",     "Ajouter"};
+        QTest::newRow("a payout") << "payoutDialog"
+                                  << "payoutAmount"
+                                  << QStringList{"Montant (F CFA)", "Notes (facultatif)",
+                                                 "  Date du paiement   07/03/2025", "Annuler", "Enregistrer"};
+    }
+    // Tab reaches every field of a founder's form and of a payout (its day
+    // among them), in order, then their buttons.
+    void formsAreTabStops()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, first);
+        QFETCH(QStringList, stops);
+        World w;
+        w.store(workedFounders(), {workedPartner()});
+        Page page(w);
+        if (sheet == "memberDialog") {
+            click(page.page.get(), "addFounderButton");
+        } else {
+            page.open("c");
+            click(page.card("a"), "payButton");
+        }
+        DialogSheet *s = waitSheet(page.page.get(), sheet);
+        QVERIFY(s);
+        QCOMPARE(tabWalk(child<QWidget>(s, first)), stops);
+        s->reject();
     }
 
     void payout()

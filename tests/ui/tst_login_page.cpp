@@ -177,6 +177,8 @@ private Q_SLOTS:
     void resetNotices();
     void messageSignsOutAfterFirstFrame_data();
     void messageSignsOutAfterFirstFrame();
+    void noticeShowsWhole_data();
+    void noticeShowsWhole();
     void refusalKeepsTheTypedSignIn_data();
     void refusalKeepsTheTypedSignIn();
     void formLaidOutBeforeFirstFrame();
@@ -717,6 +719,50 @@ void TestLoginPage::messageSignsOutAfterFirstFrame()
         QVERIFY(f.auth->isSignedIn());
         QVERIFY(noticeTexts(&page).isEmpty());
     }
+}
+
+void TestLoginPage::noticeShowsWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1280 × 800") << QSize(1280, 800);
+    QTest::newRow("1024 × 600") << QSize(1024, 600);
+}
+
+// The longest notice the sign-in page shows, the one for a founder whose
+// address is not yet proved on an installation without mail: every line of
+// it inside what shows of its label (the label whole in its notice, the
+// notice in the window), and nothing cut with "…".
+void TestLoginPage::noticeShowsWhole()
+{
+    QFETCH(QSize, window);
+    Fixture f;
+    f.addAccount(kKnown, true);
+    await(f.auth->signInWithEmailAndPassword(kKnown, kPassword));
+    const QString message =
+        LoginPageModel::founderVerificationMessage(AuthService::FounderVerification::Sent, f.accounts->outboxDir());
+    LoginPage page(f.ctx, message);
+    page.resize(window);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_COMPARE(noticeTexts(&page), QStringList{message});
+    auto *notice = page.findChild<QWidget *>(QStringLiteral("loginNotice"));
+    QLabel *label = nullptr;
+    for (QLabel *l : notice->findChildren<QLabel *>())
+        if (l->text() == message)
+            label = l;
+    QVERIFY(label);
+    QVERIFY(!label->text().contains(QChar(0x2026)));
+    QVERIFY2(page.rect().contains(notice->geometry()), qPrintable(QStringLiteral("%1 × %2 at %3, %4")
+                                                                      .arg(notice->width())
+                                                                      .arg(notice->height())
+                                                                      .arg(notice->x())
+                                                                      .arg(notice->y())));
+    QVERIFY(notice->rect().contains(label->geometry()));
+    const QRect area = label->contentsRect();
+    const QRect lines = label->fontMetrics().boundingRect(area, Qt::TextWordWrap | int(label->alignment()), message);
+    QVERIFY2(lines.height() <= area.height(),
+             qPrintable(QStringLiteral("%1 px of lines in %2 px").arg(lines.height()).arg(area.height())));
+    QVERIFY(lines.top() >= area.top() && lines.bottom() <= area.bottom());
 }
 
 // The form is made with the page and laid out once, at its final size,

@@ -6,6 +6,7 @@
 #include "support/event_drain.h"
 #include "support/page_fixture.h"
 #include "support/policed_world.h"
+#include "support/tab_walk.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void loadFailures();
     void newestLoadWins();
     void boardPage();
+    void messageFormTabStops();
     void partnerAndRefusedPages();
     void longWordsAndTheCardMenu();
     void quietCancelOnDeletion();
@@ -326,6 +328,22 @@ void TestNotificationsPage::boardPage()
     QCOMPARE(card->findChild<QLabel *>("recipientLine")->text(),
              QStringLiteral("Destinataires: Propriétaire de l'entreprise"));
     QVERIFY(card->findChild<QToolButton *>("messageMenu"));
+}
+
+// Tab reaches every field of a message and every recipient, in order,
+// then the buttons.
+void TestNotificationsPage::messageFormTabStops()
+{
+    Board w;
+    Shown shown(w);
+    click(shown.page, "newMessage");
+    DialogSheet *sheet = waitSheet(shown.page, "messageDialog");
+    QVERIFY(sheet);
+    QCOMPARE(tabWalk(sheet->findChild<QLineEdit *>("messageTitleField")),
+             (QStringList{"Titre", "Description", "URL de l'image (optionnel)",
+                          "Envoyer au propriétaire de l'entreprise", "Envoyer à tous les membres", "partnerChoice",
+                          "partnerChoice", "Annuler", "Envoyer"}));
+    sheet->reject();
 }
 
 void TestNotificationsPage::partnerAndRefusedPages()

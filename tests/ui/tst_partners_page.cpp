@@ -26,6 +26,7 @@
 #include "support/page_fixture.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
+#include "support/tab_walk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -116,6 +117,16 @@ struct Page {
         page->show();
         settle([this] { return page->model().state() != PartnersModel::State::Loading; });
     }
+    // The form of a new partner with a login of its own, open.
+    DialogSheet *newPartnerForm()
+    {
+        click(page.get(), "addPartnerButton");
+        DialogSheet *mode = waitSheet(page.get(), "creationModeDialog");
+        if (!mode)
+            return nullptr;
+        click(mode, "modeNew");
+        return waitSheet(page.get(), "partnerForm");
+    }
     // The row of the partner named name, built and in view.
     ExpandableRow *row(const QString &name)
     {
@@ -168,6 +179,9 @@ private Q_SLOTS:
     void planTilesShowTheirTotalsWhole_data();
     void planTilesShowTheirTotalsWhole();
     void newPartnerWithLogin();
+    void formStepsAreTabStops_data();
+    void formStepsAreTabStops();
+    void paymentTabStops();
     void retryAfterAFailedPartnerWrite();
     void existingEnterpriseLinked();
     void paymentAmounts_data();
@@ -189,16 +203,113 @@ private Q_SLOTS:
     void loadKeepsOneShareOfThePartners();
 };
 
+void TestPartnersPage::formStepsAreTabStops_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QStringList>("stops");
+    QTest::addColumn<QString>("date"); // the step's date field, or none
+    QTest::newRow("Identité") << 0
+                              << QStringList{"Nom du partenaire",
+                                             "Email de connexion",
+                                             "Contact",
+                                             "Entreprise",
+                                             "URL du logo (facultatif)",
+                                             "Choisir",
+                                             "Date de création de l’entreprise",
+                                             "Continuer"}
+                              << "formCompanyDate";
+    QTest::newRow("Projet") << 1
+                            << QStringList{"Description complète du projet",
+                                           "Rôle dans l’entreprise",
+                                           "Secteur d’activité",
+                                           "Date limite de finalisation",
+                                           "Retour",
+                                           "Continuer"}
+                            << "formTargetDate";
+    QTest::newRow("Responsables") << 2
+                                  << QStringList{"formManager",
+                                                 "Apporteur fondateur",
+                                                 "Nom de l’apporteur",
+                                                 "Contact de l’apporteur",
+                                                 "Description de l’apporteur",
+                                                 "Retour",
+                                                 "Continuer"}
+                                  << "";
+    QTest::newRow("Abonnement") << 3 << QStringList{"formPlan", "Montant en FCFA", "Retour", "Enregistrer"} << "";
+}
+
+// Each step of the form: Tab reaches every field it shows, in order, and
+// its buttons. A date field opens its picker on Return; the picker closed
+// by Return gives the focus back to that field, and Tab goes on from it.
+void TestPartnersPage::formStepsAreTabStops()
+{
+    QFETCH(int, step);
+    QFETCH(QStringList, stops);
+    QFETCH(QString, date);
+    World w;
+    Page p(w);
+    QPointer<DialogSheet> form = p.newPartnerForm();
+    QVERIFY(form);
+    for (int i = 0; i < step; ++i)
+        click(form, "formNext");
+    QWidget *first = nullptr;
+    for (QWidget *wgt : form->findChildren<QWidget *>())
+        if (wgt->isVisible() && (wgt->focusPolicy() & Qt::TabFocus) && stopName(wgt) == stops.first())
+            first = wgt;
+    QVERIFY(first);
+    QCOMPARE(tabWalk(first), stops);
+    if (!date.isEmpty()) {
+        auto *field = child<QPushButton>(form, date);
+        const QString before = field->text();
+        const QString after = stops.at(stops.indexOf(stopName(field)) + 1);
+        field->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Return);
+        DialogSheet *picker = waitSheet(p.page.get(), "datePicker");
+        QVERIFY(picker);
+        QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!picker->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QVERIFY(field->text() != before);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(stopName(QApplication::focusWidget()), after);
+    }
+    form->reject();
+}
+
+// Tab reaches every field of a payment, its day among them, then its
+// buttons; the day's picker closed by Escape gives the focus back to it.
+void TestPartnersPage::paymentTabStops()
+{
+    World w;
+    w.addPartner("Kora");
+    Page p(w);
+    QVERIFY(p.row("Kora"));
+    click(p.row("Kora"), "rowPayer");
+    QPointer<DialogSheet> dialog = waitSheet(p.page.get(), "paymentDialog");
+    QVERIFY(dialog);
+    QCOMPARE(tabWalk(child<QLineEdit>(dialog, "paymentAmount")),
+             (QStringList{"Montant", "Motif / description", "Fondateur bénéficiaire", "10/03/2025\nDate du paiement",
+                          "Annuler", "Enregistrer"}));
+    auto *date = child<QPushButton>(dialog, "paymentDate");
+    date->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(date, Qt::Key_Space);
+    DialogSheet *picker = waitSheet(p.page.get(), "datePicker");
+    QVERIFY(picker);
+    QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), date);
+    dialog->reject();
+}
+
 void TestPartnersPage::newPartnerWithLogin()
 {
     World w;
     Page p(w);
     QVERIFY(p.page->findChild<QWidget *>("partnersEmpty"));
-    click(p.page.get(), "addPartnerButton");
-    DialogSheet *mode = waitSheet(p.page.get(), "creationModeDialog");
-    QVERIFY(mode);
-    click(mode, "modeNew");
-    QPointer<DialogSheet> form = waitSheet(p.page.get(), "partnerForm");
+    QPointer<DialogSheet> form = p.newPartnerForm();
     QVERIFY(form);
     // Empty steps can be passed; saving then does nothing.
     for (int i = 0; i < 3; ++i)

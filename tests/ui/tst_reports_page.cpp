@@ -16,6 +16,7 @@
 #include "support/shown_text.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
+#include "support/tab_walk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -152,6 +153,7 @@ private Q_SLOTS:
     void failedStoreKeepsInputs();
     void picker();
     void dateFieldTakesThePickedDay();
+    void createDialogByKeyboard();
     void exportWritesTheReport();
     void exportFailureShowsDialog();
     void exportAfterPageClosedShowsNothing();
@@ -439,15 +441,27 @@ void ReportsPageTest::picker()
     QCOMPARE(picker.result(), int(DialogSheet::kDismissed));
 }
 
+namespace {
+// The create dialog over a window of its own, shown.
+struct ShownCreateDialog {
+    QWidget anchor;
+    CreateReportDialog dialog;
+    explicit ShownCreateDialog(World &w)
+        : dialog(
+            &anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; },
+            w.t.clock, [](const Report &) {})
+    {
+        anchor.show();
+        dialog.show();
+    }
+};
+} // namespace
+
 void ReportsPageTest::dateFieldTakesThePickedDay()
 {
     World w;
-    QWidget anchor;
-    anchor.show();
-    CreateReportDialog dialog(
-        &anchor, *w.ctx.firestore, kOperator, [](const DateTime &, const DateTime &) { return ValueMap{}; }, w.t.clock,
-        [](const Report &) {});
-    dialog.show();
+    ShownCreateDialog shown(w);
+    CreateReportDialog &dialog = shown.dialog;
     QCOMPARE(dialog.endField()->shownText(), QStringLiteral("Sélectionner"));
     dialog.endField()->click();
     QTRY_VERIFY(topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker")));
@@ -463,6 +477,28 @@ void ReportsPageTest::dateFieldTakesThePickedDay()
     topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker"))->reject();
     drainEvents();
     QCOMPARE(dialog.endField()->shownText(), QStringLiteral("5/3/2025"));
+}
+
+// Tab reaches the name, both days and the buttons; a day's picker opened
+// from the keyboard, closed by Escape, gives the focus back to its day.
+void ReportsPageTest::createDialogByKeyboard()
+{
+    World w;
+    ShownCreateDialog shown(w);
+    CreateReportDialog &dialog = shown.dialog;
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(tabWalk(dialog.nameField()),
+             (QStringList{"reportName", "dateField", "dateField", "Annuler", "Créer le rapport", "dialogClose"}));
+    QTest::keyClick(dialog.nameField(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.endField());
+    QTest::keyClick(dialog.endField(), Qt::Key_Space);
+    QTRY_VERIFY(topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker")));
+    auto *picker = topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker"));
+    QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), dialog.endField());
 }
 
 void ReportsPageTest::exportWritesTheReport()

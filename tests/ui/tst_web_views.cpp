@@ -356,6 +356,18 @@ private Q_SLOTS:
         choose(QStringLiteral("Couper"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Relance client"));
         QTRY_COMPARE(run(view, QStringLiteral("document.getElementById('note').value")).toString(), QString());
+        // "Coller" shows while the clipboard holds a text, and pastes it;
+        // with the clipboard empty it does not show.
+        const QStringList withText = menuOn(QStringLiteral("note"));
+        QVERIFY2(withText.contains("Coller"), qPrintable(withText.join(u',')));
+        choose(QStringLiteral("Coller"));
+        QTRY_COMPARE(run(view, QStringLiteral("document.getElementById('note').value")).toString(),
+                     QStringLiteral("Relance client"));
+        QGuiApplication::clipboard()->clear();
+        const QStringList withNothing = menuOn(QStringLiteral("note"));
+        QVERIFY2(!withNothing.contains("Coller") && withNothing.contains("Tout sélectionner"),
+                 qPrintable(withNothing.join(u',')));
+        menu->close();
         for (const QString &entry : std::as_const(seen))
             QVERIFY2(french.contains(entry), qPrintable(entry));
     }

@@ -756,17 +756,22 @@ void WebsiteScreenTest::everyAddressShownOpensOnTheLocalWorker()
 void WebsiteScreenTest::publicAddressShowsWholeOrCut_data()
 {
     // The page's width in the window's frame, whose sidebar takes 280.
+    QTest::addColumn<QString>("name"); // the address's label
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("window of 1024, the smallest") << 1024 - 280 << true;
-    QTest::newRow("window of 1600") << 1600 - 280 << false;
+    QTest::newRow("public address, window of 1024, the smallest") << "addressText" << 1024 - 280 << true;
+    QTest::newRow("public address, window of 1600") << "addressText" << 1600 - 280 << false;
+    QTest::newRow("domain card, window of 1024, the smallest") << "domainAddress" << 1024 - 280 << false;
+    QTest::newRow("domain card, window of 1600") << "domainAddress" << 1600 - 280 << false;
 }
 
-// "DOMAINE PUBLIC" shows the whole address, or, where its box is too
-// narrow, the address cut in its middle with "…": its scheme, its port and
-// its end still show, and its tooltip and its copy are the whole address.
+// "DOMAINE PUBLIC" and the domain card's address show the whole address,
+// on one line, or, where its box is too narrow, the address cut in its
+// middle with "…": its scheme, its port and its end still show, and its
+// tooltip and its copy are the whole address.
 void WebsiteScreenTest::publicAddressShowsWholeOrCut()
 {
+    QFETCH(QString, name);
     QFETCH(int, width);
     QFETCH(bool, cut);
     LocalWorkerFixture f;
@@ -775,7 +780,7 @@ void WebsiteScreenTest::publicAddressShowsWholeOrCut()
     Page p = runPage(f.backends());
     p.open(id, QStringLiteral("Restaurant le Baobab"), width);
     const QString served = QStringLiteral("http://brivane-restaurant-le-baobab.localhost:%1/").arg(f.worker().port());
-    auto *label = p.find<QLabel>(QStringLiteral("addressText"));
+    auto *label = p.find<QLabel>(name);
     // What shows holds in the label: never a text running past its end.
     const QString shown = label->text();
     QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));

@@ -3,6 +3,7 @@
 #include "kit/dialog_sheet.h"
 #include "kit/elided_label.h"
 #include "kit/section_chrome.h"
+#include "kit/tab_order.h"
 #include "kit/theme.h"
 
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -161,6 +163,8 @@ void addButtons(QPointer<QWidget> page, DialogSheet *sheet, const Write &write, 
 class IconGrid : public QWidget {
 public:
     std::function<void(const QString &)> onPick;
+    // What Tab reaches just before the cells (the search field).
+    QPointer<QWidget> tabBefore;
 
     void setNames(const QStringList &names, const QString &current)
     {
@@ -194,6 +198,7 @@ private:
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(kGap);
         grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QList<QWidget *> cells;
         for (int i = 0; i < m_names.size(); ++i) {
             const QString name = m_names[i];
             const bool on = name == m_current;
@@ -215,7 +220,12 @@ private:
                     onPick(name);
             });
             grid->addWidget(cell, i / m_columns, i % m_columns);
+            cells << cell;
         }
+        // Made anew at each search and width, the cells would come after
+        // the sheet's buttons.
+        if (tabBefore)
+            tabAfter(tabBefore, cells);
     }
 
     // The glyph and, under it, the display name centred on at most two
@@ -274,6 +284,7 @@ QCoro::Task<std::optional<QString>> pickIcon(QPointer<QWidget> parent, QString c
     search->setObjectName(QStringLiteral("iconSearch"));
     auto *grid = new IconGrid;
     grid->setObjectName(QStringLiteral("iconGrid"));
+    grid->tabBefore = search;
     sheet->body()->addWidget(grid);
     // Room left over goes below the grid, not into the search field.
     sheet->body()->addStretch(1);
@@ -327,6 +338,9 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
         sheet->body()->addWidget(fieldLabel(QStringLiteral("Entreprise")));
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("enterpriseChoices"));
+        // Tab goes to its entries, not to the list's frame, where nothing
+        // shows the focus and typing goes nowhere.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(180);
         scroll->setStyleSheet(
@@ -394,6 +408,9 @@ QCoro::Task<void> create(QPointer<QWidget> page, ApplicationConfigAdminModel *mo
             }
             col->addStretch();
             scroll->setWidget(list);
+            // Made anew at each search, the entries would come after the
+            // sheet's buttons.
+            tabAfter(search, tabStopsIn(list));
             // As tall as its entries, at most 180: the dialog's own
             // scrolling never squeezes it to a single entry.
             const int frame = 2 * scroll->frameWidth();

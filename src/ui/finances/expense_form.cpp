@@ -7,11 +7,13 @@
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
 #include "kit/section_chrome.h"
+#include "kit/tab_order.h"
 #include "kit/theme.h"
 #include "services/attachments_service.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,25 +42,50 @@ QDate dayOf(const DateTime &t)
     return QDate(f.year, f.month, f.day);
 }
 
-// A clickable frame showing a day.
+// The day shown in the date field: the field's editor, a Tab stop that
+// opens the picker on Return or Space as a button would.
+class DateValue : public QLabel {
+public:
+    std::function<void()> open;
+    DateValue()
+    {
+        setObjectName(QStringLiteral("formDate"));
+        setAccessibleName(QStringLiteral("Date de la dépense"));
+        setFocusPolicy(Qt::StrongFocus);
+        setTextFormat(Qt::PlainText);
+        setStyleSheet(
+            QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(theme::hex(theme::kText)));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const bool press = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+        if (press && e->modifiers() == Qt::NoModifier && open) {
+            open();
+            return;
+        }
+        QLabel::keyPressEvent(e);
+    }
+};
+
+// The date field: a click anywhere on it focuses its day and opens the
+// picker.
 class DateBox : public QWidget {
 public:
-    std::function<void()> tap;
-    QLabel *value = new QLabel;
+    DateValue *value = new DateValue;
     DateBox()
     {
         setCursor(Qt::PointingHandCursor);
-        value->setTextFormat(Qt::PlainText);
-        value->setObjectName(QStringLiteral("formDate"));
-        value->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(theme::hex(theme::kText)));
+        setFocusPolicy(Qt::ClickFocus);
+        setFocusProxy(value);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && tap)
-            tap();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && value->open)
+            value->open();
     }
 };
 
@@ -174,7 +201,7 @@ private:
                                                  QStringLiteral("XOF")),
                         1);
         m_date = new DateBox;
-        m_date->tap = [this] { pickDay(); };
+        m_date->value->open = [this] { pickDay(); };
         auto *dateBox =
             new FieldBox(QStringLiteral("Date de la dépense"), QStringLiteral("calendar_today"), m_date->value);
         auto *dateLayout = new QVBoxLayout(m_date);
@@ -187,12 +214,12 @@ private:
         auto *spendersHead = new QHBoxLayout;
         spendersHead->addWidget(sectionTitle(QStringLiteral("PERSONNES QUI ONT DÉPENSÉ")));
         spendersHead->addStretch();
-        auto *add = new QPushButton(theme::icon(QStringLiteral("add"), 16), QStringLiteral("Ajouter"));
-        add->setObjectName(QStringLiteral("addSpender"));
-        styleButton(add, DialogSheet::ButtonStyle::Text);
-        add->setEnabled(!m_model->founders().isEmpty());
-        connect(add, &QPushButton::clicked, m_model, &ExpenseFormModel::addSpender);
-        spendersHead->addWidget(add);
+        m_add = new QPushButton(theme::icon(QStringLiteral("add"), 16), QStringLiteral("Ajouter"));
+        m_add->setObjectName(QStringLiteral("addSpender"));
+        styleButton(m_add, DialogSheet::ButtonStyle::Text);
+        m_add->setEnabled(!m_model->founders().isEmpty());
+        connect(m_add, &QPushButton::clicked, m_model, &ExpenseFormModel::addSpender);
+        spendersHead->addWidget(m_add);
         body->addLayout(spendersHead);
         body->addSpacing(8);
         if (m_model->founders().isEmpty()) {
@@ -213,14 +240,14 @@ private:
         auto *docsHead = new QHBoxLayout;
         docsHead->addWidget(sectionTitle(QStringLiteral("DOCUMENTS RELATIFS")));
         docsHead->addStretch();
-        auto *attach = new QPushButton(theme::icon(QStringLiteral("attach_file"), 16), QStringLiteral("Joindre"));
-        attach->setObjectName(QStringLiteral("attachDocument"));
-        attach->setCursor(Qt::PointingHandCursor);
-        attach->setStyleSheet(
+        m_attach = new QPushButton(theme::icon(QStringLiteral("attach_file"), 16), QStringLiteral("Joindre"));
+        m_attach->setObjectName(QStringLiteral("attachDocument"));
+        m_attach->setCursor(Qt::PointingHandCursor);
+        m_attach->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; padding: 6px 12px; }")
                 .arg(theme::hex(theme::kAccent)));
-        connect(attach, &QPushButton::clicked, this, [this] { attachFile(); });
-        docsHead->addWidget(attach);
+        connect(m_attach, &QPushButton::clicked, this, [this] { attachFile(); });
+        docsHead->addWidget(m_attach);
         body->addLayout(docsHead);
         body->addSpacing(10);
         m_noDocuments = section::label(QStringLiteral("Aucun document joint"), 12, QFont::Normal, theme::kMutedText);
@@ -246,6 +273,7 @@ private:
         if (m_shownSpenders != m_model->spenders.size())
             rebuildSpenders();
         rebuildDocuments();
+        orderTabs();
         refreshSplit();
         m_cancel->setEnabled(!m_model->busy());
         m_save->setEnabled(!m_model->busy());
@@ -309,6 +337,21 @@ private:
             row->addWidget(remove);
             m_spenderRows->addWidget(rowWidget);
         }
+    }
+
+    // The rows and chips, made after the form's buttons, would come after
+    // them in the window's Tab order: Tab follows the form as it shows.
+    void orderTabs()
+    {
+        const auto stopsOf = [](QLayout *items) {
+            QList<QWidget *> stops;
+            for (int i = 0; i < items->count(); ++i)
+                if (QWidget *part = items->itemAt(i)->widget())
+                    stops += tabStopsIn(part);
+            return stops;
+        };
+        tabAfter(m_add, stopsOf(m_spenderRows));
+        tabAfter(m_attach, stopsOf(m_chips));
     }
 
     void rebuildDocuments()
@@ -422,6 +465,8 @@ private:
     ExpenseFormPorts m_ports;
     DateBox *m_date = nullptr;
     QVBoxLayout *m_spenderRows = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_attach = nullptr;
     qsizetype m_shownSpenders = -1;
     QLabel *m_split = nullptr;
     QLabel *m_noDocuments = nullptr;

@@ -4,9 +4,12 @@
 #include "kit/dialog_sheet.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,8 +48,43 @@ void styleCalendar(QCalendarWidget *calendar)
         next->setIcon(theme::icon(QStringLiteral("chevron_right"), 22, Qt::white));
 }
 
+FocusReturn::FocusReturn() : m_field(QApplication::focusWidget())
+{
+    // Which of the keyboard and the pointer closes the picker: the last
+    // of them pressed while it is open.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool FocusReturn::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress)
+        m_byKey = true;
+    else if (event->type() == QEvent::MouseButtonPress)
+        m_byKey = false;
+    return false;
+}
+
+void FocusReturn::giveBack()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (!m_field)
+        return;
+    // Once the picker's window has gone: the system may then leave no
+    // window active (the focus nowhere), so the field's own is made active
+    // again.
+    const Qt::FocusReason reason = m_byKey ? Qt::ShortcutFocusReason : Qt::OtherFocusReason;
+    QTimer::singleShot(0, m_field, [field = m_field.data(), reason] {
+        if (!field->isVisible() || !field->isEnabled())
+            return;
+        field->setFocus(reason);
+        if (QApplication::activeWindow() != field->window())
+            field->window()->activateWindow();
+    });
+}
+
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, DatePickerOptions options)
 {
+    FocusReturn focus;
     QPointer<DialogSheet> sheet = new DialogSheet(parent, options.help, 400);
     sheet->setObjectName(QStringLiteral("datePicker"));
     auto *calendar = new QCalendarWidget;
@@ -60,6 +98,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, DatePickerOptions op
     sheet->addButton(options.confirmText, DialogSheet::ButtonStyle::Filled, 1);
     QObject::connect(calendar, &QCalendarWidget::activated, sheet, [s = sheet.data()] { s->done(1); });
     const int result = co_await sheet->run();
+    focus.giveBack();
     if (!sheet)
         co_return std::nullopt;
     const QDate chosen = calendar->selectedDate();

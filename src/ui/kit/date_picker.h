@@ -7,12 +7,14 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
 
 class QCalendarWidget;
-class QWidget;
 
 struct DatePickerOptions {
     QDate first;
@@ -29,6 +31,25 @@ struct DatePickerOptions {
 // the calendar itself, so a white background inherited from a dialog's
 // body no longer hides the bar's texts.
 void styleCalendar(QCalendarWidget *calendar);
+
+// The focus of a field that opens a picker over its window: made as the
+// picker opens, it gives the focus back, once the picker has closed, to
+// the widget that held it then (the field the picker was opened from), so
+// that Tab goes on from there. A picker closed by a key gives it back as
+// the keyboard would (its mark shows), one closed by the pointer as a
+// click would.
+class FocusReturn final : public QObject {
+public:
+    FocusReturn();
+    void giveBack();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_field;
+    bool m_byKey = false;
+};
 
 // The chosen day, or none when cancelled or dismissed. The initial day is
 // held within the bounds.

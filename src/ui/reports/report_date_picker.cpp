@@ -2,6 +2,7 @@
 
 #include "base/formatting.h"
 #include "kit/choice_box.h"
+#include "kit/date_picker.h"
 #include "kit/theme.h"
 
 #include <QComboBox>
@@ -181,8 +182,10 @@ void ReportDatePicker::styleCells()
 QCoro::Task<std::optional<DateTime>> ReportDatePicker::pick(QWidget *parent, std::optional<DateTime> initial,
                                                             DateTime first, DateTime last, const Clock &clock)
 {
+    FocusReturn focus;
     QPointer<ReportDatePicker> picker(new ReportDatePicker(parent, initial, first, last, clock));
     const int result = co_await picker->run();
+    focus.giveBack();
     if (!picker)
         co_return std::nullopt;
     const DateTime chosen = picker->selectedDate();

@@ -584,7 +584,10 @@ void LoginPage::showNotice(const QString &text, bool error)
 
     const int width = qMax(200, qMin(600, window->width() - 48));
     bar->setFixedWidth(width);
-    bar->adjustSize();
+    // As tall as its text at that width, every line whole: its size hint
+    // would take the wrapped text at a width of the label's own choosing,
+    // wider than the bar, and so fewer lines than it shows.
+    bar->setFixedHeight(bar->layout()->totalHeightForWidth(width));
     bar->move((window->width() - width) / 2, window->height() - bar->height() - 24);
     bar->show();
     bar->raise();

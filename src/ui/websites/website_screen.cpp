@@ -848,13 +848,17 @@ QWidget *PartnerWebsiteScreen::buildDomainStatus()
     auto *addressRow = new QHBoxLayout;
     addressRow->setSpacing(8);
     addressRow->addWidget(iconLabel(QStringLiteral("link"), 18, color(Tone::Slate)));
-    m_domainAddress = text(QString(), 14, QFont::Bold, theme::kText);
+    // Selectable on one line, with the public address's menu: where the
+    // card is too narrow it is cut in its middle, whole in its tooltip and
+    // its copy.
+    m_domainAddress = new ElidedLabel(QString(), 14, QFont::Bold, theme::kText);
     m_domainAddress->setObjectName(QStringLiteral("domainAddress"));
-    m_domainAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    addressRow->addWidget(m_domainAddress);
+    m_domainAddress->setElideMode(Qt::ElideMiddle);
+    m_domainAddress->setSelectable(true);
+    m_domainAddress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    addressRow->addWidget(m_domainAddress, 1);
     m_domainVerified = iconLabel(QStringLiteral("verified"), 18, color(Tone::Green));
     addressRow->addWidget(m_domainVerified);
-    addressRow->addStretch();
     column->addLayout(addressRow);
 
     m_domainBar = new ProgressShape(ProgressShape::Kind::Bar, websiteview::kDomainBarMs);
@@ -944,7 +948,7 @@ void PartnerWebsiteScreen::refreshDomainStatus()
     m_domainChip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
                                                "padding: 4px 10px; }")
                                     .arg(a.name(), hex(theme::withAlpha(a, 0.08)), hex(theme::withAlpha(a, 0.3))));
-    m_domainAddress->setText(m.publicAddressShown());
+    m_domainAddress->setFullText(m.publicAddressShown());
     m_domainVerified->setVisible(connected);
     m_domainBar->setColors(connected ? color(Tone::DarkGreen) : color(Tone::Green), theme::kBorder);
     m_domainBar->setTarget(websiteview::domainProgress(site, status, m.domainCreated()));

@@ -131,7 +131,7 @@ private:
     QWidget *m_domainCard = nullptr;
     QLabel *m_domainIcon = nullptr;
     websiteparts::FadingLabel *m_domainChip = nullptr;
-    QLabel *m_domainAddress = nullptr;
+    ElidedLabel *m_domainAddress = nullptr;
     QLabel *m_domainVerified = nullptr;
     websiteparts::ProgressShape *m_domainBar = nullptr;
     QList<QWidget *> m_tiles;

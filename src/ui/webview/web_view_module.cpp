@@ -4,11 +4,14 @@
 // waits until a web view is needed instead of delaying every start.
 #include "webview/web_view_controller.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCryptographicHash>
 #include <QHash>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRandomGenerator>
@@ -340,8 +343,13 @@ void View::showMenu(const QPoint &at)
         {QWebEngineContextMenuRequest::CanSelectAll, "Tout sélectionner", QWebEnginePage::SelectAll},
     };
     if (request->isContentEditable()) {
+        // The engine allows a paste into any field, the clipboard empty or
+        // not: "Coller" shows only while there is a text to paste.
+        const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+        const bool somethingToPaste =
+            clipboard && ((clipboard->hasText() && !clipboard->text().isEmpty()) || clipboard->hasHtml());
         for (const Editing &e : editing)
-            if (request->editFlags() & e.allowed)
+            if ((request->editFlags() & e.allowed) && (e.action != QWebEnginePage::Paste || somethingToPaste))
                 add(QString::fromUtf8(e.text), e.action);
     } else if (!request->selectedText().isEmpty()) {
         add(QStringLiteral("Copier"), QWebEnginePage::Copy);
