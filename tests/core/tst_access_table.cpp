@@ -122,6 +122,9 @@ public:
             throw;
         }
     }
+    // What a login made apart writes of its own is checked as the database
+    // underneath checks it.
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override { return m_inner.actingAs(login); }
 
 private:
     void note(const Failure &f) { codes.insert(f.code()); }

@@ -70,10 +70,6 @@ QString normalizedEmail(const QString &email) { return email.trimmed().toLower()
 bool isEmailKey(const QString &id) { return id.contains(u'@'); }
 
 Lookup byId(const QString &collection, const QString &id) { return Lookup{collection, id, QString(), Value()}; }
-Lookup firstWhere(const QString &collection, const QString &field, const QString &value)
-{
-    return Lookup{collection, QString(), field, value};
-}
 
 std::optional<ValueMap> foundDoc(const Found &found, const Lookup &l) { return found.value(l.key()); }
 
@@ -129,18 +125,27 @@ bool provisionedShape(const ValueMap &doc)
            || doc.contains(QStringLiteral("provisionedByEnterpriseId"));
 }
 
-// A provisioned partner enterprise made by the caller for E, whose login
-// has no profile and no enterprise yet.
-bool provisionedByCaller(const Identity &who, const ValueMap &doc, const Found &found, bool checkFreshLogin)
+// A login's own new company marked as provisioned: the partner login made
+// apart writes it itself, before it has a profile or any enterprise. The
+// marks claim only that "provisionedByUid" runs "provisionedByEnterpriseId"
+// (its owner, or a login whose profile names it in enterprise mode); they
+// open nothing of that enterprise to the new company, and let only that
+// enterprise's people link it to a partner record of theirs.
+bool provisionedOwnCompany(const Identity &who, const ValueMap &doc, const Found &found)
 {
-    const QString login = text(doc, QStringLiteral("userId"));
-    if (!who.member() || login.isEmpty() || isEmailKey(login) || login == who.uid
-        || text(doc, QStringLiteral("provisionedByUid")) != who.uid
-        || text(doc, QStringLiteral("provisionedByEnterpriseId")) != who.enterpriseId)
+    const QString by = text(doc, QStringLiteral("provisionedByUid"));
+    const QString from = text(doc, QStringLiteral("provisionedByEnterpriseId"));
+    if (!who.enterpriseId.isEmpty() || by.isEmpty() || from.isEmpty() || by == who.uid || isEmailKey(by)
+        || foundDoc(found, byId(kUsers, who.uid)))
         return false;
-    if (foundDoc(found, byId(kUsers, login)))
+    const auto managing = foundDoc(found, byId(kEnterprises, from));
+    if (!managing)
         return false;
-    return !checkFreshLogin || !foundDoc(found, firstWhere(kEnterprises, QStringLiteral("userId"), login));
+    if (text(*managing, QStringLiteral("userId")) == by)
+        return true;
+    const auto profile = foundDoc(found, byId(kUsers, by));
+    return profile && text(*profile, QStringLiteral("entrepriseId")) == from
+           && text(*profile, QStringLiteral("role")) != QLatin1String("partner");
 }
 
 bool enterprises(const Identity &who, const Request &r, const Found &found)
@@ -152,9 +157,10 @@ bool enterprises(const Identity &who, const Request &r, const Found &found)
             return *owner == who.uid;
         return r.filters.isEmpty() && who.operatorMember;
     case Op::Create:
-        if (text(r.after, QStringLiteral("userId")) == who.uid)
-            return !provisionedShape(r.after); // a sign-up's own enterprise
-        return provisionedByCaller(who, r.after, found, true);
+        // A sign-up's own enterprise; no login writes one for another.
+        if (text(r.after, QStringLiteral("userId")) != who.uid)
+            return false;
+        return !provisionedShape(r.after) || provisionedOwnCompany(who, r.after, found);
     case Op::Update: {
         if (!isE(who, r.id))
             return false;
@@ -181,8 +187,10 @@ bool enterprises(const Identity &who, const Request &r, const Found &found)
         return true;
     }
     case Op::Delete:
-        // Undoing a provisioning whose profile could not be written.
-        return r.exists && provisionedByCaller(who, r.before, found, false);
+        // Undoing a provisioning whose profile could not be written: the
+        // new login removes its own marked company while it has no profile.
+        return r.exists && text(r.before, QStringLiteral("userId")) == who.uid && provisionedShape(r.before)
+               && !foundDoc(found, byId(kUsers, who.uid));
     }
     return false;
 }
@@ -370,12 +378,6 @@ bool users(const Identity &who, const Request &r, const Found &found)
             if (r.after.value(QStringLiteral("pendingUid")) == Value(true))
                 return r.id == rulesLower(text(r.after, QStringLiteral("email")));
             return !r.exists && !isEmailKey(r.id);
-        }
-        if (role == QLatin1String("partner") && !r.exists && !isEmailKey(r.id)) {
-            const auto named = foundDoc(found, byId(kEnterprises, enterprise));
-            return named && text(*named, QStringLiteral("userId")) == r.id
-                   && text(*named, QStringLiteral("provisionedByUid")) == who.uid
-                   && text(*named, QStringLiteral("provisionedByEnterpriseId")) == who.enterpriseId;
         }
         return false;
     }
@@ -680,13 +682,18 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
                 out.append(byId(kPartners, t));
         }
     };
-    if (r.collection == kEnterprises) {
+    if (r.collection == kEnterprises && (r.op == Op::Create || r.op == Op::Delete)) {
+        // A company marked as provisioned: the writer's own profile, and
+        // the enterprise and login the marks name.
         const ValueMap &doc = r.op == Op::Delete ? r.before : r.after;
-        const QString login = text(doc, QStringLiteral("userId"));
-        if ((r.op == Op::Create || r.op == Op::Delete) && !login.isEmpty() && login != who.uid) {
-            out.append(byId(kUsers, login));
-            if (r.op == Op::Create)
-                out.append(firstWhere(kEnterprises, QStringLiteral("userId"), login));
+        if (provisionedShape(doc)) {
+            out.append(byId(kUsers, who.uid));
+            const QString from = text(doc, QStringLiteral("provisionedByEnterpriseId"));
+            const QString by = text(doc, QStringLiteral("provisionedByUid"));
+            if (r.op == Op::Create && !from.isEmpty())
+                out.append(byId(kEnterprises, from));
+            if (r.op == Op::Create && !by.isEmpty() && !isEmailKey(by))
+                out.append(byId(kUsers, by));
         }
     } else if (r.collection == kUsers && (r.op == Op::Create || r.op == Op::Update)) {
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));

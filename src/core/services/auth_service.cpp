@@ -379,9 +379,16 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     const QString password = firstPassword();
     QString uid;
     QString enterpriseId;
+    // Steps 5 and 6, and their undo, are written with the new login's own
+    // rights (its session apart): the rules check its company and profile as
+    // any sign-up's own, its address its own.
+    std::unique_ptr<DocumentDatabase> asNewLogin;
     std::exception_ptr failure;
     try {
-        uid = co_await m_accounts.createUserApart(normalized, password);
+        const ApartLogin login = co_await m_accounts.createLoginApart(normalized, password);
+        uid = login.user.uid;
+        asNewLogin = m_backends.database->actingAs(login);
+        DocumentDatabase &own = asNewLogin ? *asNewLogin : *m_backends.database;
         const QString stamp = m_backends.clock->now().toIso8601();
         const ValueMap enterpriseDoc{
             {QStringLiteral("userId"), uid},
@@ -399,7 +406,7 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
             {QStringLiteral("employees"), ValueList{}},
             {QStringLiteral("documents"), ValueList{}},
         };
-        enterpriseId = co_await m_backends.database->add(kEnterprises, enterpriseDoc);
+        enterpriseId = co_await own.add(kEnterprises, enterpriseDoc);
         const ValueMap profile{
             {QStringLiteral("email"), normalized},
             {QStringLiteral("entrepriseId"), enterpriseId},
@@ -408,7 +415,7 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
             {QStringLiteral("role"), QStringLiteral("partner")},
             {QStringLiteral("createdAt"), stamp},
         };
-        co_await m_backends.database->set(kUsers, uid, profile);
+        co_await own.set(kUsers, uid, profile);
         co_return PartnerAccount{uid, enterpriseId, password};
     } catch (...) {
         failure = std::current_exception();
@@ -416,8 +423,9 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     // Undo what was created before the failing step: the enterprise
     // document, then the login, so that a new attempt can succeed.
     if (!enterpriseId.isEmpty()) {
+        DocumentDatabase &own = asNewLogin ? *asNewLogin : *m_backends.database;
         try {
-            co_await m_backends.database->remove(kEnterprises, enterpriseId);
+            co_await own.remove(kEnterprises, enterpriseId);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not remove the partner enterprise after a failure: ")
                                         + errorText(e);
