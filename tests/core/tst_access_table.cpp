@@ -17,6 +17,7 @@
 #include "services/notification_service.h"
 #include "services/r2_service.h"
 #include "support/access_fixture.h"
+#include "support/failure_code.h"
 #include "support/test_backends.h"
 
 #include <QFile>
@@ -442,6 +443,22 @@ ValueMap takenOwnPlace(Context &c)
     return place;
 }
 
+// A company written for login, marked as provisioned by the login by for
+// enterprise: what a provisioning once wrote with the provisioner's rights.
+ValueMap companyFor(Context &c, const QString &login, const char *by, const QString &enterprise)
+{
+    return ValueMap{{"userId", login},
+                    {"provisionedByUid", c.uid[by]},
+                    {"provisionedByEnterpriseId", enterprise},
+                    {"name", "Leurre"}};
+}
+
+// A partner profile of company for login, carrying address.
+ValueMap partnerProfile(const QString &company, const QString &address)
+{
+    return ValueMap{{"email", address}, {"entrepriseId", company}, {"role", "partner"}};
+}
+
 QString update(Context &c, const QString &collection, const QString &id, const ValueMap &fields)
 {
     return answer(c.db().update(collection, id, fields));
@@ -557,6 +574,51 @@ const QList<Row> &rows()
              return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"),
                                                         std::nullopt, ""));
          }},
+        // No login writes a company or a profile for another: neither a
+        // founder for a login that holds its place (and so has no profile
+        // under its id), nor a login with a company of its own for a plain
+        // login, nor anyone under an invented id.
+        {"provisioning: a founder writes a company for another login", "F", No,
+         [](Context &c) {
+             seedPlace(c, true);
+             return answer(c.db().set("Entreprises", "leurre", companyFor(c, c.uid["N"], "F", kOp)));
+         }},
+        {"provisioning: a founder writes another login's partner profile", "F", No,
+         [](Context &c) {
+             seedPlace(c, true);
+             c.backend.seed({StoredDocument{"Entreprises", "leurre", companyFor(c, c.uid["N"], "F", kOp)}});
+             return answer(c.db().set("Utilisateurs", c.uid["N"], partnerProfile("leurre", c.email("N"))));
+         }},
+        {"provisioning: a founder makes a company for another login through the services", "F", No,
+         [](Context &c) { return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Leurre")); }},
+        {"provisioning: a login with a company of its own writes one for a plain login", "X", No,
+         [](Context &c) {
+             return answer(c.db().set("Entreprises", "leurre", companyFor(c, c.uid["N"], "X", "other")));
+         }},
+        {"provisioning: a login with a company of its own writes a plain login's profile", "X", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Entreprises", "leurre", companyFor(c, c.uid["N"], "X", "other")}});
+             return answer(c.db().set("Utilisateurs", c.uid["N"], partnerProfile("leurre", c.email("N"))));
+         }},
+        {"provisioning: a founder writes a profile under an invented id", "F", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Entreprises", "leurre", companyFor(c, "invente", "F", kOp)}});
+             return answer(c.db().set("Utilisateurs", "invente", partnerProfile("leurre", c.email("X"))));
+         }},
+        // The partner login made apart writes its own company, marked as
+        // provisioned by a login that runs the enterprise named, and undoes
+        // it while it has no profile.
+        {"provisioning: a new login writes its own company provisioned by the operator's owner", "N", Yes,
+         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["N"], "O", kOp))); }},
+        {"provisioning: a new login's company marked by a login that does not run that enterprise", "N", No,
+         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["N"], "X", kOp))); }},
+        {"provisioning: a new login undoes its own marked company", "N", Yes,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, c.uid["N"], "O", kOp)}});
+             return answer(c.db().remove("Entreprises", "neuve"));
+         }},
+        {"provisioning: the partner deletes its provisioned company", "P", No,
+         [](Context &c) { return answer(c.db().remove("Entreprises", "entP")); }},
         {"profile: another owner makes a founder login", "X", No,
          [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), "other")); }},
         {"profile: another owner names a waiting founder of its own", "X", No,
@@ -929,6 +991,8 @@ private Q_SLOTS:
     }
     void table_data();
     void table();
+    void provisioning_data();
+    void provisioning();
 };
 
 void TestAccessTable::table_data()
@@ -991,5 +1055,77 @@ void TestAccessTable::table()
     if (b->rules())
         ++m_agreeing;
 }
+void TestAccessTable::provisioning_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("embedded") << QStringLiteral("embedded");
+    QTest::newRow("cloud") << QStringLiteral("cloud");
+}
+
+// A founder's provisioning of a partner, through the services as the
+// partner form calls it: the login, its company and its profile, written
+// with the new login's own rights, keys and marks as before; the new login
+// opens its own company, its own address in its profile. A provisioning
+// whose profile is refused (a founder's place waits under the address)
+// leaves neither the company nor the login.
+void TestAccessTable::provisioning()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    const std::unique_ptr<AccessBackend> b = makeBackend(backend);
+    Context c{*b, QString::number(QRandomGenerator::global()->generate64(), 36)};
+    seedWorld(c);
+    c.auth = std::make_unique<AuthService>(b->backends());
+    b->signIn(c.email("F"), kPassword);
+
+    const QString address = c.mail("Sahel@Client.test");
+    const PartnerAccount account =
+        await(c.auth->createPartnerAccount("Sahel", std::nullopt, "", address, std::nullopt, "Bois"));
+    QCOMPARE(c.auth->currentUser()->uid, c.uid["F"]);
+    const auto written = b->peek({{"Entreprises", account.enterpriseId}, {"Utilisateurs", account.uid}});
+    QVERIFY(written[0] && written[1]);
+    // The cloud gives the keys in its own order.
+    const auto inOrder = [&b](QStringList keys) {
+        if (b->rules())
+            keys.sort();
+        return keys;
+    };
+    QCOMPARE(inOrder(written[0]->keys()), inOrder({"userId", "provisionedByUid", "provisionedByEnterpriseId", "name",
+                                                   "sector", "selectedModules", "createdAt", "updatedAt", "description",
+                                                   "slogan", "logoUrl", "brandingColors", "employees", "documents"}));
+    QCOMPARE(written[0]->value("userId"), Value(account.uid));
+    QCOMPARE(written[0]->value("provisionedByUid"), Value(c.uid["F"]));
+    QCOMPARE(written[0]->value("provisionedByEnterpriseId"), Value(kOp));
+    QCOMPARE(inOrder(written[1]->keys()),
+             inOrder({"email", "entrepriseId", "provisionedByUid", "provisionedByEnterpriseId", "role", "createdAt"}));
+    QCOMPARE(written[1]->value("email"), Value(address.toLower()));
+    QCOMPARE(written[1]->value("entrepriseId"), Value(account.enterpriseId));
+    QCOMPARE(written[1]->value("provisionedByUid"), Value(c.uid["F"]));
+    QCOMPARE(written[1]->value("role"), Value("partner"));
+
+    b->signOut();
+    b->signIn(address.toLower(), account.firstPassword);
+    const auto opened = await(c.auth->firestore().getEnterpriseData());
+    QVERIFY(opened);
+    QCOMPARE(opened->id, account.enterpriseId);
+    QVERIFY(await(c.auth->isPartnerAccount()));
+
+    // Refused at its profile: undone with the new login's rights.
+    const QString placed = c.mail("baobab@client.test");
+    ValueMap place = waitingPlace(c, kOp);
+    place.insert("email", placed);
+    b->seed({StoredDocument{"Utilisateurs", placed, place}});
+    b->signOut();
+    b->signIn(c.email("F"), kPassword);
+    QCOMPARE(codeOf(c.auth->createPartnerAccount("Baobab", std::nullopt, "", placed, std::nullopt, "")),
+             QStringLiteral("permission-denied"));
+    b->signOut();
+    b->signIn(c.email("O"), kPassword);
+    for (const DocumentSnapshot &company : await(b->backends().database->query(Query("Entreprises"))))
+        QVERIFY2(company.data.value("name") != Value("Baobab"), qPrintable(company.id));
+    QVERIFY(!b->createLogin(placed, kPassword).isEmpty());
+}
+
 QTEST_GUILESS_MAIN(TestAccessTable)
 #include "tst_access_table.moc"
