@@ -244,9 +244,50 @@ void TestAccessPolicy::table_data()
     row("profile: own profile as founder",
         Request::create(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "founder"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
-    row("profile: founder of own enterprise",
+    // A founder's profile is written by its own new login, as the owner of
+    // the operator's enterprise named its address for that login; the owner
+    // writes the naming, never the profile, and takes the naming back.
+    row("profile: founder of own enterprise, written by the owner",
         Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {},
-        "YNNNN");
+        "NNNNN");
+    const ValueMap naming{{"email", "$email"},
+                          {"entrepriseId", "op"},
+                          {"role", "founder"},
+                          {"pendingUid", true},
+                          {"namedUid", "$uid"}};
+    const auto namedAs = [&naming](const char *key, const Value &v) {
+        ValueMap out = naming;
+        out.insert(key, v);
+        return out;
+    };
+    const Request ownFounder =
+        Request::create(U, "$uid", ValueMap{{"email", "$email"}, {"entrepriseId", "op"}, {"role", "founder"}});
+    row("profile: own founder profile, its address named for it", ownFounder, {byId(U, "$email", naming)}, "YYYYY");
+    row("profile: own founder profile, its address named for another login", ownFounder,
+        {byId(U, "$email", namedAs("namedUid", "u-z"))}, "NNNNN");
+    row("profile: own founder profile, its address named for another enterprise", ownFounder,
+        {byId(U, "$email", namedAs("entrepriseId", "other"))}, "NNNNN");
+    row("profile: own founder profile, its address waiting for a code", ownFounder,
+        {byId(U, "$email", namedAs("namedUid", Value()))}, "NNNNN");
+    row("profile: own founder profile, its address not named", ownFounder, {byId(U, "$email", std::nullopt)}, "NNNNN");
+    row("profile: own founder profile carrying another address",
+        Request::create(U, "$uid", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "op"}, {"role", "founder"}}),
+        {byId(U, "$email", naming)}, "NNNNN");
+    const ValueMap newLoginNaming{{"email", "M@b.t"},
+                                  {"entrepriseId", "$E"},
+                                  {"role", "founder"},
+                                  {"pendingUid", true},
+                                  {"namedUid", "u-new"}};
+    row("profile: naming a new login's address", Request::create(U, "m@b.t", newLoginNaming), {}, "YNNNN");
+    row("profile: taking back a naming", Request::remove(U, "m@b.t", newLoginNaming), {}, "YNNNN");
+    const auto placeWith = [&newLoginNaming](const char *key, const Value &v) {
+        ValueMap out = newLoginNaming;
+        out.insert(key, v);
+        return out;
+    };
+    row("profile: deleting a place waiting for its code", Request::remove(U, "m@b.t", placeWith("codeHash", "aa")), {},
+        "NNNNN");
+    row("profile: deleting a place taken", Request::remove(U, "m@b.t", placeWith("claimedUid", "u-z")), {}, "NNNNN");
     row("profile: founder of the second enterprise",
         Request::create(U, "u-new", ValueMap{{"entrepriseId", "other"}, {"role", "founder"}}), {}, "NNNNN");
     row("profile: pending founder",

@@ -443,6 +443,25 @@ ValueMap takenOwnPlace(Context &c)
     return place;
 }
 
+// The owner's naming of N's address for the login uid: a place no code
+// opens.
+void seedNaming(Context &c, const QString &uid)
+{
+    c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"),
+                                   ValueMap{{"email", c.email("N")},
+                                            {"entrepriseId", kOp},
+                                            {"role", "founder"},
+                                            {"pendingUid", true},
+                                            {"createdAt", "2025-03-01T10:00:00.000"},
+                                            {"namedUid", uid}}}});
+}
+
+// N's own profile as a founder of the operator.
+ValueMap ownFounderProfile(Context &c)
+{
+    return ValueMap{{"email", c.email("N")}, {"entrepriseId", kOp}, {"role", "founder"}};
+}
+
 // A company written for login, marked as provisioned by the login by for
 // enterprise: what a provisioning once wrote with the provisioner's rights.
 ValueMap companyFor(Context &c, const QString &login, const char *by, const QString &enterprise)
@@ -619,6 +638,49 @@ const QList<Row> &rows()
          }},
         {"provisioning: the partner deletes its provisioned company", "P", No,
          [](Context &c) { return answer(c.db().remove("Entreprises", "entP")); }},
+        // A founder's profile is its own login's to write, as the owner of
+        // the operator's enterprise named its address for that very login:
+        // the owner writes no login's profile, and no login takes a naming
+        // meant for another, nor a place waiting for its code.
+        {"founder naming: the owner writes a founder's profile for another login", "O", No,
+         [](Context &c) {
+             return answer(c.db().set("Utilisateurs", c.uid["N"],
+                                      ValueMap{{"email", c.email("N")}, {"entrepriseId", kOp}, {"role", "founder"}}));
+         }},
+        {"founder naming: a login writes its own founder profile unnamed", "N", No,
+         [](Context &c) { return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c))); }},
+        {"founder naming: a login takes a naming meant for another", "N", No,
+         [](Context &c) {
+             seedNaming(c, "autre-compte");
+             return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c)));
+         }},
+        {"founder naming: a login takes a place waiting for its code", "N", No,
+         [](Context &c) {
+             ValueMap place = waitingPlace(c, kOp);
+             place.insert("email", c.email("N"));
+             c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"), place}});
+             return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c)));
+         }},
+        {"founder naming: the login named writes its own founder profile", "N", Yes,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c)));
+         }},
+        {"founder naming: the owner takes its naming back", "O", Yes,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             return answer(c.db().remove("Utilisateurs", c.email("N")));
+         }},
+        {"founder naming: a founder takes the owner's naming back", "F", No,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             return answer(c.db().remove("Utilisateurs", c.email("N")));
+         }},
+        {"founder naming: the owner deletes a place waiting for its code", "O", No,
+         [](Context &c) {
+             seedPlace(c, false);
+             return answer(c.db().remove("Utilisateurs", c.mail("binta@op.test")));
+         }},
         {"profile: another owner makes a founder login", "X", No,
          [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), "other")); }},
         {"profile: another owner names a waiting founder of its own", "X", No,
@@ -967,6 +1029,20 @@ bool matches(Expect expect, const QString &result, const Observed &observed)
     return false;
 }
 
+// The table's world on one backend, with the accounts' service, signed in
+// as who.
+struct World {
+    std::unique_ptr<AccessBackend> backend;
+    Context c;
+    World(const QString &name, const char *who)
+        : backend(makeBackend(name)), c{*backend, QString::number(QRandomGenerator::global()->generate64(), 36)}
+    {
+        seedWorld(c);
+        c.auth = std::make_unique<AuthService>(backend->backends());
+        backend->signIn(c.email(who), kPassword);
+    }
+};
+
 } // namespace
 
 class TestAccessTable : public QObject {
@@ -993,6 +1069,8 @@ private Q_SLOTS:
     void table();
     void provisioning_data();
     void provisioning();
+    void founderNaming_data() { provisioning_data(); }
+    void founderNaming();
 };
 
 void TestAccessTable::table_data()
@@ -1073,11 +1151,9 @@ void TestAccessTable::provisioning()
     QFETCH(QString, backend);
     if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
         QSKIP(qPrintable(cloudAccessBackendMissing()));
-    const std::unique_ptr<AccessBackend> b = makeBackend(backend);
-    Context c{*b, QString::number(QRandomGenerator::global()->generate64(), 36)};
-    seedWorld(c);
-    c.auth = std::make_unique<AuthService>(b->backends());
-    b->signIn(c.email("F"), kPassword);
+    World w(backend, "F");
+    const std::unique_ptr<AccessBackend> &b = w.backend;
+    Context &c = w.c;
 
     const QString address = c.mail("Sahel@Client.test");
     const PartnerAccount account =
@@ -1125,6 +1201,41 @@ void TestAccessTable::provisioning()
     for (const DocumentSnapshot &company : await(b->backends().database->query(Query("Entreprises"))))
         QVERIFY2(company.data.value("name") != Value("Baobab"), qPrintable(company.id));
     QVERIFY(!b->createLogin(placed, kPassword).isEmpty());
+}
+
+// The owner names a new founder's address: the login is made, its profile
+// (written by that login) carries the address as given, the naming is taken
+// back, and the founder, once listed, opens the operator's enterprise.
+void TestAccessTable::founderNaming()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    World w(backend, "O");
+    const std::unique_ptr<AccessBackend> &b = w.backend;
+    Context &c = w.c;
+
+    const QString address = c.mail("Binta@op.test");
+    const FounderNaming naming = await(c.auth->createFounderAccount(address, kOp));
+    QVERIFY(naming.login);
+    const auto written = b->peek({{"Utilisateurs", naming.login->uid}, {"Utilisateurs", address.toLower()}});
+    QVERIFY(written[0]);
+    QCOMPARE(written[0]->value("email"), Value(address));
+    QCOMPARE(written[0]->value("entrepriseId"), Value(kOp));
+    QCOMPARE(written[0]->value("role"), Value("founder"));
+    QVERIFY(!written[1]);
+
+    ValueMap op = *b->peek({{"Entreprises", kOp}}).first();
+    ValueList team = op.value("employees").toList();
+    team.append(founderElement("3", address, 10));
+    op.insert("employees", team);
+    b->seed({StoredDocument{"Entreprises", kOp, op}});
+    b->signOut();
+    b->signIn(address, naming.login->firstPassword);
+    const auto opened = await(c.auth->firestore().getEnterpriseData());
+    QVERIFY(opened);
+    QCOMPARE(opened->id, kOp);
+    QVERIFY(!await(c.auth->isPartnerAccount()));
 }
 
 QTEST_GUILESS_MAIN(TestAccessTable)

@@ -300,6 +300,28 @@ bool claimKeysKept(const Request &r)
            && (!r.before.contains(QStringLiteral("claimedUid")) || kept(QStringLiteral("codeHash")));
 }
 
+// The key the owner's naming of the account's address is found under, as
+// the cloud's rules lower it.
+QString namingKey(const Identity &who) { return rulesLower(who.email.trimmed()); }
+
+// A founder's own profile, written once by its new login made apart: the
+// owner of the operator's enterprise named the login's own address for that
+// very login (a founder's place under the address naming its uid, which no
+// code opens), for the same enterprise. No other login takes that naming,
+// and no naming makes a founder of a login that does not write its own.
+bool namedFounderProfile(const Identity &who, const Request &r, const Found &found)
+{
+    const QString key = namingKey(who);
+    const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
+    if (r.exists || key.isEmpty() || enterprise.isEmpty() || rulesLower(text(r.after, QStringLiteral("email"))) != key)
+        return false;
+    const auto naming = foundDoc(found, byId(kUsers, key));
+    return naming && naming->value(QStringLiteral("pendingUid")) == Value(true)
+           && text(*naming, QStringLiteral("namedUid")) == who.uid
+           && text(*naming, QStringLiteral("role")) == QLatin1String("founder")
+           && text(*naming, QStringLiteral("entrepriseId")) == enterprise;
+}
+
 bool users(const Identity &who, const Request &r, const Found &found)
 {
     const QString pendingId = normalizedEmail(who.email);
@@ -346,6 +368,8 @@ bool users(const Identity &who, const Request &r, const Found &found)
             return false;
         if (!claimKeysKept(r))
             return false;
+        if (r.id == who.uid && role == QLatin1String("founder"))
+            return namedFounderProfile(who, r, found);
         if (r.id == who.uid) {
             // A sign-up's own profile: a partner of the enterprise it owns;
             // on a first run, the operator's owner, without a role. Not
@@ -369,19 +393,26 @@ bool users(const Identity &who, const Request &r, const Found &found)
         if (!who.member())
             return false;
         if (role == QLatin1String("founder") && enterprise == who.enterpriseId) {
-            // A founder's profile, under its new login, or pending under its
-            // lower-cased e-mail; only the owner of the operator's
-            // enterprise, in enterprise mode, adds founders: a partner
-            // company names none.
+            // A founder's place, pending under its lower-cased e-mail (or
+            // naming a new login, which writes its own profile): only the
+            // owner of the operator's enterprise, in enterprise mode, names
+            // founders, and a partner company names none. No login writes
+            // another's profile.
             if (!who.owner || !who.operatorMember)
                 return false;
-            if (r.after.value(QStringLiteral("pendingUid")) == Value(true))
-                return r.id == rulesLower(text(r.after, QStringLiteral("email")));
-            return !r.exists && !isEmailKey(r.id);
+            return r.after.value(QStringLiteral("pendingUid")) == Value(true)
+                   && r.id == rulesLower(text(r.after, QStringLiteral("email")));
         }
         return false;
     }
-    case Op::Delete: return false;
+    case Op::Delete:
+        // The owner of the operator's enterprise takes back its naming of a
+        // new login's address: once that login wrote its own profile, or
+        // when its making failed. A naming no code opens, that nobody took.
+        return r.exists && who.owner && who.operatorMember && isE(who, text(r.before, QStringLiteral("entrepriseId")))
+               && r.before.value(QStringLiteral("pendingUid")) == Value(true)
+               && r.before.contains(QStringLiteral("namedUid")) && !r.before.contains(QStringLiteral("claimedUid"))
+               && !r.before.contains(QStringLiteral("codeHash"));
     }
     return false;
 }
@@ -704,6 +735,9 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
         const QString pendingId = normalizedEmail(who.email);
         if (r.id == who.uid && !pendingId.isEmpty())
             out.append(byId(kUsers, pendingId));
+        // The owner's naming of that address, for a founder's own profile.
+        if (r.id == who.uid && !namingKey(who).isEmpty() && namingKey(who) != pendingId)
+            out.append(byId(kUsers, namingKey(who)));
     } else if (r.collection == kPartners && (r.op == Op::Create || r.op == Op::Update)) {
         const QString enterprise = text(r.after, QStringLiteral("partnerEnterpriseId"));
         if (!enterprise.isEmpty())
