@@ -636,6 +636,13 @@ const QList<Row> &rows()
              c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, c.uid["N"], "O", kOp)}});
              return answer(c.db().remove("Entreprises", "neuve"));
          }},
+        {"provisioning: a login with a profile marks a new company of its own", "P", No,
+         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["P"], "O", kOp))); }},
+        {"provisioning: a founder undoes another login's marked company", "F", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, c.uid["N"], "F", kOp)}});
+             return answer(c.db().remove("Entreprises", "neuve"));
+         }},
         {"provisioning: the partner deletes its provisioned company", "P", No,
          [](Context &c) { return answer(c.db().remove("Entreprises", "entP")); }},
         // A founder's profile is its own login's to write, as the owner of
@@ -665,6 +672,20 @@ const QList<Row> &rows()
          [](Context &c) {
              seedNaming(c, c.uid["N"]);
              return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c)));
+         }},
+        {"founder naming: the login named writes a founder profile of another enterprise", "N", No,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             ValueMap profile = ownFounderProfile(c);
+             profile.insert("entrepriseId", "other");
+             return answer(c.db().set("Utilisateurs", c.uid["N"], profile));
+         }},
+        {"founder naming: the login named writes another address in its profile", "N", No,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             ValueMap profile = ownFounderProfile(c);
+             profile.insert("email", c.email("F"));
+             return answer(c.db().set("Utilisateurs", c.uid["N"], profile));
          }},
         {"founder naming: the owner takes its naming back", "O", Yes,
          [](Context &c) {
