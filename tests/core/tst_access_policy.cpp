@@ -285,8 +285,9 @@ void TestAccessPolicy::table_data()
         out.insert(key, v);
         return out;
     };
-    row("profile: deleting a place waiting for its code", Request::remove(U, "m@b.t", placeWith("codeHash", "aa")), {},
-        "NNNNN");
+    ValueMap waiting = placeWith("codeHash", "aa");
+    waiting.remove("namedUid");
+    row("profile: deleting a place waiting for its code", Request::remove(U, "m@b.t", waiting), {}, "NNNNN");
     row("profile: deleting a place taken", Request::remove(U, "m@b.t", placeWith("claimedUid", "u-z")), {}, "NNNNN");
     row("profile: founder of the second enterprise",
         Request::create(U, "u-new", ValueMap{{"entrepriseId", "other"}, {"role", "founder"}}), {}, "NNNNN");

@@ -638,10 +638,22 @@ const QList<Row> &rows()
          }},
         {"provisioning: a login with a profile marks a new company of its own", "P", No,
          [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["P"], "O", kOp))); }},
-        {"provisioning: a founder undoes another login's marked company", "F", No,
+        {"provisioning: a login undoes another login's marked company", "N", No,
          [](Context &c) {
-             c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, c.uid["N"], "F", kOp)}});
+             c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, "autre-compte", "O", kOp)}});
              return answer(c.db().remove("Entreprises", "neuve"));
+         }},
+        {"provisioning: a founder writes an unmarked company for another login", "F", No,
+         [](Context &c) {
+             return answer(c.db().set("Entreprises", "leurre", ValueMap{{"userId", c.uid["N"]}, {"name", "Leurre"}}));
+         }},
+        {"provisioning: a new login's company marked for an enterprise that is not there", "N", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Utilisateurs", "ancien-compte",
+                                            ValueMap{{"entrepriseId", "disparue"}, {"role", "founder"}}}});
+             ValueMap company = companyFor(c, c.uid["N"], "O", "disparue");
+             company.insert("provisionedByUid", "ancien-compte");
+             return answer(c.db().set("Entreprises", "neuve", company));
          }},
         {"provisioning: the partner deletes its provisioned company", "P", No,
          [](Context &c) { return answer(c.db().remove("Entreprises", "entP")); }},
@@ -695,6 +707,14 @@ const QList<Row> &rows()
         {"founder naming: a founder takes the owner's naming back", "F", No,
          [](Context &c) {
              seedNaming(c, c.uid["N"]);
+             return answer(c.db().remove("Utilisateurs", c.email("N")));
+         }},
+        {"founder naming: the owner deletes a naming taken with a code", "O", No,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             ValueMap taken = *c.backend.peek({{"Utilisateurs", c.email("N")}}).first();
+             taken.insert("claimedUid", c.uid["N"]);
+             c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"), taken}});
              return answer(c.db().remove("Utilisateurs", c.email("N")));
          }},
         {"founder naming: the owner deletes a place waiting for its code", "O", No,

@@ -408,11 +408,10 @@ bool users(const Identity &who, const Request &r, const Found &found)
     case Op::Delete:
         // The owner of the operator's enterprise takes back its naming of a
         // new login's address: once that login wrote its own profile, or
-        // when its making failed. A naming no code opens, that nobody took.
+        // when its making failed. A naming that nobody took.
         return r.exists && who.owner && who.operatorMember && isE(who, text(r.before, QStringLiteral("entrepriseId")))
                && r.before.value(QStringLiteral("pendingUid")) == Value(true)
-               && r.before.contains(QStringLiteral("namedUid")) && !r.before.contains(QStringLiteral("claimedUid"))
-               && !r.before.contains(QStringLiteral("codeHash"));
+               && r.before.contains(QStringLiteral("namedUid")) && !r.before.contains(QStringLiteral("claimedUid"));
     }
     return false;
 }
