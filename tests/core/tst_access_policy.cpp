@@ -152,6 +152,8 @@ void TestAccessPolicy::table_data()
                               {"provisionedByUid", "$uid"},
                               {"provisionedByEnterpriseId", "$E"}};
     row("enterprise: create one for another login", Request::create(E, {}, forAnother), {}, "NNNNN");
+    row("enterprise: create an unmarked one for another login",
+        Request::create(E, {}, ValueMap{{"userId", "new-login"}, {"name", "Leurre"}}), {}, "NNNNN");
     const ValueMap provisioned{{"userId", "$uid"}, {"provisionedByUid", "u-op"}, {"provisionedByEnterpriseId", "op"}};
     const Doc noOwnProfile = byId(U, "$uid", std::nullopt);
     const Doc operatorDoc = byId(E, "op", ValueMap{{"userId", "u-op"}});
