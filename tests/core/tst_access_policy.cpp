@@ -147,16 +147,36 @@ void TestAccessPolicy::table_data()
         Request::create(
             E, {}, ValueMap{{"userId", "$uid"}, {"provisionedByUid", "$uid"}, {"provisionedByEnterpriseId", "$E"}}),
         {}, "NNNNN");
-    const ValueMap provisioned{{"userId", "new-login"},
-                               {"provisionedByUid", "$uid"},
-                               {"provisionedByEnterpriseId", "$E"}};
-    const QList<Doc> freshLogin{byId(U, "new-login", std::nullopt),
-                                Doc{Lookup{E, {}, "userId", "new-login"}, std::nullopt}};
-    row("enterprise: create provisioned", Request::create(E, {}, provisioned), freshLogin, "YYYNN");
-    row("enterprise: create provisioned for a login with a profile", Request::create(E, {}, provisioned),
-        {byId(U, "new-login", ValueMap{{"role", "partner"}}), freshLogin.last()}, "NNNNN");
-    row("enterprise: create provisioned for a login that owns one", Request::create(E, {}, provisioned),
-        {freshLogin.first(), Doc{Lookup{E, {}, "userId", "new-login"}, ValueMap{{"userId", "new-login"}}}}, "NNNNN");
+    // No login writes a company for another, provisioning marks or not;
+    // the partner login made apart writes its own, marked, while it has no
+    // profile and no enterprise, the marks naming an enterprise and a login
+    // that runs it.
+    const ValueMap forAnother{{"userId", "new-login"},
+                              {"provisionedByUid", "$uid"},
+                              {"provisionedByEnterpriseId", "$E"}};
+    row("enterprise: create one for another login", Request::create(E, {}, forAnother), {}, "NNNNN");
+    row("enterprise: create an unmarked one for another login",
+        Request::create(E, {}, ValueMap{{"userId", "new-login"}, {"name", "Leurre"}}), {}, "NNNNN");
+    const ValueMap provisioned{{"userId", "$uid"}, {"provisionedByUid", "u-op"}, {"provisionedByEnterpriseId", "op"}};
+    const Doc noOwnProfile = byId(U, "$uid", std::nullopt);
+    const Doc operatorDoc = byId(E, "op", ValueMap{{"userId", "u-op"}});
+    const auto marked = [&](const char *by) {
+        ValueMap doc = provisioned;
+        doc.insert("provisionedByUid", by);
+        return Request::create(E, {}, doc);
+    };
+    row("enterprise: own new company provisioned by the operator's owner", marked("u-op"), {noOwnProfile, operatorDoc},
+        "NNNNY");
+    row("enterprise: own new company provisioned by a founder", marked("u-f"),
+        {noOwnProfile, operatorDoc, byId(U, "u-f", ValueMap{{"entrepriseId", "op"}, {"role", "founder"}})}, "NNNNY");
+    row("enterprise: own new company provisioned by a partner", marked("u-q"),
+        {noOwnProfile, operatorDoc, byId(U, "u-q", ValueMap{{"entrepriseId", "op"}, {"role", "partner"}})}, "NNNNN");
+    row("enterprise: own new company provisioned by an outsider", marked("u-z"),
+        {noOwnProfile, operatorDoc, byId(U, "u-z", std::nullopt)}, "NNNNN");
+    row("enterprise: own new company provisioned by an enterprise that is not there", marked("u-op"),
+        {noOwnProfile, byId(E, "op", std::nullopt)}, "NNNNN");
+    row("enterprise: own new company provisioned, for a login with a profile", marked("u-op"),
+        {byId(U, "$uid", ValueMap{{"role", "partner"}}), operatorDoc}, "NNNNN");
     row("enterprise: update own employees", update(E, "$E", own, {{"employees", ValueList{}}, {"updatedAt", "t"}}), {},
         "YYYNN");
     // Founders' elements are the owner's; salaried staff any member's.
@@ -204,8 +224,10 @@ void TestAccessPolicy::table_data()
     row("enterprise: landing page", update(E, "$E", own, {{"partnerLandingPage", "notifications"}}), {}, "NNNNN");
     row("enterprise: employees of the second", update(E, "other", own, {{"employees", ValueList{}}}), {}, "NNYNN");
     row("enterprise: delete own", Request::remove(E, "$E", own), {}, "NNNNN");
-    row("enterprise: undo own provisioning", Request::remove(E, "entNew", provisioned),
-        {byId(U, "new-login", std::nullopt)}, "YYYNN");
+    row("enterprise: undo own provisioning", Request::remove(E, "entNew", provisioned), {noOwnProfile}, "YYYYY");
+    row("enterprise: own provisioned company once its profile is written", Request::remove(E, "entNew", provisioned),
+        {byId(U, "$uid", ValueMap{{"role", "partner"}})}, "NNNNN");
+    row("enterprise: undo another login's provisioning", Request::remove(E, "entNew", forAnother), {}, "NNNNN");
 
     // Utilisateurs
     row("profile: get own", Request::get(U, "$uid", std::nullopt), {}, "YYYYY");
@@ -227,9 +249,51 @@ void TestAccessPolicy::table_data()
     row("profile: own profile as founder",
         Request::create(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "founder"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
-    row("profile: founder of own enterprise",
+    // A founder's profile is written by its own new login, as the owner of
+    // the operator's enterprise named its address for that login; the owner
+    // writes the naming, never the profile, and takes the naming back.
+    row("profile: founder of own enterprise, written by the owner",
         Request::create(U, "u-new", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}}), {},
-        "YNNNN");
+        "NNNNN");
+    const ValueMap naming{{"email", "$email"},
+                          {"entrepriseId", "op"},
+                          {"role", "founder"},
+                          {"pendingUid", true},
+                          {"namedUid", "$uid"}};
+    const auto namedAs = [&naming](const char *key, const Value &v) {
+        ValueMap out = naming;
+        out.insert(key, v);
+        return out;
+    };
+    const Request ownFounder =
+        Request::create(U, "$uid", ValueMap{{"email", "$email"}, {"entrepriseId", "op"}, {"role", "founder"}});
+    row("profile: own founder profile, its address named for it", ownFounder, {byId(U, "$email", naming)}, "YYYYY");
+    row("profile: own founder profile, its address named for another login", ownFounder,
+        {byId(U, "$email", namedAs("namedUid", "u-z"))}, "NNNNN");
+    row("profile: own founder profile, its address named for another enterprise", ownFounder,
+        {byId(U, "$email", namedAs("entrepriseId", "other"))}, "NNNNN");
+    row("profile: own founder profile, its address waiting for a code", ownFounder,
+        {byId(U, "$email", namedAs("namedUid", Value()))}, "NNNNN");
+    row("profile: own founder profile, its address not named", ownFounder, {byId(U, "$email", std::nullopt)}, "NNNNN");
+    row("profile: own founder profile carrying another address",
+        Request::create(U, "$uid", ValueMap{{"email", "m@b.t"}, {"entrepriseId", "op"}, {"role", "founder"}}),
+        {byId(U, "$email", naming)}, "NNNNN");
+    const ValueMap newLoginNaming{{"email", "M@b.t"},
+                                  {"entrepriseId", "$E"},
+                                  {"role", "founder"},
+                                  {"pendingUid", true},
+                                  {"namedUid", "u-new"}};
+    row("profile: naming a new login's address", Request::create(U, "m@b.t", newLoginNaming), {}, "YNNNN");
+    row("profile: taking back a naming", Request::remove(U, "m@b.t", newLoginNaming), {}, "YNNNN");
+    const auto placeWith = [&newLoginNaming](const char *key, const Value &v) {
+        ValueMap out = newLoginNaming;
+        out.insert(key, v);
+        return out;
+    };
+    ValueMap waiting = placeWith("codeHash", "aa");
+    waiting.remove("namedUid");
+    row("profile: deleting a place waiting for its code", Request::remove(U, "m@b.t", waiting), {}, "NNNNN");
+    row("profile: deleting a place taken", Request::remove(U, "m@b.t", placeWith("claimedUid", "u-z")), {}, "NNNNN");
     row("profile: founder of the second enterprise",
         Request::create(U, "u-new", ValueMap{{"entrepriseId", "other"}, {"role", "founder"}}), {}, "NNNNN");
     row("profile: pending founder",
@@ -245,9 +309,17 @@ void TestAccessPolicy::table_data()
     row("profile: own role changed",
         update(U, "$uid", ValueMap{{"entrepriseId", "$E"}, {"role", "partner"}}, ValueMap{{"role", "founder"}}),
         {byId(E, "$E", ValueMap{{"userId", "$owner"}})}, "NNNNN");
-    row("profile: provisioned partner",
+    row("profile: another login's, partner of a company marked as its own",
         Request::create(U, "new-login", ValueMap{{"entrepriseId", "entNew"}, {"role", "partner"}}),
-        {byId(E, "entNew", provisioned)}, "YYYNN");
+        {byId(E, "entNew", forAnother)}, "NNNNN");
+    row("profile: own, partner of its provisioned company",
+        Request::create(U, "$uid",
+                        ValueMap{{"email", "$email"},
+                                 {"entrepriseId", "entNew"},
+                                 {"provisionedByUid", "u-op"},
+                                 {"provisionedByEnterpriseId", "op"},
+                                 {"role", "partner"}}),
+        {byId(E, "entNew", provisioned)}, "YYYYY");
     // A removed founder's profile: its enterprise's owner reads it, finds
     // it by e-mail, and takes the enterprise off it, changing nothing else.
     const ValueMap founderProfile{{"email", "m@b.t"}, {"entrepriseId", "$E"}, {"role", "founder"}};

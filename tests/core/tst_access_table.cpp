@@ -17,6 +17,7 @@
 #include "services/notification_service.h"
 #include "services/r2_service.h"
 #include "support/access_fixture.h"
+#include "support/failure_code.h"
 #include "support/test_backends.h"
 
 #include <QFile>
@@ -122,6 +123,9 @@ public:
             throw;
         }
     }
+    // What a login made apart writes of its own is checked as the database
+    // underneath checks it.
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override { return m_inner.actingAs(login); }
 
 private:
     void note(const Failure &f) { codes.insert(f.code()); }
@@ -439,6 +443,41 @@ ValueMap takenOwnPlace(Context &c)
     return place;
 }
 
+// The owner's naming of N's address for the login uid: a place no code
+// opens.
+void seedNaming(Context &c, const QString &uid)
+{
+    c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"),
+                                   ValueMap{{"email", c.email("N")},
+                                            {"entrepriseId", kOp},
+                                            {"role", "founder"},
+                                            {"pendingUid", true},
+                                            {"createdAt", "2025-03-01T10:00:00.000"},
+                                            {"namedUid", uid}}}});
+}
+
+// N's own profile as a founder of the operator.
+ValueMap ownFounderProfile(Context &c)
+{
+    return ValueMap{{"email", c.email("N")}, {"entrepriseId", kOp}, {"role", "founder"}};
+}
+
+// A company written for login, marked as provisioned by the login by for
+// enterprise: what a provisioning once wrote with the provisioner's rights.
+ValueMap companyFor(Context &c, const QString &login, const char *by, const QString &enterprise)
+{
+    return ValueMap{{"userId", login},
+                    {"provisionedByUid", c.uid[by]},
+                    {"provisionedByEnterpriseId", enterprise},
+                    {"name", "Leurre"}};
+}
+
+// A partner profile of company for login, carrying address.
+ValueMap partnerProfile(const QString &company, const QString &address)
+{
+    return ValueMap{{"email", address}, {"entrepriseId", company}, {"role", "partner"}};
+}
+
 QString update(Context &c, const QString &collection, const QString &id, const ValueMap &fields)
 {
     return answer(c.db().update(collection, id, fields));
@@ -583,6 +622,135 @@ const QList<Row> &rows()
          [](Context &c) {
              return answer(c.auth->createPartnerAccount("Sahel", std::nullopt, "", c.mail("sahel@client.test"),
                                                         std::nullopt, ""));
+         }},
+        // No login writes a company or a profile for another: neither a
+        // founder for a login that holds its place (and so has no profile
+        // under its id), nor a login with a company of its own for a plain
+        // login, nor anyone under an invented id.
+        {"provisioning: a founder writes a company for another login", "F", No,
+         [](Context &c) {
+             seedPlace(c, true);
+             return answer(c.db().set("Entreprises", "leurre", companyFor(c, c.uid["N"], "F", kOp)));
+         }},
+        {"provisioning: a founder writes another login's partner profile", "F", No,
+         [](Context &c) {
+             seedPlace(c, true);
+             c.backend.seed({StoredDocument{"Entreprises", "leurre", companyFor(c, c.uid["N"], "F", kOp)}});
+             return answer(c.db().set("Utilisateurs", c.uid["N"], partnerProfile("leurre", c.email("N"))));
+         }},
+        {"provisioning: a founder makes a company for another login through the services", "F", No,
+         [](Context &c) { return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Leurre")); }},
+        {"provisioning: a login with a company of its own writes one for a plain login", "X", No,
+         [](Context &c) {
+             return answer(c.db().set("Entreprises", "leurre", companyFor(c, c.uid["N"], "X", "other")));
+         }},
+        {"provisioning: a login with a company of its own writes a plain login's profile", "X", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Entreprises", "leurre", companyFor(c, c.uid["N"], "X", "other")}});
+             return answer(c.db().set("Utilisateurs", c.uid["N"], partnerProfile("leurre", c.email("N"))));
+         }},
+        {"provisioning: a founder writes a profile under an invented id", "F", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Entreprises", "leurre", companyFor(c, "invente", "F", kOp)}});
+             return answer(c.db().set("Utilisateurs", "invente", partnerProfile("leurre", c.email("X"))));
+         }},
+        // The partner login made apart writes its own company, marked as
+        // provisioned by a login that runs the enterprise named, and undoes
+        // it while it has no profile.
+        {"provisioning: a new login writes its own company provisioned by the operator's owner", "N", Yes,
+         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["N"], "O", kOp))); }},
+        {"provisioning: a new login's company marked by a login that does not run that enterprise", "N", No,
+         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["N"], "X", kOp))); }},
+        {"provisioning: a new login undoes its own marked company", "N", Yes,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, c.uid["N"], "O", kOp)}});
+             return answer(c.db().remove("Entreprises", "neuve"));
+         }},
+        {"provisioning: a login with a profile marks a new company of its own", "P", No,
+         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["P"], "O", kOp))); }},
+        {"provisioning: a login undoes another login's marked company", "N", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, "autre-compte", "O", kOp)}});
+             return answer(c.db().remove("Entreprises", "neuve"));
+         }},
+        {"provisioning: a founder writes an unmarked company for another login", "F", No,
+         [](Context &c) {
+             return answer(c.db().set("Entreprises", "leurre", ValueMap{{"userId", c.uid["N"]}, {"name", "Leurre"}}));
+         }},
+        {"provisioning: a new login's company marked for an enterprise that is not there", "N", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Utilisateurs", "ancien-compte",
+                                            ValueMap{{"entrepriseId", "disparue"}, {"role", "founder"}}}});
+             ValueMap company = companyFor(c, c.uid["N"], "O", "disparue");
+             company.insert("provisionedByUid", "ancien-compte");
+             return answer(c.db().set("Entreprises", "neuve", company));
+         }},
+        {"provisioning: the partner deletes its provisioned company", "P", No,
+         [](Context &c) { return answer(c.db().remove("Entreprises", "entP")); }},
+        // A founder's profile is its own login's to write, as the owner of
+        // the operator's enterprise named its address for that very login:
+        // the owner writes no login's profile, and no login takes a naming
+        // meant for another, nor a place waiting for its code.
+        {"founder naming: the owner writes a founder's profile for another login", "O", No,
+         [](Context &c) {
+             return answer(c.db().set("Utilisateurs", c.uid["N"],
+                                      ValueMap{{"email", c.email("N")}, {"entrepriseId", kOp}, {"role", "founder"}}));
+         }},
+        {"founder naming: a login writes its own founder profile unnamed", "N", No,
+         [](Context &c) { return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c))); }},
+        {"founder naming: a login takes a naming meant for another", "N", No,
+         [](Context &c) {
+             seedNaming(c, "autre-compte");
+             return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c)));
+         }},
+        {"founder naming: a login takes a place waiting for its code", "N", No,
+         [](Context &c) {
+             ValueMap place = waitingPlace(c, kOp);
+             place.insert("email", c.email("N"));
+             c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"), place}});
+             return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c)));
+         }},
+        {"founder naming: the login named writes its own founder profile", "N", Yes,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             return answer(c.db().set("Utilisateurs", c.uid["N"], ownFounderProfile(c)));
+         }},
+        {"founder naming: the login named writes a founder profile of another enterprise", "N", No,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             ValueMap profile = ownFounderProfile(c);
+             profile.insert("entrepriseId", "other");
+             return answer(c.db().set("Utilisateurs", c.uid["N"], profile));
+         }},
+        {"founder naming: the login named writes another address in its profile", "N", No,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             ValueMap profile = ownFounderProfile(c);
+             profile.insert("email", c.email("F"));
+             return answer(c.db().set("Utilisateurs", c.uid["N"], profile));
+         }},
+        {"founder naming: the owner takes its naming back", "O", Yes,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             return answer(c.db().remove("Utilisateurs", c.email("N")));
+         }},
+        {"founder naming: a founder takes the owner's naming back", "F", No,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             return answer(c.db().remove("Utilisateurs", c.email("N")));
+         }},
+        {"founder naming: the owner deletes a naming taken with a code", "O", No,
+         [](Context &c) {
+             seedNaming(c, c.uid["N"]);
+             ValueMap taken = *c.backend.peek({{"Utilisateurs", c.email("N")}}).first();
+             taken.insert("claimedUid", c.uid["N"]);
+             c.backend.seed({StoredDocument{"Utilisateurs", c.email("N"), taken}});
+             return answer(c.db().remove("Utilisateurs", c.email("N")));
+         }},
+        {"founder naming: the owner deletes a place waiting for its code", "O", No,
+         [](Context &c) {
+             seedPlace(c, false);
+             return answer(c.db().remove("Utilisateurs", c.mail("binta@op.test")));
          }},
         {"profile: another owner makes a founder login", "X", No,
          [](Context &c) { return answer(c.auth->createFounderAccount(c.mail("binta@op.test"), "other")); }},
@@ -984,6 +1152,20 @@ bool matches(Expect expect, const QString &result, const Observed &observed)
     return false;
 }
 
+// The table's world on one backend, with the accounts' service, signed in
+// as who.
+struct World {
+    std::unique_ptr<AccessBackend> backend;
+    Context c;
+    World(const QString &name, const char *who)
+        : backend(makeBackend(name)), c{*backend, QString::number(QRandomGenerator::global()->generate64(), 36)}
+    {
+        seedWorld(c);
+        c.auth = std::make_unique<AuthService>(backend->backends());
+        backend->signIn(c.email(who), kPassword);
+    }
+};
+
 } // namespace
 
 class TestAccessTable : public QObject {
@@ -1008,6 +1190,10 @@ private Q_SLOTS:
     }
     void table_data();
     void table();
+    void provisioning_data();
+    void provisioning();
+    void founderNaming_data() { provisioning_data(); }
+    void founderNaming();
 };
 
 void TestAccessTable::table_data()
@@ -1070,5 +1256,110 @@ void TestAccessTable::table()
     if (b->rules())
         ++m_agreeing;
 }
+void TestAccessTable::provisioning_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("embedded") << QStringLiteral("embedded");
+    QTest::newRow("cloud") << QStringLiteral("cloud");
+}
+
+// A founder's provisioning of a partner, through the services as the
+// partner form calls it: the login, its company and its profile, written
+// with the new login's own rights, keys and marks as before; the new login
+// opens its own company, its own address in its profile. A provisioning
+// whose profile is refused (a founder's place waits under the address)
+// leaves neither the company nor the login.
+void TestAccessTable::provisioning()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    World w(backend, "F");
+    const std::unique_ptr<AccessBackend> &b = w.backend;
+    Context &c = w.c;
+
+    const QString address = c.mail("Sahel@Client.test");
+    const PartnerAccount account =
+        await(c.auth->createPartnerAccount("Sahel", std::nullopt, "", address, std::nullopt, "Bois"));
+    QCOMPARE(c.auth->currentUser()->uid, c.uid["F"]);
+    const auto written = b->peek({{"Entreprises", account.enterpriseId}, {"Utilisateurs", account.uid}});
+    QVERIFY(written[0] && written[1]);
+    // The cloud gives the keys in its own order.
+    const auto inOrder = [&b](QStringList keys) {
+        if (b->rules())
+            keys.sort();
+        return keys;
+    };
+    QCOMPARE(inOrder(written[0]->keys()), inOrder({"userId", "provisionedByUid", "provisionedByEnterpriseId", "name",
+                                                   "sector", "selectedModules", "createdAt", "updatedAt", "description",
+                                                   "slogan", "logoUrl", "brandingColors", "employees", "documents"}));
+    QCOMPARE(written[0]->value("userId"), Value(account.uid));
+    QCOMPARE(written[0]->value("provisionedByUid"), Value(c.uid["F"]));
+    QCOMPARE(written[0]->value("provisionedByEnterpriseId"), Value(kOp));
+    QCOMPARE(inOrder(written[1]->keys()),
+             inOrder({"email", "entrepriseId", "provisionedByUid", "provisionedByEnterpriseId", "role", "createdAt"}));
+    QCOMPARE(written[1]->value("email"), Value(address.toLower()));
+    QCOMPARE(written[1]->value("entrepriseId"), Value(account.enterpriseId));
+    QCOMPARE(written[1]->value("provisionedByUid"), Value(c.uid["F"]));
+    QCOMPARE(written[1]->value("role"), Value("partner"));
+
+    b->signOut();
+    b->signIn(address.toLower(), account.firstPassword);
+    const auto opened = await(c.auth->firestore().getEnterpriseData());
+    QVERIFY(opened);
+    QCOMPARE(opened->id, account.enterpriseId);
+    QVERIFY(await(c.auth->isPartnerAccount()));
+
+    // Refused at its profile: undone with the new login's rights.
+    const QString placed = c.mail("baobab@client.test");
+    ValueMap place = waitingPlace(c, kOp);
+    place.insert("email", placed);
+    b->seed({StoredDocument{"Utilisateurs", placed, place}});
+    b->signOut();
+    b->signIn(c.email("F"), kPassword);
+    QCOMPARE(codeOf(c.auth->createPartnerAccount("Baobab", std::nullopt, "", placed, std::nullopt, "")),
+             QStringLiteral("permission-denied"));
+    b->signOut();
+    b->signIn(c.email("O"), kPassword);
+    for (const DocumentSnapshot &company : await(b->backends().database->query(Query("Entreprises"))))
+        QVERIFY2(company.data.value("name") != Value("Baobab"), qPrintable(company.id));
+    QVERIFY(!b->createLogin(placed, kPassword).isEmpty());
+}
+
+// The owner names a new founder's address: the login is made, its profile
+// (written by that login) carries the address as given, the naming is taken
+// back, and the founder, once listed, opens the operator's enterprise.
+void TestAccessTable::founderNaming()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    World w(backend, "O");
+    const std::unique_ptr<AccessBackend> &b = w.backend;
+    Context &c = w.c;
+
+    const QString address = c.mail("Binta@op.test");
+    const FounderNaming naming = await(c.auth->createFounderAccount(address, kOp));
+    QVERIFY(naming.login);
+    const auto written = b->peek({{"Utilisateurs", naming.login->uid}, {"Utilisateurs", address.toLower()}});
+    QVERIFY(written[0]);
+    QCOMPARE(written[0]->value("email"), Value(address));
+    QCOMPARE(written[0]->value("entrepriseId"), Value(kOp));
+    QCOMPARE(written[0]->value("role"), Value("founder"));
+    QVERIFY(!written[1]);
+
+    ValueMap op = *b->peek({{"Entreprises", kOp}}).first();
+    ValueList team = op.value("employees").toList();
+    team.append(founderElement("3", address, 10));
+    op.insert("employees", team);
+    b->seed({StoredDocument{"Entreprises", kOp, op}});
+    b->signOut();
+    b->signIn(address, naming.login->firstPassword);
+    const auto opened = await(c.auth->firestore().getEnterpriseData());
+    QVERIFY(opened);
+    QCOMPARE(opened->id, kOp);
+    QVERIFY(!await(c.auth->isPartnerAccount()));
+}
+
 QTEST_GUILESS_MAIN(TestAccessTable)
 #include "tst_access_table.moc"

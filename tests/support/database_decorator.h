@@ -105,6 +105,9 @@ public:
         };
         co_await m_inner.runTransaction(checked);
     }
+    // A login made apart writes straight to the database underneath, with
+    // its checks.
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override { return m_inner.actingAs(login); }
 
 private:
     // Counts an operation from its start to its end, failures included.

@@ -13,6 +13,15 @@
 
 #include <optional>
 
+// A login made apart, signed in apart from the current session: who it is
+// and its identity token (empty where the accounts need none), for the
+// documents it writes with its own rights while it is being provisioned
+// (DocumentDatabase::actingAs). The current session is never touched.
+struct ApartLogin {
+    AuthUser user;
+    QString idToken;
+};
+
 class AccountsBackend : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +42,14 @@ public:
     // Creates another person's login without touching the current session
     // and returns its user id.
     virtual QCoro::Task<QString> createUserApart(QString email, QString password) = 0;
+    // The same, signed in apart as the new login: its session for the
+    // documents it writes itself. Accounts without sessions of their own
+    // give the login as created.
+    virtual QCoro::Task<ApartLogin> createLoginApart(QString email, QString password)
+    {
+        const QString uid = co_await createUserApart(email, password);
+        co_return ApartLogin{AuthUser{uid, email, std::nullopt, false, 0}, QString()};
+    }
     // Removes a login created apart, when a later step of its provisioning
     // failed.
     virtual QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) = 0;

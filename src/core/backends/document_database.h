@@ -10,7 +10,10 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+struct ApartLogin;
 
 struct DocumentSnapshot {
     QString id;
@@ -88,6 +91,16 @@ public:
     // document it read changed before the commit; "aborted" after too many
     // attempts.
     virtual QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) = 0;
+
+    // The same documents, read and written with the rights of a login made
+    // apart (AccountsBackend::createLoginApart) instead of the signed-in
+    // account's: what a new login writes of its own is checked as its own.
+    // Null from a database that checks nobody's rights: it writes as it is.
+    virtual std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login)
+    {
+        Q_UNUSED(login);
+        return nullptr;
+    }
 };
 
 // A new document id: 20 characters of letters and digits.

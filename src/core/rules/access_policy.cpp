@@ -70,10 +70,6 @@ QString normalizedEmail(const QString &email) { return email.trimmed().toLower()
 bool isEmailKey(const QString &id) { return id.contains(u'@'); }
 
 Lookup byId(const QString &collection, const QString &id) { return Lookup{collection, id, QString(), Value()}; }
-Lookup firstWhere(const QString &collection, const QString &field, const QString &value)
-{
-    return Lookup{collection, QString(), field, value};
-}
 
 std::optional<ValueMap> foundDoc(const Found &found, const Lookup &l) { return found.value(l.key()); }
 
@@ -129,18 +125,27 @@ bool provisionedShape(const ValueMap &doc)
            || doc.contains(QStringLiteral("provisionedByEnterpriseId"));
 }
 
-// A provisioned partner enterprise made by the caller for E, whose login
-// has no profile and no enterprise yet.
-bool provisionedByCaller(const Identity &who, const ValueMap &doc, const Found &found, bool checkFreshLogin)
+// A login's own new company marked as provisioned: the partner login made
+// apart writes it itself, before it has a profile or any enterprise. The
+// marks claim only that "provisionedByUid" runs "provisionedByEnterpriseId"
+// (its owner, or a login whose profile names it in enterprise mode); they
+// open nothing of that enterprise to the new company, and let only that
+// enterprise's people link it to a partner record of theirs.
+bool provisionedOwnCompany(const Identity &who, const ValueMap &doc, const Found &found)
 {
-    const QString login = text(doc, QStringLiteral("userId"));
-    if (!who.member() || login.isEmpty() || isEmailKey(login) || login == who.uid
-        || text(doc, QStringLiteral("provisionedByUid")) != who.uid
-        || text(doc, QStringLiteral("provisionedByEnterpriseId")) != who.enterpriseId)
+    const QString by = text(doc, QStringLiteral("provisionedByUid"));
+    const QString from = text(doc, QStringLiteral("provisionedByEnterpriseId"));
+    if (!who.enterpriseId.isEmpty() || by.isEmpty() || from.isEmpty() || by == who.uid || isEmailKey(by)
+        || foundDoc(found, byId(kUsers, who.uid)))
         return false;
-    if (foundDoc(found, byId(kUsers, login)))
+    const auto managing = foundDoc(found, byId(kEnterprises, from));
+    if (!managing)
         return false;
-    return !checkFreshLogin || !foundDoc(found, firstWhere(kEnterprises, QStringLiteral("userId"), login));
+    if (text(*managing, QStringLiteral("userId")) == by)
+        return true;
+    const auto profile = foundDoc(found, byId(kUsers, by));
+    return profile && text(*profile, QStringLiteral("entrepriseId")) == from
+           && text(*profile, QStringLiteral("role")) != QLatin1String("partner");
 }
 
 bool enterprises(const Identity &who, const Request &r, const Found &found)
@@ -152,9 +157,10 @@ bool enterprises(const Identity &who, const Request &r, const Found &found)
             return *owner == who.uid;
         return r.filters.isEmpty() && who.operatorMember;
     case Op::Create:
-        if (text(r.after, QStringLiteral("userId")) == who.uid)
-            return !provisionedShape(r.after); // a sign-up's own enterprise
-        return provisionedByCaller(who, r.after, found, true);
+        // A sign-up's own enterprise; no login writes one for another.
+        if (text(r.after, QStringLiteral("userId")) != who.uid)
+            return false;
+        return !provisionedShape(r.after) || provisionedOwnCompany(who, r.after, found);
     case Op::Update: {
         if (!isE(who, r.id))
             return false;
@@ -181,8 +187,10 @@ bool enterprises(const Identity &who, const Request &r, const Found &found)
         return true;
     }
     case Op::Delete:
-        // Undoing a provisioning whose profile could not be written.
-        return r.exists && provisionedByCaller(who, r.before, found, false);
+        // Undoing a provisioning whose profile could not be written: the
+        // new login removes its own marked company while it has no profile.
+        return r.exists && text(r.before, QStringLiteral("userId")) == who.uid && provisionedShape(r.before)
+               && !foundDoc(found, byId(kUsers, who.uid));
     }
     return false;
 }
@@ -296,6 +304,28 @@ bool claimKeysKept(const Request &r)
            && (!r.before.contains(QStringLiteral("claimedUid")) || kept(QStringLiteral("codeHash")));
 }
 
+// The key the owner's naming of the account's address is found under, as
+// the cloud's rules lower it.
+QString namingKey(const Identity &who) { return rulesLower(who.email.trimmed()); }
+
+// A founder's own profile, written once by its new login made apart: the
+// owner of the operator's enterprise named the login's own address for that
+// very login (a founder's place under the address naming its uid, which no
+// code opens), for the same enterprise. No other login takes that naming,
+// and no naming makes a founder of a login that does not write its own.
+bool namedFounderProfile(const Identity &who, const Request &r, const Found &found)
+{
+    const QString key = namingKey(who);
+    const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
+    if (r.exists || key.isEmpty() || enterprise.isEmpty() || rulesLower(text(r.after, QStringLiteral("email"))) != key)
+        return false;
+    const auto naming = foundDoc(found, byId(kUsers, key));
+    return naming && naming->value(QStringLiteral("pendingUid")) == Value(true)
+           && text(*naming, QStringLiteral("namedUid")) == who.uid
+           && text(*naming, QStringLiteral("role")) == QLatin1String("founder")
+           && text(*naming, QStringLiteral("entrepriseId")) == enterprise;
+}
+
 bool users(const Identity &who, const Request &r, const Found &found)
 {
     const QString pendingId = normalizedEmail(who.email);
@@ -345,6 +375,8 @@ bool users(const Identity &who, const Request &r, const Found &found)
             return false;
         if (!claimKeysKept(r))
             return false;
+        if (r.id == who.uid && role == QLatin1String("founder"))
+            return namedFounderProfile(who, r, found);
         if (r.id == who.uid) {
             // A sign-up's own profile: a partner of the enterprise it owns;
             // on a first run, the operator's owner, without a role. Not
@@ -368,25 +400,25 @@ bool users(const Identity &who, const Request &r, const Found &found)
         if (!who.member())
             return false;
         if (role == QLatin1String("founder") && enterprise == who.enterpriseId) {
-            // A founder's profile, under its new login, or pending under its
-            // lower-cased e-mail; only the owner of the operator's
-            // enterprise, in enterprise mode, adds founders: a partner
-            // company names none.
+            // A founder's place, pending under its lower-cased e-mail (or
+            // naming a new login, which writes its own profile): only the
+            // owner of the operator's enterprise, in enterprise mode, names
+            // founders, and a partner company names none. No login writes
+            // another's profile.
             if (!who.owner || !who.operatorMember)
                 return false;
-            if (r.after.value(QStringLiteral("pendingUid")) == Value(true))
-                return r.id == rulesLower(text(r.after, QStringLiteral("email")));
-            return !r.exists && !isEmailKey(r.id);
-        }
-        if (role == QLatin1String("partner") && !r.exists && !isEmailKey(r.id)) {
-            const auto named = foundDoc(found, byId(kEnterprises, enterprise));
-            return named && text(*named, QStringLiteral("userId")) == r.id
-                   && text(*named, QStringLiteral("provisionedByUid")) == who.uid
-                   && text(*named, QStringLiteral("provisionedByEnterpriseId")) == who.enterpriseId;
+            return r.after.value(QStringLiteral("pendingUid")) == Value(true)
+                   && r.id == rulesLower(text(r.after, QStringLiteral("email")));
         }
         return false;
     }
-    case Op::Delete: return false;
+    case Op::Delete:
+        // The owner of the operator's enterprise takes back its naming of a
+        // new login's address: once that login wrote its own profile, or
+        // when its making failed. A naming that nobody took.
+        return r.exists && who.owner && who.operatorMember && isE(who, text(r.before, QStringLiteral("entrepriseId")))
+               && r.before.value(QStringLiteral("pendingUid")) == Value(true)
+               && r.before.contains(QStringLiteral("namedUid")) && !r.before.contains(QStringLiteral("claimedUid"));
     }
     return false;
 }
@@ -697,13 +729,18 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
                 out.append(byId(kPartners, t));
         }
     };
-    if (r.collection == kEnterprises) {
+    if (r.collection == kEnterprises && (r.op == Op::Create || r.op == Op::Delete)) {
+        // A company marked as provisioned: the writer's own profile, and
+        // the enterprise and login the marks name.
         const ValueMap &doc = r.op == Op::Delete ? r.before : r.after;
-        const QString login = text(doc, QStringLiteral("userId"));
-        if ((r.op == Op::Create || r.op == Op::Delete) && !login.isEmpty() && login != who.uid) {
-            out.append(byId(kUsers, login));
-            if (r.op == Op::Create)
-                out.append(firstWhere(kEnterprises, QStringLiteral("userId"), login));
+        if (provisionedShape(doc)) {
+            out.append(byId(kUsers, who.uid));
+            const QString from = text(doc, QStringLiteral("provisionedByEnterpriseId"));
+            const QString by = text(doc, QStringLiteral("provisionedByUid"));
+            if (r.op == Op::Create && !from.isEmpty())
+                out.append(byId(kEnterprises, from));
+            if (r.op == Op::Create && !by.isEmpty() && !isEmailKey(by))
+                out.append(byId(kUsers, by));
         }
     } else if (r.collection == kUsers && (r.op == Op::Create || r.op == Op::Update)) {
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
@@ -714,6 +751,9 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
         const QString pendingId = normalizedEmail(who.email);
         if (r.id == who.uid && !pendingId.isEmpty())
             out.append(byId(kUsers, pendingId));
+        // The owner's naming of that address, for a founder's own profile.
+        if (r.id == who.uid && !namingKey(who).isEmpty() && namingKey(who) != pendingId)
+            out.append(byId(kUsers, namingKey(who)));
     } else if (r.collection == kPartners && (r.op == Op::Create || r.op == Op::Update)) {
         const QString enterprise = text(r.after, QStringLiteral("partnerEnterpriseId"));
         if (!enterprise.isEmpty())

@@ -299,6 +299,21 @@ Failure provisioningRefused()
     return Failure::database(QStringLiteral("permission-denied"),
                              QStringLiteral("Missing or insufficient permissions."));
 }
+
+// A founder's address as its naming keeps it: a place is keyed by the
+// address lowered, and the cloud's rules lower only A to Z, so the address
+// kept has its other letters lowered already, for both backends to find the
+// same key. Raises for an address that cannot be keyed alike.
+QString keyedAlike(const QString &trimmed)
+{
+    QString kept;
+    for (const QChar c : trimmed)
+        kept += (c >= u'A' && c <= u'Z') ? QString(c) : QString(c).toLower();
+    if (acl::rulesLower(kept) != trimmed.toLower())
+        throw Failure(QStringLiteral("Cette adresse e-mail ne peut pas être nommée telle quelle : "
+                                     "saisissez-la en minuscules."));
+    return kept;
+}
 } // namespace
 
 QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QString enterpriseId)
@@ -313,20 +328,44 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         throw provisioningRefused();
 
     const QString trimmed = trimText(email);
+    const QString pendingId = trimmed.toLower();
     const QString stamp = m_backends.clock->now().toIso8601();
     const QString password = firstPassword();
     QString uid;
+    QString address;
+    bool named = false;
     std::exception_ptr failure;
     bool alreadyInUse = false;
     try {
-        uid = co_await m_accounts.createUserApart(trimmed, password);
+        // The new login's address, as its naming and its profile keep it:
+        // the rules find the naming under the address its token carries.
+        address = keyedAlike(trimmed);
+        const ApartLogin login = co_await m_accounts.createLoginApart(address, password);
+        uid = login.user.uid;
+        // The owner names the address for that very login (a place under the
+        // address that no code opens); the new login then writes its own
+        // profile, which the rules take only as so named.
+        const ValueMap naming{
+            {QStringLiteral("email"), address},
+            {QStringLiteral("entrepriseId"), enterpriseId},
+            {QStringLiteral("role"), QStringLiteral("founder")},
+            {QStringLiteral("pendingUid"), true},
+            {QStringLiteral("createdAt"), stamp},
+            {QStringLiteral("namedUid"), uid},
+        };
+        co_await m_backends.database->set(kUsers, pendingId, naming);
+        named = true;
+        const std::unique_ptr<DocumentDatabase> asNewLogin = m_backends.database->actingAs(login);
+        DocumentDatabase &own = asNewLogin ? *asNewLogin : *m_backends.database;
         const ValueMap profile{
-            {QStringLiteral("email"), trimmed},
+            {QStringLiteral("email"), address},
             {QStringLiteral("entrepriseId"), enterpriseId},
             {QStringLiteral("role"), QStringLiteral("founder")},
             {QStringLiteral("createdAt"), stamp},
         };
-        co_await m_backends.database->set(kUsers, uid, profile);
+        co_await own.set(kUsers, uid, profile);
+        // The naming served: taken back, the address carries no place.
+        co_await takeBackNaming(pendingId);
         co_return FounderNaming{FounderLogin{uid, password}, QString(), QString()};
     } catch (const Failure &f) {
         if (f.isAuthError() && f.code() == QLatin1String("email-already-in-use") && uid.isEmpty())
@@ -337,7 +376,6 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         failure = std::current_exception();
     }
     if (alreadyInUse) {
-        const QString pendingId = trimmed.toLower();
         // The owner's own address, or a founder's that already has its way
         // in: that login enters as it did, with no place and no code.
         if (user->email && trimText(*user->email).toLower() == pendingId)
@@ -351,15 +389,7 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         }
         if (joined)
             co_return FounderNaming{std::nullopt, QString(), QString(), true};
-        // The place is keyed by the address lowered; the cloud's rules lower
-        // only A to Z, so the address the place keeps has its other letters
-        // lowered already, for both backends to find the same key.
-        QString kept;
-        for (const QChar c : trimmed)
-            kept += (c >= u'A' && c <= u'Z') ? QString(c) : QString(c).toLower();
-        if (acl::rulesLower(kept) != pendingId)
-            throw Failure(QStringLiteral("Cette adresse e-mail ne peut pas être nommée telle quelle : "
-                                         "saisissez-la en minuscules."));
+        const QString kept = keyedAlike(trimmed);
         // A login that runs its own company opens that company at every
         // sign-in (the owner lookup comes first): no place would ever open.
         const QString company = co_await m_firestore->ownCompanyOf(pendingId);
@@ -381,17 +411,28 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         const bool locked = co_await m_accounts.isDisabledApart(trimmed);
         co_return FounderNaming{std::nullopt, code, QString(), false, locked};
     }
-    // A login created before the failing step is removed again, so that a
-    // new attempt does not find the e-mail taken.
+    // A naming and a login created before the failing step are removed
+    // again, so that a new attempt does not find the e-mail taken.
+    if (named)
+        co_await takeBackNaming(pendingId);
     if (!uid.isEmpty()) {
         try {
-            co_await m_accounts.deleteUserApart(uid, trimmed, password);
+            co_await m_accounts.deleteUserApart(uid, address, password);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not remove the founder login after a failure: ")
                                         + errorText(e);
         }
     }
     raiseMapped(failure);
+}
+
+QCoro::Task<void> AuthService::takeBackNaming(QString key)
+{
+    try {
+        co_await m_backends.database->remove(kUsers, key);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("The naming of a new founder's address stays: ") + errorText(e);
+    }
 }
 
 QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyName, std::optional<DateTime> createdAt,
@@ -410,9 +451,16 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     const QString password = firstPassword();
     QString uid;
     QString enterpriseId;
+    // Steps 5 and 6, and their undo, are written with the new login's own
+    // rights (its session apart): the rules check its company and profile as
+    // any sign-up's own, its address its own.
+    std::unique_ptr<DocumentDatabase> asNewLogin;
     std::exception_ptr failure;
     try {
-        uid = co_await m_accounts.createUserApart(normalized, password);
+        const ApartLogin login = co_await m_accounts.createLoginApart(normalized, password);
+        uid = login.user.uid;
+        asNewLogin = m_backends.database->actingAs(login);
+        DocumentDatabase &own = asNewLogin ? *asNewLogin : *m_backends.database;
         const QString stamp = m_backends.clock->now().toIso8601();
         const ValueMap enterpriseDoc{
             {QStringLiteral("userId"), uid},
@@ -430,7 +478,7 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
             {QStringLiteral("employees"), ValueList{}},
             {QStringLiteral("documents"), ValueList{}},
         };
-        enterpriseId = co_await m_backends.database->add(kEnterprises, enterpriseDoc);
+        enterpriseId = co_await own.add(kEnterprises, enterpriseDoc);
         const ValueMap profile{
             {QStringLiteral("email"), normalized},
             {QStringLiteral("entrepriseId"), enterpriseId},
@@ -439,7 +487,7 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
             {QStringLiteral("role"), QStringLiteral("partner")},
             {QStringLiteral("createdAt"), stamp},
         };
-        co_await m_backends.database->set(kUsers, uid, profile);
+        co_await own.set(kUsers, uid, profile);
         co_return PartnerAccount{uid, enterpriseId, password};
     } catch (...) {
         failure = std::current_exception();
@@ -447,8 +495,9 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     // Undo what was created before the failing step: the enterprise
     // document, then the login, so that a new attempt can succeed.
     if (!enterpriseId.isEmpty()) {
+        DocumentDatabase &own = asNewLogin ? *asNewLogin : *m_backends.database;
         try {
-            co_await m_backends.database->remove(kEnterprises, enterpriseId);
+            co_await own.remove(kEnterprises, enterpriseId);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not remove the partner enterprise after a failure: ")
                                         + errorText(e);

@@ -128,6 +128,9 @@ private:
     // The first password of a new login: the installation's when it sets
     // one, else a random one of its own.
     QString firstPassword() const;
+    // Removes the owner's naming of a new founder's address under key
+    // (logged when it cannot).
+    QCoro::Task<void> takeBackNaming(QString key);
 
     Backends &m_backends;
     AccountsBackend &m_accounts;

@@ -595,6 +595,13 @@ QCoro::Task<void> FirebaseAccounts::deleteCurrentUser()
 
 QCoro::Task<QString> FirebaseAccounts::createUserApart(QString email, QString password)
 {
+    // The new login's token is dropped: the current session stays.
+    const ApartLogin login = co_await createLoginApart(email, password);
+    co_return login.user.uid;
+}
+
+QCoro::Task<ApartLogin> FirebaseAccounts::createLoginApart(QString email, QString password)
+{
     QJsonObject body;
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
@@ -603,11 +610,10 @@ QCoro::Task<QString> FirebaseAccounts::createUserApart(QString email, QString pa
     const Answer answer = co_await callAccounts(method, body, PasswordUse::New);
     if (answer.failure)
         raise(*answer.failure);
-    // The new login's tokens are dropped: the current session stays.
-    const QString uid = text(answer.json, "localId");
-    if (uid.isEmpty())
+    const Session session = sessionFrom(answer.json);
+    if (session.user.uid.isEmpty() || session.tokens.idToken.isEmpty())
         raise(unreadable());
-    co_return uid;
+    co_return ApartLogin{session.user, session.tokens.idToken};
 }
 
 QCoro::Task<void> FirebaseAccounts::deleteUserApart(QString uid, QString email, QString password)

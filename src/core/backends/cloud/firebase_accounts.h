@@ -54,6 +54,9 @@ public:
     QCoro::Task<void> updateDisplayName(QString displayName) override;
     QCoro::Task<void> deleteCurrentUser() override;
     QCoro::Task<QString> createUserApart(QString email, QString password) override;
+    // The sign-up's answer is the new login's session: its id token is kept
+    // for the caller, never in the store.
+    QCoro::Task<ApartLogin> createLoginApart(QString email, QString password) override;
     // Signs in apart as that login to delete it. Removing the signed-in
     // account this way also ends its session, as with the embedded accounts.
     QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) override;

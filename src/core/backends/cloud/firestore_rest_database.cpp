@@ -259,14 +259,30 @@ QUrlQuery maskQuery(const ValueMap &fields)
 
 FirestoreRestDatabase::FirestoreRestDatabase(const InstallationSettings &settings, AccountsBackend &accounts,
                                              QNetworkAccessManager *manager)
-    : m_settings(settings), m_accounts(accounts), m_http(manager)
+    : m_settings(settings), m_accounts(&accounts), m_http(manager)
 {
-    QString base = settings.firestoreBaseUrl.isEmpty() ? QStringLiteral("https://firestore.googleapis.com")
-                                                       : settings.firestoreBaseUrl;
+    locate();
+}
+
+FirestoreRestDatabase::FirestoreRestDatabase(const InstallationSettings &settings, QString idToken)
+    : m_settings(settings), m_fixedToken(std::move(idToken))
+{
+    locate();
+}
+
+void FirestoreRestDatabase::locate()
+{
+    QString base = m_settings.firestoreBaseUrl.isEmpty() ? QStringLiteral("https://firestore.googleapis.com")
+                                                         : m_settings.firestoreBaseUrl;
     while (base.endsWith(u'/'))
         base.chop(1);
-    m_databaseName = QStringLiteral("projects/%1/databases/(default)").arg(settings.projectId);
+    m_databaseName = QStringLiteral("projects/%1/databases/(default)").arg(m_settings.projectId);
     m_root = base + QStringLiteral("/v1/") + m_databaseName + QStringLiteral("/documents");
+}
+
+std::unique_ptr<DocumentDatabase> FirestoreRestDatabase::actingAs(const ApartLogin &login)
+{
+    return std::make_unique<FirestoreRestDatabase>(m_settings, login.idToken);
 }
 
 QString FirestoreRestDatabase::documentName(const QString &collection, const QString &id) const
@@ -298,8 +314,10 @@ QCoro::Task<QJsonDocument> FirestoreRestDatabase::call(QByteArray method, QUrl u
     request.url = url;
     request.timeoutMs = m_settings.requestTimeoutMs;
     request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    if (m_accounts.currentUser()) {
-        const QString token = co_await m_accounts.idToken();
+    if (!m_accounts) {
+        request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + m_fixedToken.toUtf8()));
+    } else if (m_accounts->currentUser()) {
+        const QString token = co_await m_accounts->idToken();
         request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token.toUtf8()));
     }
     if (!body.isNull())

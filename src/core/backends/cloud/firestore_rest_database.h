@@ -19,6 +19,10 @@ class FirestoreRestDatabase : public DocumentDatabase {
 public:
     FirestoreRestDatabase(const InstallationSettings &settings, AccountsBackend &accounts,
                           QNetworkAccessManager *manager = nullptr);
+    // Requests carrying a login's own token instead: a login made apart,
+    // for what it writes of its own (its token lasts an hour, far longer
+    // than the writes it is kept for).
+    FirestoreRestDatabase(const InstallationSettings &settings, QString idToken);
 
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString collection, QStringList ids) override;
@@ -28,6 +32,7 @@ public:
     QCoro::Task<void> remove(QString collection, QString id) override;
     QCoro::Task<QList<DocumentSnapshot>> query(Query query) override;
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override;
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override;
 
     static constexpr int kTransactionAttempts = 5;
 
@@ -47,12 +52,15 @@ private:
     // Reads documents of one collection by id, inside a transaction when
     // one is given; the result follows the order of ids.
     QCoro::Task<QList<DocumentSnapshot>> batchGet(QString collection, QStringList ids, QString transaction);
+    // Sets the documents' root from the settings.
+    void locate();
     QUrl urlFor(const QString &path) const;
     // The address of one document, its id checked first.
     QUrl documentUrl(const QString &collection, const QString &id) const;
 
     InstallationSettings m_settings;
-    AccountsBackend &m_accounts;
+    AccountsBackend *m_accounts = nullptr; // null: m_fixedToken
+    QString m_fixedToken;
     HttpClient m_http;
     QString m_root;
     QString m_databaseName;

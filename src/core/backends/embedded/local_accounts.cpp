@@ -639,6 +639,15 @@ QCoro::Task<QString> LocalAccounts::createUserApart(QString email, QString passw
     co_return account.uid;
 }
 
+QCoro::Task<ApartLogin> LocalAccounts::createLoginApart(QString email, QString password)
+{
+    co_await nextTurn();
+    const Account account = co_await createAccount(email, password);
+    AuthUser user = userOf(account);
+    user.signedInAt = m_clock.now().millisecondsSinceEpoch() / 1000;
+    co_return ApartLogin{user, QString()};
+}
+
 QCoro::Task<void> LocalAccounts::deleteUserApart(QString uid, QString email, QString password)
 {
     co_await nextTurn();

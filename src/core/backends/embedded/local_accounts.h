@@ -48,6 +48,9 @@ public:
     QCoro::Task<void> updateDisplayName(QString displayName) override;
     QCoro::Task<void> deleteCurrentUser() override;
     QCoro::Task<QString> createUserApart(QString email, QString password) override;
+    // The new login as stored, its session begun now; no token, which the
+    // embedded database does not ask for.
+    QCoro::Task<ApartLogin> createLoginApart(QString email, QString password) override;
     // Removing the signed-in account this way also ends its session, so
     // that the session never names a missing account.
     QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) override;

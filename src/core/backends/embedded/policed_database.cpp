@@ -97,9 +97,14 @@ PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accou
 
 PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts,
                                  OperatorSource operatorEnterpriseId)
-    : m_inner(inner), m_accounts(accounts), m_operatorEnterpriseId(std::move(operatorEnterpriseId))
+    : m_inner(inner), m_accounts(&accounts), m_operatorEnterpriseId(std::move(operatorEnterpriseId))
 {
-    QObject::connect(&m_accounts, &AccountsBackend::authStateChanged, &m_context, [this] { forget(); });
+    QObject::connect(m_accounts, &AccountsBackend::authStateChanged, &m_context, [this] { forget(); });
+}
+
+PolicedDatabase::PolicedDatabase(DocumentDatabase &inner, AuthUser caller, OperatorSource operatorEnterpriseId)
+    : m_inner(inner), m_fixedCaller(std::move(caller)), m_operatorEnterpriseId(std::move(operatorEnterpriseId))
+{
 }
 
 PolicedDatabase::PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, AccountsBackend &accounts,
@@ -110,6 +115,16 @@ PolicedDatabase::PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, Accoun
 }
 
 PolicedDatabase::~PolicedDatabase() = default;
+
+std::optional<AuthUser> PolicedDatabase::caller() const
+{
+    return m_accounts ? m_accounts->currentUser() : m_fixedCaller;
+}
+
+std::unique_ptr<DocumentDatabase> PolicedDatabase::actingAs(const ApartLogin &login)
+{
+    return std::make_unique<PolicedDatabase>(m_inner, login.user, m_operatorEnterpriseId);
+}
 
 Failure PolicedDatabase::refusal()
 {
@@ -132,7 +147,7 @@ void PolicedDatabase::wrote(const QString &collection)
 
 QCoro::Task<acl::Identity> PolicedDatabase::identity()
 {
-    const auto user = m_accounts.currentUser();
+    const auto user = caller();
     if (!user || user->uid.isEmpty())
         co_return acl::Identity{};
     if (m_cached && m_cachedFor == user) {
@@ -142,7 +157,7 @@ QCoro::Task<acl::Identity> PolicedDatabase::identity()
     }
     const quint64 generation = m_generation;
     const acl::Identity who = co_await resolve(*user);
-    if (generation == m_generation && m_accounts.currentUser() == user) {
+    if (generation == m_generation && caller() == user) {
         m_cached = who;
         m_cachedFor = user;
     }

@@ -29,6 +29,9 @@ public:
     PolicedDatabase(DocumentDatabase &inner, AccountsBackend &accounts, OperatorSource operatorEnterpriseId);
     PolicedDatabase(std::unique_ptr<DocumentDatabase> inner, AccountsBackend &accounts,
                     OperatorSource operatorEnterpriseId);
+    // The policy over the same documents for one caller that never
+    // changes: a login made apart, for what it writes of its own.
+    PolicedDatabase(DocumentDatabase &inner, AuthUser caller, OperatorSource operatorEnterpriseId);
     ~PolicedDatabase() override;
 
     QCoro::Task<DocumentSnapshot> get(QString collection, QString id) override;
@@ -39,6 +42,7 @@ public:
     QCoro::Task<void> remove(QString collection, QString id) override;
     QCoro::Task<QList<DocumentSnapshot>> query(Query query) override;
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override;
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override;
 
     // The signed-in account as the policy sees it.
     QCoro::Task<acl::Identity> identity();
@@ -59,10 +63,12 @@ private:
                                      const ValueMap &data, bool isUpdate, bool merge);
     void forget();
     void wrote(const QString &collection);
+    std::optional<AuthUser> caller() const;
 
     std::unique_ptr<DocumentDatabase> m_owned;
     DocumentDatabase &m_inner;
-    AccountsBackend &m_accounts;
+    AccountsBackend *m_accounts = nullptr; // null: m_fixedCaller
+    std::optional<AuthUser> m_fixedCaller;
     OperatorSource m_operatorEnterpriseId;
     QObject m_context; // ends the connection to the accounts with this object
     std::optional<acl::Identity> m_cached;
