@@ -134,9 +134,14 @@ QString PartnerHomeModel::requestMessage() const
 
 QString PartnerHomeModel::contractContactMessage() const
 {
-    const Partner p = m_main.partner().value_or(Partner());
-    return QStringLiteral("Bonjour, je suis ") + p.name + QStringLiteral(" de ") + p.company
-           + QStringLiteral(". Mon email est ") + p.email
+    // Only the three texts: a whole record copied out of value_or() trips
+    // GCC 12's -Wmaybe-uninitialized on its optional links.
+    const std::optional<Partner> &partner = m_main.partner();
+    const QString name = partner ? partner->name : QString();
+    const QString company = partner ? partner->company : QString();
+    const QString email = partner ? partner->email : QString();
+    return QStringLiteral("Bonjour, je suis ") + name + QStringLiteral(" de ") + company
+           + QStringLiteral(". Mon email est ") + email
            + QStringLiteral(". Je souhaite vérifier l’état de mon contrat partenaire, la date de mise en service et "
                             "les prochaines étapes.");
 }
