@@ -116,10 +116,15 @@ public:
             m_keyboardAct = false;
             setKeyed(nullptr);
             break;
-        case QEvent::FocusIn:
-            if (watched->isWidgetType())
-                focusIn(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+        case QEvent::FocusIn: {
+            // The focus widget is set before its FocusIn is sent. Items of
+            // other kinds (a web view's Quick items, some still being built)
+            // get FocusIn too: nothing is asked of them, only compared.
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && static_cast<QObject *>(focused) == watched)
+                focusIn(focused, static_cast<QFocusEvent *>(event)->reason());
             break;
+        }
         case QEvent::FocusOut:
             if (watched == m_keyed && !returns(static_cast<QFocusEvent *>(event)->reason()))
                 setKeyed(nullptr);
