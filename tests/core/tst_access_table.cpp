@@ -702,6 +702,12 @@ const QList<Row> &rows()
              c.backend.seed({StoredDocument{"Utilisateurs", c.mail("binta@op.test"), place}});
              return markOperatorsCompany(c, c.uid["X"]);
          }},
+        {"provisioning: a new login's company marked for another enterprise by a login without a profile", "N", No,
+         [](Context &c) {
+             ValueMap company = companyFor(c, c.uid["N"], "X", "other");
+             company.insert("provisionedByUid", "compte-inconnu");
+             return answer(c.db().set("Entreprises", "neuve", company));
+         }},
         {"provisioning: a new login's company marked by a login that holds no place", "N", No,
          [](Context &c) { return markOperatorsCompany(c, "compte-inconnu"); }, kNoPlaceByLogin},
         {"provisioning: a new login's company marked by a removed founder's place", "N", No,
@@ -893,8 +899,12 @@ const QList<Row> &rows()
              seedPlace(c, true);
              return answer(c.db().get("Utilisateurs", c.mail("binta@op.test")));
          }},
+        // Refused, not told that no place waits under the address.
         {"profile: a founder asks for a place that is not there", "F", No,
-         [](Context &c) { return answer(c.db().get("Utilisateurs", c.mail("binta@op.test"))); }},
+         [](Context &c) {
+             const QString result = answer(c.db().get("Utilisateurs", c.mail("binta@op.test")));
+             return c.observed->codes.contains("permission-denied") ? result : QString();
+         }},
         {"profile: another owner reads a partner's profile", "X", No,
          [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["P"])); }},
         {"profile: the partner reads another owner's profile", "P", No,
