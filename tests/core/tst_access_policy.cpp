@@ -232,7 +232,15 @@ void TestAccessPolicy::table_data()
     // Utilisateurs
     row("profile: get own", Request::get(U, "$uid", std::nullopt), {}, "YYYYY");
     row("profile: get pending under own e-mail", Request::get(U, "$email", std::nullopt), {}, "YYYYY");
-    row("profile: get another", Request::get(U, "u-z", ValueMap{}), {}, "YNNNN");
+    // The operator's people read the profiles of the companies' owners; no
+    // founder's profile or place, nor the operator's owner's.
+    row("profile: get another", Request::get(U, "u-z", ValueMap{}), {}, "YYNNN");
+    row("profile: get a partner company's owner",
+        Request::get(U, "u-z", ValueMap{{"entrepriseId", "entZ"}, {"role", "partner"}}), {}, "YYNNN");
+    row("profile: get one that is not there", Request::get(U, "u-z", std::nullopt), {}, "YYNNN");
+    row("profile: get the operator's owner's", Request::get(U, "u-z", ValueMap{{"entrepriseId", "op"}}), {}, "YNNNN");
+    row("profile: get a removed founder's", Request::get(U, "u-z", ValueMap{{"role", "founder"}}), {}, "YNNNN");
+    row("profile: get a place that is not there", Request::get(U, "x@op.test", std::nullopt), {}, "YNNNN");
     row("profile: query own e-mail", Request::query(U, {eq("email", "$email")}), {}, "YYYYY");
     row("profile: query another e-mail", Request::query(U, {eq("email", "boss@op.test")}), {}, "YNNNN");
     row("profile: query all", Request::query(U, {}), {}, "YNNNN");

@@ -390,6 +390,7 @@ struct Row {
 };
 
 const char *const kNoListLookups = "the rules cannot look inside lists";
+const char *const kNoPlaceByLogin = "the rules cannot find a founder's place by the login that took it";
 const char *const kOneStoreKey = "one key opens the whole object store: no client can narrow it";
 
 // A founder's place waiting under an e-mail of the run, for enterprise.
@@ -511,6 +512,31 @@ QString linkAs(Context &c, const QString &enterprise, const QString &login)
     if (!login.isEmpty())
         record.insert("partnerUid", login);
     return answer(c.db().set("Partenaires", "leurre", record));
+}
+
+// N writes its own company, marked as provisioned for the operator by the
+// login by.
+QString markOperatorsCompany(Context &c, const QString &by)
+{
+    ValueMap company = companyFor(c, c.uid["N"], "O", kOp);
+    company.insert("provisionedByUid", by);
+    return answer(c.db().set("Entreprises", "neuve", company));
+}
+
+// A new login's company marked as provisioned by the login that took a
+// founder's place of the operator (with, when removed and named again, its
+// old founder profile that names no enterprise).
+QString markedByPlaceHolder(Context &c, bool namedAgain)
+{
+    ValueMap place = waitingPlace(c, kOp);
+    place.insert("claimedUid", "compte-binta");
+    place.insert("claimedAuthTime", 1735689600);
+    QList<StoredDocument> docs{{"Utilisateurs", c.mail("binta@op.test"), place}};
+    if (namedAgain)
+        docs.append({"Utilisateurs", "compte-binta",
+                     ValueMap{{"email", c.mail("binta@op.test")}, {"role", "founder"}}});
+    c.backend.seed(docs);
+    return markOperatorsCompany(c, "compte-binta");
 }
 
 const QList<Row> &rows()
@@ -661,6 +687,35 @@ const QList<Row> &rows()
          [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["N"], "O", kOp))); }},
         {"provisioning: a new login's company marked by a login that does not run that enterprise", "N", No,
          [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["N"], "X", kOp))); }},
+        // A founder who entered through its place has no profile of its
+        // own, nor one named again after its removal (its old one names no
+        // enterprise): the place it took vouches for it.
+        {"provisioning: a new login's company marked by a founder who entered through its place", "N", Yes,
+         [](Context &c) { return markedByPlaceHolder(c, false); }},
+        {"provisioning: a new login's company marked by a removed founder named again", "N", Yes,
+         [](Context &c) { return markedByPlaceHolder(c, true); }},
+        {"provisioning: a new login's company marked by a place holder whose profile names another enterprise", "N", No,
+         [](Context &c) {
+             ValueMap place = waitingPlace(c, kOp);
+             place.insert("claimedUid", c.uid["X"]);
+             place.insert("claimedAuthTime", 1735689600);
+             c.backend.seed({StoredDocument{"Utilisateurs", c.mail("binta@op.test"), place}});
+             return markOperatorsCompany(c, c.uid["X"]);
+         }},
+        {"provisioning: a new login's company marked for another enterprise by a login without a profile", "N", No,
+         [](Context &c) {
+             ValueMap company = companyFor(c, c.uid["N"], "X", "other");
+             company.insert("provisionedByUid", "compte-inconnu");
+             return answer(c.db().set("Entreprises", "neuve", company));
+         }},
+        {"provisioning: a new login's company marked by a login that holds no place", "N", No,
+         [](Context &c) { return markOperatorsCompany(c, "compte-inconnu"); }, kNoPlaceByLogin},
+        {"provisioning: a new login's company marked by a removed founder's place", "N", No,
+         [](Context &c) {
+             seedRemovedPlace(c);
+             return markOperatorsCompany(c, "ancien-compte");
+         },
+         kNoPlaceByLogin},
         {"provisioning: a new login undoes its own marked company", "N", Yes,
          [](Context &c) {
              c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, c.uid["N"], "O", kOp)}});
@@ -819,16 +874,49 @@ const QList<Row> &rows()
          [](Context &c) { return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("F"), "Sosie")); }},
         {"profile: the owner reads a partner's profile", "O", Yes,
          [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["P"])); }},
-        {"profile: a founder reads a partner's profile", "F", No,
+        // The operator's founders read, one by one, the profiles of the
+        // companies' owners (the partner form's list of companies to link
+        // shows them): no founder's profile or place, nor the operator's
+        // owner's; they list no profiles.
+        {"profile: a founder reads a partner's profile", "F", Yes,
          [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["P"])); }},
-        // The owner's reads of profiles are its own: its founders list no
-        // other tenant's profile, nor the partner companies' owners'.
+        {"profile: a founder reads another owner's profile", "F", Yes,
+         [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["X"])); }},
+        {"profile: a founder asks for a login's profile that is not there", "F", Gone,
+         [](Context &c) { return answer(c.db().get("Utilisateurs", "personne")); }},
+        {"profile: a founder reads the operator's owner's profile", "F", No,
+         [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["O"])); }},
+        {"profile: a founder reads another founder's profile", "F", No,
+         [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["G"])); }},
+        {"profile: a founder reads a removed founder's old profile", "F", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Utilisateurs", "ancien-compte",
+                                            ValueMap{{"email", c.mail("rama@op.test")}, {"role", "founder"}}}});
+             return answer(c.db().get("Utilisateurs", "ancien-compte"));
+         }},
+        {"profile: a founder reads a founder's place", "F", No,
+         [](Context &c) {
+             seedPlace(c, true);
+             return answer(c.db().get("Utilisateurs", c.mail("binta@op.test")));
+         }},
+        // Refused, not told that no place waits under the address.
+        {"profile: a founder asks for a place that is not there", "F", No,
+         [](Context &c) {
+             const QString result = answer(c.db().get("Utilisateurs", c.mail("binta@op.test")));
+             return c.observed->codes.contains("permission-denied") ? result : QString();
+         }},
+        {"profile: another owner reads a partner's profile", "X", No,
+         [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["P"])); }},
+        {"profile: the partner reads another owner's profile", "P", No,
+         [](Context &c) { return answer(c.db().get("Utilisateurs", c.uid["X"])); }},
         {"profile: a founder lists all", "F", No,
          [](Context &c) { return answer(c.db().query(Query("Utilisateurs"))); }},
         {"profile: a founder looks up an address", "F", No, lookUpPartnerAddress},
         {"profile: a founder lists the owner's founders' profiles", "F", No, listOperatorFounders},
-        {"profile: a founder lists the companies it may link", "F", No,
+        {"profile: a founder lists the companies it may link", "F", Yes,
          [](Context &c) { return answer(c.firestore->getAvailablePartnerCompanies(kOp, {})); }},
+        {"profile: the owner looks up the founders' profiles by their enterprise alone", "O", Yes,
+         [](Context &c) { return answer(c.db().query(Query("Utilisateurs").where("entrepriseId", kOp))); }},
         {"profile: the owner reads how its founders enter", "O", Yes,
          [](Context &c) { return answer(c.firestore->founderAccess(kOp)); }},
         // Only the owner names founders; the keys of a claim change only
@@ -1194,6 +1282,8 @@ private Q_SLOTS:
     void provisioning();
     void founderNaming_data() { provisioning_data(); }
     void founderNaming();
+    void everyKindOfFounder_data();
+    void everyKindOfFounder();
 };
 
 void TestAccessTable::table_data()
@@ -1359,6 +1449,132 @@ void TestAccessTable::founderNaming()
     QVERIFY(opened);
     QCOMPARE(opened->id, kOp);
     QVERIFY(!await(c.auth->isPartnerAccount()));
+}
+
+void TestAccessTable::everyKindOfFounder_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("kind");
+    for (const QString backend : {"embedded", "cloud"})
+        for (const QString kind : {"owner", "own login", "through its place", "named again after its removal"})
+            QTest::newRow(qPrintable(backend + QStringLiteral(": ") + kind)) << backend << kind;
+}
+
+// Each kind of the operator's founders, with 500 partner records of the
+// operator linking as many provisioned companies: the owner, a founder
+// with its own login (its own profile), one who entered through its place
+// with its code (no profile under its id), and one named again after its
+// removal (its old founder profile, which names no enterprise, and its
+// place). Each lists every linked enterprise for "Configs" and the
+// assistant, gets the owner's list of existing companies, and makes a
+// partner login that opens its own company; the partner's own reads stay
+// within the cloud rules' limits too.
+void TestAccessTable::everyKindOfFounder()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, kind);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    World w(backend, "O");
+    const std::unique_ptr<AccessBackend> &b = w.backend;
+    Context &c = w.c;
+    const int many = 500;
+    QList<StoredDocument> docs;
+    for (int i = 0; i < many; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString company = QStringLiteral("societe") + n;
+        const QString login = QStringLiteral("compte") + n;
+        const QString name = QStringLiteral("Société ") + n;
+        docs.append({"Entreprises", company,
+                     ValueMap{{"userId", login},
+                              {"provisionedByUid", c.uid["O"]},
+                              {"provisionedByEnterpriseId", kOp},
+                              {"name", name},
+                              {"employees", ValueList{}},
+                              {"documents", ValueList{}}}});
+        docs.append({"Utilisateurs", login, partnerProfile(company, QStringLiteral("contact%1@client.test").arg(n))});
+        docs.append({"Partenaires", QStringLiteral("partenaire") + n,
+                     ValueMap{{"enterpriseId", kOp},
+                              {"name", QString(QStringLiteral("Partenaire ") + n)},
+                              {"company", name},
+                              {"amount", 100000},
+                              {"status", "programmed"},
+                              {"payments", ValueList{}},
+                              {"documents", ValueList{}},
+                              {"partnerEnterpriseId", company},
+                              {"partnerUid", login}}});
+    }
+    b->seed(docs);
+    FirestoreService firestore(b->backends());
+    b->signIn(c.email("O"), kPassword);
+    const auto ownersList = await(firestore.getAvailablePartnerCompanies(kOp, {}));
+    QCOMPARE(ownersList.size(), many + 2); // and "Kora", "Autre"
+    b->signOut();
+
+    QString email = c.email("O");
+    if (kind == QLatin1String("own login")) {
+        email = c.email("F");
+    } else if (kind != QLatin1String("owner")) {
+        // The founder-to-be's login proved its address and took its place
+        // with the owner's code; the operator lists it.
+        email = c.mail("binta@op.test");
+        const QString uid = b->createLogin(email, kPassword);
+        b->proveEmail(email, kPassword);
+        ValueMap place = waitingPlace(c, kOp);
+        place.insert("claimedUid", uid);
+        place.insert("claimedAuthTime", 1);
+        QList<StoredDocument> founder{{"Utilisateurs", email, place}};
+        if (kind == QLatin1String("named again after its removal"))
+            founder.append({"Utilisateurs", uid, ValueMap{{"email", email}, {"role", "founder"}}});
+        ValueMap op = *b->peek({{"Entreprises", kOp}}).first();
+        ValueList team = op.value("employees").toList();
+        team.append(founderElement("3", email, 10));
+        op.insert("employees", team);
+        founder.append({"Entreprises", kOp, op});
+        b->seed(founder);
+    }
+    b->signIn(email, kPassword);
+    QVERIFY(!await(w.c.auth->isPartnerAccount()));
+    const auto own = await(firestore.getEnterpriseData());
+    QVERIFY(own);
+    QCOMPARE(own->id, kOp);
+
+    // "Configs" and the assistant's configuration: every linked enterprise.
+    const QList<EnterpriseData> linked = await(firestore.getPartnerLinkedEnterprises());
+    QCOMPARE(linked.size(), many + 1);
+    QCOMPARE(linked.first().name, QStringLiteral("Kora"));
+    const QString configuration = await(firestore.getConfigurationDataForAI());
+    QVERIFY2(configuration.contains("Société 499") && configuration.contains("Kora"),
+             qPrintable(configuration.left(300)));
+
+    // The list of existing companies the partner form offers: the owner's.
+    const auto list = await(firestore.getAvailablePartnerCompanies(kOp, {}));
+    QCOMPARE(list.size(), ownersList.size());
+    for (int i = 0; i < list.size(); ++i) {
+        QCOMPARE(list[i].id, ownersList[i].id);
+        QCOMPARE(list[i].email, ownersList[i].email);
+        QCOMPARE(list[i].displayName, ownersList[i].displayName);
+    }
+
+    // A partner login that opens its own company.
+    const QString address = c.mail("sahel@client.test");
+    const PartnerAccount account =
+        await(c.auth->createPartnerAccount("Sahel", std::nullopt, "", address, std::nullopt, "Bois"));
+    QCOMPARE(c.auth->currentUser()->email.value_or(QString()), email);
+    b->signOut();
+    b->signIn(address, account.firstPassword);
+    const auto opened = await(firestore.getEnterpriseData());
+    QVERIFY(opened);
+    QCOMPARE(opened->id, account.enterpriseId);
+    QVERIFY(await(c.auth->isPartnerAccount()));
+
+    // The operator's partner reads its own record among the 500.
+    b->signOut();
+    b->signIn(c.email("P"), kPassword);
+    const auto record = await(firestore.getPartnerForEnterprise("entP"));
+    QVERIFY(record);
+    QCOMPARE(record->id, QStringLiteral("p1"));
+    QCOMPARE(await(b->backends().database->query(Query("Partenaires").where("partnerUid", c.uid["P"]))).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAccessTable)

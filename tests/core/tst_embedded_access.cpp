@@ -266,7 +266,7 @@ const QList<Operation> &operations()
         {"read reports", kMembers},
         {"read partners", kMembers},
         {"read every message", kMembers},
-        {"read every enterprise and profile", kOwner},
+        {"read every enterprise and profile", kMembers},
         {"read linked enterprises", kMembers},
         {"read applications", kMembers},
         {"read the partner's messages", {"partner"}},

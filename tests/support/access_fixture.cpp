@@ -5,9 +5,13 @@
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
 #include "backends/embedded/policed_storage.h"
+#include "backends/http_client.h"
 #include "support/emulator_fixture.h"
 #include "support/test_backends.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <map>
@@ -65,6 +69,7 @@ public:
         return await(m_accounts->createUserApart(email, password));
     }
     void signIn(const QString &email, const QString &password) override { await(m_accounts->signIn(email, password)); }
+    void proveEmail(const QString &email, const QString &) override { await(m_accounts->markEmailVerified(email)); }
     void signOut() override { await(m_accounts->signOut()); }
     bool rules() const override { return false; }
 
@@ -114,14 +119,16 @@ public:
     Backends &backends() override { return m_backends; }
     void seed(const QList<StoredDocument> &documents) override
     {
-        // One commit for them all.
-        const std::function<QCoro::Task<void>(Transaction &)> write =
-            [documents](Transaction &tx) -> QCoro::Task<void> {
-            for (const StoredDocument &d : documents)
-                tx.set(d.collection, d.id, d.data);
-            co_return;
-        };
-        await(m_project.admin().runTransaction(write));
+        // One commit for each 500 of them (the most one commit takes).
+        for (qsizetype from = 0; from < documents.size(); from += 500) {
+            const QList<StoredDocument> some = documents.mid(from, 500);
+            const std::function<QCoro::Task<void>(Transaction &)> write = [some](Transaction &tx) -> QCoro::Task<void> {
+                for (const StoredDocument &d : some)
+                    tx.set(d.collection, d.id, d.data);
+                co_return;
+            };
+            await(m_project.admin().runTransaction(write));
+        }
     }
     QList<std::optional<ValueMap>> peek(const QList<std::pair<QString, QString>> &documents) override
     {
@@ -146,6 +153,34 @@ public:
         return await(m_accounts->createUserApart(email, password));
     }
     void signIn(const QString &email, const QString &password) override { await(m_accounts->signIn(email, password)); }
+    // The verification message's link followed: its code, from the
+    // accounts emulator's mailbox, handed back to the service.
+    void proveEmail(const QString &email, const QString &password) override
+    {
+        signIn(email, password);
+        await(m_accounts->sendEmailVerification());
+        signOut();
+        const InstallationSettings &settings = m_backends.settings;
+        HttpClient http;
+        HttpRequest list;
+        list.url =
+            QUrl(QStringLiteral("http://%1/emulator/v1/projects/demo-brivane/oobCodes").arg(emulators::authHost()));
+        QString code;
+        const HttpResponse codes = await(http.send(list));
+        for (const QJsonValue &v : QJsonDocument::fromJson(codes.body).object().value("oobCodes").toArray()) {
+            const QJsonObject o = v.toObject();
+            if (o.value("email").toString() == email && o.value("requestType").toString() == "VERIFY_EMAIL")
+                code = o.value("oobCode").toString();
+        }
+        HttpRequest apply;
+        apply.method = "POST";
+        apply.url = QUrl(settings.authBaseUrl + QStringLiteral("/v1/accounts:update?key=") + settings.apiKey);
+        apply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        apply.body = QJsonDocument(QJsonObject{{"oobCode", code}}).toJson(QJsonDocument::Compact);
+        const HttpResponse applied = await(http.send(apply));
+        if (code.isEmpty() || applied.status != 200)
+            throw Failure(QStringLiteral("the accounts emulator did not take the verification of ") + email);
+    }
     void signOut() override { await(m_accounts->signOut()); }
     bool rules() const override { return true; }
 

@@ -37,6 +37,9 @@ public:
     // Makes a login (nobody signed in afterwards) and gives its id.
     virtual QString createLogin(const QString &email, const QString &password) = 0;
     virtual void signIn(const QString &email, const QString &password) = 0;
+    // The login of email proves its address, as its mailbox's owner does
+    // (nobody signed in afterwards; its next sign-in holds the proof).
+    virtual void proveEmail(const QString &email, const QString &password) = 0;
     virtual void signOut() = 0;
     // True where the backend is the cloud's rules: the rows that state a
     // limit of the rules answer otherwise there.

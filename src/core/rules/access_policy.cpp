@@ -65,6 +65,10 @@ QSet<QString> changedKeys(const Request &r)
 
 QString normalizedEmail(const QString &email) { return email.trimmed().toLower(); }
 
+// The key the account's own founder's place is found under: its address
+// as the cloud's rules lower it (the accounts hand it out trimmed).
+QString placeKey(const Identity &who) { return rulesLower(who.email); }
+
 // Keys that are e-mail addresses belong to founders' places: no login's id
 // holds an "@".
 bool isEmailKey(const QString &id) { return id.contains(u'@'); }
@@ -119,6 +123,9 @@ bool sameFounderElements(const ValueMap &before, const ValueMap &after)
     return founderElements(before) == founderElements(after);
 }
 
+// The founder's place a login took with its code (keyed by its address).
+Lookup placeTakenBy(const QString &uid) { return Lookup{kUsers, QString(), QStringLiteral("claimedUid"), uid}; }
+
 bool provisionedShape(const ValueMap &doc)
 {
     return doc.contains(QStringLiteral("provisionedByUid"))
@@ -128,7 +135,8 @@ bool provisionedShape(const ValueMap &doc)
 // A login's own new company marked as provisioned: the partner login made
 // apart writes it itself, before it has a profile or any enterprise. The
 // marks claim only that "provisionedByUid" runs "provisionedByEnterpriseId"
-// (its owner, or a login whose profile names it in enterprise mode); they
+// (its owner, a login whose profile names it in enterprise mode, or one of
+// the operator's founders who entered through the place it took); they
 // open nothing of that enterprise to the new company, and let only that
 // enterprise's people link it to a partner record of theirs.
 bool provisionedOwnCompany(const Identity &who, const ValueMap &doc, const Found &found)
@@ -144,8 +152,16 @@ bool provisionedOwnCompany(const Identity &who, const ValueMap &doc, const Found
     if (text(*managing, QStringLiteral("userId")) == by)
         return true;
     const auto profile = foundDoc(found, byId(kUsers, by));
-    return profile && text(*profile, QStringLiteral("entrepriseId")) == from
-           && text(*profile, QStringLiteral("role")) != QLatin1String("partner");
+    if (profile && text(*profile, QStringLiteral("entrepriseId")) == from
+        && text(*profile, QStringLiteral("role")) != QLatin1String("partner"))
+        return true;
+    // A founder without a profile naming an enterprise (one removed and
+    // named again keeps its old one, which names none) took a place naming
+    // it.
+    if (profile && profile->contains(QStringLiteral("entrepriseId")))
+        return false;
+    const auto place = foundDoc(found, placeTakenBy(by));
+    return place && text(*place, QStringLiteral("entrepriseId")) == from;
 }
 
 bool enterprises(const Identity &who, const Request &r, const Found &found)
@@ -230,7 +246,7 @@ bool unlinksFounder(const Identity &who, const Request &r)
 // taken.
 bool claimsFounderPlace(const Identity &who, const Request &r)
 {
-    const QString pendingId = normalizedEmail(who.email);
+    const QString pendingId = placeKey(who);
     if (r.op != Op::Update || !r.exists || !who.emailVerified || who.profileNamesEnterprise || pendingId.isEmpty()
         || r.id != pendingId)
         return false;
@@ -279,7 +295,7 @@ bool reopensPlace(const Identity &who, const Request &r)
 // place keeps only the code's hash.
 bool dropsClaimCode(const Identity &who, const Request &r)
 {
-    if (r.op != Op::Update || !r.exists || r.id != normalizedEmail(who.email) || who.email.isEmpty()
+    if (r.op != Op::Update || !r.exists || r.id != placeKey(who) || who.email.isEmpty()
         || r.before.value(QStringLiteral("claimedUid")) != Value(who.uid)
         || r.after.contains(QStringLiteral("claimCode")))
         return false;
@@ -306,7 +322,7 @@ bool claimKeysKept(const Request &r)
 
 // The key the owner's naming of the account's address is found under, as
 // the cloud's rules lower it.
-QString namingKey(const Identity &who) { return rulesLower(who.email.trimmed()); }
+QString namingKey(const Identity &who) { return placeKey(who); }
 
 // A founder's own profile, written once by its new login made apart: the
 // owner of the operator's enterprise named the login's own address for that
@@ -326,21 +342,39 @@ bool namedFounderProfile(const Identity &who, const Request &r, const Found &fou
            && text(*naming, QStringLiteral("entrepriseId")) == enterprise;
 }
 
+// The profile of another company's owner, as the operator's people read
+// it: never a founder's profile or place (keyed by its address), nor one
+// naming the operator's enterprise; one that is not there is not there.
+bool companyOwnerProfile(const Identity &who, const Request &r)
+{
+    return !isEmailKey(r.id)
+           && (!r.exists
+               || (text(r.before, QStringLiteral("role")) != QLatin1String("founder")
+                   && text(r.before, QStringLiteral("entrepriseId")) != who.operatorEnterpriseId));
+}
+
 bool users(const Identity &who, const Request &r, const Found &found)
 {
-    const QString pendingId = normalizedEmail(who.email);
+    const QString pendingId = placeKey(who);
     switch (r.op) {
     case Op::Get:
         // The owner of the operator's enterprise reads any profile, as it
         // lists them all: its founders' lists ask what a login's own
-        // profile says.
+        // profile says. The operator's people read, one by one, the
+        // profiles of the other companies' owners (the partner companies
+        // they may link show them).
         return r.id == who.uid || (!pendingId.isEmpty() && r.id == pendingId)
-               || (r.exists && ownFounderProfile(who, r.before)) || (who.owner && who.operatorMember);
+               || (r.exists && ownFounderProfile(who, r.before)) || (who.owner && who.operatorMember)
+               || (who.operatorMember && companyOwnerProfile(who, r));
     case Op::Query:
-        // Its own e-mail; the operator's owner also looks up the address it
-        // names as a founder's.
+        // The operator's owner lists them all, in any shape (the cloud's
+        // rules cannot tell one from another); its founders list no other
+        // tenant's profile.
+        if (who.owner && who.operatorMember)
+            return true;
+        // Its own e-mail.
         if (const auto email = onlyEquality(r, QStringLiteral("email")))
-            return (!who.email.isEmpty() && *email == who.email) || (who.owner && who.operatorMember);
+            return !who.email.isEmpty() && *email == who.email;
         // The owner looks up the founder profiles of its enterprise, all of
         // them or by e-mail.
         if (who.owner && !who.partnerMode
@@ -357,10 +391,7 @@ bool users(const Identity &who, const Request &r, const Found &found)
                                      Filter{QStringLiteral("entrepriseId"), false, who.enterpriseId},
                                      Filter{QStringLiteral("role"), false, QStringLiteral("founder")}});
         }
-        // The operator's owner lists them all (the partner companies it
-        // may link show their owners' profiles); its founders read no other
-        // tenant's profile.
-        return r.filters.isEmpty() && who.owner && who.operatorMember;
+        return false;
     case Op::Create:
     case Op::Update: {
         if (r.op == Op::Update
@@ -739,8 +770,10 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
             const QString by = text(doc, QStringLiteral("provisionedByUid"));
             if (r.op == Op::Create && !from.isEmpty())
                 out.append(byId(kEnterprises, from));
-            if (r.op == Op::Create && !by.isEmpty() && !isEmailKey(by))
+            if (r.op == Op::Create && !by.isEmpty() && !isEmailKey(by)) {
                 out.append(byId(kUsers, by));
+                out.append(placeTakenBy(by));
+            }
         }
     } else if (r.collection == kUsers && (r.op == Op::Create || r.op == Op::Update)) {
         const QString enterprise = text(r.after, QStringLiteral("entrepriseId"));
@@ -748,12 +781,11 @@ QList<Lookup> AccessPolicy::lookups(const Identity &who, const Request &r)
             out.append(byId(kEnterprises, enterprise));
         // The founder's place under the account's own address, for its own
         // profile.
-        const QString pendingId = normalizedEmail(who.email);
+        const QString pendingId = placeKey(who);
         if (r.id == who.uid && !pendingId.isEmpty())
             out.append(byId(kUsers, pendingId));
-        // The owner's naming of that address, for a founder's own profile.
-        if (r.id == who.uid && !namingKey(who).isEmpty() && namingKey(who) != pendingId)
-            out.append(byId(kUsers, namingKey(who)));
+        // The owner's naming of that address (the same key), for a
+        // founder's own profile.
     } else if (r.collection == kPartners && (r.op == Op::Create || r.op == Op::Update)) {
         const QString enterprise = text(r.after, QStringLiteral("partnerEnterpriseId"));
         if (!enterprise.isEmpty())

@@ -1085,17 +1085,57 @@ QCoro::Task<QList<EnterpriseData>> FirestoreService::getPartnerLinkedEnterprises
     co_return out;
 }
 
+// The profiles of the owners of the enterprises that may be listed, by
+// login: read by id, as the operator's founders read the companies' owners'
+// profiles one by one (they list no profiles). When the batch is refused
+// (an owner whose profile is a founder's, which only the owner reads), each
+// is read alone and a refused one counts as missing.
+QCoro::Task<QHash<QString, ValueMap>> FirestoreService::ownersProfiles(QStringList owners)
+{
+    QHash<QString, ValueMap> out;
+    if (owners.isEmpty())
+        co_return out;
+    QList<DocumentSnapshot> found;
+    bool refused = false;
+    try {
+        found = co_await m_db.getAll(kUsers, owners);
+    } catch (const Failure &f) {
+        if (f.code() != QLatin1String("permission-denied"))
+            throw;
+        refused = true;
+    }
+    if (refused) {
+        for (const QString &owner : owners) {
+            try {
+                const DocumentSnapshot profile = co_await m_db.get(kUsers, owner);
+                found.append(profile);
+            } catch (const Failure &f) {
+                if (f.code() != QLatin1String("permission-denied"))
+                    throw;
+            }
+        }
+    }
+    for (const DocumentSnapshot &u : found) {
+        if (u.exists)
+            out.insert(u.id, u.data);
+    }
+    co_return out;
+}
+
 QCoro::Task<QList<AvailablePartnerCompany>> FirestoreService::getAvailablePartnerCompanies(QString currentEnterpriseId,
                                                                                            QSet<QString> excludedIds)
 {
     try {
         const Query allEnterprises(kEnterprises);
         const auto enterprises = co_await m_db.query(allEnterprises);
-        const Query allUsers(kUsers);
-        const auto users = co_await m_db.query(allUsers);
-        QHash<QString, ValueMap> profiles;
-        for (const DocumentSnapshot &u : users)
-            profiles.insert(u.id, u.data);
+        QStringList owners;
+        for (const DocumentSnapshot &e : enterprises) {
+            const Value userId = e.data.value(QStringLiteral("userId"));
+            if (e.id != currentEnterpriseId && !excludedIds.contains(e.id) && userId.isText()
+                && !userId.toText().isEmpty() && !owners.contains(userId.toText()))
+                owners.append(userId.toText());
+        }
+        const QHash<QString, ValueMap> profiles = co_await ownersProfiles(owners);
         const auto text = [](const ValueMap &m, const QString &key) {
             const Value v = m.value(key);
             return v.isNull() ? QString() : trimText(v.toText());

@@ -188,6 +188,8 @@ private:
     // The same, change also given the enterprise's id.
     QCoro::Task<void> rewriteEmployees(std::function<RecordList(RecordList, QString)> change);
     QString now() const;
+    // The profiles of these logins that can be read, by login.
+    QCoro::Task<QHash<QString, ValueMap>> ownersProfiles(QStringList owners);
     // Removes the founder (when given) and releases the profiles of email,
     // in one transaction.
     QCoro::Task<void> takeOffFounder(std::optional<QString> employeeId, QString email);

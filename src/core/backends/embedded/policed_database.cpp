@@ -221,7 +221,7 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
     // whose password was chosen before the owner named the address: only
     // the code the owner handed over opens the place, and only to sessions
     // begun at or after the claim.
-    const QString pendingId = who.email.trimmed().toLower();
+    const QString pendingId = acl::rulesLower(who.email); // as the cloud's rules key the place
     if (!who.profileNamesEnterprise && !pendingId.isEmpty() && user.emailVerified) {
         const DocumentSnapshot pending = co_await m_inner.get(kUsers, pendingId);
         if (pending.exists && acl::holdsPlace(who, pending.data)) {
