@@ -6,6 +6,7 @@
 #include "kit/stat_cards.h"
 #include "kit/theme.h"
 #include "support/event_drain.h"
+#include "support/keyboard_mark.h"
 #include "support/page_fixture.h"
 #include "support/policed_world.h"
 #include "support/tab_walk.h"
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void searchAndEditKeepThePlace();
     void createDialogKeepsItsShape();
     void quietCancelButtons();
+    // Last: it sets the application's style sheet for the rest of the run.
+    void iconTileShowsOneMark();
 };
 
 void TestApplicationsPage::orderFilterAndCounters_data()
@@ -867,6 +870,31 @@ void TestApplicationsPage::quietCancelButtons()
             cancel = b;
     QCOMPARE(secondaryLookFault(confirm, cancel), QString());
     confirm->reject();
+}
+
+// The icon tile reached by Tab shows the keyboard's ring over its edge and
+// nothing else: no box of the style's inside it.
+void TestApplicationsPage::iconTileShowsOneMark()
+{
+    theme::install();
+    Served w;
+    Shown shown(w, 9);
+    click(shown.page, "addApplication");
+    DialogSheet *sheet = waitSheet(shown.page, "createApplicationDialog");
+    QVERIFY(sheet);
+    drainEvents();
+    QApplication::setActiveWindow(sheet);
+    auto *tile = sheet->findChild<QPushButton *>("iconTile");
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != tile);
+    const QRect inside = tile->rect().adjusted(4, 4, -4, -4);
+    const QImage unfocused = tile->grab(inside).toImage();
+    tile->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(tile, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), tile);
+    QVERIFY(keyMarked(tile));
+    QCOMPARE(tile->grab(inside).toImage(), unfocused);
+    sheet->reject();
 }
 
 QTEST_MAIN(TestApplicationsPage)

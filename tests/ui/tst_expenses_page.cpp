@@ -14,6 +14,7 @@
 #include "kit/lazy_row_list.h"
 #include "kit/plain_tip.h"
 #include "services/r2_service.h"
+#include "support/keyboard_mark.h"
 #include "support/page_fixture.h"
 #include "support/pdf_tools.h"
 #include "support/record_fixtures.h"
@@ -645,17 +646,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("opening"); // the key that opens the picker
         QTest::addColumn<QString>("closing");
-        QTest::addColumn<QDate>("day"); // the form's day after it closed
+        QTest::addColumn<QDate>("day");   // the form's day after it closed
+        QTest::addColumn<bool>("marked"); // the day shows the keyboard's mark
         const QDate today(2024, 2, 15);
-        QTest::newRow("Return, picked by Return") << int(Qt::Key_Return) << "Return" << QDate(2024, 2, 3);
-        QTest::newRow("Space, picked by a click on OK") << int(Qt::Key_Space) << "OK" << QDate(2024, 2, 3);
-        QTest::newRow("Return, Escape") << int(Qt::Key_Return) << "Escape" << today;
-        QTest::newRow("Enter, a click on Annuler") << int(Qt::Key_Enter) << "Annuler" << today;
+        QTest::newRow("Return, picked by Return") << int(Qt::Key_Return) << "Return" << QDate(2024, 2, 3) << true;
+        QTest::newRow("Space, picked by a click on OK") << int(Qt::Key_Space) << "OK" << QDate(2024, 2, 3) << false;
+        QTest::newRow("Return, Escape") << int(Qt::Key_Return) << "Escape" << today << true;
+        QTest::newRow("Enter, a click on Annuler") << int(Qt::Key_Enter) << "Annuler" << today << false;
     }
 
     // The day is a Tab stop that opens the picker from the keyboard, as a
     // button would; once the picker has closed, however it closed, the focus
-    // is back on the day, and Tab goes on from there.
+    // is back on the day, with its mark when a key closed the picker, and
+    // Tab goes on from there.
     void dateFieldTakesTheFocusBack()
     {
         QFETCH(int, opening);
@@ -684,6 +687,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!picker->isVisible());
         QTRY_COMPARE(date->text(), day.toString(QStringLiteral("dd/MM/yyyy")));
         QTRY_COMPARE(QApplication::focusWidget(), date);
+        QTEST(keyMarked(date), "marked");
         QTest::keyClick(date, Qt::Key_Tab);
         QCOMPARE(stopName(QApplication::focusWidget()), QStringLiteral("Ajouter"));
         QVERIFY(pressIn(form, "Annuler"));

@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,6 +93,12 @@ private Q_SLOTS:
     void everyButtonShowsTheKeyboardsFocus();
     void ringOnlyWhereTheKeyboardPutTheFocus_data();
     void ringOnlyWhereTheKeyboardPutTheFocus();
+    void busyButtonKeepsTheFocus_data();
+    void busyButtonKeepsTheFocus();
+    void noStyleFocusBox_data();
+    void noStyleFocusBox();
+    void sheetOpensOnItsFirstField_data();
+    void sheetOpensOnItsFirstField();
     void returnPressesTheFocusedSheetButton_data();
     void returnPressesTheFocusedSheetButton();
     void shortSheetsShowWhole_data();
@@ -823,6 +830,9 @@ void TestKitWidgets::ringOnlyWhereTheKeyboardPutTheFocus_data()
         QTest::addRow("%s, the focused button hidden", kind) << own << "hidden" << false;
         QTest::addRow("%s, a click elsewhere", kind) << own << "click elsewhere" << false;
         QTest::addRow("%s, another window and back", kind) << own << "window switch" << true;
+        QTest::addRow("%s, a sheet closed by Escape", kind) << own << "sheet, Escape" << true;
+        QTest::addRow("%s, a sheet closed by Space on Annuler", kind) << own << "sheet, Space" << true;
+        QTest::addRow("%s, a sheet closed by a click on Annuler", kind) << own << "sheet, click" << false;
     }
 }
 
@@ -867,6 +877,7 @@ void TestKitWidgets::ringOnlyWhereTheKeyboardPutTheFocus()
         QTest::keyClick(before, Qt::Key_Tab);
     }
     QTRY_VERIFY(button->hasFocus());
+    QPointer<DialogSheet> sheet;
     if (act == QLatin1String("click elsewhere")) {
         QVERIFY(keyMarked(button));
         QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(200, 130));
@@ -880,10 +891,196 @@ void TestKitWidgets::ringOnlyWhereTheKeyboardPutTheFocus()
         QTRY_VERIFY(!button->hasFocus());
         QApplication::setActiveWindow(&host);
         QTRY_VERIFY(button->hasFocus());
+    } else if (act.startsWith(QLatin1String("sheet"))) {
+        // A sheet of the program's own over the window, where the
+        // keyboard moves the focus on, then closes: the focus it gives
+        // back is the keyboard's when a key closed it.
+        QVERIFY(keyMarked(button));
+        sheet = new DialogSheet(&host, QStringLiteral("Continuer ?"), 200);
+        sheet->addField(QStringLiteral("Motif"), QStringLiteral("notes"));
+        QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+        sheet->open();
+        QApplication::setActiveWindow(sheet);
+        QTRY_VERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), cancel);
+        QVERIFY(keyMarked(cancel));
+        if (act == QLatin1String("sheet, Escape"))
+            QTest::keyClick(cancel, Qt::Key_Escape);
+        else if (act == QLatin1String("sheet, Space"))
+            QTest::keyClick(cancel, Qt::Key_Space);
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!sheet->isVisible());
+        // The test platform's own moves of the active window first, then
+        // the window under the sheet made active as a desktop does.
+        QTRY_VERIFY(QApplication::activeWindow() != sheet);
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(&host);
+        QTRY_VERIFY(button->hasFocus());
     }
     QCoreApplication::processEvents();
     QCOMPARE(button->hasFocus(), true);
     QCOMPARE(keyMarked(button), marked);
+    delete sheet;
+}
+
+void TestKitWidgets::busyButtonKeepsTheFocus_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("tabMeanwhile");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("Space") << "Space" << false << true << true;
+    QTest::newRow("Return") << "Return" << false << true << true;
+    QTest::newRow("a click") << "click" << false << true << false;
+    QTest::newRow("Space, then Tab while it works") << "Space" << true << false << false;
+}
+
+// A button that is disabled while it works what it started does not hand
+// the focus to the next button, which the next key would press (Qt's own
+// way): the focus waits where no key presses anything, and comes back to
+// the button, its mark too when the keyboard had put it there, once it is
+// enabled again, unless the user moved it meanwhile.
+void TestKitWidgets::busyButtonKeepsTheFocus()
+{
+    QFETCH(QString, press);
+    QFETCH(bool, tabMeanwhile);
+    QFETCH(bool, back);
+    QFETCH(bool, marked);
+    theme::install();
+    QWidget host;
+    auto *before = new QPushButton(QStringLiteral("Actualiser"), &host);
+    auto *busy = new QPushButton(QStringLiteral("Signer le contrat"), &host);
+    auto *after = new QPushButton(QStringLiteral("Se déconnecter"), &host);
+    busy->move(10, 40);
+    after->move(10, 90);
+    host.resize(240, 140);
+    int signs = 0;
+    int signOuts = 0;
+    connect(busy, &QPushButton::clicked, busy, [&] {
+        ++signs;
+        busy->setEnabled(false);
+    });
+    connect(after, &QPushButton::clicked, after, [&] { ++signOuts; });
+    // Return presses a push button of a dialog (a sheet's, its own way).
+    busy->setAutoDefault(press == QLatin1String("Return"));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    before->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(before->hasFocus());
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(busy->hasFocus());
+    if (press == QLatin1String("click"))
+        QTest::mouseClick(busy, Qt::LeftButton);
+    else
+        QTest::keyClick(busy, press == QLatin1String("Space") ? Qt::Key_Space : Qt::Key_Return);
+    QCOMPARE(signs, 1);
+    QVERIFY(!busy->isEnabled());
+    QWidget *holder = QApplication::focusWidget();
+    QVERIFY(holder);
+    QVERIFY2(!qobject_cast<QAbstractButton *>(holder), holder->metaObject()->className());
+    // A second press while it works presses nothing.
+    QTest::keyClick(holder, Qt::Key_Space);
+    QTest::keyClick(holder, Qt::Key_Return);
+    QCOMPARE(signOuts, 0);
+    if (tabMeanwhile) {
+        QTest::keyClick(holder, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), before);
+    }
+    busy->setEnabled(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(busy->hasFocus(), back);
+    QCOMPARE(keyMarked(busy), marked);
+    if (tabMeanwhile)
+        QVERIFY(keyMarked(before));
+}
+
+void TestKitWidgets::noStyleFocusBox_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("an outlined button") << "outlined";
+    QTest::newRow("a tile with its own layout") << "tile";
+    QTest::newRow("a check box") << "check";
+    QTest::newRow("a tab bar") << "tabs";
+}
+
+// The focus a click gives draws nothing: the style's own focus box is
+// never drawn beside the program's mark, which the keyboard alone shows.
+void TestKitWidgets::noStyleFocusBox()
+{
+    QFETCH(QString, kind);
+    theme::install();
+    QWidget host;
+    auto *other = new QLineEdit(&host);
+    QWidget *widget = nullptr;
+    if (kind == QLatin1String("tabs")) {
+        auto *tabs = new QTabBar(&host);
+        tabs->setDrawBase(false);
+        tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; border: none; }"));
+        for (const char *name : {"Identité", "Contact"})
+            tabs->addTab(QString::fromUtf8(name));
+        widget = tabs;
+    } else if (kind == QLatin1String("check")) {
+        widget = new QCheckBox(QStringLiteral("Actif"), &host);
+    } else {
+        auto *button = new QPushButton(kind == QLatin1String("tile") ? QString() : QStringLiteral("Actualiser"), &host);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #CBD5E1;"
+                                             " padding: 8px 14px; }"));
+        if (kind == QLatin1String("tile")) {
+            auto *row = new QHBoxLayout(button);
+            auto *square = new QWidget;
+            square->setFixedSize(40, 40);
+            square->setStyleSheet(QStringLiteral("background: #ECFDF5;"));
+            row->addWidget(square);
+            row->addWidget(new QLabel(QStringLiteral("Tableau")));
+            button->setMinimumSize(160, 56);
+        }
+        widget = button;
+    }
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->move(10, 40);
+    widget->resize(widget->sizeHint().expandedTo(widget->minimumSize()));
+    host.resize(240, 140);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    other->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    const QImage unfocused = widget->grab().toImage();
+    widget->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(widget->hasFocus());
+    QCOMPARE(widget->grab().toImage(), unfocused);
+}
+
+void TestKitWidgets::sheetOpensOnItsFirstField_data()
+{
+    QTest::addColumn<bool>("field");
+    QTest::newRow("a field under the close icon") << true;
+    QTest::newRow("buttons alone") << false;
+}
+
+// A sheet with a close icon at the top opens on its first field, or its
+// first button when it has no field, never on the icon.
+void TestKitWidgets::sheetOpensOnItsFirstField()
+{
+    QFETCH(bool, field);
+    QWidget window;
+    window.resize(800, 600);
+    auto *page = new QWidget(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPointer<DialogSheet> sheet = new DialogSheet(page, QStringLiteral("Créer un rapport"), 400);
+    sheet->addCloseIcon();
+    QLineEdit *name = field ? sheet->addField(QStringLiteral("Nom du rapport"), QStringLiteral("title")) : nullptr;
+    QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+    sheet->addButton(QStringLiteral("Créer le rapport"), DialogSheet::ButtonStyle::Filled, 1);
+    sheet->open();
+    QApplication::setActiveWindow(sheet);
+    QTRY_VERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(QApplication::focusWidget(), field ? static_cast<QWidget *>(name) : cancel);
+    delete sheet;
 }
 
 void TestKitWidgets::returnPressesTheFocusedSheetButton_data()

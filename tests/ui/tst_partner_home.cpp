@@ -6,6 +6,7 @@
 #include "kit/frame_clock.h"
 #include "backends/embedded/folder_storage.h"
 #include "documents/pdf_export_service.h"
+#include "kit/keyboard_focus.h"
 #include "kit/refresh_button.h"
 #include "kit/theme.h"
 #include "partner_home/contract_flip_card.h"
@@ -18,6 +19,7 @@
 #include "shell/home_page.h"
 #include "support/event_drain.h"
 #include "support/local_http_server.h"
+#include "support/keyboard_mark.h"
 #include "support/page_fixture.h"
 
 #include <QPaintEvent>
@@ -177,6 +179,7 @@ private Q_SLOTS:
     void dashboardWithoutContract();
     void dashboardStates_data();
     void dashboardStates();
+    void contractButtonKeepsTheKeyboard();
     void stateKeptWithTheMainPage();
     void doneSquaresGlow();
     void goLiveKeepsTheCardAndFadesTheSteps();
@@ -578,6 +581,40 @@ void TestPartnerHome::dashboardStates()
     QTRY_VERIFY(d->contractButton()->isEnabled());
     QTRY_VERIFY(labelsFit(d->contractButton()));
     QTRY_VERIFY(snackTexts(&window).contains("brivane-kora.pdf téléchargé depuis les documents du partenaire."));
+}
+
+// Space on "Signer le contrat" leaves the keyboard on it: while the
+// contract opens, a second Space presses nothing (not the sign-out that
+// comes next in Tab's order), and once it has opened the focus and its
+// mark are back on the button.
+void TestPartnerHome::contractButtonKeepsTheKeyboard()
+{
+    theme::watchFocus();
+    Fixture f;
+    f.partner(30000, RecordList{f.storedContract("brivane-kora.pdf")});
+    QWidget window;
+    HomePage *page = openMainPage(f, window);
+    PartnerHomePage *home = shownDashboard(page);
+    QVERIFY(home);
+    QPushButton *sign = home->dashboard()->contractButton();
+    QApplication::setActiveWindow(&window);
+    sign->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(sign->hasFocus());
+    QTest::keyClick(sign, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), sign);
+    QVERIFY(keyMarked(sign));
+    QTest::keyClick(sign, Qt::Key_Space);
+    QVERIFY(!sign->isEnabled());
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(!qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(f.openedFiles.size(), 1);
+    QTRY_VERIFY(sign->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), sign);
+    QVERIFY(keyMarked(sign));
+    for (const QDialog *sheet : window.findChildren<QDialog *>())
+        QVERIFY2(!sheet->isVisible(), qPrintable(sheet->windowTitle()));
 }
 
 void TestPartnerHome::stateKeptWithTheMainPage()

@@ -16,6 +16,7 @@
 #include "support/shown_text.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
+#include "support/keyboard_mark.h"
 #include "support/tab_walk.h"
 
 #include <QApplication>
@@ -479,14 +480,18 @@ void ReportsPageTest::dateFieldTakesThePickedDay()
     QCOMPARE(dialog.endField()->shownText(), QStringLiteral("5/3/2025"));
 }
 
-// Tab reaches the name, both days and the buttons; a day's picker opened
-// from the keyboard, closed by Escape, gives the focus back to its day.
+// The dialog opens on the name, not on its close icon; Tab reaches the
+// name, both days and the buttons; a day's picker opened from the keyboard
+// opens on its year and, closed by Escape, gives the focus back to its day
+// with its mark.
 void ReportsPageTest::createDialogByKeyboard()
 {
     World w;
     ShownCreateDialog shown(w);
     CreateReportDialog &dialog = shown.dialog;
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    QTRY_COMPARE(QApplication::focusWidget(), dialog.nameField());
     QCOMPARE(tabWalk(dialog.nameField()),
              (QStringList{"reportName", "dateField", "dateField", "Annuler", "Créer le rapport", "dialogClose"}));
     QTest::keyClick(dialog.nameField(), Qt::Key_Tab);
@@ -495,10 +500,11 @@ void ReportsPageTest::createDialogByKeyboard()
     QTest::keyClick(dialog.endField(), Qt::Key_Space);
     QTRY_VERIFY(topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker")));
     auto *picker = topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker"));
-    QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+    QTRY_COMPARE(QApplication::focusWidget(), picker->yearList());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!picker->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), dialog.endField());
+    QVERIFY(keyMarked(dialog.endField()));
 }
 
 void ReportsPageTest::exportWritesTheReport()

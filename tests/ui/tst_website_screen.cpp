@@ -12,6 +12,7 @@
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "support/database_decorator.h"
+#include "support/keyboard_mark.h"
 #include "support/local_worker_fixture.h"
 #include "support/test_backends.h"
 #include "support/website_worker_peer.h"
@@ -208,6 +209,7 @@ private Q_SLOTS:
     void pageStates();
     void workerTextsShowAsText();
     void oneLogLine();
+    void domainButtonsKeepTheFocus();
     void localWorkerAnswer();
     void availabilityLine();
     void caretAndUndoSurviveUpdates();
@@ -224,6 +226,7 @@ private Q_SLOTS:
     void publicAddressShowsWholeOrCut();
     void animationsStopWhenThePageCloses();
     void sheenStepsOnItsClockAndRepaintsItsBand();
+    void profileTabsShowTheKeyboardOnly();
     void imageSizeLimit();
     void jpegReencoded();
     void galleryLimitAndCancel();
@@ -394,6 +397,50 @@ void WebsiteScreenTest::oneLogLine()
     QCOMPARE(p.screen->model().logs().size(), 1);
     QCOMPARE(p.label(QStringLiteral("detailsSubtitle")), QStringLiteral("1 étapes enregistrées"));
     QCOMPARE(p.label(QStringLiteral("logText")), p.screen->model().logs().constFirst());
+}
+
+// Space on "Configurer mon sous-domaine" leaves the keyboard on it while it
+// works: a second Space asks nothing of "Actualiser", and the focus and its
+// mark are back once it is done. A click on "Actualiser" gives it the
+// focus, which draws nothing.
+void WebsiteScreenTest::domainButtonsKeepTheFocus()
+{
+    Scripted s;
+    s.put(kPublished);
+    s.peer.failures.insert(QStringLiteral("/domain-status"), QStringLiteral("Hors service."));
+    s.peer.failures.insert(QStringLiteral("/configure-domain"), QStringLiteral("Hors service."));
+    Page &p = s.page;
+    p.open();
+    QWidget *window = p.screen->window();
+    QApplication::setActiveWindow(window);
+    QPushButton *configure = p.button(QStringLiteral("configureButton"));
+    QPushButton *refresh = p.button(QStringLiteral("refreshButton"));
+    QVERIFY(configure->isEnabled());
+    configure->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(configure->hasFocus());
+    QTest::keyClick(configure, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), configure);
+    const qsizetype refreshes = s.peer.requestsTo("/domain-status").size();
+    QTest::keyClick(configure, Qt::Key_Space);
+    QVERIFY(!configure->isEnabled());
+    QVERIFY(QApplication::focusWidget() != refresh);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    p.settle();
+    QCOMPARE(s.peer.requestsTo("/configure-domain").size(), 1);
+    QCOMPARE(s.peer.requestsTo("/domain-status").size(), refreshes);
+    QVERIFY(configure->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), configure);
+    QVERIFY(keyMarked(configure));
+
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    p.settle();
+    QTRY_COMPARE(QApplication::focusWidget(), refresh);
+    QVERIFY(!keyMarked(refresh));
+    const QImage focused = refresh->grab().toImage();
+    configure->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(!refresh->hasFocus());
+    QCOMPARE(refresh->grab().toImage(), focused);
 }
 
 void WebsiteScreenTest::localWorkerAnswer()
@@ -962,6 +1009,29 @@ struct LocalPage {
 };
 
 } // namespace
+
+// The profile sheet opens on its tabs, not on its close icon; the focus
+// there draws no box of the style's, and the keyboard's own mark shows
+// when Tab brings it back.
+void WebsiteScreenTest::profileTabsShowTheKeyboardOnly()
+{
+    LocalPage l;
+    l.open();
+    WebsiteProfileDialog *d = l.dialog();
+    QVERIFY(d);
+    QApplication::setActiveWindow(d);
+    QTabBar *tabs = d->tabs();
+    QTRY_COMPARE(QApplication::focusWidget(), tabs);
+    QVERIFY(!keyMarked(tabs));
+    const QImage opened = tabs->grab().toImage();
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    QTRY_VERIFY(!tabs->hasFocus());
+    QCOMPARE(tabs->grab().toImage(), opened);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTRY_VERIFY(tabs->hasFocus());
+    QVERIFY(keyMarked(tabs));
+    QVERIFY(tabs->grab().toImage() != opened);
+}
 
 void WebsiteScreenTest::imageSizeLimit()
 {

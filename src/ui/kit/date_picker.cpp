@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -48,35 +47,19 @@ void styleCalendar(QCalendarWidget *calendar)
         next->setIcon(theme::icon(QStringLiteral("chevron_right"), 22, Qt::white));
 }
 
-FocusReturn::FocusReturn() : m_field(QApplication::focusWidget())
-{
-    // Which of the keyboard and the pointer closes the picker: the last
-    // of them pressed while it is open.
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
-bool FocusReturn::eventFilter(QObject *, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress)
-        m_byKey = true;
-    else if (event->type() == QEvent::MouseButtonPress)
-        m_byKey = false;
-    return false;
-}
+FocusReturn::FocusReturn() : m_field(QApplication::focusWidget()) {}
 
 void FocusReturn::giveBack()
 {
-    QCoreApplication::instance()->removeEventFilter(this);
     if (!m_field)
         return;
     // Once the picker's window has gone: the system may then leave no
     // window active (the focus nowhere), so the field's own is made active
     // again.
-    const Qt::FocusReason reason = m_byKey ? Qt::ShortcutFocusReason : Qt::OtherFocusReason;
-    QTimer::singleShot(0, m_field, [field = m_field.data(), reason] {
+    QTimer::singleShot(0, m_field, [field = m_field.data()] {
         if (!field->isVisible() || !field->isEnabled())
             return;
-        field->setFocus(reason);
+        field->setFocus(Qt::OtherFocusReason);
         if (QApplication::activeWindow() != field->window())
             field->window()->activateWindow();
     });

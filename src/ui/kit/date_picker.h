@@ -35,20 +35,15 @@ void styleCalendar(QCalendarWidget *calendar);
 // The focus of a field that opens a picker over its window: made as the
 // picker opens, it gives the focus back, once the picker has closed, to
 // the widget that held it then (the field the picker was opened from), so
-// that Tab goes on from there. A picker closed by a key gives it back as
-// the keyboard would (its mark shows), one closed by the pointer as a
-// click would.
-class FocusReturn final : public QObject {
+// that Tab goes on from there. The application's focus watch shows its
+// mark when a key closed the picker, none when the pointer did.
+class FocusReturn final {
 public:
     FocusReturn();
     void giveBack();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QPointer<QWidget> m_field;
-    bool m_byKey = false;
 };
 
 // The chosen day, or none when cancelled or dismissed. The initial day is

@@ -257,6 +257,7 @@ QWidget *DialogSheet::addCloseIcon()
 {
     auto *close = new QPushButton(theme::icon(QStringLiteral("close"), 20, theme::kMutedText), QString(), m_sheet);
     close->setObjectName(QStringLiteral("dialogClose"));
+    m_closeIcon = close;
     close->setToolTip(QStringLiteral("Fermer"));
     close->setCursor(Qt::PointingHandCursor);
     close->setFixedSize(32, 32);
@@ -454,6 +455,30 @@ void DialogSheet::showEvent(QShowEvent *event)
     m_shownOrder = ++shown;
     placeOverWindow();
     QDialog::showEvent(event);
+    focusFirstField();
+}
+
+// The sheet opens on its first field (or its first button when it has no
+// field), never on the close icon at the top, where typing would go
+// nowhere and Return would close it. A focus the caller gave stays.
+void DialogSheet::focusFirstField()
+{
+    QWidget *current = focusWidget();
+    if (current && current != m_closeIcon)
+        return;
+    QWidget *other = nullptr;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w == m_closeIcon || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this))
+            continue;
+        if (m_content->isAncestorOf(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (!other)
+            other = w;
+    }
+    if (other)
+        other->setFocus(Qt::OtherFocusReason);
 }
 
 void DialogSheet::paintEvent(QPaintEvent *)

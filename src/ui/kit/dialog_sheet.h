@@ -117,6 +117,7 @@ private:
     // tells the body its own least height).
     int smallestHeight() const;
     void followContent();
+    void focusFirstField();
 
     QWidget *m_window = nullptr;
     QPixmap m_backdrop;
@@ -126,6 +127,7 @@ private:
     QHBoxLayout *m_titleRow = nullptr;
     QVBoxLayout *m_body = nullptr;
     QHBoxLayout *m_buttons = nullptr;
+    QWidget *m_closeIcon = nullptr;
     int m_fixedHeight = 0;
     int m_maxBody = 0;
     bool m_dismissible = true;

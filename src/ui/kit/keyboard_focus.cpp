@@ -104,6 +104,7 @@ public:
     {
         switch (event->type()) {
         case QEvent::KeyPress:
+            m_lastByKey = true;
             if (movesFocus(static_cast<QKeyEvent *>(event)->key()))
                 keyboardActs();
             else
@@ -114,6 +115,7 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             m_keyboardAct = false;
+            m_lastByKey = false;
             setKeyed(nullptr);
             break;
         case QEvent::FocusIn: {
@@ -126,8 +128,16 @@ public:
             break;
         }
         case QEvent::FocusOut:
+            // Qt moves the focus off a widget being disabled (a button
+            // busy with what it started) to the next one in Tab's order.
+            if (watched->isWidgetType() && !static_cast<QWidget *>(watched)->isEnabled())
+                m_benched = {static_cast<QWidget *>(watched), watched == m_keyed};
             if (watched == m_keyed && !returns(static_cast<QFocusEvent *>(event)->reason()))
                 setKeyed(nullptr);
+            break;
+        case QEvent::EnabledChange:
+            if (watched == m_benched.widget)
+                benchChanged();
             break;
         case QEvent::Resize:
             if (watched == m_keyed && m_ring)
@@ -151,10 +161,55 @@ private:
 
     void focusIn(QWidget *widget, Qt::FocusReason reason)
     {
-        if (m_keyboardAct)
+        const bool back = comesBack(widget->window());
+        if (m_keyboardAct || (back && m_lastByKey))
             setKeyed(widget);
         else if (widget != m_keyed || !returns(reason))
             setKeyed(nullptr);
+    }
+
+    // Whether the focus comes back to a window that had it before from one
+    // of the program's own that has closed since (a sheet, a picker): the
+    // focus that window gives back after a key closed it
+    // is the keyboard's, as the key that closed it. A window shown for the
+    // first time, or a switch between windows still open, is not.
+    bool comesBack(QWidget *window)
+    {
+        bool back = false;
+        if (!m_windows.isEmpty() && m_windows.constLast() != window) {
+            const QPointer<QWidget> left = m_windows.constLast();
+            back = (!left || left->isHidden() || !left->isVisible()) && m_windows.contains(window);
+        }
+        m_windows.removeAll(QPointer<QWidget>());
+        m_windows.removeAll(window);
+        m_windows.append(window);
+        return back;
+    }
+
+    // A widget that had the focus when it was disabled: the focus waits
+    // on its nearest enabled parent, where Space and Return do nothing
+    // (not on the next button, which a second key would press), and comes
+    // back to it, with its mark if it had one, once it is enabled again
+    // unless the focus was moved meanwhile.
+    void benchChanged()
+    {
+        QWidget *widget = m_benched.widget;
+        if (!widget->isEnabled()) {
+            QWidget *holder = widget->parentWidget();
+            while (holder && !holder->isEnabled())
+                holder = holder->parentWidget();
+            m_bench = holder;
+            if (holder)
+                holder->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        const Benched benched = std::exchange(m_benched, {});
+        const QPointer<QWidget> bench = std::exchange(m_bench, nullptr);
+        if (!bench || widget->window()->focusWidget() != bench || !widget->isVisible())
+            return;
+        widget->setFocus(Qt::OtherFocusReason);
+        if (benched.keyed)
+            setKeyed(widget);
     }
 
     void setKeyed(QWidget *widget)
@@ -229,8 +284,19 @@ private:
         });
     }
 
+    struct Benched {
+        QPointer<QWidget> widget;
+        bool keyed = false;
+    };
+
     QPointer<QWidget> m_keyed;
     QPointer<FocusRing> m_ring;
+    // The windows that had the focus, the last one last.
+    QList<QPointer<QWidget>> m_windows;
+    Benched m_benched;
+    QPointer<QWidget> m_bench;
+    // Whether a key, not the mouse, was the last pressed.
+    bool m_lastByKey = false;
     QList<QPointer<QWidget>> m_within;
     QList<QPointer<QWidget>> m_stale;
     bool m_keyboardAct = false;

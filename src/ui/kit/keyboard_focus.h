@@ -4,7 +4,12 @@
 // itself reaches (Tab, Shift+Tab, an arrow key, a shortcut) shows a mark
 // until the focus leaves it for good or the mouse is pressed; the focus a
 // click, a newly opened sheet or a hidden widget's leaving gives draws
-// nothing. A mark outlives a switch to another window or a pop-up and back.
+// nothing. A mark outlives a switch to another window or a pop-up and back,
+// and the focus that a closing sheet or picker gives back is the keyboard's
+// when a key closed it. A widget disabled while it has the focus (a button
+// busy with what it started) leaves it on its nearest enabled parent, not
+// on the next button, and gets it back, with its mark, once enabled again,
+// unless the focus was moved meanwhile.
 //
 // A field shows the focus inside it, however it came: its frame carries
 // focusWithin="true" while the focus is on it or on anything inside it.

@@ -164,6 +164,9 @@ QString applicationStyleSheet()
                "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
                "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+               // The program's own mark shows the keyboard's focus
+               // (keyboard_focus): the style's focus box would be a second.
+               "QAbstractButton, QTabBar { outline: none; }"
                "QCheckBox { spacing: 10px; }"
                "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 4px;"
                " background: white; }"

@@ -2,6 +2,7 @@
 
 #include "kit/elided_label.h"
 #include "kit/flow_layout.h"
+#include "kit/keyboard_focus.h"
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "websites/website_page_model.h"
@@ -107,11 +108,15 @@ WebsiteProfileDialog::WebsiteProfileDialog(WebsitePageModel &model, QWidget *pag
     m_tabs->setObjectName(QStringLiteral("profileTabs"));
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
+    // The keyboard's mark: a dark frame round the chosen tab.
+    theme::markKeyboardFocus(m_tabs);
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: %1; font-weight: 600; "
-                                         "border: none; border-bottom: 2px solid %2; }"
-                                         "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %4; }")
+                                         "border: 2px solid transparent; border-bottom: 2px solid %2; }"
+                                         "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %4; }"
+                                         "QTabBar[keyFocus=\"true\"]::tab:selected { border: 2px solid %5; }")
                               .arg(theme::hex(theme::kMutedText), theme::hex(theme::kBorder),
-                                   theme::hex(theme::kAccent700), theme::hex(theme::kAccent)));
+                                   theme::hex(theme::kAccent700), theme::hex(theme::kAccent),
+                                   theme::hex(theme::kText)));
     for (const char *name : {"Identité", "Contact", "Réseaux", "Images"})
         m_tabs->addTab(QString::fromUtf8(name));
     body()->addWidget(m_tabs);
