@@ -20,6 +20,8 @@
 
 #include <exception>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -334,6 +336,41 @@ private Q_SLOTS:
                      .hasMatch(),
                  qPrintable(file.fileName()));
         QCOMPARE(readFile(file.filePath()), bytes);
+    }
+
+    // Every folder the store and the image host make is its owner's alone,
+    // whatever the umask; a folder that was there is left as it was.
+    void foldersMadeAreTheOwnersAlone_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("the usual umask") << 022;
+        QTest::newRow("a umask that takes the owner's own rights") << 0277;
+    }
+
+    void foldersMadeAreTheOwnersAlone()
+    {
+        QFETCH(int, umask);
+        const auto mode = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadGroup | QFile::ExeGroup));
+        const mode_t previous = ::umask(mode_t(umask));
+        FolderStorage storage(root(), kBucket);
+        const QString stored = root() + u'/' + kBucket + u'/' + kKey;
+        const QString put = codeOf(Failure::Domain::Storage, storage.put(kKey, "%PDF-1.7"));
+        FolderImageHost host(root());
+        const auto picture = await(host.uploadImage("GIF89a"));
+        ::umask(previous);
+        QCOMPARE(put, QString());
+        QCOMPARE(readFile(stored), QByteArray("%PDF-1.7"));
+        QVERIFY(picture);
+        for (const QString &folder :
+             QStringList{root(), root() + u'/' + kBucket, root() + u'/' + kBucket + u"/DocumentsOfficiels",
+                         QFileInfo(stored).absolutePath(), root() + u"/images"})
+            QVERIFY2(mode(folder) == 0700, qPrintable(QStringLiteral("%1: %2").arg(folder).arg(mode(folder), 0, 8)));
+        QCOMPARE(mode(m_dir->path()), 0750);
     }
 
     void imageHostFailureGivesNoAddress()

@@ -209,6 +209,15 @@ void TestKilledRuns::siteUpdateKilled()
     f.close();
 
     QVERIFY(killedRun(point, subject, QStringList{QStringLiteral("update-site"), f.dataDir(), awa}));
+    // A user's files that only begin like the program's own names stay,
+    // folders with a page of their own included.
+    QStringList usersOwn{QStringLiteral(".build-plan"), QStringLiteral(".old-notes"),
+                         QStringLiteral(".old-brivane-awa"), QStringLiteral(".build-brivane-awa-notes")};
+    QVERIFY(writeFile(QDir(sites).filePath(usersOwn.at(0)), "à l'utilisateur"));
+    for (const QString &name : usersOwn.mid(1)) {
+        QVERIFY(QDir(sites).mkdir(name));
+        QVERIFY(writeFile(QDir(sites).filePath(name + QStringLiteral("/index.html")), "à l'utilisateur"));
+    }
 
     // The next start serves the site whole and removes what the kill left.
     f.reopen();
@@ -216,7 +225,9 @@ void TestKilledRuns::siteUpdateKilled()
     const worker_requests::RawReply page = worker_requests::raw(port, worker_requests::get(kSite, port));
     QCOMPARE(page.status, 200);
     QVERIFY2(QString::fromUtf8(page.body).contains(served), page.body.left(200).constData());
-    QTRY_COMPARE(entries(sites), QStringList{kSite});
+    QStringList kept = usersOwn + QStringList{kSite};
+    kept.sort();
+    QTRY_COMPARE(entries(sites), kept);
     QTRY_COMPARE(writerTemporaries(f.dataDir()), QStringList());
     QCOMPARE(readFile(f.worker().registryFile()), registry);
 }

@@ -1,9 +1,15 @@
 // The start-up gate's decisions: who sees the sign-in page (and with which
 // message), the loading skeleton, or which home screen.
 #include "shell/auth_wrapper.h"
+#include "shell/desktop_layout.h"
+#include "shell/home_page.h"
+#include "shell/login_page.h"
+#include "support/login_notices.h"
 #include "support/database_decorator.h"
+#include "support/page_fixture.h"
 #include "support/test_backends.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +56,8 @@ private Q_SLOTS:
     void waitsForASignUp();
     void onlyTheNewestCheckCounts();
     void demoMode();
+    void homeWhoseEnterpriseWentGoesBackToTheSignIn_data();
+    void homeWhoseEnterpriseWentGoesBackToTheSignIn();
 };
 
 void TestAuthGate::outcomes_data()
@@ -168,6 +176,54 @@ void TestAuthGate::demoMode()
     QCOMPARE(gate.screen(), Screen::Demo);
     await(gate.decide());
     QCOMPARE(gate.screen(), Screen::Demo);
+}
+
+void TestAuthGate::homeWhoseEnterpriseWentGoesBackToTheSignIn_data()
+{
+    QTest::addColumn<bool>("partner");
+    QTest::newRow("a founder removed while its console is open") << false;
+    QTest::newRow("a partner whose company went while its space is open") << true;
+}
+
+// The window of an account whose enterprise went since it opened: its
+// next refresh finds none, and the window goes back to the sign-in with the
+// gate's refusal, as the account's next sign-in would; the account is
+// signed out and no refresh notice is said over the sign-in.
+void TestAuthGate::homeWhoseEnterpriseWentGoesBackToTheSignIn()
+{
+    QFETCH(bool, partner);
+    PageFixture f;
+    const QString email = QStringLiteral("awa@brivane.test");
+    const ValueMap profile{{"email", email}, {"role", partner ? "partner" : "founder"}};
+    ValueMap linked = profile;
+    linked.insert("entrepriseId", "ent1");
+    f.t.put("Entreprises", "ent1", ValueMap{{"userId", partner ? "u1" : "owner"}, {"name", "Brivane"}});
+    f.t.put("Utilisateurs", "u1", linked);
+    f.t.accounts.user = AuthUser{"u1", email, std::nullopt};
+    QWidget window;
+    window.resize(1280, 800);
+    auto *gate = new AuthWrapper(&f.ctx, true, &window);
+    gate->resize(window.size());
+    window.show();
+    QPointer<HomePage> home;
+    QTRY_VERIFY((home = qobject_cast<HomePage *>(gate->currentScreen())) && !home->model().loading() && home->frame());
+    QCOMPARE(home->model().partnerMode(), partner);
+
+    // What the owner's removal leaves: the profile without its enterprise;
+    // a partner's company is gone with its document.
+    f.t.put("Utilisateurs", "u1", profile);
+    if (partner)
+        f.t.put("Entreprises", "ent1", ValueMap{{"userId", "autre"}, {"name", "Brivane"}});
+    home->frame()->refreshHoldMs = 0;
+    home->frame()->handleRefresh();
+    QPointer<LoginPage> login;
+    QTRY_VERIFY((login = qobject_cast<LoginPage *>(gate->currentScreen())));
+    QTRY_VERIFY(shownNotices(login->window()).contains(AuthWrapperModel::noEnterpriseMessage()));
+    QTRY_VERIFY(!f.t.accounts.user);
+    QTRY_VERIFY(!home);
+    // The refresh's hold ended before its reload: no notice of it came.
+    for (QLabel *bar : window.findChildren<QLabel *>(QStringLiteral("snackBar")))
+        QVERIFY2(!bar->text().startsWith(DesktopLayout::refreshFailedPrefix()), qPrintable(bar->text()));
 }
 
 QTEST_MAIN(TestAuthGate)

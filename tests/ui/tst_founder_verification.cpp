@@ -7,8 +7,9 @@
 // owner is told so), and a founder without a login gets one as before. Run
 // on the embedded store with its access rules and, with the peers, on the
 // Firestore emulator loaded with firestore.rules and the accounts emulator.
-// Also the gate while a remembered cloud session is being restored, and the
-// folder commands while the program holds the folder.
+// Also the gate while a remembered cloud session is being restored, the
+// window of a founder removed while it is open, and the folder commands
+// while the program holds the folder.
 #include "backends/embedded/folder_lock.h"
 #include "backends/http_client.h"
 #include "founders/founders_model.h"
@@ -16,7 +17,11 @@
 #include "rules/access_policy.h"
 #include "services/password_reset_command.h"
 #include "shell/auth_wrapper.h"
+#include "shell/desktop_layout.h"
+#include "shell/home_page.h"
+#include "shell/login_page.h"
 #include "shell/login_page_model.h"
+#include "support/login_notices.h"
 #include "support/failure_code.h"
 #include "support/emulator_fixture.h"
 #include "support/local_http_server.h"
@@ -351,6 +356,8 @@ private Q_SLOTS:
     void cloudPartnerCompanyNamesNoFounder();
     void embeddedOwnCompanyLoginKeepsItsCompany();
     void embeddedRemovedFounderNamedAgain();
+    void embeddedRemovedFoundersOpenWindow_data();
+    void embeddedRemovedFoundersOpenWindow();
     void cloudRemovedFounderNamedAgain();
     void embeddedPlaceWithoutCodeNamedAgain();
     void cloudOwnCompanyAndNewLogins();
@@ -432,8 +439,9 @@ void TestFounderVerification::embeddedPlaceOpensOnlyWithTheCode()
     takeoverRefused(*w.t.backends.database, PolicedWorld::kOperator, w.accounts->currentUser()->uid, email);
     await(w.auth->signOut());
     // Through the form, a wrong code is refused and signs the login out.
-    QVERIFY(signInThroughForm(w.ctx, email, password, QStringLiteral("ABCD-EFGH-JKMN-PQRS"))
-                .contains(QStringLiteral("Ce code ne correspond pas")));
+    QCOMPARE(signInThroughForm(w.ctx, email, password, QStringLiteral("ABCD-EFGH-JKMN-PQRS")),
+             QStringLiteral("Ce code ne correspond pas à la place de fondateur qui vous attend\u00A0: vérifiez-le "
+                            "auprès du gérant."));
     QVERIFY(!w.auth->isSignedIn());
 
     // The person named never chose that password: the mailbox owner sets a
@@ -711,6 +719,72 @@ void TestFounderVerification::embeddedRemovedFounderNamedAgain()
     w.signInOperator();
     await(owner.load());
     QCOMPARE(owner.accessOf(owner.founders().last()), FoundersModel::Access::Joined);
+}
+
+void TestFounderVerification::embeddedRemovedFoundersOpenWindow_data()
+{
+    QTest::addColumn<bool>("throughItsPlace");
+    QTest::newRow("a founder with its own login") << false;
+    QTest::newRow("a founder who entered through its place") << true;
+}
+
+// The owner removes a founder, from a program of its own, while the
+// founder's window is open: the window's next refresh goes back to the
+// sign-in with the gate's refusal and signs the login out, as its next
+// sign-in would, and says nothing of the refresh over it.
+void TestFounderVerification::embeddedRemovedFoundersOpenWindow()
+{
+    QFETCH(bool, throughItsPlace);
+    PolicedWorld w;
+    const QString email = QStringLiteral("associe.ouvert@op.test");
+    if (throughItsPlace) {
+        await(w.accounts->signUp(email, QStringLiteral("secret-") + email));
+        await(w.auth->signOut());
+    }
+    LocalAccounts ownersAccounts(*w.t.store, w.t.dir.filePath(QStringLiteral("outbox")), w.t.clock);
+    ownersAccounts.setHashCost(LocalAccounts::HashCost::Fast);
+    await(ownersAccounts.signIn(QStringLiteral("boss@op.test"), QStringLiteral("secret-boss@op.test")));
+    PolicedDatabase ownersDatabase(*w.t.database, ownersAccounts, PolicedWorld::kOperator);
+    Backends ownersBackends = w.t.backends;
+    ownersBackends.accounts = &ownersAccounts;
+    ownersBackends.database = &ownersDatabase;
+    AuthService ownersAuth(ownersBackends);
+    FoundersModel owner(ownersAuth.firestore(), &ownersAuth, w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
+    await(owner.load());
+    QVERIFY(await(owner.addFounder(founderInput(email))));
+    const auto existing = owner.takeExistingLogin();
+    QCOMPARE(existing.has_value(), throughItsPlace);
+    QCOMPARE(owner.takeNewLogin().has_value(), !throughItsPlace);
+
+    FolderCommands commands(w.t.dir.path());
+    QCOMPARE(commands.reset(email), 0);
+    QCOMPARE(commands.verify(email), 0);
+    QCOMPARE(signInThroughForm(w.ctx, email, QStringLiteral("mon-nouveau-secret"),
+                               existing ? existing->code : QString()),
+             QString());
+    QWidget window;
+    window.resize(1280, 800);
+    auto *gate = new AuthWrapper(&w.ctx, true, &window);
+    gate->resize(window.size());
+    window.show();
+    QPointer<HomePage> home;
+    QTRY_VERIFY((home = qobject_cast<HomePage *>(gate->currentScreen())) && !home->model().loading() && home->frame());
+    QCOMPARE(home->model().enterprise()->id, PolicedWorld::kOperator);
+
+    await(owner.load());
+    await(owner.removeFounder(owner.founders().last()));
+    home->frame()->refreshHoldMs = 0;
+    home->frame()->handleRefresh();
+    QPointer<LoginPage> login;
+    QTRY_VERIFY((login = qobject_cast<LoginPage *>(gate->currentScreen())));
+    QTRY_VERIFY(shownNotices(login->window()).contains(AuthWrapperModel::noEnterpriseMessage()));
+    QTRY_VERIFY(!w.auth->isSignedIn());
+    QTRY_VERIFY(!home);
+    for (const QString &notice : snackTexts())
+        QVERIFY2(!notice.startsWith(DesktopLayout::refreshFailedPrefix()), qPrintable(notice));
+    QCOMPARE(failureOf(w.auth->signInWithEmailAndPassword(email, QStringLiteral("mon-nouveau-secret"))),
+             QStringLiteral("This user account has been disabled."));
 }
 
 // The same on the emulators: a founder named with a new login, removed,

@@ -12,6 +12,7 @@
 #include "shell/login_page.h"
 #include "shell/login_widgets.h"
 #include "shell/main_window.h"
+#include "support/login_notices.h"
 #include "support/full_disk.h"
 #include "support/test_backends.h"
 #include "kit/frame_clock.h"
@@ -139,16 +140,6 @@ struct Fixture {
     }
 };
 
-QStringList noticeTexts(QWidget *window)
-{
-    QStringList texts;
-    for (QWidget *notice : window->findChildren<QWidget *>(QStringLiteral("loginNotice")))
-        for (QLabel *label : notice->findChildren<QLabel *>())
-            if (!label->text().isEmpty() && label->font().family() != theme::iconFont(10).family())
-                texts << label->text();
-    return texts;
-}
-
 } // namespace
 
 class TestLoginPage : public QObject {
@@ -181,6 +172,8 @@ private Q_SLOTS:
     void noticeShowsWhole();
     void refusalKeepsTheTypedSignIn_data();
     void refusalKeepsTheTypedSignIn();
+    void foundersNoticesKeepOneTypography_data();
+    void foundersNoticesKeepOneTypography();
     void formLaidOutBeforeFirstFrame();
     void windowGoesFromCoverToWholeForm();
     void coverShowsThePageBackground_data();
@@ -586,7 +579,7 @@ void TestLoginPage::resetNotices_data()
                                     << false;
     // With no mail service the notice says where the message is, and says
     // it alike for an unknown address.
-    const char *outbox = "Aucun courriel n'est envoyé par cette installation : le message de réinitialisation est "
+    const char *outbox = "Aucun courriel n’est envoyé par cette installation\u00A0: le message de réinitialisation est "
                          "dans le dossier OUTBOX et indique comment choisir un nouveau mot de passe.";
     QTest::newRow("known, embedded outbox") << kKnown << true << true << outbox << 1 << false;
     QTest::newRow("unknown, embedded outbox") << "nobody@brivane.test" << true << true << outbox << 0 << false;
@@ -655,6 +648,29 @@ void TestLoginPage::refusalKeepsTheTypedSignIn_data()
     QTest::newRow("no enterprise") << false << LoginPageModel::kNoEnterpriseMessage;
 }
 
+// The notices of a founder's way in are written as the closed place's
+// sheet is: the typographic apostrophe, a non-breaking space before ":".
+void TestLoginPage::foundersNoticesKeepOneTypography_data()
+{
+    using V = AuthService::FounderVerification;
+    QTest::addColumn<QString>("notice");
+    const QString outbox = QStringLiteral("/home/awa/brivane/outbox");
+    QTest::newRow("code wanted") << LoginPageModel::founderVerificationMessage(V::CodeWanted, QString());
+    QTest::newRow("own company") << LoginPageModel::founderVerificationMessage(V::OwnCompany, QString());
+    QTest::newRow("message not sent") << LoginPageModel::founderVerificationMessage(V::NotSent, QString());
+    QTest::newRow("message sent") << LoginPageModel::founderVerificationMessage(V::Sent, QString());
+    QTest::newRow("message in the outbox") << LoginPageModel::founderVerificationMessage(V::Sent, outbox);
+    QTest::newRow("session unreachable") << LoginPageModel::kSessionUnreachableMessage;
+}
+
+void TestLoginPage::foundersNoticesKeepOneTypography()
+{
+    QFETCH(QString, notice);
+    QVERIFY2(!notice.contains(u'\''), qPrintable(notice));
+    for (qsizetype at = notice.indexOf(u':'); at >= 0; at = notice.indexOf(u':', at + 1))
+        QVERIFY2(at > 0 && notice.at(at - 1) == QChar(0x00A0), qPrintable(notice));
+}
+
 void TestLoginPage::refusalKeepsTheTypedSignIn()
 {
     QFETCH(bool, place);
@@ -686,7 +702,7 @@ void TestLoginPage::refusalKeepsTheTypedSignIn()
     QCOMPARE(page->model()->email(), kKnown);
     QCOMPARE(page->model()->password(), kPassword);
     QCOMPARE(page->model()->founderCodeShown(), place);
-    QTRY_COMPARE(noticeTexts(&gate), QStringList{message});
+    QTRY_COMPARE(shownNotices(&gate), QStringList{message});
 }
 
 void TestLoginPage::messageSignsOutAfterFirstFrame()
@@ -704,7 +720,7 @@ void TestLoginPage::messageSignsOutAfterFirstFrame()
 
     if (message) {
         QTRY_VERIFY(!f.auth->isSignedIn());
-        QCOMPARE(noticeTexts(&page), QStringList{*message});
+        QCOMPARE(shownNotices(&page), QStringList{*message});
         QCOMPARE(page.model()->lastError(), *message);
         // The notice lets clicks through to the form under it and stays
         // the time its words take to read (200 a minute), 4 s at least.
@@ -717,7 +733,7 @@ void TestLoginPage::messageSignsOutAfterFirstFrame()
     } else {
         drainEvents();
         QVERIFY(f.auth->isSignedIn());
-        QVERIFY(noticeTexts(&page).isEmpty());
+        QVERIFY(shownNotices(&page).isEmpty());
     }
 }
 
@@ -744,7 +760,7 @@ void TestLoginPage::noticeShowsWhole()
     page.resize(window);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QTRY_COMPARE(noticeTexts(&page), QStringList{message});
+    QTRY_COMPARE(shownNotices(&page), QStringList{message});
     auto *notice = page.findChild<QWidget *>(QStringLiteral("loginNotice"));
     QLabel *label = nullptr;
     for (QLabel *l : notice->findChildren<QLabel *>())

@@ -321,15 +321,17 @@ void TestPartnerHome::refreshTellsTheOutcome()
              qPrintable(notices.first().at(0).toString()));
     QCOMPARE(notices.first().at(1).value<Kind>(), Kind::Error);
 
-    // No enterprise found: the reload has ended, and says so.
+    // No enterprise found: the main page hands the account back to the
+    // start-up gate, which leaves the page; nothing is said over it.
     f.db.refusalFor = [](const QString &) { return std::optional<Failure>(); };
     f.t.put("Utilisateurs", "u1", ValueMap{});
     f.t.put("Entreprises", "ent1", ValueMap{{"userId", "autre"}, {"name", "Kora Services"}});
     notices.clear();
+    QSignalSpy gone(&main, &HomePageModel::enterpriseGone);
     await(home.refreshPartnerData());
-    QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.first().at(0).toString(), PartnerHomeModel::refreshedText());
-    QCOMPARE(notices.first().at(1).value<Kind>(), Kind::Success);
+    QCOMPARE(gone.size(), 1);
+    QCOMPARE(notices.size(), 0);
+    QVERIFY(!home.refreshing());
 }
 
 void TestPartnerHome::contractDownload_data()

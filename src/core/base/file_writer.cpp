@@ -304,10 +304,32 @@ void removeWriterLeftoversOnce(const QString &folder)
 
 bool makeFolder(const QString &path, bool *outOfRoom)
 {
-    errno = 0;
-    const bool made = QDir().mkpath(path);
-    // The system's answer to the last folder it was asked to make.
+    constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     if (outOfRoom)
-        *outOfRoom = !made && noRoom(errno);
-    return made;
+        *outOfRoom = false;
+    // The missing folders, the outermost first.
+    QStringList missing;
+    for (QString folder = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo(folder).isDir();) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        errno = 0;
+        if (!QDir().mkdir(folder, kOwnerOnly)) {
+            // Made meanwhile by another writer.
+            if (QFileInfo(folder).isDir())
+                continue;
+            // The system's answer to the folder it was asked to make.
+            if (outOfRoom)
+                *outOfRoom = noRoom(errno);
+            return false;
+        }
+        // The umask may have narrowed it further.
+        if (QFile::permissions(folder) != kOwnerOnly)
+            QFile::setPermissions(folder, kOwnerOnly);
+    }
+    return true;
 }

@@ -90,6 +90,8 @@ void removeWriterLeftoversUnder(const QString &root, const std::function<bool(co
 // is read once, not at every write into it.
 void removeWriterLeftoversOnce(const QString &folder);
 
-// Makes the folder with its missing parents, as QDir::mkpath does. False
-// when it cannot be made; outOfRoom then says whether the disk had no room.
+// Makes a folder of the data folder with its missing parents, as
+// QDir::mkpath does, each folder it makes its owner's alone (0700) whatever
+// the umask. Folders that exist are left as they are. False when it cannot
+// be made; outOfRoom then says whether the disk had no room.
 bool makeFolder(const QString &path, bool *outOfRoom = nullptr);

@@ -158,9 +158,9 @@ QCoro::Task<void> AuthService::claimFounderPlace(QString code)
         co_await m_firestore->claimFounderPlace(code);
     } catch (const Failure &f) {
         if (f.code() == QLatin1String("permission-denied"))
-            throw Failure(QStringLiteral("Ce code ne correspond pas à la place de fondateur qui vous attend : "
+            throw Failure(QStringLiteral("Ce code ne correspond pas à la place de fondateur qui vous attend\u00A0: "
                                          "vérifiez-le auprès du gérant."));
-        throw Failure(QStringLiteral("Le code de fondateur n'a pas pu être vérifié : ") + f.message());
+        throw Failure(QStringLiteral("Le code de fondateur n’a pas pu être vérifié\u00A0: ") + f.message());
     }
 }
 

@@ -349,11 +349,12 @@ QCoro::Task<void> PartnerHomeModel::refreshPartnerData()
     const LoadOutcome outcome = co_await main->load();
     if (!self)
         co_return;
-    // A reload that ended finding no enterprise has ended as well: the page
-    // shows that state itself.
-    if (outcome.succeeded || outcome.noEnterprise)
+    // A reload that found no enterprise for the account tells nothing: the
+    // page is no longer shown, as the start-up gate takes the window back
+    // to the sign-in.
+    if (outcome.succeeded)
         Q_EMIT notice(refreshedText(), NoticeKind::Success);
-    else
+    else if (!outcome.noEnterprise)
         Q_EMIT notice(refreshFailedPrefix() + outcome.error, NoticeKind::Error);
     setFlag(m_refreshing, false);
 }

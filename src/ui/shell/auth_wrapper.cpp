@@ -181,8 +181,12 @@ void AuthWrapper::rebuild()
     case AuthWrapperModel::Screen::PartnerHome: next = new HomePage(*m_ctx, true, this); break;
     }
     putInPlace(next, screen);
-    if (auto *home = qobject_cast<HomePage *>(next))
+    if (auto *home = qobject_cast<HomePage *>(next)) {
+        // An account whose enterprise went while its window was open is
+        // checked again: the gate's refusal then signs it out.
+        connect(&home->model(), &HomePageModel::enterpriseGone, &m_model, [this] { m_model.decide(); });
         showHomeNotice(home);
+    }
 }
 
 void AuthWrapper::showHomeNotice(HomePage *home)

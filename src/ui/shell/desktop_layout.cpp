@@ -43,9 +43,14 @@ const QColor kUserRowLine(0x26, 0x26, 0x2B);
 
 // What a press of the refresh button leaves running: the 800 ms hold and
 // the reload. The notice waits for both, and goes to the window the frame
-// was in, since a completed reload replaces the frame.
+// was in, since a completed reload replaces the frame; it is not given
+// when the page holding the frame left the window meanwhile (the account
+// sent back to the sign-in).
 struct RefreshRun {
     QPointer<QWidget> window;
+    // The page holding the frame, when the frame is not a window itself.
+    QPointer<QWidget> holder;
+    bool hasHolder = false;
     bool held = false;
     bool finished = false;
     bool failed = false;
@@ -58,7 +63,7 @@ void notifyWhenDone(const std::shared_ptr<RefreshRun> &run)
     if (!run->held || !run->finished || run->notified)
         return;
     run->notified = true;
-    if (!run->window)
+    if (!run->window || (run->hasHolder && (!run->holder || !run->holder->isVisible())))
         return;
     if (run->failed)
         theme::showSnackBar(run->window, DesktopLayout::refreshFailedPrefix() + run->error, theme::Notice::Error, 4000);
@@ -515,6 +520,8 @@ void DesktopLayout::handleRefresh()
 
     auto run = std::make_shared<RefreshRun>();
     run->window = window();
+    run->holder = parentWidget();
+    run->hasHolder = !run->holder.isNull();
     QPointer<DesktopLayout> self(this);
     QTimer::singleShot(refreshHoldMs, run->window.data(), [self, run] {
         run->held = true;

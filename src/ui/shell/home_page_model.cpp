@@ -42,6 +42,7 @@ QCoro::Task<LoadOutcome> HomePageModel::load()
         if (!enterprise) {
             m_load.fail(noEnterpriseText());
             Q_EMIT changed();
+            Q_EMIT enterpriseGone();
             co_return LoadOutcome{false, noEnterpriseText(), true};
         }
         const QString id = enterprise->id;

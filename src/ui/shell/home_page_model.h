@@ -73,6 +73,10 @@ public:
 Q_SIGNALS:
     void changed();
     void applicationRequested(const ApplicationConfig &application);
+    // A load found no enterprise for the signed-in account (a founder
+    // removed while its window was open): the start-up gate takes the
+    // window back to the sign-in, as the account's next sign-in would.
+    void enterpriseGone();
 
 private:
     void onApplicationsChanged();

@@ -170,7 +170,7 @@ const QString LoginPageModel::kNoEnterpriseMessage =
 const QString LoginPageModel::kCannotVerifyMessage =
     QStringLiteral("Impossible de vérifier votre entreprise. Connexion refusée.");
 const QString LoginPageModel::kSessionUnreachableMessage =
-    QStringLiteral("Impossible de joindre le service de connexion pour reprendre votre session : vérifiez votre "
+    QStringLiteral("Impossible de joindre le service de connexion pour reprendre votre session\u00A0: vérifiez votre "
                    "connexion Internet, puis connectez-vous.");
 
 namespace {
@@ -179,30 +179,31 @@ const QString kPlaceWaits = QStringLiteral("Une place de fondateur vous attend")
 
 QString LoginPageModel::founderVerificationMessage(AuthService::FounderVerification outcome, const QString &outboxDir)
 {
-    const QString unverified = kPlaceWaits + QStringLiteral(", mais votre adresse e-mail n'est pas encore vérifiée. ");
+    const QString unverified = kPlaceWaits + QStringLiteral(", mais votre adresse e-mail n’est pas encore vérifiée. ");
     const QString then = QStringLiteral("Connectez-vous ensuite de nouveau avec le code de fondateur que le gérant "
                                         "vous a remis.");
     switch (outcome) {
     case AuthService::FounderVerification::None: return kNoEnterpriseMessage;
     case AuthService::FounderVerification::CodeWanted:
         return kPlaceWaits
-               + QStringLiteral(" : saisissez le code de fondateur que le gérant vous a remis, puis "
+               + QStringLiteral("\u00A0: saisissez le code de fondateur que le gérant vous a remis, puis "
                                 "connectez-vous.");
     case AuthService::FounderVerification::OwnCompany:
-        return QStringLiteral("Votre compte gère sa propre entreprise : la place de fondateur préparée pour cette "
+        return QStringLiteral("Votre compte gère sa propre entreprise\u00A0: la place de fondateur préparée pour cette "
                               "adresse e-mail ne peut pas lui être ouverte, même avec le bon code. Demandez au "
                               "gérant de vous nommer fondateur avec une autre adresse e-mail.");
     case AuthService::FounderVerification::NotSent:
-        return unverified + QStringLiteral("Le message de vérification n'a pas pu être envoyé : réessayez plus tard.");
+        return unverified
+               + QStringLiteral("Le message de vérification n’a pas pu être envoyé\u00A0: réessayez plus tard.");
     case AuthService::FounderVerification::Sent: break;
     }
     if (!outboxDir.isEmpty())
         return unverified
-               + QStringLiteral("Cette installation n'envoie pas de courriels : le message de vérification "
+               + QStringLiteral("Cette installation n’envoie pas de courriels\u00A0: le message de vérification "
                                 "est dans le dossier %1 et indique comment la confirmer. ")
                      .arg(QDir::toNativeSeparators(outboxDir))
                + then;
-    return unverified + QStringLiteral("Un message de vérification vient de vous être envoyé : suivez son lien. ")
+    return unverified + QStringLiteral("Un message de vérification vient de vous être envoyé\u00A0: suivez son lien. ")
            + then;
 }
 
@@ -471,8 +472,9 @@ QString LoginPageModel::resetSentText() const
     // outbox folder and says how to choose a new password.
     const QString outboxDir = m_context.services ? m_context.services->outboxDir() : QString();
     if (!outboxDir.isEmpty())
-        return QStringLiteral("Aucun courriel n'est envoyé par cette installation : le message de réinitialisation "
-                              "est dans le dossier %1 et indique comment choisir un nouveau mot de passe.")
+        return QStringLiteral(
+                   "Aucun courriel n’est envoyé par cette installation\u00A0: le message de réinitialisation "
+                   "est dans le dossier %1 et indique comment choisir un nouveau mot de passe.")
             .arg(QDir::toNativeSeparators(outboxDir));
     return kResetSent;
 }
@@ -481,7 +483,7 @@ QString LoginPageModel::signUpKindText() const
 {
     switch (m_signUpKind) {
     case SignUpKind::Operator:
-        return QStringLiteral("Premier compte de cette installation : il crée l\u2019entreprise qui gère Brivane "
+        return QStringLiteral("Premier compte de cette installation\u00A0: il crée l\u2019entreprise qui gère Brivane "
                               "Vedureve et ouvre sa console d\u2019entreprise.");
     case SignUpKind::Partner:
         return QStringLiteral("Ce compte crée une entreprise partenaire et ouvre l\u2019espace partenaire.");

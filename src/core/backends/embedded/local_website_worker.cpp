@@ -218,11 +218,24 @@ void writeSite(const QString &sitesDir, const QString &siteId, const QByteArray 
         removeTree(old);
 }
 
+// Whether name is one of the program's own names for a site being built or
+// moved aside (".build-" or ".old-", the site's id, "-" and the random
+// suffix in hexadecimal), not a user's file that only begins like one.
+bool isSiteLeftover(const QString &name, const QStringList &registered)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.(?:build|old)-(.+)-[0-9a-f]{1,16}$"));
+    const QRegularExpressionMatch m = form.match(name);
+    if (!m.hasMatch())
+        return false;
+    const QString siteId = m.captured(1);
+    return registered.contains(siteId) || siteaddress::isNewSiteId(siteId);
+}
+
 // What a killed run left in the sites' folder. A registered site moved
 // aside for its update and not replaced takes its place again (the newest
 // whole copy: the site as it was before the update), so that every site is
 // served whole. Gives the folders left being built or moved aside, which no
-// longer serve.
+// longer serve; a user's ".old-notes" stays.
 QStringList putSitesBack(const QString &sitesDir, const QStringList &registered)
 {
     const QDir dir(sitesDir);
@@ -231,14 +244,18 @@ QStringList putSitesBack(const QString &sitesDir, const QStringList &registered)
         const qsizetype dash = name.lastIndexOf(u'-');
         const QString siteId = name.mid(5, dash - 5);
         const QString place = dir.filePath(siteId);
-        if (dash <= 5 || !registered.contains(siteId) || QFileInfo::exists(place) || QFileInfo(place).isSymLink()
-            || !QFileInfo(dir.filePath(name + QStringLiteral("/index.html"))).isFile())
+        if (dash <= 5 || !isSiteLeftover(name, registered) || !registered.contains(siteId) || QFileInfo::exists(place)
+            || QFileInfo(place).isSymLink() || !QFileInfo(dir.filePath(name + QStringLiteral("/index.html"))).isFile())
             continue;
         if (QDir().rename(dir.filePath(name), place))
             qInfo().noquote() << "Local website worker: the site" << siteId << "put back as it was before its update";
     }
-    return dir.entryList(QStringList{QStringLiteral(".build-*"), QStringLiteral(".old-*")},
-                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList leftovers;
+    for (const QString &name : dir.entryList(QStringList{QStringLiteral(".build-*"), QStringLiteral(".old-*")},
+                                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (isSiteLeftover(name, registered))
+            leftovers << name;
+    return leftovers;
 }
 
 ValueMap domainStatus(const QString &domain)
