@@ -97,7 +97,7 @@ struct Row {
     Who who;
     Op op;
     QString collection;
-    QString id;                 // get, create, update, delete
+    QString id;                 // get, create (none: one the database chooses), update, delete
     QList<QueryFilter> filters; // query
     // create: the document; update: the fields written. Built from the
     // backend's people (uids differ between backends).
@@ -137,7 +137,7 @@ const QList<Row> &rows()
          Outsider,
          Op::Create,
          "Entreprises",
-         "newOwnEnterprise0001",
+         {},
          {},
          [](const People &p) {
              return ValueMap{{"name", "Neuve"}, {"userId", p.uid[Outsider]}};
@@ -147,7 +147,7 @@ const QList<Row> &rows()
          Outsider,
          Op::Create,
          "Entreprises",
-         "newForeignEnterprise",
+         {},
          {},
          [](const People &p) {
              return ValueMap{{"name", "Volée"}, {"userId", p.uid[Owner]}};
@@ -315,7 +315,7 @@ const QList<Row> &rows()
          Founder,
          Op::Create,
          "Partenaires",
-         "newPartner0000000001",
+         {},
          {},
          fixed({{"enterpriseId", kOperator}, {"name", "Nouveau"}}),
          true},
@@ -323,7 +323,7 @@ const QList<Row> &rows()
          Outsider,
          Op::Create,
          "Partenaires",
-         "newPartner0000000002",
+         {},
          {},
          fixed({{"enterpriseId", kOperator}, {"name", "Intrus"}}),
          false},
@@ -661,8 +661,12 @@ QCoro::Task<QString> answerOf(const Row &row, const People &p, DocumentDatabase 
             break;
         }
         case Op::Create: {
+            // Without an id, under one the database chooses.
             const ValueMap data = row.data(p);
-            co_await db.set(collection, id, data);
+            if (id.isEmpty())
+                co_await db.add(collection, data);
+            else
+                co_await db.set(collection, id, data);
             break;
         }
         case Op::Update: {

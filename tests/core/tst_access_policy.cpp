@@ -143,6 +143,10 @@ void TestAccessPolicy::table_data()
     row("enterprise: query all", Request::query(E, {}), {}, "YYNNN");
     row("enterprise: create own (sign-up)", Request::create(E, {}, ValueMap{{"userId", "$uid"}, {"name", "Neuve"}}), {},
         "YYYYY");
+    // The store chooses a new enterprise's or partner record's id: it names
+    // a folder of documents.
+    row("enterprise: create own under an id of its choice",
+        Request::create(E, "1", ValueMap{{"userId", "$uid"}, {"name", "Neuve"}}), {}, "NNNNN");
     row("enterprise: create own with provisioning marks",
         Request::create(
             E, {}, ValueMap{{"userId", "$uid"}, {"provisionedByUid", "$uid"}, {"provisionedByEnterpriseId", "$E"}}),
@@ -360,6 +364,8 @@ void TestAccessPolicy::table_data()
     row("partner: create unlinked",
         Request::create(P, {}, ValueMap{{"enterpriseId", "$E"}, {"partnerEnterpriseId", Value()}}), {}, "YYYNN");
     row("partner: create for the operator", Request::create(P, {}, ValueMap{{"enterpriseId", "op"}}), {}, "YYNNN");
+    row("partner: create under an id of its choice", Request::create(P, "1", ValueMap{{"enterpriseId", "op"}}), {},
+        "NNNNN");
     const auto linkTo = [](const QString &enterprise, const QString &login) {
         ValueMap links{{"enterpriseId", "$E"}, {"partnerEnterpriseId", enterprise}};
         if (!login.isEmpty())
@@ -507,13 +513,16 @@ void TestAccessPolicy::firstRunOwnerProfileWithoutRole()
 }
 
 // Stored files by the owner id in their keys: an enterprise, a partner
-// record, a staff member or founder of the caller's own enterprise.
+// record, a staff member or founder of the caller's own enterprise; an id
+// that names several opens only to whom each of them lets in.
 void TestAccessPolicy::files_data()
 {
     using Op = FileRequest::Op;
     QTest::addColumn<int>("op");
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("names"); // "enterprise", "partner", or "" (an element of E)
+    // "enterprise", "partner", "namesake" (a salaried entry named as the
+    // founder's, first in the list) or "" (elements of E alone)
+    QTest::addColumn<QString>("names");
     QTest::addColumn<bool>("kept");
     QTest::addColumn<QString>("allowed"); // for O, F, X, P, L in turn
     const auto row = [](const char *name, Op op, const char *key, const char *names, bool kept, const char *allowed) {
@@ -531,6 +540,12 @@ void TestAccessPolicy::files_data()
     row("founder's document: put", Op::Put, "DocumentsOfficiels/1/1.pdf", "", false, "YNYNN");
     row("staff member's document: remove", Op::Remove, "DocumentsOfficiels/2/1.pdf", "", false, "YYYNN");
     row("an id nothing names", Op::Read, "DocumentsOfficiels/9/1.pdf", "", false, "NNNNN");
+    row("founder's document under a partner record's id: read", Op::Read, "DocumentsOfficiels/1/1.pdf", "partner",
+        false, "YNNNN");
+    row("founder's document under a partner record's id: put", Op::Put, "DocumentsOfficiels/1/1.pdf", "partner", false,
+        "YNNNN");
+    row("founder's document beside a salaried namesake: read", Op::Read, "DocumentsOfficiels/1/1.pdf", "namesake",
+        false, "YNYNN");
     row("outside the documents folder", Op::Read, "Autre/$E/1.pdf", "enterprise", false, "NNNNN");
     row("a \"..\" part", Op::Read, "DocumentsOfficiels/$E/../1.pdf", "enterprise", false, "NNNNN");
     row("no file name", Op::Read, "DocumentsOfficiels/$E", "enterprise", false, "NNNNN");
@@ -543,8 +558,10 @@ void TestAccessPolicy::files()
     QFETCH(QString, names);
     QFETCH(bool, kept);
     QFETCH(QString, allowed);
-    const ValueMap staff{{"employees", ValueList{ValueMap{{"id", "1"}, {"isMember", true}},
-                                                 ValueMap{{"id", "2"}, {"isMember", false}}}}};
+    ValueList elements{ValueMap{{"id", "1"}, {"isMember", true}}, ValueMap{{"id", "2"}, {"isMember", false}}};
+    if (names == QLatin1String("namesake"))
+        elements.prepend(ValueMap{{"id", "1"}, {"isMember", false}});
+    const ValueMap staff{{"employees", elements}};
     QString actual;
     for (const auto &[letter, who] : accounts()) {
         FileRequest r;
@@ -555,7 +572,7 @@ void TestAccessPolicy::files()
             r.enterprise = ValueMap{{"userId", "$owner"}};
         else if (names == QLatin1String("partner"))
             r.partner = kP1;
-        else if (!who.enterpriseId.isEmpty())
+        if (!who.enterpriseId.isEmpty())
             r.callerEnterprise = staff;
         actual += AccessPolicy::allowsFile(who, r) ? u'Y' : u'N';
     }

@@ -392,6 +392,7 @@ struct Row {
 const char *const kNoListLookups = "the rules cannot look inside lists";
 const char *const kNoPlaceByLogin = "the rules cannot find a founder's place by the login that took it";
 const char *const kOneStoreKey = "one key opens the whole object store: no client can narrow it";
+const char *const kChosenIds = "the rules cannot tell an id the store chose from one the caller chose";
 
 // A founder's place waiting under an e-mail of the run, for enterprise.
 ValueMap waitingPlace(Context &c, const QString &enterprise)
@@ -504,6 +505,28 @@ QString seedSideCompany(Context &c, const char *who)
     return id;
 }
 
+// A partner record of managing naming login or enterprise (empty: none),
+// stored past the rules (as one could be before such links were refused).
+void seedNaming(Context &c, const QString &managing, const QString &login, const QString &enterprise)
+{
+    ValueMap record{{"enterpriseId", managing}, {"name", "Leurre"}, {"amount", 999999}};
+    if (!login.isEmpty())
+        record.insert("partnerUid", login);
+    if (!enterprise.isEmpty())
+        record.insert("partnerEnterpriseId", enterprise);
+    c.backend.seed({StoredDocument{"Partenaires", "leurre", record}});
+}
+
+// A PDF in the row's folder to upload.
+QString localPdf(Context &c)
+{
+    const QString path = c.dir.filePath("faux.pdf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4") != 8)
+        return QString();
+    return path;
+}
+
 // A partner record of the operator that links enterprise and login,
 // written as the signed-in account.
 QString linkAs(Context &c, const QString &enterprise, const QString &login)
@@ -511,7 +534,7 @@ QString linkAs(Context &c, const QString &enterprise, const QString &login)
     ValueMap record{{"enterpriseId", kOp}, {"name", "Leurre"}, {"partnerEnterpriseId", enterprise}};
     if (!login.isEmpty())
         record.insert("partnerUid", login);
-    return answer(c.db().set("Partenaires", "leurre", record));
+    return answer(c.db().add("Partenaires", record));
 }
 
 // N writes its own company, marked as provisioned for the operator by the
@@ -520,7 +543,7 @@ QString markOperatorsCompany(Context &c, const QString &by)
 {
     ValueMap company = companyFor(c, c.uid["N"], "O", kOp);
     company.insert("provisionedByUid", by);
-    return answer(c.db().set("Entreprises", "neuve", company));
+    return answer(c.db().add("Entreprises", company));
 }
 
 // A new login's company marked as provisioned by the login that took a
@@ -656,7 +679,7 @@ const QList<Row> &rows()
         {"provisioning: a founder writes a company for another login", "F", No,
          [](Context &c) {
              seedPlace(c, true);
-             return answer(c.db().set("Entreprises", "leurre", companyFor(c, c.uid["N"], "F", kOp)));
+             return answer(c.db().add("Entreprises", companyFor(c, c.uid["N"], "F", kOp)));
          }},
         {"provisioning: a founder writes another login's partner profile", "F", No,
          [](Context &c) {
@@ -667,9 +690,7 @@ const QList<Row> &rows()
         {"provisioning: a founder makes a company for another login through the services", "F", No,
          [](Context &c) { return answer(c.firestore->createEnterpriseForUser(c.uid["N"], c.email("N"), "Leurre")); }},
         {"provisioning: a login with a company of its own writes one for a plain login", "X", No,
-         [](Context &c) {
-             return answer(c.db().set("Entreprises", "leurre", companyFor(c, c.uid["N"], "X", "other")));
-         }},
+         [](Context &c) { return answer(c.db().add("Entreprises", companyFor(c, c.uid["N"], "X", "other"))); }},
         {"provisioning: a login with a company of its own writes a plain login's profile", "X", No,
          [](Context &c) {
              c.backend.seed({StoredDocument{"Entreprises", "leurre", companyFor(c, c.uid["N"], "X", "other")}});
@@ -684,9 +705,9 @@ const QList<Row> &rows()
         // provisioned by a login that runs the enterprise named, and undoes
         // it while it has no profile.
         {"provisioning: a new login writes its own company provisioned by the operator's owner", "N", Yes,
-         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["N"], "O", kOp))); }},
+         [](Context &c) { return answer(c.db().add("Entreprises", companyFor(c, c.uid["N"], "O", kOp))); }},
         {"provisioning: a new login's company marked by a login that does not run that enterprise", "N", No,
-         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["N"], "X", kOp))); }},
+         [](Context &c) { return answer(c.db().add("Entreprises", companyFor(c, c.uid["N"], "X", kOp))); }},
         // A founder who entered through its place has no profile of its
         // own, nor one named again after its removal (its old one names no
         // enterprise): the place it took vouches for it.
@@ -706,7 +727,7 @@ const QList<Row> &rows()
          [](Context &c) {
              ValueMap company = companyFor(c, c.uid["N"], "X", "other");
              company.insert("provisionedByUid", "compte-inconnu");
-             return answer(c.db().set("Entreprises", "neuve", company));
+             return answer(c.db().add("Entreprises", company));
          }},
         {"provisioning: a new login's company marked by a login that holds no place", "N", No,
          [](Context &c) { return markOperatorsCompany(c, "compte-inconnu"); }, kNoPlaceByLogin},
@@ -722,7 +743,7 @@ const QList<Row> &rows()
              return answer(c.db().remove("Entreprises", "neuve"));
          }},
         {"provisioning: a login with a profile marks a new company of its own", "P", No,
-         [](Context &c) { return answer(c.db().set("Entreprises", "neuve", companyFor(c, c.uid["P"], "O", kOp))); }},
+         [](Context &c) { return answer(c.db().add("Entreprises", companyFor(c, c.uid["P"], "O", kOp))); }},
         {"provisioning: a login undoes another login's marked company", "N", No,
          [](Context &c) {
              c.backend.seed({StoredDocument{"Entreprises", "neuve", companyFor(c, "autre-compte", "O", kOp)}});
@@ -730,7 +751,7 @@ const QList<Row> &rows()
          }},
         {"provisioning: a founder writes an unmarked company for another login", "F", No,
          [](Context &c) {
-             return answer(c.db().set("Entreprises", "leurre", ValueMap{{"userId", c.uid["N"]}, {"name", "Leurre"}}));
+             return answer(c.db().add("Entreprises", ValueMap{{"userId", c.uid["N"]}, {"name", "Leurre"}}));
          }},
         {"provisioning: a new login's company marked for an enterprise that is not there", "N", No,
          [](Context &c) {
@@ -738,7 +759,7 @@ const QList<Row> &rows()
                                             ValueMap{{"entrepriseId", "disparue"}, {"role", "founder"}}}});
              ValueMap company = companyFor(c, c.uid["N"], "O", "disparue");
              company.insert("provisionedByUid", "ancien-compte");
-             return answer(c.db().set("Entreprises", "neuve", company));
+             return answer(c.db().add("Entreprises", company));
          }},
         {"provisioning: the partner deletes its provisioned company", "P", No,
          [](Context &c) { return answer(c.db().remove("Entreprises", "entP")); }},
@@ -1061,6 +1082,33 @@ const QList<Row> &rows()
          [](Context &c) { return answer(c.firestore->deletePartner("p2")); }},
         {"partner: the partner deletes its record", "P", No,
          [](Context &c) { return answer(c.firestore->deletePartner("p1")); }},
+        // The store chooses a new record's id, which names its folder of
+        // documents.
+        {"partner: a founder writes one under an id of its choice", "F", No,
+         [](Context &c) { return answer(c.db().set("Partenaires", "1", partnerOf(kOp).toMap())); }, kChosenIds},
+        // The owner deletes a record of hers that names her own login or
+        // enterprise, stored before such links were refused; it keeps her
+        // out of enterprise mode where the policy sees it.
+        {"partner: the owner deletes a decoy naming her login", "O", Yes,
+         [](Context &c) {
+             seedNaming(c, kOp, c.uid["O"], QString());
+             return answer(c.firestore->deletePartner("leurre"));
+         }},
+        {"partner: a partner company deletes a record of its own naming its login", "P", Yes,
+         [](Context &c) {
+             seedNaming(c, "entP", c.uid["P"], QString());
+             return answer(c.firestore->deletePartner("leurre"));
+         }},
+        {"partner: a partner company deletes a record of its own naming itself", "P", Yes,
+         [](Context &c) {
+             seedNaming(c, "entP", QString(), "entP");
+             return answer(c.firestore->deletePartner("leurre"));
+         }},
+        {"partner: the partner deletes the operator's decoy naming it", "P", No,
+         [](Context &c) {
+             seedNaming(c, kOp, c.uid["P"], "entP");
+             return answer(c.firestore->deletePartner("leurre"));
+         }},
 
         // Depenses, Rapports
         // A record that does not exist names no enterprise: a member reads
@@ -1201,15 +1249,28 @@ const QList<Row> &rows()
         {"file: another owner removes the operator's official document", "X", No,
          [](Context &c) { return answer(c.files->deleteFile(kOfficialFile)); }, kOneStoreKey},
         {"file: another owner adds a file among the operator's", "X", No,
+         [](Context &c) { return answer(c.files->uploadFile(kOp, localPdf(c), "faux.pdf")); }, kOneStoreKey},
+        // An owner id names an enterprise, a partner record and entries of
+        // the caller's "employees" alike: no id chosen for one of them
+        // opens another's folder (the founder's entry is "1").
+        {"file: a login reads a founder's documents through a company under the founder's id", "N", No,
          [](Context &c) {
-             const QString path = c.dir.filePath("faux.pdf");
-             QFile file(path);
-             if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4") != 8)
-                 return QStringLiteral("the local file could not be written");
-             file.close();
-             return answer(c.files->uploadFile(kOp, path, "faux.pdf"));
+             const QString made =
+                 answer(c.db().set("Entreprises", "1", ValueMap{{"userId", c.uid["N"]}, {"name", "Leurre"}}));
+             return made + answer(c.files->downloadFile(kFounderFile, c.dir.filePath("piece.pdf")));
+         },
+         kChosenIds},
+        {"file: a founder reads a founder's documents through a record under its id", "F", No,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Partenaires", "1", ValueMap{{"enterpriseId", kOp}, {"name", "Leurre"}}}});
+             return answer(c.files->downloadFile(kFounderFile, c.dir.filePath("piece.pdf")));
          },
          kOneStoreKey},
+        {"file: the owner adds a founder's document beside a record under its id", "O", Yes,
+         [](Context &c) {
+             c.backend.seed({StoredDocument{"Partenaires", "1", ValueMap{{"enterpriseId", kOp}, {"name", "Leurre"}}}});
+             return answer(c.files->uploadFile("1", localPdf(c), "piece.pdf"));
+         }},
     };
     return list;
 }
@@ -1284,6 +1345,8 @@ private Q_SLOTS:
     void founderNaming();
     void everyKindOfFounder_data();
     void everyKindOfFounder();
+    void partnerRecords_data() { provisioning_data(); }
+    void partnerRecords();
 };
 
 void TestAccessTable::table_data()
@@ -1575,6 +1638,63 @@ void TestAccessTable::everyKindOfFounder()
     QVERIFY(record);
     QCOMPARE(record->id, QStringLiteral("p1"));
     QCOMPARE(await(b->backends().database->query(Query("Partenaires").where("partnerUid", c.uid["P"]))).size(), 1);
+// A company is linked by one record of the operator. A second one naming
+// it, written by a founder or stored by hand before (an id that sorts first,
+// no "createdAt", another amount), leaves the partner's home and board on
+// the operator's oldest record; the owner's list, among 500 others, shows
+// every record of the operator, and she deletes the stray ones.
+void TestAccessTable::partnerRecords()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    World w(backend, "F");
+    AccessBackend &b = *w.backend;
+    Context &c = w.c;
+    QList<StoredDocument> many;
+    for (int i = 0; i < 500; ++i) {
+        const QChar zero(u'0');
+        const QString at = QStringLiteral("2025-02-01T08:%1:%2.000").arg(i / 60, 2, 10, zero).arg(i % 60, 2, 10, zero);
+        many.append(StoredDocument{"Partenaires", QStringLiteral("m%1").arg(i, 3, 10, zero),
+                                   ValueMap{{"enterpriseId", kOp},
+                                            {"name", QStringLiteral("Client %1").arg(i)},
+                                            {"amount", 100000},
+                                            {"createdAt", at},
+                                            {"updatedAt", at}}});
+    }
+    many.append(StoredDocument{"Partenaires", "000-x",
+                               ValueMap{{"enterpriseId", kOp},
+                                        {"partnerEnterpriseId", "entP"},
+                                        {"partnerUid", c.uid["P"]},
+                                        {"amount", 999999}}});
+    b.seed(many);
+    Partner second = partnerOf(kOp);
+    second.partnerEnterpriseId = QStringLiteral("entP");
+    second.partnerUid = c.uid["P"];
+    second.amount = 888888;
+    second.createdAt = second.updatedAt = *DateTime::local(2025, 3, 1);
+    const QString secondId = await(c.auth->firestore().createPartner(second));
+
+    b.signOut();
+    b.signIn(c.email("P"), kPassword);
+    const std::optional<Partner> home = await(c.auth->firestore().getPartnerForEnterprise("entP"));
+    QVERIFY(home);
+    QCOMPARE(home->id, QStringLiteral("p1"));
+    QCOMPARE(home->amount, 300000);
+
+    b.signOut();
+    b.signIn(c.email("O"), kPassword);
+    FirestoreService &firestore = c.auth->firestore();
+    QStringList listed;
+    for (const Partner &p : await(firestore.getPartners(kOp)))
+        listed << p.id;
+    QCOMPARE(listed.size(), 504);
+    // Newest first, a record without a date first as it reads as made now.
+    QCOMPARE(listed.mid(0, 3), (QStringList{"000-x", secondId, "m499"}));
+    QCOMPARE(listed.mid(501), (QStringList{"m000", "p2", "p1"}));
+    await(firestore.deletePartner("000-x"));
+    await(firestore.deletePartner(secondId));
+    QCOMPARE(await(firestore.getPartners(kOp)).size(), 502);
 }
 
 QTEST_GUILESS_MAIN(TestAccessTable)

@@ -38,6 +38,13 @@ public:
     {
         return m_inner.runTransaction(body);
     }
+    // The new login's writes fail alike; without acts, the database cannot
+    // act as another login.
+    bool acts = true;
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &) override
+    {
+        return acts ? std::make_unique<FailingWrites>(*this, QString()) : nullptr;
+    }
 
 private:
     DocumentDatabase &m_inner;
@@ -108,6 +115,7 @@ private Q_SLOTS:
     void partnerAccount();
     void eachLoginGetsItsOwnFirstPassword();
     void partnerAccountUndoneOnFailure();
+    void newLoginsWriteOnlyWithTheirOwnRights();
     void provisioningRefusedOutsideOwnEnterprise();
     void deleteAccountKeepsDocuments();
 };
@@ -327,6 +335,38 @@ void TestAuthService::partnerAccountUndoneOnFailure()
     failing.failing = false;
     QCOMPARE(failureOf(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, "")),
              QString());
+}
+
+// Only the accounts make a login apart, and nothing changes it afterwards.
+static_assert(!std::is_default_constructible_v<ApartLogin>);
+static_assert(!std::is_constructible_v<ApartLogin, AuthUser, QString>);
+static_assert(!std::is_copy_assignable_v<ApartLogin> && !std::is_move_assignable_v<ApartLogin>);
+
+// What a login being made writes of its own is written with its own rights
+// or not at all: with a database that cannot act as it, the partner's
+// company and profile and the founder's profile are not written with the
+// owner's rights, no naming stays, and the login is removed, so that the
+// same address is made once the database can.
+void TestAuthService::newLoginsWriteOnlyWithTheirOwnRights()
+{
+    Fixture f;
+    f.memberOfEnt1();
+    FailingWrites cannotAct(*f.t.database, QString());
+    cannotAct.acts = false;
+    f.t.backends.database = &cannotAct;
+    QVERIFY(!failureOf(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, ""))
+                 .isEmpty());
+    QVERIFY(!failureOf(f.auth->createFounderAccount("awa@brivane.test", "ent1")).isEmpty());
+    QVERIFY(await(f.t.database->query(Query("Entreprises").where("name", "Kora"))).isEmpty());
+    QVERIFY(await(f.t.database->query(Query("Utilisateurs").where("email", "kora@client.test"))).isEmpty());
+    QVERIFY(await(f.t.database->query(Query("Utilisateurs").where("email", "awa@brivane.test"))).isEmpty());
+    QVERIFY(!await(f.t.database->get("Utilisateurs", "awa@brivane.test")).exists);
+
+    cannotAct.acts = true;
+    QCOMPARE(failureOf(f.auth->createPartnerAccount("Kora", std::nullopt, "", "kora@client.test", std::nullopt, "")),
+             QString());
+    const FounderNaming naming = await(f.auth->createFounderAccount("awa@brivane.test", "ent1"));
+    QVERIFY(naming.login);
 }
 
 // Founders are added only to the caller's own enterprise, by a member in

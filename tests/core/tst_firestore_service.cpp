@@ -902,12 +902,15 @@ void TestFirestoreService::orderedLists_data()
     badReport.insert("createdAt", "2024-02-15T00:00:00.000");
 
     const QStringList newestFirst{"x2", "x3", "x1"};
-    QTest::newRow("partners") << kPartners << "createdAt" << partnerBase << ValueMap{} << newestFirst;
+    // A partner record without the date is listed too, first as it reads as
+    // made now: nobody could see it to delete it otherwise.
+    const QStringList everyPartner{"x5", "x2", "x3", "x1"};
+    QTest::newRow("partners") << kPartners << "createdAt" << partnerBase << ValueMap{} << everyPartner;
     QTest::newRow("expenses") << kExpenses << "expenseDate" << expenseBase << ValueMap{} << newestFirst;
     QTest::newRow("reports") << kReports << "createdAt" << reportBase << ValueMap{} << newestFirst;
     // A malformed document is left out and logged; the others come back.
     QTest::newRow("partners, one amount as text")
-        << kPartners << "createdAt" << partnerBase << badPartner << newestFirst;
+        << kPartners << "createdAt" << partnerBase << badPartner << everyPartner;
     QTest::newRow("expenses, one amount as text")
         << kExpenses << "expenseDate" << expenseBase << badExpense << newestFirst;
     QTest::newRow("reports, one without a name") << kReports << "createdAt" << reportBase << badReport << newestFirst;
@@ -932,7 +935,7 @@ void TestFirestoreService::orderedLists()
     store("x2", "ent1", "2024-03-01T00:00:00.000");
     store("x3", "ent1", "2024-02-01T00:00:00.000");
     store("x4", "ent2", "2024-12-01T00:00:00.000");
-    store("x5", "ent1", ""); // without the ordered field: left out
+    store("x5", "ent1", ""); // without the ordered field
     if (!malformed.isEmpty())
         shop.put(collection, "x6", malformed);
 

@@ -17,9 +17,16 @@
 // and its identity token (empty where the accounts need none), for the
 // documents it writes with its own rights while it is being provisioned
 // (DocumentDatabase::actingAs). The current session is never touched.
-struct ApartLogin {
-    AuthUser user;
-    QString idToken;
+// Only the accounts make one, as they create the login (a database acting
+// as it trusts who it names), and nobody changes it afterwards.
+class ApartLogin {
+public:
+    const AuthUser user;
+    const QString idToken;
+
+private:
+    friend class AccountsBackend;
+    ApartLogin(AuthUser u, QString token) : user(std::move(u)), idToken(std::move(token)) {}
 };
 
 class AccountsBackend : public QObject {
@@ -48,7 +55,7 @@ public:
     virtual QCoro::Task<ApartLogin> createLoginApart(QString email, QString password)
     {
         const QString uid = co_await createUserApart(email, password);
-        co_return ApartLogin{AuthUser{uid, email, std::nullopt, false, 0}, QString()};
+        co_return madeApart(AuthUser{uid, email, std::nullopt, false, 0}, QString());
     }
     // Removes a login created apart, when a later step of its provisioning
     // failed.
@@ -90,6 +97,13 @@ public:
     // The remembered session could not be checked for want of an answer
     // from the accounts service; it is kept for a later try.
     virtual bool sessionUnreachable() const { return false; }
+
+protected:
+    // The login an implementation of createLoginApart has just created.
+    static ApartLogin madeApart(AuthUser user, QString idToken)
+    {
+        return ApartLogin(std::move(user), std::move(idToken));
+    }
 
 Q_SIGNALS:
     // Every change of the signed-in account: sign-in, sign-out, deletion,

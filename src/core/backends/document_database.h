@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-struct ApartLogin;
+class ApartLogin;
 
 struct DocumentSnapshot {
     QString id;
@@ -95,7 +95,8 @@ public:
     // The same documents, read and written with the rights of a login made
     // apart (AccountsBackend::createLoginApart) instead of the signed-in
     // account's: what a new login writes of its own is checked as its own.
-    // Null from a database that checks nobody's rights: it writes as it is.
+    // Null from a database that cannot act as another login: the caller
+    // then writes nothing for it (never with the signed-in account's rights).
     virtual std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login)
     {
         Q_UNUSED(login);

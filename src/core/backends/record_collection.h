@@ -19,6 +19,7 @@
 #include <QCoroTask>
 #include <QDebug>
 
+#include <algorithm>
 #include <functional>
 
 template <typename T>
@@ -67,9 +68,12 @@ QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> d
     co_return co_await worker.run(std::move(work));
 }
 
+// The records the query finds, in the database's order, or sorted with
+// before when it is given (on the stored documents, before conversion).
 template <typename T>
 QCoro::Task<QList<T>> readQuery(DocumentDatabase &db, WorkerThread &worker, const Clock &clock,
-                                const RecordKind<T> &kind, Query query)
+                                const RecordKind<T> &kind, Query query,
+                                std::function<bool(const DocumentSnapshot &, const DocumentSnapshot &)> before = {})
 {
     QList<DocumentSnapshot> docs;
     try {
@@ -77,6 +81,8 @@ QCoro::Task<QList<T>> readQuery(DocumentDatabase &db, WorkerThread &worker, cons
     } catch (const std::exception &e) {
         throw kind.failure("get", kind.many, e);
     }
+    if (before)
+        std::stable_sort(docs.begin(), docs.end(), before);
     const Clock *at = &clock;
     const RecordKind<T> *k = &kind;
     const std::function<T(const DocumentSnapshot &)> convert = [k, at](const DocumentSnapshot &d) {

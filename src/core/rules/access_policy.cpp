@@ -173,8 +173,10 @@ bool enterprises(const Identity &who, const Request &r, const Found &found)
             return *owner == who.uid;
         return r.filters.isEmpty() && who.operatorMember;
     case Op::Create:
-        // A sign-up's own enterprise; no login writes one for another.
-        if (text(r.after, QStringLiteral("userId")) != who.uid)
+        // A sign-up's own enterprise; no login writes one for another. Its
+        // id is the store's: one chosen by the caller could name another's
+        // folder of documents (a partner record's, a founder's).
+        if (!r.id.isEmpty() || text(r.after, QStringLiteral("userId")) != who.uid)
             return false;
         return !provisionedShape(r.after) || provisionedOwnCompany(who, r.after, found);
     case Op::Update: {
@@ -513,9 +515,19 @@ bool partners(const Identity &who, const Request &r, const Found &found)
         if (const auto id = onlyEquality(r, QStringLiteral("partnerEnterpriseId")))
             return isE(who, *id);
         return r.filters.isEmpty() && who.operatorMember;
-    case Op::Create: return managedByE(r.after) && linksAllowed(who, r, found);
+    // Under an id of the store's, as an enterprise's (its folder of
+    // documents is named by it).
+    case Op::Create: return r.id.isEmpty() && managedByE(r.after) && linksAllowed(who, r, found);
     case Op::Update: return managedByE(r.before) && managedByE(r.after) && linksAllowed(who, r, found);
-    case Op::Delete: return r.exists ? managedByE(r.before) : who.member();
+    case Op::Delete:
+        // The owner also deletes a record of hers that names her own login
+        // or enterprise (one stored before such links were refused): it
+        // would keep her in the partner space, where no member works.
+        return r.exists ? managedByE(r.before)
+                              || (who.owner && isE(who, text(r.before, QStringLiteral("enterpriseId")))
+                                  && (text(r.before, QStringLiteral("partnerUid")) == who.uid
+                                      || isE(who, text(r.before, QStringLiteral("partnerEnterpriseId")))))
+                        : who.member();
     }
     return false;
 }
@@ -848,39 +860,48 @@ bool AccessPolicy::allowsFile(const Identity &who, const FileRequest &r)
     const QString owner = FileRequest::ownerIdOf(r.key);
     if (!who.signedIn() || owner.isEmpty())
         return false;
+    // The owner id may name more than one holder (an enterprise, a partner
+    // record, elements of the caller's enterprise): the folder opens only
+    // to a caller every one of them lets in, so that no id chosen for one
+    // opens another's documents.
+    bool held = false;
     if (r.enterprise) {
         // The enterprise's own files: receipts (its members) and official
         // documents (its owner, in either mode, once a record keeps them).
+        held = true;
         if (!isE(who, owner))
             return false;
+        bool allowed = false;
         switch (r.op) {
-        case FileOp::Read: return true;
-        case FileOp::Put: return who.member() || who.owner;
-        case FileOp::Remove: return who.owner || (who.member() && !r.keptByDocuments);
+        case FileOp::Read: allowed = true; break;
+        case FileOp::Put: allowed = who.member() || who.owner; break;
+        case FileOp::Remove: allowed = who.owner || (who.member() && !r.keptByDocuments); break;
         }
-        return false;
+        if (!allowed)
+            return false;
     }
     if (r.partner) {
         // A partner's folder: the managing enterprise's members; the
         // partner company reads its contract.
+        held = true;
         const bool managing = who.member() && isE(who, text(*r.partner, QStringLiteral("enterpriseId")));
-        if (r.op == FileOp::Read)
-            return managing || isE(who, text(*r.partner, QStringLiteral("partnerEnterpriseId")));
-        return managing;
+        if (!(managing || (r.op == FileOp::Read && isE(who, text(*r.partner, QStringLiteral("partnerEnterpriseId"))))))
+            return false;
     }
-    // A staff member's or a founder's folder, inside the caller's enterprise.
-    if (!who.member() || !r.callerEnterprise)
-        return false;
-    const Value *v = r.callerEnterprise->find(QStringLiteral("employees"));
+    // A staff member's or a founder's folder, inside the caller's
+    // enterprise; a founder's is the owner's alone.
+    const Value *v = r.callerEnterprise ? r.callerEnterprise->find(QStringLiteral("employees")) : nullptr;
     if (const ValueList *list = v ? v->listIf() : nullptr) {
         for (const Value &e : *list) {
             const ValueMap *m = e.mapIf();
             if (!m || text(*m, QStringLiteral("id")) != owner)
                 continue;
-            return m->value(QStringLiteral("isMember")) == Value(true) ? who.owner : true;
+            held = true;
+            if (!who.member() || (m->value(QStringLiteral("isMember")) == Value(true) && !who.owner))
+                return false;
         }
     }
-    return false;
+    return held;
 }
 
 } // namespace acl

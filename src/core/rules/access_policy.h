@@ -116,8 +116,9 @@ QString normalizedFounderCode(const QString &code);
 QString founderCodeHash(const QString &code);
 
 // A stored file, "DocumentsOfficiels/<owner id>/...", and what its owner id
-// names: an enterprise, else a partner record, else an element of the
-// caller's own enterprise's "employees" (whose ids are unique only there).
+// names: an enterprise, a partner record, elements of the caller's own
+// enterprise's "employees" (whose ids are unique only there). Where it
+// names several, each of them must let the caller in.
 struct FileRequest {
     enum class Op { Read, Put, Remove };
     Op op = Op::Read;

@@ -355,8 +355,8 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         };
         co_await m_backends.database->set(kUsers, pendingId, naming);
         named = true;
-        const std::unique_ptr<DocumentDatabase> asNewLogin = m_backends.database->actingAs(login);
-        DocumentDatabase &own = asNewLogin ? *asNewLogin : *m_backends.database;
+        const std::unique_ptr<DocumentDatabase> asNewLogin = actingAsNewLogin(login);
+        DocumentDatabase &own = *asNewLogin;
         const ValueMap profile{
             {QStringLiteral("email"), address},
             {QStringLiteral("entrepriseId"), enterpriseId},
@@ -426,6 +426,15 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
     raiseMapped(failure);
 }
 
+std::unique_ptr<DocumentDatabase> AuthService::actingAsNewLogin(const ApartLogin &login) const
+{
+    std::unique_ptr<DocumentDatabase> own = m_backends.database->actingAs(login);
+    if (!own)
+        throw Failure::database(QStringLiteral("unavailable"),
+                                QStringLiteral("The database cannot write with the new login's own rights."));
+    return own;
+}
+
 QCoro::Task<void> AuthService::takeBackNaming(QString key)
 {
     try {
@@ -459,8 +468,8 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     try {
         const ApartLogin login = co_await m_accounts.createLoginApart(normalized, password);
         uid = login.user.uid;
-        asNewLogin = m_backends.database->actingAs(login);
-        DocumentDatabase &own = asNewLogin ? *asNewLogin : *m_backends.database;
+        asNewLogin = actingAsNewLogin(login);
+        DocumentDatabase &own = *asNewLogin;
         const QString stamp = m_backends.clock->now().toIso8601();
         const ValueMap enterpriseDoc{
             {QStringLiteral("userId"), uid},
@@ -494,10 +503,9 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     }
     // Undo what was created before the failing step: the enterprise
     // document, then the login, so that a new attempt can succeed.
-    if (!enterpriseId.isEmpty()) {
-        DocumentDatabase &own = asNewLogin ? *asNewLogin : *m_backends.database;
+    if (!enterpriseId.isEmpty() && asNewLogin) {
         try {
-            co_await own.remove(kEnterprises, enterpriseId);
+            co_await asNewLogin->remove(kEnterprises, enterpriseId);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not remove the partner enterprise after a failure: ")
                                         + errorText(e);

@@ -16,6 +16,8 @@
 
 struct Backends;
 class AccountsBackend;
+class ApartLogin;
+class DocumentDatabase;
 
 struct PartnerAccount {
     QString uid;
@@ -131,6 +133,10 @@ private:
     // Removes the owner's naming of a new founder's address under key
     // (logged when it cannot).
     QCoro::Task<void> takeBackNaming(QString key);
+    // The database with the rights of a login being provisioned; raises
+    // when the database cannot act as it, so that nothing is written for it
+    // with the signed-in account's rights.
+    std::unique_ptr<DocumentDatabase> actingAsNewLogin(const ApartLogin &login) const;
 
     Backends &m_backends;
     AccountsBackend &m_accounts;

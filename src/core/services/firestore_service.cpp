@@ -5,6 +5,7 @@
 #include "services/payment_entries.h"
 #include "backends/record_collection.h"
 #include "records/collections.h"
+#include "records/record_fields.h"
 
 #include "base/failure.h"
 #include "base/heap_settings.h"
@@ -15,6 +16,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <tuple>
 
 // A note on the coroutines below: a lambda given to an awaited call is first
 // stored in a named std::function. GCC 12 destroys a lambda temporary in an
@@ -929,6 +931,34 @@ const RecordKind<Report> &reports()
     return kind;
 }
 
+// When a partner record was made, in milliseconds since the epoch: its
+// "createdAt", ISO-8601 text or a database timestamp; none without one.
+std::optional<qint64> madeAt(const ValueMap &record)
+{
+    const Value *v = record.find(QStringLiteral("createdAt"));
+    if (v && v->isTimestamp())
+        return v->toTimestamp().seconds * 1000 + v->toTimestamp().nanoseconds / 1000000;
+    const auto at = fields::lenientDate(record, QStringLiteral("createdAt"));
+    return at ? std::optional<qint64>(at->millisecondsSinceEpoch()) : std::nullopt;
+}
+
+// The record a partner company's home and board follow when several name
+// it: the operator's before another enterprise's, then the oldest, a record
+// without a date after the dated ones, then the smallest id.
+const DocumentSnapshot *followedRecord(const QList<DocumentSnapshot> &records, const QString &operatorId)
+{
+    const auto rank = [&](const DocumentSnapshot &d) {
+        const auto at = madeAt(d.data);
+        const bool ofOperator =
+            !operatorId.isEmpty() && d.data.value(QStringLiteral("enterpriseId")) == Value(operatorId);
+        return std::make_tuple(!ofOperator, !at.has_value(), at.value_or(0), d.id);
+    };
+    const auto it =
+        std::min_element(records.begin(), records.end(),
+                         [&](const DocumentSnapshot &a, const DocumentSnapshot &b) { return rank(a) < rank(b); });
+    return it == records.end() ? nullptr : &*it;
+}
+
 // The enterprise's records of a collection, newest first by field.
 Query byEnterprise(const QString &collection, const QString &enterpriseId, const QString &newestFirst)
 {
@@ -952,8 +982,19 @@ QCoro::Task<void> FirestoreService::told(QCoro::Task<void> write)
 
 QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
 {
-    const Query query = byEnterprise(kPartners, enterpriseId, QStringLiteral("createdAt"));
-    auto reading = records_io::readQuery(m_db, m_records, *m_backends.clock, partners(), query);
+    // Every record of the enterprise, newest first: a query ordered by
+    // "createdAt" would leave out a record without one, which nobody could
+    // then see to delete. Such a record reads as made now.
+    const Query query = Query(kPartners).where(QStringLiteral("enterpriseId"), enterpriseId);
+    const std::function<bool(const DocumentSnapshot &, const DocumentSnapshot &)> newestFirst =
+        [](const DocumentSnapshot &a, const DocumentSnapshot &b) {
+            const auto at = madeAt(a.data);
+            const auto bt = madeAt(b.data);
+            if (at.has_value() != bt.has_value())
+                return !at.has_value();
+            return at != bt ? *at > *bt : a.id > b.id;
+        };
+    auto reading = records_io::readQuery(m_db, m_records, *m_backends.clock, partners(), query, newestFirst);
     co_return co_await std::move(reading);
 }
 
@@ -1044,17 +1085,19 @@ QCoro::Task<std::optional<Partner>> FirestoreService::getPartnerForEnterprise(QS
             qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] user enterprise does not match loaded enterprise");
             co_return std::nullopt;
         }
-        const Query byPartnerEnterprise =
-            Query(kPartners).where(QStringLiteral("partnerEnterpriseId"), enterpriseId).limitTo(1);
+        // Every record naming the company: a second one, written by hand,
+        // does not take the partner's home away from the first.
+        const Query byPartnerEnterprise = Query(kPartners).where(QStringLiteral("partnerEnterpriseId"), enterpriseId);
         const auto docs = co_await m_db.query(byPartnerEnterprise);
-        if (docs.isEmpty()) {
+        const DocumentSnapshot *followed = followedRecord(docs, m_backends.settings.operatorEnterpriseId);
+        if (!followed) {
             qDebug().noquote() << QStringLiteral(
                 "[PARTNER_CONFIG] no partner document linked to current user enterprise");
             co_return std::nullopt;
         }
         qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] lookup by current user enterprise matched: ")
-                                  + docs.first().id;
-        co_return Partner::fromMap(docs.first().data, docs.first().id, *m_backends.clock);
+                                  + followed->id;
+        co_return Partner::fromMap(followed->data, followed->id, *m_backends.clock);
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] current-user lookup denied/failed: ") + textOf(e);
     }

@@ -613,7 +613,7 @@ QCoro::Task<ApartLogin> FirebaseAccounts::createLoginApart(QString email, QStrin
     const Session session = sessionFrom(answer.json);
     if (session.user.uid.isEmpty() || session.tokens.idToken.isEmpty())
         raise(unreadable());
-    co_return ApartLogin{session.user, session.tokens.idToken};
+    co_return madeApart(session.user, session.tokens.idToken);
 }
 
 QCoro::Task<void> FirebaseAccounts::deleteUserApart(QString uid, QString email, QString password)

@@ -47,14 +47,14 @@ QCoro::Task<void> PolicedStorage::check(QString key, acl::FileRequest::Op op)
     acl::FileRequest request;
     request.op = op;
     request.key = key;
+    // Every holder the owner id may name, so that none takes over another's
+    // folder.
     request.enterprise = stored(co_await m_raw.get(kEnterprises, owner));
-    if (request.enterprise) {
+    if (request.enterprise)
         request.keptByDocuments = keptByDocuments(*request.enterprise, key);
-    } else {
-        request.partner = stored(co_await m_raw.get(kPartners, owner));
-        if (!request.partner && !who.enterpriseId.isEmpty())
-            request.callerEnterprise = stored(co_await m_raw.get(kEnterprises, who.enterpriseId));
-    }
+    request.partner = stored(co_await m_raw.get(kPartners, owner));
+    if (!who.enterpriseId.isEmpty())
+        request.callerEnterprise = stored(co_await m_raw.get(kEnterprises, who.enterpriseId));
     if (!acl::AccessPolicy::allowsFile(who, request))
         throw refusal();
 }

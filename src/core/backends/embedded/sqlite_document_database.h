@@ -23,6 +23,9 @@ public:
     QCoro::Task<void> remove(QString collection, QString id) override;
     QCoro::Task<QList<DocumentSnapshot>> query(Query query) override;
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override;
+    // This database checks nobody's rights: every login reads and writes
+    // the same documents through it.
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override;
 
     // How many times a transaction body may run before "aborted".
     static constexpr int kTransactionAttempts = 5;
