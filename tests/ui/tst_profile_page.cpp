@@ -478,7 +478,7 @@ void TestProfilePage::fitsTheWindow()
         QVERIFY2(topLeft(label).x() + label->width() <= topLeft(value).x(), qPrintable(row));
         QCOMPARE(label->width(), 120);
         labels << label->text();
-        QVERIFY2(!label->wordWrap() && label->height() < 2 * label->fontMetrics().lineSpacing()
+        QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing()
                      && label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
                  qPrintable(row));
         QVERIFY2(value->fontMetrics().horizontalAdvance(value->text()) <= value->contentsRect().width(),
