@@ -439,30 +439,38 @@ private Q_SLOTS:
         QCOMPARE(page.text(page.card("k"), "accessMark"), QStringLiteral("Sans accès à l’entreprise"));
     }
 
-    // In the smallest window (the page beside the 280-pixel sidebar of a
-    // window 1024 wide) and the default one, for the owner and for a
-    // founder who is not the owner: no sideways scroll; 120 px between the
-    // columns of the heads and of every card; every name, telephone number,
-    // position, share and mark whole or cut with its whole text in its
-    // tooltip; the role and action columns in one place on every card,
-    // with or without a mark, under their heads.
     void listFitsTheWindow_data()
     {
         QTest::addColumn<bool>("owner");
         QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("longTexts");
         for (const bool owner : {true, false})
-            for (const int window : {1024, 1280})
-                QTest::newRow(qPrintable(QStringLiteral("%1, window of %2")
-                                             .arg(owner ? QStringLiteral("owner") : QStringLiteral("founder"))
-                                             .arg(window)))
-                    << owner << window - 280;
+            for (const bool longTexts : {false, true})
+                for (const int window : {1024, 1280})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, window of %3")
+                                                 .arg(owner ? QStringLiteral("owner") : QStringLiteral("founder"),
+                                                      longTexts ? QStringLiteral("a long name and position")
+                                                                : QStringLiteral("the demonstration's founders"))
+                                                 .arg(window)))
+                        << owner << window - 280 << longTexts;
     }
 
+    // The founders list beside the sidebar, in the smallest window and in
+    // the default one: nothing scrolls sideways, every card and the column
+    // heads line up, and the gaps between the columns are 120 px in the
+    // default window; in the smallest one they shrink before a name, a
+    // position or a share is cut, so that the demonstration's founders read
+    // whole. A name or a position too long even then is cut, whole in its
+    // tooltip, and the gaps are at their smallest (but keep 120 px in the
+    // default window).
     void listFitsTheWindow()
     {
         QFETCH(bool, owner);
         QFETCH(int, width);
+        QFETCH(bool, longTexts);
         World w;
+        Employee brivane = founder("p", "Brivane", 40);
+        brivane.position = QStringLiteral("Plateforme");
         Employee mariam = founder("m", "Mariam Traoré", 25);
         mariam.contact = QStringLiteral("+221 77 783 22 33");
         mariam.position = QStringLiteral("Directrice générale");
@@ -471,11 +479,16 @@ private Q_SLOTS:
         kofi.contact = QStringLiteral("+221 77 786 64 48");
         kofi.position = QStringLiteral("Directeur technique");
         kofi.email = QStringLiteral("kofi@taldrin.test");
-        Employee aicha = founder("a", "Aïcha Diallo-Konaté", 12.5);
+        Employee aicha = founder("a", "Aïcha Diallo", 12.5);
         aicha.contact = QStringLiteral("+221 77 546 73 33");
+        aicha.position = QStringLiteral("Responsable commerciale");
+        if (longTexts) {
+            aicha.fullName = QStringLiteral("Aïcha Ndèye Fatou Diallo-Konaté épouse Ba-Sylla de Ziguinchor");
+            aicha.position = QStringLiteral("Responsable commerciale et des relations avec les partenaires");
+        }
         Employee binta = founder("b", "Binta Fall", 10);
         binta.email = QStringLiteral("binta@taldrin.test");
-        w.store({mariam, kofi, aicha, binta});
+        w.store({brivane, mariam, kofi, aicha, binta});
         if (!owner) {
             await(w.auth->createFounderAccount(QStringLiteral("binta@taldrin.test"), QStringLiteral("ent1")));
             w.signIn(QStringLiteral("binta@taldrin.test"), kInitialPassword);
@@ -484,8 +497,8 @@ private Q_SLOTS:
         page.page->resize(width, 640);
         QCOMPARE(page.page->model().canManage(), owner);
         auto *scroll = child<QScrollArea>(page.page.get(), "foundersScroll");
-        QVERIFY(scroll->widget());
-        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->widget() && scroll->widget()->width() == scroll->viewport()->width());
         drainEvents();
         QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
         if (owner)
@@ -502,32 +515,52 @@ private Q_SLOTS:
         };
         const auto xIn = [&page](QWidget *c) { return c->mapTo(page.page.get(), QPoint(0, 0)).x(); };
         const auto rightIn = [&xIn](QWidget *c) { return xIn(c) + c->width(); };
-        QList<int> roles, actions;
-        for (const char *id : {"m", "k", "a"}) {
+        const bool smallest = width < FoundersPage::kDefaultWidth;
+        QList<int> roles, actions, gaps;
+        for (const char *id : {"p", "m", "k", "a", "b"}) {
             QWidget *card = page.card(id);
-            for (QLabel *l : card->findChildren<QLabel *>())
-                if (l->objectName() == "founderName" || l->objectName() == "accessMark"
-                    || l->objectName() == "shareBadge" || l->objectName() == "position")
-                    QVERIFY2(readable(l), qPrintable(l->objectName() + ": " + l->text()));
+            QVERIFY(card);
+            const bool cutExpected = longTexts && QByteArray(id) == "a";
+            for (QLabel *l : card->findChildren<QLabel *>()) {
+                const QString name = l->objectName();
+                if (name != "founderName" && name != "accessMark" && name != "shareBadge" && name != "position")
+                    continue;
+                QVERIFY2(readable(l), qPrintable(name + ": " + l->text()));
+                // Long texts may cut the others' in the smallest window.
+                if (name != "accessMark" && !cutExpected && !(longTexts && smallest))
+                    QVERIFY2(!qobject_cast<ElidedLabel *>(l)->isCut(), qPrintable(name + ": " + l->text()));
+            }
+            if (cutExpected) {
+                QVERIFY(child<ElidedLabel>(card, "founderName")->isCut());
+                QVERIFY(child<ElidedLabel>(card, "position")->isCut());
+            }
             auto *contact = child<QPushButton>(card, "contactLink");
             QVERIFY2(contact->width() >= contact->sizeHint().width()
                          || contact->toolTip() == theme::plainTip(contact->text()),
                      qPrintable(contact->text()));
             auto *share = child<QLabel>(card, "shareBadge");
-            QCOMPARE(xIn(share) - rightIn(child<QLabel>(card, "founderName")), founder_card::ColumnLine::kGap);
-            if (auto *position = card->findChild<QLabel *>("position"))
-                QCOMPARE(xIn(child<QPushButton>(card, "editButton")) - rightIn(position),
-                         founder_card::ColumnLine::kGap);
+            gaps << xIn(share) - rightIn(child<QLabel>(card, "founderName"));
+            gaps << xIn(child<QPushButton>(card, "editButton")) - rightIn(child<QLabel>(card, "position"));
             roles << xIn(share);
             actions << xIn(child<QPushButton>(card, "editButton"));
         }
-        QCOMPARE(roles, QList<int>(3, roles.first()));
-        QCOMPARE(actions, QList<int>(3, actions.first()));
+        QCOMPARE(roles, QList<int>(roles.size(), roles.first()));
+        QCOMPARE(actions, QList<int>(actions.size(), actions.first()));
+        QCOMPARE(gaps, QList<int>(gaps.size(), gaps.first()));
+        const int gap = gaps.first();
+        if (!smallest)
+            QCOMPARE(gap, founder_card::ColumnLine::kGap);
+        else if (longTexts)
+            QCOMPARE(gap, founder_card::ColumnLine::kSmallestGap);
+        else
+            QVERIFY2(gap >= founder_card::ColumnLine::kSmallestGap && gap < founder_card::ColumnLine::kGap,
+                     qPrintable(QString::number(gap)));
+
         QWidget *heads = child<QWidget>(page.page.get(), "founderHeads");
         QVERIFY(heads);
         QMap<QString, ElidedLabel *> head;
         for (ElidedLabel *l : heads->findChildren<ElidedLabel *>()) {
-            QVERIFY2(readable(l), qPrintable(l->full()));
+            QVERIFY2(!l->isCut(), qPrintable(l->full()));
             head.insert(l->full(), l);
         }
         QLabel *actionsHead = nullptr;
@@ -535,8 +568,8 @@ private Q_SLOTS:
             if (l->text() == QStringLiteral("ACTIONS"))
                 actionsHead = l;
         QVERIFY(head.contains("INFORMATIONS") && head.contains("RÔLE & PARTS") && actionsHead);
-        QCOMPARE(xIn(head["RÔLE & PARTS"]) - rightIn(head["INFORMATIONS"]), founder_card::ColumnLine::kGap);
-        QCOMPARE(xIn(actionsHead) - rightIn(head["RÔLE & PARTS"]), founder_card::ColumnLine::kGap);
+        QCOMPARE(xIn(head["RÔLE & PARTS"]) - rightIn(head["INFORMATIONS"]), gap);
+        QCOMPARE(xIn(actionsHead) - rightIn(head["RÔLE & PARTS"]), gap);
         QVERIFY2(qAbs(xIn(head["RÔLE & PARTS"]) - roles.first()) <= 1,
                  qPrintable(QString::number(xIn(head["RÔLE & PARTS"]) - roles.first())));
         QVERIFY2(qAbs(xIn(actionsHead) - actions.first()) <= 1,

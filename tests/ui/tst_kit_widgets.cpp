@@ -114,6 +114,8 @@ private Q_SLOTS:
     void choiceBoxDrawsOnlyItsChevron_data();
     void columnGapsGiveWayFirst_data();
     void columnGapsGiveWayFirst();
+    void wantedWidthsTakeTheGapsFirst_data();
+    void wantedWidthsTakeTheGapsFirst();
     void titlesStandOverTheirColumns();
     void rowsSitOnABorderedPanel();
     void choiceBoxDrawsOnlyItsChevron();
@@ -1466,6 +1468,67 @@ void TestKitWidgets::columnGapsGiveWayFirst()
     QCOMPARE(spans[2].first + spans[2].second, width);
     if (width == 1100)
         QCOMPARE(spans, (QList<QPair<int, int>>{{0, 444}, {564, 296}, {980, 120}}));
+}
+
+void TestKitWidgets::wantedWidthsTakeTheGapsFirst_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("identity");  // what the 3-part column wants
+    QTest::addColumn<int>("role");      // what the 2-part column wants
+    QTest::addColumn<int>("toDefault"); // the row's width in the default window less its width now; -1: none
+    QTest::addColumn<int>("gap");       // -1: between the smallest and the full gap
+    QTest::addColumn<bool>("whole");    // each column as wide as it wants (at most its share at the default)
+    QTest::addColumn<bool>("inProportion");
+    QTest::newRow("room") << 800 << 200 << 150 << -1 << 120 << true << true;
+    QTest::newRow("gaps shrink for a name") << 640 << 230 << 150 << -1 << -1 << true << true;
+    QTest::newRow("then the proportions give way") << 600 << 300 << 80 << -1 << 24 << true << false;
+    QTest::newRow("then each is cut by its part") << 560 << 300 << 150 << -1 << 24 << false << false;
+    QTest::newRow("the default window keeps its gaps") << 800 << 220 << 170 << 0 << 120 << true << false;
+    QTest::newRow("the default window cuts") << 800 << 300 << 150 << 0 << 120 << false << false;
+    QTest::newRow("wider than the default") << 900 << 320 << 150 << -100 << 120 << true << false;
+    QTest::newRow("narrower than the default") << 700 << 400 << 150 << 100 << -1 << false << false;
+}
+
+// A person's column (3 parts, at least 40 pixels) and a role's (2 parts)
+// that want the widths their texts read whole at, then 160 fixed pixels,
+// 120 pixels apart: what they want is taken from the gaps first (down to
+// 24), then from the proportions; a row narrower still cuts both, each by
+// its part of what they lack. Given the row's width in the default window,
+// the gaps keep their full size there and wider: what the columns want
+// past their shares there is taken from the proportions, or cut.
+void TestKitWidgets::wantedWidthsTakeTheGapsFirst()
+{
+    QFETCH(int, width);
+    QFETCH(int, identity);
+    QFETCH(int, role);
+    QFETCH(int, toDefault);
+    QFETCH(int, gap);
+    QFETCH(bool, whole);
+    QFETCH(bool, inProportion);
+    ColumnLayout layout({{3, 0, 0, 40, identity}, {2, 0, 120, 0, role}, {0, 160, 120, 0}}, 24);
+    if (toDefault != -1)
+        layout.setFullGapsFrom([toDefault](int w) { return w + toDefault; });
+    const QList<QPair<int, int>> spans = layout.columnSpans(width);
+    QCOMPARE(spans.size(), 3);
+    const int gap1 = spans[1].first - spans[0].second;
+    QCOMPARE(spans[2].first - spans[1].first - spans[1].second, gap1);
+    if (gap >= 0)
+        QCOMPARE(gap1, gap);
+    else
+        QVERIFY2(gap1 > 24 && gap1 < 120, qPrintable(QString::number(gap1)));
+    QCOMPARE(spans[2].second, 160);
+    QCOMPARE(spans[2].first + spans[2].second, width);
+    QCOMPARE(qAbs(spans[0].second * 2 - spans[1].second * 3) <= 5, inProportion);
+    if (whole) {
+        QVERIFY2(spans[0].second >= identity, qPrintable(QString::number(spans[0].second)));
+        QVERIFY2(spans[1].second >= role, qPrintable(QString::number(spans[1].second)));
+    } else {
+        QVERIFY(spans[0].second < identity && spans[0].second >= 40 && spans[1].second < role);
+        // Each lacks in proportion to what it wants past its smallest width.
+        const int lackIdentity = identity - spans[0].second, lackRole = role - spans[1].second;
+        QVERIFY2(qAbs(lackIdentity * role - lackRole * (identity - 40)) <= 2 * identity,
+                 qPrintable(QStringLiteral("%1 %2").arg(lackIdentity).arg(lackRole)));
+    }
 }
 
 // The titles built with the columns of the rows' lines stand over them,

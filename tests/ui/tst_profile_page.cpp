@@ -426,7 +426,7 @@ void TestProfilePage::fitsTheWindow_data()
 // member who may not edit: nothing scrolls sideways, the top bar's buttons
 // and both columns stay inside the page, and every text shows whole
 // (wrapped) or is cut with an ellipsis by a label that keeps it whole in
-// its tooltip. Each information row is one line, its label left of its
+// its tooltip. Each information row is one line, its label (whole) left of its
 // value at the same height, the value cut rather than wrapped or put under
 // its label; each button's label is one line.
 void TestProfilePage::fitsTheWindow()
@@ -466,7 +466,7 @@ void TestProfilePage::fitsTheWindow()
                  qPrintable(QStringLiteral("%1 (%2 > %3)").arg(l->text()).arg(widest).arg(l->contentsRect().width())));
     }
     const auto topLeft = [viewport](QWidget *w) { return w->mapTo(viewport, QPoint(0, 0)); };
-    QStringList values;
+    QStringList values, labels;
     for (QLabel *value : scroll->widget()->findChildren<QLabel *>(QStringLiteral("infoValue"))) {
         auto *label = value->parentWidget()->findChild<QLabel *>(QStringLiteral("infoLabel"));
         QVERIFY(label);
@@ -477,12 +477,18 @@ void TestProfilePage::fitsTheWindow()
         QCOMPARE(topLeft(value).y(), topLeft(label).y());
         QVERIFY2(topLeft(label).x() + label->width() <= topLeft(value).x(), qPrintable(row));
         QCOMPARE(label->width(), 120);
+        labels << label->text();
+        QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing()
+                     && label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(row));
         QVERIFY2(value->fontMetrics().horizontalAdvance(value->text()) <= value->contentsRect().width(),
                  qPrintable(row));
         QVERIFY2(value->height() < 2 * value->fontMetrics().lineSpacing(), qPrintable(row));
         QVERIFY2(!elided || !elided->isCut() || value->toolTip() == theme::plainTip(whole), qPrintable(row));
     }
     QVERIFY2(values.contains(QStringLiteral("gerant@sahel-numerique.test")), qPrintable(values.join(u',')));
+    // The longest label, whole on its one line.
+    QVERIFY2(labels.contains(QStringLiteral("DERNIÈRE CONNEXION")), qPrintable(labels.join(u',')));
     for (ledger::LedgerButton *button : scroll->widget()->findChildren<ledger::LedgerButton *>()) {
         const QString shown = button->shownLabel();
         QVERIFY2(!shown.contains(u'\n'), qPrintable(shown));

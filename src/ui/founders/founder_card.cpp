@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,7 +86,10 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
     }
     role->addStretch();
 
-    auto *w = new ColumnLine(QMargins(20, 10, 8, 10), identity, roleBox);
+    // The actions, 16 px, then the lock, or the chevron that the row draws
+    // past the line's end.
+    auto *w = new ColumnLine(QMargins(20, 10, in.canExpand ? 0 : 8, 10), identity, roleBox,
+                             kActionsWidth + 16 + (in.canExpand ? 0 : kLockWidth));
     QHBoxLayout *row = w->trailing();
     auto *actions = new QVBoxLayout;
     actions->setSpacing(8);
@@ -99,9 +103,7 @@ QWidget *header(const FounderCardInputs &in, const FounderCardActions &a)
     actions->addStretch();
     row->addLayout(actions);
     row->addSpacing(16);
-    if (in.canExpand) {
-        row->addSpacing(24); // the chevron the row draws
-    } else {
+    if (!in.canExpand) {
         auto *lock = new theme::IconLabel(QStringLiteral("lock"), 20, kGrey);
         lock->setObjectName(QStringLiteral("detailsLocked"));
         lock->setToolTip(QStringLiteral("Détails bloqués"));
@@ -259,28 +261,85 @@ QWidget *details(const FounderCardInputs &in, const FounderCardActions &a)
 
 } // namespace
 
-ColumnLine::ColumnLine(const QMargins &margins, QWidget *identity, QWidget *role)
+ColumnLine::ColumnLine(const QMargins &margins, QWidget *identity, QWidget *role, int trailingWidth)
+    : m_identity(identity), m_role(role), m_trailingWidth(trailingWidth)
 {
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(margins);
-    m_row->setSpacing(0);
-    // The columns take their share of the line, never what their texts
-    // ask for: a longer name or a mark moves no column, and what does not
-    // fit is cut.
-    for (QWidget *column : {identity, role})
-        column->setSizePolicy(QSizePolicy::Ignored, column->sizePolicy().verticalPolicy());
-    m_row->addWidget(identity, 3);
-    m_row->addSpacing(kGap);
-    m_row->addWidget(role, 2);
-    m_row->addSpacing(kGap);
+    // The columns take their part of the line, never what their texts ask
+    // for: a longer name or a mark moves no column, and what does not fit
+    // is cut. The line narrows with its page whatever its columns want.
+    m_columns = new ColumnLayout({}, kSmallestGap, this);
+    m_columns->setSizeConstraint(QLayout::SetNoConstraint);
+    m_columns->setContentsMargins(margins);
+    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    m_columns->addWidget(identity);
+    m_columns->addWidget(role);
+    m_trailing = new QHBoxLayout;
+    m_trailing->setContentsMargins(0, 0, 0, 0);
+    m_trailing->setSpacing(0);
+    m_columns->addColumnLayout(m_trailing);
+    m_columns->setColumns({{3, 0, 0, 0, identityWanted()}, {2, 0, kGap, 0, roleWanted()}, {0, trailingWidth, kGap, 0}});
+}
+
+namespace {
+
+int wholeWidth(const QWidget *w)
+{
+    if (const auto *elided = qobject_cast<const ElidedLabel *>(w))
+        return elided->wholeWidth();
+    return w->sizeHint().width();
+}
+
+// The widest of a column's texts, from the column's left edge: in a row
+// (the identity), the texts stand after the avatar and the row's spacing.
+int widestText(const QWidget *column)
+{
+    if (qobject_cast<const QLabel *>(column))
+        return wholeWidth(column); // a column head
+    const auto *row = qobject_cast<const QBoxLayout *>(column->layout());
+    const QWidget *avatar =
+        row && row->direction() == QBoxLayout::LeftToRight && row->count() > 0 ? row->itemAt(0)->widget() : nullptr;
+    const int after = avatar ? qMax(avatar->sizeHint().width(), avatar->minimumWidth()) + row->spacing() : 0;
+    int widest = 0;
+    for (const QWidget *w : column->findChildren<QWidget *>())
+        if (w != avatar && !(avatar && avatar->isAncestorOf(w))
+            && (qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w)))
+            widest = qMax(widest, after + wholeWidth(w));
+    return widest;
+}
+
+} // namespace
+
+int ColumnLine::identityWanted() const { return widestText(m_identity); }
+
+int ColumnLine::roleWanted() const { return widestText(m_role); }
+
+void ColumnLine::align(const QList<ColumnLine *> &lines, QWidget *page, int defaultWidth)
+{
+    int identity = 0, role = 0;
+    for (const ColumnLine *line : lines) {
+        identity = qMax(identity, line->identityWanted());
+        role = qMax(role, line->roleWanted());
+    }
+    QPointer<QWidget> guard(page);
+    for (ColumnLine *line : lines) {
+        line->m_columns->setColumns({{3, 0, 0, 0, identity},
+                                     {2, 0, kGap, 0, role},
+                                     {0, line->m_trailingWidth, kGap, 0}});
+        // The page's width now against its width in the default window.
+        line->m_columns->setFullGapsFrom([guard, defaultWidth](int width) {
+            return guard ? width + defaultWidth - guard->width() : width;
+        });
+    }
 }
 
 void ColumnLine::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_marginsFor)
-        m_row->setContentsMargins(m_marginsFor(size()));
+        m_columns->setContentsMargins(m_marginsFor(size()));
 }
+
+ColumnLine *line(QWidget *card) { return card ? card->findChild<ColumnLine *>() : nullptr; }
 
 QWidget *make(const FounderCardInputs &inputs, const FounderCardActions &actions)
 {

@@ -6,6 +6,7 @@
 // the chevron; the card then does not open.
 #pragma once
 
+#include "kit/column_layout.h"
 #include "records/records.h"
 
 #include <QHBoxLayout>
@@ -40,29 +41,48 @@ struct FounderCardActions {
 namespace founder_card {
 constexpr int kHeaderHeight = 112;
 constexpr int kActionsWidth = 120;
+// The lock of a card that does not open and the space after it.
+constexpr int kLockWidth = 20 + 8;
 
 // A line in the list's columns: identity, then role, 3 : 2 of what the
-// line leaves them whatever they hold, so that every card and the column
-// heads line up, with 120 px between them at every width (what a narrow
-// column cannot hold is cut, whole in its tooltip). What follows the role
-// (the actions) goes into trailing().
+// line leaves them, then what follows the role (the actions, in
+// trailing()). Every card and the column heads are given the same columns
+// (align), so that they line up: 120 px between them in the default window
+// and wider; in a narrower one the gaps shrink, down to 24 px, before a
+// name, a position or a share is cut (what a column still cannot hold is
+// cut, whole in its tooltip).
 class ColumnLine : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kGap = 120;
-    ColumnLine(const QMargins &margins, QWidget *identity, QWidget *role);
-    QHBoxLayout *trailing() const { return m_row; }
+    static constexpr int kSmallestGap = 24;
+    // trailingWidth: the width of what follows the role.
+    ColumnLine(const QMargins &margins, QWidget *identity, QWidget *role, int trailingWidth);
+    QHBoxLayout *trailing() const { return m_trailing; }
     // Margins that follow the line's size (the column heads above rows
     // that keep a margin at rest and room for their chevron).
     void setMarginsFor(std::function<QMargins(const QSize &)> margins) { m_marginsFor = std::move(margins); }
+    // The widths at which the identity and the role read whole.
+    int identityWanted() const;
+    int roleWanted() const;
+    // Gives every line the widths the widest of them want; page: the page
+    // that holds them, whose width in the default window is defaultWidth.
+    static void align(const QList<ColumnLine *> &lines, QWidget *page, int defaultWidth);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QHBoxLayout *m_row;
+    QWidget *m_identity;
+    QWidget *m_role;
+    int m_trailingWidth;
+    ColumnLayout *m_columns;
+    QHBoxLayout *m_trailing;
     std::function<QMargins(const QSize &)> m_marginsFor;
 };
 
 // An ExpandableRow when the card may open, else a plain line.
 QWidget *make(const FounderCardInputs &inputs, const FounderCardActions &actions);
+// The line of a card made by make.
+ColumnLine *line(QWidget *card);
 } // namespace founder_card

@@ -226,13 +226,14 @@ QWidget *FoundersPage::buildFoundersSection()
     // window leaves a column less than its title.
     auto *heads = new founder_card::ColumnLine(
         QMargins(20, 0, 48, 0), new ElidedLabel(QStringLiteral("INFORMATIONS"), 11, QFont::Bold, theme::kMutedText),
-        new ElidedLabel(QStringLiteral("RÔLE & PARTS"), 11, QFont::Bold, theme::kMutedText));
+        new ElidedLabel(QStringLiteral("RÔLE & PARTS"), 11, QFont::Bold, theme::kMutedText),
+        founder_card::kActionsWidth);
     heads->setObjectName(QStringLiteral("founderHeads"));
     // Over the cards' columns: the lines of the cards that open sit inside
     // their row's rest margin, beside its chevron; the others end with a
     // lock.
     heads->setMarginsFor([allowed](const QSize &size) {
-        QMargins m(20, 0, 8 + 16 + (allowed ? 24 : 28), 0);
+        QMargins m(20, 0, 16 + (allowed ? 0 : founder_card::kLockWidth + 8), 0);
         if (allowed) {
             const QMargins row = ExpandableRow::restHeaderMargins(size.width(), founder_card::kHeaderHeight);
             m += QMargins(row.left(), 0, row.right(), 0);
@@ -252,6 +253,7 @@ QWidget *FoundersPage::buildFoundersSection()
 
     QPointer<FoundersPage> self(this);
     QSet<QString> keys;
+    QList<founder_card::ColumnLine *> lines{heads};
     for (int i = 0; i < members.size(); ++i) {
         const Employee f = members[i];
         FounderCardInputs in;
@@ -333,6 +335,7 @@ QWidget *FoundersPage::buildFoundersSection()
                     m_open.remove(key);
             });
         }
+        lines << founder_card::line(c);
         col->addWidget(c);
         auto *divider = new QWidget;
         divider->setFixedHeight(1);
@@ -341,6 +344,7 @@ QWidget *FoundersPage::buildFoundersSection()
         if (!m_entered)
             enter(c, i);
     }
+    founder_card::ColumnLine::align(lines, this, kDefaultWidth);
     m_entered = true;
     m_open.intersect(keys);
     return box;

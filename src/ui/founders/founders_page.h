@@ -25,6 +25,9 @@ class FoundersPage : public QWidget {
     Q_OBJECT
 public:
     FoundersPage(UiContext &ctx, QWidget *parent = nullptr);
+    // The page's width in the window's default size (1280 px, less the
+    // sidebar): the list keeps its full gaps from there on.
+    static constexpr int kDefaultWidth = 1280 - 280;
 
     FoundersModel &model() { return m_model; }
     // The card of a founder as shown, or null.

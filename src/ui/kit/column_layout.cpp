@@ -36,6 +36,18 @@ void ColumnLayout::addItem(QLayoutItem *item)
     invalidate();
 }
 
+void ColumnLayout::setColumns(const QList<Column> &columns)
+{
+    m_columns = columns;
+    invalidate();
+}
+
+void ColumnLayout::setFullGapsFrom(std::function<int(int width)> widthAtDefault)
+{
+    m_fullGapsFrom = std::move(widthAtDefault);
+    invalidate();
+}
+
 QLayoutItem *ColumnLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_items.size())
@@ -59,10 +71,25 @@ QList<QPair<int, int>> ColumnLayout::columnSpans(int width) const
             total += gapAt(m_columns[i], factor, m_smallestGap);
         return total;
     };
-    // Whether every shared column gets its smallest width at its share.
+    // What each shared column needs: its smallest width, or what it wants;
+    // the gaps give way for it only as far as its share of a row of the
+    // default width would give it.
+    QList<int> needs(n, 0), gapsGiveWayFor(n, 0);
+    const int atDefault = m_fullGapsFrom ? m_fullGapsFrom(width) : 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Column &c = m_columns[i];
+        if (c.share <= 0)
+            continue;
+        needs[i] = qMax(c.minimum, c.wanted);
+        const int atDefaultShare =
+            m_fullGapsFrom ? int(qint64(qMax(0, atDefault - fixed - gapsAt(1))) * c.share / shares) : needs[i];
+        gapsGiveWayFor[i] = qMax(c.minimum, qMin(needs[i], atDefaultShare));
+    }
+    // Whether every shared column gets at its share what the gaps give way
+    // for.
     const auto proportionalFits = [&](int space) {
-        for (const Column &c : m_columns)
-            if (c.share > 0 && qint64(space) * c.share / shares < c.minimum)
+        for (qsizetype i = 0; i < n; ++i)
+            if (m_columns[i].share > 0 && qint64(space) * m_columns[i].share / shares < gapsGiveWayFor[i])
                 return false;
         return true;
     };
@@ -103,22 +130,46 @@ QList<QPair<int, int>> ColumnLayout::columnSpans(int width) const
     space = qMax(0, space);
 
     // The shared widths: by share, except columns that would get less than
-    // their smallest width, which keep it while the others share the rest.
+    // they need, which keep it while the others share the rest. A row too
+    // narrow for what they want narrows each below it by its part of what
+    // is lacking, down to their smallest widths.
+    int sharedNeed = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        sharedNeed += needs[i];
     QList<int> widths(n, 0);
     QList<bool> settled(n, false);
     int left = space, leftShares = shares;
-    for (bool changed = true; changed && leftShares > 0;) {
-        changed = false;
+    if (space < sharedNeed && space >= sharedMinimum && sharedNeed > sharedMinimum) {
+        qsizetype last = -1;
         for (qsizetype i = 0; i < n; ++i) {
             const Column &c = m_columns[i];
-            if (c.share <= 0 || settled[i])
+            if (c.share <= 0)
                 continue;
-            if (qint64(left) * c.share / leftShares < c.minimum && c.minimum <= left) {
-                widths[i] = c.minimum;
-                settled[i] = true;
-                left -= c.minimum;
-                leftShares -= c.share;
-                changed = true;
+            widths[i] =
+                c.minimum + int(qint64(space - sharedMinimum) * (needs[i] - c.minimum) / (sharedNeed - sharedMinimum));
+            settled[i] = true;
+            left -= widths[i];
+            last = i;
+        }
+        widths[last] += left; // the rounding's pixels
+        left = 0;
+        leftShares = 0;
+    } else {
+        const bool needsFit = space >= sharedNeed;
+        for (bool changed = true; changed && leftShares > 0;) {
+            changed = false;
+            for (qsizetype i = 0; i < n; ++i) {
+                const Column &c = m_columns[i];
+                const int floor = needsFit ? needs[i] : c.minimum;
+                if (c.share <= 0 || settled[i])
+                    continue;
+                if (qint64(left) * c.share / leftShares < floor && floor <= left) {
+                    widths[i] = floor;
+                    settled[i] = true;
+                    left -= floor;
+                    leftShares -= c.share;
+                    changed = true;
+                }
             }
         }
     }
@@ -166,7 +217,7 @@ QSize ColumnLayout::sizeHint() const
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         const Column &c = m_columns[i];
         const int hint = i < m_items.size() ? m_items[i]->sizeHint().width() : 0;
-        width += (c.share > 0 ? qMax(c.minimum, hint) : c.width) + (i > 0 ? c.gapBefore : 0);
+        width += (c.share > 0 ? qMax(qMax(c.minimum, c.wanted), hint) : c.width) + (i > 0 ? c.gapBefore : 0);
         if (i < m_items.size())
             height = qMax(height, m_items[i]->sizeHint().height());
     }

@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -59,6 +60,13 @@ void ElidedLabel::elide()
     const QString shown = fontMetrics().elidedText(m_full, m_mode, qMax(0, contentsRect().width()));
     if (shown != text())
         setText(shown);
+}
+
+int ElidedLabel::wholeWidth() const
+{
+    ensurePolished();
+    // Rounded up, and a pixel more: the cut measures the text as drawn.
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full))) + 1 + width() - contentsRect().width();
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *e)

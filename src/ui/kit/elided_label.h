@@ -24,6 +24,8 @@ public:
     // takes all of it: the cut text is not the address.
     void setSelectable(bool selectable);
     bool isCut() const { return text() != m_full; }
+    // The width at which the whole text shows, its padding included.
+    int wholeWidth() const;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

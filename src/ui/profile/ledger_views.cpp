@@ -299,7 +299,19 @@ QWidget *infoRow(const QString &label, const QString &value, QWidget *parent)
     QLabel *name = smallCaps(label.toUpper(), kGreyText, row);
     name->setObjectName(QStringLiteral("infoLabel"));
     name->setFixedWidth(kLabelWidth);
-    name->setWordWrap(true); // a long label takes two lines, never cut
+    // One line, as its value: a label wider than its column has its letters
+    // drawn closer, then smaller, before it is cut (whole in its tooltip).
+    QFont tight = name->font();
+    const auto tooWide = [&] { return QFontMetrics(tight).horizontalAdvance(name->text()) > kLabelWidth; };
+    for (qreal spacing = tight.letterSpacing(); tooWide() && spacing > 0;)
+        tight.setLetterSpacing(QFont::AbsoluteSpacing, spacing = qMax(0.0, spacing - 0.1));
+    for (int px = tight.pixelSize(); tooWide() && px > 9;)
+        tight.setPixelSize(--px);
+    name->setFont(tight);
+    if (tooWide()) {
+        name->setToolTip(theme::plainTip(name->text()));
+        name->setText(QFontMetrics(tight).elidedText(name->text(), Qt::ElideRight, kLabelWidth));
+    }
     // The value on the label's line whatever the width: cut with an
     // ellipsis where the column is narrow (an address never breaks inside
     // itself), whole in its tooltip.
