@@ -67,6 +67,23 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     shots::shoot(window, out, who + QStringLiteral("-1-dashboard"));
     save(page->findChild<QWidget *>(QStringLiteral("partnerHomeCanvas")), out, who + QStringLiteral("-2-whole-page"));
     PartnerDashboard *dashboard = page->dashboard();
+    // The keyboard's marks: the hero's refresh button on its dark band, the
+    // page that scrolls, the search field.
+    if (auto *refresh = page->findChild<QWidget *>(QStringLiteral("homeRefresh"))) {
+        shots::tabTo(refresh);
+        co_await shots::pause(200);
+        shots::shoot(window, out, who + QStringLiteral("-5-key-refresh"));
+    }
+    if (auto *scroll = page->findChild<QScrollArea *>()) {
+        shots::tabTo(scroll);
+        co_await shots::pause(200);
+        shots::shoot(window, out, who + QStringLiteral("-6-key-page"));
+    }
+    if (auto *search = window->findChild<QWidget *>(QStringLiteral("searchEdit"))) {
+        shots::tabTo(search);
+        co_await shots::pause(200);
+        shots::shoot(window, out, who + QStringLiteral("-7-key-search"));
+    }
     if (dashboard && dashboard->figures().paidRatio >= 1) {
         auto *scroll = page->findChild<QScrollArea *>();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -767,11 +767,18 @@ private Q_SLOTS:
         QTest::mouseClick(said, Qt::LeftButton);
         QTest::keyClick(said, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(said->hasSelectedText());
+        // The selection the desktop keeps (pasted with the middle button)
+        // holds what Ctrl+C copies.
+        const bool desktopSelection = QGuiApplication::clipboard()->supportsSelection();
+        if (desktopSelection)
+            QTRY_VERIFY(QGuiApplication::clipboard()->text(QClipboard::Selection).contains(command));
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(said, Qt::Key_C, Qt::ControlModifier);
         const QString all = QGuiApplication::clipboard()->text();
         QVERIFY2(all.contains(command), qPrintable(all));
         QVERIFY(!all.contains(QChar(0x2060)));
+        if (desktopSelection)
+            QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), all);
         // The command alone selected: the command itself.
         said->setSelection(int(said->text().indexOf(shown)), int(shown.size()));
         QTest::keyClick(said, Qt::Key_C, Qt::ControlModifier);

@@ -15,6 +15,7 @@
 #include "kit/lazy_row_list.h"
 #include "kit/motion.h"
 #include "kit/plain_tip.h"
+#include "kit/refresh_button.h"
 #include "kit/section_chrome.h"
 #include "kit/section_flows.h"
 #include "kit/stat_cards.h"
@@ -45,6 +46,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -91,6 +93,9 @@ private Q_SLOTS:
     void focusedButtonShowsARing();
     void everyButtonShowsTheKeyboardsFocus_data();
     void everyButtonShowsTheKeyboardsFocus();
+    void refreshButtonMarkShowsOnADarkBand();
+    void scrollAreaShowsTheKeyboardsFocus_data();
+    void scrollAreaShowsTheKeyboardsFocus();
     void ringOnlyWhereTheKeyboardPutTheFocus_data();
     void ringOnlyWhereTheKeyboardPutTheFocus();
     void busyButtonKeepsTheFocus_data();
@@ -818,6 +823,85 @@ void TestKitWidgets::everyButtonShowsTheKeyboardsFocus()
     button->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(button->hasFocus());
     QVERIFY(edge(0) != theme::kText);
+}
+
+// The refresh button is a white square; on the partner home's dark band a
+// ring over its edge would be dark on dark and white on white. Its mark is
+// a dark line inside the square, with white on both sides of it.
+void TestKitWidgets::refreshButtonMarkShowsOnADarkBand()
+{
+    theme::install();
+    QWidget band;
+    band.setStyleSheet(QStringLiteral("background: %1;").arg(theme::hex(theme::kText)));
+    band.setAttribute(Qt::WA_StyledBackground);
+    auto *before = new QPushButton(QStringLiteral("Avant"), &band);
+    auto *refresh = new RefreshButton([] {}, false, QStringLiteral("Actualiser les données"), 48, &band);
+    refresh->move(20, 60);
+    band.resize(200, 140);
+    band.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&band));
+    QApplication::setActiveWindow(&band);
+    // Lightness across the button's middle row, from its left edge.
+    const auto across = [&](int x) { return band.grab(refresh->geometry()).toImage().pixelColor(x, 24).lightness(); };
+    const int unmarked = across(4);
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(refresh->hasFocus());
+    QVERIFY(theme::hasKeyboardFocus(refresh));
+    QCOMPARE(unmarked, 255);
+    QTRY_VERIFY2(across(4) < 60, qPrintable(QString::number(across(4))));
+    QVERIFY(across(1) > 200 && across(7) > 200);
+    // Gone with a click.
+    QTest::mouseClick(&band, Qt::LeftButton, {}, QPoint(190, 130));
+    QTRY_COMPARE(across(4), 255);
+}
+
+void TestKitWidgets::scrollAreaShowsTheKeyboardsFocus_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("ring");
+    QTest::newRow("a page that scrolls") << "scroll" << true;
+    QTest::newRow("a text of several lines (its caret)") << "text" << false;
+}
+
+// A page's scroll area that Tab stops on (the arrow keys scroll it there)
+// shows the ring over its edge; an editor shows its caret and its field's
+// frame, no ring.
+void TestKitWidgets::scrollAreaShowsTheKeyboardsFocus()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, ring);
+    theme::install();
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *before = new QPushButton(QStringLiteral("Avant"));
+    layout->addWidget(before);
+    QAbstractScrollArea *area = nullptr;
+    if (kind == QLatin1String("scroll")) {
+        auto *scroll = new QScrollArea;
+        auto *tall = new QLabel(QStringLiteral("Contenu"));
+        tall->setMinimumHeight(600);
+        scroll->setWidget(tall);
+        area = scroll;
+    } else {
+        area = new QPlainTextEdit(QStringLiteral("Note"));
+    }
+    layout->addWidget(area);
+    host.resize(300, 240);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(area->hasFocus());
+    QCOMPARE(keyMarked(area) && area->findChild<QWidget *>(QStringLiteral("keyboardFocusRing")) != nullptr
+                 && area->findChild<QWidget *>(QStringLiteral("keyboardFocusRing"))->isVisible(),
+             ring);
+    if (ring) {
+        const QImage image = host.grab(area->geometry()).toImage();
+        QCOMPARE(image.pixelColor(0, image.height() / 2), theme::kText);
+        QCOMPARE(image.pixelColor(2, image.height() / 2), QColor(Qt::white));
+    }
 }
 
 void TestKitWidgets::ringOnlyWhereTheKeyboardPutTheFocus_data()

@@ -6,7 +6,7 @@
 #include "support/event_drain.h"
 #include "support/page_fixture.h"
 #include "support/policed_world.h"
-#include "support/tab_walk.h"
+#include "support/keyboard_mark.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,6 +93,7 @@ private Q_SLOTS:
     void newestLoadWins();
     void boardPage();
     void messageFormTabStops();
+    void everyStopShowsItsMark();
     void partnerAndRefusedPages();
     void longWordsAndTheCardMenu();
     void quietCancelOnDeletion();
@@ -344,6 +345,23 @@ void TestNotificationsPage::messageFormTabStops()
                           "Envoyer au propriétaire de l'entreprise", "Envoyer à tous les membres", "partnerChoice",
                           "partnerChoice", "Annuler", "Envoyer"}));
     sheet->reject();
+}
+
+// Every stop Tab reaches on the board with a message shows where the
+// focus is: the page that scrolls, the buttons, the card's menu.
+void TestNotificationsPage::everyStopShowsItsMark()
+{
+    theme::watchFocus();
+    Board w;
+    {
+        NotificationsModel model(w.ctx);
+        await(model.submit(draft(QStringLiteral("Maintenance"), {"p-a"})));
+    }
+    Shown shown(w);
+    QTRY_COMPARE(shown.cards().size(), 1);
+    auto *first = shown.page->findChild<QPushButton *>("newMessage");
+    QVERIFY(first);
+    QCOMPARE(stopsWithoutMark(first).join(QStringLiteral(", ")), QString());
 }
 
 void TestNotificationsPage::partnerAndRefusedPages()

@@ -18,6 +18,7 @@
 #include "shell/desktop_layout.h"
 #include "shell/home_page.h"
 #include "support/event_drain.h"
+#include "support/keyboard_mark.h"
 #include "support/local_http_server.h"
 #include "support/keyboard_mark.h"
 #include "support/page_fixture.h"
@@ -186,6 +187,8 @@ private Q_SLOTS:
     void flipCardTurnsAfterThreeSeconds();
     void drawingsAtFixedPhases();
     void ringsGlowInTheirRoomAndRepaintOnlyIt();
+    void everyStopShowsItsMark_data();
+    void everyStopShowsItsMark();
 };
 
 void TestPartnerHome::requestAndContacts()
@@ -904,6 +907,33 @@ void TestPartnerHome::drawingsAtFixedPhases()
     QVERIFY(lightness(at25.pixel(21, 1)) > lightness(at25.pixel(21, 40)) + 200);
     QVERIFY(transparent(at0.pixel(21, 21)));
     Q_UNUSED(grey);
+}
+
+void TestPartnerHome::everyStopShowsItsMark_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("the dashboard") << true;
+    QTest::newRow("the request for a configuration") << false;
+}
+
+// Every stop Tab reaches in the partner's window, the frame's and the
+// home's (its page that scrolls among them), shows where the focus is.
+void TestPartnerHome::everyStopShowsItsMark()
+{
+    QFETCH(bool, linked);
+    theme::watchFocus();
+    Fixture f;
+    if (linked)
+        f.partner(40000, {});
+    QWidget window;
+    HomePage *page = openMainPage(f, window);
+    PartnerHomePage *home = nullptr;
+    QTRY_VERIFY((home = qobject_cast<PartnerHomePage *>(page->frame()->page()))
+                && (linked ? home->dashboard() != nullptr : home->pendingView() != nullptr));
+    QWidget *first = linked ? static_cast<QWidget *>(home->dashboard()->findChild<RefreshButton *>("homeRefresh"))
+                            : home->pendingView()->requestField();
+    QVERIFY(first);
+    QCOMPARE(stopsWithoutMark(first).join(QStringLiteral(", ")), QString());
 }
 
 QTEST_MAIN(TestPartnerHome)

@@ -37,6 +37,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -181,6 +183,8 @@ private Q_SLOTS:
     void newPartnerWithLogin();
     void formStepsAreTabStops_data();
     void formStepsAreTabStops();
+    void formTabBringsTheFieldIntoView_data();
+    void formTabBringsTheFieldIntoView();
     void paymentTabStops();
     void retryAfterAFailedPartnerWrite();
     void existingEnterpriseLinked();
@@ -275,6 +279,57 @@ void TestPartnersPage::formStepsAreTabStops()
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(stopName(QApplication::focusWidget()), after);
     }
+    form->reject();
+}
+
+void TestPartnersPage::formTabBringsTheFieldIntoView_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Tab round from the last button")
+        << 1 << "Continuer" << int(Qt::Key_Tab) << "Description complète du projet";
+    QTest::newRow("Shift+Tab from the first button")
+        << 1 << "Retour" << int(Qt::Key_Backtab) << "Date limite de finalisation";
+}
+
+// In a window of 1024 × 600 with a panel the form's body scrolls: Tab
+// from its buttons into the body brings the field it reaches into view,
+// wherever the body was scrolled.
+void TestPartnersPage::formTabBringsTheFieldIntoView()
+{
+    QFETCH(int, step);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    World w;
+    Page p(w);
+    p.page->resize(1024, 560);
+    QPointer<DialogSheet> form = p.newPartnerForm();
+    QVERIFY(form);
+    for (int i = 0; i < step; ++i)
+        click(form, "formNext");
+    QScrollArea *body = form->findChild<QScrollArea *>();
+    QVERIFY(body && body->widget());
+    QScrollBar *bar = body->verticalScrollBar();
+    QTRY_VERIFY2(bar->maximum() > 100, "the body scrolls");
+    // Scrolled away from the field Tab reaches.
+    bar->setValue(key == Qt::Key_Tab ? bar->maximum() : 0);
+    QPushButton *button = nullptr;
+    for (QPushButton *b : form->findChildren<QPushButton *>())
+        if (b->isVisible() && b->text() == from)
+            button = b;
+    QVERIFY(button);
+    QApplication::setActiveWindow(form);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key(key));
+    QWidget *reached = QApplication::focusWidget();
+    QCOMPARE(stopName(reached), to);
+    const QRect seen = body->viewport()->rect();
+    const QRect field(reached->mapTo(body->viewport(), QPoint(0, 0)), reached->size());
+    QVERIFY2(seen.contains(field),
+             qPrintable(QStringLiteral("%1 px down, the view 0 to %2").arg(field.top()).arg(seen.height())));
     form->reject();
 }
 

@@ -22,6 +22,7 @@
 #include "kit/remote_picture.h"
 #include "kit/theme.h"
 #include "support/event_drain.h"
+#include "support/tab_walk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -199,6 +200,7 @@ private Q_SLOTS:
     void colorCodes_data();
     void colorCodes();
     void pickerAddsEachColourOnce();
+    void brandingTabFollowsTheScreen();
     void logoSizeLimit_data();
     void logoSizeLimit();
     void editRights_data();
@@ -592,6 +594,29 @@ void TestProfilePage::buttonRestsUnderItsSheet()
     const QPoint fill(12, spot.height() / 2);
     QCOMPARE(QColor(covered.pixel(fill)), QColor(still.pixel(fill)));
     calm->reject();
+}
+
+// Tab goes through the branding dialog as it reads: the fields, the
+// colours and their "+", the date, then the row of buttons left to right;
+// the colours made again after a removal keep their place.
+void TestProfilePage::brandingTabFollowsTheScreen()
+{
+    Fixture f;
+    ProfilePage page(f.ctx);
+    page.resize(1280, 800);
+    page.show();
+    settle(page.model());
+    auto *dialog = qobject_cast<BrandingDialog *>(page.showBrandingDialog());
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    const auto walk = [dialog] { return tabWalk(dialog->findChild<QLineEdit *>(QStringLiteral("enterpriseName"))); };
+    const QStringList fields{"Nom de l'entreprise", "Slogan", "Description"};
+    const QStringList after{"Date de création: 5/3/2024", "CHANGER LE LOGO", "ANNULER", "ENREGISTRER"};
+    QCOMPARE(walk(), (fields + QStringList{"#10B981", "#111827", "addColor"} + after));
+    dialog->removeColor(QStringLiteral("#10B981"));
+    QTRY_VERIFY(dialog->findChild<QWidget *>(QStringLiteral("addColor"))->isVisible());
+    QCOMPARE(walk(), (fields + QStringList{"#111827", "addColor"} + after));
+    dialog->reject();
 }
 
 // --------------------------------------------------------------- identity

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QProcess>
 #include <QScrollArea>
@@ -368,6 +369,24 @@ private Q_SLOTS:
         QVERIFY2(!withNothing.contains("Coller") && withNothing.contains("Tout sélectionner"),
                  qPrintable(withNothing.join(u',')));
         menu->close();
+        // HTML alone: a field's text takes none of it, a rich text does.
+        auto *html = new QMimeData;
+        html->setHtml(QStringLiteral("<b>Facture</b> réglée"));
+        QGuiApplication::clipboard()->setMimeData(html);
+        const QStringList withHtml = menuOn(QStringLiteral("note"));
+        QVERIFY2(!withHtml.contains("Coller") && withHtml.contains("Tout sélectionner"),
+                 qPrintable(withHtml.join(u',')));
+        menu->close();
+        run(view, QStringLiteral("(function () { const d = document.createElement('div'); d.id = 'rich';"
+                                 " d.contentEditable = 'true'; d.style.cssText = 'display:inline-block;"
+                                 " min-width:200px; min-height:40px'; d.textContent = 'Note';"
+                                 " document.body.appendChild(d); d.focus(); return true; })()"));
+        const QStringList onRich = menuOn(QStringLiteral("rich"));
+        QVERIFY2(onRich.contains("Coller"), qPrintable(onRich.join(u',')));
+        choose(QStringLiteral("Coller"));
+        QTRY_VERIFY(run(view, QStringLiteral("document.getElementById('rich').innerHTML"))
+                        .toString()
+                        .contains(QStringLiteral("Facture")));
         for (const QString &entry : std::as_const(seen))
             QVERIFY2(french.contains(entry), qPrintable(entry));
     }

@@ -235,9 +235,35 @@ private Q_SLOTS:
     void saveProgressAndFailures_data();
     void saveProgressAndFailures();
     void savingLocksTheEditor();
+    void everyStopShowsItsMark_data();
+    void everyStopShowsItsMark();
 };
 
 // ---- the views of each state
+
+void WebsiteScreenTest::everyStopShowsItsMark_data()
+{
+    QTest::addColumn<bool>("published");
+    QTest::newRow("no site: the name to choose") << false;
+    QTest::newRow("a site online: its domain's buttons") << true;
+}
+
+// Every stop Tab reaches on the page shows where the focus is: the page
+// that scrolls, the fields, the buttons of the site and of its domain.
+void WebsiteScreenTest::everyStopShowsItsMark()
+{
+    QFETCH(bool, published);
+    Scripted s;
+    if (published) {
+        s.put(kPublished);
+        s.peer.replies.insert(QStringLiteral("/domain-status"),
+                              domainState(true, true, "HOST_ACTIVE", "OWNERSHIP_ACTIVE", "CERT_ACTIVE", true));
+    }
+    PartnerWebsiteScreen &screen = s.page.open();
+    QWidget *first = screen.findChild<QLineEdit *>();
+    QVERIFY(first);
+    QCOMPARE(stopsWithoutMark(first).join(QStringLiteral(", ")), QString());
+}
 
 void WebsiteScreenTest::pageStates_data()
 {

@@ -481,6 +481,19 @@ void DialogSheet::focusFirstField()
         other->setFocus(Qt::OtherFocusReason);
 }
 
+// Tab from the buttons into the body, or round from the last button to
+// the first field, brings the field into view, as a Tab inside the body
+// does: the body sees no Tab pressed outside it.
+bool DialogSheet::focusNextPrevChild(bool next)
+{
+    if (!QDialog::focusNextPrevChild(next))
+        return false;
+    QWidget *now = focusWidget();
+    if (now && m_scroll->widget() && m_scroll->widget()->isAncestorOf(now))
+        m_scroll->ensureWidgetVisible(now);
+    return true;
+}
+
 void DialogSheet::paintEvent(QPaintEvent *)
 {
     if (m_backdrop.isNull() && m_window)

@@ -323,12 +323,14 @@ public:
         // as it is selected, and any copy this filter does not see: put
         // back as written.
         QClipboard *clipboard = QGuiApplication::clipboard();
+        // The label puts its selection there as plain text, its no-break
+        // spaces made blanks: it is matched in that form.
         connect(clipboard, &QClipboard::changed, this, [this, clipboard](QClipboard::Mode mode) {
             if (!m_label->hasSelectedText())
                 return;
             const QString copied = clipboard->text(mode);
             const QString written = selection();
-            if (copied == m_label->selectedText() && copied != written)
+            if (copied != written && plain(copied) == plain(m_label->selectedText()))
                 clipboard->setText(written, mode);
         });
     }
@@ -353,6 +355,15 @@ public:
     }
 
 private:
+    // A text as a copy of it reads, whatever its spaces and line ends.
+    static QString plain(QString text)
+    {
+        text.replace(QChar(0x00A0), u' ');
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        text.replace(QChar::LineSeparator, u'\n');
+        return text;
+    }
+
     // The selection as written, or the whole text when nothing is selected.
     QString selection() const
     {

@@ -3,13 +3,17 @@
 #include "kit/theme_colours.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,6 +57,17 @@ void restyle(QWidget *widget)
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
+}
+
+// What shows the keyboard's focus by the ring: a button, and an area the
+// arrow keys scroll, which draws no focus of its own (an editor shows its
+// caret, a list or a calendar its current item).
+bool takesRing(const QWidget *widget)
+{
+    if (qobject_cast<const QAbstractButton *>(widget))
+        return true;
+    return qobject_cast<const QAbstractScrollArea *>(widget) && !qobject_cast<const QPlainTextEdit *>(widget)
+           && !qobject_cast<const QTextEdit *>(widget) && !qobject_cast<const QAbstractItemView *>(widget);
 }
 
 // Drawn over its button, letting the pointer through.
@@ -229,7 +244,7 @@ private:
         widget->setProperty(kKeyFocus, true);
         if (widget->property(kOwnMark).toBool()) {
             restyle(widget);
-        } else if (qobject_cast<QAbstractButton *>(widget)) {
+        } else if (takesRing(widget)) {
             FocusRing *ring = ringOf(widget);
             if (!ring)
                 ring = new FocusRing(widget);

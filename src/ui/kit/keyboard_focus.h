@@ -30,8 +30,9 @@ void watchFocus();
 // property keyFocus="true" while the keyboard's focus is on it, for its
 // style sheet to read (QPushButton[keyFocus="true"] { ... }), and gets no
 // ring of the application's. Every other button (push, tool, check and the
-// kit's own) gets a ring over its edge, dark with a white line inside,
-// seen on light and dark grounds alike.
+// kit's own), and every scroll area that is neither an editor nor a list,
+// gets a ring over its edge, dark with a white line inside, seen on light
+// and dark grounds alike.
 void markKeyboardFocus(QWidget *widget);
 // Whether the keyboard's focus is on widget (its mark shows).
 bool hasKeyboardFocus(const QWidget *widget);

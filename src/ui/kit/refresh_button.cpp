@@ -1,5 +1,6 @@
 #include "kit/refresh_button.h"
 
+#include "kit/keyboard_focus.h"
 #include "kit/theme.h"
 
 #include <QEasingCurve>
@@ -35,6 +36,9 @@ RefreshButton::~RefreshButton() { m_controller->stop(); }
 void RefreshButton::init()
 {
     setFocusPolicy(Qt::TabFocus);
+    // Its keyboard mark is drawn inside the white square, where it shows
+    // on the light top bars and on the dark band of the partner's home.
+    theme::markKeyboardFocus(this);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
     m_controller = new QVariantAnimation(this);
@@ -111,6 +115,10 @@ void RefreshButton::paintEvent(QPaintEvent *)
     p.setPen(QPen(m_busy ? theme::withAlpha(theme::kAccent, 0.30) : theme::kBorder, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
+    if (theme::hasKeyboardFocus(this)) {
+        p.setPen(QPen(theme::kText, 2));
+        p.drawRect(QRectF(rect()).adjusted(4, 4, -4, -4));
+    }
 
     const int iconSide = qMax(1, qRound(m_size / 2));
     p.translate(width() / 2.0, height() / 2.0);

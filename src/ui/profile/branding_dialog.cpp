@@ -4,6 +4,7 @@
 #include "kit/keyboard_focus.h"
 #include "kit/date_picker.h"
 #include "kit/remote_picture.h"
+#include "kit/tab_order.h"
 #include "kit/plain_tip.h"
 #include "kit/theme.h"
 #include "rules/enterprise_profile.h"
@@ -256,12 +257,13 @@ BrandingDialog::BrandingDialog(ProfilePageModel &model, QWidget *parent)
     // One row of actions: the logo's at the left, then the closing ones.
     auto *logoButton = ledger::dialogTextButton(QStringLiteral("CHANGER LE LOGO"), this);
     logoButton->setObjectName(QStringLiteral("changeLogo"));
+    // Made in the row's order, which is Tab's.
+    auto *cancel = ledger::dialogTextButton(QStringLiteral("ANNULER"), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *saveButton = ledger::dialogFilledButton(QStringLiteral("ENREGISTRER"), theme::kAccent, this);
     saveButton->setObjectName(QStringLiteral("saveBranding"));
     connect(logoButton, &QPushButton::clicked, this, [this] { changeLogo(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-    auto *cancel = ledger::dialogTextButton(QStringLiteral("ANNULER"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttonRow()->insertWidget(0, logoButton);
     addAction(cancel);
     addAction(saveButton);
@@ -321,6 +323,9 @@ void BrandingDialog::rebuildColors()
     connect(add, &QAbstractButton::clicked, this, [this] { openColorPicker(); });
     m_colorsGrid->addWidget(add, i / perRow, i % perRow);
     m_colorsGrid->setColumnStretch(perRow, 1);
+    // Tab reaches the colours where they show: after the fields, before
+    // the date and the buttons.
+    tabAfter(m_description, tabStopsIn(m_colorsBox));
 }
 
 void BrandingDialog::removeColor(const QString &hex)

@@ -1,5 +1,6 @@
 #include "shell/feature_search.h"
 
+#include "kit/keyboard_focus.h"
 #include "kit/theme.h"
 #include "shell/sections.h"
 
@@ -366,8 +367,11 @@ FeatureSearchField::FeatureSearchField(QWidget *parent)
     setMaximumWidth(380);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#featureSearchField { background: %1; border: 1px solid %2; border-radius: 0px; }")
-                      .arg(theme::kBackground.name(), theme::kBorder.name()));
+    // Its border turns green while the focus is in its text.
+    theme::markFocusWithin(this);
+    setStyleSheet(QStringLiteral("#featureSearchField { background: %1; border: 1px solid %2; border-radius: 0px; }"
+                                 "#featureSearchField[focusWithin=\"true\"] { border-color: %3; }")
+                      .arg(theme::kBackground.name(), theme::kBorder.name(), theme::kAccent.name()));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 0, 8, 0);

@@ -5,6 +5,7 @@
 #include "kit/elided_label.h"
 #include "kit/flow_layout.h"
 #include "kit/frame_clock.h"
+#include "kit/keyboard_focus.h"
 #include "kit/motion.h"
 #include "kit/section_chrome.h"
 #include "kit/section_flows.h"
@@ -585,10 +586,13 @@ QWidget *PartnerWebsiteScreen::buildConfiguration()
     fieldBox->setAttribute(Qt::WA_StyledBackground);
     // Locked (a created domain, a publishing run), the box is greyed as a
     // whole: nothing invites typing that would go nowhere.
+    // Its border turns green while the focus is in the field.
+    theme::markFocusWithin(fieldBox);
     fieldBox->setStyleSheet(QStringLiteral("QWidget#slugFieldBox { background: white; border: 1px solid %1; }"
+                                           "QWidget#slugFieldBox[focusWithin=\"true\"] { border-color: %4; }"
                                            "QWidget#slugFieldBox:disabled { background: %2; border-color: %3; }")
                                 .arg(theme::hex(theme::kSlate300), theme::hex(theme::kSlate100),
-                                     theme::hex(theme::kBorder)));
+                                     theme::hex(theme::kBorder), theme::hex(theme::kAccent)));
     m_slugFieldBox = fieldBox;
     auto *fieldColumn = new QVBoxLayout(fieldBox);
     fieldColumn->setContentsMargins(12, 8, 12, 8);

@@ -344,10 +344,13 @@ void View::showMenu(const QPoint &at)
     };
     if (request->isContentEditable()) {
         // The engine allows a paste into any field, the clipboard empty or
-        // not: "Coller" shows only while there is a text to paste.
+        // not: "Coller" shows only while the clipboard holds what the field
+        // takes, a text, or HTML for a rich text (an <input> or a
+        // <textarea> takes no HTML alone).
         const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+        const bool rich = request->editFlags() & QWebEngineContextMenuRequest::CanEditRichly;
         const bool somethingToPaste =
-            clipboard && ((clipboard->hasText() && !clipboard->text().isEmpty()) || clipboard->hasHtml());
+            clipboard && ((clipboard->hasText() && !clipboard->text().isEmpty()) || (rich && clipboard->hasHtml()));
         for (const Editing &e : editing)
             if ((request->editFlags() & e.allowed) && (e.action != QWebEnginePage::Paste || somethingToPaste))
                 add(QString::fromUtf8(e.text), e.action);
