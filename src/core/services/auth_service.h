@@ -46,6 +46,12 @@ struct FounderNaming {
     // it signs in again only once the data folder's owner sets it a new
     // password.
     bool lockedLogin = false;
+    // An earlier naming of the address was cut short after it made the
+    // login, whose first password was never shown: a message to choose one
+    // was sent to the address (passwordResetSent), or could not be, and the
+    // founder asks for one on the sign-in page.
+    bool passwordLost = false;
+    bool passwordResetSent = false;
 };
 
 // What the person who made a login is shown once: its e-mail and first
@@ -131,6 +137,15 @@ private:
     // Removes the owner's naming of a new founder's address under key
     // (logged when it cannot).
     QCoro::Task<void> takeBackNaming(QString key);
+    // Takes back the namings of new founders' addresses that earlier
+    // namings left behind (cut short, or their take-back failed), but
+    // those under way in this run, and gives the login that the naming
+    // under key named (empty when it named none yet; none when no naming
+    // was left there).
+    // For a naming whose login's first password nobody was shown: sends
+    // the address a message to choose one, and says whether it went.
+    QCoro::Task<void> sendLostPassword(FounderNaming &naming, QString trimmed);
+    QCoro::Task<std::optional<QString>> takeBackLeftNamings(QString enterpriseId, QString key);
 
     Backends &m_backends;
     AccountsBackend &m_accounts;
@@ -147,4 +162,12 @@ private:
     // those told in this run.
     QSet<QString> m_closedPlaceToTell;
     QSet<QString> m_closedPlaceTold;
+    // The partners' addresses whose login this installation began to make
+    // and did not see finished or undone (kept in the settings file, else
+    // for the run).
+    bool partnerMakingBegun(const QString &address) const;
+    void notePartnerMaking(const QString &address, bool underWay);
+    QSet<QString> m_partnerMakings;
+    // The founders' addresses (keys) being named in this run.
+    QSet<QString> m_namingsUnderWay;
 };
