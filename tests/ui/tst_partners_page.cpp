@@ -183,6 +183,7 @@ private Q_SLOTS:
     void formStepsAreTabStops();
     void paymentTabStops();
     void retryAfterAFailedPartnerWrite();
+    void addressWithALoginSaysHowToGoOn();
     void existingEnterpriseLinked();
     void paymentAmounts_data();
     void paymentAmounts();
@@ -409,6 +410,29 @@ void TestPartnersPage::retryAfterAFailedPartnerWrite()
     const Partner saved = Partner::fromMap(w.t.read("Partenaires", model.savedPartnerId()), model.savedPartnerId());
     QCOMPARE(saved.amount, 175000.5);
     QVERIFY(saved.partnerUid);
+}
+
+// A new partner's address that already has a login: the accounts'
+// sentence, then how to go on when that login is one an attempt cut short
+// left behind.
+void TestPartnersPage::addressWithALoginSaysHowToGoOn()
+{
+    World w;
+    QVERIFY(!await(w.accounts->createUserApart("kora@client.test", "pw-kora")).isEmpty());
+    PartnerFormModel model(*w.auth, *w.ctx.firestore, w.t.clock, std::nullopt, kOperator, {}, false);
+    model.texts[PartnerFormModel::Name] = "Kora";
+    model.texts[PartnerFormModel::Email] = "Kora@Client.test";
+    model.texts[PartnerFormModel::Contact] = "1";
+    model.texts[PartnerFormModel::Company] = "Kora Shop";
+    model.texts[PartnerFormModel::Description] = "Site";
+    model.texts[PartnerFormModel::Amount] = "175000.5";
+    const QString refusal = failureOf(model.save());
+    QVERIFY2(refusal.startsWith(QStringLiteral("An account already exists with this email. Si ce compte vient "
+                                               "d’une création interrompue"))
+                 && refusal.contains(QStringLiteral("«\u00A0Mot de passe oublié?\u00A0»")),
+             qPrintable(refusal));
+    QVERIFY(!model.saving());
+    QVERIFY(!model.takeNewLogin());
 }
 
 void TestPartnersPage::existingEnterpriseLinked()
