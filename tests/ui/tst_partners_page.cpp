@@ -171,6 +171,17 @@ private:
     DocumentDatabase &m_db;
 };
 
+// A new partner's form filled with what it needs to be saved.
+void fillNewPartner(PartnerFormModel &model, const QString &name, const QString &email, const QString &company)
+{
+    model.texts[PartnerFormModel::Name] = name;
+    model.texts[PartnerFormModel::Email] = email;
+    model.texts[PartnerFormModel::Contact] = QStringLiteral("1");
+    model.texts[PartnerFormModel::Company] = company;
+    model.texts[PartnerFormModel::Description] = QStringLiteral("Site");
+    model.texts[PartnerFormModel::Amount] = QStringLiteral("175000.5");
+}
+
 } // namespace
 
 class TestPartnersPage : public QObject {
@@ -389,12 +400,7 @@ void TestPartnersPage::retryAfterAFailedPartnerWrite()
                                                             : std::nullopt;
     };
     PartnerFormModel model(*w.auth, *w.ctx.firestore, w.t.clock, std::nullopt, kOperator, {}, false);
-    model.texts[PartnerFormModel::Name] = "Sahel";
-    model.texts[PartnerFormModel::Email] = "sahel@client.test";
-    model.texts[PartnerFormModel::Contact] = "1";
-    model.texts[PartnerFormModel::Company] = "Sahel Bois";
-    model.texts[PartnerFormModel::Description] = "Site";
-    model.texts[PartnerFormModel::Amount] = "175000.5";
+    fillNewPartner(model, "Sahel", "sahel@client.test", "Sahel Bois");
     QCOMPARE(failureOf(model.save()), QStringLiteral("Failed to create partner: disk full"));
     QVERIFY(!model.saving());
     // The login made is still shown once, though the partner write failed.
@@ -420,12 +426,7 @@ void TestPartnersPage::addressWithALoginSaysHowToGoOn()
     World w;
     QVERIFY(!await(w.accounts->createUserApart("kora@client.test", "pw-kora")).isEmpty());
     PartnerFormModel model(*w.auth, *w.ctx.firestore, w.t.clock, std::nullopt, kOperator, {}, false);
-    model.texts[PartnerFormModel::Name] = "Kora";
-    model.texts[PartnerFormModel::Email] = "Kora@Client.test";
-    model.texts[PartnerFormModel::Contact] = "1";
-    model.texts[PartnerFormModel::Company] = "Kora Shop";
-    model.texts[PartnerFormModel::Description] = "Site";
-    model.texts[PartnerFormModel::Amount] = "175000.5";
+    fillNewPartner(model, "Kora", "Kora@Client.test", "Kora Shop");
     const QString refusal = failureOf(model.save());
     QVERIFY2(refusal.startsWith(QStringLiteral("An account already exists with this email. Si ce compte vient "
                                                "d’une création interrompue"))
