@@ -1315,6 +1315,21 @@ struct World {
     }
 };
 
+// Once on the operator's list, the founder with that address signs in and
+// opens the operator's enterprise in enterprise mode.
+bool opensAsListedFounder(Context &c, const QString &address, const QString &password)
+{
+    ValueMap op = *c.backend.peek({{"Entreprises", kOp}}).first();
+    ValueList team = op.value("employees").toList();
+    team.append(founderElement("3", address, 10));
+    op.insert("employees", team);
+    c.backend.seed({StoredDocument{"Entreprises", kOp, op}});
+    c.backend.signOut();
+    c.backend.signIn(address, password);
+    const auto opened = await(c.auth->firestore().getEnterpriseData());
+    return opened && opened->id == kOp && !await(c.auth->isPartnerAccount());
+}
+
 } // namespace
 
 class TestAccessTable : public QObject {
@@ -1347,6 +1362,8 @@ private Q_SLOTS:
     void everyKindOfFounder();
     void partnerRecords_data() { provisioning_data(); }
     void partnerRecords();
+    void cutShort_data();
+    void cutShort();
 };
 
 void TestAccessTable::table_data()
@@ -1501,17 +1518,100 @@ void TestAccessTable::founderNaming()
     QCOMPARE(written[0]->value("role"), Value("founder"));
     QVERIFY(!written[1]);
 
-    ValueMap op = *b->peek({{"Entreprises", kOp}}).first();
-    ValueList team = op.value("employees").toList();
-    team.append(founderElement("3", address, 10));
-    op.insert("employees", team);
-    b->seed({StoredDocument{"Entreprises", kOp, op}});
+    QVERIFY(opensAsListedFounder(c, address, naming.login->firstPassword));
+}
+
+void TestAccessTable::cutShort_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("stage");
+    for (const char *backend : {"embedded", "cloud"})
+        for (const char *stage : {"founder login made", "founder named", "founder profile written",
+                                  "partner login made", "partner company added"})
+            QTest::addRow("%s, %s", backend, stage) << QString::fromLatin1(backend) << QString::fromLatin1(stage);
+}
+
+// What a founder's naming or a partner's making cut short after its login
+// was made leaves (the login, with the installation's first password, and
+// what the stage had written), finished by the next attempt for the same
+// address: the owner's naming shows the founder's password and takes its
+// naming back; a founder's new attempt at a partner it had begun (noted on
+// its installation) writes what was missing with that login's rights, its
+// company once. Each login then opens its own home.
+void TestAccessTable::cutShort()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, stage);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    const bool founder = stage.startsWith(QLatin1String("founder"));
+    World w(backend, founder ? "O" : "F");
+    const std::unique_ptr<AccessBackend> &b = w.backend;
+    Context &c = w.c;
+    const QString first = QStringLiteral("48213570");
+    b->backends().settings.initialPassword = first;
+    b->backends().settingsFile = c.dir.filePath(QStringLiteral("settings.ini"));
+
+    if (founder) {
+        const QString address = c.mail("moussa@op.test");
+        const QString uid = b->createLogin(address, first);
+        ValueMap naming{{"email", address},
+                        {"entrepriseId", kOp},
+                        {"role", "founder"},
+                        {"pendingUid", true},
+                        {"createdAt", "2025-03-01T10:00:00.000"},
+                        {"namedUid", stage.endsWith("made") ? "" : uid}};
+        QList<StoredDocument> left{StoredDocument{"Utilisateurs", address, naming}};
+        if (stage.endsWith(QLatin1String("written")))
+            left.append(StoredDocument{"Utilisateurs", uid,
+                                       ValueMap{{"email", address}, {"entrepriseId", kOp}, {"role", "founder"}}});
+        b->seed(left);
+        const FounderNaming again = await(c.auth->createFounderAccount(address, kOp));
+        QVERIFY(again.login);
+        QCOMPARE(again.login->uid, uid);
+        QCOMPARE(again.login->firstPassword, first);
+        const auto written = b->peek({{"Utilisateurs", uid}, {"Utilisateurs", address}});
+        QVERIFY(written[0]);
+        QCOMPARE(written[0]->value("role"), Value("founder"));
+        QVERIFY(!written[1]);
+        QVERIFY(opensAsListedFounder(c, address, first));
+        return;
+    }
+
+    const QString address = c.mail("sahel@client.test");
+    const QString uid = b->createLogin(address, first);
+    QString company;
+    if (stage.endsWith(QLatin1String("added"))) {
+        company = QStringLiteral("sahel-") + c.tag;
+        ValueMap doc = companyFor(c, uid, "F", kOp);
+        doc.insert("name", "Sahel");
+        doc.insert("updatedAt", "2025-03-01T10:00:00.000");
+        b->seed({StoredDocument{"Entreprises", company, doc}});
+    }
+    // Another address with a login of its own is not this installation's.
+    const QString other = c.mail("autre@client.test");
+    QVERIFY(!b->createLogin(other, first).isEmpty());
+    QCOMPARE(failureOf(c.auth->createPartnerAccount("Autre", std::nullopt, "", other, std::nullopt, "")),
+             QStringLiteral("An account already exists with this email."));
+    QVERIFY(InstallationSettings::savePartnerMaking(b->backends().settingsFile, address, true));
+    const PartnerAccount made =
+        await(c.auth->createPartnerAccount("Sahel", std::nullopt, "", address, std::nullopt, "Bois"));
+    QCOMPARE(made.uid, uid);
+    QCOMPARE(made.firstPassword, first);
+    if (!company.isEmpty())
+        QCOMPARE(made.enterpriseId, company);
+    const auto written = b->peek({{"Entreprises", made.enterpriseId}, {"Utilisateurs", uid}});
+    QVERIFY(written[0] && written[1]);
+    QCOMPARE(written[0]->value("userId"), Value(uid));
+    QCOMPARE(written[1]->value("role"), Value("partner"));
+    QCOMPARE(written[1]->value("entrepriseId"), Value(made.enterpriseId));
+    QVERIFY(!InstallationSettings::partnerMakings(b->backends().settingsFile).contains(address));
     b->signOut();
-    b->signIn(address, naming.login->firstPassword);
+    b->signIn(address, first);
     const auto opened = await(c.auth->firestore().getEnterpriseData());
     QVERIFY(opened);
-    QCOMPARE(opened->id, kOp);
-    QVERIFY(!await(c.auth->isPartnerAccount()));
+    QCOMPARE(opened->id, made.enterpriseId);
+    QVERIFY(await(c.auth->isPartnerAccount()));
 }
 
 void TestAccessTable::everyKindOfFounder_data()
@@ -1638,64 +1738,65 @@ void TestAccessTable::everyKindOfFounder()
     QVERIFY(record);
     QCOMPARE(record->id, QStringLiteral("p1"));
     QCOMPARE(await(b->backends().database->query(Query("Partenaires").where("partnerUid", c.uid["P"]))).size(), 1);
-// A company is linked by one record of the operator. A second one naming
-// it, written by a founder or stored by hand before (an id that sorts first,
-// no "createdAt", another amount), leaves the partner's home and board on
-// the operator's oldest record; the owner's list, among 500 others, shows
-// every record of the operator, and she deletes the stray ones.
-void TestAccessTable::partnerRecords()
-{
-    QFETCH(QString, backend);
-    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
-        QSKIP(qPrintable(cloudAccessBackendMissing()));
-    World w(backend, "F");
-    AccessBackend &b = *w.backend;
-    Context &c = w.c;
-    QList<StoredDocument> many;
-    for (int i = 0; i < 500; ++i) {
-        const QChar zero(u'0');
-        const QString at = QStringLiteral("2025-02-01T08:%1:%2.000").arg(i / 60, 2, 10, zero).arg(i % 60, 2, 10, zero);
-        many.append(StoredDocument{"Partenaires", QStringLiteral("m%1").arg(i, 3, 10, zero),
+    // A company is linked by one record of the operator. A second one naming
+    // it, written by a founder or stored by hand before (an id that sorts first,
+    // no "createdAt", another amount), leaves the partner's home and board on
+    // the operator's oldest record; the owner's list, among 500 others, shows
+    // every record of the operator, and she deletes the stray ones.
+    void TestAccessTable::partnerRecords()
+    {
+        QFETCH(QString, backend);
+        if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+            QSKIP(qPrintable(cloudAccessBackendMissing()));
+        World w(backend, "F");
+        AccessBackend &b = *w.backend;
+        Context &c = w.c;
+        QList<StoredDocument> many;
+        for (int i = 0; i < 500; ++i) {
+            const QChar zero(u'0');
+            const QString at =
+                QStringLiteral("2025-02-01T08:%1:%2.000").arg(i / 60, 2, 10, zero).arg(i % 60, 2, 10, zero);
+            many.append(StoredDocument{"Partenaires", QStringLiteral("m%1").arg(i, 3, 10, zero),
+                                       ValueMap{{"enterpriseId", kOp},
+                                                {"name", QStringLiteral("Client %1").arg(i)},
+                                                {"amount", 100000},
+                                                {"createdAt", at},
+                                                {"updatedAt", at}}});
+        }
+        many.append(StoredDocument{"Partenaires", "000-x",
                                    ValueMap{{"enterpriseId", kOp},
-                                            {"name", QStringLiteral("Client %1").arg(i)},
-                                            {"amount", 100000},
-                                            {"createdAt", at},
-                                            {"updatedAt", at}}});
+                                            {"partnerEnterpriseId", "entP"},
+                                            {"partnerUid", c.uid["P"]},
+                                            {"amount", 999999}}});
+        b.seed(many);
+        Partner second = partnerOf(kOp);
+        second.partnerEnterpriseId = QStringLiteral("entP");
+        second.partnerUid = c.uid["P"];
+        second.amount = 888888;
+        second.createdAt = second.updatedAt = *DateTime::local(2025, 3, 1);
+        const QString secondId = await(c.auth->firestore().createPartner(second));
+
+        b.signOut();
+        b.signIn(c.email("P"), kPassword);
+        const std::optional<Partner> home = await(c.auth->firestore().getPartnerForEnterprise("entP"));
+        QVERIFY(home);
+        QCOMPARE(home->id, QStringLiteral("p1"));
+        QCOMPARE(home->amount, 300000);
+
+        b.signOut();
+        b.signIn(c.email("O"), kPassword);
+        FirestoreService &firestore = c.auth->firestore();
+        QStringList listed;
+        for (const Partner &p : await(firestore.getPartners(kOp)))
+            listed << p.id;
+        QCOMPARE(listed.size(), 504);
+        // Newest first, a record without a date first as it reads as made now.
+        QCOMPARE(listed.mid(0, 3), (QStringList{"000-x", secondId, "m499"}));
+        QCOMPARE(listed.mid(501), (QStringList{"m000", "p2", "p1"}));
+        await(firestore.deletePartner("000-x"));
+        await(firestore.deletePartner(secondId));
+        QCOMPARE(await(firestore.getPartners(kOp)).size(), 502);
     }
-    many.append(StoredDocument{"Partenaires", "000-x",
-                               ValueMap{{"enterpriseId", kOp},
-                                        {"partnerEnterpriseId", "entP"},
-                                        {"partnerUid", c.uid["P"]},
-                                        {"amount", 999999}}});
-    b.seed(many);
-    Partner second = partnerOf(kOp);
-    second.partnerEnterpriseId = QStringLiteral("entP");
-    second.partnerUid = c.uid["P"];
-    second.amount = 888888;
-    second.createdAt = second.updatedAt = *DateTime::local(2025, 3, 1);
-    const QString secondId = await(c.auth->firestore().createPartner(second));
 
-    b.signOut();
-    b.signIn(c.email("P"), kPassword);
-    const std::optional<Partner> home = await(c.auth->firestore().getPartnerForEnterprise("entP"));
-    QVERIFY(home);
-    QCOMPARE(home->id, QStringLiteral("p1"));
-    QCOMPARE(home->amount, 300000);
-
-    b.signOut();
-    b.signIn(c.email("O"), kPassword);
-    FirestoreService &firestore = c.auth->firestore();
-    QStringList listed;
-    for (const Partner &p : await(firestore.getPartners(kOp)))
-        listed << p.id;
-    QCOMPARE(listed.size(), 504);
-    // Newest first, a record without a date first as it reads as made now.
-    QCOMPARE(listed.mid(0, 3), (QStringList{"000-x", secondId, "m499"}));
-    QCOMPARE(listed.mid(501), (QStringList{"m000", "p2", "p1"}));
-    await(firestore.deletePartner("000-x"));
-    await(firestore.deletePartner(secondId));
-    QCOMPARE(await(firestore.getPartners(kOp)).size(), 502);
-}
-
-QTEST_GUILESS_MAIN(TestAccessTable)
+    QTEST_GUILESS_MAIN(TestAccessTable)
 #include "tst_access_table.moc"

@@ -20,6 +20,7 @@ class FailingWrites : public DocumentDatabase {
 public:
     FailingWrites(DocumentDatabase &inner, QString collection) : m_inner(inner), m_collection(std::move(collection)) {}
     bool failing = true;
+    bool removesFail = false;
 
     QCoro::Task<DocumentSnapshot> get(QString c, QString id) override { return m_inner.get(c, id); }
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override { return m_inner.getAll(c, ids); }
@@ -32,7 +33,13 @@ public:
     }
     QCoro::Task<void> update(QString c, QString id, ValueMap f) override { return m_inner.update(c, id, f); }
     QCoro::Task<QString> add(QString c, ValueMap data) override { return m_inner.add(c, data); }
-    QCoro::Task<void> remove(QString c, QString id) override { return m_inner.remove(c, id); }
+    QCoro::Task<void> remove(QString c, QString id) override
+    {
+        if (removesFail && c == m_collection)
+            throw Failure::database(QStringLiteral("unavailable"),
+                                    QStringLiteral("The service is currently unavailable."));
+        co_await m_inner.remove(c, id);
+    }
     QCoro::Task<QList<DocumentSnapshot>> query(Query q) override { return m_inner.query(q); }
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
     {
@@ -112,6 +119,7 @@ private Q_SLOTS:
     void changePassword();
     void profileChangeIsAnnounced();
     void founderAccounts();
+    void namingNotTakenBackIsTakenBackNext();
     void partnerAccount();
     void eachLoginGetsItsOwnFirstPassword();
     void partnerAccountUndoneOnFailure();
@@ -265,6 +273,37 @@ void TestAuthService::founderAccounts()
     // The new founder signs in with the initial password.
     await(f.auth->signOut());
     QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("moussa@brivane.test", "48213570")), QString());
+}
+
+// A naming whose take-back failed once the founder was made stays no
+// longer than the owner's next naming; a new attempt for the same address
+// shows that founder's password again.
+void TestAuthService::namingNotTakenBackIsTakenBackNext()
+{
+    Fixture f;
+    f.memberOfEnt1();
+    FailingWrites flaky(*f.t.database, QStringLiteral("Utilisateurs"));
+    flaky.failing = false;
+    flaky.removesFail = true;
+    f.t.backends.database = &flaky;
+    const auto awa = await(f.auth->createFounderAccount("awa@brivane.test", "ent1")).login;
+    QVERIFY(awa);
+    QCOMPARE(f.t.read("Utilisateurs", "awa@brivane.test").value("namedUid"), Value(awa->uid));
+    flaky.removesFail = false;
+
+    const FounderNaming again = await(f.auth->createFounderAccount("Awa@Brivane.test", "ent1"));
+    QVERIFY(again.login);
+    QCOMPARE(again.login->uid, awa->uid);
+    QCOMPARE(again.login->firstPassword, QStringLiteral("48213570"));
+    QVERIFY(f.t.read("Utilisateurs", "awa@brivane.test").isEmpty());
+
+    // Left under another address, the owner's next naming takes it back.
+    flaky.removesFail = true;
+    QVERIFY(await(f.auth->createFounderAccount("binta@brivane.test", "ent1")).login);
+    flaky.removesFail = false;
+    QVERIFY(await(f.auth->createFounderAccount("chaka@brivane.test", "ent1")).login);
+    QVERIFY(f.t.read("Utilisateurs", "binta@brivane.test").isEmpty());
+    QVERIFY(f.t.read("Utilisateurs", "chaka@brivane.test").isEmpty());
 }
 
 void TestAuthService::partnerAccount()

@@ -1,18 +1,22 @@
 // What a run killed in the middle of a write leaves, and what the next run
 // makes of it: a site is served whole, the old or the new, the program's
-// own leftovers go and a user's files stay, and a password reset that
-// answered has its message. Each run to be killed is this program again,
+// own leftovers go and a user's files stay, a password reset that
+// answered has its message, and a founder's or a partner's login cut short
+// is finished or explained by the owner's next attempt. Each run to be killed is this program again,
 // in a child process that ends itself (SIGKILL) at a point between two
 // steps of the write, as a kill from outside landing there would.
 #include "backends/embedded/embedded_store.h"
 #include "backends/embedded/folder_image_host.h"
 #include "backends/embedded/folder_storage.h"
 #include "backends/embedded/local_accounts.h"
+#include "backends/embedded/policed_database.h"
+#include "backends/embedded/sqlite_document_database.h"
 #include "backends/http_client.h"
 #include "base/file_writer.h"
 #include "base/kill_point.h"
 #include "base/value_codec.h"
 #include "records/collections.h"
+#include "services/auth_service.h"
 #include "support/local_worker_fixture.h"
 #include "support/test_backends.h"
 #include "support/worker_requests.h"
@@ -86,6 +90,60 @@ QString storageOf(const QString &folder) { return QDir(folder).filePath(QStringL
 // A stored object's key, in a key folder of its own.
 const QString kStoredKey = QStringLiteral("uid-awa/documents/contrat.pdf");
 
+// The operator's data folder with its rules on, as a run opens it: the
+// owner of the operator's enterprise "op" signs in.
+const QString kOperator = QStringLiteral("op");
+const QString kBoss = QStringLiteral("boss@op.test");
+const QString kBossPassword = QStringLiteral("patron-1");
+const QString kFirstPassword = QStringLiteral("48213570");
+
+struct OperatorRun {
+    EmbeddedStore store;
+    SqliteDocumentDatabase raw{store};
+    LocalAccounts accounts;
+    PolicedDatabase database{raw, accounts, kOperator};
+    Backends backends;
+    std::unique_ptr<AuthService> auth;
+
+    OperatorRun(const QString &folder, bool installationPassword)
+        : store(EmbeddedStore::defaultPath(folder)), accounts(store, outboxOf(folder))
+    {
+        accounts.setHashCost(fast());
+        backends.database = &database;
+        backends.accounts = &accounts;
+        backends.settingsFile = QDir(folder).filePath(QStringLiteral("settings.ini"));
+        backends.settings.operatorEnterpriseId = kOperator;
+        if (installationPassword)
+            backends.settings.initialPassword = kFirstPassword;
+        auth = std::make_unique<AuthService>(backends);
+    }
+    // The first run: the owner and its enterprise.
+    void found()
+    {
+        await(accounts.signUp(kBoss, kBossPassword));
+        await(raw.set(kEnterprises, kOperator, ValueMap{{"userId", accounts.currentUser()->uid}, {"name", "Brivane"}},
+                      false));
+    }
+    void signInBoss() { await(accounts.signIn(kBoss, kBossPassword)); }
+    // The founder on the enterprise's list, as the founders page adds it.
+    void list(const QString &email)
+    {
+        ValueMap op = await(raw.get(kEnterprises, kOperator)).data;
+        op.insert(QStringLiteral("employees"), ValueList{ValueMap{{"id", "1"},
+                                                                  {"enterpriseId", kOperator},
+                                                                  {"fullName", "Moussa"},
+                                                                  {"contact", "77"},
+                                                                  {"email", email},
+                                                                  {"isMember", true},
+                                                                  {"createdAt", "2025-01-02T00:00:00.000"},
+                                                                  {"updatedAt", "2025-01-02T00:00:00.000"},
+                                                                  {"sharePercentage", 10},
+                                                                  {"payments", ValueList{}},
+                                                                  {"documents", ValueList{}}}});
+        await(raw.set(kEnterprises, kOperator, op, false));
+    }
+};
+
 // The child's run: the write asked for, ended at the point. Not ended
 // there, it exits normally.
 int runToBeKilled(int argc, char **argv)
@@ -117,6 +175,14 @@ int runToBeKilled(int argc, char **argv)
             await(accounts.sendPasswordResetEmail(kOwner));
             // The page now says that the message was sent.
             killAt(kAnswered, QString());
+        } else if (what == QLatin1String("name-founder") || what == QLatin1String("make-partner")) {
+            OperatorRun run(args.value(3), args.value(4) == QLatin1String("installation"));
+            run.signInBoss();
+            if (what == QLatin1String("name-founder"))
+                await(run.auth->createFounderAccount(args.value(5), kOperator));
+            else
+                await(run.auth->createPartnerAccount(QStringLiteral("Kora"), std::nullopt, QString(), args.value(5),
+                                                     std::nullopt, QString()));
         }
     } catch (const std::exception &e) {
         qWarning().noquote() << errorText(e);
@@ -176,6 +242,10 @@ private Q_SLOTS:
     void writerKilledInTheDataFolder_data();
     void writerKilledInTheDataFolder();
     void resetAnsweredHasItsMessage();
+    void founderNamingCutShort_data();
+    void founderNamingCutShort();
+    void partnerMakingCutShort_data();
+    void partnerMakingCutShort();
 };
 
 void TestKilledRuns::siteUpdateKilled_data()
@@ -325,6 +395,133 @@ void TestKilledRuns::resetAnsweredHasItsMessage()
     const QStringList messages = QDir(outboxOf(data.path())).entryList(QDir::Files);
     QCOMPARE(messages.size(), 1);
     QVERIFY(readFile(QDir(outboxOf(data.path())).filePath(messages.first())).contains("--reset-password"));
+}
+
+void TestKilledRuns::founderNamingCutShort_data()
+{
+    QTest::addColumn<QString>("point");
+    // Whether the installation sets the first password of new logins.
+    QTest::addColumn<bool>("installationPassword");
+    // Whether the login had written its profile: it then enters already.
+    QTest::addColumn<bool>("profileWritten");
+    for (const bool installation : {true, false}) {
+        const char *const mode = installation ? "installation's password" : "random password";
+        QTest::addRow("login made, %s", mode)
+            << QString::fromLatin1(killpoint::kFounderLoginMade) << installation << false;
+        QTest::addRow("named, %s", mode) << QString::fromLatin1(killpoint::kFounderNamed) << installation << false;
+        QTest::addRow("profile written, %s", mode)
+            << QString::fromLatin1(killpoint::kFounderProfileWritten) << installation << true;
+    }
+}
+
+// The owner's next naming of an address whose naming was killed after its
+// login was made takes back what was left, and finishes that founder with
+// its password shown when it is the installation's; else a message goes
+// to the address for the founder to choose one, and the founder enters as
+// before (its profile written) or with the place's code. No naming stays.
+void TestKilledRuns::founderNamingCutShort()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, installationPassword);
+    QFETCH(bool, profileWritten);
+    const QString founder = QStringLiteral("moussa@op.test");
+    const QString mode = installationPassword ? QStringLiteral("installation") : QStringLiteral("random");
+    QTemporaryDir data(dataFolderTemplate());
+    OperatorRun(data.path(), installationPassword).found();
+    QVERIFY(killedRun(point, QString(), QStringList{QStringLiteral("name-founder"), data.path(), mode, founder}));
+
+    OperatorRun run(data.path(), installationPassword);
+    QVERIFY(await(run.raw.get(kUsers, founder)).exists); // the naming the kill left
+    run.signInBoss();
+    const FounderNaming again = await(run.auth->createFounderAccount(founder, kOperator));
+    const QStringList messages = QDir(outboxOf(data.path())).entryList(QDir::Files);
+    if (installationPassword) {
+        QVERIFY(again.login);
+        QCOMPARE(again.login->firstPassword, kFirstPassword);
+        QVERIFY(!await(run.raw.get(kUsers, founder)).exists);
+        QVERIFY(messages.isEmpty());
+        run.list(founder);
+        await(run.accounts.signOut());
+        await(run.accounts.signIn(founder, kFirstPassword));
+        QVERIFY(await(run.auth->hasEnterpriseConfigured()));
+        QVERIFY(!await(run.auth->isPartnerAccount()));
+        return;
+    }
+    // Nobody was shown the password: a message to choose one went.
+    QVERIFY(!again.login);
+    QVERIFY(again.passwordLost && again.passwordResetSent);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(readFile(QDir(outboxOf(data.path())).filePath(messages.first())).contains("--reset-password"));
+    const ValueMap place = await(run.raw.get(kUsers, founder)).data;
+    if (profileWritten) {
+        QVERIFY(again.entersAlready);
+        QVERIFY(place.isEmpty());
+        return;
+    }
+    // The place waits for the owner's code.
+    QVERIFY(!again.entersAlready && !again.code.isEmpty());
+    QVERIFY(!place.contains(QStringLiteral("namedUid")));
+    QVERIFY(place.value(QStringLiteral("codeHash")).isText());
+    // A third attempt finds no naming left: no second message.
+    const FounderNaming third = await(run.auth->createFounderAccount(founder, kOperator));
+    QVERIFY(!third.passwordLost && !third.code.isEmpty());
+    QCOMPARE(QDir(outboxOf(data.path())).entryList(QDir::Files).size(), 1);
+}
+
+void TestKilledRuns::partnerMakingCutShort_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("companyAdded");
+    QTest::newRow("login made") << QString::fromLatin1(killpoint::kPartnerLoginMade) << false;
+    QTest::newRow("company added") << QString::fromLatin1(killpoint::kPartnerCompanyAdded) << true;
+}
+
+// A partner's making killed after its login was made: meanwhile the login
+// opens no more than an ordinary partner's (its company, when it was added,
+// as a partner's); the owner's next attempt for the address finishes it,
+// its company made once. With random first passwords nobody holds the
+// login's: the attempt answers that the address has a login.
+void TestKilledRuns::partnerMakingCutShort()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, companyAdded);
+    const QString partner = QStringLiteral("kora@client.test");
+    QTemporaryDir data(dataFolderTemplate());
+    OperatorRun(data.path(), true).found();
+    QVERIFY(killedRun(point, QString(),
+                      QStringList{QStringLiteral("make-partner"), data.path(), QStringLiteral("installation"),
+                                  partner}));
+
+    OperatorRun run(data.path(), true);
+    await(run.accounts.signIn(partner, kFirstPassword));
+    QCOMPARE(await(run.auth->hasEnterpriseConfigured()), companyAdded);
+    if (companyAdded)
+        QVERIFY(await(run.auth->isPartnerAccount()));
+    await(run.accounts.signOut());
+
+    // With the installation's password unset, the login is not finished.
+    run.signInBoss();
+    run.backends.settings.initialPassword.clear();
+    QCOMPARE(failureOf(run.auth->createPartnerAccount(QStringLiteral("Kora"), std::nullopt, QString(), partner,
+                                                      std::nullopt, QString())),
+             QStringLiteral("An account already exists with this email."));
+    run.backends.settings.initialPassword = kFirstPassword;
+    const PartnerAccount made = await(run.auth->createPartnerAccount(QStringLiteral("Kora"), std::nullopt, QString(),
+                                                                     partner, std::nullopt, QString()));
+    QCOMPARE(made.firstPassword, kFirstPassword);
+    const QList<DocumentSnapshot> companies =
+        await(run.raw.query(Query(kEnterprises).where(QStringLiteral("userId"), made.uid)));
+    QCOMPARE(companies.size(), 1);
+    QCOMPARE(companies.first().id, made.enterpriseId);
+    QCOMPARE(await(run.raw.get(kUsers, made.uid)).data.value(QStringLiteral("entrepriseId")), Value(made.enterpriseId));
+    // Finished, the address is no longer this installation's to finish.
+    QCOMPARE(failureOf(run.auth->createPartnerAccount(QStringLiteral("Kora"), std::nullopt, QString(), partner,
+                                                      std::nullopt, QString())),
+             QStringLiteral("An account already exists with this email."));
+    await(run.accounts.signOut());
+    await(run.accounts.signIn(partner, kFirstPassword));
+    QVERIFY(await(run.auth->hasEnterpriseConfigured()));
+    QVERIFY(await(run.auth->isPartnerAccount()));
 }
 
 int main(int argc, char **argv)

@@ -340,6 +340,28 @@ private Q_SLOTS:
         QVERIFY(!product->findChild<QLabel *>("dueValue"));
     }
 
+    // Adding an address that a founder already has (the owner's new attempt
+    // after one cut short) completes that founder: one row per address,
+    // whatever the case and blanks typed.
+    void addressAddedAgainKeepsOneRow()
+    {
+        World w;
+        w.store({founder("a", "Awa", 100)}, {workedPartner()});
+        Page page(w);
+        FoundersModel &model = page.page->model();
+        QVERIFY(await(model.addFounder({"Moussa", "", "77", "moussa@op.test", "10"})));
+        QVERIFY(model.takeNewLogin());
+        QVERIFY(await(model.addFounder({"Moussa Diop", "Gérant", "78", " Moussa@Op.test ", "15"})));
+        QList<Employee> same;
+        for (const Employee &e : model.founders())
+            if (e.email && e.email->toLower() == QLatin1String("moussa@op.test"))
+                same << e;
+        QCOMPARE(same.size(), 1);
+        QCOMPARE(same.first().fullName, QStringLiteral("Moussa Diop"));
+        QCOMPARE(same.first().sharePercentage, std::optional<double>(15));
+        QCOMPARE(same.first().position, std::optional<QString>("Gérant"));
+    }
+
     // A founder added with blanks around its e-mail gets a login for the
     // trimmed address; signed in, it sees the figures with every action
     // locked.

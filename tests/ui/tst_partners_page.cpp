@@ -173,6 +173,17 @@ private:
     DocumentDatabase &m_db;
 };
 
+// A new partner's form filled with what it needs to be saved.
+void fillNewPartner(PartnerFormModel &model, const QString &name, const QString &email, const QString &company)
+{
+    model.texts[PartnerFormModel::Name] = name;
+    model.texts[PartnerFormModel::Email] = email;
+    model.texts[PartnerFormModel::Contact] = QStringLiteral("1");
+    model.texts[PartnerFormModel::Company] = company;
+    model.texts[PartnerFormModel::Description] = QStringLiteral("Site");
+    model.texts[PartnerFormModel::Amount] = QStringLiteral("175000.5");
+}
+
 } // namespace
 
 class TestPartnersPage : public QObject {
@@ -187,6 +198,7 @@ private Q_SLOTS:
     void formTabBringsTheFieldIntoView();
     void paymentTabStops();
     void retryAfterAFailedPartnerWrite();
+    void addressWithALoginSaysHowToGoOn();
     void existingEnterpriseLinked();
     void paymentAmounts_data();
     void paymentAmounts();
@@ -443,12 +455,7 @@ void TestPartnersPage::retryAfterAFailedPartnerWrite()
                                                             : std::nullopt;
     };
     PartnerFormModel model(*w.auth, *w.ctx.firestore, w.t.clock, std::nullopt, kOperator, {}, false);
-    model.texts[PartnerFormModel::Name] = "Sahel";
-    model.texts[PartnerFormModel::Email] = "sahel@client.test";
-    model.texts[PartnerFormModel::Contact] = "1";
-    model.texts[PartnerFormModel::Company] = "Sahel Bois";
-    model.texts[PartnerFormModel::Description] = "Site";
-    model.texts[PartnerFormModel::Amount] = "175000.5";
+    fillNewPartner(model, "Sahel", "sahel@client.test", "Sahel Bois");
     QCOMPARE(failureOf(model.save()), QStringLiteral("Failed to create partner: disk full"));
     QVERIFY(!model.saving());
     // The login made is still shown once, though the partner write failed.
@@ -464,6 +471,24 @@ void TestPartnersPage::retryAfterAFailedPartnerWrite()
     const Partner saved = Partner::fromMap(w.t.read("Partenaires", model.savedPartnerId()), model.savedPartnerId());
     QCOMPARE(saved.amount, 175000.5);
     QVERIFY(saved.partnerUid);
+}
+
+// A new partner's address that already has a login: the accounts'
+// sentence, then how to go on when that login is one an attempt cut short
+// left behind.
+void TestPartnersPage::addressWithALoginSaysHowToGoOn()
+{
+    World w;
+    QVERIFY(!await(w.accounts->createUserApart("kora@client.test", "pw-kora")).isEmpty());
+    PartnerFormModel model(*w.auth, *w.ctx.firestore, w.t.clock, std::nullopt, kOperator, {}, false);
+    fillNewPartner(model, "Kora", "Kora@Client.test", "Kora Shop");
+    const QString refusal = failureOf(model.save());
+    QVERIFY2(refusal.startsWith(QStringLiteral("An account already exists with this email. Si ce compte vient "
+                                               "d’une création interrompue"))
+                 && refusal.contains(QStringLiteral("«\u00A0Mot de passe oublié?\u00A0»")),
+             qPrintable(refusal));
+    QVERIFY(!model.saving());
+    QVERIFY(!model.takeNewLogin());
 }
 
 void TestPartnersPage::existingEnterpriseLinked()

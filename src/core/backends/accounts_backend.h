@@ -6,6 +6,7 @@
 // "weak-password", ...).
 #pragma once
 
+#include "base/failure.h"
 #include "records/auth_user.h"
 
 #include <QCoroTask>
@@ -56,6 +57,16 @@ public:
     {
         const QString uid = co_await createUserApart(email, password);
         co_return madeApart(AuthUser{uid, email, std::nullopt, false, 0}, QString());
+    }
+    // Signs in apart as an existing login, the current session untouched:
+    // a provisioning cut short is finished with the login it had made.
+    // Accounts that cannot answer "operation-not-allowed".
+    virtual QCoro::Task<ApartLogin> signInApart(QString email, QString password)
+    {
+        Q_UNUSED(email);
+        Q_UNUSED(password);
+        throw Failure::auth(QStringLiteral("operation-not-allowed"), QStringLiteral("Not available here."));
+        co_return madeApart(AuthUser{}, QString());
     }
     // Removes a login created apart, when a later step of its provisioning
     // failed.

@@ -170,6 +170,7 @@ bool InstallationSettings::isInitialPassword(const QString &text)
 namespace {
 
 const QString kClosedPlaceTold = QStringLiteral("notices/closedPlaceTold");
+const QString kPartnerMakings = QStringLiteral("provisioning/partnerMakings");
 
 // One value written into the settings file at path, the rest kept.
 bool saveSetting(const QString &path, const QString &key, const QVariant &value)
@@ -211,6 +212,25 @@ bool InstallationSettings::saveClosedPlaceTold(const QString &path, const QStrin
         return true;
     told.append(uid);
     return saveSetting(path, kClosedPlaceTold, told);
+}
+
+QStringList InstallationSettings::partnerMakings(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    return QSettings(path, QSettings::IniFormat).value(kPartnerMakings).toStringList();
+}
+
+bool InstallationSettings::savePartnerMaking(const QString &path, const QString &address, bool underWay)
+{
+    QStringList makings = partnerMakings(path);
+    if (makings.contains(address) == underWay)
+        return true;
+    if (underWay)
+        makings.append(address);
+    else
+        makings.removeAll(address);
+    return saveSetting(path, kPartnerMakings, makings);
 }
 
 QString InstallationSettings::describe() const

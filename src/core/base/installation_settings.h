@@ -109,6 +109,12 @@ struct InstallationSettings {
     // be written).
     static QStringList closedPlaceTold(const QString &path);
     static bool saveClosedPlaceTold(const QString &path, const QString &uid);
+    // The partners' addresses ([provisioning] partnerMakings) whose login
+    // this installation began to make and did not see finished or undone,
+    // in the settings file at path; and one added or dropped there (false
+    // when the file cannot be written).
+    static QStringList partnerMakings(const QString &path);
+    static bool savePartnerMaking(const QString &path, const QString &address, bool underWay);
 
     // A one-line summary for the log, secrets masked.
     QString describe() const;

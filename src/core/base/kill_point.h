@@ -21,5 +21,15 @@ void reach(const char *point, const QString &subject);
 inline constexpr const char *kFileNamed = "file named";            // a written file linked under its temporary name
 inline constexpr const char *kSiteMovedAside = "site moved aside"; // a site's old folder renamed, the new one not yet
 inline constexpr const char *kUploadWritten = "upload written"; // a stored object written whole, not yet in its place
+// A founder's login made, its address not yet named for it; named, its
+// profile not yet written; its profile written, the naming not yet taken
+// back.
+inline constexpr const char *kFounderLoginMade = "founder login made";
+inline constexpr const char *kFounderNamed = "founder named";
+inline constexpr const char *kFounderProfileWritten = "founder profile written";
+// A partner's login made, its company not yet added; its company added,
+// its profile not yet written.
+inline constexpr const char *kPartnerLoginMade = "partner login made";
+inline constexpr const char *kPartnerCompanyAdded = "partner company added";
 
 } // namespace killpoint

@@ -5,6 +5,7 @@
 #include "rules/access_policy.h"
 
 #include "base/failure.h"
+#include "base/kill_point.h"
 #include "base/text.h"
 
 #include <QDebug>
@@ -314,6 +315,31 @@ QString keyedAlike(const QString &trimmed)
                                      "saisissez-la en minuscules."));
     return kept;
 }
+
+// The owner's naming of a new founder's address for the login namedUid
+// (empty: none made yet), and that login's own profile.
+ValueMap founderNaming(const QString &address, const QString &enterpriseId, const QString &stamp,
+                       const QString &namedUid)
+{
+    return ValueMap{
+        {QStringLiteral("email"), address},
+        {QStringLiteral("entrepriseId"), enterpriseId},
+        {QStringLiteral("role"), QStringLiteral("founder")},
+        {QStringLiteral("pendingUid"), true},
+        {QStringLiteral("createdAt"), stamp},
+        {QStringLiteral("namedUid"), namedUid},
+    };
+}
+
+ValueMap founderProfile(const QString &address, const QString &enterpriseId, const QString &stamp)
+{
+    return ValueMap{
+        {QStringLiteral("email"), address},
+        {QStringLiteral("entrepriseId"), enterpriseId},
+        {QStringLiteral("role"), QStringLiteral("founder")},
+        {QStringLiteral("createdAt"), stamp},
+    };
+}
 } // namespace
 
 QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QString enterpriseId)
@@ -329,6 +355,15 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
 
     const QString trimmed = trimText(email);
     const QString pendingId = trimmed.toLower();
+    // A naming left behind under this address tells that the login it made
+    // never had its first password shown.
+    const std::optional<QString> leftLogin = co_await takeBackLeftNamings(enterpriseId, pendingId);
+    m_namingsUnderWay.insert(pendingId);
+    struct UnderWay {
+        QSet<QString> &set;
+        QString key;
+        ~UnderWay() { set.remove(key); }
+    } const underWay{m_namingsUnderWay, pendingId};
     const QString stamp = m_backends.clock->now().toIso8601();
     const QString password = firstPassword();
     QString uid;
@@ -340,31 +375,34 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         // The new login's address, as its naming and its profile keep it:
         // the rules find the naming under the address its token carries.
         address = keyedAlike(trimmed);
+        // The naming is written before the login is made, naming no login
+        // yet: a run cut short from there on leaves it, and the next naming
+        // of the address knows from it that a login may have been made
+        // whose password nobody was shown. A place already there (waiting
+        // or taken) stays as it is.
+        const DocumentSnapshot there = co_await m_backends.database->get(kUsers, pendingId);
+        const ValueMap namingUnderWay = founderNaming(address, enterpriseId, stamp, QString());
+        if (!there.exists) {
+            co_await m_backends.database->set(kUsers, pendingId, namingUnderWay);
+            named = true;
+        }
         const ApartLogin login = co_await m_accounts.createLoginApart(address, password);
         uid = login.user.uid;
+        killpoint::reach(killpoint::kFounderLoginMade, address);
         // The owner names the address for that very login (a place under the
         // address that no code opens); the new login then writes its own
         // profile, which the rules take only as so named.
-        const ValueMap naming{
-            {QStringLiteral("email"), address},
-            {QStringLiteral("entrepriseId"), enterpriseId},
-            {QStringLiteral("role"), QStringLiteral("founder")},
-            {QStringLiteral("pendingUid"), true},
-            {QStringLiteral("createdAt"), stamp},
-            {QStringLiteral("namedUid"), uid},
-        };
+        const ValueMap naming = founderNaming(address, enterpriseId, stamp, uid);
         co_await m_backends.database->set(kUsers, pendingId, naming);
         named = true;
+        killpoint::reach(killpoint::kFounderNamed, address);
         const std::unique_ptr<DocumentDatabase> asNewLogin = actingAsNewLogin(login);
         DocumentDatabase &own = *asNewLogin;
-        const ValueMap profile{
-            {QStringLiteral("email"), address},
-            {QStringLiteral("entrepriseId"), enterpriseId},
-            {QStringLiteral("role"), QStringLiteral("founder")},
-            {QStringLiteral("createdAt"), stamp},
-        };
+        const ValueMap profile = founderProfile(address, enterpriseId, stamp);
         co_await own.set(kUsers, uid, profile);
-        // The naming served: taken back, the address carries no place.
+        killpoint::reach(killpoint::kFounderProfileWritten, address);
+        // The naming served: taken back, the address carries no place. Not
+        // taken back, it is at the owner's next naming; the founder is made.
         co_await takeBackNaming(pendingId);
         co_return FounderNaming{FounderLogin{uid, password}, QString(), QString()};
     } catch (const Failure &f) {
@@ -378,8 +416,16 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
     if (alreadyInUse) {
         // The owner's own address, or a founder's that already has its way
         // in: that login enters as it did, with no place and no code.
-        if (user->email && trimText(*user->email).toLower() == pendingId)
+        if (user->email && trimText(*user->email).toLower() == pendingId) {
+            if (named)
+                co_await takeBackNaming(pendingId);
             co_return FounderNaming{std::nullopt, QString(), QString(), true};
+        }
+        // An earlier naming of this address left its naming: it made the
+        // login and was cut short, and nobody was shown its first password.
+        FounderNaming lost;
+        lost.passwordLost = leftLogin.has_value();
+        const QString first = m_backends.initialPassword();
         bool joined = false;
         try {
             const QHash<QString, FounderAccess> access = co_await m_firestore->founderAccess(enterpriseId);
@@ -387,14 +433,51 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("Founders' access lookup skipped: ") + errorText(e);
         }
-        if (joined)
-            co_return FounderNaming{std::nullopt, QString(), QString(), true};
+        if (joined) {
+            if (named)
+                co_await takeBackNaming(pendingId);
+            // The founder cut short had written its profile: with the
+            // installation's first password, that is its password still.
+            if (lost.passwordLost && !leftLogin->isEmpty() && !first.isEmpty())
+                co_return FounderNaming{FounderLogin{*leftLogin, first}, QString(), QString()};
+            co_await sendLostPassword(lost, trimmed);
+            lost.entersAlready = true;
+            co_return lost;
+        }
         const QString kept = keyedAlike(trimmed);
+        // Cut short before its profile was written: with the installation's
+        // first password, the login it made writes its profile now.
+        if (lost.passwordLost && !first.isEmpty()) {
+            try {
+                const ApartLogin login = co_await m_accounts.signInApart(kept, first);
+                const QString madeUid = login.user.uid;
+                if (leftLogin->isEmpty() || madeUid == *leftLogin) {
+                    const ValueMap naming = founderNaming(kept, enterpriseId, stamp, madeUid);
+                    co_await m_backends.database->set(kUsers, pendingId, naming);
+                    named = true;
+                    const std::unique_ptr<DocumentDatabase> asMade = actingAsNewLogin(login);
+                    DocumentDatabase &its = *asMade;
+                    const ValueMap profile = founderProfile(kept, enterpriseId, stamp);
+                    co_await its.set(kUsers, madeUid, profile);
+                    co_await takeBackNaming(pendingId);
+                    co_return FounderNaming{FounderLogin{madeUid, first}, QString(), QString()};
+                }
+            } catch (const std::exception &e) {
+                qWarning().noquote() << QStringLiteral("The founder login left by an earlier naming was not "
+                                                       "finished: ")
+                                            + errorText(e);
+            }
+        }
+        co_await sendLostPassword(lost, trimmed);
         // A login that runs its own company opens that company at every
         // sign-in (the owner lookup comes first): no place would ever open.
         const QString company = co_await m_firestore->ownCompanyOf(pendingId);
-        if (!company.isEmpty())
-            co_return FounderNaming{std::nullopt, QString(), company};
+        if (!company.isEmpty()) {
+            if (named)
+                co_await takeBackNaming(pendingId);
+            lost.ownCompany = company;
+            co_return lost;
+        }
         // Whoever chose that login's password may not be the person named:
         // the place opens only with a code the owner hands over. Only its
         // hash is kept by the place.
@@ -408,21 +491,27 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
             {QStringLiteral("codeHash"), acl::founderCodeHash(code)},
         };
         co_await m_backends.database->set(kUsers, pendingId, pending);
-        const bool locked = co_await m_accounts.isDisabledApart(trimmed);
-        co_return FounderNaming{std::nullopt, code, QString(), false, locked};
+        lost.code = code;
+        lost.lockedLogin = co_await m_accounts.isDisabledApart(trimmed);
+        co_return lost;
     }
-    // A naming and a login created before the failing step are removed
-    // again, so that a new attempt does not find the e-mail taken.
-    if (named)
-        co_await takeBackNaming(pendingId);
+    // A login and a naming created before the failing step are removed
+    // again, so that a new attempt does not find the e-mail taken. A login
+    // that stays keeps its naming, as a run cut short leaves it: the next
+    // naming of the address takes it back and says how that founder gets a
+    // password.
+    bool loginStays = false;
     if (!uid.isEmpty()) {
         try {
             co_await m_accounts.deleteUserApart(uid, address, password);
         } catch (const std::exception &e) {
+            loginStays = true;
             qWarning().noquote() << QStringLiteral("Could not remove the founder login after a failure: ")
                                         + errorText(e);
         }
     }
+    if (named && !loginStays)
+        co_await takeBackNaming(pendingId);
     raiseMapped(failure);
 }
 
@@ -433,6 +522,43 @@ std::unique_ptr<DocumentDatabase> AuthService::actingAsNewLogin(const ApartLogin
         throw Failure::database(QStringLiteral("unavailable"),
                                 QStringLiteral("The database cannot write with the new login's own rights."));
     return own;
+}
+
+QCoro::Task<void> AuthService::sendLostPassword(FounderNaming &naming, QString trimmed)
+{
+    if (!naming.passwordLost)
+        co_return;
+    try {
+        const QString address = keyedAlike(trimmed);
+        co_await m_accounts.sendPasswordResetEmail(address);
+        naming.passwordResetSent = true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("The founder's password message was not sent: ") + errorText(e);
+    }
+}
+
+QCoro::Task<std::optional<QString>> AuthService::takeBackLeftNamings(QString enterpriseId, QString key)
+{
+    QList<DocumentSnapshot> namings;
+    try {
+        Query query(kUsers);
+        query.where(QStringLiteral("entrepriseId"), enterpriseId)
+            .where(QStringLiteral("role"), QStringLiteral("founder"));
+        namings = co_await m_backends.database->query(query);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("The namings left behind were not looked up: ") + errorText(e);
+    }
+    std::optional<QString> leftLogin;
+    for (const DocumentSnapshot &n : std::as_const(namings)) {
+        const Value named = n.data.value(QStringLiteral("namedUid"));
+        if (n.data.value(QStringLiteral("pendingUid")) != Value(true) || !named.isText()
+            || n.data.contains(QStringLiteral("claimedUid")) || m_namingsUnderWay.contains(n.id))
+            continue;
+        if (n.id == key)
+            leftLogin = named.toText();
+        co_await takeBackNaming(n.id);
+    }
+    co_return leftLogin;
 }
 
 QCoro::Task<void> AuthService::takeBackNaming(QString key)
@@ -458,21 +584,10 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
         throw provisioningRefused();
 
     const QString password = firstPassword();
-    QString uid;
-    QString enterpriseId;
-    // Steps 5 and 6, and their undo, are written with the new login's own
-    // rights (its session apart): the rules check its company and profile as
-    // any sign-up's own, its address its own.
-    std::unique_ptr<DocumentDatabase> asNewLogin;
-    std::exception_ptr failure;
-    try {
-        const ApartLogin login = co_await m_accounts.createLoginApart(normalized, password);
-        uid = login.user.uid;
-        asNewLogin = actingAsNewLogin(login);
-        DocumentDatabase &own = *asNewLogin;
-        const QString stamp = m_backends.clock->now().toIso8601();
-        const ValueMap enterpriseDoc{
-            {QStringLiteral("userId"), uid},
+    // The company and the profile, as the new login writes them.
+    const auto companyOf = [&](const QString &loginUid, const QString &stamp) {
+        return ValueMap{
+            {QStringLiteral("userId"), loginUid},
             {QStringLiteral("provisionedByUid"), user->uid},
             {QStringLiteral("provisionedByEnterpriseId"), enterprise->id},
             {QStringLiteral("name"), trimText(companyName)},
@@ -487,19 +602,95 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
             {QStringLiteral("employees"), ValueList{}},
             {QStringLiteral("documents"), ValueList{}},
         };
-        enterpriseId = co_await own.add(kEnterprises, enterpriseDoc);
-        const ValueMap profile{
+    };
+    const auto profileOf = [&](const QString &companyId, const QString &stamp) {
+        return ValueMap{
             {QStringLiteral("email"), normalized},
-            {QStringLiteral("entrepriseId"), enterpriseId},
+            {QStringLiteral("entrepriseId"), companyId},
             {QStringLiteral("provisionedByUid"), user->uid},
             {QStringLiteral("provisionedByEnterpriseId"), enterprise->id},
             {QStringLiteral("role"), QStringLiteral("partner")},
             {QStringLiteral("createdAt"), stamp},
         };
+    };
+    // The address is noted while its login is being made: a run cut short
+    // leaves the note, and the next attempt knows that the login it finds
+    // under the address is the one it made.
+    const bool begunBefore = partnerMakingBegun(normalized);
+    notePartnerMaking(normalized, true);
+    QString uid;
+    QString enterpriseId;
+    // Steps 5 and 6, and their undo, are written with the new login's own
+    // rights (its session apart): the rules check its company and profile as
+    // any sign-up's own, its address its own.
+    std::unique_ptr<DocumentDatabase> asNewLogin;
+    std::exception_ptr failure;
+    bool alreadyInUse = false;
+    try {
+        const ApartLogin login = co_await m_accounts.createLoginApart(normalized, password);
+        uid = login.user.uid;
+        killpoint::reach(killpoint::kPartnerLoginMade, normalized);
+        asNewLogin = actingAsNewLogin(login);
+        DocumentDatabase &own = *asNewLogin;
+        const QString stamp = m_backends.clock->now().toIso8601();
+        const ValueMap enterpriseDoc = companyOf(uid, stamp);
+        enterpriseId = co_await own.add(kEnterprises, enterpriseDoc);
+        killpoint::reach(killpoint::kPartnerCompanyAdded, normalized);
+        const ValueMap profile = profileOf(enterpriseId, stamp);
         co_await own.set(kUsers, uid, profile);
+        notePartnerMaking(normalized, false);
         co_return PartnerAccount{uid, enterpriseId, password};
+    } catch (const Failure &f) {
+        alreadyInUse = f.isAuthError() && f.code() == QLatin1String("email-already-in-use") && uid.isEmpty();
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (alreadyInUse) {
+        // The login that an attempt of this installation made and did not
+        // finish: finished now, when its first password is the
+        // installation's (nobody else was shown one). Another login under
+        // the address is not this installation's to touch.
+        if (begunBefore) {
+            try {
+                const QString first = m_backends.initialPassword();
+                if (!first.isEmpty()) {
+                    const ApartLogin orphan = co_await m_accounts.signInApart(normalized, first);
+                    const std::unique_ptr<DocumentDatabase> asOrphan = actingAsNewLogin(orphan);
+                    DocumentDatabase &its = *asOrphan;
+                    const QString orphanUid = orphan.user.uid;
+                    const DocumentSnapshot made = co_await its.get(kUsers, orphanUid);
+                    const Query owned = Query(kEnterprises).where(QStringLiteral("userId"), orphanUid);
+                    const QList<DocumentSnapshot> companies = co_await its.query(owned);
+                    bool ours = !made.exists && companies.size() <= 1;
+                    QString companyId;
+                    QString stamp = m_backends.clock->now().toIso8601();
+                    for (const DocumentSnapshot &c : companies) {
+                        ours = ours && c.data.value(QStringLiteral("provisionedByUid")) == Value(user->uid);
+                        companyId = c.id;
+                        if (c.data.value(QStringLiteral("updatedAt")).isText())
+                            stamp = c.data.value(QStringLiteral("updatedAt")).toText();
+                    }
+                    if (ours) {
+                        if (companyId.isEmpty()) {
+                            const ValueMap company = companyOf(orphanUid, stamp);
+                            companyId = co_await its.add(kEnterprises, company);
+                        }
+                        const ValueMap profile = profileOf(companyId, stamp);
+                        co_await its.set(kUsers, orphanUid, profile);
+                        notePartnerMaking(normalized, false);
+                        co_return PartnerAccount{orphanUid, companyId, first};
+                    }
+                }
+            } catch (const std::exception &e) {
+                qWarning().noquote() << QStringLiteral("The partner login left by an earlier attempt was not "
+                                                       "finished: ")
+                                            + errorText(e);
+            }
+        } else {
+            notePartnerMaking(normalized, false);
+        }
+        raiseMapped(failure);
     }
     // Undo what was created before the failing step: the enterprise
     // document, then the login, so that a new attempt can succeed.
@@ -511,13 +702,37 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
                                         + errorText(e);
         }
     }
+    bool loginStays = false;
     if (!uid.isEmpty()) {
         try {
             co_await m_accounts.deleteUserApart(uid, normalized, password);
         } catch (const std::exception &e) {
+            loginStays = true;
             qWarning().noquote() << QStringLiteral("Could not remove the partner login after a failure: ")
                                         + errorText(e);
         }
     }
+    // A login that stays is the next attempt's to finish.
+    if (!loginStays)
+        notePartnerMaking(normalized, false);
     raiseMapped(failure);
+}
+
+bool AuthService::partnerMakingBegun(const QString &address) const
+{
+    if (m_partnerMakings.contains(address))
+        return true;
+    const QString &file = m_backends.settingsFile;
+    return !file.isEmpty() && InstallationSettings::partnerMakings(file).contains(address);
+}
+
+void AuthService::notePartnerMaking(const QString &address, bool underWay)
+{
+    if (underWay)
+        m_partnerMakings.insert(address);
+    else
+        m_partnerMakings.remove(address);
+    const QString &file = m_backends.settingsFile;
+    if (!file.isEmpty() && !InstallationSettings::savePartnerMaking(file, address, underWay))
+        qWarning().noquote() << QStringLiteral("The partner login being made could not be noted in %1").arg(file);
 }

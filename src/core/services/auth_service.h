@@ -48,6 +48,12 @@ struct FounderNaming {
     // it signs in again only once the data folder's owner sets it a new
     // password.
     bool lockedLogin = false;
+    // An earlier naming of the address was cut short after it made the
+    // login, whose first password was never shown: a message to choose one
+    // was sent to the address (passwordResetSent), or could not be, and the
+    // founder asks for one on the sign-in page.
+    bool passwordLost = false;
+    bool passwordResetSent = false;
 };
 
 // What the person who made a login is shown once: its e-mail and first
@@ -137,6 +143,15 @@ private:
     // when the database cannot act as it, so that nothing is written for it
     // with the signed-in account's rights.
     std::unique_ptr<DocumentDatabase> actingAsNewLogin(const ApartLogin &login) const;
+    // Takes back the namings of new founders' addresses that earlier
+    // namings left behind (cut short, or their take-back failed), but
+    // those under way in this run, and gives the login that the naming
+    // under key named (empty when it named none yet; none when no naming
+    // was left there).
+    QCoro::Task<std::optional<QString>> takeBackLeftNamings(QString enterpriseId, QString key);
+    // For a naming whose login's first password nobody was shown: sends
+    // the address a message to choose one, and says whether it went.
+    QCoro::Task<void> sendLostPassword(FounderNaming &naming, QString trimmed);
 
     Backends &m_backends;
     AccountsBackend &m_accounts;
@@ -153,4 +168,12 @@ private:
     // those told in this run.
     QSet<QString> m_closedPlaceToTell;
     QSet<QString> m_closedPlaceTold;
+    // The partners' addresses whose login this installation began to make
+    // and did not see finished or undone (kept in the settings file, else
+    // for the run).
+    bool partnerMakingBegun(const QString &address) const;
+    void notePartnerMaking(const QString &address, bool underWay);
+    QSet<QString> m_partnerMakings;
+    // The founders' addresses (keys) being named in this run.
+    QSet<QString> m_namingsUnderWay;
 };

@@ -463,6 +463,13 @@ QCoro::Task<bool> FirestoreService::isCurrentUserPartner()
     const auto enterprise = co_await getEnterpriseData();
     if (!enterprise)
         co_return false;
+    // A partner's login whose provisioning was cut short before its profile
+    // was written: its company, marked as provisioned, opens as a partner's.
+    if (enterprise->userId == user->uid) {
+        const DocumentSnapshot company = co_await m_db.get(kEnterprises, enterprise->id);
+        if (company.exists && company.data.value(QStringLiteral("provisionedByUid")).isText())
+            co_return true;
+    }
     const Query query = Query(kPartners).where(QStringLiteral("partnerUid"), user->uid).limitTo(1);
     const auto partners = co_await m_db.query(query);
     co_return !partners.isEmpty();

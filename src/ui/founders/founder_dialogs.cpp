@@ -221,6 +221,16 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, FoundersModel::ExistingLogi
                       theme::kMutedText)
             ->setTextFormat(Qt::PlainText);
     }
+    if (notice.passwordLost)
+        sheet
+            ->addText(QStringLiteral("Ce compte a été créé par un ajout interrompu, avant que son mot de passe ne "
+                                     "soit affiché. ")
+                          + (notice.passwordResetSent
+                                 ? QStringLiteral("Un message pour en choisir un a été envoyé à cette adresse.")
+                                 : QStringLiteral("La personne en choisira un avec «\u00A0Mot de passe "
+                                                  "oublié?\u00A0» sur la page de connexion.")),
+                      theme::kMutedText)
+            ->setTextFormat(Qt::PlainText);
     sheet
         ->addButton(withCode ? QStringLiteral("J’ai noté le code") : QStringLiteral("Compris"),
                     DialogSheet::ButtonStyle::Filled, 1)

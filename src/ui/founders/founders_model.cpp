@@ -159,6 +159,26 @@ QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
         const FounderNaming naming = co_await m_auth->createFounderAccount(email, founder.enterpriseId);
         if (self)
             self->noteNaming(email, naming);
+        // One founder per address: adding an address that a founder already
+        // has (a new attempt after one cut short) completes that founder.
+        const QString key = email.toLower();
+        const QList<Employee> stored = co_await firestore.getEmployees(founder.enterpriseId);
+        for (const Employee &e : stored) {
+            if (!e.isMember || !e.email || trimText(*e.email).toLower() != key)
+                continue;
+            Employee::Changes c;
+            c.fullName = founder.fullName;
+            c.contact = founder.contact;
+            c.email = founder.email;
+            c.position = founder.position;
+            c.sharePercentage = founder.sharePercentage;
+            c.updatedAt = now;
+            const std::function<Employee(Employee)> change = [c](Employee old) { return old.copyWith(c); };
+            co_await firestore.modifyEmployee(e.id, change);
+            if (self)
+                co_await self->load();
+            co_return true;
+        }
     }
     co_await firestore.addEmployee(founder);
     if (self)
@@ -176,7 +196,9 @@ void FoundersModel::noteNaming(const QString &email, const FounderNaming &naming
                                         naming.ownCompany,
                                         naming.entersAlready,
                                         trimText(email).toLower() == signedInAddress(),
-                                        naming.lockedLogin};
+                                        naming.lockedLogin,
+                                        naming.passwordLost,
+                                        naming.passwordResetSent};
 }
 
 QString FoundersModel::signedInAddress() const

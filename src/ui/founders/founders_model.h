@@ -103,6 +103,10 @@ public:
         bool entersAlready = false;
         bool ownAddress = false;
         bool locked = false;
+        // An earlier attempt made the login and was cut short before its
+        // first password was shown; whether a message to choose one went.
+        bool passwordLost = false;
+        bool passwordResetSent = false;
     };
     std::optional<ExistingLogin> takeExistingLogin() { return std::exchange(m_existingLogin, std::nullopt); }
 

@@ -7,6 +7,14 @@
 
 #include <cmath>
 
+namespace {
+// After the accounts' sentence for an address that already has a login.
+const QString kLoginLeftHint =
+    QStringLiteral("Si ce compte vient d’une création interrompue, le partenaire choisit son mot de passe avec "
+                   "«\u00A0Mot de passe oublié?\u00A0» puis se connecte\u00A0; sa société se relie ensuite par "
+                   "«\u00A0Entreprise existante\u00A0».");
+} // namespace
+
 using namespace partner_rules;
 
 QString PartnerFormModel::amountText(double amount)
@@ -169,9 +177,18 @@ QCoro::Task<bool> PartnerFormModel::save()
             // A login already made for this e-mail by a failed attempt is
             // kept; another e-mail gets its own login.
             if (!m_account || m_accountEmail != partner->email) {
-                m_account = co_await m_auth.createPartnerAccount(partner->company, partner->companyCreatedAt,
-                                                                 partner->projectDescription, partner->email,
-                                                                 partner->logoUrl, partner->sector);
+                try {
+                    m_account = co_await m_auth.createPartnerAccount(partner->company, partner->companyCreatedAt,
+                                                                     partner->projectDescription, partner->email,
+                                                                     partner->logoUrl, partner->sector);
+                } catch (const Failure &f) {
+                    // The address's login may be one that an earlier
+                    // creation made before it was cut short: say how to go on.
+                    if (f.message()
+                        != AuthService::errorMessage(Failure::auth(QStringLiteral("email-already-in-use"), QString())))
+                        throw;
+                    throw Failure(f.message() + u' ' + kLoginLeftHint);
+                }
                 m_accountEmail = partner->email;
                 m_newLogin = NewLogin{trimText(partner->email).toLower(), m_account->firstPassword};
             }

@@ -600,14 +600,13 @@ QCoro::Task<QString> FirebaseAccounts::createUserApart(QString email, QString pa
     co_return login.user.uid;
 }
 
-QCoro::Task<ApartLogin> FirebaseAccounts::createLoginApart(QString email, QString password)
+QCoro::Task<ApartLogin> FirebaseAccounts::loginApart(QString method, QString email, QString password, PasswordUse use)
 {
     QJsonObject body;
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
     body.insert(QStringLiteral("returnSecureToken"), true);
-    const QString method = QStringLiteral("signUp");
-    const Answer answer = co_await callAccounts(method, body, PasswordUse::New);
+    const Answer answer = co_await callAccounts(method, body, use);
     if (answer.failure)
         raise(*answer.failure);
     const Session session = sessionFrom(answer.json);
@@ -616,22 +615,24 @@ QCoro::Task<ApartLogin> FirebaseAccounts::createLoginApart(QString email, QStrin
     co_return madeApart(session.user, session.tokens.idToken);
 }
 
+QCoro::Task<ApartLogin> FirebaseAccounts::createLoginApart(QString email, QString password)
+{
+    const QString method = QStringLiteral("signUp");
+    co_return co_await loginApart(method, email, password, PasswordUse::New);
+}
+
+QCoro::Task<ApartLogin> FirebaseAccounts::signInApart(QString email, QString password)
+{
+    const QString method = QStringLiteral("signInWithPassword");
+    co_return co_await loginApart(method, email, password, PasswordUse::Existing);
+}
+
 QCoro::Task<void> FirebaseAccounts::deleteUserApart(QString uid, QString email, QString password)
 {
-    QJsonObject credentials;
-    credentials.insert(QStringLiteral("email"), email);
-    credentials.insert(QStringLiteral("password"), password);
-    credentials.insert(QStringLiteral("returnSecureToken"), true);
-    const QString method = QStringLiteral("signInWithPassword");
-    const Answer signedIn = co_await callAccounts(method, credentials, PasswordUse::Existing);
-    if (signedIn.failure)
-        raise(*signedIn.failure);
-    const QString apartUid = text(signedIn.json, "localId");
-    const QString apartToken = text(signedIn.json, "idToken");
-    if (apartUid.isEmpty() || apartToken.isEmpty())
-        raise(unreadable());
-    if (apartUid != uid)
+    const ApartLogin signedIn = co_await signInApart(email, password);
+    if (signedIn.user.uid != uid)
         raise(userMismatch());
+    const QString apartToken = signedIn.idToken;
 
     QJsonObject body;
     body.insert(QStringLiteral("idToken"), apartToken);

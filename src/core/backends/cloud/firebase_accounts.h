@@ -57,6 +57,8 @@ public:
     // The sign-up's answer is the new login's session: its id token is kept
     // for the caller, never in the store.
     QCoro::Task<ApartLogin> createLoginApart(QString email, QString password) override;
+    // Its id token is kept for the caller, never in the store.
+    QCoro::Task<ApartLogin> signInApart(QString email, QString password) override;
     // Signs in apart as that login to delete it. Removing the signed-in
     // account this way also ends its session, as with the embedded accounts.
     QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) override;
@@ -113,6 +115,9 @@ private:
     quint64 sessionGeneration() const;
     Tokens tokensFrom(const QJsonObject &answer, bool tokenEndpoint) const;
     Session sessionFrom(const QJsonObject &answer) const;
+    // A login's session apart (method "signUp" or "signInWithPassword"),
+    // its id token for the caller only.
+    QCoro::Task<ApartLogin> loginApart(QString method, QString email, QString password, PasswordUse use);
 
     void startSession(const Session &session);
     QCoro::Task<void> endSession();

@@ -648,6 +648,24 @@ QCoro::Task<ApartLogin> LocalAccounts::createLoginApart(QString email, QString p
     co_return madeApart(user, QString());
 }
 
+QCoro::Task<ApartLogin> LocalAccounts::signInApart(QString email, QString password)
+{
+    co_await nextTurn();
+    const QString normalized = normalizedEmail(email);
+    const std::function<std::optional<Account>()> lookup = [this, normalized] { return accountByEmail(normalized); };
+    const auto account = co_await onStore(lookup);
+    if (!account)
+        failUserNotFound();
+    if (password.isEmpty() || account->passwordHash.startsWith(kLockMark))
+        failWrongPassword();
+    const bool matches = co_await verifyPassword(account->passwordHash, password);
+    if (!matches)
+        failWrongPassword();
+    AuthUser user = userOf(*account);
+    user.signedInAt = m_clock.now().millisecondsSinceEpoch() / 1000;
+    co_return madeApart(user, QString());
+}
+
 QCoro::Task<void> LocalAccounts::deleteUserApart(QString uid, QString email, QString password)
 {
     co_await nextTurn();

@@ -51,6 +51,9 @@ public:
     // The new login as stored, its session begun now; no token, which the
     // embedded database does not ask for.
     QCoro::Task<ApartLogin> createLoginApart(QString email, QString password) override;
+    // The login as stored, its session begun now; a locked login answers
+    // as a wrong password.
+    QCoro::Task<ApartLogin> signInApart(QString email, QString password) override;
     // Removing the signed-in account this way also ends its session, so
     // that the session never names a missing account.
     QCoro::Task<void> deleteUserApart(QString uid, QString email, QString password) override;
