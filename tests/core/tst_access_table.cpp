@@ -1738,65 +1738,66 @@ void TestAccessTable::everyKindOfFounder()
     QVERIFY(record);
     QCOMPARE(record->id, QStringLiteral("p1"));
     QCOMPARE(await(b->backends().database->query(Query("Partenaires").where("partnerUid", c.uid["P"]))).size(), 1);
-    // A company is linked by one record of the operator. A second one naming
-    // it, written by a founder or stored by hand before (an id that sorts first,
-    // no "createdAt", another amount), leaves the partner's home and board on
-    // the operator's oldest record; the owner's list, among 500 others, shows
-    // every record of the operator, and she deletes the stray ones.
-    void TestAccessTable::partnerRecords()
-    {
-        QFETCH(QString, backend);
-        if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
-            QSKIP(qPrintable(cloudAccessBackendMissing()));
-        World w(backend, "F");
-        AccessBackend &b = *w.backend;
-        Context &c = w.c;
-        QList<StoredDocument> many;
-        for (int i = 0; i < 500; ++i) {
-            const QChar zero(u'0');
-            const QString at =
-                QStringLiteral("2025-02-01T08:%1:%2.000").arg(i / 60, 2, 10, zero).arg(i % 60, 2, 10, zero);
-            many.append(StoredDocument{"Partenaires", QStringLiteral("m%1").arg(i, 3, 10, zero),
-                                       ValueMap{{"enterpriseId", kOp},
-                                                {"name", QStringLiteral("Client %1").arg(i)},
-                                                {"amount", 100000},
-                                                {"createdAt", at},
-                                                {"updatedAt", at}}});
-        }
-        many.append(StoredDocument{"Partenaires", "000-x",
+}
+
+// A company is linked by one record of the operator. A second one naming
+// it, written by a founder or stored by hand before (an id that sorts first,
+// no "createdAt", another amount), leaves the partner's home and board on
+// the operator's oldest record; the owner's list, among 500 others, shows
+// every record of the operator, and she deletes the stray ones.
+void TestAccessTable::partnerRecords()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    World w(backend, "F");
+    AccessBackend &b = *w.backend;
+    Context &c = w.c;
+    QList<StoredDocument> many;
+    for (int i = 0; i < 500; ++i) {
+        const QChar zero(u'0');
+        const QString at = QStringLiteral("2025-02-01T08:%1:%2.000").arg(i / 60, 2, 10, zero).arg(i % 60, 2, 10, zero);
+        many.append(StoredDocument{"Partenaires", QStringLiteral("m%1").arg(i, 3, 10, zero),
                                    ValueMap{{"enterpriseId", kOp},
-                                            {"partnerEnterpriseId", "entP"},
-                                            {"partnerUid", c.uid["P"]},
-                                            {"amount", 999999}}});
-        b.seed(many);
-        Partner second = partnerOf(kOp);
-        second.partnerEnterpriseId = QStringLiteral("entP");
-        second.partnerUid = c.uid["P"];
-        second.amount = 888888;
-        second.createdAt = second.updatedAt = *DateTime::local(2025, 3, 1);
-        const QString secondId = await(c.auth->firestore().createPartner(second));
-
-        b.signOut();
-        b.signIn(c.email("P"), kPassword);
-        const std::optional<Partner> home = await(c.auth->firestore().getPartnerForEnterprise("entP"));
-        QVERIFY(home);
-        QCOMPARE(home->id, QStringLiteral("p1"));
-        QCOMPARE(home->amount, 300000);
-
-        b.signOut();
-        b.signIn(c.email("O"), kPassword);
-        FirestoreService &firestore = c.auth->firestore();
-        QStringList listed;
-        for (const Partner &p : await(firestore.getPartners(kOp)))
-            listed << p.id;
-        QCOMPARE(listed.size(), 504);
-        // Newest first, a record without a date first as it reads as made now.
-        QCOMPARE(listed.mid(0, 3), (QStringList{"000-x", secondId, "m499"}));
-        QCOMPARE(listed.mid(501), (QStringList{"m000", "p2", "p1"}));
-        await(firestore.deletePartner("000-x"));
-        await(firestore.deletePartner(secondId));
-        QCOMPARE(await(firestore.getPartners(kOp)).size(), 502);
+                                            {"name", QStringLiteral("Client %1").arg(i)},
+                                            {"amount", 100000},
+                                            {"createdAt", at},
+                                            {"updatedAt", at}}});
     }
+    many.append(StoredDocument{"Partenaires", "000-x",
+                               ValueMap{{"enterpriseId", kOp},
+                                        {"partnerEnterpriseId", "entP"},
+                                        {"partnerUid", c.uid["P"]},
+                                        {"amount", 999999}}});
+    b.seed(many);
+    Partner second = partnerOf(kOp);
+    second.partnerEnterpriseId = QStringLiteral("entP");
+    second.partnerUid = c.uid["P"];
+    second.amount = 888888;
+    second.createdAt = second.updatedAt = *DateTime::local(2025, 3, 1);
+    const QString secondId = await(c.auth->firestore().createPartner(second));
 
-    QTEST_GUILESS_MAIN(TestAccessTable)
+    b.signOut();
+    b.signIn(c.email("P"), kPassword);
+    const std::optional<Partner> home = await(c.auth->firestore().getPartnerForEnterprise("entP"));
+    QVERIFY(home);
+    QCOMPARE(home->id, QStringLiteral("p1"));
+    QCOMPARE(home->amount, 300000);
+
+    b.signOut();
+    b.signIn(c.email("O"), kPassword);
+    FirestoreService &firestore = c.auth->firestore();
+    QStringList listed;
+    for (const Partner &p : await(firestore.getPartners(kOp)))
+        listed << p.id;
+    QCOMPARE(listed.size(), 504);
+    // Newest first, a record without a date first as it reads as made now.
+    QCOMPARE(listed.mid(0, 3), (QStringList{"000-x", secondId, "m499"}));
+    QCOMPARE(listed.mid(501), (QStringList{"m000", "p2", "p1"}));
+    await(firestore.deletePartner("000-x"));
+    await(firestore.deletePartner(secondId));
+    QCOMPARE(await(firestore.getPartners(kOp)).size(), 502);
+}
+
+QTEST_GUILESS_MAIN(TestAccessTable)
 #include "tst_access_table.moc"
