@@ -446,7 +446,8 @@ void TestAssistantText::failuresStayInsideTheirBlock_data()
         << QStringList{"Entreprises"} << QStringLiteral("permission-denied") << kErrorSentences;
     QTest::newRow("page query fails: configuration only")
         << QStringList{"EnterprisePages"} << QStringLiteral("unavailable")
-        << QStringList{QStringLiteral("*"), kNoEmployee, kNoPartner, kNoExpense, kNoReport, kErrorSentences[5]};
+        << QStringList{QStringLiteral("*"), kNoEmployee, QStringLiteral("P"),
+                       kNoExpense,          kNoReport,   kErrorSentences[5]};
     QTest::newRow("partner read fails: partners and linked lookup fail")
         << QStringList{"Partenaires"} << QStringLiteral("unavailable")
         << QStringList{QStringLiteral("*"), kNoEmployee, kErrorSentences[2], kNoExpense, kNoReport, kErrorSentences[5]};
@@ -462,9 +463,16 @@ void TestAssistantText::failuresStayInsideTheirBlock()
     f.faulty.failing = QSet<QString>(failing.begin(), failing.end());
     f.faulty.code = code;
     const QString enterpriseBlock = await(f.service.getEnterpriseDataForAI());
+    // The operator's two records, undated, are read as made now and listed.
+    const QString partnersBlock = await(f.service.getPartnersDataForAI());
+    if (expected.contains(QStringLiteral("P")))
+        QVERIFY2(partnersBlock.contains(QStringLiteral("(2 partenaires)")), qPrintable(partnersBlock));
     QString wanted;
     for (const QString &block : expected)
-        wanted += (block == QLatin1String("*") ? enterpriseBlock : block) + u'\n';
+        wanted += (block == QLatin1String("*")   ? enterpriseBlock
+                   : block == QLatin1String("P") ? partnersBlock
+                                                 : block)
+                  + u'\n';
     QCOMPARE(f.text(allCategories()), wanted);
 }
 
