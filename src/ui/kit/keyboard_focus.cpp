@@ -138,18 +138,25 @@ public:
             // other kinds (a web view's Quick items, some still being built)
             // get FocusIn too: nothing is asked of them, only compared.
             QWidget *focused = QApplication::focusWidget();
-            if (focused && static_cast<QObject *>(focused) == watched)
+            if (focused && static_cast<QObject *>(focused) == watched) {
+                m_focused = focused;
                 focusIn(focused, static_cast<QFocusEvent *>(event)->reason());
+            }
             break;
         }
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
             // Qt moves the focus off a widget being disabled (a button
             // busy with what it started) to the next one in Tab's order.
-            if (watched->isWidgetType() && !static_cast<QWidget *>(watched)->isEnabled())
-                m_benched = {static_cast<QWidget *>(watched), watched == m_keyed};
+            // The widget is the one that had the focus, found by address:
+            // nothing is asked of the watched object, which may be an item
+            // of another kind, being built or destroyed.
+            QWidget *leaving = m_focused;
+            if (leaving && static_cast<QObject *>(leaving) == watched && !leaving->isEnabled())
+                m_benched = {leaving, leaving == m_keyed};
             if (watched == m_keyed && !returns(static_cast<QFocusEvent *>(event)->reason()))
                 setKeyed(nullptr);
             break;
+        }
         case QEvent::EnabledChange:
             if (watched == m_benched.widget)
                 benchChanged();
@@ -305,6 +312,8 @@ private:
     };
 
     QPointer<QWidget> m_keyed;
+    // The widget that last took the focus.
+    QPointer<QWidget> m_focused;
     QPointer<FocusRing> m_ring;
     // The windows that had the focus, the last one last.
     QList<QPointer<QWidget>> m_windows;
