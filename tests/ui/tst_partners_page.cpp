@@ -10,6 +10,7 @@
 #include "backends/embedded/local_accounts.h"
 #include "backends/embedded/policed_database.h"
 #include "documents/pdf_export_service.h"
+#include "kit/busy_dialog.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
 #include "kit/lazy_row_list.h"
@@ -503,10 +504,22 @@ void TestPartnersPage::existingEnterpriseLinked()
                      {"entrepriseId", "kora"},
                      {"role", "partner"}});
     Page p(w);
+    // The companies come slowly (every enterprise is read): the busy sign
+    // shows until their list opens.
+    w.db->delayFor = [](const QString &collection) { return collection == "Entreprises" ? 1500 : 0; };
     click(p.page.get(), "addPartnerButton");
     click(waitSheet(p.page.get(), "creationModeDialog"), "modeExisting");
+    const auto busy = [&] {
+        auto *dialog = p.page->findChild<BusyDialog *>();
+        return dialog && dialog->isVisible();
+    };
+    QVERIFY(settle(busy));
+    QVERIFY(w.db->delayed() > 0);
+    QVERIFY(!visibleSheet(p.page.get(), "existingDialog"));
     DialogSheet *choose = waitSheet(p.page.get(), "existingDialog");
     QVERIFY(choose);
+    QVERIFY(!busy());
+    w.db->delayFor = [](const QString &) { return 0; };
     click(choose, "company_kora");
     QPointer<DialogSheet> form = waitSheet(p.page.get(), "partnerForm");
     QVERIFY(form);

@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "base/formatting.h"
+#include "kit/busy_dialog.h"
 #include "kit/date_picker.h"
 #include "kit/dialog_sheet.h"
 #include "kit/expandable_row.h"
@@ -392,7 +393,11 @@ QCoro::Task<void> PartnersPage::openExistingPartner()
     QPointer<PartnersPage> self(this);
     if (m_model.enterpriseId().isEmpty())
         co_return;
-    const QList<AvailablePartnerCompany> companies = co_await m_model.availableCompanies();
+    // The companies are read from every enterprise, which takes seconds on
+    // the cloud: the busy sign shows meanwhile.
+    QCoro::Task<QList<AvailablePartnerCompany>> listing = m_model.availableCompanies();
+    QCoro::Task<QList<AvailablePartnerCompany>> shown = BusyDialog::during(this, std::move(listing));
+    const QList<AvailablePartnerCompany> companies = co_await std::move(shown);
     if (!self)
         co_return;
     if (companies.isEmpty()) {
