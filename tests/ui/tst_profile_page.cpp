@@ -469,6 +469,7 @@ void TestProfilePage::fitsTheWindow()
     }
     const auto topLeft = [viewport](QWidget *w) { return w->mapTo(viewport, QPoint(0, 0)); };
     QStringList values, labels;
+    qreal firstTracking = 0;
     for (QLabel *value : scroll->widget()->findChildren<QLabel *>(QStringLiteral("infoValue"))) {
         auto *label = value->parentWidget()->findChild<QLabel *>(QStringLiteral("infoLabel"));
         QVERIFY(label);
@@ -479,6 +480,15 @@ void TestProfilePage::fitsTheWindow()
         QCOMPARE(topLeft(value).y(), topLeft(label).y());
         QVERIFY2(topLeft(label).x() + label->width() <= topLeft(value).x(), qPrintable(row));
         QCOMPARE(label->width(), 120);
+        // Letter-spaced as every label: the same spacing for its size.
+        const QFont font = label->font();
+        const qreal tracking = font.letterSpacing() / font.pixelSize();
+        if (labels.isEmpty())
+            firstTracking = tracking;
+        QVERIFY2(
+            font.letterSpacingType() == QFont::AbsoluteSpacing && tracking > 0 && qAbs(tracking - firstTracking) < 0.01,
+            qPrintable(
+                QStringLiteral("%1: %2 px apart at %3 px").arg(row).arg(font.letterSpacing()).arg(font.pixelSize())));
         labels << label->text();
         QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing()
                      && label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),

@@ -299,14 +299,19 @@ QWidget *infoRow(const QString &label, const QString &value, QWidget *parent)
     QLabel *name = smallCaps(label.toUpper(), kGreyText, row);
     name->setObjectName(QStringLiteral("infoLabel"));
     name->setFixedWidth(kLabelWidth);
-    // One line, as its value: a label wider than its column has its letters
-    // drawn closer, then smaller, before it is cut (whole in its tooltip).
+    // One line, as its value: a label wider than its column is drawn
+    // smaller, its letters spaced in proportion so that it reads as the
+    // others; only then are its letters drawn closer, and last it is cut
+    // (whole in its tooltip).
     QFont tight = name->font();
+    const qreal spacingPerPixel = tight.letterSpacing() / tight.pixelSize();
     const auto tooWide = [&] { return QFontMetrics(tight).horizontalAdvance(name->text()) > kLabelWidth; };
+    for (int px = tight.pixelSize(); tooWide() && px > 9;) {
+        tight.setPixelSize(--px);
+        tight.setLetterSpacing(QFont::AbsoluteSpacing, spacingPerPixel * px);
+    }
     for (qreal spacing = tight.letterSpacing(); tooWide() && spacing > 0;)
         tight.setLetterSpacing(QFont::AbsoluteSpacing, spacing = qMax(0.0, spacing - 0.1));
-    for (int px = tight.pixelSize(); tooWide() && px > 9;)
-        tight.setPixelSize(--px);
     name->setFont(tight);
     if (tooWide()) {
         name->setToolTip(theme::plainTip(name->text()));
