@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -295,6 +296,27 @@ private Q_SLOTS:
         QCOMPARE(objectOf(r).value("alreadyPublished"), QJsonValue(false));
         QVERIFY(raw(port(), get("brivane-awa", port())).body.contains("Boutique Awa Mode"));
         QVERIFY(raw(port(), get("brivane-baobab", port())).body.contains("Restaurant Le Baobab"));
+    }
+
+    // A site's own folders are their owner's alone, as the data folder's
+    // others, under the usual umask: at its publication and at an update.
+    void siteFoldersKeptToTheirOwner()
+    {
+        struct Umask {
+            mode_t previous = ::umask(022);
+            ~Umask() { ::umask(previous); }
+        } usual;
+        const auto mode = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        const QString sites = f->worker().sitesDirectory();
+        QCOMPARE(deploy(awa, "brivane-awa").status, 200);
+        for (int round = 0; round < 2; ++round) {
+            for (const QString &folder : QStringList{sites, sites + "/brivane-awa", sites + "/brivane-awa/images"})
+                QCOMPARE(mode(folder), 0700);
+            QCOMPARE(post("/update-site", ValueMap{{"enterpriseId", awa}}).status, 200);
+        }
     }
 
     void noPublicDomain()

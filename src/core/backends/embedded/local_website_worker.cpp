@@ -184,16 +184,23 @@ void writeSite(const QString &sitesDir, const QString &siteId, const QByteArray 
         removeTree(building);
         throw Failure(QStringLiteral("Écriture du site impossible : ") + what);
     };
-    if (!QDir().mkpath(building + QStringLiteral("/images")))
+    const auto full = [&] {
+        removeTree(building);
+        throw Failure(diskfull::dataText());
+    };
+    // The site's folders are the data folder's owner's alone, as its others.
+    bool outOfRoom = false;
+    if (!makeFolder(building + QStringLiteral("/images"), &outOfRoom)) {
+        if (outOfRoom)
+            full();
         fail(QStringLiteral("dossier"));
+    }
     const auto put = [&](const QString &relative, const QByteArray &bytes) {
         FileWriter file(building + u'/' + relative);
         if (file.writeWhole(bytes))
             return;
-        if (file.outOfRoom()) {
-            removeTree(building);
-            throw Failure(diskfull::dataText());
-        }
+        if (file.outOfRoom())
+            full();
         fail(relative);
     };
     put(QStringLiteral("index.html"), html);
