@@ -402,6 +402,10 @@ private Q_SLOTS:
         QCOMPARE(added.enterpriseId, QStringLiteral("ent1"));
         QCOMPARE(added.position, std::optional<QString>());
         QCOMPARE(w.logins(), 2);
+        // Its password handed over with its row, that login is no longer
+        // one for a naming to finish: named again, it enters as before.
+        const FounderNaming again = await(w.auth->createFounderAccount("binta@taldrin.test", "ent1"));
+        QVERIFY(again.entersAlready && !again.login && !again.passwordLost);
 
         // An address that already has a login: a pending profile.
         const QString other = await(w.accounts->createUserApart("deja@ailleurs.test", "secret-other"));
