@@ -1364,6 +1364,8 @@ private Q_SLOTS:
     void partnerRecords();
     void cutShort_data();
     void cutShort();
+    void strangerNeverAdopted_data();
+    void strangerNeverAdopted();
 };
 
 void TestAccessTable::table_data()
@@ -1532,12 +1534,13 @@ void TestAccessTable::cutShort_data()
 }
 
 // What a founder's naming or a partner's making cut short after its login
-// was made leaves (the login, with the installation's first password, and
-// what the stage had written), finished by the next attempt for the same
-// address: the owner's naming shows the founder's password and takes its
-// naming back; a founder's new attempt at a partner it had begun (noted on
-// its installation) writes what was missing with that login's rights, its
-// company once. Each login then opens its own home.
+// was made leaves (the login, with the installation's first password, noted
+// on the installation with its id, and what the stage had written),
+// finished by the next attempt for the same address: the owner's naming,
+// after another address's naming, shows the founder's password and takes
+// its naming back; a founder's new attempt at a partner it had begun writes
+// what was missing with that login's rights, its company once. Each login
+// then opens its own home.
 void TestAccessTable::cutShort()
 {
     QFETCH(QString, backend);
@@ -1555,6 +1558,8 @@ void TestAccessTable::cutShort()
     if (founder) {
         const QString address = c.mail("moussa@op.test");
         const QString uid = b->createLogin(address, first);
+        QVERIFY(InstallationSettings::saveMadeLogin(b->backends().settingsFile, InstallationSettings::Making::Founder,
+                                                    address, uid));
         ValueMap naming{{"email", address},
                         {"entrepriseId", kOp},
                         {"role", "founder"},
@@ -1566,6 +1571,11 @@ void TestAccessTable::cutShort()
             left.append(StoredDocument{"Utilisateurs", uid,
                                        ValueMap{{"email", address}, {"entrepriseId", kOp}, {"role", "founder"}}});
         b->seed(left);
+        // Another address named meanwhile leaves this one finishable.
+        const QString binta = c.mail("binta@op.test");
+        const FounderNaming other = await(c.auth->createFounderAccount(binta, kOp));
+        QVERIFY(other.login);
+        QVERIFY(b->peek({{"Utilisateurs", address}}).first());
         const FounderNaming again = await(c.auth->createFounderAccount(address, kOp));
         QVERIFY(again.login);
         QCOMPARE(again.login->uid, uid);
@@ -1593,7 +1603,8 @@ void TestAccessTable::cutShort()
     QVERIFY(!b->createLogin(other, first).isEmpty());
     QCOMPARE(failureOf(c.auth->createPartnerAccount("Autre", std::nullopt, "", other, std::nullopt, "")),
              QStringLiteral("An account already exists with this email."));
-    QVERIFY(InstallationSettings::savePartnerMaking(b->backends().settingsFile, address, true));
+    QVERIFY(InstallationSettings::saveMadeLogin(b->backends().settingsFile, InstallationSettings::Making::Partner,
+                                                address, uid));
     const PartnerAccount made =
         await(c.auth->createPartnerAccount("Sahel", std::nullopt, "", address, std::nullopt, "Bois"));
     QCOMPARE(made.uid, uid);
@@ -1605,13 +1616,89 @@ void TestAccessTable::cutShort()
     QCOMPARE(written[0]->value("userId"), Value(uid));
     QCOMPARE(written[1]->value("role"), Value("partner"));
     QCOMPARE(written[1]->value("entrepriseId"), Value(made.enterpriseId));
-    QVERIFY(!InstallationSettings::partnerMakings(b->backends().settingsFile).contains(address));
+    QVERIFY(!InstallationSettings::madeLogin(b->backends().settingsFile, InstallationSettings::Making::Partner,
+                                             address));
     b->signOut();
     b->signIn(address, first);
     const auto opened = await(c.auth->firestore().getEnterpriseData());
     QVERIFY(opened);
     QCOMPARE(opened->id, made.enterpriseId);
     QVERIFY(await(c.auth->isPartnerAccount()));
+}
+
+void TestAccessTable::strangerNeverAdopted_data()
+{
+    QTest::addColumn<QString>("backend");
+    // What the attempt cut short left for the address: a founder's naming
+    // (naming no login, or another one), a partner's note (of another
+    // login, or without an id, as an older program wrote it).
+    QTest::addColumn<QString>("left");
+    for (const char *backend : {"embedded", "cloud"})
+        for (const char *left : {"founder naming of no login", "founder naming of another login",
+                                 "partner note of another login", "partner note without id"})
+            QTest::addRow("%s, %s", backend, left) << QString::fromLatin1(backend) << QString::fromLatin1(left);
+}
+
+// Someone signed up with the address of a making cut short, and with the
+// installation's first password: the next attempt finds that login, which
+// the program never noted as its own, and treats it as any existing login
+// (the owner gets a code for the founder's place; the partner's attempt is
+// refused). Nothing is written with that login's rights, and the note is
+// spent.
+void TestAccessTable::strangerNeverAdopted()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, left);
+    if (backend == QLatin1String("cloud") && !cloudAccessBackendMissing().isEmpty())
+        QSKIP(qPrintable(cloudAccessBackendMissing()));
+    const bool founder = left.startsWith(QLatin1String("founder"));
+    World w(backend, founder ? "O" : "F");
+    const std::unique_ptr<AccessBackend> &b = w.backend;
+    Context &c = w.c;
+    const QString first = QStringLiteral("48213570");
+    b->backends().settings.initialPassword = first;
+    const QString file = c.dir.filePath(QStringLiteral("settings.ini"));
+    b->backends().settingsFile = file;
+    const QString address = c.mail(founder ? "moussa@op.test" : "sahel@client.test");
+    const QString stranger = b->createLogin(address, first);
+    const auto kind = founder ? InstallationSettings::Making::Founder : InstallationSettings::Making::Partner;
+    const QString another = left.contains(QLatin1String("another")) ? QStringLiteral("made-then-removed") : QString();
+
+    if (founder) {
+        ValueMap naming{{"email", address},
+                        {"entrepriseId", kOp},
+                        {"role", "founder"},
+                        {"pendingUid", true},
+                        {"createdAt", "2025-03-01T10:00:00.000"},
+                        {"namedUid", another}};
+        b->seed({StoredDocument{"Utilisateurs", address, naming}});
+        const FounderNaming again = await(c.auth->createFounderAccount(address, kOp));
+        QVERIFY(!again.login);
+        QVERIFY(!again.code.isEmpty());
+        QVERIFY(!again.passwordLost && !again.passwordResetSent);
+        QCOMPARE(again.perhapsLeft, another.isEmpty());
+        const auto written = b->peek({{"Utilisateurs", stranger}, {"Utilisateurs", address}});
+        QVERIFY(!written[0]);
+        QVERIFY(written[1]);
+        QVERIFY(!written[1]->contains("namedUid"));
+        QVERIFY(written[1]->value("codeHash").isText());
+    } else {
+        QVERIFY(InstallationSettings::saveMadeLogin(file, kind, address, another));
+        QCOMPARE(failureOf(c.auth->createPartnerAccount("Sahel", std::nullopt, "", address, std::nullopt, "")),
+                 QStringLiteral("An account already exists with this email."));
+        QVERIFY(!b->peek({{"Utilisateurs", stranger}}).first());
+    }
+    QVERIFY(!InstallationSettings::madeLogin(file, kind, address));
+    // The stranger's login has no company and opens none (a refusal or
+    // nothing).
+    b->signOut();
+    b->signIn(address, first);
+    std::optional<EnterpriseData> opened;
+    try {
+        opened = await(c.auth->firestore().getEnterpriseData());
+    } catch (const std::exception &) {
+    }
+    QVERIFY(!opened);
 }
 
 void TestAccessTable::everyKindOfFounder_data()

@@ -242,7 +242,9 @@ void TestAuthService::founderAccounts()
     QCOMPARE(profile.value("role"), Value("founder"));
     QCOMPARE(profile.value("email"), Value("moussa@brivane.test"));
 
-    // Named again, that login already enters: no place, no code.
+    // Its password handed over (the founder's row stored), named again,
+    // that login already enters: no place, no code.
+    f.auth->founderLoginHandedOver(" Moussa@brivane.test");
     const FounderNaming again = await(f.auth->createFounderAccount("Moussa@Brivane.test", "ent1"));
     QVERIFY(again.entersAlready && again.code.isEmpty() && !again.login);
     QVERIFY(f.t.read("Utilisateurs", "moussa@brivane.test").isEmpty());
@@ -275,9 +277,9 @@ void TestAuthService::founderAccounts()
     QCOMPARE(failureOf(f.auth->signInWithEmailAndPassword("moussa@brivane.test", "48213570")), QString());
 }
 
-// A naming whose take-back failed once the founder was made stays no
-// longer than the owner's next naming; a new attempt for the same address
-// shows that founder's password again.
+// A naming whose take-back failed once the founder was made stays until
+// the owner names that address again, other addresses named meanwhile; the
+// new attempt for the same address shows that founder's password again.
 void TestAuthService::namingNotTakenBackIsTakenBackNext()
 {
     Fixture f;
@@ -297,13 +299,18 @@ void TestAuthService::namingNotTakenBackIsTakenBackNext()
     QCOMPARE(again.login->firstPassword, QStringLiteral("48213570"));
     QVERIFY(f.t.read("Utilisateurs", "awa@brivane.test").isEmpty());
 
-    // Left under another address, the owner's next naming takes it back.
+    // Another address named meanwhile leaves it for its own address.
     flaky.removesFail = true;
-    QVERIFY(await(f.auth->createFounderAccount("binta@brivane.test", "ent1")).login);
+    const auto binta = await(f.auth->createFounderAccount("binta@brivane.test", "ent1")).login;
+    QVERIFY(binta);
     flaky.removesFail = false;
     QVERIFY(await(f.auth->createFounderAccount("chaka@brivane.test", "ent1")).login);
-    QVERIFY(f.t.read("Utilisateurs", "binta@brivane.test").isEmpty());
+    QCOMPARE(f.t.read("Utilisateurs", "binta@brivane.test").value("namedUid"), Value(binta->uid));
     QVERIFY(f.t.read("Utilisateurs", "chaka@brivane.test").isEmpty());
+    const FounderNaming bintaAgain = await(f.auth->createFounderAccount("binta@brivane.test", "ent1"));
+    QVERIFY(bintaAgain.login);
+    QCOMPARE(bintaAgain.login->uid, binta->uid);
+    QVERIFY(f.t.read("Utilisateurs", "binta@brivane.test").isEmpty());
 }
 
 void TestAuthService::partnerAccount()

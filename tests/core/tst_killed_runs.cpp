@@ -411,14 +411,18 @@ void TestKilledRuns::founderNamingCutShort_data()
         QTest::addRow("named, %s", mode) << QString::fromLatin1(killpoint::kFounderNamed) << installation << false;
         QTest::addRow("profile written, %s", mode)
             << QString::fromLatin1(killpoint::kFounderProfileWritten) << installation << true;
+        // The naming ended and the run ended before the founder's row was
+        // stored: nobody was handed the password either.
+        QTest::addRow("named whole, no row, %s", mode) << QString() << installation << true;
     }
 }
 
 // The owner's next naming of an address whose naming was killed after its
-// login was made takes back what was left, and finishes that founder with
-// its password shown when it is the installation's; else a message goes
-// to the address for the founder to choose one, and the founder enters as
-// before (its profile written) or with the place's code. No naming stays.
+// login was made (or ended before the founder's row was stored) takes back
+// what was left, and finishes that founder with its password shown when it
+// is the installation's; else a message goes to the address for the
+// founder to choose one, with which the founder enters (its profile
+// written) or then takes the place with its code. No naming stays.
 void TestKilledRuns::founderNamingCutShort()
 {
     QFETCH(QString, point);
@@ -428,10 +432,12 @@ void TestKilledRuns::founderNamingCutShort()
     const QString mode = installationPassword ? QStringLiteral("installation") : QStringLiteral("random");
     QTemporaryDir data(dataFolderTemplate());
     OperatorRun(data.path(), installationPassword).found();
-    QVERIFY(killedRun(point, QString(), QStringList{QStringLiteral("name-founder"), data.path(), mode, founder}));
+    const bool killed = !point.isEmpty();
+    QCOMPARE(killedRun(point, QString(), QStringList{QStringLiteral("name-founder"), data.path(), mode, founder}),
+             killed);
 
     OperatorRun run(data.path(), installationPassword);
-    QVERIFY(await(run.raw.get(kUsers, founder)).exists); // the naming the kill left
+    QCOMPARE(await(run.raw.get(kUsers, founder)).exists, killed); // the naming the kill left
     run.signInBoss();
     const FounderNaming again = await(run.auth->createFounderAccount(founder, kOperator));
     const QStringList messages = QDir(outboxOf(data.path())).entryList(QDir::Files);
@@ -480,7 +486,7 @@ void TestKilledRuns::partnerMakingCutShort_data()
 // opens no more than an ordinary partner's (its company, when it was added,
 // as a partner's); the owner's next attempt for the address finishes it,
 // its company made once. With random first passwords nobody holds the
-// login's: the attempt answers that the address has a login.
+// login's: the attempt says to use another address.
 void TestKilledRuns::partnerMakingCutShort()
 {
     QFETCH(QString, point);
@@ -499,12 +505,15 @@ void TestKilledRuns::partnerMakingCutShort()
         QVERIFY(await(run.auth->isPartnerAccount()));
     await(run.accounts.signOut());
 
-    // With the installation's password unset, the login is not finished.
+    // With the installation's password unset, the login is not finished:
+    // the attempt says what works instead.
     run.signInBoss();
     run.backends.settings.initialPassword.clear();
-    QCOMPARE(failureOf(run.auth->createPartnerAccount(QStringLiteral("Kora"), std::nullopt, QString(), partner,
-                                                      std::nullopt, QString())),
-             QStringLiteral("An account already exists with this email."));
+    const QString refusal = failureOf(run.auth->createPartnerAccount(QStringLiteral("Kora"), std::nullopt, QString(),
+                                                                     partner, std::nullopt, QString()));
+    QVERIFY2(refusal.startsWith(QStringLiteral("Une création interrompue a laissé un compte à cette adresse"))
+                 && refusal.endsWith(QStringLiteral("avec une autre adresse e-mail de connexion.")),
+             qPrintable(refusal));
     run.backends.settings.initialPassword = kFirstPassword;
     const PartnerAccount made = await(run.auth->createPartnerAccount(QStringLiteral("Kora"), std::nullopt, QString(),
                                                                      partner, std::nullopt, QString()));

@@ -78,7 +78,40 @@ private Q_SLOTS:
     void valuesAreChecked();
     void silentRequestsEndWithinTheirBound();
     void assistantDefaults();
+    void madeLoginsNoted();
 };
+
+// The logins noted as made, by kind and address, each with its id; an
+// older program's partner note (the address alone) has none. Dropping the
+// last note leaves no empty list behind, and the file's other values stay.
+void TestSettings::madeLoginsNoted()
+{
+    using Making = InstallationSettings::Making;
+    QTemporaryDir dir;
+    const QString path = settingsFile(dir, QStringLiteral("settings.ini"),
+                                      "[accounts]\ninitialPassword=48213570\n[provisioning]\n"
+                                      "partnerMakings=old@client.test\n");
+    QCOMPARE(InstallationSettings::madeLogin(path, Making::Partner, QStringLiteral("old@client.test")), QString());
+    QVERIFY(InstallationSettings::saveMadeLogin(path, Making::Partner, QStringLiteral("kora@client.test"),
+                                                QStringLiteral("uid-kora")));
+    QVERIFY(InstallationSettings::saveMadeLogin(path, Making::Founder, QStringLiteral("kora@client.test"),
+                                                QStringLiteral("uid-founder")));
+    QCOMPARE(InstallationSettings::madeLogin(path, Making::Partner, QStringLiteral("kora@client.test")),
+             QStringLiteral("uid-kora"));
+    QCOMPARE(InstallationSettings::madeLogin(path, Making::Founder, QStringLiteral("kora@client.test")),
+             QStringLiteral("uid-founder"));
+    QVERIFY(!InstallationSettings::madeLogin(path, Making::Founder, QStringLiteral("old@client.test")));
+    for (const QString &address : {QStringLiteral("old@client.test"), QStringLiteral("kora@client.test")})
+        QVERIFY(InstallationSettings::saveMadeLogin(path, Making::Partner, address, std::nullopt));
+    QVERIFY(InstallationSettings::saveMadeLogin(path, Making::Founder, QStringLiteral("kora@client.test"),
+                                                std::nullopt));
+    QVERIFY(!InstallationSettings::madeLogin(path, Making::Partner, QStringLiteral("kora@client.test")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY2(!text.contains("Makings") && !text.contains("Logins") && !text.contains("@Invalid"), text.constData());
+    QCOMPARE(InstallationSettings::fromFile(path).initialPassword, QStringLiteral("48213570"));
+}
 
 void TestSettings::assistantDefaults()
 {

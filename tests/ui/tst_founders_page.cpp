@@ -203,13 +203,20 @@ struct Page {
         return row;
     }
     // Names email through the add dialog once that address has a login of
-    // its own ("login") or was named and removed ("removed"); the owner's
-    // sheet about that login, or none.
+    // its own ("login"), was named and removed ("removed"), or was named
+    // with random first passwords by a run that ended before the founder's
+    // row was stored ("cut short"); the owner's sheet about that login, or
+    // none.
     DialogSheet *nameWithALogin(const QString &before, const QString &email)
     {
         FoundersModel &model = page->model();
         if (before == QLatin1String("login") && await(w.accounts->createUserApart(email, "secret-other")).isEmpty())
             return nullptr;
+        if (before == QLatin1String("cut short")) {
+            w.t.backends.settings.initialPassword.clear();
+            if (!await(w.auth->createFounderAccount(email, QStringLiteral("ent1"))).login)
+                return nullptr;
+        }
         if (before == QLatin1String("removed")) {
             if (!await(model.addFounder({"Ex", "", "77", email, "10"})) || !model.takeNewLogin())
                 return nullptr;
@@ -395,6 +402,10 @@ private Q_SLOTS:
         QCOMPARE(added.enterpriseId, QStringLiteral("ent1"));
         QCOMPARE(added.position, std::optional<QString>());
         QCOMPARE(w.logins(), 2);
+        // Its password handed over with its row, that login is no longer
+        // one for a naming to finish: named again, it enters as before.
+        const FounderNaming again = await(w.auth->createFounderAccount("binta@taldrin.test", "ent1"));
+        QVERIFY(again.entersAlready && !again.login && !again.passwordLost);
 
         // An address that already has a login: a pending profile.
         const QString other = await(w.accounts->createUserApart("deja@ailleurs.test", "secret-other"));
@@ -622,9 +633,10 @@ private Q_SLOTS:
     // What the owner is told when the address named already has a login,
     // with the place and the mark that follow: her own address enters as
     // before (no place, no code); a login of its own waits for its proof
-    // and the code; a removed founder's login is locked until the data
-    // folder's owner sets a new password, which the sheet says. No line of
-    // the sheet begins with a lone colon or closing quote.
+    // and the code; a login whose password nobody was shown enters once
+    // its person chose one; a removed founder's login is locked until the
+    // data folder's owner sets a new password, which the sheet says. No line
+    // of the sheet begins with a lone colon or closing quote.
     void namingAnAddressWithALogin_data()
     {
         QTest::addColumn<QString>("before"); // "removed": named, then removed; "login": a login of its own
@@ -641,6 +653,10 @@ private Q_SLOTS:
             << "login"
             << "deja@ailleurs.test" << true << "Elle vérifiera son adresse, puis saisira le code"
             << "--reset-password" << int(FoundersModel::Access::Waiting);
+        QTest::newRow("a naming cut short before the founder's row, random passwords")
+            << "cut short"
+            << "moussa@taldrin.test" << false << "la personne se connectera avec le mot de passe qu’elle choisira"
+            << "se connecte comme avant" << int(FoundersModel::Access::Joined);
         QTest::newRow("a removed founder's locked login")
             << "removed"
             << "ex@taldrin.test" << true

@@ -475,8 +475,8 @@ void TestPartnersPage::retryAfterAFailedPartnerWrite()
 }
 
 // A new partner's address that already has a login: the accounts'
-// sentence, then how to go on when that login is one an attempt cut short
-// left behind.
+// sentence, then the ways on that work on either backend (its company
+// linked when it runs one, else another address).
 void TestPartnersPage::addressWithALoginSaysHowToGoOn()
 {
     World w;
@@ -484,9 +484,10 @@ void TestPartnersPage::addressWithALoginSaysHowToGoOn()
     PartnerFormModel model(*w.auth, *w.ctx.firestore, w.t.clock, std::nullopt, kOperator, {}, false);
     fillNewPartner(model, "Kora", "Kora@Client.test", "Kora Shop");
     const QString refusal = failureOf(model.save());
-    QVERIFY2(refusal.startsWith(QStringLiteral("An account already exists with this email. Si ce compte vient "
-                                               "d’une création interrompue"))
-                 && refusal.contains(QStringLiteral("«\u00A0Mot de passe oublié?\u00A0»")),
+    QVERIFY2(refusal.startsWith(QStringLiteral("An account already exists with this email. Si ce compte gère déjà "
+                                               "sa propre entreprise"))
+                 && refusal.contains(QStringLiteral("«\u00A0Entreprise existante\u00A0»"))
+                 && refusal.endsWith(QStringLiteral("avec une autre adresse e-mail de connexion.")),
              qPrintable(refusal));
     QVERIFY(!model.saving());
     QVERIFY(!model.takeNewLogin());

@@ -171,6 +171,7 @@ namespace {
 
 const QString kClosedPlaceTold = QStringLiteral("notices/closedPlaceTold");
 const QString kPartnerMakings = QStringLiteral("provisioning/partnerMakings");
+const QString kFounderLogins = QStringLiteral("provisioning/founderLogins");
 
 // One value written into the settings file at path, the rest kept.
 bool saveSetting(const QString &path, const QString &key, const QVariant &value)
@@ -214,23 +215,64 @@ bool InstallationSettings::saveClosedPlaceTold(const QString &path, const QStrin
     return saveSetting(path, kClosedPlaceTold, told);
 }
 
-QStringList InstallationSettings::partnerMakings(const QString &path)
+namespace {
+QString makingsKey(InstallationSettings::Making kind)
+{
+    return kind == InstallationSettings::Making::Partner ? kPartnerMakings : kFounderLogins;
+}
+
+QStringList makings(const QString &path, InstallationSettings::Making kind)
 {
     if (!QFileInfo::exists(path))
         return {};
-    return QSettings(path, QSettings::IniFormat).value(kPartnerMakings).toStringList();
+    return QSettings(path, QSettings::IniFormat).value(makingsKey(kind)).toStringList();
 }
 
-bool InstallationSettings::savePartnerMaking(const QString &path, const QString &address, bool underWay)
+// The address and the id of a note ("uid address", or the address alone).
+std::pair<QString, QString> noteParts(const QString &entry)
 {
-    QStringList makings = partnerMakings(path);
-    if (makings.contains(address) == underWay)
+    const qsizetype space = entry.indexOf(u' ');
+    if (space < 0)
+        return {entry, QString()};
+    return {entry.mid(space + 1), entry.left(space)};
+}
+} // namespace
+
+std::optional<QString> InstallationSettings::madeLogin(const QString &path, Making kind, const QString &address)
+{
+    for (const QString &entry : makings(path, kind)) {
+        const auto [noted, uid] = noteParts(entry);
+        if (noted == address)
+            return uid;
+    }
+    return std::nullopt;
+}
+
+bool InstallationSettings::saveMadeLogin(const QString &path, Making kind, const QString &address,
+                                         const std::optional<QString> &uid)
+{
+    const QStringList before = makings(path, kind);
+    QStringList after;
+    for (const QString &entry : before) {
+        if (noteParts(entry).first != address)
+            after.append(entry);
+    }
+    if (uid)
+        after.append(uid->isEmpty() ? address : *uid + u' ' + address);
+    if (after == before)
         return true;
-    if (underWay)
-        makings.append(address);
-    else
-        makings.removeAll(address);
-    return saveSetting(path, kPartnerMakings, makings);
+    if (!after.isEmpty())
+        return saveSetting(path, makingsKey(kind), after);
+    // No empty list is left in the file.
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.remove(makingsKey(kind));
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            return false;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
 }
 
 QString InstallationSettings::describe() const

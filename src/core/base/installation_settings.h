@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct InstallationSettings {
     // Cloud project. With no project id the embedded default serves.
     QString apiKey;
@@ -109,12 +111,18 @@ struct InstallationSettings {
     // be written).
     static QStringList closedPlaceTold(const QString &path);
     static bool saveClosedPlaceTold(const QString &path, const QString &uid);
-    // The partners' addresses ([provisioning] partnerMakings) whose login
-    // this installation began to make and did not see finished or undone,
-    // in the settings file at path; and one added or dropped there (false
-    // when the file cannot be written).
-    static QStringList partnerMakings(const QString &path);
-    static bool savePartnerMaking(const QString &path, const QString &address, bool underWay);
+    // The logins that this installation made for an address and did not
+    // see finished or undone, each noted with its id as soon as it was made
+    // ([provisioning] partnerMakings for partners, founderLogins for
+    // founders; entries "uid address", an older program's partner entries
+    // the address alone): the id noted for address in the settings file at
+    // path (empty when its note has none; none when it has no note); and a
+    // note written there, or dropped with no uid (false when the file
+    // cannot be written). A list left empty is removed from the file.
+    enum class Making { Partner, Founder };
+    static std::optional<QString> madeLogin(const QString &path, Making kind, const QString &address);
+    static bool saveMadeLogin(const QString &path, Making kind, const QString &address,
+                              const std::optional<QString> &uid);
 
     // A one-line summary for the log, secrets masked.
     QString describe() const;

@@ -311,7 +311,7 @@ QString keyedAlike(const QString &trimmed)
     for (const QChar c : trimmed)
         kept += (c >= u'A' && c <= u'Z') ? QString(c) : QString(c).toLower();
     if (acl::rulesLower(kept) != trimmed.toLower())
-        throw Failure(QStringLiteral("Cette adresse e-mail ne peut pas être nommée telle quelle : "
+        throw Failure(QStringLiteral("Cette adresse e-mail ne peut pas être nommée telle quelle\u00A0: "
                                      "saisissez-la en minuscules."));
     return kept;
 }
@@ -355,9 +355,17 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
 
     const QString trimmed = trimText(email);
     const QString pendingId = trimmed.toLower();
-    // A naming left behind under this address tells that the login it made
+    // A naming left behind under this address, or a login noted as made
+    // for it, tells that an earlier naming was cut short: the login it made
     // never had its first password shown.
-    const std::optional<QString> leftLogin = co_await takeBackLeftNamings(enterpriseId, pendingId);
+    const std::optional<QString> leftNaming = co_await takeBackLeftNaming(enterpriseId, pendingId);
+    const std::optional<QString> noted = madeLogin(Making::Founder, pendingId);
+    // Only a login whose id the program noted as it made it is finished;
+    // a naming cut short before that names none (empty).
+    QString leftLogin = leftNaming.value_or(QString());
+    if (leftLogin.isEmpty())
+        leftLogin = noted.value_or(QString());
+    const bool leftBehind = leftNaming || noted;
     m_namingsUnderWay.insert(pendingId);
     struct UnderWay {
         QSet<QString> &set;
@@ -388,6 +396,9 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         }
         const ApartLogin login = co_await m_accounts.createLoginApart(address, password);
         uid = login.user.uid;
+        // Noted at once, before the run can be cut short anywhere else: the
+        // next naming of the address finishes this login and no other.
+        noteMadeLogin(Making::Founder, pendingId, uid);
         killpoint::reach(killpoint::kFounderLoginMade, address);
         // The owner names the address for that very login (a place under the
         // address that no code opens); the new login then writes its own
@@ -403,6 +414,8 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
         killpoint::reach(killpoint::kFounderProfileWritten, address);
         // The naming served: taken back, the address carries no place. Not
         // taken back, it is at the owner's next naming; the founder is made.
+        // The login stays noted until its password is handed over
+        // (founderLoginHandedOver).
         co_await takeBackNaming(pendingId);
         co_return FounderNaming{FounderLogin{uid, password}, QString(), QString()};
     } catch (const Failure &f) {
@@ -421,10 +434,12 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
                 co_await takeBackNaming(pendingId);
             co_return FounderNaming{std::nullopt, QString(), QString(), true};
         }
-        // An earlier naming of this address left its naming: it made the
-        // login and was cut short, and nobody was shown its first password.
+        // An earlier naming of this address noted the login it made and was
+        // cut short: nobody was shown that login's first password. One cut
+        // short before it noted a login may have made this one, or not.
         FounderNaming lost;
-        lost.passwordLost = leftLogin.has_value();
+        lost.passwordLost = !leftLogin.isEmpty();
+        lost.perhapsLeft = leftBehind && leftLogin.isEmpty();
         const QString first = m_backends.initialPassword();
         bool joined = false;
         try {
@@ -438,20 +453,25 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
                 co_await takeBackNaming(pendingId);
             // The founder cut short had written its profile: with the
             // installation's first password, that is its password still.
-            if (lost.passwordLost && !leftLogin->isEmpty() && !first.isEmpty())
-                co_return FounderNaming{FounderLogin{*leftLogin, first}, QString(), QString()};
+            if (lost.passwordLost && !first.isEmpty()) {
+                noteMadeLogin(Making::Founder, pendingId, leftLogin);
+                co_return FounderNaming{FounderLogin{leftLogin, first}, QString(), QString()};
+            }
+            noteMadeLogin(Making::Founder, pendingId, std::nullopt);
             co_await sendLostPassword(lost, trimmed);
             lost.entersAlready = true;
             co_return lost;
         }
         const QString kept = keyedAlike(trimmed);
         // Cut short before its profile was written: with the installation's
-        // first password, the login it made writes its profile now.
+        // first password, the login it made writes its profile now. Another
+        // login that holds the address with that password is an existing
+        // login, whoever made it.
         if (lost.passwordLost && !first.isEmpty()) {
             try {
                 const ApartLogin login = co_await m_accounts.signInApart(kept, first);
                 const QString madeUid = login.user.uid;
-                if (leftLogin->isEmpty() || madeUid == *leftLogin) {
+                if (madeUid == leftLogin) {
                     const ValueMap naming = founderNaming(kept, enterpriseId, stamp, madeUid);
                     co_await m_backends.database->set(kUsers, pendingId, naming);
                     named = true;
@@ -460,14 +480,19 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
                     const ValueMap profile = founderProfile(kept, enterpriseId, stamp);
                     co_await its.set(kUsers, madeUid, profile);
                     co_await takeBackNaming(pendingId);
+                    noteMadeLogin(Making::Founder, pendingId, madeUid);
                     co_return FounderNaming{FounderLogin{madeUid, first}, QString(), QString()};
                 }
+                qWarning().noquote() << QStringLiteral("The login holding a founder's address is not the one an "
+                                                       "earlier naming made: it is not finished");
+                lost.passwordLost = false;
             } catch (const std::exception &e) {
                 qWarning().noquote() << QStringLiteral("The founder login left by an earlier naming was not "
                                                        "finished: ")
                                             + errorText(e);
             }
         }
+        noteMadeLogin(Making::Founder, pendingId, std::nullopt);
         co_await sendLostPassword(lost, trimmed);
         // A login that runs its own company opens that company at every
         // sign-in (the owner lookup comes first): no place would ever open.
@@ -510,9 +535,16 @@ QCoro::Task<FounderNaming> AuthService::createFounderAccount(QString email, QStr
                                         + errorText(e);
         }
     }
+    if (!uid.isEmpty() && !loginStays)
+        noteMadeLogin(Making::Founder, pendingId, std::nullopt);
     if (named && !loginStays)
         co_await takeBackNaming(pendingId);
     raiseMapped(failure);
+}
+
+void AuthService::founderLoginHandedOver(const QString &email)
+{
+    noteMadeLogin(Making::Founder, trimText(email).toLower(), std::nullopt);
 }
 
 std::unique_ptr<DocumentDatabase> AuthService::actingAsNewLogin(const ApartLogin &login) const
@@ -537,28 +569,24 @@ QCoro::Task<void> AuthService::sendLostPassword(FounderNaming &naming, QString t
     }
 }
 
-QCoro::Task<std::optional<QString>> AuthService::takeBackLeftNamings(QString enterpriseId, QString key)
+QCoro::Task<std::optional<QString>> AuthService::takeBackLeftNaming(QString enterpriseId, QString key)
 {
-    QList<DocumentSnapshot> namings;
+    if (m_namingsUnderWay.contains(key))
+        co_return std::nullopt;
+    ValueMap naming;
     try {
-        Query query(kUsers);
-        query.where(QStringLiteral("entrepriseId"), enterpriseId)
-            .where(QStringLiteral("role"), QStringLiteral("founder"));
-        namings = co_await m_backends.database->query(query);
+        naming = (co_await m_backends.database->get(kUsers, key)).data;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("The namings left behind were not looked up: ") + errorText(e);
+        qWarning().noquote() << QStringLiteral("The naming left behind was not looked up: ") + errorText(e);
     }
-    std::optional<QString> leftLogin;
-    for (const DocumentSnapshot &n : std::as_const(namings)) {
-        const Value named = n.data.value(QStringLiteral("namedUid"));
-        if (n.data.value(QStringLiteral("pendingUid")) != Value(true) || !named.isText()
-            || n.data.contains(QStringLiteral("claimedUid")) || m_namingsUnderWay.contains(n.id))
-            continue;
-        if (n.id == key)
-            leftLogin = named.toText();
-        co_await takeBackNaming(n.id);
-    }
-    co_return leftLogin;
+    const Value named = naming.value(QStringLiteral("namedUid"));
+    if (naming.value(QStringLiteral("pendingUid")) != Value(true) || !named.isText()
+        || naming.value(QStringLiteral("entrepriseId")) != Value(enterpriseId)
+        || naming.value(QStringLiteral("role")) != Value(QStringLiteral("founder"))
+        || naming.contains(QStringLiteral("claimedUid")))
+        co_return std::nullopt;
+    co_await takeBackNaming(key);
+    co_return named.toText();
 }
 
 QCoro::Task<void> AuthService::takeBackNaming(QString key)
@@ -613,11 +641,10 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
             {QStringLiteral("createdAt"), stamp},
         };
     };
-    // The address is noted while its login is being made: a run cut short
-    // leaves the note, and the next attempt knows that the login it finds
-    // under the address is the one it made.
-    const bool begunBefore = partnerMakingBegun(normalized);
-    notePartnerMaking(normalized, true);
+    // The login made for the address is noted with its id as soon as it
+    // exists: a run cut short leaves the note, and the next attempt
+    // finishes that login and no other.
+    const std::optional<QString> noted = madeLogin(Making::Partner, normalized);
     QString uid;
     QString enterpriseId;
     // Steps 5 and 6, and their undo, are written with the new login's own
@@ -629,6 +656,7 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
     try {
         const ApartLogin login = co_await m_accounts.createLoginApart(normalized, password);
         uid = login.user.uid;
+        noteMadeLogin(Making::Partner, normalized, uid);
         killpoint::reach(killpoint::kPartnerLoginMade, normalized);
         asNewLogin = actingAsNewLogin(login);
         DocumentDatabase &own = *asNewLogin;
@@ -638,7 +666,7 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
         killpoint::reach(killpoint::kPartnerCompanyAdded, normalized);
         const ValueMap profile = profileOf(enterpriseId, stamp);
         co_await own.set(kUsers, uid, profile);
-        notePartnerMaking(normalized, false);
+        noteMadeLogin(Making::Partner, normalized, std::nullopt);
         co_return PartnerAccount{uid, enterpriseId, password};
     } catch (const Failure &f) {
         alreadyInUse = f.isAuthError() && f.code() == QLatin1String("email-already-in-use") && uid.isEmpty();
@@ -647,21 +675,25 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
         failure = std::current_exception();
     }
     if (alreadyInUse) {
-        // The login that an attempt of this installation made and did not
-        // finish: finished now, when its first password is the
+        // The login that an attempt of this installation made and noted, and
+        // did not finish: finished now, when its first password is the
         // installation's (nobody else was shown one). Another login under
-        // the address is not this installation's to touch.
-        if (begunBefore) {
+        // the address is not this installation's to touch, even with that
+        // password.
+        const QString madeUid = noted.value_or(QString());
+        const QString first = m_backends.initialPassword();
+        bool stays = false;
+        if (!madeUid.isEmpty() && !first.isEmpty()) {
             try {
-                const QString first = m_backends.initialPassword();
-                if (!first.isEmpty()) {
-                    const ApartLogin orphan = co_await m_accounts.signInApart(normalized, first);
+                const ApartLogin orphan = co_await m_accounts.signInApart(normalized, first);
+                const QString orphanUid = orphan.user.uid;
+                if (orphanUid == madeUid) {
                     const std::unique_ptr<DocumentDatabase> asOrphan = actingAsNewLogin(orphan);
                     DocumentDatabase &its = *asOrphan;
-                    const QString orphanUid = orphan.user.uid;
                     const DocumentSnapshot made = co_await its.get(kUsers, orphanUid);
                     const Query owned = Query(kEnterprises).where(QStringLiteral("userId"), orphanUid);
                     const QList<DocumentSnapshot> companies = co_await its.query(owned);
+                    // A profile there: the making was whole after all.
                     bool ours = !made.exists && companies.size() <= 1;
                     QString companyId;
                     QString stamp = m_backends.clock->now().toIso8601();
@@ -678,18 +710,28 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
                         }
                         const ValueMap profile = profileOf(companyId, stamp);
                         co_await its.set(kUsers, orphanUid, profile);
-                        notePartnerMaking(normalized, false);
+                        noteMadeLogin(Making::Partner, normalized, std::nullopt);
                         co_return PartnerAccount{orphanUid, companyId, first};
                     }
                 }
             } catch (const std::exception &e) {
+                // Tried again at the next attempt.
+                stays = true;
                 qWarning().noquote() << QStringLiteral("The partner login left by an earlier attempt was not "
                                                        "finished: ")
                                             + errorText(e);
             }
-        } else {
-            notePartnerMaking(normalized, false);
+        } else if (!madeUid.isEmpty()) {
+            // Nobody was shown that login's password, and it has no company
+            // that another way could link: the partner gets a login of its
+            // own under another address.
+            throw Failure(QStringLiteral("Une création interrompue a laissé un compte à cette adresse, sans que son "
+                                         "mot de passe soit affiché\u00A0: il ne peut pas être terminé. "
+                                         "Enregistrez ce partenaire avec une autre adresse e-mail de connexion."));
         }
+        // Found whole, or not the login noted: nothing is left to finish.
+        if (noted && !stays)
+            noteMadeLogin(Making::Partner, normalized, std::nullopt);
         raiseMapped(failure);
     }
     // Undo what was created before the failing step: the enterprise
@@ -713,26 +755,24 @@ QCoro::Task<PartnerAccount> AuthService::createPartnerAccount(QString companyNam
         }
     }
     // A login that stays is the next attempt's to finish.
-    if (!loginStays)
-        notePartnerMaking(normalized, false);
+    if (!uid.isEmpty() && !loginStays)
+        noteMadeLogin(Making::Partner, normalized, std::nullopt);
     raiseMapped(failure);
 }
 
-bool AuthService::partnerMakingBegun(const QString &address) const
+std::optional<QString> AuthService::madeLogin(Making kind, const QString &address) const
 {
-    if (m_partnerMakings.contains(address))
-        return true;
+    const QHash<QString, std::optional<QString>> &inRun = m_madeLogins[int(kind)];
+    if (const auto it = inRun.constFind(address); it != inRun.constEnd())
+        return *it;
     const QString &file = m_backends.settingsFile;
-    return !file.isEmpty() && InstallationSettings::partnerMakings(file).contains(address);
+    return file.isEmpty() ? std::nullopt : InstallationSettings::madeLogin(file, kind, address);
 }
 
-void AuthService::notePartnerMaking(const QString &address, bool underWay)
+void AuthService::noteMadeLogin(Making kind, const QString &address, const std::optional<QString> &uid)
 {
-    if (underWay)
-        m_partnerMakings.insert(address);
-    else
-        m_partnerMakings.remove(address);
+    m_madeLogins[int(kind)].insert(address, uid);
     const QString &file = m_backends.settingsFile;
-    if (!file.isEmpty() && !InstallationSettings::savePartnerMaking(file, address, underWay))
-        qWarning().noquote() << QStringLiteral("The partner login being made could not be noted in %1").arg(file);
+    if (!file.isEmpty() && !InstallationSettings::saveMadeLogin(file, kind, address, uid))
+        qWarning().noquote() << QStringLiteral("The login being made could not be noted in %1").arg(file);
 }

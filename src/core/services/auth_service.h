@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/failure.h"
+#include "base/installation_settings.h"
 #include "base/task_utils.h"
 #include "services/firestore_service.h"
 
@@ -54,6 +55,10 @@ struct FounderNaming {
     // founder asks for one on the sign-in page.
     bool passwordLost = false;
     bool passwordResetSent = false;
+    // An earlier naming of the address was cut short before it noted a
+    // login: the login there may be the one it made, whose password nobody
+    // was shown, or anyone's. No message was sent.
+    bool perhapsLeft = false;
 };
 
 // What the person who made a login is shown once: its e-mail and first
@@ -112,7 +117,12 @@ public:
     // hash of a new one-time code; when that login runs a company of its
     // own, or already enters the enterprise, nothing is written and the
     // naming says so.
+    // A login it makes, or finishes, is noted on the installation as soon
+    // as it exists, and finished by the address's next naming, until the
+    // owner was handed its first password: founderLoginHandedOver, once the
+    // founder's row that goes with it is stored.
     QCoro::Task<FounderNaming> createFounderAccount(QString email, QString enterpriseId);
+    void founderLoginHandedOver(const QString &email);
     // A one-time code: sixteen letters and digits without look-alikes, in
     // four groups (about 79 bits).
     static QString randomFounderCode();
@@ -143,12 +153,13 @@ private:
     // when the database cannot act as it, so that nothing is written for it
     // with the signed-in account's rights.
     std::unique_ptr<DocumentDatabase> actingAsNewLogin(const ApartLogin &login) const;
-    // Takes back the namings of new founders' addresses that earlier
-    // namings left behind (cut short, or their take-back failed), but
-    // those under way in this run, and gives the login that the naming
-    // under key named (empty when it named none yet; none when no naming
-    // was left there).
-    QCoro::Task<std::optional<QString>> takeBackLeftNamings(QString enterpriseId, QString key);
+    // Takes back the naming of a new founder's address under key that an
+    // earlier naming left behind (cut short, or its take-back failed),
+    // unless one under way in this run holds it, and gives the login it
+    // named (empty when it named none yet; none when no naming was left
+    // there). The namings left under other addresses stay for their own
+    // address's next naming.
+    QCoro::Task<std::optional<QString>> takeBackLeftNaming(QString enterpriseId, QString key);
     // For a naming whose login's first password nobody was shown: sends
     // the address a message to choose one, and says whether it went.
     QCoro::Task<void> sendLostPassword(FounderNaming &naming, QString trimmed);
@@ -168,12 +179,15 @@ private:
     // those told in this run.
     QSet<QString> m_closedPlaceToTell;
     QSet<QString> m_closedPlaceTold;
-    // The partners' addresses whose login this installation began to make
-    // and did not see finished or undone (kept in the settings file, else
-    // for the run).
-    bool partnerMakingBegun(const QString &address) const;
-    void notePartnerMaking(const QString &address, bool underWay);
-    QSet<QString> m_partnerMakings;
+    // The logins this installation made for an address and did not see
+    // finished or undone, by the id noted as each was made (kept in the
+    // settings file, else for the run): the id noted for address (empty
+    // when its note has none; none without a note), and a note written or,
+    // with no uid, dropped.
+    using Making = InstallationSettings::Making;
+    std::optional<QString> madeLogin(Making kind, const QString &address) const;
+    void noteMadeLogin(Making kind, const QString &address, const std::optional<QString> &uid);
+    QHash<QString, std::optional<QString>> m_madeLogins[2];
     // The founders' addresses (keys) being named in this run.
     QSet<QString> m_namingsUnderWay;
 };

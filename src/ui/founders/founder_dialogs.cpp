@@ -173,10 +173,14 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, FoundersModel::ExistingLogi
                                               "dans l’entreprise comme propriétaire.")
                              : QStringLiteral(" est celle d’un compte qui entre déjà dans l’entreprise.")))
             ->setTextFormat(Qt::PlainText);
+        // A password nobody was shown is chosen first (said below).
+        const QString how = notice.ownAddress ? QStringLiteral("vous vous connectez comme avant.")
+                            : notice.passwordLost
+                                ? QStringLiteral("la personne se connectera avec le mot de passe qu’elle choisira.")
+                                : QStringLiteral("ce compte se connecte comme avant.");
         sheet
             ->addText(QStringLiteral("Le fondateur est enregistré avec ses parts. Aucun code n’est nécessaire\u00A0: ")
-                          + (notice.ownAddress ? QStringLiteral("vous vous connectez comme avant.")
-                                               : QStringLiteral("ce compte se connecte comme avant.")),
+                          + how,
                       theme::kMutedText)
             ->setTextFormat(Qt::PlainText);
     } else if (!notice.ownCompany.isEmpty()) {
@@ -229,6 +233,13 @@ QCoro::Task<void> showExistingLogin(QWidget *parent, FoundersModel::ExistingLogi
                                  ? QStringLiteral("Un message pour en choisir un a été envoyé à cette adresse.")
                                  : QStringLiteral("La personne en choisira un avec «\u00A0Mot de passe "
                                                   "oublié?\u00A0» sur la page de connexion.")),
+                      theme::kMutedText)
+            ->setTextFormat(Qt::PlainText);
+    else if (notice.perhapsLeft)
+        sheet
+            ->addText(QStringLiteral("Un ajout interrompu a peut-être créé ce compte sans que son mot de passe soit "
+                                     "affiché\u00A0: si la personne ne le connaît pas, elle en choisira un avec "
+                                     "«\u00A0Mot de passe oublié?\u00A0» sur la page de connexion."),
                       theme::kMutedText)
             ->setTextFormat(Qt::PlainText);
     sheet

@@ -153,10 +153,14 @@ QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
     // The services outlive the page: a login made goes on to its record
     // even when the page has gone meanwhile.
     FirestoreService &firestore = m_firestore;
+    AuthService *auth = m_auth;
+    // A login made is its naming's to finish until its row is stored.
+    bool loginMade = false;
     if (!email.isEmpty()) {
         if (!m_auth)
             throw Failure(QStringLiteral("accounts unavailable"));
         const FounderNaming naming = co_await m_auth->createFounderAccount(email, founder.enterpriseId);
+        loginMade = naming.login.has_value();
         if (self)
             self->noteNaming(email, naming);
         // One founder per address: adding an address that a founder already
@@ -175,12 +179,16 @@ QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
             c.updatedAt = now;
             const std::function<Employee(Employee)> change = [c](Employee old) { return old.copyWith(c); };
             co_await firestore.modifyEmployee(e.id, change);
+            if (loginMade)
+                auth->founderLoginHandedOver(email);
             if (self)
                 co_await self->load();
             co_return true;
         }
     }
     co_await firestore.addEmployee(founder);
+    if (loginMade)
+        auth->founderLoginHandedOver(email);
     if (self)
         co_await self->load();
     co_return true;
@@ -198,7 +206,8 @@ void FoundersModel::noteNaming(const QString &email, const FounderNaming &naming
                                         trimText(email).toLower() == signedInAddress(),
                                         naming.lockedLogin,
                                         naming.passwordLost,
-                                        naming.passwordResetSent};
+                                        naming.passwordResetSent,
+                                        naming.perhapsLeft};
 }
 
 QString FoundersModel::signedInAddress() const
@@ -232,16 +241,21 @@ QCoro::Task<bool> FoundersModel::editFounder(Employee founder, MemberInput input
     // The services outlive the page: once started, the change goes to its
     // end (the old address released) even when the page has gone.
     FirestoreService &firestore = m_firestore;
+    AuthService *auth = m_auth;
+    bool loginMade = false;
     if (newEmail) {
         if (!m_auth)
             throw Failure(QStringLiteral("accounts unavailable"));
         const QString enterprise = enterpriseId();
         const FounderNaming naming = co_await m_auth->createFounderAccount(email, enterprise);
+        loginMade = naming.login.has_value();
         if (self)
             self->noteNaming(email, naming);
     }
     const std::function<Employee(Employee)> change = [c](Employee e) { return e.copyWith(c); };
     co_await firestore.modifyEmployee(founder.id, change);
+    if (loginMade)
+        auth->founderLoginHandedOver(email);
     // The old address no longer enters the enterprise.
     if (newEmail && founder.email && !trimText(*founder.email).isEmpty())
         co_await firestore.releaseFounderLogin(*founder.email);

@@ -107,6 +107,9 @@ public:
         // first password was shown; whether a message to choose one went.
         bool passwordLost = false;
         bool passwordResetSent = false;
+        // An earlier attempt was cut short before it noted a login: this
+        // one may be the one it made.
+        bool perhapsLeft = false;
     };
     std::optional<ExistingLogin> takeExistingLogin() { return std::exchange(m_existingLogin, std::nullopt); }
 

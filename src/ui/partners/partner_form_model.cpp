@@ -10,9 +10,9 @@
 namespace {
 // After the accounts' sentence for an address that already has a login.
 const QString kLoginLeftHint =
-    QStringLiteral("Si ce compte vient d’une création interrompue, le partenaire choisit son mot de passe avec "
-                   "«\u00A0Mot de passe oublié?\u00A0» puis se connecte\u00A0; sa société se relie ensuite par "
-                   "«\u00A0Entreprise existante\u00A0».");
+    QStringLiteral("Si ce compte gère déjà sa propre entreprise et qu’elle figure dans «\u00A0Entreprise "
+                   "existante\u00A0», reliez-la de là\u00A0; sinon, enregistrez ce partenaire avec une autre "
+                   "adresse e-mail de connexion.");
 } // namespace
 
 using namespace partner_rules;
@@ -182,8 +182,8 @@ QCoro::Task<bool> PartnerFormModel::save()
                                                                      partner->projectDescription, partner->email,
                                                                      partner->logoUrl, partner->sector);
                 } catch (const Failure &f) {
-                    // The address's login may be one that an earlier
-                    // creation made before it was cut short: say how to go on.
+                    // The address's login is not one this installation
+                    // can finish: say what works on either backend.
                     if (f.message()
                         != AuthService::errorMessage(Failure::auth(QStringLiteral("email-already-in-use"), QString())))
                         throw;
