@@ -106,6 +106,7 @@ const ValueMap kMessage{{"senderId", "u-op"},
 Q_DECLARE_METATYPE(acl::Request)
 Q_DECLARE_METATYPE(QList<Doc>)
 Q_DECLARE_METATYPE(ValueMap)
+Q_DECLARE_METATYPE(std::optional<ValueMap>)
 
 class TestAccessPolicy : public QObject {
     Q_OBJECT
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void files();
     void founderPlaceClaims_data();
     void founderPlaceClaims();
+    void loginModes_data();
+    void loginModes();
 };
 
 void TestAccessPolicy::table_data()
@@ -521,7 +524,9 @@ void TestAccessPolicy::files_data()
     QTest::addColumn<int>("op");
     QTest::addColumn<QString>("key");
     // "enterprise", "partner", "namesake" (a salaried entry named as the
-    // founder's, first in the list) or "" (elements of E alone)
+    // founder's, first in the list), "listedElsewhere" (the elements of
+    // the operator's enterprise, listed by the second one too) or ""
+    // (elements of E alone)
     QTest::addColumn<QString>("names");
     QTest::addColumn<bool>("kept");
     QTest::addColumn<QString>("allowed"); // for O, F, X, P, L in turn
@@ -546,6 +551,14 @@ void TestAccessPolicy::files_data()
         "YNNNN");
     row("founder's document beside a salaried namesake: read", Op::Read, "DocumentsOfficiels/1/1.pdf", "namesake",
         false, "YNYNN");
+    // The operator's founder "1" and staff member "2", listed again by the
+    // second enterprise (any member writes its own list).
+    row("founder's document another enterprise lists: read", Op::Read, "DocumentsOfficiels/1/1.pdf", "listedElsewhere",
+        false, "NNNNN");
+    row("staff member's document another enterprise lists: put", Op::Put, "DocumentsOfficiels/2/1.pdf",
+        "listedElsewhere", false, "NNNNN");
+    row("staff member's document another enterprise lists: remove", Op::Remove, "DocumentsOfficiels/2/1.pdf",
+        "listedElsewhere", false, "NNNNN");
     row("outside the documents folder", Op::Read, "Autre/$E/1.pdf", "enterprise", false, "NNNNN");
     row("a \"..\" part", Op::Read, "DocumentsOfficiels/$E/../1.pdf", "enterprise", false, "NNNNN");
     row("no file name", Op::Read, "DocumentsOfficiels/$E", "enterprise", false, "NNNNN");
@@ -572,8 +585,12 @@ void TestAccessPolicy::files()
             r.enterprise = ValueMap{{"userId", "$owner"}};
         else if (names == QLatin1String("partner"))
             r.partner = kP1;
-        if (!who.enterpriseId.isEmpty())
-            r.callerEnterprise = staff;
+        if (names == QLatin1String("listedElsewhere")) {
+            r.listing.insert(QStringLiteral("op"), staff);
+            r.listing.insert(QStringLiteral("other"), ValueMap{{"employees", elements}});
+        } else if (!who.enterpriseId.isEmpty()) {
+            r.listing.insert(who.enterpriseId, staff);
+        }
         actual += AccessPolicy::allowsFile(who, r) ? u'Y' : u'N';
     }
     QCOMPARE(actual, allowed);
@@ -638,6 +655,46 @@ void TestAccessPolicy::founderPlaceClaims()
     QCOMPARE(AccessPolicy::allows(who, update(QStringLiteral("Utilisateurs"), id, before, fields)), allowed);
     QCOMPARE(founderCodeHash(QStringLiteral("abcd-efgh jkmn-pqrs")),
              founderCodeHash(QStringLiteral("ABCDEFGHJKMNPQRS")));
+}
+
+// A login's mode, as the sign-in gate and the policy decide it: the role
+// of its own profile where there is one; else a company of its own marked
+// as provisioned makes it a partner; else a partner record naming it
+// decides.
+void TestAccessPolicy::loginModes_data()
+{
+    QTest::addColumn<std::optional<ValueMap>>("profile");
+    QTest::addColumn<std::optional<ValueMap>>("enterprise");
+    QTest::addColumn<int>("mode");
+    const ValueMap marked{{"userId", "u-n"}, {"provisionedByUid", "u-f"}, {"provisionedByEnterpriseId", "op"}};
+    ValueMap markedForAnother = marked;
+    markedForAnother.insert("userId", "u-other");
+    ValueMap markedWithoutLogin = marked;
+    markedWithoutLogin.insert("provisionedByUid", Value());
+    const ValueMap plain{{"userId", "u-n"}, {"name", "Maison"}};
+    const ValueMap partner{{"entrepriseId", "ent1"}, {"role", "partner"}};
+    const ValueMap founder{{"entrepriseId", "op"}, {"role", "founder"}};
+    const ValueMap withoutRole{{"entrepriseId", "ent1"}};
+    const std::optional<ValueMap> none;
+    const auto row = [](const char *name, std::optional<ValueMap> p, std::optional<ValueMap> e, LoginMode m) {
+        QTest::newRow(name) << p << e << int(m);
+    };
+    row("a partner's profile", partner, plain, LoginMode::Partner);
+    row("a founder's profile, its company marked", founder, marked, LoginMode::Enterprise);
+    row("no profile, its own company marked", none, marked, LoginMode::Partner);
+    row("a profile without a role, its own company marked", withoutRole, marked, LoginMode::Partner);
+    row("no profile, another's company marked", none, markedForAnother, LoginMode::PartnerIfARecordNamesIt);
+    row("no profile, a mark without its login", none, markedWithoutLogin, LoginMode::PartnerIfARecordNamesIt);
+    row("no profile, its own company", none, plain, LoginMode::PartnerIfARecordNamesIt);
+    row("no profile, no enterprise", none, none, LoginMode::Enterprise);
+}
+
+void TestAccessPolicy::loginModes()
+{
+    QFETCH(std::optional<ValueMap>, profile);
+    QFETCH(std::optional<ValueMap>, enterprise);
+    QFETCH(int, mode);
+    QCOMPARE(int(loginMode(QStringLiteral("u-n"), profile, enterprise)), mode);
 }
 
 QTEST_GUILESS_MAIN(TestAccessPolicy)

@@ -485,6 +485,26 @@ QString update(Context &c, const QString &collection, const QString &id, const V
     return answer(c.db().update(collection, id, fields));
 }
 
+// "a0" of collection, naming no enterprise ("enterpriseId" empty).
+void seedUnowned(Context &c, const QString &collection)
+{
+    c.backend.seed({StoredDocument{collection, "a0", ValueMap{{"enterpriseId", ""}, {"name", "Orpheline"}}}});
+}
+
+// The new sign-up's login left as a partner's making cut short before its
+// profile: its company, marked as provisioned by the operator's founder.
+// Signed in again, so that it is seen as it now is. Gives the company's id.
+QString seedCutShortPartner(Context &c)
+{
+    const QString company = QStringLiteral("leurre-") + c.tag;
+    ValueMap doc = companyFor(c, c.uid["N"], "F", kOp);
+    doc.insert("employees", ValueList{});
+    c.backend.seed({StoredDocument{"Entreprises", company, doc}});
+    c.backend.signOut();
+    c.backend.signIn(c.email("N"), kPassword);
+    return company;
+}
+
 // The owner's queries of profiles: the partner's address, the operator's
 // founders.
 QString lookUpPartnerAddress(Context &c)
@@ -1218,6 +1238,30 @@ const QList<Row> &rows()
          [](Context &c) { return answer(c.applications->deleteApplication("gone")); }},
         {"application: the operator lists all", "O", No,
          [](Context &c) { return answer(c.db().query(Query("EnterpriseApplications"))); }},
+        // A document without an enterprise is nobody's, the operator's
+        // people's neither.
+        {"application: the operator reads one without an enterprise", "O", No,
+         [](Context &c) {
+             seedUnowned(c, "EnterpriseApplications");
+             return answer(c.db().get("EnterpriseApplications", "a0"));
+         }},
+        {"application: the operator changes one without an enterprise", "O", No,
+         [](Context &c) {
+             seedUnowned(c, "EnterpriseApplications");
+             return update(c, "EnterpriseApplications", "a0", ValueMap{{"name", "Reprise"}});
+         }},
+        {"application: the operator deletes one without an enterprise", "O", No,
+         [](Context &c) {
+             seedUnowned(c, "EnterpriseApplications");
+             return answer(c.applications->deleteApplication("a0"));
+         }},
+        {"page: the operator reads one without an enterprise", "O", No,
+         [](Context &c) {
+             seedUnowned(c, "EnterprisePages");
+             return answer(c.db().get("EnterprisePages", "a0"));
+         }},
+        {"page: the operator lists all", "O", No,
+         [](Context &c) { return answer(c.db().query(Query("EnterprisePages"))); }},
         {"page: a founder lists E's", "F", Yes,
          [](Context &c) { return answer(c.db().query(Query("EnterprisePages").where("enterpriseId", kOp))); }},
         {"page: a founder gets one", "F", Yes, [](Context &c) { return answer(c.db().get("EnterprisePages", "g1")); }},
@@ -1228,6 +1272,27 @@ const QList<Row> &rows()
         // page.
         {"page: a founder gets one that is gone", "F", Gone,
          [](Context &c) { return answer(c.db().get("EnterprisePages", "gone")); }},
+        // A partner's login whose making was cut short before its profile
+        // was written: its company, marked as provisioned, opens as a
+        // partner's, to the gate and to the rules alike.
+        {"cut-short partner login: the gate opens its partner space", "N", Yes,
+         [](Context &c) {
+             seedCutShortPartner(c);
+             const QString opened = answer(c.auth->hasEnterpriseConfigured());
+             return !opened.isEmpty() ? opened : await(c.auth->isPartnerAccount()) ? QString() : "enterprise mode";
+         }},
+        {"cut-short partner login: adds an expense to its company", "N", No,
+         [](Context &c) { return answer(c.firestore->createExpense(expenseOf(seedCutShortPartner(c)))); }},
+        {"cut-short partner login: changes its company's staff", "N", No,
+         [](Context &c) {
+             const QString company = seedCutShortPartner(c);
+             return update(c, "Entreprises", company, ValueMap{{"employees", ValueList{kSalaried}}});
+         }},
+        {"cut-short partner login: changes its company's site", "N", Yes,
+         [](Context &c) {
+             const QString company = seedCutShortPartner(c);
+             return update(c, "Entreprises", company, ValueMap{{"websiteUrl", "https://leurre.example"}});
+         }},
         {"deleted founder: the gate", "G", No, [](Context &c) { return answer(c.auth->hasEnterpriseConfigured()); },
          kNoListLookups},
         {"deleted founder: reads the staff", "G", No, [](Context &c) { return answer(c.firestore->getEmployees(kOp)); },

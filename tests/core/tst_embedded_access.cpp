@@ -335,6 +335,8 @@ private Q_SLOTS:
 
     void everyAccountGetsTheTablesAnswer_data();
     void everyAccountGetsTheTablesAnswer();
+    void anEmployeesEntryOpensNoOtherFolder_data();
+    void anEmployeesEntryOpensNoOtherFolder();
     void partnerUsesItsOwnPages();
     void foundersMakeNoLogins();
     void firstStartKeepsFilesToTheirOwner();
@@ -544,6 +546,56 @@ void TestEmbeddedAccess::everyAccountGetsTheTablesAnswer()
     if (read)
         QVERIFY2(result != QLatin1String("done") && !result.endsWith(QLatin1String(" read")), qPrintable(result));
     QCOMPARE(s.snapshot(), before);
+}
+
+// A login running a company of its own writes the operator's staff and
+// founder ids into its own list of employees, as staff or as founders:
+// their folders stay closed to it, while a folder only its own list names
+// opens.
+void TestEmbeddedAccess::anEmployeesEntryOpensNoOtherFolder_data()
+{
+    QTest::addColumn<bool>("asFounders");
+    QTest::addColumn<QString>("operation");
+    for (const bool asFounders : {false, true}) {
+        for (const char *op :
+             {"download a founder's document", "upload a founder's document", "delete a founder's document",
+              "download an employee's document", "upload an employee's document", "delete an employee's document"})
+            QTest::newRow(qPrintable(QStringLiteral("listed as %1: %2")
+                                         .arg(asFounders ? QStringLiteral("founders") : QStringLiteral("staff"),
+                                              QLatin1String(op))))
+                << asFounders << QString::fromLatin1(op);
+    }
+}
+
+void TestEmbeddedAccess::anEmployeesEntryOpensNoOtherFolder()
+{
+    QFETCH(bool, asFounders);
+    QFETCH(QString, operation);
+    World &w = *m_world;
+    Store &s = w.s;
+    // Its sign-up's profile was never written: it runs its company in
+    // enterprise mode.
+    const QString uid = await(s.accounts->createUserApart("intrus@ailleurs.test", "secret-intrus"));
+    s.t.put("Entreprises", "ailleurs",
+            ValueMap{{"userId", uid}, {"name", "Ailleurs"}, {"employees", ValueList{}}, {"documents", ValueList{}}});
+    QVERIFY(s.signIn("intrus@ailleurs.test", "secret-intrus"));
+    for (const QString &id : {w.founderId, w.employeeId, QStringLiteral("1700000000077")}) {
+        Employee listed = employee(id, asFounders, asFounders ? QStringLiteral("intrus@ailleurs.test") : QString());
+        listed.enterpriseId = QStringLiteral("ailleurs");
+        QCOMPARE(outcome(s.firestore->addEmployee(listed)), QStringLiteral("done"));
+    }
+    const QString before = s.snapshot();
+
+    const QString result = run(operation);
+
+    QVERIFY2(result != QLatin1String("done"), qPrintable(result));
+    QCOMPARE(s.snapshot(), before);
+    const QString path = s.t.dir.filePath(QStringLiteral("propre.pdf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 propre");
+    file.close();
+    QVERIFY(await(s.t.pages.r2().uploadFile(QStringLiteral("1700000000077"), path, QStringLiteral("propre.pdf"))));
 }
 
 void TestEmbeddedAccess::partnerUsesItsOwnPages()

@@ -26,7 +26,9 @@ QStringList textList(const ValueMap &map, const QString &key)
     return out;
 }
 
-// The query's filters are exactly these, in any order.
+// The query's filters are exactly these, in any order: a query is judged
+// by its shape, the pages' own (the cloud's rules judge what it may
+// return, and let a narrower one through).
 bool filtersAre(const Request &r, const QList<Filter> &expected)
 {
     if (r.filters.size() != expected.size())
@@ -50,6 +52,8 @@ std::optional<QString> onlyEquality(const Request &r, const QString &field)
     return r.filters.first().value.toText();
 }
 
+// The one enterprise the gate opens for the account (the cloud's rules,
+// which cannot run the gate's owner query, open each it may find).
 bool isE(const Identity &who, const QString &id) { return !who.enterpriseId.isEmpty() && id == who.enterpriseId; }
 
 // The keys whose stored value the write changes, "updatedAt" aside.
@@ -502,6 +506,9 @@ bool partners(const Identity &who, const Request &r, const Found &found)
     };
     switch (r.op) {
     case Op::Get:
+        // A record that is not there: any member is told so (the cloud's
+        // rules, which cannot find an owned enterprise without its id, tell
+        // only the members its profile or place names).
         if (!r.exists)
             return who.member();
         return managedByE(r.before) || who.operatorMember
@@ -843,6 +850,38 @@ bool AccessPolicy::allows(const Identity &who, const Request &r, const Found &fo
 
 // --------------------------------------------------------------- files
 
+bool modeNeedsEnterprise(const std::optional<ValueMap> &profile)
+{
+    return !profile || !profile->contains(QStringLiteral("role"));
+}
+
+LoginMode loginMode(const QString &uid, const std::optional<ValueMap> &profile,
+                    const std::optional<ValueMap> &enterprise)
+{
+    if (!modeNeedsEnterprise(profile))
+        return profile->value(QStringLiteral("role")) == Value(QStringLiteral("partner")) ? LoginMode::Partner
+                                                                                          : LoginMode::Enterprise;
+    if (!enterprise)
+        return LoginMode::Enterprise;
+    if (!uid.isEmpty() && text(*enterprise, QStringLiteral("userId")) == uid
+        && enterprise->value(QStringLiteral("provisionedByUid")).isText())
+        return LoginMode::Partner;
+    return LoginMode::PartnerIfARecordNamesIt;
+}
+
+bool listsEmployee(const ValueMap &enterprise, const QString &id)
+{
+    const Value *v = enterprise.find(QStringLiteral("employees"));
+    if (const ValueList *list = v ? v->listIf() : nullptr) {
+        for (const Value &e : *list) {
+            const ValueMap *m = e.mapIf();
+            if (m && !id.isEmpty() && text(*m, QStringLiteral("id")) == id)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString FileRequest::ownerIdOf(const QString &key)
 {
     const QStringList parts = key.split(u'/');
@@ -888,16 +927,22 @@ bool AccessPolicy::allowsFile(const Identity &who, const FileRequest &r)
         if (!(managing || (r.op == FileOp::Read && isE(who, text(*r.partner, QStringLiteral("partnerEnterpriseId"))))))
             return false;
     }
-    // A staff member's or a founder's folder, inside the caller's
-    // enterprise; a founder's is the owner's alone.
-    const Value *v = r.callerEnterprise ? r.callerEnterprise->find(QStringLiteral("employees")) : nullptr;
-    if (const ValueList *list = v ? v->listIf() : nullptr) {
+    // A staff member's or a founder's folder: the members of each
+    // enterprise that lists the id, a founder's its owner alone. Any member
+    // may write an id into its own enterprise's list, so one listed by
+    // another enterprise too opens to nobody outside both.
+    for (auto it = r.listing.constBegin(); it != r.listing.constEnd(); ++it) {
+        const Value *v = it.value().find(QStringLiteral("employees"));
+        const ValueList *list = v ? v->listIf() : nullptr;
+        if (!list)
+            continue;
         for (const Value &e : *list) {
             const ValueMap *m = e.mapIf();
             if (!m || text(*m, QStringLiteral("id")) != owner)
                 continue;
             held = true;
-            if (!who.member() || (m->value(QStringLiteral("isMember")) == Value(true) && !who.owner))
+            if (!who.member() || !isE(who, it.key())
+                || (m->value(QStringLiteral("isMember")) == Value(true) && !who.owner))
                 return false;
         }
     }

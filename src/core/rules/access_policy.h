@@ -12,7 +12,9 @@
 // The policy is pure: what it needs beyond the request (a partner record
 // named by a message's targets, the enterprise a profile names, ...) it
 // lists in lookups(), and the caller hands the documents found to allows().
-// firestore.rules states the same table for the cloud, in the same order.
+// firestore.rules states the same table for the cloud, in the same order;
+// where rules cannot say the same, they say less (marked "Rules cannot"
+// there, and listed in docs/ARCHITECTURE.md).
 #pragma once
 
 #include "base/value.h"
@@ -103,6 +105,24 @@ bool listsFounder(const ValueMap &enterprise, const QString &email);
 // with the address first, gets nothing).
 bool holdsPlace(const Identity &who, const ValueMap &place);
 
+// The enterprise document's "employees" holds an element with that id (a
+// staff member or a founder, whose folder of documents the id names).
+bool listsEmployee(const ValueMap &enterprise, const QString &id);
+
+// A login's mode, one definition for the sign-in gate and the policy.
+// Where its own profile ("Utilisateurs"/<uid>) holds a "role", the role
+// says it: "partner" is partner mode, any other enterprise mode. Without
+// one, a login with no enterprise E opens nothing (enterprise mode); one
+// that owns E, marked as provisioned ("provisionedByUid"), is a partner (a
+// partner's making cut short before its profile was written); otherwise a
+// partner record naming the login ("partnerUid") makes it a partner.
+enum class LoginMode { Partner, Enterprise, PartnerIfARecordNamesIt };
+LoginMode loginMode(const QString &uid, const std::optional<ValueMap> &profile,
+                    const std::optional<ValueMap> &enterprise);
+// Whether loginMode needs E's document to decide: the profile holds no
+// "role".
+bool modeNeedsEnterprise(const std::optional<ValueMap> &profile);
+
 // The lower case the cloud's rules give a text: A to Z only. A founder's
 // place is keyed by its e-mail lowered so (the program lowers its other
 // letters before it stores the address).
@@ -116,17 +136,20 @@ QString normalizedFounderCode(const QString &code);
 QString founderCodeHash(const QString &code);
 
 // A stored file, "DocumentsOfficiels/<owner id>/...", and what its owner id
-// names: an enterprise, a partner record, elements of the caller's own
-// enterprise's "employees" (whose ids are unique only there). Where it
-// names several, each of them must let the caller in.
+// names: an enterprise, a partner record, elements of "employees" (whose
+// ids are unique only inside one enterprise, and which any member writes
+// into its own). Where it names several, each of them must let the caller
+// in.
 struct FileRequest {
     enum class Op { Read, Put, Remove };
     Op op = Op::Read;
     QString key;
-    std::optional<ValueMap> enterprise;       // "Entreprises"/<owner id>
-    std::optional<ValueMap> partner;          // "Partenaires"/<owner id>
-    std::optional<ValueMap> callerEnterprise; // E, for staff and founder ids
-    bool keptByDocuments = false;             // an official document of the enterprise
+    std::optional<ValueMap> enterprise; // "Entreprises"/<owner id>
+    std::optional<ValueMap> partner;    // "Partenaires"/<owner id>
+    // Every enterprise whose "employees" lists an element with the owner
+    // id (listsEmployee), by its id, whoever's it is.
+    QHash<QString, ValueMap> listing;
+    bool keptByDocuments = false; // an official document of the enterprise
 
     // The owner id of a documents key; empty for any other key.
     static QString ownerIdOf(const QString &key);

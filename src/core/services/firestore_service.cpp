@@ -457,18 +457,24 @@ QCoro::Task<bool> FirestoreService::isCurrentUserPartner()
     const auto user = currentUser();
     if (!user)
         co_return false;
+    // The mode as the access policy decides it (acl::loginMode): a
+    // partner's login whose provisioning was cut short before its profile
+    // was written opens its company, marked as provisioned, as a partner's.
     const DocumentSnapshot profile = co_await m_db.get(kUsers, user->uid);
-    if (profile.exists && profile.data.contains(QStringLiteral("role")))
-        co_return profile.data.value(QStringLiteral("role")) == Value(QStringLiteral("partner"));
-    const auto enterprise = co_await getEnterpriseData();
-    if (!enterprise)
-        co_return false;
-    // A partner's login whose provisioning was cut short before its profile
-    // was written: its company, marked as provisioned, opens as a partner's.
-    if (enterprise->userId == user->uid) {
-        const DocumentSnapshot company = co_await m_db.get(kEnterprises, enterprise->id);
-        if (company.exists && company.data.value(QStringLiteral("provisionedByUid")).isText())
-            co_return true;
+    const std::optional<ValueMap> own = profile.exists ? std::optional<ValueMap>(profile.data) : std::nullopt;
+    std::optional<ValueMap> company;
+    if (acl::modeNeedsEnterprise(own)) {
+        const auto enterprise = co_await getEnterpriseData();
+        if (enterprise) {
+            const DocumentSnapshot stored = co_await m_db.get(kEnterprises, enterprise->id);
+            if (stored.exists)
+                company = stored.data;
+        }
+    }
+    switch (acl::loginMode(user->uid, own, company)) {
+    case acl::LoginMode::Partner: co_return true;
+    case acl::LoginMode::Enterprise: co_return false;
+    case acl::LoginMode::PartnerIfARecordNamesIt: break;
     }
     const Query query = Query(kPartners).where(QStringLiteral("partnerUid"), user->uid).limitTo(1);
     const auto partners = co_await m_db.query(query);

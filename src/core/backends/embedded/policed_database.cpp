@@ -240,12 +240,20 @@ QCoro::Task<acl::Identity> PolicedDatabase::resolve(AuthUser user)
         }
     }
 
-    if (profile.exists && profile.data.contains(QStringLiteral("role"))) {
-        who.partnerMode = profile.data.value(QStringLiteral("role")) == Value(QStringLiteral("partner"));
-    } else if (!who.enterpriseId.isEmpty()) {
+    // The mode as the gate decides it.
+    const std::optional<ValueMap> ownProfile = stored(profile);
+    std::optional<ValueMap> enterprise;
+    if (acl::modeNeedsEnterprise(ownProfile) && !who.enterpriseId.isEmpty())
+        enterprise = stored(co_await m_inner.get(kEnterprises, who.enterpriseId));
+    switch (acl::loginMode(who.uid, ownProfile, enterprise)) {
+    case acl::LoginMode::Partner: who.partnerMode = true; break;
+    case acl::LoginMode::Enterprise: who.partnerMode = false; break;
+    case acl::LoginMode::PartnerIfARecordNamesIt: {
         Query partnerQuery(kPartners);
         partnerQuery.where(QStringLiteral("partnerUid"), who.uid).limitTo(1);
         who.partnerMode = !(co_await m_inner.query(partnerQuery)).isEmpty();
+        break;
+    }
     }
     co_return who;
 }

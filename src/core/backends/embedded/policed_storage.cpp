@@ -53,8 +53,15 @@ QCoro::Task<void> PolicedStorage::check(QString key, acl::FileRequest::Op op)
     if (request.enterprise)
         request.keptByDocuments = keptByDocuments(*request.enterprise, key);
     request.partner = stored(co_await m_raw.get(kPartners, owner));
-    if (!who.enterpriseId.isEmpty())
-        request.callerEnterprise = stored(co_await m_raw.get(kEnterprises, who.enterpriseId));
+    // Staff and founder ids are unique only inside an enterprise, and a
+    // member writes its own enterprise's list: every enterprise listing the
+    // id has its say, not only the caller's.
+    const Query everyEnterprise(kEnterprises);
+    const QList<DocumentSnapshot> enterprises = co_await m_raw.query(everyEnterprise);
+    for (const DocumentSnapshot &e : enterprises) {
+        if (acl::listsEmployee(e.data, owner))
+            request.listing.insert(e.id, e.data);
+    }
     if (!acl::AccessPolicy::allowsFile(who, request))
         throw refusal();
 }
