@@ -539,10 +539,14 @@ void ReportsPageTest::returnOnAListKeepsTheDay()
     if (box != picker->yearList())
         QTest::keyClick(picker->yearList(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    drainEvents();
+    QVERIFY(picker->isVisible());
+    QCOMPARE(picker->selectedDate(), before);
     QTest::keyClick(box, Qt::Key_Up); // 2024, or February
     QCOMPARE(picker->shownYear() * 100 + picker->shownMonth(), box == picker->yearList() ? 202403 : 202502);
     QTest::keyClick(box, Qt::Key_Return);
-    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
     drainEvents();
     QVERIFY(picker->isVisible());
     QCOMPARE(picker->selectedDate(), before);
