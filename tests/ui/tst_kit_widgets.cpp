@@ -57,6 +57,8 @@
 #include <QtEndian>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "support/shown_text.h"
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void periodBounds_data();
     void periodBounds();
     void periodPicked();
+    void pickerOpensOverItsWindow_data();
+    void pickerOpensOverItsWindow();
     void newNoticeReplacesTheShownOne();
     void noticeShowsOverTheOpenSheet();
     void fileChooserReadsFrench();
@@ -100,6 +104,9 @@ private Q_SLOTS:
     void ringOnlyWhereTheKeyboardPutTheFocus();
     void busyButtonKeepsTheFocus_data();
     void busyButtonKeepsTheFocus();
+    void busyButtonKeepsThePageStill();
+    void marksStandOutFromTheirGround_data();
+    void marksStandOutFromTheirGround();
     void noStyleFocusBox_data();
     void noStyleFocusBox();
     void sheetOpensOnItsFirstField_data();
@@ -231,6 +238,57 @@ void TestKitWidgets::periodPicked()
     QTest::mouseClick(button(waitSheet(&window, QStringLiteral("datePicker")), "Annuler"), Qt::LeftButton);
     QTRY_VERIFY(done);
     QVERIFY(!got);
+}
+
+void TestKitWidgets::pickerOpensOverItsWindow_data()
+{
+    QTest::addColumn<bool>("fromSheet");
+    QTest::newRow("from a page") << false;
+    QTest::newRow("from a form's sheet") << true;
+}
+
+// Under a top panel of 32 px on a screen of 1024 x 600 (the window's top at
+// y = 32): a picker, opened from the page or from a form's sheet, covers
+// its window exactly, as the form does.
+void TestKitWidgets::pickerOpensOverItsWindow()
+{
+    QFETCH(bool, fromSheet);
+    QWidget window;
+    window.setGeometry(QRect(QPoint(0, 32), QSize(1024, 568)));
+    auto *page = new QWidget(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    QCOMPARE(area.top(), 32);
+    QPointer<DialogSheet> form;
+    QWidget *anchor = page;
+    if (fromSheet) {
+        form = new DialogSheet(page, QStringLiteral("Enregistrer un paiement"), 480);
+        form->addField(QStringLiteral("Montant"), QStringLiteral("payments"));
+        form->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Text, 2);
+        form->open();
+        QTRY_VERIFY(form->isVisible());
+        QCOMPARE(form->geometry(), area);
+        anchor = form;
+    }
+    DatePickerOptions options;
+    options.first = QDate(2000, 1, 1);
+    options.last = QDate(2026, 12, 31);
+    options.initial = QDate(2025, 3, 10);
+    options.help = QStringLiteral("Date du paiement");
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await pickDate(anchor, options);
+        done = true;
+    };
+    run();
+    DialogSheet *picker = waitSheet(anchor, QStringLiteral("datePicker"));
+    QVERIFY(picker);
+    QCOMPARE(picker->geometry(), area);
+    QCOMPARE(picker->mapToGlobal(QPoint(0, 0)), area.topLeft());
+    picker->done(2);
+    QTRY_VERIFY(done);
+    delete form;
 }
 
 void TestKitWidgets::storedTextIsNeverMarkup_data()
@@ -1083,6 +1141,128 @@ void TestKitWidgets::busyButtonKeepsTheFocus()
         QVERIFY(keyMarked(before));
 }
 
+// Qt hands the focus of a button being disabled to the next one, and a
+// page that scrolls brings that one into view: the page goes back to where
+// it was.
+void TestKitWidgets::busyButtonKeepsThePageStill()
+{
+    theme::install();
+    QScrollArea area;
+    auto *content = new QWidget;
+    content->resize(240, 1200);
+    auto *before = new QPushButton(QStringLiteral("Actualiser"), content);
+    auto *busy = new QPushButton(QStringLiteral("Publier"), content);
+    auto *after = new QPushButton(QStringLiteral("Configurer"), content);
+    before->move(10, 10);
+    busy->move(10, 60);
+    after->move(10, 1100);
+    area.setWidget(content);
+    area.resize(280, 160);
+    connect(busy, &QPushButton::clicked, busy, [busy] { busy->setEnabled(false); });
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QApplication::setActiveWindow(&area);
+    before->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(before->hasFocus());
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(busy->hasFocus());
+    QCOMPARE(area.verticalScrollBar()->value(), 0);
+    QTest::keyClick(busy, Qt::Key_Space);
+    QVERIFY(!busy->isEnabled());
+    QVERIFY(!qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
+    QCOMPARE(area.verticalScrollBar()->value(), 0);
+    busy->setEnabled(true);
+    QCoreApplication::processEvents();
+    QVERIFY(busy->hasFocus());
+}
+
+namespace {
+
+// The contrast of two colours as the accessibility guidelines reckon it:
+// 1 for the same light, 21 for black on white.
+double contrast(QColor a, QColor b)
+{
+    const auto light = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = light(a);
+    const double lb = light(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+} // namespace
+
+void TestKitWidgets::marksStandOutFromTheirGround_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("band");
+    QTest::newRow("a filled button on a page's top bar") << "filled" << true;
+    QTest::newRow("a filled action button on a top bar") << "action" << true;
+    QTest::newRow("a green tool button on a top bar") << "tool" << true;
+    QTest::newRow("a filled button on a white page") << "filled" << false;
+}
+
+// The keyboard's mark on a button, seen at the middle of its left edge,
+// stands out (contrast 3 or more) from the ground beside the button (a
+// page's black top bar, or white) and, at its inner side, from the
+// button's own colour.
+void TestKitWidgets::marksStandOutFromTheirGround()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, band);
+    theme::install();
+    QWidget host;
+    host.setObjectName(QStringLiteral("host"));
+    host.setAttribute(Qt::WA_StyledBackground);
+    host.setStyleSheet(QStringLiteral("QWidget#host { background: white; }"));
+    auto *column = new QVBoxLayout(&host);
+    auto *other = new QLineEdit;
+    column->addWidget(other);
+    QAbstractButton *button = nullptr;
+    if (kind == QLatin1String("filled")) {
+        button = section::primaryButton(QStringLiteral("add"), QStringLiteral("Nouveau rapport"));
+    } else if (kind == QLatin1String("action")) {
+        button = section::actionButton(QStringLiteral("add"), QStringLiteral("Ajouter"), theme::kAccent, 16);
+    } else {
+        auto *tool = new QToolButton;
+        tool->setIcon(theme::icon(QStringLiteral("refresh"), 20, Qt::white));
+        tool->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; padding: 8px; }")
+                                .arg(theme::hex(theme::kAccent)));
+        button = tool;
+    }
+    QWidget *ground =
+        band ? section::topBar(QStringLiteral("testTopBar"), QStringLiteral("BRIVANE DULMORA  /  RAPPORTS"),
+                               QStringLiteral("Rapports"), {button})
+             : button;
+    column->addWidget(ground, 0, band ? Qt::Alignment() : Qt::AlignLeft);
+    host.resize(900, 240);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    other->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    const QImage before = host.grab().toImage();
+    QTest::keyClick(other, Qt::Key_Tab);
+    QTRY_VERIFY(button->hasFocus());
+    QVERIFY(keyMarked(button));
+    QCoreApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    const QPoint edge = button->mapTo(&host, QPoint(0, button->height() / 2));
+    const QColor beside = shot.pixelColor(edge - QPoint(3, 0));
+    const QColor fill = before.pixelColor(edge + QPoint(6, 0));
+    QVERIFY2(contrast(beside, fill) >= 2, "the button itself stands out");
+    // The mark: from the edge inwards, up to the button's own colour.
+    int inner = -1;
+    while (inner < 5 && shot.pixelColor(edge + QPoint(inner + 1, 0)) != fill)
+        ++inner;
+    QVERIFY2(inner >= 0 && inner < 5, qPrintable(QStringLiteral("no mark at the edge (%1)").arg(inner)));
+    const QColor outer = shot.pixelColor(edge);
+    const QColor innermost = shot.pixelColor(edge + QPoint(inner, 0));
+    QVERIFY2(contrast(outer, beside) >= 3, qPrintable(QStringLiteral("%1 beside %2").arg(outer.name(), beside.name())));
+    QVERIFY2(contrast(innermost, fill) >= 3, qPrintable(QStringLiteral("%1 on %2").arg(innermost.name(), fill.name())));
+}
+
 void TestKitWidgets::noStyleFocusBox_data()
 {
     QTest::addColumn<QString>("kind");
@@ -1173,25 +1353,35 @@ void TestKitWidgets::returnPressesTheFocusedSheetButton_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("result");
-    QTest::newRow("Annuler") << "Annuler" << 2;
-    QTest::newRow("Enregistrer") << "Enregistrer" << 1;
-    QTest::newRow("a field") << "field" << -1;
+    QTest::addColumn<int>("dayPresses");
+    QTest::newRow("Annuler") << "Annuler" << 2 << 0;
+    QTest::newRow("Enregistrer") << "Enregistrer" << 1 << 0;
+    QTest::newRow("a field") << "field" << -1 << 0;
+    QTest::newRow("a choice") << "choice" << -1 << 0;
+    QTest::newRow("a button of the body") << "day" << -1 << 1;
 }
 
 // Return presses the sheet's button that the focus is on, as Space does,
-// and no other; in a field it presses nothing (no button is the sheet's
-// default).
+// and no other; in a field or on a choice it presses nothing, not even a
+// push button of the body (a day of a picker's grid, which Qt would make
+// the dialog's default).
 void TestKitWidgets::returnPressesTheFocusedSheetButton()
 {
     QFETCH(QString, focus);
     QFETCH(int, result);
+    QFETCH(int, dayPresses);
     QWidget window;
     window.resize(1024, 600);
     auto *page = new QWidget(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QPointer<DialogSheet> sheet = new DialogSheet(page, QStringLiteral("Enregistrer un paiement"), 400);
+    auto *day = new QPushButton(QStringLiteral("1"));
+    sheet->body()->addWidget(day);
+    int days = 0;
+    connect(day, &QPushButton::clicked, sheet, [&days] { ++days; });
     QLineEdit *amount = sheet->addField(QStringLiteral("Montant"), QStringLiteral("payments"));
+    QComboBox *kind = sheet->addChoice(QStringLiteral("Mode"), {QStringLiteral("Espèces"), QStringLiteral("Virement")});
     QPushButton *cancel = sheet->addButton(QStringLiteral("Annuler"), DialogSheet::ButtonStyle::Secondary, 2);
     QPushButton *save = sheet->addButton(QStringLiteral("Enregistrer"), DialogSheet::ButtonStyle::Filled, 1);
     int finished = -1;
@@ -1199,15 +1389,22 @@ void TestKitWidgets::returnPressesTheFocusedSheetButton()
     sheet->open();
     QTRY_VERIFY(sheet->isVisible());
     QApplication::setActiveWindow(sheet);
-    QWidget *target = focus == QLatin1String("Annuler")       ? static_cast<QWidget *>(cancel)
-                      : focus == QLatin1String("Enregistrer") ? static_cast<QWidget *>(save)
-                                                              : static_cast<QWidget *>(amount);
+    const QHash<QString, QWidget *> targets{{QStringLiteral("Annuler"), cancel},
+                                            {QStringLiteral("Enregistrer"), save},
+                                            {QStringLiteral("field"), amount},
+                                            {QStringLiteral("choice"), kind},
+                                            {QStringLiteral("day"), day}};
+    QWidget *target = targets.value(focus);
     target->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(target->hasFocus());
     QTest::keyClick(target, Qt::Key_Return);
     QCoreApplication::processEvents();
+    if (sheet->isVisible())
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    QCoreApplication::processEvents();
     QCOMPARE(finished, result);
     QCOMPARE(sheet->isVisible(), result < 0);
+    QCOMPARE(days, result < 0 ? 2 * dayPresses : dayPresses);
     delete sheet;
 }
 

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void dashboardStates_data();
     void dashboardStates();
     void contractButtonKeepsTheKeyboard();
+    void refreshButtonKeepsTheKeyboard();
     void stateKeptWithTheMainPage();
     void doneSquaresGlow();
     void goLiveKeepsTheCardAndFadesTheSteps();
@@ -618,6 +619,48 @@ void TestPartnerHome::contractButtonKeepsTheKeyboard()
     QTRY_VERIFY(sign->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), sign);
     QVERIFY(keyMarked(sign));
+    for (const QDialog *sheet : window.findChildren<QDialog *>())
+        QVERIFY2(!sheet->isVisible(), qPrintable(sheet->windowTitle()));
+}
+
+// Space on the hero's refresh button reloads the home, which shows its
+// skeleton and then builds its dashboard anew (in a new frame): the focus
+// waits on the page meanwhile, where a second Space presses nothing (not
+// the sidebar's "Se déconnecter"), and comes back, marked, to the new
+// refresh button.
+void TestPartnerHome::refreshButtonKeepsTheKeyboard()
+{
+    theme::watchFocus();
+    Fixture f;
+    f.partner(40000, {});
+    QWidget window;
+    HomePage *page = openMainPage(f, window);
+    PartnerHomePage *home = shownDashboard(page);
+    QVERIFY(home);
+    QPointer<RefreshButton> refresh = home->dashboard()->findChild<RefreshButton *>("homeRefresh");
+    QVERIFY(refresh);
+    QApplication::setActiveWindow(&window);
+    refresh->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(refresh->hasFocus());
+    QTest::keyClick(refresh, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), refresh.data());
+    QVERIFY(keyMarked(refresh));
+    QSignalSpy notices(&home->model(), &PartnerHomeModel::notice);
+    f.db.delayFor = [](const QString &) { return 150; };
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QTRY_COMPARE(home->shownView(), PartnerHomeModel::View::Loading);
+    QWidget *waiting = QApplication::focusWidget();
+    QVERIFY(waiting);
+    QVERIFY2(!qobject_cast<QAbstractButton *>(waiting), waiting->metaObject()->className());
+    QTest::keyClick(waiting, Qt::Key_Space);
+    QTest::keyClick(waiting, Qt::Key_Return);
+    QTRY_COMPARE(notices.size(), 1);
+    QTRY_VERIFY(!refresh);
+    RefreshButton *rebuilt = nullptr;
+    QTRY_VERIFY((rebuilt = page->findChild<RefreshButton *>("homeRefresh")) && rebuilt->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), rebuilt);
+    QVERIFY(keyMarked(rebuilt));
     for (const QDialog *sheet : window.findChildren<QDialog *>())
         QVERIFY2(!sheet->isVisible(), qPrintable(sheet->windowTitle()));
 }

@@ -155,6 +155,8 @@ private Q_SLOTS:
     void picker();
     void dateFieldTakesThePickedDay();
     void createDialogByKeyboard();
+    void returnOnAListKeepsTheDay_data();
+    void returnOnAListKeepsTheDay();
     void exportWritesTheReport();
     void exportFailureShowsDialog();
     void exportAfterPageClosedShowsNothing();
@@ -505,6 +507,52 @@ void ReportsPageTest::createDialogByKeyboard()
     QTRY_VERIFY(!picker->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), dialog.endField());
     QVERIFY(keyMarked(dialog.endField()));
+}
+
+void ReportsPageTest::returnOnAListKeepsTheDay_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("Année") << "yearList";
+    QTest::newRow("Mois") << "monthList";
+}
+
+// The keyboard on the picker's year list (where it opens) or month list:
+// an arrow shows another month, Return chooses no day (not the first of
+// the grid, as a dialog's default button would); "Confirmer" gives the
+// day chosen before.
+void ReportsPageTest::returnOnAListKeepsTheDay()
+{
+    QFETCH(QString, list);
+    World w;
+    ShownCreateDialog shown(w);
+    CreateReportDialog &dialog = shown.dialog;
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    dialog.endField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog.endField(), Qt::Key_Space);
+    QTRY_VERIFY(topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker")));
+    auto *picker = topLevel<ReportDatePicker>(QStringLiteral("reportDatePicker"));
+    QTRY_COMPARE(QApplication::focusWidget(), picker->yearList());
+    const DateTime before = picker->selectedDate();
+    QCOMPARE(before, w.t.clock.now());
+    auto *box = picker->findChild<QComboBox *>(list);
+    if (box != picker->yearList())
+        QTest::keyClick(picker->yearList(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    drainEvents();
+    QVERIFY(picker->isVisible());
+    QCOMPARE(picker->selectedDate(), before);
+    QTest::keyClick(box, Qt::Key_Up); // 2024, or February
+    QCOMPARE(picker->shownYear() * 100 + picker->shownMonth(), box == picker->yearList() ? 202403 : 202502);
+    QTest::keyClick(box, Qt::Key_Return);
+    drainEvents();
+    QVERIFY(picker->isVisible());
+    QCOMPARE(picker->selectedDate(), before);
+    QCOMPARE(QApplication::focusWidget(), box);
+    picker->confirmButton()->click();
+    QTRY_COMPARE(dialog.endField()->shownText(), QStringLiteral("10/3/2025"));
 }
 
 void ReportsPageTest::exportWritesTheReport()

@@ -36,6 +36,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -210,6 +212,7 @@ private Q_SLOTS:
     void workerTextsShowAsText();
     void oneLogLine();
     void domainButtonsKeepTheFocus();
+    void publishButtonKeepsTheFocus();
     void localWorkerAnswer();
     void availabilityLine();
     void caretAndUndoSurviveUpdates();
@@ -467,6 +470,46 @@ void WebsiteScreenTest::domainButtonsKeepTheFocus()
     configure->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!refresh->hasFocus());
     QCOMPARE(refresh->grab().toImage(), focused);
+}
+
+// The publish button keeps the focus while it works as every busy button
+// does: the focus waits where no key presses anything, the page stays where
+// it was, and the button gets the focus back, marked, when the publishing
+// fails.
+void WebsiteScreenTest::publishButtonKeepsTheFocus()
+{
+    Scripted s;
+    s.peer.failures.insert(QStringLiteral("/deploy-test"), QStringLiteral("Hors service."));
+    s.peer.delays.insert(QStringLiteral("/deploy-test"), 150);
+    Page &p = s.page;
+    p.open();
+    p.screen->resize(1000, 420);
+    QWidget *window = p.screen->window();
+    QApplication::setActiveWindow(window);
+    QPushButton *publish = p.button(QStringLiteral("publishButton"));
+    QVERIFY(publish->isEnabled());
+    auto *scroll = p.find<QScrollArea>(QStringLiteral("websiteScroll"));
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->ensureWidgetVisible(publish);
+    publish->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(publish->hasFocus());
+    QTest::keyClick(publish, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), publish);
+    QVERIFY(keyMarked(publish));
+    const int scrolled = scroll->verticalScrollBar()->value();
+    QTest::keyClick(publish, Qt::Key_Space);
+    QVERIFY(!publish->isEnabled());
+    QWidget *waiting = QApplication::focusWidget();
+    QVERIFY(waiting);
+    QVERIFY2(!qobject_cast<QAbstractButton *>(waiting), waiting->metaObject()->className());
+    QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
+    QTest::keyClick(waiting, Qt::Key_Space);
+    p.settle();
+    QCOMPARE(s.peer.requestsTo("/deploy-test").size(), 1);
+    QVERIFY(publish->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), publish);
+    QVERIFY(keyMarked(publish));
 }
 
 void WebsiteScreenTest::localWorkerAnswer()

@@ -73,7 +73,7 @@ QLabel *captionText(const QString &value, QWidget *parent = nullptr)
     return label;
 }
 
-// A white rounded panel.
+// A white rounded panel, or a dark one (on which the keyboard's marks are light).
 QWidget *panel(const QString &name, bool dark = false)
 {
     auto *w = new QWidget;
@@ -83,6 +83,8 @@ QWidget *panel(const QString &name, bool dark = false)
         dark ? QStringLiteral("QWidget#%1 { background: %2; border-radius: 18px; }").arg(name, theme::hex(theme::kText))
              : QStringLiteral("QWidget#%1 { background: white; border: 1px solid %2; border-radius: 18px; }")
                    .arg(name, theme::hex(theme::kBorder)));
+    if (dark)
+        theme::markDarkGround(w);
     return w;
 }
 

@@ -513,9 +513,12 @@ void DialogSheet::mousePressEvent(QMouseEvent *event)
         QDialog::mousePressEvent(event);
 }
 
-// Return presses the button the focus is on, as Space does; no button is
-// the sheet's default, so Return in a field presses nothing unless that
-// field says so (submitOnReturn).
+// Return presses the button the focus is on, as Space does, and nothing
+// else: no button is the sheet's default, so Return in a field, on a list
+// or on a choice presses nothing unless that field says so
+// (submitOnReturn). QDialog's own Return would press the button Qt makes
+// the dialog's default, the first push button of the sheet that it finds
+// (a day of a picker's grid), whatever the focus.
 void DialogSheet::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -526,9 +529,9 @@ void DialogSheet::keyPressEvent(QKeyEvent *event)
             auto *button = static_cast<QAbstractButton *>(focused);
             if (button->isEnabled())
                 button->click();
-            event->accept();
-            return;
         }
+        event->accept();
+        return;
     }
     QDialog::keyPressEvent(event);
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
@@ -31,6 +32,8 @@ constexpr char kKeyFocus[] = "keyFocus";
 constexpr char kFrame[] = "focusFrame";
 // Set while the focus is on a frame or inside it.
 constexpr char kWithin[] = "focusWithin";
+// Set on a band of the darkest colour.
+constexpr char kDarkGround[] = "darkGround";
 
 // The keys that move the focus themselves: Tab, Shift+Tab and the arrows
 // between the buttons of a row.
@@ -70,7 +73,17 @@ bool takesRing(const QWidget *widget)
            && !qobject_cast<const QTextEdit *>(widget) && !qobject_cast<const QAbstractItemView *>(widget);
 }
 
-// Drawn over its button, letting the pointer through.
+// Whether widget lies on a band of the darkest colour.
+bool onDarkGround(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->property(kDarkGround).toBool())
+            return true;
+    return false;
+}
+
+// Drawn over its button, letting the pointer through: dark with a white
+// line inside, or on a dark band white with a dark line inside.
 class FocusRing final : public QWidget {
 public:
     explicit FocusRing(QWidget *button) : QWidget(button)
@@ -81,16 +94,27 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    void setOnDark(bool onDark)
+    {
+        if (onDark != m_onDark) {
+            m_onDark = onDark;
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         const QRectF r(rect());
-        p.setPen(QPen(kText, 2));
+        p.setPen(QPen(m_onDark ? QColor(Qt::white) : kText, 2));
         p.drawRect(r.adjusted(1, 1, -1, -1));
-        p.setPen(QPen(Qt::white, 1));
+        p.setPen(QPen(m_onDark ? kText : QColor(Qt::white), 1));
         p.drawRect(r.adjusted(2.5, 2.5, -2.5, -2.5));
     }
+
+private:
+    bool m_onDark = false;
 };
 
 // The ring a button already has: FocusRing has no meta-object of its own,
@@ -152,7 +176,7 @@ public:
             // of another kind, being built or destroyed.
             QWidget *leaving = m_focused;
             if (leaving && static_cast<QObject *>(leaving) == watched && !leaving->isEnabled())
-                m_benched = {leaving, leaving == m_keyed};
+                m_benched = {leaving, leaving == m_keyed, scrolledAround(leaving)};
             if (watched == m_keyed && !returns(static_cast<QFocusEvent *>(event)->reason()))
                 setKeyed(nullptr);
             break;
@@ -168,6 +192,13 @@ public:
         default: break;
         }
         return false;
+    }
+
+    // The keyboard's mark on widget, which has the focus.
+    void mark(QWidget *widget)
+    {
+        if (widget->hasFocus())
+            setKeyed(widget);
     }
 
 private:
@@ -223,6 +254,11 @@ private:
             m_bench = holder;
             if (holder)
                 holder->setFocus(Qt::OtherFocusReason);
+            // The areas around it scrolled to the widget Qt gave the focus
+            // to: they go back.
+            for (const auto &[bar, value] : std::as_const(m_benched.scrolled))
+                if (bar)
+                    bar->setValue(value);
             return;
         }
         const Benched benched = std::exchange(m_benched, {});
@@ -249,17 +285,33 @@ private:
         if (!widget)
             return;
         widget->setProperty(kKeyFocus, true);
-        if (widget->property(kOwnMark).toBool()) {
+        const bool ownMark = widget->property(kOwnMark).toBool();
+        if (ownMark)
             restyle(widget);
-        } else if (takesRing(widget)) {
+        // On a dark band the ring goes over a button's own mark, which is
+        // dark there.
+        const bool dark = (ownMark || takesRing(widget)) && onDarkGround(widget);
+        if (dark || (!ownMark && takesRing(widget))) {
             FocusRing *ring = ringOf(widget);
             if (!ring)
                 ring = new FocusRing(widget);
+            ring->setOnDark(dark);
             ring->setGeometry(widget->rect());
             ring->raise();
             ring->show();
             m_ring = ring;
         }
+    }
+
+    // The positions of the scroll bars of the areas around widget.
+    static QList<std::pair<QPointer<QScrollBar>, int>> scrolledAround(QWidget *widget)
+    {
+        QList<std::pair<QPointer<QScrollBar>, int>> bars;
+        for (QWidget *w = widget->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+                for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                    bars.append({bar, bar->value()});
+        return bars;
     }
 
     // The frames around the focus show it; the others no longer do. The
@@ -309,6 +361,7 @@ private:
     struct Benched {
         QPointer<QWidget> widget;
         bool keyed = false;
+        QList<std::pair<QPointer<QScrollBar>, int>> scrolled;
     };
 
     QPointer<QWidget> m_keyed;
@@ -326,11 +379,17 @@ private:
     bool m_keyboardAct = false;
 };
 
+QPointer<FocusWatch> &theWatch()
+{
+    static QPointer<FocusWatch> watch;
+    return watch;
+}
+
 } // namespace
 
 void watchFocus()
 {
-    static QPointer<FocusWatch> watch;
+    QPointer<FocusWatch> &watch = theWatch();
     if (watch)
         return;
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -352,5 +411,58 @@ void markFocusWithin(QWidget *frame)
 }
 
 bool hasFocusWithin(const QWidget *frame) { return frame->property(kWithin).toBool(); }
+
+void markDarkGround(QWidget *band)
+{
+    watchFocus();
+    band->setProperty(kDarkGround, true);
+}
+
+namespace {
+// Set on a holder while the focus waits on it: the name of the widget it
+// waits for, and whether that one showed the mark.
+constexpr char kAwaited[] = "awaitedFocus";
+constexpr char kAwaitedMarked[] = "awaitedFocusMarked";
+} // namespace
+
+void RebuiltFocus::park(QWidget *part, QWidget *holder)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!part || !holder || !focused || (focused != part && !part->isAncestorOf(focused)))
+        return;
+    // A holder that waits itself (a page whose view a load replaced, in a
+    // frame that is built anew) hands on what it waits for.
+    const QString awaited = focused->property(kAwaited).toString();
+    m_name = awaited.isEmpty() ? focused->objectName() : awaited;
+    m_marked = awaited.isEmpty() ? hasKeyboardFocus(focused) : focused->property(kAwaitedMarked).toBool();
+    if (m_name.isEmpty())
+        return;
+    if (m_holder && m_holder != holder)
+        m_holder->setProperty(kAwaited, QVariant());
+    m_holder = holder;
+    holder->setProperty(kAwaited, m_name);
+    holder->setProperty(kAwaitedMarked, m_marked);
+    holder->setFocus(Qt::OtherFocusReason);
+}
+
+void RebuiltFocus::handBack(QWidget *part)
+{
+    if (m_name.isEmpty())
+        return;
+    if (!m_holder || m_holder->window()->focusWidget() != m_holder) {
+        if (m_holder)
+            m_holder->setProperty(kAwaited, QVariant());
+        m_name.clear();
+        return;
+    }
+    QWidget *target = part ? part->findChild<QWidget *>(m_name) : nullptr;
+    if (!target || !target->isVisibleTo(part) || !target->isEnabled())
+        return;
+    m_holder->setProperty(kAwaited, QVariant());
+    m_name.clear();
+    target->setFocus(Qt::OtherFocusReason);
+    if (m_marked && theWatch())
+        theWatch()->mark(target);
+}
 
 } // namespace theme

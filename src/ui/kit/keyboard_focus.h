@@ -8,8 +8,9 @@
 // and the focus that a closing sheet or picker gives back is the keyboard's
 // when a key closed it. A widget disabled while it has the focus (a button
 // busy with what it started) leaves it on its nearest enabled parent, not
-// on the next button, and gets it back, with its mark, once enabled again,
-// unless the focus was moved meanwhile.
+// on the next button (and the page does not scroll to that one), and gets
+// it back, with its mark, once enabled again, unless the focus was moved
+// meanwhile.
 //
 // A field shows the focus inside it, however it came: its frame carries
 // focusWithin="true" while the focus is on it or on anything inside it.
@@ -17,6 +18,9 @@
 // One watch of the application's does both; theme::install sets it up, and
 // each call below makes sure it runs.
 #pragma once
+
+#include <QPointer>
+#include <QString>
 
 class QWidget;
 
@@ -43,5 +47,31 @@ bool hasKeyboardFocus(const QWidget *widget);
 // hasFocusWithin. Switching to another window keeps it.
 void markFocusWithin(QWidget *frame);
 bool hasFocusWithin(const QWidget *frame);
+
+// A band of the program's darkest colour (a page's black top bar), on which
+// a dark mark would not show: the mark of a button on it is drawn over its
+// edge, white outside and dark inside, so that it stands out from the band
+// and from the button's own colour alike.
+void markDarkGround(QWidget *band);
+
+// The focus of a part of a page that is built anew while the focus is in
+// it (a view that a load replaces by its skeleton, then by a new view):
+// park() moves the focus out of the old part onto holder, where Space and
+// Return press nothing (not on to the next button of the window, as Qt
+// would), and notes the widget that had it, by its object name, and
+// whether it showed the mark; handBack() gives the focus, with that mark,
+// to the widget of the same name in the new part, unless the focus was
+// moved meanwhile. A part without that widget (the skeleton) leaves it
+// parked.
+class RebuiltFocus final {
+public:
+    void park(QWidget *part, QWidget *holder);
+    void handBack(QWidget *part);
+
+private:
+    QPointer<QWidget> m_holder;
+    QString m_name;
+    bool m_marked = false;
+};
 
 } // namespace theme

@@ -171,6 +171,7 @@ QWidget *topBar(const QString &objectName, const QString &caption, const QString
     bar->setObjectName(objectName);
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(objectName, theme::hex(theme::kText)));
+    theme::markDarkGround(bar);
     return bar;
 }
 

@@ -97,6 +97,10 @@ void PartnerHomePage::show(PartnerHomeModel::View view)
 {
     const double ringFrom = m_dashboard ? m_dashboard->drawnProgress() : 0.0;
     if (m_content) {
+        // The focus in the view that goes (the refresh button that started
+        // this load) waits on the page, and comes back to the same control
+        // of the new view.
+        m_focus.park(m_content, this);
         m_column->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
@@ -122,6 +126,7 @@ void PartnerHomePage::show(PartnerHomeModel::View view)
     m_content = content;
     m_column->addWidget(content);
     content->show(); // now, not on the next turn of the loop: a load's skeleton shows at once
+    m_focus.handBack(content);
     applyEntrance();
 }
 

@@ -5,6 +5,7 @@
 // (frameValuesChanged): a load starting or the go-live instant passing.
 #pragma once
 
+#include "kit/keyboard_focus.h"
 #include "partner_home/partner_dashboard.h"
 #include "partner_home/partner_home_model.h"
 #include "partner_home/partner_pending_view.h"
@@ -63,4 +64,5 @@ private:
     QPointer<PartnerPendingView> m_pending;
     QPointer<PartnerSkeleton> m_skeleton;
     QPointer<QGraphicsOpacityEffect> m_fade;
+    theme::RebuiltFocus m_focus;
 };

@@ -135,10 +135,12 @@ void HomePage::rebuild()
     if (isVisible())
         frame->show();
     if (old) {
+        m_focus.park(old, this);
         layout()->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
+    m_focus.handBack(frame);
     StartupProbe::mark("home frame");
 }
 

@@ -2,6 +2,7 @@
 // in enterprise or partner mode. Its logic is HomePageModel.
 #pragma once
 
+#include "kit/keyboard_focus.h"
 #include "shell/home_page_model.h"
 
 #include <QPointer>
@@ -42,6 +43,9 @@ private:
     QString m_route;
     // Whether the frame has shown anything but the loading skeleton.
     bool m_frameHasShownData = false;
+    // The focus in a frame built anew (a reload's), on the same control of
+    // the new one.
+    theme::RebuiltFocus m_focus;
 };
 
 // A page pushed above the main page for a page that comes later: it names

@@ -761,10 +761,9 @@ void PartnerWebsiteScreen::refreshConfiguration()
     m_lockNotice->setVisible(site);
     m_publishButton->setVisible(!site);
     m_publishButton->setText(websiteview::publishButtonText(m.isPublishing()));
-    // A focused button that turns disabled hands its focus to the next
-    // widget, and the page would scroll to that one: the focus goes instead.
-    if (!m.canPublish() && m_publishButton->hasFocus())
-        m_publishButton->clearFocus();
+    // Busy, it keeps the focus as every button does (the application's
+    // focus watch): no key presses the next button, the page does not
+    // scroll, and the focus comes back to it should the publishing fail.
     m_publishButton->setEnabled(m.canPublish());
 }
 
