@@ -5,8 +5,8 @@
 // texts in its eleven fonts (the ten sizes and weights of Inter it shows and
 // the icons font): what any window showing that page's text pays for its
 // fonts, without the page's widgets, styles, images or data. With
-// --own-fonts as well it reads the program's own font configuration, as the
-// program does, instead of the system's.
+// --program-fonts as well it reads the system's font configuration as the
+// program does (src/app/font_configuration.h) instead of through FcInit.
 #include "font_configuration.h"
 #include "kit/startup_probe.h"
 
@@ -61,8 +61,8 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--texts") == 0)
             texts = true;
-        else if (std::strcmp(argv[i], "--own-fonts") == 0)
-            fonts::useOwnConfiguration();
+        else if (std::strcmp(argv[i], "--program-fonts") == 0)
+            fonts::useSystemConfiguration();
     }
     QApplication app(argc, argv);
     StartupProbe::mark("application");

@@ -9,10 +9,10 @@
 StartupHelper::StartupHelper() : m_fontsReady(m_fontsLoaded.get_future())
 {
     // Reading the font configuration is the largest single step before the
-    // first screen: the program's own is read instead of the system's rule
-    // files, and the font list comes from the system's caches.
+    // first screen: the system's, without fontconfig's unused templates
+    // (font_configuration.h), and the font list from the system's caches.
     m_thread = std::thread([this, made = m_applicationMade.get_future()]() mutable {
-        if (!fonts::useOwnConfiguration())
+        if (!fonts::useSystemConfiguration())
             FcInit();
         if (made.get()) {
             theme::loadFonts();

@@ -1,10 +1,15 @@
-// The program's own font configuration against the system's: every font
-// the system lists is listed, and what the file chooser, the web views and
-// the printed documents ask of fontconfig (a family, a generic family, a
-// character Inter lacks) finds the same font file, drawn with the same
-// rendering settings.
+// The font configuration the program reads against the one fontconfig
+// reads for every other program, on whatever fonts the machine has (run it
+// with FONTCONFIG_FILE naming a configuration that adds a font folder to
+// try another desktop's fonts): every font the system lists is listed, and
+// what the program's texts, the file chooser, the web views and the printed
+// documents ask of fontconfig (a family, a generic family, a character Inter
+// lacks) finds the same font file, drawn with the same rendering settings.
 #include "font_configuration.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fontconfig/fontconfig.h>
@@ -39,6 +44,7 @@ struct Choice {
     int hinting = -1;
     int hintStyle = -1;
     int lcdFilter = -1;
+    int rgba = -1;
 };
 
 Choice choose(FcConfig *config, const QString &pattern, uint character)
@@ -65,6 +71,7 @@ Choice choose(FcConfig *config, const QString &pattern, uint character)
             c.hinting = b;
         FcPatternGetInteger(font, FC_HINT_STYLE, 0, &c.hintStyle);
         FcPatternGetInteger(font, FC_LCD_FILTER, 0, &c.lcdFilter);
+        FcPatternGetInteger(font, FC_RGBA, 0, &c.rgba);
         FcPatternDestroy(font);
     }
     FcPatternDestroy(asked);
@@ -76,18 +83,17 @@ Choice choose(FcConfig *config, const QString &pattern, uint character)
 class TestFontConfiguration : public QObject {
     Q_OBJECT
     FcConfig *m_system = nullptr;
-    FcConfig *m_own = nullptr;
+    FcConfig *m_program = nullptr;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        qunsetenv("FONTCONFIG_FILE");
-        qunsetenv("FONTCONFIG_PATH");
+        // What any other program of this machine reads.
         m_system = FcInitLoadConfigAndFonts();
         QVERIFY(m_system);
-        QVERIFY(fonts::useOwnConfiguration());
-        m_own = FcConfigGetCurrent();
-        QVERIFY(m_own && m_own != m_system);
+        QVERIFY(fonts::useSystemConfiguration());
+        m_program = FcConfigGetCurrent();
+        QVERIFY(m_program && m_program != m_system);
     }
     void cleanupTestCase() { FcConfigDestroy(m_system); }
 
@@ -95,7 +101,7 @@ private Q_SLOTS:
     {
         const std::set<std::string> system = families(m_system);
         QVERIFY(system.count("Inter") && system.count("Material Icons"));
-        QCOMPARE(families(m_own), system);
+        QCOMPARE(families(m_program), system);
     }
 
     void findsTheSameFont_data()
@@ -108,6 +114,9 @@ private Q_SLOTS:
         QTest::newRow("sans-serif") << QStringLiteral(":family=sans-serif") << 0u;
         QTest::newRow("serif") << QStringLiteral(":family=serif") << 0u;
         QTest::newRow("monospace") << QStringLiteral(":family=monospace") << 0u;
+        QTest::newRow("mono, the old name of monospace") << QStringLiteral("mono") << 0u;
+        QTest::newRow("monospace bold") << QStringLiteral(":family=monospace:weight=200") << 0u;
+        QTest::newRow("a site's cursive") << QStringLiteral(":family=cursive") << 0u;
         QTest::newRow("a site's Arial") << QStringLiteral("Arial") << 0u;
         QTest::newRow("a site's Times New Roman") << QStringLiteral(":family=Times New Roman") << 0u;
         QTest::newRow("a family nobody has") << QStringLiteral("Pas Une Police") << 0u;
@@ -120,22 +129,46 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(uint, character);
         const Choice system = choose(m_system, pattern, character);
-        const Choice own = choose(m_own, pattern, character);
+        const Choice program = choose(m_program, pattern, character);
         QVERIFY(!system.file.isEmpty());
-        QCOMPARE(own.file, system.file);
-        QCOMPARE(own.antialias, system.antialias);
-        QCOMPARE(own.hinting, system.hinting);
-        QCOMPARE(own.hintStyle, system.hintStyle);
-        QCOMPARE(own.lcdFilter, system.lcdFilter);
+        QCOMPARE(program.file, system.file);
+        QCOMPARE(program.antialias, system.antialias);
+        QCOMPARE(program.hinting, system.hinting);
+        QCOMPARE(program.hintStyle, system.hintStyle);
+        QCOMPARE(program.lcdFilter, system.lcdFilter);
+        QCOMPARE(program.rgba, system.rgba);
     }
 
-    // A configuration named in the environment is kept.
-    void keepsAConfigurationNamedByTheUser()
+    // FONTCONFIG_FILE names the configuration read, as for fontconfig: here
+    // one of Inter's folder alone, whose sans-serif is Inter.
+    void readsTheConfigurationNamedInTheEnvironment()
     {
-        qputenv("FONTCONFIG_FILE", "/etc/fonts/fonts.conf");
-        QVERIFY(!fonts::useOwnConfiguration());
-        qunsetenv("FONTCONFIG_FILE");
-        QCOMPARE(FcConfigGetCurrent(), m_own);
+        const QString inter = choose(m_system, QStringLiteral("Inter"), 0).file;
+        QVERIFY(!inter.isEmpty());
+        QVERIFY(choose(m_system, QStringLiteral(":family=sans-serif"), 0).file != inter);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                           "  <dir>%1</dir>\n  <cachedir>%2</cachedir>\n"
+                           "  <alias><family>sans-serif</family><prefer><family>Inter</family></prefer></alias>\n"
+                           "</fontconfig>\n")
+                .arg(QFileInfo(inter).absolutePath().toHtmlEscaped(),
+                     dir.filePath(QStringLiteral("cache")).toHtmlEscaped())
+                .toUtf8());
+        file.close();
+        const QByteArray before = qgetenv("FONTCONFIG_FILE");
+        const bool wasSet = qEnvironmentVariableIsSet("FONTCONFIG_FILE");
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
+        const bool read = fonts::useSystemConfiguration();
+        FcConfig *named = FcConfigGetCurrent();
+        wasSet ? qputenv("FONTCONFIG_FILE", before) : qunsetenv("FONTCONFIG_FILE");
+        QVERIFY(read && named != m_program);
+        QVERIFY(families(named).count("Inter"));
+        QCOMPARE(choose(named, QStringLiteral(":family=sans-serif"), 0).file, inter);
+        QVERIFY(FcConfigSetCurrent(m_program));
     }
 };
 
