@@ -350,11 +350,13 @@ struct CloudDevice {
 // nothing of that founder, makes no login for the address and says, in
 // French, whose address it is and where to change it. An add whose row was
 // written but whose answer was lost ends, tried again, with that one row.
-// listed: stores the operator's "employees" as given.
+// listed: stores the operator's "employees" as given; domain: the
+// addresses' own (the accounts emulator keeps its logins between runs).
 void addingNeverRewritesAnotherFounder(FoundersModel &owner, FixedClock &clock, DatabaseDecorator &db,
-                                       AccountsBackend &accounts, const std::function<void(const ValueList &)> &listed)
+                                       AccountsBackend &accounts, const std::function<void(const ValueList &)> &listed,
+                                       const QString &domain)
 {
-    const QString kofiAddress = QStringLiteral("kofi.mensah@taldrin.test");
+    const QString kofiAddress = QStringLiteral("kofi.mensah@") + domain;
     await(owner.load());
     Employee kofi = teamMember(QStringLiteral("kofi"), QStringLiteral("Kofi Mensah"), 20);
     kofi.enterpriseId = owner.enterpriseId();
@@ -363,14 +365,14 @@ void addingNeverRewritesAnotherFounder(FoundersModel &owner, FixedClock &clock, 
     kofi.payments = {ValueMap{{"id", "1"}, {"amount", -5000}, {"isManual", true}}};
     Employee salaried = teamMember(QStringLiteral("s"), QStringLiteral("Salarié"), std::nullopt, false);
     salaried.enterpriseId = owner.enterpriseId();
-    salaried.email = QStringLiteral("salarie@taldrin.test");
+    salaried.email = QStringLiteral("salarie@") + domain;
     listed({employeeElement(kofi), employeeElement(salaried)});
     await(owner.load());
     const QList<Employee> before = owner.employees();
     QCOMPARE(owner.founders().size(), 1);
-    for (const QString &typed :
-         {QStringLiteral("kofi.mensah@taldrin.test"), QStringLiteral("  Kofi.Mensah@Taldrin.TEST "),
-          QStringLiteral("\tKOFI.MENSAH@TALDRIN.TEST")}) {
+    const QStringList typings{kofiAddress, QStringLiteral("  Kofi.Mensah@") + domain.toUpper() + u' ',
+                              QStringLiteral("\tKOFI.MENSAH@") + domain.toUpper()};
+    for (const QString &typed : typings) {
         const QString refusal = failureOf(owner.addFounder({QStringLiteral("Doublon Test"), QStringLiteral("Stagiaire"),
                                                             QStringLiteral("78"), typed, QStringLiteral("7")}));
         QCOMPARE(refusal, FoundersModel::alreadyListed(before.first(), typed.trimmed()));
@@ -385,14 +387,14 @@ void addingNeverRewritesAnotherFounder(FoundersModel &owner, FixedClock &clock, 
     QVERIFY(!await(accounts.createUserApart(kofiAddress, QStringLiteral("essai-12345678"))).isEmpty());
     // A salaried employee's address is no founder's.
     QVERIFY(await(owner.addFounder({QStringLiteral("Salarié Associé"), QString(), QStringLiteral("79"),
-                                    QStringLiteral("salarie@taldrin.test"), QStringLiteral("5")})));
+                                    QStringLiteral("salarie@") + domain, QStringLiteral("5")})));
     QCOMPARE(owner.founders().size(), 2);
     QVERIFY(owner.takeNewLogin());
 
     // The row written, its answer lost: the same add tried again (with a
     // corrected share) completes that row, and names the address no second
     // time; a later add of the address is refused as any other founder's.
-    const QString awa = QStringLiteral("awa.ndiaye@taldrin.test");
+    const QString awa = QStringLiteral("awa.ndiaye@") + domain;
     db.lostAnswer = [&db] {
         db.lostAnswer = [] { return std::optional<Failure>(); };
         return std::optional<Failure>(Failure::database(QStringLiteral("unavailable"), QStringLiteral("lost")));
@@ -402,7 +404,7 @@ void addingNeverRewritesAnotherFounder(FoundersModel &owner, FixedClock &clock, 
                  .isEmpty());
     clock.advanceMilliseconds(5000);
     QVERIFY(await(owner.addFounder({QStringLiteral("Awa Ndiaye"), QStringLiteral("Associée"), QStringLiteral("77"),
-                                    QStringLiteral(" Awa.Ndiaye@Taldrin.test"), QStringLiteral("12.5")})));
+                                    QStringLiteral(" Awa.Ndiaye@") + domain.toUpper(), QStringLiteral("12.5")})));
     QList<Employee> awas;
     for (const Employee &e : owner.founders())
         if (e.email && e.email->toLower() == awa)
@@ -1771,7 +1773,7 @@ void TestFounderVerification::embeddedAddingNeverRewritesAnotherFounder()
         op.insert(QStringLiteral("employees"), employees);
         w.t.put(QStringLiteral("Entreprises"), PolicedWorld::kOperator, op);
     };
-    addingNeverRewritesAnotherFounder(owner, w.t.clock, *w.db, *w.accounts, listed);
+    addingNeverRewritesAnotherFounder(owner, w.t.clock, *w.db, *w.accounts, listed, QStringLiteral("taldrin.test"));
 }
 
 void TestFounderVerification::cloudAddingNeverRewritesAnotherFounder()
@@ -1788,7 +1790,8 @@ void TestFounderVerification::cloudAddingNeverRewritesAnotherFounder()
         await(cloud.project.admin().update(QStringLiteral("Entreprises"), CloudOperator::kOp,
                                            ValueMap{{QStringLiteral("employees"), employees}}));
     };
-    addingNeverRewritesAnotherFounder(owner, cloud.clock, lossy, *cloud.boss.accounts, listed);
+    const QString domain = cloud.boss.uid.left(8).toLower() + QStringLiteral(".taldrin.test");
+    addingNeverRewritesAnotherFounder(owner, cloud.clock, lossy, *cloud.boss.accounts, listed, domain);
     lossy.quietBeforeTeardown();
 }
 
