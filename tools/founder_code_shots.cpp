@@ -25,8 +25,8 @@
 // sign-in: its own company opens, with the sheet that tells it once why
 // the place stays closed.
 //   founder_code_shots ... truths <address> <its password> <partner>
-// photographs the owner's list with her own row, names her own address,
-// then names <address> (a new login), removes that founder and names it
+// photographs the owner's list with her own row, her own address refused
+// (her row holds it), then names <address> (a new login), removes that founder and names it
 // again (its locked login), and selects that sheet's command.
 #include "backends/backends.h"
 #include "base/program_command.h"
@@ -66,9 +66,8 @@ QCoro::Task<LoginPage *> signedOut()
     co_return shots::screen<LoginPage>(g_window);
 }
 
-// Adds a founder through the page's dialog and waits for the owner's sheet
-// about an address that already has a login.
-QCoro::Task<bool> addFounder(FoundersPage *page, QString name, QString address)
+// Fills the page's add dialog and presses "Ajouter"; the dialog.
+QCoro::Task<DialogSheet *> typeFounder(FoundersPage *page, QString name, QString address)
 {
     page->findChild<QPushButton *>(QStringLiteral("addFounderButton"))->click();
     QCoro::Task<bool> opening = shots::waitForSheet(g_window, QStringLiteral("memberDialog"));
@@ -80,6 +79,15 @@ QCoro::Task<bool> addFounder(FoundersPage *page, QString name, QString address)
     form->findChild<QLineEdit *>(QStringLiteral("memberEmail"))->setText(address);
     form->findChild<QLineEdit *>(QStringLiteral("memberShare"))->setText(QStringLiteral("5"));
     form->findChild<QPushButton *>(QStringLiteral("memberSave"))->click();
+    co_return form;
+}
+
+// Adds a founder through the page's dialog and waits for the owner's sheet
+// about an address that already has a login.
+QCoro::Task<bool> addFounder(FoundersPage *page, QString name, QString address)
+{
+    QCoro::Task<DialogSheet *> typing = typeFounder(page, name, address);
+    co_await std::move(typing);
     const std::function<bool()> sheetShown = [] {
         for (DialogSheet *s : g_window->findChildren<DialogSheet *>(QStringLiteral("existingLoginDialog")))
             if (s->isVisible())
@@ -246,12 +254,15 @@ QCoro::Task<void> truths()
     shots::restPointer(g_window);
     shoot(QStringLiteral("07-owner-list-own-row"));
     const QStringList args = QApplication::arguments();
-    QCoro::Task<bool> own = addFounder(page, QStringLiteral("Mariam Traoré (bis)"), args.at(2));
-    co_await std::move(own);
+    // Her own address, which her founder's row holds: refused, the form
+    // kept open with what was typed.
+    QCoro::Task<DialogSheet *> own = typeFounder(page, QStringLiteral("Mariam Traoré (bis)"), args.at(2));
+    QPointer<DialogSheet> form = co_await std::move(own);
     co_await pause(800);
-    shoot(QStringLiteral("08-owner-sheet-own-address"));
-    closeSheet(QStringLiteral("existingLoginDialog"), QStringLiteral("existingLoginDone"));
-    co_await pause(2000);
+    shoot(QStringLiteral("08-owner-own-address-refused"));
+    if (form)
+        form->reject();
+    co_await pause(3000);
 
     // A founder with a login of its own, removed, then named again.
     page = shots::screen<HomePage>(g_window)->findChild<FoundersPage *>();

@@ -1,6 +1,7 @@
 // Signs in to a data folder filled by demo_data, opens the founders section
-// and saves screenshots as the X server shows them: the page, a card opened
-// on its details, and the payout dialog. Run under xvfb-run:
+// and saves screenshots as the X server shows them: the page, the page with
+// red lines at its column heads' edges (to measure the gaps on the picture),
+// a card opened on its details, and the payout dialog. Run under xvfb-run:
 //   founders_shots <data folder> <e-mail> <password> <output folder>
 #include "founders/founders_page.h"
 #include "rules/payment_distribution.h"
@@ -12,11 +13,29 @@
 #include "tour_support.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 
 namespace {
 
 QString g_out;
+
+// Red lines across the window at the given x.
+class ColumnEdges : public QWidget {
+public:
+    explicit ColumnEdges(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    QList<int> xs;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(QColor(255, 0, 0));
+        for (const int x : std::as_const(xs))
+            p.drawLine(x, 0, x, height());
+    }
+};
 MainWindow *g_window = nullptr;
 
 using shots::pause;
@@ -45,6 +64,25 @@ QCoro::Task<void> tour(MainWindow *window, QString out)
     shots::restPointer(g_window);
     co_await pause(2000); // the entrance played
     shoot(QStringLiteral("01-founders-page"));
+    // The same list with its columns' edges drawn, to measure the gaps on
+    // the picture: a red line where each column head begins and one just
+    // past where it ends.
+    if (FoundersPage *shown = foundersPage()) {
+        if (QWidget *heads = shown->findChild<QWidget *>(QStringLiteral("founderHeads"))) {
+            auto *edges = new ColumnEdges(g_window);
+            for (QLabel *head : heads->findChildren<QLabel *>())
+                if (head->isVisible()) {
+                    const QPoint at = head->mapTo(g_window, QPoint(0, 0));
+                    edges->xs << at.x() << at.x() + head->width();
+                }
+            edges->resize(g_window->size());
+            edges->show();
+            edges->raise();
+            co_await pause(300);
+            shoot(QStringLiteral("01b-founders-columns"));
+            delete edges;
+        }
+    }
 
     FoundersPage *page = foundersPage();
     const QList<Employee> founders = page->model().founders();

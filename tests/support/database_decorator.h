@@ -25,6 +25,10 @@ public:
         return std::optional<Failure>();
     };
 
+    // A failure to raise once a transaction has been written, as when its
+    // answer is lost on the way back, or none.
+    std::function<std::optional<Failure>()> lostAnswer = [] { return std::optional<Failure>(); };
+
     // How many operations are in their delay now.
     int delayed() const { return m_delayed; }
     // Waits until no operation is under way (in its delay or in the inner
@@ -104,6 +108,8 @@ public:
             co_await body(tx);
         };
         co_await m_inner.runTransaction(checked);
+        if (const auto lost = lostAnswer())
+            throw *lost;
     }
     // A login made apart writes straight to the database underneath, with
     // its checks.

@@ -26,6 +26,7 @@
 #include "support/emulator_fixture.h"
 #include "support/local_http_server.h"
 #include "support/policed_world.h"
+#include "support/record_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -344,6 +345,84 @@ struct CloudDevice {
     }
 };
 
+// The founders page's model of the operator's owner, over db: an add with
+// the address of a founder already listed (trimmed, any capitals) changes
+// nothing of that founder, makes no login for the address and says, in
+// French, whose address it is and where to change it. An add whose row was
+// written but whose answer was lost ends, tried again, with that one row.
+// listed: stores the operator's "employees" as given; domain: the
+// addresses' own (the accounts emulator keeps its logins between runs).
+void addingNeverRewritesAnotherFounder(FoundersModel &owner, FixedClock &clock, DatabaseDecorator &db,
+                                       AccountsBackend &accounts, const std::function<void(const ValueList &)> &listed,
+                                       const QString &domain)
+{
+    const QString kofiAddress = QStringLiteral("kofi.mensah@") + domain;
+    await(owner.load());
+    Employee kofi = teamMember(QStringLiteral("kofi"), QStringLiteral("Kofi Mensah"), 20);
+    kofi.enterpriseId = owner.enterpriseId();
+    kofi.position = QStringLiteral("Directeur technique");
+    kofi.email = kofiAddress;
+    kofi.payments = {ValueMap{{"id", "1"}, {"amount", -5000}, {"isManual", true}}};
+    Employee salaried = teamMember(QStringLiteral("s"), QStringLiteral("Salarié"), std::nullopt, false);
+    salaried.enterpriseId = owner.enterpriseId();
+    salaried.email = QStringLiteral("salarie@") + domain;
+    listed({employeeElement(kofi), employeeElement(salaried)});
+    await(owner.load());
+    const QList<Employee> before = owner.employees();
+    QCOMPARE(owner.founders().size(), 1);
+    const QStringList typings{kofiAddress, QStringLiteral("  Kofi.Mensah@") + domain.toUpper() + u' ',
+                              QStringLiteral("\tKOFI.MENSAH@") + domain.toUpper()};
+    for (const QString &typed : typings) {
+        const QString refusal = failureOf(owner.addFounder({QStringLiteral("Doublon Test"), QStringLiteral("Stagiaire"),
+                                                            QStringLiteral("78"), typed, QStringLiteral("7")}));
+        QCOMPARE(refusal, FoundersModel::alreadyListed(before.first(), typed.trimmed()));
+        QVERIFY2(refusal.contains(QStringLiteral("«\u00A0Kofi Mensah\u00A0»"))
+                     && refusal.contains(QStringLiteral("«\u00A0Modifier\u00A0»")),
+                 qPrintable(refusal));
+        await(owner.load());
+        QCOMPARE(owner.employees(), before);
+        QVERIFY(!owner.takeNewLogin() && !owner.takeExistingLogin());
+    }
+    // No login was made for the address: it is free still.
+    QVERIFY(!await(accounts.createUserApart(kofiAddress, QStringLiteral("essai-12345678"))).isEmpty());
+    // A salaried employee's address is no founder's.
+    QVERIFY(await(owner.addFounder({QStringLiteral("Salarié Associé"), QString(), QStringLiteral("79"),
+                                    QStringLiteral("salarie@") + domain, QStringLiteral("5")})));
+    QCOMPARE(owner.founders().size(), 2);
+    QVERIFY(owner.takeNewLogin());
+
+    // The row written, its answer lost: the same add tried again (with a
+    // corrected share) completes that row, and names the address no second
+    // time; a later add of the address is refused as any other founder's.
+    const QString awa = QStringLiteral("awa.ndiaye@") + domain;
+    db.lostAnswer = [&db] {
+        db.lostAnswer = [] { return std::optional<Failure>(); };
+        return std::optional<Failure>(Failure::database(QStringLiteral("unavailable"), QStringLiteral("lost")));
+    };
+    QVERIFY(!failureOf(owner.addFounder({QStringLiteral("Awa Ndiaye"), QStringLiteral("Associée"), QStringLiteral("77"),
+                                         awa, QStringLiteral("10")}))
+                 .isEmpty());
+    clock.advanceMilliseconds(5000);
+    QVERIFY(await(owner.addFounder({QStringLiteral("Awa Ndiaye"), QStringLiteral("Associée"), QStringLiteral("77"),
+                                    QStringLiteral(" Awa.Ndiaye@") + domain.toUpper(), QStringLiteral("12.5")})));
+    QList<Employee> awas;
+    for (const Employee &e : owner.founders())
+        if (e.email && e.email->toLower() == awa)
+            awas << e;
+    QCOMPARE(awas.size(), 1);
+    QCOMPARE(awas.first().sharePercentage, std::optional<double>(12.5));
+    QCOMPARE(owner.founders().size(), 3);
+    const auto login = owner.takeNewLogin();
+    QVERIFY(login && login->email.toLower() == awa);
+    QVERIFY(!owner.takeExistingLogin());
+    QCOMPARE(failureOf(owner.addFounder({QStringLiteral("Awa Bis"), QString(), QStringLiteral("70"), awa,
+                                         QStringLiteral("1")})),
+             FoundersModel::alreadyListed(awas.first(), awa));
+    await(owner.load());
+    QCOMPARE(owner.founders().size(), 3);
+    QCOMPARE(owner.founders().first(), before.first());
+}
+
 } // namespace
 
 class TestFounderVerification : public QObject {
@@ -375,6 +454,8 @@ private Q_SLOTS:
     void embeddedEarlierSessionLosesThePlace();
     void cloudEarlierSessionLosesThePlace();
     void accentedCapitalsNamedOnBoth();
+    void embeddedAddingNeverRewritesAnotherFounder();
+    void cloudAddingNeverRewritesAnotherFounder();
     void resetEndsTheRememberedSession();
     void foldersCommandsWaitForTheProgram();
     void gateWaitsForARememberedCloudSession();
@@ -1124,14 +1205,19 @@ void TestFounderVerification::cloudLoginThatEntersAlreadyGetsNoPlace()
     const QString fresh = QStringLiteral("binta-%1@brivane.test").arg(cloud.boss.uid.left(6).toLower());
     QVERIFY(await(cloud.owner.addFounder(founderInput(fresh))));
     QVERIFY(cloud.owner.takeNewLogin());
-    for (const QString &address : {cloud.boss.email.toUpper(), fresh}) {
-        QVERIFY(await(cloud.owner.addFounder(founderInput(address))));
-        const auto existing = cloud.owner.takeExistingLogin();
-        QVERIFY(existing && existing->entersAlready && existing->code.isEmpty());
-        QCOMPARE(existing->ownAddress, address != fresh);
-        QVERIFY(!await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), address.toLower())).exists);
-        QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Joined);
-    }
+    const Employee listed = cloud.owner.founders().last();
+    const QString own = cloud.boss.email.toUpper();
+    QVERIFY(await(cloud.owner.addFounder(founderInput(own))));
+    const auto existing = cloud.owner.takeExistingLogin();
+    QVERIFY(existing && existing->entersAlready && existing->code.isEmpty() && existing->ownAddress);
+    QVERIFY(!await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), own.toLower())).exists);
+    QCOMPARE(cloud.owner.accessOf(cloud.owner.founders().last()), FoundersModel::Access::Joined);
+    // A founder's address that enters already: the page refuses to add it
+    // again, and a naming of it writes no place either.
+    QCOMPARE(failureOf(cloud.owner.addFounder(founderInput(fresh))), FoundersModel::alreadyListed(listed, fresh));
+    const FounderNaming again = await(cloud.boss.auth->createFounderAccount(fresh, CloudOperator::kOp));
+    QVERIFY(again.entersAlready && again.code.isEmpty() && !again.login);
+    QVERIFY(!await(cloud.project.admin().get(QStringLiteral("Utilisateurs"), fresh)).exists);
     QCOMPARE(await(cloud.boss.firestore->getEnterpriseData())->id, CloudOperator::kOp);
 }
 
@@ -1674,6 +1760,39 @@ void TestFounderVerification::unreachableSessionOffersTheSignIn()
     QCOMPARE(gate.loginMessage(), QString()); // nobody to sign out
     QCOMPARE(gate.loginNotice(), LoginPageModel::kSessionUnreachableMessage);
     QCOMPARE(await(tokens.load()), QStringLiteral("remembered-refresh-token"));
+}
+
+void TestFounderVerification::embeddedAddingNeverRewritesAnotherFounder()
+{
+    PolicedWorld w;
+    w.signInOperator();
+    FoundersModel owner(*w.ctx.firestore, w.auth.get(), w.t.clock, w.ctx.services->imgbb(),
+                        w.ctx.services->attachments());
+    const auto listed = [&w](const ValueList &employees) {
+        ValueMap op = w.t.read(QStringLiteral("Entreprises"), PolicedWorld::kOperator);
+        op.insert(QStringLiteral("employees"), employees);
+        w.t.put(QStringLiteral("Entreprises"), PolicedWorld::kOperator, op);
+    };
+    addingNeverRewritesAnotherFounder(owner, w.t.clock, *w.db, *w.accounts, listed, QStringLiteral("taldrin.test"));
+}
+
+void TestFounderVerification::cloudAddingNeverRewritesAnotherFounder()
+{
+    REQUIRE_EMULATORS();
+    CloudOperator cloud;
+    // The owner's services over a database whose answers the test may lose.
+    DatabaseDecorator lossy{*cloud.boss.database};
+    Backends backends = cloud.boss.backends;
+    backends.database = &lossy;
+    FirestoreService firestore(backends);
+    FoundersModel owner(firestore, cloud.boss.auth.get(), cloud.clock, cloud.images, cloud.attachments);
+    const auto listed = [&cloud](const ValueList &employees) {
+        await(cloud.project.admin().update(QStringLiteral("Entreprises"), CloudOperator::kOp,
+                                           ValueMap{{QStringLiteral("employees"), employees}}));
+    };
+    const QString domain = cloud.boss.uid.left(8).toLower() + QStringLiteral(".taldrin.test");
+    addingNeverRewritesAnotherFounder(owner, cloud.clock, lossy, *cloud.boss.accounts, listed, domain);
+    lossy.quietBeforeTeardown();
 }
 
 QTEST_MAIN(TestFounderVerification)

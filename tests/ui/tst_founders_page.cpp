@@ -17,14 +17,17 @@
 #include "kit/expandable_row.h"
 #include "kit/plain_tip.h"
 #include "kit/remote_picture.h"
+#include "kit/window_size.h"
 #include "rules/access_policy.h"
 #include "rules/founder_balances.h"
 #include "services/r2_service.h"
+#include "shell/main_window.h"
 #include "support/embedded_data.h"
 #include "support/page_waits.h"
 #include "support/record_fixtures.h"
 #include "support/test_backends.h"
 #include "support/event_drain.h"
+#include "support/keyboard_mark.h"
 #include "support/tab_walk.h"
 
 #include <QAbstractButton>
@@ -39,12 +42,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -347,26 +352,88 @@ private Q_SLOTS:
         QVERIFY(!product->findChild<QLabel *>("dueValue"));
     }
 
-    // Adding an address that a founder already has (the owner's new attempt
-    // after one cut short) completes that founder: one row per address,
-    // whatever the case and blanks typed.
-    void addressAddedAgainKeepsOneRow()
+    // "Ajouter" with the address of a founder already listed (any capitals,
+    // blanks around it) changes nothing of that founder: the sheet stays
+    // open with what was typed and says, in French, whose address it is and
+    // where to change it.
+    void addressOfAnotherFounderIsRefused()
     {
         World w;
-        w.store({founder("a", "Awa", 100)}, {workedPartner()});
+        Employee kofi = founder("k", "Kofi Mensah", 20);
+        kofi.position = QStringLiteral("Directeur technique");
+        kofi.email = QStringLiteral("kofi@taldrin.test");
+        w.store({founder("a", "Awa", 60), kofi}, {workedPartner()});
         Page page(w);
-        FoundersModel &model = page.page->model();
-        QVERIFY(await(model.addFounder({"Moussa", "", "77", "moussa@op.test", "10"})));
-        QVERIFY(model.takeNewLogin());
-        QVERIFY(await(model.addFounder({"Moussa Diop", "Gérant", "78", " Moussa@Op.test ", "15"})));
-        QList<Employee> same;
-        for (const Employee &e : model.founders())
-            if (e.email && e.email->toLower() == QLatin1String("moussa@op.test"))
-                same << e;
-        QCOMPARE(same.size(), 1);
-        QCOMPARE(same.first().fullName, QStringLiteral("Moussa Diop"));
-        QCOMPARE(same.first().sharePercentage, std::optional<double>(15));
-        QCOMPARE(same.first().position, std::optional<QString>("Gérant"));
+        const QList<Employee> before = w.people();
+        const int logins = w.logins();
+        click(page.page.get(), "addFounderButton");
+        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
+        QVERIFY(s);
+        child<QLineEdit>(s, "memberName")->setText("Doublon Test");
+        child<QLineEdit>(s, "memberPosition")->setText("Stagiaire");
+        child<QLineEdit>(s, "memberContact")->setText("78");
+        child<QLineEdit>(s, "memberEmail")->setText(" Kofi@Taldrin.TEST ");
+        child<QLineEdit>(s, "memberShare")->setText("7");
+        click(s, "memberSave");
+        QVERIFY(noticeShown(FoundersModel::alreadyListed(kofi, QStringLiteral("Kofi@Taldrin.TEST"))));
+        QVERIFY(notices().join(u'|').contains(QStringLiteral("«\u00A0Kofi Mensah\u00A0»")));
+        QVERIFY(s->isVisible());
+        QCOMPARE(child<QLineEdit>(s, "memberName")->text(), QStringLiteral("Doublon Test"));
+        QCOMPARE(w.people(), before);
+        QCOMPARE(w.logins(), logins);
+        QCOMPARE(page.text(page.page.get(), "foundersTopBarSubtitle"), QStringLiteral("2 fondateur(s)"));
+        s->reject();
+    }
+
+    void focusComesBackToTheAddButton_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("without an e-mail") << QString();
+        QTest::newRow("with an e-mail, its first password shown") << QStringLiteral("binta@taldrin.test");
+    }
+
+    // "Ajouter un fondateur" reached and pressed by the keyboard, the form
+    // filled and sent with Return: once the list has reloaded and the sheets
+    // have closed by the keyboard, the focus and its mark are back on the
+    // (rebuilt) "Ajouter un fondateur", so that Space opens the form again.
+    void focusComesBackToTheAddButton()
+    {
+        QFETCH(QString, email);
+        theme::install();
+        World w;
+        w.store({founder("a", "Awa", 60)});
+        Page page(w);
+        auto *report = child<QPushButton>(page.page.get(), "reportButton");
+        QCOMPARE(tabWalk(report, 1), (QStringList{"Rapport fondateurs", "Ajouter un fondateur"}));
+        QPointer<QWidget> add = QApplication::focusWidget();
+        QVERIFY(keyMarked(add));
+        QTest::keyClick(add, Qt::Key_Space);
+        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
+        QVERIFY(s);
+        QApplication::setActiveWindow(s);
+        child<QLineEdit>(s, "memberName")->setText("Binta Fall");
+        child<QLineEdit>(s, "memberContact")->setText("77");
+        child<QLineEdit>(s, "memberEmail")->setText(email);
+        auto *share = child<QLineEdit>(s, "memberShare");
+        share->setText("10");
+        share->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(share, Qt::Key_Return);
+        QVERIFY(settle([&] { return w.people().size() == 2 && !s->isVisible(); }));
+        if (!email.isEmpty()) {
+            DialogSheet *shown = waitSheet(page.page.get(), "firstPasswordDialog");
+            QVERIFY(shown);
+            QApplication::setActiveWindow(shown);
+            auto *done = child<QPushButton>(shown, "firstPasswordDone");
+            done->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(done, Qt::Key_Space);
+            QTRY_VERIFY(!shown->isVisible());
+        }
+        auto *again = child<QPushButton>(page.page.get(), "addFounderButton");
+        QVERIFY(again && !add); // the list was built again
+        QTRY_COMPARE(QApplication::focusWidget(), again);
+        QVERIFY(keyMarked(again));
+        QTest::keyClick(again, Qt::Key_Space);
+        QVERIFY(waitSheet(page.page.get(), "memberDialog"));
     }
 
     // A founder added with blanks around its e-mail gets a login for the
@@ -477,30 +544,37 @@ private Q_SLOTS:
         QTest::addColumn<bool>("owner");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("longTexts");
+        QTest::addColumn<bool>("fullGaps");
+        // The page beside the sidebar in the program's first window on a
+        // screen of that size (the window manager's frame left around it).
         for (const bool owner : {true, false})
             for (const bool longTexts : {false, true})
-                for (const int window : {1024, 1280})
-                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, window of %3")
+                for (const QSize screen : {QSize(1024, 600), QSize(1280, 800)})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, screen of %3 x %4")
                                                  .arg(owner ? QStringLiteral("owner") : QStringLiteral("founder"),
                                                       longTexts ? QStringLiteral("a long name and position")
                                                                 : QStringLiteral("the demonstration's founders"))
-                                                 .arg(window)))
-                        << owner << window - 280 << longTexts;
+                                                 .arg(screen.width())
+                                                 .arg(screen.height())))
+                        << owner
+                        << MainWindow::initialGeometry(QRect(QPoint(0, 0), screen)).width() - window_size::kSidebarWidth
+                        << longTexts << (screen.width() == 1280);
     }
 
-    // The founders list beside the sidebar, in the smallest window and in
-    // the default one: nothing scrolls sideways, every card and the column
-    // heads line up, and the gaps between the columns are 120 px in the
-    // default window; in the smallest one they shrink before a name, a
-    // position or a share is cut, so that the demonstration's founders read
-    // whole. A name or a position too long even then is cut, whole in its
-    // tooltip, and the gaps are at their smallest (but keep 120 px in the
-    // default window).
+    // The founders list beside the sidebar, in the program's window on a
+    // 1024 x 600 screen and on a 1280 x 800 one (1264 px wide inside its
+    // frame): nothing scrolls sideways, every card and the column heads line
+    // up, and the gaps between the columns are 120 px on the 1280 x 800
+    // screen; on the smallest one they shrink before a name, a position or a
+    // share is cut, so that the demonstration's founders read whole. A name
+    // or a position too long even then is cut, whole in its tooltip, and the
+    // gaps are at their smallest (but keep 120 px on the 1280 x 800 screen).
     void listFitsTheWindow()
     {
         QFETCH(bool, owner);
         QFETCH(int, width);
         QFETCH(bool, longTexts);
+        QFETCH(bool, fullGaps);
         World w;
         Employee brivane = founder("p", "Brivane", 40);
         brivane.position = QStringLiteral("Plateforme");
@@ -548,7 +622,7 @@ private Q_SLOTS:
         };
         const auto xIn = [&page](QWidget *c) { return c->mapTo(page.page.get(), QPoint(0, 0)).x(); };
         const auto rightIn = [&xIn](QWidget *c) { return xIn(c) + c->width(); };
-        const bool smallest = width < FoundersPage::kDefaultWidth;
+        const bool smallest = !fullGaps;
         QList<int> roles, actions, gaps;
         for (const char *id : {"p", "m", "k", "a", "b"}) {
             QWidget *card = page.card(id);
@@ -695,6 +769,13 @@ private Q_SLOTS:
         click(sheet, "existingLoginDone");
         QVERIFY(page.reloaded([&] { return model.founders().size() == 2; }));
         QCOMPARE(int(model.accessOf(model.founders().last())), access);
+        // The waiting mark's tooltip writes its colon as French does.
+        if (access == int(FoundersModel::Access::Waiting)) {
+            QTextDocument tip;
+            tip.setHtml(child<ElidedLabel>(page.card(model.founders().last().id), "accessMark")->toolTip());
+            QVERIFY2(tip.toRawText().contains(QStringLiteral("Son compte existait déjà\u00A0: il entrera")),
+                     qPrintable(tip.toRawText()));
+        }
     }
 
     // The owner's sheet for an address that already has a login shows whole

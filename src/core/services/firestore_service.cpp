@@ -16,6 +16,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 // A note on the coroutines below: a lambda given to an awaited call is first
@@ -649,6 +650,59 @@ QCoro::Task<void> FirestoreService::addEmployee(Employee employee)
         throw Failure(QStringLiteral("Failed to add employee: ") + textOf(e));
     }
     Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<Employee>> FirestoreService::addFounder(Employee founder, QStringList ownRows)
+{
+    const QString key = founder.email ? trimText(*founder.email).toLower() : QString();
+    // The founder found holding the address, as the transaction last read it.
+    const auto holder = std::make_shared<std::optional<Employee>>();
+    try {
+        const DateTime now = m_backends.clock->now();
+        const std::function<RecordList(RecordList, QString)> add = [founder, ownRows, key, holder,
+                                                                    now](RecordList list, QString enterpriseId) {
+            holder->reset();
+            const auto holds = [&](const Employee &e) {
+                return !key.isEmpty() && e.isMember && e.email && trimText(*e.email).toLower() == key;
+            };
+            // The earlier attempt's own row first: it is completed.
+            for (ValueMap &element : list) {
+                const Employee stored = Employee::fromEntry(element, enterpriseId, now);
+                if (!holds(stored) || !ownRows.contains(stored.id))
+                    continue;
+                Employee::Changes typed;
+                typed.fullName = founder.fullName;
+                typed.contact = founder.contact;
+                typed.email = founder.email;
+                typed.position = founder.position;
+                typed.sharePercentage = founder.sharePercentage;
+                typed.updatedAt = founder.updatedAt;
+                ValueMap written = employeeElement(stored.copyWith(typed), true);
+                for (const auto &entry : element) {
+                    if (!written.contains(entry.first))
+                        written.insert(entry.first, entry.second);
+                }
+                element = written;
+                return list;
+            }
+            for (const ValueMap &element : std::as_const(list)) {
+                const Employee stored = Employee::fromEntry(element, enterpriseId, now);
+                if (holds(stored)) {
+                    *holder = stored;
+                    throw Failure(QStringLiteral("Founder already listed"));
+                }
+            }
+            list.append(employeeElement(founder, false));
+            return list;
+        };
+        co_await rewriteEmployees(add);
+    } catch (const std::exception &e) {
+        if (*holder)
+            co_return *holder;
+        throw Failure(QStringLiteral("Failed to add employee: ") + textOf(e));
+    }
+    Q_EMIT changed();
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> FirestoreService::updateEmployee(Employee employee)

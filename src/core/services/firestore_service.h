@@ -116,6 +116,13 @@ public:
     // Employees and founders: elements of the enterprise's "employees".
     QCoro::Task<QList<Employee>> getEmployees(QString enterpriseId);
     QCoro::Task<void> addEmployee(Employee employee);
+    // Adds a founder, in one transaction, unless a founder's row already
+    // holds its e-mail (trimmed, any capitals): then nothing is written and
+    // that founder is given. A row whose id is among ownRows (written by an
+    // earlier attempt at this same add, whose end was not seen) is no other
+    // founder's: it takes the founder's fields as typed (its payouts and
+    // documents kept), and no second row is added.
+    QCoro::Task<std::optional<Employee>> addFounder(Employee founder, QStringList ownRows);
     QCoro::Task<void> updateEmployee(Employee employee);
     // Applies change to the employee as stored, in one transaction, so that
     // a payout or another change made meanwhile is kept. The element keeps

@@ -47,8 +47,9 @@ constexpr int kLockWidth = 20 + 8;
 // A line in the list's columns: identity, then role, 3 : 2 of what the
 // line leaves them, then what follows the role (the actions, in
 // trailing()). Every card and the column heads are given the same columns
-// (align), so that they line up: 120 px between them in the default window
-// and wider; in a narrower one the gaps shrink, down to 24 px, before a
+// (align), so that they line up: 120 px between them in the program's
+// window on a 1280 x 800 screen and wider; in a narrower one the gaps
+// shrink, down to 24 px, before a
 // name, a position or a share is cut (what a column still cannot hold is
 // cut, whole in its tooltip).
 class ColumnLine : public QWidget {
@@ -66,7 +67,8 @@ public:
     int identityWanted() const;
     int roleWanted() const;
     // Gives every line the widths the widest of them want; page: the page
-    // that holds them, whose width in the default window is defaultWidth.
+    // that holds them, whose width in the window on a 1280 x 800 screen is
+    // defaultWidth.
     static void align(const QList<ColumnLine *> &lines, QWidget *page, int defaultWidth);
 
 protected:

@@ -153,45 +153,70 @@ QCoro::Task<bool> FoundersModel::addFounder(MemberInput input)
     // The services outlive the page: a login made goes on to its record
     // even when the page has gone meanwhile.
     FirestoreService &firestore = m_firestore;
+    const QString key = email.toLower();
+    // What earlier attempts at this add left for the address: rows they
+    // wrote without seeing the end of the write, and whether its login
+    // was already named. Nothing else tells this add's own row from
+    // another founder's.
+    const AddUnderWay earlier = m_addsUnderWay.value(key);
     AuthService *auth = m_auth;
     // A login made is its naming's to finish until its row is stored.
-    bool loginMade = false;
+    bool loginMade = earlier.loginMade;
     if (!email.isEmpty()) {
-        if (!m_auth)
-            throw Failure(QStringLiteral("accounts unavailable"));
-        const FounderNaming naming = co_await m_auth->createFounderAccount(email, founder.enterpriseId);
-        loginMade = naming.login.has_value();
-        if (self)
-            self->noteNaming(email, naming);
-        // One founder per address: adding an address that a founder already
-        // has (a new attempt after one cut short) completes that founder.
-        const QString key = email.toLower();
+        // A founder already listed with the address is refused before any
+        // login is made for it.
         const QList<Employee> stored = co_await firestore.getEmployees(founder.enterpriseId);
-        for (const Employee &e : stored) {
-            if (!e.isMember || !e.email || trimText(*e.email).toLower() != key)
-                continue;
-            Employee::Changes c;
-            c.fullName = founder.fullName;
-            c.contact = founder.contact;
-            c.email = founder.email;
-            c.position = founder.position;
-            c.sharePercentage = founder.sharePercentage;
-            c.updatedAt = now;
-            const std::function<Employee(Employee)> change = [c](Employee old) { return old.copyWith(c); };
-            co_await firestore.modifyEmployee(e.id, change);
-            if (loginMade)
-                auth->founderLoginHandedOver(email);
-            if (self)
-                co_await self->load();
-            co_return true;
+        if (const auto other = listedWith(stored, key, earlier.rows))
+            throw NoticeFailure(alreadyListed(*other, email));
+        if (!earlier.named) {
+            if (!m_auth)
+                throw Failure(QStringLiteral("accounts unavailable"));
+            const FounderNaming naming = co_await m_auth->createFounderAccount(email, founder.enterpriseId);
+            loginMade = naming.login.has_value();
+            if (self) {
+                self->noteNaming(email, naming);
+                self->m_addsUnderWay[key].named = true;
+                self->m_addsUnderWay[key].loginMade = loginMade;
+            }
         }
     }
-    co_await firestore.addEmployee(founder);
+    if (self && !key.isEmpty())
+        self->m_addsUnderWay[key].rows.append(founder.id);
+    const QStringList ownRows = earlier.rows;
+    const std::optional<Employee> other = co_await firestore.addFounder(founder, ownRows);
+    if (other) {
+        // Listed meanwhile by someone else: nothing of this add was written.
+        if (self)
+            self->m_addsUnderWay.remove(key);
+        throw NoticeFailure(alreadyListed(*other, email));
+    }
     if (loginMade)
         auth->founderLoginHandedOver(email);
-    if (self)
+    if (self) {
+        self->m_addsUnderWay.remove(key);
         co_await self->load();
+    }
     co_return true;
+}
+
+std::optional<Employee> FoundersModel::listedWith(const QList<Employee> &people, const QString &key,
+                                                  const QStringList &ownRows)
+{
+    for (const Employee &e : people)
+        if (e.isMember && e.email && trimText(*e.email).toLower() == key && !ownRows.contains(e.id))
+            return e;
+    return std::nullopt;
+}
+
+QString FoundersModel::alreadyListed(const Employee &founder, const QString &email)
+{
+    const QString name = trimText(founder.fullName);
+    return QStringLiteral("L’adresse ") + email
+           + (name.isEmpty()
+                  ? QStringLiteral(" est déjà celle d’un fondateur")
+                  : QStringLiteral(" est déjà celle du fondateur «\u00A0") + name + QStringLiteral("\u00A0»"))
+           + QStringLiteral("\u00A0: aucun fondateur n’a été ajouté. Pour changer ses informations, utilisez "
+                            "«\u00A0Modifier\u00A0» sur sa ligne.");
 }
 
 void FoundersModel::noteNaming(const QString &email, const FounderNaming &naming)

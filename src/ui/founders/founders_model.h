@@ -78,7 +78,14 @@ public:
     static bool complete(const MemberInput &input);
     // False when nothing was done (an incomplete form, no enterprise). A
     // typed e-mail gets its login first, so a refused login adds nothing.
+    // Adding changes no founder that was there: an address that a
+    // founder's row holds (trimmed, any capitals) is refused, in French,
+    // naming that founder, before any login is made. Only a row that an
+    // earlier attempt at the same add wrote without seeing the end of its
+    // write, as this model noted, is completed instead of added again.
     QCoro::Task<bool> addFounder(MemberInput input);
+    // The refusal of an add whose address the founder's row holds.
+    static QString alreadyListed(const Employee &founder, const QString &email);
     // Changes the founder's own fields; an emptied e-mail or position or
     // an unreadable share keeps the stored one. A new e-mail gets its login
     // first; the old one's login then no longer enters the enterprise. A
@@ -178,6 +185,20 @@ private:
     void noteNaming(const QString &email, const FounderNaming &naming);
     // The signed-in account's e-mail, trimmed and lower-cased.
     QString signedInAddress() const;
+    // The member among people whose e-mail, trimmed and lower-cased, is
+    // key, but the rows in ownRows.
+    static std::optional<Employee> listedWith(const QList<Employee> &people, const QString &key,
+                                              const QStringList &ownRows);
+    // The adds of an address (trimmed, lower-cased) whose end was not
+    // seen: the ids of the rows they sent, and whether the address's login
+    // was named by one of them (and whether that naming made its login).
+    // Forgotten once an add of the address ends.
+    struct AddUnderWay {
+        QStringList rows;
+        bool named = false;
+        bool loginMade = false;
+    };
+    QHash<QString, AddUnderWay> m_addsUnderWay;
     std::optional<NewLogin> m_newLogin;
     std::optional<ExistingLogin> m_existingLogin;
     // By e-mail, trimmed and lower-cased; none when not read (not the

@@ -7,6 +7,7 @@
 #include "kit/date_picker.h"
 #include "kit/elided_label.h"
 #include "kit/expandable_row.h"
+#include "kit/focus_place.h"
 #include "kit/page_loading_shimmer.h"
 #include "kit/section_chrome.h"
 #include "kit/section_flows.h"
@@ -98,6 +99,9 @@ void FoundersPage::rebuild()
     if (!m_model.loadState().showOn(*m_states, QStringLiteral("Impossible de charger les fondateurs.")))
         return;
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    // The focus in the list as it was (the button whose sheet's work
+    // reloaded the page) comes back to the same button in the new one.
+    const kit::FocusPlace focus = kit::FocusPlace::under(m_scroll->widget());
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("foundersContent"));
     content->setStyleSheet(QStringLiteral("QWidget#foundersContent { background: white; }"));
@@ -115,6 +119,7 @@ void FoundersPage::rebuild()
     m_scroll->setWidget(content);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     m_states->showContent();
+    focus.restoreUnder(content);
 }
 
 QWidget *FoundersPage::buildTopBar()
@@ -267,8 +272,9 @@ QWidget *FoundersPage::buildFoundersSection()
         switch (m_model.accessOf(f)) {
         case FoundersModel::Access::Waiting:
             in.accessMark = QStringLiteral("En attente de connexion");
-            in.accessTip = QStringLiteral("Son compte existait déjà : il entrera avec son adresse vérifiée et le code "
-                                          "qui vous a été montré.");
+            in.accessTip =
+                QStringLiteral("Son compte existait déjà\u00A0: il entrera avec son adresse vérifiée et le code "
+                               "qui vous a été montré.");
             in.accessWaits = true;
             break;
         case FoundersModel::Access::None:
@@ -379,11 +385,20 @@ void FoundersPage::enter(QWidget *card, int position)
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-QCoro::Task<void> FoundersPage::addFounder() { co_await founder_dialogs::member(this, m_model, std::nullopt); }
+QCoro::Task<void> FoundersPage::addFounder()
+{
+    QPointer<FoundersPage> self(this);
+    co_await founder_dialogs::member(this, m_model, std::nullopt);
+    if (self)
+        kit::FocusPlace::activateAgain(self);
+}
 
 QCoro::Task<void> FoundersPage::editFounder(Employee founder)
 {
+    QPointer<FoundersPage> self(this);
     co_await founder_dialogs::member(this, m_model, founder);
+    if (self)
+        kit::FocusPlace::activateAgain(self);
 }
 
 QCoro::Task<void> FoundersPage::removeFounder(Employee founder)

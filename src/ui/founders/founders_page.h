@@ -8,6 +8,7 @@
 
 #include "founders/founders_model.h"
 #include "kit/ui_context.h"
+#include "kit/window_size.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -25,9 +26,10 @@ class FoundersPage : public QWidget {
     Q_OBJECT
 public:
     FoundersPage(UiContext &ctx, QWidget *parent = nullptr);
-    // The page's width in the window's default size (1280 px, less the
-    // sidebar): the list keeps its full gaps from there on.
-    static constexpr int kDefaultWidth = 1280 - 280;
+    // The page's width in the program's window on a usual 1280 x 800
+    // screen (1264 px inside its frame, less the sidebar): the list keeps
+    // its full gaps from there on.
+    static constexpr int kDefaultWidth = window_size::kUsualSectionWidth;
 
     FoundersModel &model() { return m_model; }
     // The card of a founder as shown, or null.

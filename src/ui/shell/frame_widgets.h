@@ -5,6 +5,7 @@
 
 #include "shell/desktop_layout_model.h"
 #include "kit/theme.h"
+#include "kit/window_size.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -18,7 +19,7 @@ namespace frame {
 
 inline const QColor kSidebarBlack(0x0A, 0x0A, 0x0A);
 inline const QColor &kEntryGrey = theme::kGray400;
-constexpr int kSidebarWidth = 280;
+constexpr int kSidebarWidth = window_size::kSidebarWidth;
 constexpr int kEntryHeight = 48;
 constexpr int kEntrySpacing = 4;
 

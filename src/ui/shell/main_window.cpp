@@ -33,7 +33,7 @@ MainWindow::MainWindow(Gate) : QMainWindow(nullptr)
         setGeometry(placed);
     } else {
         setMinimumSize(kMinimumWidth, kMinimumHeight);
-        resize(1280, 800);
+        resize(window_size::kLargestWidth, window_size::kLargestHeight);
     }
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
@@ -41,8 +41,8 @@ MainWindow::MainWindow(Gate) : QMainWindow(nullptr)
 
 QRect MainWindow::initialGeometry(const QRect &available)
 {
-    const QSize size(std::clamp(available.width() - kFrameWidth, kMinimumWidth, 1280),
-                     std::clamp(available.height() - kFrameHeight, kLeastHeight, 800));
+    const QSize size(window_size::firstWidth(available.width()),
+                     std::clamp(available.height() - kFrameHeight, kLeastHeight, window_size::kLargestHeight));
     QRect placed(QPoint(0, 0), size);
     placed.moveCenter(available.center());
     // A screen barely wider than the window (a 1024-pixel screen): the

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kit/ui_context.h"
+#include "kit/window_size.h"
 
 #include <QMainWindow>
 
@@ -34,15 +35,13 @@ public:
     // after timeoutMs should no frame come (a window started minimised).
     void afterNextFrame(std::function<void()> then, int timeoutMs);
 
-    // The smallest window: the sidebar and a top bar whose controls all
-    // fit, in both modes, with the search field at its narrowest.
-    static constexpr int kMinimumWidth = 1024;
-    static constexpr int kMinimumHeight = 600;
-    // Room for the window manager's title bar and borders, which the
-    // window's own geometry leaves out.
-    static constexpr int kFrameWidth = 16;
-    static constexpr int kTitleHeight = 32;
-    static constexpr int kFrameHeight = kTitleHeight + kFrameWidth / 2;
+    // The smallest window, and the room the window manager's frame takes
+    // (window_size.h).
+    static constexpr int kMinimumWidth = window_size::kMinimumWidth;
+    static constexpr int kMinimumHeight = window_size::kMinimumHeight;
+    static constexpr int kFrameWidth = window_size::kFrameWidth;
+    static constexpr int kTitleHeight = window_size::kTitleHeight;
+    static constexpr int kFrameHeight = window_size::kFrameHeight;
     // The least height on the lowest screens, where the smallest window
     // would not fit.
     static constexpr int kLeastHeight = 360;
