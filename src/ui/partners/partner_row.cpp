@@ -7,6 +7,7 @@
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
 #include "rules/partner_status.h"
+#include "services/firestore_service.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -384,6 +385,65 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
 }
 
 } // namespace
+
+QWidget *makeUnreadable(const UnreadablePartner &record, std::function<void()> remove)
+{
+    auto *w = new QFrame;
+    w->setObjectName(QStringLiteral("unreadablePartnerRow"));
+    w->setFixedHeight(kHeaderHeight + 1);
+    w->setStyleSheet(QStringLiteral("QFrame#unreadablePartnerRow { background: %1; border: none; "
+                                    "border-bottom: 1px solid %2; }")
+                         .arg(theme::hexAlpha(theme::kError, 13), theme::hex(theme::kBorder)));
+    auto *row = new QHBoxLayout(w);
+    // Lined up with the closed rows, whose chevron takes 40 px at the right.
+    row->setContentsMargins(20, 10, 8 + 40, 11);
+    row->setSpacing(16);
+
+    auto *identity = new QHBoxLayout;
+    identity->setSpacing(12);
+    auto *mark = new theme::IconLabel(QStringLiteral("report_problem"), 28, theme::kError);
+    mark->setFixedSize(40, 40);
+    identity->addWidget(mark, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(section::label(record.name.isEmpty() ? QStringLiteral("Nom illisible") : record.name, 15,
+                                    QFont::DemiBold, theme::kText));
+    names->addWidget(section::label(record.contact.isEmpty() ? record.email : record.contact, 13, QFont::Medium,
+                                    theme::kAccent));
+    QStringList keys;
+    for (const QString &key : record.wrongKeys)
+        keys << QStringLiteral("« ") + key + QStringLiteral(" »");
+    auto *what =
+        section::label(QStringLiteral("Fiche illisible : ")
+                           + (keys.isEmpty()
+                                  ? QStringLiteral("une valeur enregistrée n’a pas le type attendu.")
+                                  : keys.join(QStringLiteral(", ")) + QStringLiteral(" n’a pas le type attendu.")),
+                       12, QFont::DemiBold, theme::kError);
+    what->setObjectName(QStringLiteral("unreadableReason"));
+    what->setWordWrap(true);
+    names->addWidget(what);
+    names->addStretch();
+    identity->addLayout(names, 1);
+    row->addLayout(identity, 3);
+
+    auto *project = new QVBoxLayout;
+    project->setSpacing(3);
+    project->addWidget(section::label(record.company, 14, QFont::DemiBold, theme::kText));
+    auto *advice = section::label(QStringLiteral("Elle ne compte dans aucun total et ne peut pas être modifiée : "
+                                                 "supprimez-la, puis ajoutez le partenaire à nouveau."),
+                                  12, QFont::Normal, theme::kMutedText);
+    advice->setWordWrap(true);
+    project->addWidget(advice);
+    project->addStretch();
+    row->addLayout(project, 2);
+
+    auto *actions = new QVBoxLayout;
+    actions->addWidget(rowButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError,
+                                 std::move(remove)));
+    actions->addStretch();
+    row->addLayout(actions);
+    return w;
+}
 
 ExpandableRow *make(const PartnerRowData &data, const PartnerRowActions &actions)
 {
