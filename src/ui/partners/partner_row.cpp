@@ -386,17 +386,44 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
 
 } // namespace
 
+namespace {
+
+// A line as high as a closed row, its content where a closed row's header
+// lies at rest, ending with the same thin line.
+class UnreadableRow : public QWidget {
+public:
+    explicit UnreadableRow(QWidget *content) : m_content(content)
+    {
+        content->setParent(this);
+        setFixedHeight(kHeaderHeight + 1);
+    }
+    // The list lays its rows out by their hints.
+    QSize sizeHint() const override { return QSize(600, kHeaderHeight + 1); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QMargins m = ExpandableRow::restHeaderMargins(width(), kHeaderHeight);
+        m_content->setGeometry(m.left(), m.top(), width() - m.left() - m.right(), kHeaderHeight - 2 * m.top());
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), theme::kBorder);
+    }
+
+private:
+    QWidget *m_content;
+};
+
+} // namespace
+
 QWidget *makeUnreadable(const UnreadablePartner &record, std::function<void()> remove)
 {
-    auto *w = new QFrame;
-    w->setObjectName(QStringLiteral("unreadablePartnerRow"));
-    w->setFixedHeight(kHeaderHeight + 1);
-    w->setStyleSheet(QStringLiteral("QFrame#unreadablePartnerRow { background: %1; border: none; "
-                                    "border-bottom: 1px solid %2; }")
-                         .arg(theme::hexAlpha(theme::kError, 13), theme::hex(theme::kBorder)));
-    auto *row = new QHBoxLayout(w);
-    // Lined up with the closed rows, whose chevron takes 40 px at the right.
-    row->setContentsMargins(20, 10, 8 + 40, 11);
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(20, 10, 8, 10);
     row->setSpacing(16);
 
     auto *identity = new QHBoxLayout;
@@ -429,8 +456,8 @@ QWidget *makeUnreadable(const UnreadablePartner &record, std::function<void()> r
     auto *project = new QVBoxLayout;
     project->setSpacing(3);
     project->addWidget(section::label(record.company, 14, QFont::DemiBold, theme::kText));
-    auto *advice = section::label(QStringLiteral("Elle ne compte dans aucun total et ne peut pas être modifiée : "
-                                                 "supprimez-la, puis ajoutez le partenaire à nouveau."),
+    auto *advice = section::label(QStringLiteral("Elle ne compte dans aucun total et ne peut pas être modifiée. "
+                                                 "Supprimez la fiche, puis ajoutez le partenaire à nouveau."),
                                   12, QFont::Normal, theme::kMutedText);
     advice->setWordWrap(true);
     project->addWidget(advice);
@@ -442,6 +469,8 @@ QWidget *makeUnreadable(const UnreadablePartner &record, std::function<void()> r
                                  std::move(remove)));
     actions->addStretch();
     row->addLayout(actions);
+    auto *w = new UnreadableRow(content);
+    w->setObjectName(QStringLiteral("unreadablePartnerRow"));
     return w;
 }
 
