@@ -1894,9 +1894,11 @@ void TestAccessTable::everyKindOfFounder()
 
 // A company is linked by one record of the operator. A second one naming
 // it, written by a founder or stored by hand before (an id that sorts first,
-// no "createdAt", another amount), leaves the partner's home and board on
-// the operator's oldest record; the owner's list, among 500 others, shows
-// every record of the operator, and she deletes the stray ones.
+// no "createdAt", another amount), and a founder's raw write that does not
+// read as a partner (a number for its name, older than all), leave the
+// partner's home and board on the operator's oldest record that reads; the
+// owner's list, among 500 others, shows every record of the operator, the
+// unreadable one apart, and she deletes the stray ones.
 void TestAccessTable::partnerRecords()
 {
     QFETCH(QString, backend);
@@ -1928,6 +1930,13 @@ void TestAccessTable::partnerRecords()
     second.amount = 888888;
     second.createdAt = second.updatedAt = *DateTime::local(2025, 3, 1);
     const QString secondId = await(c.auth->firestore().createPartner(second));
+    const QString unreadableId =
+        await(b.backends().database->add("Partenaires", ValueMap{{"enterpriseId", kOp},
+                                                                 {"partnerEnterpriseId", "entP"},
+                                                                 {"partnerUid", c.uid["P"]},
+                                                                 {"name", 42},
+                                                                 {"company", "Kora"},
+                                                                 {"createdAt", "2024-06-01T00:00:00.000"}}));
 
     b.signOut();
     b.signIn(c.email("P"), kPassword);
@@ -1946,9 +1955,20 @@ void TestAccessTable::partnerRecords()
     // Newest first, a record without a date first as it reads as made now.
     QCOMPARE(listed.mid(0, 3), (QStringList{"000-x", secondId, "m499"}));
     QCOMPARE(listed.mid(501), (QStringList{"m000", "p2", "p1"}));
+    const PartnerListing listing = await(firestore.getPartnerListing(kOp));
+    QCOMPARE(listing.partners.size(), 504);
+    QCOMPARE(listing.unreadable.size(), 1);
+    const UnreadablePartner &unreadable = listing.unreadable.first();
+    QCOMPARE(unreadable.id, unreadableId);
+    QCOMPARE(unreadable.name, QString());
+    QCOMPARE(unreadable.company, QStringLiteral("Kora"));
+    QCOMPARE(unreadable.wrongKeys, QStringList{"name"});
     await(firestore.deletePartner("000-x"));
     await(firestore.deletePartner(secondId));
-    QCOMPARE(await(firestore.getPartners(kOp)).size(), 502);
+    await(firestore.deletePartner(unreadableId));
+    const PartnerListing left = await(firestore.getPartnerListing(kOp));
+    QCOMPARE(left.partners.size(), 502);
+    QVERIFY(left.unreadable.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAccessTable)

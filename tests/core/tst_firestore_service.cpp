@@ -1162,7 +1162,7 @@ void TestFirestoreService::partnerForEnterprise_data()
         << true << mine << ValueMap{} << ""
         << "[PARTNER_CONFIG] no partner document linked to current user enterprise";
     QTest::newRow("partner document unreadable") << true << mine << unreadable << ""
-                                                 << "[PARTNER_CONFIG] current-user lookup denied/failed: ";
+                                                 << "[PARTNER_CONFIG] unreadable partner document passed over: pp";
 }
 
 void TestFirestoreService::partnerForEnterprise()

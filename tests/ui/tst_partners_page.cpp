@@ -130,13 +130,15 @@ struct Page {
         click(mode, "modeNew");
         return waitSheet(page.get(), "partnerForm");
     }
-    // The row of the partner named name, built and in view.
+    // The row of the partner named name, built and in view (after the
+    // rows of the records that do not read as partners).
     ExpandableRow *row(const QString &name)
     {
         const auto &list = page->model().partners();
+        const int first = int(page->model().unreadable().size());
         for (int i = 0; i < list.size(); ++i)
             if (list[i].name == name)
-                return qobject_cast<ExpandableRow *>(page->list()->showRow(i));
+                return qobject_cast<ExpandableRow *>(page->list()->showRow(first + i));
         return nullptr;
     }
     Partner partner(const QString &name)
@@ -217,6 +219,7 @@ private Q_SLOTS:
     void documentRecordGoesBeforeItsFile();
     void rowTexts();
     void reloadRebuildsOnlyChangedRows();
+    void unreadableRecordListedToDelete();
     void loadKeepsOneShareOfThePartners();
 };
 
@@ -1153,6 +1156,57 @@ void TestPartnersPage::loadKeepsOneShareOfThePartners()
     QCoro::waitFor(model.load());
     QCOMPARE(model.partners().size(), 1);
     QVERIFY(alone);
+}
+
+// A record that does not read as a partner (a founder wrote a number for
+// its name) is listed first with what can be read of it and "Supprimer"
+// alone, counts in no total, and goes once deleted; the other rows stay as
+// they were.
+void TestPartnersPage::unreadableRecordListedToDelete()
+{
+    World w;
+    w.addPartner("Kora");
+    w.addPartner("Sahel");
+    const QString bad = await(w.db->add("Partenaires", ValueMap{{"enterpriseId", kOperator},
+                                                                {"name", 42},
+                                                                {"company", "Kora Bis"},
+                                                                {"contact", "77 000 00 00"},
+                                                                {"plan", "1_year"},
+                                                                {"amount", 900000},
+                                                                {"createdAt", "2020-01-01T00:00:00.000"}}));
+    Page p(w);
+    QCOMPARE(p.page->model().partners().size(), 2);
+    QCOMPARE(p.page->list()->count(), 3);
+    QWidget *row = p.page->list()->showRow(0);
+    QCOMPARE(row->objectName(), QStringLiteral("unreadablePartnerRow"));
+    QCOMPARE(row->height(), partner_row::kHeaderHeight + 1);
+    const QStringList shown = texts(row);
+    for (const char *text : {"Nom illisible", "77 000 00 00", "Kora Bis",
+                             "Fiche illisible : « name » n’a pas le type "
+                             "attendu."})
+        QVERIFY2(shown.contains(QString::fromUtf8(text)), qPrintable(shown.join(" | ")));
+    QStringList buttons;
+    for (QPushButton *b : row->findChildren<QPushButton *>())
+        buttons << b->text();
+    QCOMPARE(buttons, QStringList{"Supprimer"});
+    QStringList totals;
+    for (StatCard *c : p.page->findChildren<StatCard *>())
+        totals << c->value();
+    QCOMPARE(totals.first(), QStringLiteral("300k FCFA"));
+
+    ExpandableRow *kora = p.row("Kora");
+    kora->setExpanded(true, false);
+    click(row, "rowSupprimer");
+    DialogSheet *confirm = waitSheet(p.page.get(), "deletePartnerDialog");
+    QVERIFY(confirm);
+    QVERIFY(confirm->findChildren<QLabel *>().last()->text().contains(
+        "Cette action supprimera définitivement cette fiche illisible et ses"));
+    click(confirm, "confirmDelete");
+    QVERIFY(settle([&] { return p.page->model().unreadable().isEmpty(); }));
+    QVERIFY(w.t.read("Partenaires", bad).isEmpty());
+    QCOMPARE(p.page->list()->count(), 2);
+    QCOMPARE(p.row("Kora"), kora);
+    QVERIFY(kora->isExpanded());
 }
 
 QTEST_MAIN(TestPartnersPage)

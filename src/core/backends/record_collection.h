@@ -5,8 +5,8 @@
 // failure texts ("Failed to get partners: ", "Failed to update partner: ")
 // and its conversions; a new collection is one RecordKind and one line for
 // each call. Lists are converted on the given worker thread; a document
-// that does not convert is left out and logged, so that the rest still
-// shows.
+// that does not convert is left out of the records and logged, so that the
+// rest still shows, and handed back apart to a caller that lists it.
 #pragma once
 
 #include "backends/document_database.h"
@@ -45,22 +45,31 @@ struct RecordKind {
 
 namespace records_io {
 
+// What a read gives: the records that convert, in order, and the stored
+// documents that do not, in the same order.
+template <typename T>
+struct ReadRecords {
+    QList<T> records;
+    QList<DocumentSnapshot> leftOut;
+};
+
 // Converts each document on worker; the documents, held by the work, are
 // released there after the list has gone back to the caller.
 template <typename T>
-QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> docs, QString collection,
-                                 std::function<T(const DocumentSnapshot &)> convert)
+QCoro::Task<ReadRecords<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> docs, QString collection,
+                                       std::function<T(const DocumentSnapshot &)> convert)
 {
-    std::function<QList<T>()> work = [docs = std::move(docs), collection, convert]() mutable {
-        QList<T> out;
+    std::function<ReadRecords<T>()> work = [docs = std::move(docs), collection, convert]() mutable {
+        ReadRecords<T> out;
         heap::preparePages(docs.size() * qsizetype(sizeof(T)));
-        out.reserve(docs.size());
+        out.records.reserve(docs.size());
         for (const DocumentSnapshot &d : std::as_const(docs)) {
             try {
-                out.append(convert(d));
+                out.records.append(convert(d));
             } catch (const std::exception &e) {
                 qWarning().noquote()
                     << QStringLiteral("Malformed document %1/%2 left out: %3").arg(collection, d.id, errorText(e));
+                out.leftOut.append(d);
             }
         }
         return out;
@@ -69,11 +78,12 @@ QCoro::Task<QList<T>> convertAll(WorkerThread &worker, QList<DocumentSnapshot> d
 }
 
 // The records the query finds, in the database's order, or sorted with
-// before when it is given (on the stored documents, before conversion).
+// before when it is given (on the stored documents, before conversion),
+// with the documents that do not convert apart.
 template <typename T>
-QCoro::Task<QList<T>> readQuery(DocumentDatabase &db, WorkerThread &worker, const Clock &clock,
-                                const RecordKind<T> &kind, Query query,
-                                std::function<bool(const DocumentSnapshot &, const DocumentSnapshot &)> before = {})
+QCoro::Task<ReadRecords<T>>
+readQueryWhole(DocumentDatabase &db, WorkerThread &worker, const Clock &clock, const RecordKind<T> &kind, Query query,
+               std::function<bool(const DocumentSnapshot &, const DocumentSnapshot &)> before = {})
 {
     QList<DocumentSnapshot> docs;
     try {
@@ -89,6 +99,17 @@ QCoro::Task<QList<T>> readQuery(DocumentDatabase &db, WorkerThread &worker, cons
         return k->fromStored(d.data, d.id, *at);
     };
     co_return co_await convertAll<T>(worker, std::move(docs), kind.collection, convert);
+}
+
+// The same, the records alone.
+template <typename T>
+QCoro::Task<QList<T>> readQuery(DocumentDatabase &db, WorkerThread &worker, const Clock &clock,
+                                const RecordKind<T> &kind, Query query,
+                                std::function<bool(const DocumentSnapshot &, const DocumentSnapshot &)> before = {})
+{
+    auto reading = readQueryWhole(db, worker, clock, kind, std::move(query), std::move(before));
+    ReadRecords<T> read = co_await std::move(reading);
+    co_return std::move(read.records);
 }
 
 template <typename T>

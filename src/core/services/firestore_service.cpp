@@ -1010,9 +1010,11 @@ std::optional<qint64> madeAt(const ValueMap &record)
 }
 
 // The record a partner company's home and board follow when several name
-// it: the operator's before another enterprise's, then the oldest, a record
-// without a date after the dated ones, then the smallest id.
-const DocumentSnapshot *followedRecord(const QList<DocumentSnapshot> &records, const QString &operatorId)
+// it, among those that read as partners: the operator's before another
+// enterprise's, then the oldest, a record without a date after the dated
+// ones, then the smallest id. None when no record reads.
+std::optional<Partner> followedRecord(const QList<DocumentSnapshot> &records, const QString &operatorId,
+                                      const Clock &clock)
 {
     const auto rank = [&](const DocumentSnapshot &d) {
         const auto at = madeAt(d.data);
@@ -1020,10 +1022,46 @@ const DocumentSnapshot *followedRecord(const QList<DocumentSnapshot> &records, c
             !operatorId.isEmpty() && d.data.value(QStringLiteral("enterpriseId")) == Value(operatorId);
         return std::make_tuple(!ofOperator, !at.has_value(), at.value_or(0), d.id);
     };
-    const auto it =
-        std::min_element(records.begin(), records.end(),
-                         [&](const DocumentSnapshot &a, const DocumentSnapshot &b) { return rank(a) < rank(b); });
-    return it == records.end() ? nullptr : &*it;
+    QList<const DocumentSnapshot *> order;
+    order.reserve(records.size());
+    for (const DocumentSnapshot &d : records)
+        order.append(&d);
+    std::sort(order.begin(), order.end(),
+              [&](const DocumentSnapshot *a, const DocumentSnapshot *b) { return rank(*a) < rank(*b); });
+    for (const DocumentSnapshot *d : std::as_const(order)) {
+        try {
+            return Partner::fromMap(d->data, d->id, clock);
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] unreadable partner document passed over: ") + d->id
+                                      + QStringLiteral(" (") + textOf(e) + u')';
+        }
+    }
+    return std::nullopt;
+}
+
+// What can be read of a partner record that does not convert.
+UnreadablePartner unreadablePartner(const DocumentSnapshot &d)
+{
+    UnreadablePartner out;
+    out.id = d.id;
+    const auto text = [&d](const QString &key) {
+        const Value v = d.data.value(key);
+        return v.isText() ? v.toText() : QString();
+    };
+    out.name = text(QStringLiteral("name"));
+    out.email = text(QStringLiteral("email"));
+    out.contact = text(QStringLiteral("contact"));
+    out.company = text(QStringLiteral("company"));
+    // Each key is read on its own: the partner's fields are independent.
+    for (qsizetype i = 0; i < d.data.size(); ++i) {
+        try {
+            const ValueMap alone{{d.data.keyAt(i), d.data.valueAt(i)}};
+            Partner::fromMap(alone, d.id);
+        } catch (const std::exception &) {
+            out.wrongKeys.append(d.data.keyAt(i));
+        }
+    }
+    return out;
 }
 
 // The enterprise's records of a collection, newest first by field.
@@ -1049,6 +1087,13 @@ QCoro::Task<void> FirestoreService::told(QCoro::Task<void> write)
 
 QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
 {
+    auto reading = getPartnerListing(std::move(enterpriseId));
+    PartnerListing listing = co_await std::move(reading);
+    co_return std::move(listing.partners);
+}
+
+QCoro::Task<PartnerListing> FirestoreService::getPartnerListing(QString enterpriseId)
+{
     // Every record of the enterprise, newest first: a query ordered by
     // "createdAt" would leave out a record without one, which nobody could
     // then see to delete. Such a record reads as made now.
@@ -1061,8 +1106,13 @@ QCoro::Task<QList<Partner>> FirestoreService::getPartners(QString enterpriseId)
                 return !at.has_value();
             return at != bt ? *at > *bt : a.id > b.id;
         };
-    auto reading = records_io::readQuery(m_db, m_records, *m_backends.clock, partners(), query, newestFirst);
-    co_return co_await std::move(reading);
+    auto reading = records_io::readQueryWhole(m_db, m_records, *m_backends.clock, partners(), query, newestFirst);
+    records_io::ReadRecords<Partner> read = co_await std::move(reading);
+    PartnerListing listing;
+    listing.partners = std::move(read.records);
+    for (const DocumentSnapshot &d : std::as_const(read.leftOut))
+        listing.unreadable.append(unreadablePartner(d));
+    co_return listing;
 }
 
 QCoro::Task<QString> FirestoreService::createPartner(Partner partner)
@@ -1156,7 +1206,8 @@ QCoro::Task<std::optional<Partner>> FirestoreService::getPartnerForEnterprise(QS
         // does not take the partner's home away from the first.
         const Query byPartnerEnterprise = Query(kPartners).where(QStringLiteral("partnerEnterpriseId"), enterpriseId);
         const auto docs = co_await m_db.query(byPartnerEnterprise);
-        const DocumentSnapshot *followed = followedRecord(docs, m_backends.settings.operatorEnterpriseId);
+        std::optional<Partner> followed =
+            followedRecord(docs, m_backends.settings.operatorEnterpriseId, *m_backends.clock);
         if (!followed) {
             qDebug().noquote() << QStringLiteral(
                 "[PARTNER_CONFIG] no partner document linked to current user enterprise");
@@ -1164,7 +1215,7 @@ QCoro::Task<std::optional<Partner>> FirestoreService::getPartnerForEnterprise(QS
         }
         qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] lookup by current user enterprise matched: ")
                                   + followed->id;
-        co_return Partner::fromMap(followed->data, followed->id, *m_backends.clock);
+        co_return followed;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("[PARTNER_CONFIG] current-user lookup denied/failed: ") + textOf(e);
     }

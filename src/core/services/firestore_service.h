@@ -35,6 +35,29 @@ struct AvailablePartnerCompany {
     std::optional<DateTime> createdAt;
 };
 
+// A stored partner record that does not read as a partner (a value of the
+// wrong kind, written by hand): what can be read of it, so that the owner
+// sees it and can delete it. Nothing else is done with it.
+struct UnreadablePartner {
+    QString id;
+    // The stored texts; empty when a value is not text.
+    QString name;
+    QString email;
+    QString contact;
+    QString company;
+    // The stored keys whose values are not of the kind a partner holds.
+    QStringList wrongKeys;
+
+    friend bool operator==(const UnreadablePartner &, const UnreadablePartner &) = default;
+};
+
+// An enterprise's partner records: those that read as partners, newest
+// first, and those that do not, in the same order.
+struct PartnerListing {
+    QList<Partner> partners;
+    QList<UnreadablePartner> unreadable;
+};
+
 // A founder's way into the enterprise: a login of its own (or a waiting
 // place it took with its code), or a place that still waits, named with a
 // code or (before codes) without one; or none, its place waiting for (or
@@ -148,6 +171,8 @@ public:
 
     // Partners, expenses, reports.
     QCoro::Task<QList<Partner>> getPartners(QString enterpriseId);
+    // The same with the enterprise's records that do not read as partners.
+    QCoro::Task<PartnerListing> getPartnerListing(QString enterpriseId);
     QCoro::Task<QString> createPartner(Partner partner);
     QCoro::Task<void> updatePartner(Partner partner);
     // Applies change to the partner as stored, in one transaction, then

@@ -7,6 +7,7 @@
 #include "kit/section_chrome.h"
 #include "kit/theme.h"
 #include "rules/partner_status.h"
+#include "services/firestore_service.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -384,6 +385,94 @@ QWidget *details(const PartnerRowData &d, const PartnerRowActions &a)
 }
 
 } // namespace
+
+namespace {
+
+// A line as high as a closed row, its content where a closed row's header
+// lies at rest, ending with the same thin line.
+class UnreadableRow : public QWidget {
+public:
+    explicit UnreadableRow(QWidget *content) : m_content(content)
+    {
+        content->setParent(this);
+        setFixedHeight(kHeaderHeight + 1);
+    }
+    // The list lays its rows out by their hints.
+    QSize sizeHint() const override { return QSize(600, kHeaderHeight + 1); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QMargins m = ExpandableRow::restHeaderMargins(width(), kHeaderHeight);
+        m_content->setGeometry(m.left(), m.top(), width() - m.left() - m.right(), kHeaderHeight - 2 * m.top());
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), theme::kBorder);
+    }
+
+private:
+    QWidget *m_content;
+};
+
+} // namespace
+
+QWidget *makeUnreadable(const UnreadablePartner &record, std::function<void()> remove)
+{
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(20, 10, 8, 10);
+    row->setSpacing(16);
+
+    auto *identity = new QHBoxLayout;
+    identity->setSpacing(12);
+    auto *mark = new theme::IconLabel(QStringLiteral("report_problem"), 28, theme::kError);
+    mark->setFixedSize(40, 40);
+    identity->addWidget(mark, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(section::label(record.name.isEmpty() ? QStringLiteral("Nom illisible") : record.name, 15,
+                                    QFont::DemiBold, theme::kText));
+    names->addWidget(section::label(record.contact.isEmpty() ? record.email : record.contact, 13, QFont::Medium,
+                                    theme::kAccent));
+    QStringList keys;
+    for (const QString &key : record.wrongKeys)
+        keys << QStringLiteral("« ") + key + QStringLiteral(" »");
+    auto *what =
+        section::label(QStringLiteral("Fiche illisible : ")
+                           + (keys.isEmpty()
+                                  ? QStringLiteral("une valeur enregistrée n’a pas le type attendu.")
+                                  : keys.join(QStringLiteral(", ")) + QStringLiteral(" n’a pas le type attendu.")),
+                       12, QFont::DemiBold, theme::kError);
+    what->setObjectName(QStringLiteral("unreadableReason"));
+    what->setWordWrap(true);
+    names->addWidget(what);
+    names->addStretch();
+    identity->addLayout(names, 1);
+    row->addLayout(identity, 3);
+
+    auto *project = new QVBoxLayout;
+    project->setSpacing(3);
+    project->addWidget(section::label(record.company, 14, QFont::DemiBold, theme::kText));
+    auto *advice = section::label(QStringLiteral("Elle ne compte dans aucun total et ne peut pas être modifiée. "
+                                                 "Supprimez la fiche, puis ajoutez le partenaire à nouveau."),
+                                  12, QFont::Normal, theme::kMutedText);
+    advice->setWordWrap(true);
+    project->addWidget(advice);
+    project->addStretch();
+    row->addLayout(project, 2);
+
+    auto *actions = new QVBoxLayout;
+    actions->addWidget(rowButton(QStringLiteral("delete"), QStringLiteral("Supprimer"), theme::kError,
+                                 std::move(remove)));
+    actions->addStretch();
+    row->addLayout(actions);
+    auto *w = new UnreadableRow(content);
+    w->setObjectName(QStringLiteral("unreadablePartnerRow"));
+    return w;
+}
 
 ExpandableRow *make(const PartnerRowData &data, const PartnerRowActions &actions)
 {

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ExpandableRow;
+struct UnreadablePartner;
 
 struct PartnerRowActions {
     std::function<void(const Partner &)> pay, contract, edit, remove, changeStatus, changeLogo, addDocument;
@@ -31,4 +32,8 @@ struct PartnerRowData {
 namespace partner_row {
 constexpr int kHeaderHeight = 132;
 ExpandableRow *make(const PartnerRowData &data, const PartnerRowActions &actions);
+// A stored record that does not read as a partner, as high as a closed
+// row: what can be read of it, which values are of the wrong kind, and
+// "Supprimer" alone (nothing else would keep what it holds).
+QWidget *makeUnreadable(const UnreadablePartner &record, std::function<void()> remove);
 } // namespace partner_row

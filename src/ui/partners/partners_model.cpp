@@ -37,7 +37,7 @@ QCoro::Task<void> PartnersModel::load()
     QPointer<PartnersModel> self(this);
     const quint64 mine = m_load.begin();
     std::optional<EnterpriseData> enterprise;
-    QList<Partner> partners;
+    PartnerListing listing;
     QList<Employee> founders;
     try {
         enterprise = co_await m_firestore.getEnterpriseData();
@@ -47,7 +47,7 @@ QCoro::Task<void> PartnersModel::load()
             // Payments are read as absolute amounts everywhere (paymentAmount)
             // and stored back normalised by every write (modify), so the
             // 2,000-partner list is not copied here to normalise it.
-            partners = co_await m_firestore.getPartners(enterprise->id);
+            listing = co_await m_firestore.getPartnerListing(enterprise->id);
             if (!self)
                 co_return;
             const QList<Employee> employees = co_await m_firestore.getEmployees(enterprise->id);
@@ -70,7 +70,8 @@ QCoro::Task<void> PartnersModel::load()
     if (enterprise) {
         m_enterprise = enterprise;
         // Moved: the load keeps no share of the list while it waits below.
-        m_partners = std::move(partners);
+        m_partners = std::move(listing.partners);
+        m_unreadable = std::move(listing.unreadable);
         m_founders = std::move(founders);
     }
     m_load.succeed();

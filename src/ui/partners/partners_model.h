@@ -1,5 +1,6 @@
 // The partners page's state and actions, apart from its widgets: the load
-// (enterprise, partners, founders),
+// (enterprise, partners, the records that do not read as partners,
+// founders),
 // the write-back of automatic statuses, every change to a partner (each
 // applied to the partner as stored, in one transaction, so that two changes
 // made from the same loaded copy both survive), the contract and the report.
@@ -35,6 +36,9 @@ public:
     const std::optional<EnterpriseData> &enterprise() const { return m_enterprise; }
     QString enterpriseId() const { return m_enterprise ? m_enterprise->id : QString(); }
     const QList<Partner> &partners() const { return m_partners; }
+    // The enterprise's records that do not read as partners: listed so that
+    // they can be deleted, counted nowhere, never written.
+    const QList<UnreadablePartner> &unreadable() const { return m_unreadable; }
     const QList<Employee> &founders() const { return m_founders; }
     std::optional<Partner> partner(const QString &id) const;
     const Clock &clock() const { return m_clock; }
@@ -99,5 +103,6 @@ private:
     section::LoadState m_load;
     std::optional<EnterpriseData> m_enterprise;
     QList<Partner> m_partners;
+    QList<UnreadablePartner> m_unreadable;
     QList<Employee> m_founders;
 };

@@ -90,7 +90,7 @@ QWidget *PartnersPage::buildHeader()
                        theme::kAccent);
     col->addWidget(stats);
 
-    if (m_model.partners().isEmpty()) {
+    if (m_model.partners().isEmpty() && m_model.unreadable().isEmpty()) {
         auto *empty = new QWidget;
         empty->setObjectName(QStringLiteral("partnersEmpty"));
         auto *e = new QVBoxLayout(empty);
@@ -168,17 +168,33 @@ void PartnersPage::rebuild()
     const QList<Partner> partners = m_model.partners();
     const QList<Partner> shown = std::exchange(m_shown, partners);
     const bool sameDay = std::exchange(m_shownDay, day) == day;
+    // The records that do not read as partners come first, where they are
+    // seen, and are built again at each load.
+    const QList<UnreadablePartner> unreadable = m_model.unreadable();
+    const int before = std::exchange(m_shownUnreadable, int(unreadable.size()));
+    const int first = int(unreadable.size());
     const std::function<QString(const Partner &)> keyOf = &rowKey;
     m_open.keepOnly(partners, keyOf);
     // A row that would show the same stays as it is (open or closed).
     const LazyRowList::KeptAt keptAt = [&](int old) {
-        return sameDay && old < shown.size() ? sameAt(partners, shown.at(old), old) : -1;
+        const int place = old - before;
+        if (!sameDay || place < 0 || place >= shown.size())
+            return -1;
+        const int at = sameAt(partners, shown.at(place), place);
+        return at < 0 ? -1 : at + first;
     };
     const QString imagesFolder = m_ctx.imagesFolder();
     m_list->setRows(
-        int(partners.size()), partner_row::kHeaderHeight + 1,
-        [this, partners, now, actions, imagesFolder](int i) -> QWidget * {
-            const Partner &p = partners.at(i);
+        first + int(partners.size()), partner_row::kHeaderHeight + 1,
+        [this, self, unreadable, first, partners, now, actions, imagesFolder](int i) -> QWidget * {
+            if (i < first) {
+                const UnreadablePartner record = unreadable.at(i);
+                return partner_row::makeUnreadable(record, [self, record] {
+                    if (self)
+                        self->deleteUnreadable(record);
+                });
+            }
+            const Partner &p = partners.at(i - first);
             ExpandableRow *row =
                 partner_row::make(PartnerRowData{p, autoStatus(p, now), nextEnd(p), now, imagesFolder}, actions);
             m_open.follow(row, rowKey(p), this);
@@ -320,16 +336,24 @@ QCoro::Task<void> PartnersPage::openDocument(ValueMap document)
     return openHeldDocument(m_ctx.services->r2(), m_ctx.openExternal, std::move(document));
 }
 
-QCoro::Task<void> PartnersPage::deletePartner(Partner partner)
+QCoro::Task<void> PartnersPage::deletePartner(Partner partner) { return deleteRecord(partner.id, partner.name); }
+
+QCoro::Task<void> PartnersPage::deleteUnreadable(UnreadablePartner record)
+{
+    const QString who = record.name.isEmpty() ? QStringLiteral("cette fiche illisible") : record.name;
+    return deleteRecord(record.id, who);
+}
+
+QCoro::Task<void> PartnersPage::deleteRecord(QString id, QString who)
 {
     QPointer<PartnersPage> self(this);
     const QString title = QStringLiteral("Supprimer ce partenaire ?");
-    const QString question = QStringLiteral("Cette action supprimera définitivement ") + partner.name
+    const QString question = QStringLiteral("Cette action supprimera définitivement ") + who
                              + QStringLiteral(" et ses documents, paiements et informations associées.");
     const QString dialogName = QStringLiteral("deletePartnerDialog");
     if (!co_await section::confirmDeletion(this, title, question, dialogName) || !self)
         co_return;
-    QCoro::Task<void> work = m_model.deletePartner(partner.id);
+    QCoro::Task<void> work = m_model.deletePartner(id);
     co_await attempt(std::move(work));
 }
 

@@ -33,6 +33,8 @@ public:
     QCoro::Task<void> deleteDocument(Partner partner, ValueMap document);
     QCoro::Task<void> openDocument(ValueMap document);
     QCoro::Task<void> deletePartner(Partner partner);
+    // Deletes a stored record that does not read as a partner, once asked.
+    QCoro::Task<void> deleteUnreadable(UnreadablePartner record);
     QCoro::Task<void> openForm(std::optional<Partner> partner, bool existingEnterprise = false);
     QCoro::Task<void> choosePartnerCreationMode();
     QCoro::Task<void> openExistingPartner();
@@ -42,6 +44,8 @@ public:
 private:
     void rebuild() override;
     QWidget *buildHeader();
+    // Asks, naming who, then deletes the stored record id.
+    QCoro::Task<void> deleteRecord(QString id, QString who);
 
     UiContext &m_ctx;
     PartnersModel m_model;
@@ -53,4 +57,6 @@ private:
     // unchanged on the same day is kept.
     QList<Partner> m_shown;
     QDate m_shownDay;
+    // How many rows of unreadable records came before them.
+    int m_shownUnreadable = 0;
 };
