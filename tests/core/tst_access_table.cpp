@@ -11,6 +11,7 @@
 // states a limit of the cloud (rules run no queries and cannot look inside
 // lists; one key opens the whole object store) must answer the opposite, so
 // that a change to either side shows.
+#include "backends/forwarding_database.h"
 #include "services/application_config_service.h"
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
@@ -43,10 +44,12 @@ const QHash<QString, QString> &emails()
 const QString kPassword = QStringLiteral("secret-pass");
 
 // Passes everything on and remembers the codes of the failures that came
-// back: whether the database refused a request, or found nothing.
-class Observed : public DocumentDatabase {
+// back: whether the database refused a request, or found nothing. What a
+// login made apart writes of its own is checked as the database underneath
+// checks it.
+class Observed : public ForwardingDatabase {
 public:
-    explicit Observed(DocumentDatabase &inner) : m_inner(inner) {}
+    using ForwardingDatabase::ForwardingDatabase;
     QSet<QString> codes;
 
     // Each call awaits the inner one straight away (no task is handed on
@@ -54,7 +57,7 @@ public:
     QCoro::Task<DocumentSnapshot> get(QString c, QString id) override
     {
         try {
-            co_return co_await m_inner.get(c, id);
+            co_return co_await inner().get(c, id);
         } catch (const Failure &f) {
             note(f);
             throw;
@@ -63,7 +66,7 @@ public:
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override
     {
         try {
-            co_return co_await m_inner.getAll(c, ids);
+            co_return co_await inner().getAll(c, ids);
         } catch (const Failure &f) {
             note(f);
             throw;
@@ -72,7 +75,7 @@ public:
     QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
     {
         try {
-            co_await m_inner.set(c, id, data, merge);
+            co_await inner().set(c, id, data, merge);
         } catch (const Failure &f) {
             note(f);
             throw;
@@ -81,7 +84,7 @@ public:
     QCoro::Task<void> update(QString c, QString id, ValueMap fields) override
     {
         try {
-            co_await m_inner.update(c, id, fields);
+            co_await inner().update(c, id, fields);
         } catch (const Failure &f) {
             note(f);
             throw;
@@ -90,7 +93,7 @@ public:
     QCoro::Task<QString> add(QString c, ValueMap data) override
     {
         try {
-            co_return co_await m_inner.add(c, data);
+            co_return co_await inner().add(c, data);
         } catch (const Failure &f) {
             note(f);
             throw;
@@ -99,7 +102,7 @@ public:
     QCoro::Task<void> remove(QString c, QString id) override
     {
         try {
-            co_await m_inner.remove(c, id);
+            co_await inner().remove(c, id);
         } catch (const Failure &f) {
             note(f);
             throw;
@@ -108,7 +111,7 @@ public:
     QCoro::Task<QList<DocumentSnapshot>> query(Query q) override
     {
         try {
-            co_return co_await m_inner.query(q);
+            co_return co_await inner().query(q);
         } catch (const Failure &f) {
             note(f);
             throw;
@@ -117,20 +120,15 @@ public:
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
     {
         try {
-            co_await m_inner.runTransaction(body);
+            co_await inner().runTransaction(body);
         } catch (const Failure &f) {
             note(f);
             throw;
         }
     }
-    // What a login made apart writes of its own is checked as the database
-    // underneath checks it.
-    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override { return m_inner.actingAs(login); }
 
 private:
     void note(const Failure &f) { codes.insert(f.code()); }
-
-    DocumentDatabase &m_inner;
 };
 
 struct Context {

@@ -1,5 +1,6 @@
 // The data text given to the assistant: which blocks are written and in
 // which order, each block's wording, its fallbacks and its error sentence.
+#include "backends/forwarding_database.h"
 #include "services/firestore_service.h"
 #include "support/test_backends.h"
 
@@ -34,9 +35,9 @@ AccessPreferences allCategories()
 
 // Forwards to the embedded database, but refuses every operation on the
 // chosen collections with the chosen error code.
-class FaultyDatabase : public DocumentDatabase {
+class FaultyDatabase : public ForwardingDatabase {
 public:
-    explicit FaultyDatabase(DocumentDatabase &inner) : m_inner(inner) {}
+    using ForwardingDatabase::ForwardingDatabase;
 
     QSet<QString> failing;
     QString code = QStringLiteral("permission-denied");
@@ -44,41 +45,37 @@ public:
     QCoro::Task<DocumentSnapshot> get(QString c, QString id) override
     {
         check(c);
-        co_return co_await m_inner.get(c, id);
+        co_return co_await inner().get(c, id);
     }
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override
     {
         check(c);
-        co_return co_await m_inner.getAll(c, ids);
+        co_return co_await inner().getAll(c, ids);
     }
     QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
     {
         check(c);
-        co_await m_inner.set(c, id, data, merge);
+        co_await inner().set(c, id, data, merge);
     }
     QCoro::Task<void> update(QString c, QString id, ValueMap fields) override
     {
         check(c);
-        co_await m_inner.update(c, id, fields);
+        co_await inner().update(c, id, fields);
     }
     QCoro::Task<QString> add(QString c, ValueMap data) override
     {
         check(c);
-        co_return co_await m_inner.add(c, data);
+        co_return co_await inner().add(c, data);
     }
     QCoro::Task<void> remove(QString c, QString id) override
     {
         check(c);
-        co_await m_inner.remove(c, id);
+        co_await inner().remove(c, id);
     }
     QCoro::Task<QList<DocumentSnapshot>> query(Query q) override
     {
         check(q.collection);
-        co_return co_await m_inner.query(q);
-    }
-    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
-    {
-        return m_inner.runTransaction(std::move(body));
+        co_return co_await inner().query(q);
     }
 
 private:
@@ -87,7 +84,6 @@ private:
         if (failing.contains(collection))
             throw Failure::database(code, QStringLiteral("Missing or insufficient permissions."));
     }
-    DocumentDatabase &m_inner;
 };
 
 struct Fixture {

@@ -2,7 +2,9 @@
 // errors, password change, profile announcements and the provisioning of
 // founder and partner logins while the current user stays signed in.
 #include "services/auth_service.h"
+#include "backends/cloud/firebase_accounts.h"
 #include "backends/embedded/local_accounts.h"
+#include "backends/forwarding_database.h"
 #include "support/test_backends.h"
 
 #include <QCryptographicHash>
@@ -16,34 +18,28 @@ const QString kRejectedCredential =
     QStringLiteral("An error occurred: The supplied auth credential is incorrect, malformed or has expired.");
 
 // Fails the writes of one collection, to break a provisioning midway.
-class FailingWrites : public DocumentDatabase {
+class FailingWrites : public ForwardingDatabase {
 public:
-    FailingWrites(DocumentDatabase &inner, QString collection) : m_inner(inner), m_collection(std::move(collection)) {}
+    FailingWrites(DocumentDatabase &inner, QString collection)
+        : ForwardingDatabase(inner), m_collection(std::move(collection))
+    {
+    }
     bool failing = true;
     bool removesFail = false;
 
-    QCoro::Task<DocumentSnapshot> get(QString c, QString id) override { return m_inner.get(c, id); }
-    QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override { return m_inner.getAll(c, ids); }
     QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
     {
         if (failing && c == m_collection)
             throw Failure::database(QStringLiteral("unavailable"),
                                     QStringLiteral("The service is currently unavailable."));
-        co_await m_inner.set(c, id, data, merge);
+        co_await inner().set(c, id, data, merge);
     }
-    QCoro::Task<void> update(QString c, QString id, ValueMap f) override { return m_inner.update(c, id, f); }
-    QCoro::Task<QString> add(QString c, ValueMap data) override { return m_inner.add(c, data); }
     QCoro::Task<void> remove(QString c, QString id) override
     {
         if (removesFail && c == m_collection)
             throw Failure::database(QStringLiteral("unavailable"),
                                     QStringLiteral("The service is currently unavailable."));
-        co_await m_inner.remove(c, id);
-    }
-    QCoro::Task<QList<DocumentSnapshot>> query(Query q) override { return m_inner.query(q); }
-    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
-    {
-        return m_inner.runTransaction(body);
+        co_await inner().remove(c, id);
     }
     // The new login's writes fail alike; without acts, the database cannot
     // act as another login.
@@ -54,7 +50,6 @@ public:
     }
 
 private:
-    DocumentDatabase &m_inner;
     QString m_collection;
 };
 
@@ -387,6 +382,21 @@ void TestAuthService::partnerAccountUndoneOnFailure()
 static_assert(!std::is_default_constructible_v<ApartLogin>);
 static_assert(!std::is_constructible_v<ApartLogin, AuthUser, QString>);
 static_assert(!std::is_copy_assignable_v<ApartLogin> && !std::is_move_assignable_v<ApartLogin>);
+
+// Whether a class derived from Accounts can make a login apart for a login
+// of its choosing, by the login's constructor or by a helper of Accounts.
+template <typename Accounts, typename Login = ApartLogin>
+struct DerivedAccounts : Accounts {
+    static constexpr bool byConstructor = requires(AuthUser user, QString token) { Login(user, token); };
+    static constexpr bool byHelper = requires(AuthUser user, QString token) { Accounts::madeApart(user, token); };
+    static constexpr bool makesApart = byConstructor || byHelper;
+};
+// Only the embedded accounts and the Firebase accounts make one: no class
+// derived from the seam or from either of them.
+static_assert(!DerivedAccounts<AccountsBackend>::makesApart);
+static_assert(!DerivedAccounts<LocalAccounts>::makesApart);
+static_assert(!DerivedAccounts<FirebaseAccounts>::makesApart);
+static_assert(!DerivedAccounts<StubAccounts>::makesApart);
 
 // What a login being made writes of its own is written with its own rights
 // or not at all: with a database that cannot act as it, the partner's

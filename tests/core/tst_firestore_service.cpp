@@ -1,6 +1,7 @@
 // The data service over the embedded database: the enterprise lookups, the
 // record operations and their failures, the partner links and the
 // assistant's access preferences.
+#include "backends/forwarding_database.h"
 #include "services/firestore_service.h"
 #include "support/database_decorator.h"
 #include "support/record_fixtures.h"
@@ -77,28 +78,15 @@ Preferences asMap(const AccessPreferences &prefs)
 
 // A database whose queries on "Entreprises" fail with a given code, as a
 // cloud database that refuses them would.
-class RefusingDatabase : public DocumentDatabase {
+class RefusingDatabase : public ForwardingDatabase {
 public:
-    RefusingDatabase(DocumentDatabase &inner, QString code) : m_inner(inner), m_code(std::move(code)) {}
+    RefusingDatabase(DocumentDatabase &inner, QString code) : ForwardingDatabase(inner), m_code(std::move(code)) {}
 
-    QCoro::Task<DocumentSnapshot> get(QString c, QString id) override { return m_inner.get(c, id); }
-    QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override { return m_inner.getAll(c, ids); }
-    QCoro::Task<void> set(QString c, QString id, ValueMap d, bool merge) override
-    {
-        return m_inner.set(c, id, d, merge);
-    }
-    QCoro::Task<void> update(QString c, QString id, ValueMap f) override { return m_inner.update(c, id, f); }
-    QCoro::Task<QString> add(QString c, ValueMap d) override { return m_inner.add(c, d); }
-    QCoro::Task<void> remove(QString c, QString id) override { return m_inner.remove(c, id); }
     QCoro::Task<QList<DocumentSnapshot>> query(Query q) override
     {
         if (q.collection == kEnterprises)
             return refuse(m_code);
-        return m_inner.query(q);
-    }
-    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
-    {
-        return m_inner.runTransaction(body);
+        return inner().query(q);
     }
 
 private:
@@ -109,7 +97,6 @@ private:
         co_return {};
     }
 
-    DocumentDatabase &m_inner;
     QString m_code;
 };
 

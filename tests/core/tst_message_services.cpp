@@ -59,6 +59,11 @@ public:
         refuse();
         co_return;
     }
+    // A login made apart meets the same unreachable database.
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &) override
+    {
+        return std::make_unique<RefusingDatabase>();
+    }
 
 private:
     static void refuse()

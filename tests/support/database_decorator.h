@@ -1,9 +1,10 @@
 // A document database that passes everything to another one, after an
 // optional delay and with optional refusals: for tests of time limits, of
-// results that arrive out of order, and of refusals.
+// results that arrive out of order, and of refusals. A login made apart
+// writes straight to the database underneath, with its checks.
 #pragma once
 
-#include "backends/document_database.h"
+#include "backends/forwarding_database.h"
 #include "base/failure.h"
 #include "support/event_drain.h"
 
@@ -14,9 +15,9 @@
 #include <chrono>
 #include <functional>
 
-class DatabaseDecorator : public DocumentDatabase {
+class DatabaseDecorator : public ForwardingDatabase {
 public:
-    explicit DatabaseDecorator(DocumentDatabase &inner) : m_inner(inner) {}
+    using ForwardingDatabase::ForwardingDatabase;
 
     // Milliseconds to wait before each operation on a collection (0: none).
     std::function<int(const QString &collection)> delayFor = [](const QString &) { return 0; };
@@ -58,43 +59,43 @@ public:
     {
         const UnderWay underWay(m_running);
         co_await before(c);
-        co_return co_await m_inner.get(c, id);
+        co_return co_await inner().get(c, id);
     }
     QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override
     {
         const UnderWay underWay(m_running);
         co_await before(c);
-        co_return co_await m_inner.getAll(c, ids);
+        co_return co_await inner().getAll(c, ids);
     }
     QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
     {
         const UnderWay underWay(m_running);
         co_await before(c);
-        co_await m_inner.set(c, id, data, merge);
+        co_await inner().set(c, id, data, merge);
     }
     QCoro::Task<void> update(QString c, QString id, ValueMap fields) override
     {
         const UnderWay underWay(m_running);
         co_await before(c);
-        co_await m_inner.update(c, id, fields);
+        co_await inner().update(c, id, fields);
     }
     QCoro::Task<QString> add(QString c, ValueMap data) override
     {
         const UnderWay underWay(m_running);
         co_await before(c);
-        co_return co_await m_inner.add(c, data);
+        co_return co_await inner().add(c, data);
     }
     QCoro::Task<void> remove(QString c, QString id) override
     {
         const UnderWay underWay(m_running);
         co_await before(c);
-        co_await m_inner.remove(c, id);
+        co_await inner().remove(c, id);
     }
     QCoro::Task<QList<DocumentSnapshot>> query(Query q) override
     {
         const UnderWay underWay(m_running);
         co_await before(q.collection);
-        co_return co_await m_inner.query(q);
+        co_return co_await inner().query(q);
     }
     // The transaction's reads wait and are refused as the plain ones are;
     // its writes are refused when their collection is.
@@ -107,13 +108,10 @@ public:
             Checked tx(*self, inner);
             co_await body(tx);
         };
-        co_await m_inner.runTransaction(checked);
+        co_await inner().runTransaction(checked);
         if (const auto lost = lostAnswer())
             throw *lost;
     }
-    // A login made apart writes straight to the database underneath, with
-    // its checks.
-    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override { return m_inner.actingAs(login); }
 
 private:
     // Counts an operation from its start to its end, failures included.
@@ -171,7 +169,6 @@ private:
             throw *refusal;
     }
 
-    DocumentDatabase &m_inner;
     int m_delayed = 0;
     int m_running = 0;
 };

@@ -7,6 +7,7 @@
 #include "services/auth_service.h"
 #include "services/firestore_service.h"
 #include "backends/embedded/local_accounts.h"
+#include "backends/forwarding_database.h"
 #include "shell/connect_services.h"
 #include "shell/auth_wrapper.h"
 #include "shell/login_page.h"
@@ -46,32 +47,27 @@ const QString kLonely = QStringLiteral("lonely@brivane.test");
 const QString kPassword = QStringLiteral("secret1");
 
 // Refuses every write to one collection, as a database that is down would.
-class RefusingWrites : public DocumentDatabase {
+class RefusingWrites : public ForwardingDatabase {
 public:
-    RefusingWrites(DocumentDatabase &inner, QString collection) : m_inner(inner), m_collection(std::move(collection)) {}
+    RefusingWrites(DocumentDatabase &inner, QString collection)
+        : ForwardingDatabase(inner), m_collection(std::move(collection))
+    {
+    }
 
-    QCoro::Task<DocumentSnapshot> get(QString c, QString id) override { return m_inner.get(c, id); }
-    QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override { return m_inner.getAll(c, ids); }
     QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
     {
         refuse(c);
-        return m_inner.set(c, id, data, merge);
+        return inner().set(c, id, data, merge);
     }
     QCoro::Task<void> update(QString c, QString id, ValueMap f) override
     {
         refuse(c);
-        return m_inner.update(c, id, f);
+        return inner().update(c, id, f);
     }
     QCoro::Task<QString> add(QString c, ValueMap data) override
     {
         refuse(c);
-        return m_inner.add(c, data);
-    }
-    QCoro::Task<void> remove(QString c, QString id) override { return m_inner.remove(c, id); }
-    QCoro::Task<QList<DocumentSnapshot>> query(Query q) override { return m_inner.query(q); }
-    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
-    {
-        return m_inner.runTransaction(body);
+        return inner().add(c, data);
     }
 
 private:
@@ -81,7 +77,6 @@ private:
             throw Failure::database(QStringLiteral("unavailable"),
                                     QStringLiteral("The service is currently unavailable."));
     }
-    DocumentDatabase &m_inner;
     QString m_collection;
 };
 

@@ -18,15 +18,18 @@
 // and its identity token (empty where the accounts need none), for the
 // documents it writes with its own rights while it is being provisioned
 // (DocumentDatabase::actingAs). The current session is never touched.
-// Only the accounts make one, as they create the login (a database acting
-// as it trusts who it names), and nobody changes it afterwards.
+// Only the accounts make one, as they create the login or sign it in with
+// its password (a database acting as it trusts who it names): the embedded
+// local accounts and the Firebase accounts, and no class derived from
+// either or from AccountsBackend. Nobody changes it afterwards.
 class ApartLogin {
 public:
     const AuthUser user;
     const QString idToken;
 
 private:
-    friend class AccountsBackend;
+    friend class LocalAccounts;
+    friend class FirebaseAccounts;
     ApartLogin(AuthUser u, QString token) : user(std::move(u)), idToken(std::move(token)) {}
 };
 
@@ -51,12 +54,14 @@ public:
     // and returns its user id.
     virtual QCoro::Task<QString> createUserApart(QString email, QString password) = 0;
     // The same, signed in apart as the new login: its session for the
-    // documents it writes itself. Accounts without sessions of their own
-    // give the login as created.
+    // documents it writes itself (none where the accounts have no sessions
+    // of their own). Accounts that cannot answer "operation-not-allowed"
+    // and create nothing.
     virtual QCoro::Task<ApartLogin> createLoginApart(QString email, QString password)
     {
-        const QString uid = co_await createUserApart(email, password);
-        co_return madeApart(AuthUser{uid, email, std::nullopt, false, 0}, QString());
+        Q_UNUSED(email);
+        Q_UNUSED(password);
+        co_return refusedApart();
     }
     // Signs in apart as an existing login, the current session untouched:
     // a provisioning cut short is finished with the login it had made.
@@ -65,8 +70,7 @@ public:
     {
         Q_UNUSED(email);
         Q_UNUSED(password);
-        throw Failure::auth(QStringLiteral("operation-not-allowed"), QStringLiteral("Not available here."));
-        co_return madeApart(AuthUser{}, QString());
+        co_return refusedApart();
     }
     // Removes a login created apart, when a later step of its provisioning
     // failed.
@@ -110,10 +114,10 @@ public:
     virtual bool sessionUnreachable() const { return false; }
 
 protected:
-    // The login an implementation of createLoginApart has just created.
-    static ApartLogin madeApart(AuthUser user, QString idToken)
+    // Raises "operation-not-allowed": accounts that make no login apart.
+    [[noreturn]] static ApartLogin refusedApart()
     {
-        return ApartLogin(std::move(user), std::move(idToken));
+        throw Failure::auth(QStringLiteral("operation-not-allowed"), QStringLiteral("Not available here."));
     }
 
 Q_SIGNALS:

@@ -97,11 +97,9 @@ public:
     // account's: what a new login writes of its own is checked as its own.
     // Null from a database that cannot act as another login: the caller
     // then writes nothing for it (never with the signed-in account's rights).
-    virtual std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login)
-    {
-        Q_UNUSED(login);
-        return nullptr;
-    }
+    // Every database says which it is; one that wraps another passes it on
+    // (ForwardingDatabase).
+    virtual std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) = 0;
 };
 
 // A new document id: 20 characters of letters and digits.

@@ -59,6 +59,11 @@ QCoro::Task<QString> UnavailableAccounts::createUserApart(QString, QString)
     noAccounts();
     co_return QString();
 }
+QCoro::Task<ApartLogin> UnavailableAccounts::createLoginApart(QString, QString)
+{
+    noAccounts();
+    co_return refusedApart();
+}
 QCoro::Task<void> UnavailableAccounts::deleteUserApart(QString, QString, QString)
 {
     noAccounts();

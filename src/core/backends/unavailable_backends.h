@@ -20,6 +20,7 @@ public:
     QCoro::Task<void> updateDisplayName(QString) override;
     QCoro::Task<void> deleteCurrentUser() override;
     QCoro::Task<QString> createUserApart(QString, QString) override;
+    QCoro::Task<ApartLogin> createLoginApart(QString, QString) override;
     QCoro::Task<void> deleteUserApart(QString, QString, QString) override;
     QCoro::Task<QString> idToken() override;
     QCoro::Task<void> sendEmailVerification() override;
@@ -35,4 +36,6 @@ public:
     QCoro::Task<void> remove(QString, QString) override;
     QCoro::Task<QList<DocumentSnapshot>> query(Query) override;
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)>) override;
+    // None: nothing is written for a login made apart.
+    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &) override { return nullptr; }
 };

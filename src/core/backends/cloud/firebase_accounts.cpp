@@ -612,7 +612,7 @@ QCoro::Task<ApartLogin> FirebaseAccounts::loginApart(QString method, QString ema
     const Session session = sessionFrom(answer.json);
     if (session.user.uid.isEmpty() || session.tokens.idToken.isEmpty())
         raise(unreadable());
-    co_return madeApart(session.user, session.tokens.idToken);
+    co_return ApartLogin(session.user, session.tokens.idToken);
 }
 
 QCoro::Task<ApartLogin> FirebaseAccounts::createLoginApart(QString email, QString password)

@@ -645,7 +645,7 @@ QCoro::Task<ApartLogin> LocalAccounts::createLoginApart(QString email, QString p
     const Account account = co_await createAccount(email, password);
     AuthUser user = userOf(account);
     user.signedInAt = m_clock.now().millisecondsSinceEpoch() / 1000;
-    co_return madeApart(user, QString());
+    co_return ApartLogin(user, QString());
 }
 
 QCoro::Task<ApartLogin> LocalAccounts::signInApart(QString email, QString password)
@@ -663,7 +663,7 @@ QCoro::Task<ApartLogin> LocalAccounts::signInApart(QString email, QString passwo
         failWrongPassword();
     AuthUser user = userOf(*account);
     user.signedInAt = m_clock.now().millisecondsSinceEpoch() / 1000;
-    co_return madeApart(user, QString());
+    co_return ApartLogin(user, QString());
 }
 
 QCoro::Task<void> LocalAccounts::deleteUserApart(QString uid, QString email, QString password)

@@ -1,5 +1,6 @@
 #include "backends/embedded/sqlite_document_database.h"
 
+#include "backends/forwarding_database.h"
 #include "base/failure.h"
 #include "base/heap_settings.h"
 #include "base/value_codec.h"
@@ -65,30 +66,6 @@ bool matches(const ValueMap &data, const QueryFilter &f)
     throw Failure::database(QStringLiteral("not-found"),
                             QStringLiteral("Some requested document was not found: %1/%2").arg(collection, id));
 }
-
-// The same database for another login: it checks nobody's rights.
-class SameDocuments : public DocumentDatabase {
-public:
-    explicit SameDocuments(DocumentDatabase &inner) : m_inner(inner) {}
-    QCoro::Task<DocumentSnapshot> get(QString c, QString id) override { return m_inner.get(c, id); }
-    QCoro::Task<QList<DocumentSnapshot>> getAll(QString c, QStringList ids) override { return m_inner.getAll(c, ids); }
-    QCoro::Task<void> set(QString c, QString id, ValueMap data, bool merge) override
-    {
-        return m_inner.set(c, id, data, merge);
-    }
-    QCoro::Task<void> update(QString c, QString id, ValueMap fields) override { return m_inner.update(c, id, fields); }
-    QCoro::Task<QString> add(QString c, ValueMap data) override { return m_inner.add(c, data); }
-    QCoro::Task<void> remove(QString c, QString id) override { return m_inner.remove(c, id); }
-    QCoro::Task<QList<DocumentSnapshot>> query(Query q) override { return m_inner.query(q); }
-    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction &)> body) override
-    {
-        return m_inner.runTransaction(body);
-    }
-    std::unique_ptr<DocumentDatabase> actingAs(const ApartLogin &login) override { return m_inner.actingAs(login); }
-
-private:
-    DocumentDatabase &m_inner;
-};
 
 } // namespace
 
@@ -212,7 +189,7 @@ private:
 
 std::unique_ptr<DocumentDatabase> SqliteDocumentDatabase::actingAs(const ApartLogin &)
 {
-    return std::make_unique<SameDocuments>(*this);
+    return std::make_unique<ForwardingDatabase>(*this);
 }
 
 SqliteDocumentDatabase::SqliteDocumentDatabase(EmbeddedStore &store) : m_store(store)
