@@ -243,8 +243,12 @@ void TestKitWidgets::periodPicked()
 void TestKitWidgets::pickerOpensOverItsWindow_data()
 {
     QTest::addColumn<bool>("fromSheet");
-    QTest::newRow("from a page") << false;
-    QTest::newRow("from a form's sheet") << true;
+    QTest::addColumn<int>("formShift");
+    QTest::newRow("from a page") << false << 0;
+    QTest::newRow("from a form's sheet") << true << 0;
+    // The window manager reports the frameless form 32 px higher than the
+    // window it was placed over: the picker still covers the window.
+    QTest::newRow("from a form the manager moved") << true << -32;
 }
 
 // Under a top panel of 32 px on a screen of 1024 x 600 (the window's top at
@@ -253,6 +257,7 @@ void TestKitWidgets::pickerOpensOverItsWindow_data()
 void TestKitWidgets::pickerOpensOverItsWindow()
 {
     QFETCH(bool, fromSheet);
+    QFETCH(int, formShift);
     QWidget window;
     window.setGeometry(QRect(QPoint(0, 32), QSize(1024, 568)));
     auto *page = new QWidget(&window);
@@ -269,6 +274,8 @@ void TestKitWidgets::pickerOpensOverItsWindow()
         form->open();
         QTRY_VERIFY(form->isVisible());
         QCOMPARE(form->geometry(), area);
+        form->move(area.topLeft() + QPoint(0, formShift));
+        QTRY_COMPARE(form->mapToGlobal(QPoint(0, 0)), area.topLeft() + QPoint(0, formShift));
         anchor = form;
     }
     DatePickerOptions options;

@@ -387,7 +387,15 @@ void DialogSheet::placeOverWindow()
         // pointer (taken now, a lit entry or button would stay lit behind
         // the sheet).
         m_backdrop = QPixmap();
-        setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
+        // A sheet opened from another sheet (a picker from a form) covers
+        // the program's window, not the sheet under it: a frameless sheet's
+        // position is the one the window manager reports, which under a
+        // panel may differ from the window it was placed over.
+        QWidget *root = m_window;
+        for (auto *outer = qobject_cast<DialogSheet *>(root); outer && outer->m_window;
+             outer = qobject_cast<DialogSheet *>(root))
+            root = outer->m_window;
+        setGeometry(QRect(root->mapToGlobal(QPoint(0, 0)), root->size()));
     }
     // By default the content's own height at the sheet's width: a scroll
     // area's size hint stops at 24 lines of text and takes wrapped labels
