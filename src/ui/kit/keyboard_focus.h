@@ -4,8 +4,10 @@
 // itself reaches (Tab, Shift+Tab, an arrow key, a shortcut) shows a mark
 // until the focus leaves it for good or the mouse is pressed; the focus a
 // click, a newly opened sheet or a hidden widget's leaving gives draws
-// nothing. A mark outlives a switch to another window or a pop-up and back,
-// and the focus that a closing sheet or picker gives back is the keyboard's
+// nothing. A mark outlives a switch to another application's window or a
+// pop-up and back (not one to another window of the program that takes the
+// focus itself, with a field of its own), and the focus that a closing
+// sheet or picker gives back is the keyboard's
 // when a key closed it. A widget disabled while it has the focus (a button
 // busy with what it started) leaves it on its nearest enabled parent, not
 // on the next button (and the page does not scroll to that one), and gets
