@@ -408,7 +408,8 @@ private Q_SLOTS:
         QPointer<QWidget> add = QApplication::focusWidget();
         QVERIFY(keyMarked(add));
         QTest::keyClick(add, Qt::Key_Space);
-        DialogSheet *s = waitSheet(page.page.get(), "memberDialog");
+        // Closed sheets are deleted later: they are followed by guarded pointers.
+        QPointer<DialogSheet> s = waitSheet(page.page.get(), "memberDialog");
         QVERIFY(s);
         QApplication::setActiveWindow(s);
         child<QLineEdit>(s, "memberName")->setText("Binta Fall");
@@ -418,15 +419,15 @@ private Q_SLOTS:
         share->setText("10");
         share->setFocus(Qt::TabFocusReason);
         QTest::keyClick(share, Qt::Key_Return);
-        QVERIFY(settle([&] { return w.people().size() == 2 && !s->isVisible(); }));
+        QVERIFY(settle([&] { return w.people().size() == 2 && (!s || !s->isVisible()); }));
         if (!email.isEmpty()) {
-            DialogSheet *shown = waitSheet(page.page.get(), "firstPasswordDialog");
+            QPointer<DialogSheet> shown = waitSheet(page.page.get(), "firstPasswordDialog");
             QVERIFY(shown);
             QApplication::setActiveWindow(shown);
             auto *done = child<QPushButton>(shown, "firstPasswordDone");
             done->setFocus(Qt::TabFocusReason);
             QTest::keyClick(done, Qt::Key_Space);
-            QTRY_VERIFY(!shown->isVisible());
+            QTRY_VERIFY(!shown || !shown->isVisible());
         }
         auto *again = child<QPushButton>(page.page.get(), "addFounderButton");
         QVERIFY(again && !add); // the list was built again
